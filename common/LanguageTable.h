@@ -1,0 +1,46 @@
+#pragma once
+// User-interface texts by number, from the enciphered language file KEX.LNG.
+#include <array>
+#include <string>
+
+namespace kex {
+
+constexpr int kLanguageEntries = 501;  // entries 0..500
+constexpr const char* kLanguageFileName = "KEX.LNG";
+// Shown when the language file cannot be used; the table is not there to ask.
+constexpr const char* kLanguageErrorText =
+    "Kex.lng file doesn't exist or is corrupted. Program won't start.";
+constexpr const char* kLanguageErrorTitle = "Error loading";
+
+struct KeyPieces {
+  std::array<char, 10> piece{};
+};
+
+// Sets the ten one-digit pieces from which the built-in key is assembled.
+void SetKeyPieces(KeyPieces& pieces);
+// The seven-digit key of the language file and the pack container headers,
+// assembled from the pieces in a fixed order.
+std::string AssembleBuiltInShiftKey();
+
+struct LanguageTable {
+  std::array<std::string, kLanguageEntries> entries;
+  std::string BuiltInShiftKey;
+  std::string ActiveLanguage = "E";
+  int ActiveCharset = 0;
+
+  // Entry n, or the empty text outside 0..500.
+  const std::string& operator()(int n) const;
+};
+
+// Fills `table` from `ProgramFolder`/KEX.LNG for table.ActiveLanguage.
+// False on any failure (missing or empty file, entry above 500, a plain line
+// shorter than five characters, a code leaving 0..255); the entries filled
+// before the failing line stay.
+bool LoadLanguageFile(const std::string& programFolder, LanguageTable& table,
+                      std::string* error = nullptr);
+
+// One plain line "L" + three digits + separator + text, enciphered for line
+// `index` (from 0) of the file; what the build tool writes.
+std::string EncipherLanguageLine(const std::string& plain, int index, const std::string& key);
+
+}  // namespace kex

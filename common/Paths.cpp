@@ -1,0 +1,90 @@
+#include "common/Paths.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "common/Fields.h"
+#include "common/TextFile.h"
+#include "platform/Desktop.h"
+#include "platform/FileLookup.h"
+#include "platform/Processes.h"
+
+namespace kex {
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  return Upper(std::string(text.substr(0, prefix.size()))) == Upper(std::string(prefix));
+}
+
+bool HasWebScheme(std::string_view a) {
+  return StartsWithNoCase(a, "http://") || StartsWithNoCase(a, "https://") ||
+         StartsWithNoCase(a, "ftp://");
+}
+
+std::string FolderPart(std::string_view text) {
+  size_t pos = text.rfind('/');
+  if (pos == std::string_view::npos) pos = text.rfind('\\');
+  if (pos == std::string_view::npos) return {};
+  return std::string(text.substr(0, pos + 1));
+}
+
+namespace {
+bool NamesSomething(const std::string& path) {
+  struct stat st;
+  return ::stat(FindFileAnyCase(path).c_str(), &st) == 0;
+}
+}  // namespace
+
+int ClassifyAddress(std::string& address, AddressRule rule) {
+  address = TrimBlanks(address);
+  const std::string& a = address;
+  if (a.find('\\') != std::string::npos) return kLocalAddress;
+  if (a.starts_with("/") || a.starts_with("./") || a.starts_with("../") || a.starts_with("~") ||
+      StartsWithNoCase(a, "file://"))
+    return kLocalAddress;
+  if (HasWebScheme(a)) return kWebAddress;
+  if (a.empty() || NamesSomething(a)) return kLocalAddress;
+  std::string searched = rule == AddressRule::Viewer ? NthField(a, 1, " ") : a;
+  bool hostLike = searched.find('/') != std::string::npos || CountFields(a, ".") > 2;
+  if (!hostLike) return kLocalAddress;
+  address = "http://" + address;
+  return kWebAddress;
+}
+
+int ClassifyPath(std::string_view raw) {
+  std::string p = TrimBlanks(raw);
+  if (!p.empty() && (p[0] == '\\' || p[0] == '/' || p[0] == '~')) return kAbsolutePath;
+  if (p.size() >= 3 && p[1] == ':' && p[2] == '\\') return kAbsolutePath;
+  if (HasWebScheme(p)) return kAbsolutePath;
+  return kRelativePath;
+}
+
+int FileExists(const std::string& path) {
+  std::string p = FindFileAnyCase(path);
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
+  FILE* f = std::fopen(p.c_str(), "rb");
+  if (!f) return 0;
+  std::fclose(f);
+  return 1;
+}
+
+int TryCreateFile(const std::string& path) {
+  FILE* f = std::fopen(ToLocalSeparators(path).c_str(), "wb");
+  if (!f) return 1;
+  std::fclose(f);
+  return 0;
+}
+
+void SetBusyPointer(int mode, BusyPointer& pointer) {
+  if (mode == 1) pointer.SetBusy(true);
+  else if (mode == 0) pointer.SetBusy(false);
+}
+
+void WaitForProcess(int32_t pid, EventPump& pump) {
+  if (pid <= 0) return;
+  while (WaitForProcessEnd(pid, 100) == WaitOutcome::TimedOut) pump.ProcessPendingEvents();
+}
+
+}  // namespace kex

@@ -1,0 +1,54 @@
+#pragma once
+// Path, address, file and process routines every subsystem calls.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kex {
+
+class EventPump;
+class BusyPointer;
+
+constexpr int kLocalAddress = 1;
+constexpr int kWebAddress = 2;
+constexpr int kRelativePath = 1;
+constexpr int kAbsolutePath = 2;
+
+// Everything up to and including the last separator ("/" when the text holds
+// one, else "\"), or the empty text when it holds neither.
+std::string FolderPart(std::string_view text);
+
+enum class AddressRule {
+  Viewer,   // only the first blank-separated word is searched for "/"
+  Control,  // the whole address is searched for "/"
+};
+
+// 1 for a local path, 2 for a web address. Trims `address`; a host-like web
+// address without a scheme gets "http://" in front. On Linux a text beginning
+// "/", "./", "../", "~" or "file://", holding "\", or naming something that
+// exists is local.
+int ClassifyAddress(std::string& address, AddressRule rule = AddressRule::Viewer);
+
+// 2 for an absolute path or a web address, 1 for a relative path.
+int ClassifyPath(std::string_view path);
+
+// 1 when the file can be opened for reading (any letter case), else 0;
+// a folder gives 0.
+int FileExists(const std::string& path);
+
+// Creates the file, or empties an existing one: 0 on success, 1 on failure.
+int TryCreateFile(const std::string& path);
+
+// 1: busy pointer; 0: normal pointer; anything else changes nothing.
+void SetBusyPointer(int mode, BusyPointer& pointer);
+
+// Returns when process `pid` has ended, letting window events run every
+// 100 ms meanwhile; at once when the process cannot be found.
+void WaitForProcess(int32_t pid, EventPump& pump);
+
+// True when `address` starts with one of the web schemes, any case.
+bool HasWebScheme(std::string_view address);
+// True when `text` begins with `prefix`, ignoring ASCII case.
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+
+}  // namespace kex

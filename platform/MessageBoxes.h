@@ -1,0 +1,45 @@
+#pragma once
+// Message boxes as an interface: the viewer shows Qt boxes, command-line
+// programs write to standard error, tests answer from a script.
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace kex {
+
+enum class BoxIcon { None, Critical, Question, Exclamation, Information };
+enum class BoxButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+enum class BoxAnswer { Ok, Cancel, Yes, No, Retry };
+
+class MessageBoxes {
+ public:
+  virtual ~MessageBoxes() = default;
+  // Text and title are Windows-1252 bytes; shown as plain text, never rich text.
+  virtual BoxAnswer Show(const std::string& text, const std::string& title, BoxIcon icon,
+                         BoxButtons buttons) = 0;
+};
+
+// Writes each box to standard error and answers the default (Ok, or No).
+class StderrMessageBoxes : public MessageBoxes {
+ public:
+  BoxAnswer Show(const std::string& text, const std::string& title, BoxIcon icon,
+                 BoxButtons buttons) override;
+};
+
+// Records every box and answers from a queue; an empty queue answers the
+// box's first button.
+class ScriptedMessageBoxes : public MessageBoxes {
+ public:
+  struct Shown {
+    std::string text;
+    std::string title;
+    BoxIcon icon;
+    BoxButtons buttons;
+  };
+  BoxAnswer Show(const std::string& text, const std::string& title, BoxIcon icon,
+                 BoxButtons buttons) override;
+  std::deque<BoxAnswer> answers;
+  std::vector<Shown> shown;
+};
+
+}  // namespace kex

@@ -1,0 +1,27 @@
+#pragma once
+// Starting programs with an argument vector (never through a shell) and
+// waiting for a process by id.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kex {
+
+// Starts `program` (a path, or a name looked up in PATH) with `args`.
+// Returns the process id, or -1 with `error` set.
+int32_t StartProgram(const std::string& program, const std::vector<std::string>& args,
+                     std::string* error = nullptr);
+
+enum class WaitOutcome { Ended, TimedOut, Failed };
+
+// Waits at most `timeoutMs` for process `pid` to end. A child of ours is
+// reaped. Failed: no such process (already ended, or id 0).
+WaitOutcome WaitForProcessEnd(int32_t pid, int timeoutMs);
+
+// Exit status of a child already reaped by WaitForProcessEnd, or -1.
+int LastExitStatus(int32_t pid);
+
+// Opens a document or address with the desktop's handler (xdg-open).
+bool OpenWithDesktop(const std::string& target, std::string* error = nullptr);
+
+}  // namespace kex

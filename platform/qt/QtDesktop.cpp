@@ -1,0 +1,56 @@
+#include "platform/qt/QtDesktop.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QMessageBox>
+
+#include "platform/qt/Encoding.h"
+
+namespace kex {
+
+void QtEventPump::ProcessPendingEvents() {
+  if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+void QtBusyPointer::SetBusy(bool busy) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  if (busy && !busy_) QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (!busy && busy_) QApplication::restoreOverrideCursor();
+  busy_ = busy;
+}
+
+BoxAnswer QtMessageBoxes::Show(const std::string& text, const std::string& title, BoxIcon icon,
+                               BoxButtons buttons) {
+  QMessageBox box(parent_);
+  box.setTextFormat(Qt::PlainText);  // report text must never become rich text
+  box.setText(FromCp1252(text));
+  box.setWindowTitle(FromCp1252(title));
+  switch (icon) {
+    case BoxIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case BoxIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case BoxIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case BoxIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case BoxIcon::None: break;
+  }
+  switch (buttons) {
+    case BoxButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case BoxButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case BoxButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case BoxButtons::YesNoCancel:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      break;
+    case BoxButtons::RetryCancel:
+      box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+      break;
+  }
+  switch (box.exec()) {
+    case QMessageBox::Yes: return BoxAnswer::Yes;
+    case QMessageBox::No: return BoxAnswer::No;
+    case QMessageBox::Cancel: return BoxAnswer::Cancel;
+    case QMessageBox::Retry: return BoxAnswer::Retry;
+    default: return BoxAnswer::Ok;
+  }
+}
+
+}  // namespace kex

@@ -1,0 +1,34 @@
+#pragma once
+// Qt implementations of the desktop interfaces.
+#include "platform/Desktop.h"
+#include "platform/MessageBoxes.h"
+
+class QWidget;
+
+namespace kex {
+
+class QtEventPump : public EventPump {
+ public:
+  void ProcessPendingEvents() override;
+};
+
+class QtBusyPointer : public BusyPointer {
+ public:
+  void SetBusy(bool busy) override;
+
+ private:
+  bool busy_ = false;  // Qt stacks override cursors; we do not.
+};
+
+class QtMessageBoxes : public MessageBoxes {
+ public:
+  explicit QtMessageBoxes(QWidget* parent = nullptr) : parent_(parent) {}
+  void SetParent(QWidget* parent) { parent_ = parent; }
+  BoxAnswer Show(const std::string& text, const std::string& title, BoxIcon icon,
+                 BoxButtons buttons) override;
+
+ private:
+  QWidget* parent_;
+};
+
+}  // namespace kex

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include "common/Numbers.h"
+
+using namespace kex;
+
+TEST(NumberFromText, ReadsTheLeadingNumber) {
+  struct Case {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"", 0},          {"abc", 0},        {"42", 42},         {"  42abc", 42},
+      {"-3.5", -3.5},   {"+7", 7},         {"1 2", 12},        {"\t1\n5", 15},
+      {"1.5.6", 1.5},   {"2E3", 2000},     {"2d2", 200},       {"1e", 1},
+      {"&HFF", 255},    {"&h1f", 31},      {"&O17", 15},       {"&HZZ", 0},
+      {"12,5", 12},     {".5", 0.5},       {"-", 0},           {"1e-2x", 0.01},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(NumberFromText(c.text), c.value) << c.text;
+}
+
+TEST(NumberFromText, SurvivesHugeInput) {
+  std::string digits(5000, '9');
+  EXPECT_GT(NumberFromText(digits), 1e300);
+  EXPECT_GT(NumberFromText("1e99999"), 1e300);
+}
+
+TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
+  EXPECT_EQ(RoundHalfEven(2.5), 2);
+  EXPECT_EQ(RoundHalfEven(3.5), 4);
+  EXPECT_EQ(RoundHalfEven(-2.5), -2);
+  EXPECT_EQ(RoundHalfEven(2.6), 3);
+  EXPECT_EQ(RoundHalfEven(1e300), static_cast<int64_t>(9.2e18));
+}
+
+TEST(WholeNumberFromText, AcceptsOnlyAWholeNumberText) {
+  EXPECT_EQ(WholeNumberFromText(" 12 "), 12);
+  EXPECT_EQ(WholeNumberFromText("2.5"), 2);
+  EXPECT_EQ(WholeNumberFromText("&H10"), 16);
+  EXPECT_EQ(WholeNumberFromText("12abc"), std::nullopt);
+  EXPECT_EQ(WholeNumberFromText(""), std::nullopt);
+  EXPECT_EQ(Whole32FromText("99999999999"), 2147483647);
+}
+
+TEST(RGB, ComponentsAbove255CountAs255) {
+  EXPECT_EQ(RGB(0, 0, 145), 145 * 65536);
+  EXPECT_EQ(RGB(255, 255, 255), 16777215);
+  EXPECT_EQ(RGB(300, 1, 0), 255 + 256);
+}

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "common/Paths.h"
+#include "platform/Desktop.h"
+#include "platform/Processes.h"
+#include "support/TestSupport.h"
+
+using namespace kex;
+using kextest::TempDir;
+
+TEST(FolderPart, Table) {
+  EXPECT_EQ(FolderPart("C:\\Reports\\a.kex"), "C:\\Reports\\");
+  EXPECT_EQ(FolderPart("http://host.example/dir/a.kex"), "http://host.example/dir/");
+  EXPECT_EQ(FolderPart("/home/u/reports/a.kex"), "/home/u/reports/");
+  EXPECT_EQ(FolderPart("a.kex"), "");
+  EXPECT_EQ(FolderPart("C:/x\\y"), "C:/");
+  EXPECT_EQ(FolderPart("/home/u/"), "/home/u/");
+}
+
+TEST(ClassifyAddress, Table) {
+  TempDir dir;
+  kextest::WriteFile(dir / "my.daily.report.kex", "x");
+  struct Case {
+    std::string in;
+    int kind;
+    std::string out;
+  } cases[] = {
+      {"  HTTP://host/a.kex  ", 2, "HTTP://host/a.kex"},
+      {"https://host/a.kex", 2, "https://host/a.kex"},
+      {"ftp://host/a.kex", 2, "ftp://host/a.kex"},
+      {"http://host/a\\b.kex", 1, "http://host/a\\b.kex"},
+      {"www.example.com", 2, "http://www.example.com"},
+      {"example.com/reports/a.kex", 2, "http://example.com/reports/a.kex"},
+      {"a.kex", 1, "a.kex"},
+      {"example.com", 1, "example.com"},
+      {"a.kex /E", 1, "a.kex /E"},
+      {"", 1, ""},
+      {"/home/u/my.daily.report.kex", 1, "/home/u/my.daily.report.kex"},
+      {"./r/a.kex", 1, "./r/a.kex"},
+      {"../r/a.kex", 1, "../r/a.kex"},
+      {"~/r.kex", 1, "~/r.kex"},
+      {"file:///tmp/a.kex", 1, "file:///tmp/a.kex"},
+      {"C:\\Reports\\a.kex", 1, "C:\\Reports\\a.kex"},
+      {dir / "my.daily.report.kex", 1, dir / "my.daily.report.kex"},
+      {"my.daily.report.kex", 2, "http://my.daily.report.kex"},
+  };
+  for (auto c : cases) {
+    std::string a = c.in;
+    EXPECT_EQ(ClassifyAddress(a), c.kind) << c.in;
+    EXPECT_EQ(a, c.out) << c.in;
+  }
+}
+
+TEST(ClassifyAddress, ControlRuleSearchesTheWholeAddress) {
+  std::string viewer = "a.kex x/y", control = "a.kex x/y";
+  EXPECT_EQ(ClassifyAddress(viewer, AddressRule::Viewer), 1);
+  EXPECT_EQ(ClassifyAddress(control, AddressRule::Control), 2);
+  std::string https = "https://h/a.kex";
+  EXPECT_EQ(ClassifyAddress(https, AddressRule::Control), 2);
+  EXPECT_EQ(https, "https://h/a.kex");
+}
+
+TEST(ClassifyPath, Table) {
+  EXPECT_EQ(ClassifyPath("C:\\r\\a.kex"), 2);
+  EXPECT_EQ(ClassifyPath("\\\\server\\share\\a.kex"), 2);
+  EXPECT_EQ(ClassifyPath("/home/u/a.kex"), 2);
+  EXPECT_EQ(ClassifyPath("reports\\a.kex"), 1);
+  EXPECT_EQ(ClassifyPath(".\\a.kex"), 1);
+  EXPECT_EQ(ClassifyPath("C:/a.kex"), 1);
+  EXPECT_EQ(ClassifyPath("https://h/a"), 2);
+}
+
+TEST(FileExistsAndTryCreateFile, Table) {
+  TempDir dir;
+  EXPECT_EQ(FileExists(dir.path()), 0);
+  EXPECT_EQ(FileExists(dir / "none"), 0);
+  kextest::WriteFile(dir / "Data.TXT", "content");
+  EXPECT_EQ(FileExists(dir / "data.txt"), 1);
+  EXPECT_EQ(TryCreateFile(dir / "Data.TXT"), 0);
+  EXPECT_EQ(kextest::ReadFile(dir / "Data.TXT"), "");
+  EXPECT_EQ(TryCreateFile(dir / "no/such/folder/x"), 1);
+}
+
+TEST(SetBusyPointer, OnlyZeroAndOneChangeThePointer) {
+  RecordingBusyPointer p;
+  SetBusyPointer(1, p);
+  EXPECT_TRUE(p.busy);
+  SetBusyPointer(2, p);
+  EXPECT_TRUE(p.busy);
+  EXPECT_EQ(p.calls, 1);
+  SetBusyPointer(0, p);
+  EXPECT_FALSE(p.busy);
+}
+
+namespace {
+struct CountingPump : EventPump {
+  void ProcessPendingEvents() override { ++calls; }
+  int calls = 0;
+};
+}  // namespace
+
+TEST(WaitForProcess, PumpsEventsUntilTheProcessEnds) {
+  CountingPump pump;
+  int32_t pid = StartProgram("sleep", {"0.35"});
+  ASSERT_GT(pid, 0);
+  WaitForProcess(pid, pump);
+  EXPECT_GE(pump.calls, 2);
+  EXPECT_EQ(LastExitStatus(pid), 0);
+  CountingPump none;
+  WaitForProcess(pid, none);  // already ended and reaped
+  WaitForProcess(0, none);
+  EXPECT_EQ(none.calls, 0);
+}
+
+TEST(StartProgram, MissingProgramFailsWithAMessage) {
+  std::string error;
+  EXPECT_EQ(StartProgram("/no/such/program", {}, &error), -1);
+  EXPECT_NE(error.find("/no/such/program"), std::string::npos);
+}

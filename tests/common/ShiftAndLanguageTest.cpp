@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "common/LanguageTable.h"
+#include "common/Shift.h"
+#include "support/TestSupport.h"
+
+using namespace kex;
+using kextest::TempDir;
+
+TEST(ScrambleText, Table) {
+  EXPECT_EQ(ScrambleText("", "123"), "");
+  EXPECT_EQ(ScrambleText("   ", "987"), "   ");
+  EXPECT_EQ(ScrambleText("ddd", "2"), "bbb");
+  EXPECT_EQ(ScrambleText("ddd", "x"), "ddd");       // a non-digit shifts by 0
+  EXPECT_EQ(ScrambleText("a a", "12"), "` `");      // a blank still uses a key digit
+  EXPECT_EQ(UnscrambleText("` `", "12"), "a a");
+  EXPECT_EQ(ScrambleText("dd", ""), ScrambleText("dd", kDefaultShiftKey));
+}
+
+TEST(ScrambleText, RoundTripNeedsTheSameKey) {
+  std::string text = "Report 2026, page 7/9: \xE9t\xE9";
+  std::string key = "3141592";
+  std::string down = ScrambleText(text, key);
+  EXPECT_NE(down, text);
+  EXPECT_EQ(UnscrambleText(down, key), text);
+  EXPECT_NE(UnscrambleText(down, RotateKeyLeft(key)), text);
+}
+
+TEST(ScrambleText, Failures) {
+  EXPECT_THROW(ScrambleText("\x03", "5"), std::invalid_argument);
+  EXPECT_THROW(UnscrambleText("\xFE", "5"), std::invalid_argument);
+  EXPECT_THROW(ScrambleText("a", std::string(21, '1')), std::out_of_range);
+  EXPECT_NO_THROW(ScrambleText("a", std::string(20, '1')));
+}
+
+TEST(BuiltInShiftKey, IsSevenDigits) {
+  std::string key = AssembleBuiltInShiftKey();
+  ASSERT_EQ(key.size(), 7u);
+  for (char c : key) EXPECT_TRUE(c >= '0' && c <= '9');
+}
+
+namespace {
+// Writes a language file from plain lines the way the build tool does.
+void WriteLanguage(const std::string& folder, const std::vector<std::string>& plain) {
+  std::string key = AssembleBuiltInShiftKey(), out;
+  for (size_t i = 0; i < plain.size(); ++i)
+    out += EncipherLanguageLine(plain[i], static_cast<int>(i), key) + "\r\n";
+  kextest::WriteFile(folder + "/KEX.LNG", out);
+}
+}  // namespace
+
+TEST(LoadLanguageFile, FallbackRules) {
+  TempDir dir;
+  WriteLanguage(dir.path(), {"E001 Open", "D001 Offnen", "E002 Save", "D002|", "E017 Only E",
+                             "E500|"});
+  LanguageTable d;
+  d.ActiveLanguage = "D";
+  ASSERT_TRUE(LoadLanguageFile(dir.path(), d));
+  EXPECT_EQ(d(1), "Offnen");
+  EXPECT_EQ(d(2), "Save");  // an empty D text takes the E text read just before
+  EXPECT_EQ(d(17), "");     // no D line: stays empty
+  LanguageTable e;
+  ASSERT_TRUE(LoadLanguageFile(dir.path(), e));
+  EXPECT_EQ(e(1), "Open");
+  EXPECT_EQ(e(500), "");
+  EXPECT_EQ(e(501), "");
+  EXPECT_EQ(e.BuiltInShiftKey, AssembleBuiltInShiftKey());
+  for (const char* other : {"DE", "d", "X"}) {
+    LanguageTable t;
+    t.ActiveLanguage = other;
+    ASSERT_TRUE(LoadLanguageFile(dir.path(), t));
+    EXPECT_EQ(t(1), "") << other;
+  }
+}
+
+TEST(LoadLanguageFile, StoredBlanksAroundALineAreIgnored) {
+  TempDir dir;
+  std::string key = AssembleBuiltInShiftKey();
+  kextest::WriteFile(dir / "KEX.LNG", "  " + EncipherLanguageLine("E005 Five", 0, key) + "  \r\n" +
+                                          EncipherLanguageLine("E006 Six", 1, key) + "\n");
+  LanguageTable t;
+  ASSERT_TRUE(LoadLanguageFile(dir.path(), t));
+  EXPECT_EQ(t(5), "Five");
+  EXPECT_EQ(t(6), "Six");
+}
+
+TEST(LoadLanguageFile, CorruptFilesFail) {
+  TempDir dir;
+  LanguageTable t;
+  EXPECT_FALSE(LoadLanguageFile(dir.path(), t));  // missing
+  kextest::WriteFile(dir / "KEX.LNG", "");
+  EXPECT_FALSE(LoadLanguageFile(dir.path(), t));  // empty
+  WriteLanguage(dir.path(), {"E001 ok", "E501 too far"});
+  LanguageTable far;
+  EXPECT_FALSE(LoadLanguageFile(dir.path(), far));
+  EXPECT_EQ(far(1), "ok");  // what was read before the failing line stays
+  WriteLanguage(dir.path(), {"E01"});
+  EXPECT_FALSE(LoadLanguageFile(dir.path(), t));  // truncated line
+  kextest::WriteFile(dir / "KEX.LNG", "\xFF\xFF\xFF\xFF\xFF\xFF\r\n");
+  EXPECT_FALSE(LoadLanguageFile(dir.path(), t));  // deciphers past 255
+}
+
+TEST(LoadLanguageFile, TheBuiltLanguageFileLoads) {
+  LanguageTable t;
+  ASSERT_TRUE(LoadLanguageFile(KEX_PROGRAM_DIR, t));
+  EXPECT_EQ(t(0), "Kex");
+}
