@@ -1,0 +1,80 @@
+#pragma once
+// The drawing surface: a picture object that keeps its own drawing state
+// (position, font, colours, pen) like the screen page and the printer page.
+// Coordinates are surface units: twips (1/1440 inch), already multiplied by
+// the zoom factor by whoever draws. Colours are r + 256 g + 65536 b.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kex {
+
+struct SurfaceFont {
+  std::string name = "arial";
+  double size = 8;  // points
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  bool strikethrough = false;
+  int charset = 0;
+  bool operator==(const SurfaceFont&) const = default;
+};
+
+enum class DrawStyle { Solid = 0, Dash = 1, Dot = 2, DashDot = 3, DashDotDot = 4, Transparent = 5 };
+
+class Surface {
+ public:
+  virtual ~Surface() = default;
+
+  // State, read and written directly by the interpreters.
+  double CurrentX = 0;
+  double CurrentY = 0;
+  SurfaceFont Font;
+  bool FontTransparent = true;  // false: text cells are filled with BackColor
+  double FontAngle = 0;         // degrees, counter-clockwise; printers only turn text
+  int32_t ForeColor = 0;
+  int32_t BackColor = 0xFFFFFF;
+  int32_t FillColor = 0;
+  bool FillSolid = false;       // circles and plain boxes are filled with FillColor
+  int DrawWidth = 1;            // pen width in device pixels
+  DrawStyle Style = DrawStyle::Solid;
+
+  // Size of the drawing area in surface units.
+  virtual double ScaleWidth() const = 0;
+  virtual double ScaleHeight() const = 0;
+
+  // Text metrics of the current font, in surface units.
+  virtual double TextWidth(std::string_view text) = 0;
+  virtual double TextHeight(std::string_view text) = 0;
+
+  // Draws `text` (Windows-1252 bytes) with the top of its cell at
+  // CurrentX/CurrentY and advances CurrentX by its width.
+  virtual void Print(std::string_view text) = 0;
+
+  // A line from (x1,y1) to (x2,y2); CurrentX/Y end at (x2,y2).
+  virtual void Line(double x1, double y1, double x2, double y2, std::optional<int32_t> color = {}) = 0;
+  // A box outline, or a box filled with the same colour; CurrentX/Y end at (x2,y2).
+  virtual void Box(double x1, double y1, double x2, double y2, std::optional<int32_t> color = {}) = 0;
+  virtual void FilledBox(double x1, double y1, double x2, double y2,
+                         std::optional<int32_t> color = {}) = 0;
+  // A circle or ellipse around (x,y); `aspect` is height / width; arcs from
+  // `startAngle` to `endAngle` radians when both are given.
+  virtual void Circle(double x, double y, double radius, std::optional<int32_t> color = {},
+                      double aspect = 1.0, std::optional<double> startAngle = {},
+                      std::optional<double> endAngle = {}) = 0;
+  // Draws the picture file scaled into the rectangle; false when it cannot be read.
+  virtual bool PaintPicture(const std::string& file, double x, double y, double width,
+                            double height) = 0;
+  // Colour of the pixel at (x,y), or -1 outside the surface.
+  virtual int32_t Point(double x, double y) = 0;
+  // Clears to BackColor and puts the position at 0,0.
+  virtual void Cls() = 0;
+
+  // Paged surfaces (printers, PDF); the screen page ignores them.
+  virtual void NewPage() {}
+  virtual void EndDoc() {}
+  virtual void KillDoc() {}
+};
+
+}  // namespace kex
