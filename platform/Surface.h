@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kex {
 
@@ -66,6 +67,9 @@ class Surface {
   // Draws the picture file scaled into the rectangle; false when it cannot be read.
   virtual bool PaintPicture(const std::string& file, double x, double y, double width,
                             double height) = 0;
+  // Natural size of a picture file in twips at 100 per cent; nullopt when it
+  // cannot be read.
+  virtual std::optional<std::pair<double, double>> PictureSize(const std::string& file) = 0;
   // Colour of the pixel at (x,y), or -1 outside the surface.
   virtual int32_t Point(double x, double y) = 0;
   // Clears to BackColor and puts the position at 0,0.
