@@ -1,0 +1,87 @@
+#pragma once
+// The line store: the body of the loaded report as fixed 520-byte records in
+// a work file, so every page can be drawn, found and exported by record
+// number without reading the report again. Kept mapped while a report is shown.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kex {
+
+constexpr size_t kRecordLength = 520;
+constexpr size_t kRecordTextLength = 500;
+constexpr size_t kMaxReportLineLength = 1000;
+
+// One record as stored: `registro` blank-padded to 500 bytes, `HeaderStart`
+// and `FooterStart` as left-aligned decimal text of 9 bytes, `Continue` a
+// 16-bit little-endian flag, -1 when the line goes on in the next record.
+struct WorkRecord {
+  std::string_view registro;
+  int32_t HeaderStart = 0;
+  int32_t FooterStart = 0;
+  bool Continue = false;
+};
+
+// Progress of a long operation (the status bar's progress control).
+class ProgressSink {
+ public:
+  virtual ~ProgressSink() = default;
+  virtual void Start(const std::string& caption, int64_t maximum) = 0;
+  virtual void Advance(int64_t value) = 0;
+  virtual void Finish() = 0;
+};
+
+enum class StoreWriteStatus { Ok, LineTooLong, CannotReadReport, CannotWriteStore };
+
+struct StoreWriteResult {
+  StoreWriteStatus status = StoreWriteStatus::Ok;
+  int64_t lineNumber = 0;  // of the line over 1000 characters
+  std::string path;        // the store written
+  std::string error;
+};
+
+class LineStore {
+ public:
+  LineStore() = default;
+  ~LineStore();
+  LineStore(const LineStore&) = delete;
+  LineStore& operator=(const LineStore&) = delete;
+
+  // Copies the body of `reportFile` (everything from its first marker line
+  // on) into a new store file in `workFolder`, named from the time of day
+  // ("hms.$$$"), created exclusively. A line over 1000 characters stops the
+  // write: the caller refuses the report, nothing else is touched.
+  static StoreWriteResult WriteLineStore(const std::string& reportFile, const std::string& workFolder,
+                                         int hour, int minute, int second,
+                                         ProgressSink* progress = nullptr);
+
+  bool Open(const std::string& path);
+  void Close();
+  bool IsOpen() const { return data_ != nullptr; }
+  const std::string& Path() const { return path_; }
+
+  int32_t RecordCount() const { return count_; }
+  // Record r, from 1; an empty record outside 1..RecordCount.
+  WorkRecord Record(int32_t r) const;
+  // The line at record r: both records of a continued line joined (the
+  // cursor then moves on to r + 1), blanks at both ends removed.
+  void ReadLine(int32_t& r, std::string& line) const;
+  std::string ReadLine(int32_t& r) const;
+  // Overwrites the text of record r with blanks (pagination removes a
+  // trailing page break this way).
+  void BlankRecord(int32_t r);
+  // Replaces the text of record r, padded or cut to 500 bytes.
+  void SetRecordText(int32_t r, std::string_view text);
+
+ private:
+  std::string path_;
+  char* data_ = nullptr;
+  size_t size_ = 0;
+  int32_t count_ = 0;
+};
+
+// The record layout, for writers of other stores.
+void FormatWorkRecord(char* out, std::string_view text, int32_t headerStart, int32_t footerStart,
+                      bool continues);
+
+}  // namespace kex

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "common/TextFile.h"
+#include "document/LineStore.h"
+#include "support/TestSupport.h"
+
+using namespace kex;
+using kextest::TempDir;
+
+namespace {
+struct Store {
+  TempDir dir;
+  LineStore store;
+  StoreWriteResult written;
+  explicit Store(const std::string& report) {
+    kextest::WriteFile(dir / "r.kex", report);
+    written = LineStore::WriteLineStore(dir / "r.kex", dir.path(), 9, 5, 7);
+    if (written.status == StoreWriteStatus::Ok) store.Open(written.path);
+  }
+  std::string Text(int32_t r) const { return std::string(store.Record(r).registro); }
+  std::string Trimmed(int32_t r) const { return TrimBlanks(store.Record(r).registro); }
+};
+}  // namespace
+
+TEST(LineStore, RecordsFollowTheMarkers) {
+  Store s("TITLE=x\r\nPAGELENGTH=1\r\n  [header]  \r\nhead\r\n[DATA]\r\n  body line  \r\n[Footer]\r\nfoot\r\n[HEADER]\r\nsecond");
+  ASSERT_EQ(s.written.status, StoreWriteStatus::Ok);
+  EXPECT_EQ(s.written.path, s.dir / "957.$$$");
+  std::vector<std::string> expected = {"[HEADER]", "head", "", "[DATA]", "", "  body line",
+                                       "[FOOTER]", "foot", "[HEADER]", "second", "", "",
+                                       "END_OF_FILE"};
+  ASSERT_EQ(s.store.RecordCount(), static_cast<int32_t>(expected.size()));
+  for (size_t i = 0; i < expected.size(); ++i) {
+    std::string text = s.Text(static_cast<int32_t>(i + 1));
+    EXPECT_EQ(text.size(), 500u);
+    EXPECT_EQ(text.substr(0, expected[i].size()), expected[i]) << i + 1;
+  }
+  // Header and footer in force: a marker carries its own number.
+  EXPECT_EQ(s.store.Record(1).HeaderStart, 1);
+  EXPECT_EQ(s.store.Record(6).HeaderStart, 1);
+  EXPECT_EQ(s.store.Record(6).FooterStart, 0);
+  EXPECT_EQ(s.store.Record(7).FooterStart, 7);
+  EXPECT_EQ(s.store.Record(10).HeaderStart, 9);
+  EXPECT_EQ(s.store.Record(10).FooterStart, 7);
+  EXPECT_EQ(kextest::ReadFile(s.written.path).size(), expected.size() * 520);
+}
+
+TEST(LineStore, LongLinesTakeTwoRecords) {
+  for (size_t len : {500u, 501u, 1000u}) {
+    Store s("[DATA]\n" + std::string(len - 1, 'x') + "y\n");
+    ASSERT_EQ(s.written.status, StoreWriteStatus::Ok) << len;
+    WorkRecord first = s.store.Record(4);
+    EXPECT_EQ(first.Continue, len > 500) << len;
+    int32_t r = 4;
+    std::string line = s.store.ReadLine(r);
+    EXPECT_EQ(line.size(), len);
+    EXPECT_EQ(line.back(), 'y');
+    EXPECT_EQ(r, len > 500 ? 5 : 4);
+    EXPECT_EQ(s.Trimmed(s.store.RecordCount()), "END_OF_FILE");
+  }
+  std::string raw = kextest::ReadFile(Store("[DATA]\n" + std::string(501, 'z')).written.path);
+  EXPECT_EQ(static_cast<unsigned char>(raw[3 * 520 + 518]), 0xFF);
+  EXPECT_EQ(static_cast<unsigned char>(raw[3 * 520 + 519]), 0xFF);
+}
+
+TEST(LineStore, ALineOver1000CharactersRefusesTheReport) {
+  Store s("[DATA]\nok\n" + std::string(1001, 'x') + "\n");
+  EXPECT_EQ(s.written.status, StoreWriteStatus::LineTooLong);
+  EXPECT_EQ(s.written.lineNumber, 3);
+  EXPECT_FALSE(kextest::Exists(s.written.path));  // no half-written store left
+}
+
+TEST(LineStore, ANameTakenIsNotOverwritten) {
+  TempDir dir;
+  kextest::WriteFile(dir / "r.kex", "[DATA]\nx\n");
+  kextest::WriteFile(dir / "111.$$$", "earlier store");
+  auto w = LineStore::WriteLineStore(dir / "r.kex", dir.path(), 1, 1, 1);
+  ASSERT_EQ(w.status, StoreWriteStatus::Ok);
+  EXPECT_NE(w.path, dir / "111.$$$");
+  EXPECT_EQ(kextest::ReadFile(dir / "111.$$$"), "earlier store");
+}
+
+TEST(LineStore, BlankingARecordKeepsItsNumbers) {
+  Store s("[HEADER]\nh\n[DATA]\nbody {\\NP}\n");
+  s.store.SetRecordText(5, "body");
+  EXPECT_EQ(s.Trimmed(5), "body");
+  EXPECT_EQ(s.store.Record(5).HeaderStart, 1);
+  s.store.BlankRecord(5);
+  EXPECT_EQ(s.Trimmed(5), "");
+  s.store.Close();
+  LineStore again;
+  ASSERT_TRUE(again.Open(s.written.path));
+  EXPECT_EQ(TrimBlanks(again.Record(5).registro), "");  // written through to the file
+  EXPECT_EQ(again.Record(99).registro, "");
+}
