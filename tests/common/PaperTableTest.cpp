@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include "common/PaperTable.h"
+
+using namespace kex;
+
+TEST(SetPaperSize, Table) {
+  struct Case {
+    const char* paper;
+    int32_t code, width, length;
+  } cases[] = {
+      {"A4", 9, 11900, 16840},          {"a4, anything", 9, 11900, 16840},
+      {"envelope #10", 20, 5935, 13680}, {"Envelope10", 20, 5935, 13680},
+      {"JIS B4", 12, 14570, 20636},      {"B5", 13, 10318, 14570},
+      {"11X17", 17, 15840, 24480},       {"119", 119, 15840, 24480},
+      {"9", 9, 11900, 16840},            {"ARCHE", 129, 51840, 69120},
+      {"12x11", 90, 17286, 15846},       {"LEDGER", 4, 24480, 15840},
+  };
+  for (const auto& c : cases) {
+    double w = 1, l = 2;
+    int32_t code = 3;
+    SetPaperSize(c.paper, w, l, code);
+    EXPECT_EQ(code, c.code) << c.paper;
+    EXPECT_EQ(w, c.width) << c.paper;
+    EXPECT_EQ(l, c.length) << c.paper;
+  }
+}
+
+TEST(SetPaperSize, NoMatchChangesNothing) {
+  for (const char* paper : {"(CUSTOM)", "", "09", "9.0", "A\t4", "NOSUCHPAPER", "134"}) {
+    double w = 1, l = 2;
+    int32_t code = 3;
+    SetPaperSize(paper, w, l, code);
+    EXPECT_EQ(w, 1) << paper;
+    EXPECT_EQ(l, 2) << paper;
+    EXPECT_EQ(code, 3) << paper;
+  }
+}
