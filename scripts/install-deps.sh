@@ -13,7 +13,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # loopback servers used by tests
-  python3 python3-pyftpdlib
+  python3 python3-pyftpdlib openssl
   # stable fonts for metrics and pictures
   fonts-liberation fonts-dejavu-core fontconfig
   # running the window headless

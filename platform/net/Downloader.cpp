@@ -1,0 +1,230 @@
+#include "platform/net/Downloader.h"
+
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/net/SafeFiles.h"
+
+namespace kex {
+namespace {
+constexpr const char* kAllowedProtocols = "http,https,ftp";
+constexpr const char* kUserAgent = "kex/0.1";
+
+struct Transfer {
+  int fd = -1;
+  int64_t written = 0;
+  int64_t cap = 0;
+  bool tooLarge = false;
+  bool writeFailed = false;
+  int writeErrno = 0;
+  bool cancelled = false;
+  const DownloadProgress* progress = nullptr;
+  std::atomic<bool>* cancel = nullptr;
+};
+
+size_t OnData(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  // The cap holds for what arrives, whatever the server announced.
+  if (t->written + static_cast<int64_t>(n) > t->cap) {
+    t->tooLarge = true;
+    return 0;
+  }
+  if (!WriteAll(t->fd, data, n)) {
+    t->writeFailed = true;
+    t->writeErrno = errno;
+    return 0;
+  }
+  t->written += static_cast<int64_t>(n);
+  return n;
+}
+
+int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  if (*t->progress) (*t->progress)(static_cast<int64_t>(now), static_cast<int64_t>(total));
+  if (t->cancel->load()) {
+    t->cancelled = true;
+    return 1;
+  }
+  return 0;
+}
+
+void InitCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// The "user:password@" part of an address, or empty.
+std::string UserInfo(std::string_view url) {
+  size_t scheme = url.find("://");
+  size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
+  size_t end = url.find_first_of("/?#", start);
+  std::string_view authority = url.substr(start, end == std::string_view::npos ? url.npos : end - start);
+  size_t at = authority.rfind('@');
+  return at == std::string_view::npos ? std::string() : std::string(authority.substr(0, at + 1));
+}
+
+// Removes every trace of the user name and password from a text that curl made.
+std::string Scrub(std::string text, const std::string& userInfo) {
+  if (userInfo.empty()) return text;
+  std::string bare = userInfo.substr(0, userInfo.size() - 1);
+  for (const std::string& secret : {userInfo, bare}) {
+    for (size_t p; !secret.empty() && (p = text.find(secret)) != std::string::npos;)
+      text.replace(p, secret.size(), "");
+  }
+  size_t colon = bare.find(':');
+  if (colon != std::string::npos) {
+    std::string password = bare.substr(colon + 1);
+    for (size_t p; !password.empty() && (p = text.find(password)) != std::string::npos;)
+      text.replace(p, password.size(), "***");
+  }
+  return text;
+}
+
+bool IsHttp(const char* scheme) {
+  if (!scheme) return false;
+  std::string s(scheme);
+  for (char& c : s) c = static_cast<char>(c | 0x20);
+  return s == "http" || s == "https";
+}
+
+DownloadResult Outcome(DownloadStatus status, const std::string& url, const std::string& why) {
+  DownloadResult r;
+  r.status = status;
+  r.error = "Cannot download " + RedactAddress(url) + ": " + why;
+  return r;
+}
+}  // namespace
+
+std::string RedactAddress(std::string_view url) {
+  std::string info = UserInfo(url);
+  if (info.empty()) return std::string(url);
+  std::string out(url);
+  size_t scheme = url.find("://");
+  size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
+  out.erase(start, info.size());
+  return out;
+}
+
+bool IsDownloadableAddress(std::string_view url) {
+  for (std::string_view scheme : {"http://", "https://", "ftp://"}) {
+    if (url.size() < scheme.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < scheme.size() && same; ++i)
+      same = (url[i] | 0x20) == scheme[i];
+    if (same) return true;
+  }
+  return false;
+}
+
+Downloader::Downloader(DownloadLimits limits) : limits_(limits) {}
+
+DownloadResult Downloader::Download(const std::string& url, const std::string& target) {
+  if (busy_) return Outcome(DownloadStatus::Busy, url, "another download is still running");
+  if (!IsDownloadableAddress(url))
+    return Outcome(DownloadStatus::NotAllowed, url, "only http, https and ftp addresses can be downloaded");
+  InitCurlOnce();
+  CURL* curl = curl_easy_init();
+  if (!curl) return Outcome(DownloadStatus::Failed, url, "the transfer library cannot start");
+
+  std::string tempPath;
+  Transfer t;
+  t.fd = OpenTempBeside(target, tempPath);
+  if (t.fd < 0) {
+    int e = errno;
+    curl_easy_cleanup(curl);
+    return Outcome(DownloadStatus::CannotWrite, url, "cannot write " + target + ": " + SystemErrorText(e));
+  }
+  busy_ = true;
+  cancel_ = false;
+  t.cap = limits_.maxBytes;
+  t.progress = &progress_;
+  t.cancel = &cancel_;
+
+  char errbuf[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+#if LIBCURL_VERSION_NUM >= 0x075500
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+#else
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS | CURLPROTO_FTP));
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS | CURLPROTO_FTP));
+#endif
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, limits_.maxRedirects);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits_.connectTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, limits_.totalTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxBytes));
+  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnData);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+
+  CURLcode code = curl_easy_perform(curl);
+  long response = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response);
+  char* scheme = nullptr;
+  curl_easy_getinfo(curl, CURLINFO_SCHEME, &scheme);
+  const bool http = IsHttp(scheme);
+  const std::string userInfo = UserInfo(url);
+  const std::string curlText = Scrub(errbuf[0] ? errbuf : curl_easy_strerror(code), userInfo);
+
+  DownloadResult r;
+  if (code == CURLE_OK && http && (response < 200 || response > 299)) {
+    r = Outcome(DownloadStatus::ServerError, url, "the server answered with status " + std::to_string(response));
+  } else if (code == CURLE_OK) {
+    r.status = DownloadStatus::Ok;
+  } else if (t.cancelled || code == CURLE_ABORTED_BY_CALLBACK) {
+    r = Outcome(DownloadStatus::Cancelled, url, "the download was stopped");
+  } else if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+    r = Outcome(DownloadStatus::TooLarge, url,
+                "the resource is larger than " + std::to_string(limits_.maxBytes) + " bytes");
+  } else if (t.writeFailed) {
+    r = Outcome(DownloadStatus::CannotWrite, url, "cannot write " + target + ": " + SystemErrorText(t.writeErrno));
+  } else if (code == CURLE_HTTP_RETURNED_ERROR) {
+    r = Outcome(DownloadStatus::ServerError, url, "the server answered with status " + std::to_string(response));
+  } else if (code == CURLE_REMOTE_FILE_NOT_FOUND) {
+    r = Outcome(DownloadStatus::ServerError, url, "the server has no such file");
+  } else if (code == CURLE_OPERATION_TIMEDOUT) {
+    r = Outcome(DownloadStatus::TimedOut, url, "the server did not answer in time");
+  } else if (code == CURLE_UNSUPPORTED_PROTOCOL) {
+    r = Outcome(DownloadStatus::NotAllowed, url,
+                "it leads to an address that is not http, https or ftp");
+  } else if (code == CURLE_TOO_MANY_REDIRECTS) {
+    r = Outcome(DownloadStatus::Failed, url, "the server redirects too many times");
+  } else if (code == CURLE_PEER_FAILED_VERIFICATION) {
+    r = Outcome(DownloadStatus::Failed, url, "the server's certificate cannot be verified (" + curlText + ")");
+  } else if (code == CURLE_LOGIN_DENIED) {
+    r = Outcome(DownloadStatus::Failed, url, "the server refused the login");
+  } else {
+    r = Outcome(DownloadStatus::Failed, url, curlText);
+  }
+  r.responseCode = response;
+  curl_easy_cleanup(curl);
+
+  if (::close(t.fd) != 0 && r.ok())
+    r = Outcome(DownloadStatus::CannotWrite, url, "cannot write " + target + ": " + SystemErrorText(errno));
+  if (r.ok() && ::rename(tempPath.c_str(), target.c_str()) != 0)
+    r = Outcome(DownloadStatus::CannotWrite, url, "cannot write " + target + ": " + SystemErrorText(errno));
+  if (r.ok()) {
+    r.bytes = t.written;
+  } else {
+    ::unlink(tempPath.c_str());
+  }
+  busy_ = false;
+  return r;
+}
+
+}  // namespace kex

@@ -1,0 +1,63 @@
+#pragma once
+// Zip archives through libzip: writing one with a comment, reading its
+// comment and names, and streaming one entry into a file that the caller
+// names. Entries are never extracted to the paths stored in the archive.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+typedef struct zip zip_t;
+
+namespace kex {
+
+constexpr int64_t kMaxZipEntries = 10000;
+constexpr int64_t kMaxZipEntryBytes = int64_t(512) << 20;  // 512 MiB
+
+struct ZipLimits {
+  int64_t maxEntries = kMaxZipEntries;
+  int64_t maxEntryBytes = kMaxZipEntryBytes;  // uncompressed, per entry
+};
+
+struct ZipEntrySource {
+  std::string name;        // the name stored in the archive
+  std::string sourcePath;  // the file whose bytes it holds
+};
+
+class ZipArchive {
+ public:
+  explicit ZipArchive(ZipLimits limits = {});
+  ~ZipArchive();
+  ZipArchive(const ZipArchive&) = delete;
+  ZipArchive& operator=(const ZipArchive&) = delete;
+
+  // Writes a new archive at `target` (replacing a file there) holding the
+  // entries deflated, in order, and the archive comment.
+  static bool Create(const std::string& target, const std::string& comment,
+                     const std::vector<ZipEntrySource>& entries, std::string* error = nullptr);
+
+  // Opens an archive for reading; refuses one with more entries than the limit.
+  bool Open(const std::string& path, std::string* error = nullptr);
+  void Close();
+  bool IsOpen() const { return zip_ != nullptr; }
+
+  std::string Comment() const;
+  int64_t EntryCount() const;
+  // The entry's name as stored (raw bytes); empty for a bad index.
+  std::string EntryName(int64_t index) const;
+  // Index of the entry stored under exactly `name`, or -1.
+  int64_t FindEntry(const std::string& name) const;
+
+  // Streams the entry's data into a new file at `targetPath`, which must not
+  // exist yet. Refuses folders, entries over the size limit and damaged data;
+  // on failure nothing is left at `targetPath`.
+  bool ExtractEntry(int64_t index, const std::string& targetPath, std::string* error = nullptr);
+  bool ExtractEntry(const std::string& name, const std::string& targetPath,
+                    std::string* error = nullptr);
+
+ private:
+  ZipLimits limits_;
+  zip_t* zip_ = nullptr;
+  std::string path_;
+};
+
+}  // namespace kex

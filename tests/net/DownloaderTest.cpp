@@ -1,0 +1,191 @@
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "net/LoopbackServer.h"
+#include "platform/net/Downloader.h"
+#include "support/TestSupport.h"
+
+using namespace kex;
+using kextest::LoopbackServer;
+using kextest::ReadFile;
+using kextest::TempDir;
+using kextest::WriteFile;
+
+namespace {
+const std::string kReport = "TITLE=web\r\n[HEADER]\r\n[DATA]\r\nline one\r\n";
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (dirent* e = ::readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+    ::closedir(d);
+  }
+  return names;
+}
+
+// One served folder and one target folder per test; the servers start lazily.
+class DownloaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(served / "report.kex", kReport);
+    WriteFile(served / "empty.kex", "");
+  }
+  LoopbackServer& Http() {
+    if (!http) http = std::make_unique<LoopbackServer>("http", served.path());
+    EXPECT_GT(http->port(), 0) << "the loopback http server did not start";
+    return *http;
+  }
+  LoopbackServer& Ftp() {
+    if (!ftp) ftp = std::make_unique<LoopbackServer>("ftp", served.path());
+    EXPECT_GT(ftp->port(), 0) << "the loopback ftp server did not start";
+    return *ftp;
+  }
+  TempDir served, target;
+  std::unique_ptr<LoopbackServer> http, ftp;
+};
+}  // namespace
+
+TEST_F(DownloaderTest, FetchesOverHttpAndFtpReplacingTheTarget) {
+  Downloader downloader;
+  const std::string out = target / "copy.kex";
+  WriteFile(out, "an older copy");
+  for (const std::string& url : {Http().url("/report.kex"), Ftp().url("/report.kex"),
+                                 "ftp://kex:s3cret@127.0.0.1:" + std::to_string(Ftp().port()) + "/report.kex"}) {
+    WriteFile(out, "an older copy");
+    DownloadResult r = downloader.Download(url, out);
+    ASSERT_TRUE(r.ok()) << url << ": " << r.error;
+    EXPECT_EQ(ReadFile(out), kReport) << url;
+    EXPECT_EQ(r.bytes, static_cast<int64_t>(kReport.size()));
+  }
+  ASSERT_TRUE(downloader.Download(Ftp().url("/empty.kex"), out).ok());
+  EXPECT_EQ(ReadFile(out), "");
+  EXPECT_EQ(Names(target.path()), std::vector<std::string>{"copy.kex"});
+  EXPECT_FALSE(downloader.Busy());
+}
+
+TEST_F(DownloaderTest, FollowsARedirectToAnotherServer) {
+  TempDir other;
+  WriteFile(other / "moved.kex", "moved report");
+  LoopbackServer second("http", other.path());
+  ASSERT_GT(second.port(), 0);
+  Downloader downloader;
+  DownloadResult r = downloader.Download(Http().url("/redirect?to=" + second.url("/moved.kex")), target / "m.kex");
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(ReadFile(target / "m.kex"), "moved report");
+}
+
+// Every failure leaves the old target as it was and no half-written file beside it.
+TEST_F(DownloaderTest, FailuresLeaveTheTargetAlone) {
+  DownloadLimits tight;
+  tight.totalTimeoutSeconds = 1;
+  tight.maxBytes = 1 << 20;
+  tight.maxRedirects = 3;
+  struct Case {
+    std::string url;
+    DownloadStatus status;
+    long responseCode;
+  };
+  const std::string closedPort = "http://127.0.0.1:1/report.kex";
+  const std::vector<Case> cases = {
+      {Http().url("/status/404"), DownloadStatus::ServerError, 404},
+      {Http().url("/status/500"), DownloadStatus::ServerError, 500},
+      {Http().url("/status/204"), DownloadStatus::Ok, 204},
+      {Http().url("/redirect?to=file:///etc/passwd"), DownloadStatus::NotAllowed, 302},
+      {Http().url("/loop"), DownloadStatus::Failed, 302},
+      {Http().url("/endless"), DownloadStatus::TooLarge, 200},
+      {Http().url("/announced-huge"), DownloadStatus::TooLarge, 200},
+      {Http().url("/slow"), DownloadStatus::TimedOut, 200},
+      {Ftp().url("/missing.kex"), DownloadStatus::ServerError, 550},
+      {"ftp://kex:wrong-pw@127.0.0.1:" + std::to_string(Ftp().port()) + "/report.kex", DownloadStatus::Failed, 530},
+      {"file:///etc/passwd", DownloadStatus::NotAllowed, 0},
+      {"gopher://127.0.0.1/x", DownloadStatus::NotAllowed, 0},
+      {"report.kex", DownloadStatus::NotAllowed, 0},
+      {closedPort, DownloadStatus::Failed, 0},
+  };
+  Downloader downloader(tight);
+  const std::string out = target / "copy.kex";
+  for (const Case& c : cases) {
+    if (c.status == DownloadStatus::Ok) continue;  // checked below
+    WriteFile(out, "an older copy");
+    DownloadResult r = downloader.Download(c.url, out);
+    EXPECT_EQ(r.status, c.status) << c.url << ": " << r.error;
+    EXPECT_EQ(r.responseCode, c.responseCode) << c.url;
+    EXPECT_NE(r.error.find("Cannot download "), std::string::npos) << r.error;
+    EXPECT_EQ(ReadFile(out), "an older copy") << c.url;
+    EXPECT_EQ(Names(target.path()), std::vector<std::string>{"copy.kex"}) << c.url;
+  }
+  // A success without a body is still a success: an empty file.
+  DownloadResult r = downloader.Download(cases[2].url, out);
+  EXPECT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(ReadFile(out), "");
+}
+
+TEST_F(DownloaderTest, RefusesACertificateNobodyVouchesFor) {
+  LoopbackServer tls("https", served.path());
+  ASSERT_GT(tls.port(), 0) << "the loopback https server did not start";
+  Downloader downloader;
+  DownloadResult r = downloader.Download(tls.url("/report.kex"), target / "t.kex");
+  EXPECT_EQ(r.status, DownloadStatus::Failed);
+  EXPECT_NE(r.error.find("certificate"), std::string::npos) << r.error;
+  EXPECT_FALSE(kextest::Exists(target / "t.kex"));
+}
+
+TEST_F(DownloaderTest, ErrorTextsNeverCarryTheLogin) {
+  Downloader downloader;
+  const std::string port = std::to_string(Http().port());
+  const std::string ftpPort = std::to_string(Ftp().port());
+  for (const std::string& url : std::vector<std::string>{"http://kex:Hush-1234@127.0.0.1:" + port + "/status/403",
+                                 "ftp://kex:Hush-1234@127.0.0.1:" + ftpPort + "/report.kex",
+                                 "ftp://Hush-1234@127.0.0.1:" + ftpPort + "/report.kex",
+                                 "http://kex:Hush-1234@127.0.0.1:1/x.kex"}) {
+    DownloadResult r = downloader.Download(url, target / "x.kex");
+    EXPECT_FALSE(r.ok()) << url;
+    EXPECT_EQ(r.error.find("Hush-1234"), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find("127.0.0.1"), std::string::npos) << r.error;
+  }
+}
+
+TEST_F(DownloaderTest, CannotWriteIntoAMissingFolder) {
+  Downloader downloader;
+  DownloadResult r = downloader.Download(Http().url("/report.kex"), target / "no/such/folder/x.kex");
+  EXPECT_EQ(r.status, DownloadStatus::CannotWrite);
+  EXPECT_NE(r.error.find("no/such/folder"), std::string::npos) << r.error;
+}
+
+// The window stays alive during a transfer: a click may stop it or ask for another.
+TEST_F(DownloaderTest, StopAndBusyFromInsideATransfer) {
+  DownloadLimits limits;
+  limits.maxBytes = 64 << 20;
+  Downloader downloader(limits);
+  DownloadResult inner;
+  bool asked = false;
+  downloader.SetProgress([&](int64_t received, int64_t) {
+    if (received == 0 || asked) return;
+    asked = true;
+    inner = downloader.Download(Http().url("/report.kex"), target / "inner.kex");
+    downloader.Cancel();
+  });
+  DownloadResult r = downloader.Download(Http().url("/endless"), target / "outer.kex");
+  EXPECT_EQ(r.status, DownloadStatus::Cancelled) << r.error;
+  EXPECT_EQ(inner.status, DownloadStatus::Busy);
+  EXPECT_TRUE(Names(target.path()).empty());
+  // Neither flag outlives the transfer.
+  downloader.SetProgress(nullptr);
+  EXPECT_FALSE(downloader.Busy());
+  EXPECT_TRUE(downloader.Download(Http().url("/report.kex"), target / "next.kex").ok());
+}
+
+TEST(RedactAddress, DropsUserAndPassword) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"ftp://user:pw@host/x.kex", "ftp://host/x.kex"},
+      {"http://user@host:8080/a/b.kex?q=1", "http://host:8080/a/b.kex?q=1"},
+      {"https://u:p@ss@host/x", "https://host/x"},
+      {"http://host/path@not-a-login", "http://host/path@not-a-login"},
+      {"http://host/x.kex", "http://host/x.kex"},
+      {"user:pw@host/x", "host/x"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(RedactAddress(in), out) << in;
+}
