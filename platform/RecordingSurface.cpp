@@ -135,6 +135,8 @@ void RecordingSurface::Cls() {
 
 void RecordingSurface::NewPage() {
   if (record) Record(SurfaceCallKind::NewPage);
+  CurrentX = 0;
+  CurrentY = 0;
 }
 
 void RecordingSurface::EndDoc() {

@@ -6,7 +6,8 @@
 //   TextWidth(text)  = 10 x Font.size x (number of bytes of text), x 1.1 when bold
 //   TextHeight(text) = 25 x Font.size, for any text including the empty one
 // Print advances CurrentX by TextWidth and leaves CurrentY alone; Line, Box and
-// FilledBox leave CurrentX/Y at (x2,y2); Cls puts them at 0,0.
+// FilledBox leave CurrentX/Y at (x2,y2); Circle at its centre; Cls and NewPage
+// put them at 0,0.
 #include <map>
 #include <optional>
 #include <string>

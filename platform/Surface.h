@@ -33,7 +33,7 @@ class Surface {
   double CurrentY = 0;
   SurfaceFont Font;
   bool FontTransparent = true;  // false: text cells are filled with BackColor
-  double FontAngle = 0;         // degrees, counter-clockwise; printers only turn text
+  double FontAngle = 0;         // degrees, counter-clockwise, about the start of the text
   int32_t ForeColor = 0;
   int32_t BackColor = 0xFFFFFF;
   int32_t FillColor = 0;

@@ -1,0 +1,413 @@
+#include "platform/qt/QtSurface.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPagedPaintDevice>
+#include <QPrinter>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/qt/Encoding.h"
+
+namespace kex {
+namespace {
+
+constexpr double kTwipsPerInch = 1440;
+constexpr double kDefaultDpi = 96;
+// Sides of the screen page image; beyond this the raster engine's integer
+// coordinates are not safe and the memory is out of proportion anyway.
+constexpr int kMaxImageSide = 32767;
+// Device coordinates are clipped to this range before they reach the painter,
+// so absurd positions from report text cannot overflow its fixed-point maths.
+constexpr double kMaxDeviceCoordinate = 1 << 18;
+// Largest font size honoured, in points; bigger sizes draw at this size.
+constexpr double kMaxFontPoints = 2160;
+// Widest pen honoured, in device pixels.
+constexpr int kMaxDrawWidth = 1000;
+// Decoded pictures kept for redrawing pages; the whole cache is dropped when full.
+constexpr size_t kPictureCacheEntries = 16;
+
+QColor ToQColor(int32_t color) {
+  auto c = static_cast<uint32_t>(color);
+  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                static_cast<int>((c >> 16) & 0xFF));
+}
+
+QRgb ToQRgb(int32_t color) { return ToQColor(color).rgb(); }
+
+bool Finite(std::initializer_list<double> values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+double Clip(double v) { return std::clamp(v, -kMaxDeviceCoordinate, kMaxDeviceCoordinate); }
+
+// Cuts the segment to the safe coordinate square (Cohen-Sutherland: each cut
+// puts the end point exactly on the border, which stays precise for huge
+// values); false when nothing of it is left.
+bool ClipSegment(QPointF& a, QPointF& b) {
+  const double lo = -kMaxDeviceCoordinate, hi = kMaxDeviceCoordinate;
+  auto code = [&](const QPointF& p) {
+    return (p.x() < lo ? 1 : 0) | (p.x() > hi ? 2 : 0) | (p.y() < lo ? 4 : 0) | (p.y() > hi ? 8 : 0);
+  };
+  for (int round = 0; round < 8; ++round) {
+    const int ca = code(a), cb = code(b);
+    if ((ca | cb) == 0) return true;
+    if ((ca & cb) != 0) return false;
+    QPointF& p = ca != 0 ? a : b;
+    const QPointF& q = ca != 0 ? b : a;
+    const int c = ca != 0 ? ca : cb;
+    if (c & (1 | 2)) {
+      const double x = (c & 1) ? lo : hi;
+      p = QPointF(x, p.y() + (q.y() - p.y()) * ((x - p.x()) / (q.x() - p.x())));
+    } else {
+      const double y = (c & 4) ? lo : hi;
+      p = QPointF(p.x() + (q.x() - p.x()) * ((y - p.y()) / (q.y() - p.y())), y);
+    }
+  }
+  return code(a) == 0 && code(b) == 0;
+}
+
+QRectF ClippedRect(double x1, double y1, double x2, double y2) {
+  return QRectF(QPointF(Clip(std::min(x1, x2)), Clip(std::min(y1, y2))),
+                QPointF(Clip(std::max(x1, x2)), Clip(std::max(y1, y2))));
+}
+
+Qt::PenStyle ToQtStyle(DrawStyle style) {
+  switch (style) {
+    case DrawStyle::Solid: return Qt::SolidLine;
+    case DrawStyle::Dash: return Qt::DashLine;
+    case DrawStyle::Dot: return Qt::DotLine;
+    case DrawStyle::DashDot: return Qt::DashDotLine;
+    case DrawStyle::DashDotDot: return Qt::DashDotDotLine;
+    case DrawStyle::Transparent: return Qt::NoPen;
+  }
+  return Qt::SolidLine;
+}
+
+// Formats whose look does not depend on which image plug-ins a machine has.
+bool IsPictureFormat(const QByteArray& format) {
+  static const QList<QByteArray> kFormats = {"bmp", "gif", "jpeg", "jpg", "png", "ico"};
+  return kFormats.contains(format.toLower());
+}
+
+}  // namespace
+
+QtSurface::QtSurface(double widthTwips, double heightTwips, double dpi, double devicePixelRatio) {
+  if (!(dpi > 0) || !std::isfinite(dpi)) dpi = kDefaultDpi;
+  if (!(devicePixelRatio > 0) || !std::isfinite(devicePixelRatio)) devicePixelRatio = 1;
+  dpiX_ = dpiY_ = dpi;
+  pxPerTwipX_ = pxPerTwipY_ = dpi / kTwipsPerInch;
+  scaleWidth_ = std::isfinite(widthTwips) ? std::max(0.0, widthTwips) : 0;
+  scaleHeight_ = std::isfinite(heightTwips) ? std::max(0.0, heightTwips) : 0;
+  auto side = [&](double twips) {
+    double px = std::ceil(twips * dpi / kTwipsPerInch * devicePixelRatio);
+    return static_cast<int>(std::clamp(px, 1.0, static_cast<double>(kMaxImageSide)));
+  };
+  image_ = QImage(side(scaleWidth_), side(scaleHeight_), QImage::Format_RGB32);
+  device_ = &image_;
+  if (image_.isNull()) return;  // out of memory: a surface that draws nothing
+  image_.setDevicePixelRatio(devicePixelRatio);
+  image_.setDotsPerMeterX(qRound(dpi / 0.0254));
+  image_.setDotsPerMeterY(qRound(dpi / 0.0254));
+  image_.fill(ToQColor(BackColor));
+  if (painter_.begin(&image_)) ResetPainterState();
+}
+
+QtSurface::QtSurface(QPaintDevice* device) : device_(device) {
+  paged_ = dynamic_cast<QPagedPaintDevice*>(device) != nullptr;
+  dpiX_ = device->logicalDpiX() > 0 ? device->logicalDpiX() : kDefaultDpi;
+  dpiY_ = device->logicalDpiY() > 0 ? device->logicalDpiY() : kDefaultDpi;
+  pxPerTwipX_ = dpiX_ / kTwipsPerInch;
+  pxPerTwipY_ = dpiY_ / kTwipsPerInch;
+  scaleWidth_ = device->width() / pxPerTwipX_;
+  scaleHeight_ = device->height() / pxPerTwipY_;
+}
+
+QtSurface::~QtSurface() {
+  if (painter_.isActive()) painter_.end();
+}
+
+bool QtSurface::Active() {
+  if (painter_.isActive()) return true;
+  if (ended_ || device_ == nullptr || device_ == &image_) return false;
+  // The print job starts with the first thing drawn; a device that refuses
+  // is not asked again for every call.
+  if (!painter_.begin(device_)) {
+    ended_ = true;
+    return false;
+  }
+  ResetPainterState();
+  return true;
+}
+
+void QtSurface::ResetPainterState() {
+  pen_.reset();
+  brush_.reset();
+  painterFontValid_ = false;
+  // Geometry stays crisp, as on the classic picture objects; text is smoothed.
+  painter_.setRenderHint(QPainter::Antialiasing, false);
+  painter_.setRenderHint(QPainter::TextAntialiasing, true);
+  painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
+}
+
+const QFontMetricsF& QtSurface::Metrics() {
+  if (metrics_ && metricsFont_ && *metricsFont_ == Font) return *metrics_;
+  QFont font;
+  font.setFamily(FromCp1252(Font.name));
+  double points = std::isfinite(Font.size) ? std::clamp(Font.size, 0.0, kMaxFontPoints) : 0;
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(points * dpiY_ / 72))));
+  font.setBold(Font.bold);
+  font.setItalic(Font.italic);
+  font.setUnderline(Font.underline);
+  font.setStrikeOut(Font.strikethrough);
+  // Runs are drawn one after the other; without kerning the width of a text
+  // is the sum of the widths of its pieces.
+  font.setKerning(false);
+  qfont_ = font;
+  metrics_ = std::make_unique<QFontMetricsF>(qfont_, device_);
+  metricsFont_ = Font;
+  painterFontValid_ = false;
+  return *metrics_;
+}
+
+void QtSurface::UseFont() {
+  Metrics();
+  if (!painterFontValid_) {
+    painter_.setFont(qfont_);
+    painterFontValid_ = true;
+  }
+}
+
+void QtSurface::UsePen(int32_t color, DrawStyle style) {
+  PenKey key{ToQRgb(color), std::clamp(DrawWidth, 1, kMaxDrawWidth), style};
+  if (pen_ && *pen_ == key) return;
+  QPen pen(QColor::fromRgb(key.color), key.width, ToQtStyle(style));
+  // A thin line ends at its end point; wide pens get round ends like the
+  // classic geometric pens.
+  pen.setCapStyle(key.width == 1 ? Qt::FlatCap : Qt::RoundCap);
+  pen.setJoinStyle(Qt::MiterJoin);
+  painter_.setPen(pen);
+  pen_ = key;
+}
+
+void QtSurface::UseBrush(bool solid, int32_t color) {
+  BrushKey key{solid, solid ? ToQRgb(color) : 0};
+  if (brush_ && *brush_ == key) return;
+  if (solid) painter_.setBrush(QColor::fromRgb(key.color));
+  else painter_.setBrush(Qt::NoBrush);
+  brush_ = key;
+}
+
+double QtSurface::TextWidth(std::string_view text) {
+  return Metrics().horizontalAdvance(FromCp1252(text)) / pxPerTwipX_;
+}
+
+double QtSurface::TextHeight(std::string_view) { return Metrics().height() / pxPerTwipY_; }
+
+void QtSurface::Print(std::string_view text) {
+  const QString s = FromCp1252(text);
+  const QFontMetricsF& fm = Metrics();
+  const double widthPx = fm.horizontalAdvance(s);
+  const double x = Px(CurrentX), y = Py(CurrentY);
+  if (Finite({x, y, FontAngle}) && std::abs(x) < kMaxDeviceCoordinate &&
+      std::abs(y) < kMaxDeviceCoordinate && Active()) {
+    UseFont();
+    UsePen(ForeColor, DrawStyle::Solid);
+    const bool turned = std::fmod(FontAngle, 360.0) != 0;
+    QPointF origin(x, y);
+    if (turned) {
+      painter_.save();
+      painter_.translate(origin);
+      painter_.rotate(-FontAngle);
+      origin = QPointF(0, 0);
+    }
+    if (!FontTransparent)
+      painter_.fillRect(QRectF(origin, QSizeF(widthPx, fm.height())), ToQColor(BackColor));
+    painter_.drawText(QPointF(origin.x(), origin.y() + fm.ascent()), s);
+    if (turned) painter_.restore();
+  }
+  CurrentX += widthPx / pxPerTwipX_;
+}
+
+void QtSurface::Line(double x1, double y1, double x2, double y2, std::optional<int32_t> color) {
+  QPointF a(Px(x1), Py(y1)), b(Px(x2), Py(y2));
+  if (Finite({a.x(), a.y(), b.x(), b.y()}) && ClipSegment(a, b) && Active()) {
+    UsePen(color.value_or(ForeColor), Style);
+    painter_.drawLine(a, b);
+  }
+  CurrentX = x2;
+  CurrentY = y2;
+}
+
+void QtSurface::Box(double x1, double y1, double x2, double y2, std::optional<int32_t> color) {
+  const double l = Px(x1), t = Py(y1), r = Px(x2), b = Py(y2);
+  if (Finite({l, t, r, b}) && Active()) {
+    UsePen(color.value_or(ForeColor), Style);
+    UseBrush(FillSolid, FillColor);
+    painter_.drawRect(ClippedRect(l, t, r, b));
+  }
+  CurrentX = x2;
+  CurrentY = y2;
+}
+
+void QtSurface::FilledBox(double x1, double y1, double x2, double y2,
+                          std::optional<int32_t> color) {
+  const double l = Px(x1), t = Py(y1), r = Px(x2), b = Py(y2);
+  if (Finite({l, t, r, b}) && Active()) {
+    // Outline and fill in one colour, the outline drawn with the pen width in
+    // force: both corners belong to the box.
+    const int32_t c = color.value_or(ForeColor);
+    UsePen(c, DrawStyle::Solid);
+    UseBrush(true, c);
+    painter_.drawRect(ClippedRect(l, t, r, b));
+  }
+  CurrentX = x2;
+  CurrentY = y2;
+}
+
+void QtSurface::Circle(double x, double y, double radius, std::optional<int32_t> color,
+                       double aspect, std::optional<double> startAngle,
+                       std::optional<double> endAngle) {
+  CurrentX = x;
+  CurrentY = y;
+  const double start = startAngle.value_or(0);
+  const double end = endAngle.value_or(2 * std::numbers::pi);
+  if (!Finite({x, y, radius, aspect, start, end})) return;
+  // The radius is the longer semi-axis; aspect is height over width.
+  radius = std::abs(radius);
+  aspect = std::abs(aspect);
+  double rx = Px(radius), ry = Py(radius);
+  if (aspect <= 1) ry *= aspect;
+  else rx /= aspect;
+  const QPointF centre(Px(x), Py(y));
+  if (std::max(rx, ry) > kMaxDeviceCoordinate || std::abs(centre.x()) > kMaxDeviceCoordinate ||
+      std::abs(centre.y()) > kMaxDeviceCoordinate || !Active())
+    return;
+  const int32_t c = color.value_or(ForeColor);
+  UsePen(c, Style);
+  if (!startAngle && !endAngle) {
+    UseBrush(FillSolid, FillColor);
+    painter_.drawEllipse(centre, rx, ry);
+    return;
+  }
+  // Arcs: radians counter-clockwise from three o'clock; a negative angle also
+  // draws the radius to that end, and with both negative the pie is closed.
+  const double twoPi = 2 * std::numbers::pi;
+  const bool pieStart = start < 0, pieEnd = end < 0;
+  const double s = std::fmod(std::abs(start), twoPi);
+  const double e = std::fmod(std::abs(end), twoPi);
+  double span = e - s;
+  if (span <= 0) span += twoPi;
+  const QRectF bounds(centre.x() - rx, centre.y() - ry, 2 * rx, 2 * ry);
+  const int start16 = static_cast<int>(std::lround(s * 180 / std::numbers::pi * 16));
+  const int span16 = static_cast<int>(std::lround(span * 180 / std::numbers::pi * 16));
+  if (pieStart && pieEnd) {
+    UseBrush(FillSolid, FillColor);
+    painter_.drawPie(bounds, start16, span16);
+    return;
+  }
+  painter_.drawArc(bounds, start16, span16);
+  auto spoke = [&](double angle) {
+    painter_.drawLine(centre,
+                      QPointF(centre.x() + rx * std::cos(angle), centre.y() - ry * std::sin(angle)));
+  };
+  if (pieStart) spoke(s);
+  if (pieEnd) spoke(e);
+}
+
+const QImage* QtSurface::LoadPicture(const std::string& file) {
+  const QString path = PathToQt(file);
+  const QFileInfo info(path);
+  if (!info.isFile()) return nullptr;
+  const qint64 modified = info.lastModified().toMSecsSinceEpoch();
+  const qint64 size = info.size();
+  auto it = pictures_.find(file);
+  if (it != pictures_.end() && it->second.modified == modified && it->second.size == size)
+    return &it->second.image;
+  QImageReader reader(path);
+  // The content decides, not the name: pictures are often misnamed.
+  reader.setDecideFormatFromContent(true);
+  if (!IsPictureFormat(reader.format())) return nullptr;
+  QImage image = reader.read();  // the reader's allocation limit guards huge files
+  if (image.isNull()) return nullptr;
+  if (pictures_.size() >= kPictureCacheEntries) pictures_.clear();
+  CachedPicture& slot = pictures_[file];
+  slot.modified = modified;
+  slot.size = size;
+  slot.image = std::move(image);
+  return &slot.image;
+}
+
+bool QtSurface::PaintPicture(const std::string& file, double x, double y, double width,
+                             double height) {
+  const QImage* picture = LoadPicture(file);
+  if (!picture) return false;
+  const double l = Px(x), t = Py(y), w = Px(width), h = Py(height);
+  if (!Finite({l, t, w, h}) || w == 0 || h == 0 || !Active()) return true;
+  const QRectF target = ClippedRect(l, t, l + w, t + h);
+  if (target.isEmpty()) return true;
+  // A negative width or height mirrors the picture.
+  if (w < 0 || h < 0) painter_.drawImage(target, picture->mirrored(w < 0, h < 0));
+  else painter_.drawImage(target, *picture);
+  return true;
+}
+
+std::optional<std::pair<double, double>> QtSurface::PictureSize(const std::string& file) {
+  const QImage* picture = LoadPicture(file);
+  if (!picture) return std::nullopt;
+  // Pixels at the resolution the file states, in whole dots an inch; 96 when
+  // it states none, which the reader shows as the default of a new image.
+  auto dpi = [](int dotsPerMeter) {
+    static const int kUnstated = QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX();
+    const double stated = std::round(dotsPerMeter * 0.0254);
+    return dotsPerMeter == kUnstated || stated < 1 ? kDefaultDpi : stated;
+  };
+  return std::make_pair(picture->width() * kTwipsPerInch / dpi(picture->dotsPerMeterX()),
+                        picture->height() * kTwipsPerInch / dpi(picture->dotsPerMeterY()));
+}
+
+int32_t QtSurface::Point(double x, double y) {
+  if (device_ != &image_ || image_.isNull()) return -1;
+  const double ratio = image_.devicePixelRatio();
+  const double px = std::floor(Px(x) * ratio), py = std::floor(Py(y) * ratio);
+  if (!Finite({px, py}) || x < 0 || y < 0 || x > scaleWidth_ || y > scaleHeight_ || px < 0 ||
+      py < 0 || px >= image_.width() || py >= image_.height())
+    return -1;
+  const QRgb c = image_.pixel(static_cast<int>(px), static_cast<int>(py));
+  return qRed(c) + 256 * qGreen(c) + 65536 * qBlue(c);
+}
+
+void QtSurface::Cls() {
+  if (device_ == &image_ && painter_.isActive())
+    painter_.fillRect(QRectF(0, 0, image_.width(), image_.height()), ToQColor(BackColor));
+  CurrentX = 0;
+  CurrentY = 0;
+}
+
+void QtSurface::NewPage() {
+  if (!paged_) return;
+  if (Active()) {
+    static_cast<QPagedPaintDevice*>(device_)->newPage();
+    ResetPainterState();
+  }
+  CurrentX = 0;
+  CurrentY = 0;
+}
+
+void QtSurface::EndDoc() {
+  if (!paged_) return;
+  if (painter_.isActive()) painter_.end();
+  ended_ = true;
+}
+
+void QtSurface::KillDoc() {
+  if (!paged_) return;
+  if (auto* printer = dynamic_cast<QPrinter*>(device_); printer && painter_.isActive())
+    printer->abort();
+  if (painter_.isActive()) painter_.end();
+  ended_ = true;
+}
+
+}  // namespace kex

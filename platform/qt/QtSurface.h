@@ -1,0 +1,114 @@
+#pragma once
+// The drawing surface over a QPainter: a QImage for the screen page, or an
+// existing QPrinter / QPdfWriter for printed pages.
+//
+// Surface units (twips) become device pixels by the device's resolution,
+// 1440 twips an inch: on the screen page 15 twips a pixel at 96 dpi.
+// Fonts: the face name goes to fontconfig as written ("arial" finds Liberation
+// Sans); the character set number is not used, since text is turned into
+// Unicode from Windows-1252 anyway.
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Surface.h"
+
+class QPaintDevice;
+
+namespace kex {
+
+class QtSurface : public Surface {
+ public:
+  // The screen page: an image of widthTwips x heightTwips at `dpi` logical
+  // pixels an inch, stored with `devicePixelRatio` device pixels per logical
+  // pixel (high-DPI screens). Starts filled with BackColor.
+  QtSurface(double widthTwips, double heightTwips, double dpi = 96, double devicePixelRatio = 1);
+  // A printer or PDF writer, drawn at its own resolution. The device must
+  // outlive the surface. Painting (the print job) starts with the first
+  // drawing call and ends with EndDoc, KillDoc or the surface's end.
+  explicit QtSurface(QPaintDevice* device);
+  ~QtSurface() override;
+  QtSurface(const QtSurface&) = delete;
+  QtSurface& operator=(const QtSurface&) = delete;
+
+  // The screen page; a null image for printers.
+  const QImage& Image() const { return image_; }
+  // Device pixels an inch in x and y (logical pixels on the screen page).
+  double DpiX() const { return dpiX_; }
+  double DpiY() const { return dpiY_; }
+
+  double ScaleWidth() const override { return scaleWidth_; }
+  double ScaleHeight() const override { return scaleHeight_; }
+  double TextWidth(std::string_view text) override;
+  double TextHeight(std::string_view text) override;
+  void Print(std::string_view text) override;
+  void Line(double x1, double y1, double x2, double y2, std::optional<int32_t> color = {}) override;
+  void Box(double x1, double y1, double x2, double y2, std::optional<int32_t> color = {}) override;
+  void FilledBox(double x1, double y1, double x2, double y2,
+                 std::optional<int32_t> color = {}) override;
+  void Circle(double x, double y, double radius, std::optional<int32_t> color = {},
+              double aspect = 1.0, std::optional<double> startAngle = {},
+              std::optional<double> endAngle = {}) override;
+  bool PaintPicture(const std::string& file, double x, double y, double width,
+                    double height) override;
+  std::optional<std::pair<double, double>> PictureSize(const std::string& file) override;
+  int32_t Point(double x, double y) override;
+  void Cls() override;
+  void NewPage() override;
+  void EndDoc() override;
+  void KillDoc() override;
+
+ private:
+  struct PenKey {
+    QRgb color = 0;
+    int width = 0;
+    DrawStyle style = DrawStyle::Solid;
+    bool operator==(const PenKey&) const = default;
+  };
+  struct BrushKey {
+    bool solid = false;
+    QRgb color = 0;
+    bool operator==(const BrushKey&) const = default;
+  };
+  struct CachedPicture {
+    qint64 modified = 0;
+    qint64 size = 0;
+    QImage image;
+  };
+
+  bool Active();  // begins painting on a paged device when needed
+  void ResetPainterState();
+  const QFontMetricsF& Metrics();  // of the current Font, rebuilt when it changed
+  void UsePen(int32_t color, DrawStyle style);
+  void UseBrush(bool solid, int32_t color);
+  void UseFont();
+  double Px(double twips) const { return twips * pxPerTwipX_; }
+  double Py(double twips) const { return twips * pxPerTwipY_; }
+  const QImage* LoadPicture(const std::string& file);
+
+  QImage image_;
+  QPaintDevice* device_ = nullptr;
+  bool paged_ = false;
+  bool ended_ = false;  // a paged device whose document was ended
+  QPainter painter_;
+  double dpiX_ = 96, dpiY_ = 96;
+  double pxPerTwipX_ = 96.0 / 1440, pxPerTwipY_ = 96.0 / 1440;
+  double scaleWidth_ = 0, scaleHeight_ = 0;
+
+  std::optional<SurfaceFont> metricsFont_;
+  QFont qfont_;
+  std::unique_ptr<QFontMetricsF> metrics_;
+  bool painterFontValid_ = false;
+  std::optional<PenKey> pen_;
+  std::optional<BrushKey> brush_;
+
+  std::map<std::string, CachedPicture> pictures_;
+};
+
+}  // namespace kex

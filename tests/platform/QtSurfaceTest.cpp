@@ -1,0 +1,531 @@
+#include "platform/qt/QtSurface.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+#include "support/TestSupport.h"
+
+namespace kex {
+namespace {
+
+// Fonts and pictures need a GUI application; the offscreen platform needs no display.
+class GuiEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    app_ = new QGuiApplication(argc_, argv_);
+  }
+  void TearDown() override { delete app_; }
+
+ private:
+  int argc_ = 1;
+  char name_[16] = "platform_tests";
+  char* argv_[2] = {name_, nullptr};
+  QGuiApplication* app_ = nullptr;
+};
+[[maybe_unused]] auto* const gGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+constexpr int32_t kBlack = 0, kWhite = 0xFFFFFF, kRed = 0x0000FF, kGreen = 0x00FF00,
+                  kBlue = 0xFF0000;
+
+// Pixels of one image row (in device pixels) that are not white.
+int InkInRow(const QImage& image, int row) {
+  int n = 0;
+  for (int x = 0; x < image.width(); ++x)
+    if (image.pixel(x, row) != qRgb(255, 255, 255)) ++n;
+  return n;
+}
+
+bool InkInRect(const QImage& image, QRect rect) {
+  rect = rect.intersected(image.rect());
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x)
+      if (image.pixel(x, y) != qRgb(255, 255, 255)) return true;
+  return false;
+}
+
+// Whether `color` is at (x,y) or one pixel (15 twips at 96 dpi) beside it:
+// where a curve crosses a pixel is the rasteriser's choice.
+bool ColourNear(QtSurface& s, double x, double y, int32_t color) {
+  for (double dy : {0.0, -15.0, 15.0})
+    for (double dx : {0.0, -15.0, 15.0})
+      if (s.Point(x + dx, y + dy) == color) return true;
+  return false;
+}
+
+TEST(QtSurface, LineLengthFollowsTheResolution) {
+  struct Case {
+    double dpi, ratio;
+    int pixels;
+  };
+  for (const Case& c : {Case{96, 1, 96}, Case{96, 2, 192}, Case{192, 1, 192}, Case{72, 1, 72}}) {
+    QtSurface s(3000, 600, c.dpi, c.ratio);
+    s.Line(0, 300, 1440, 300);
+    EXPECT_DOUBLE_EQ(s.CurrentX, 1440);
+    EXPECT_DOUBLE_EQ(s.CurrentY, 300);
+    const int row = static_cast<int>(300 * c.dpi / 1440 * c.ratio);
+    EXPECT_EQ(InkInRow(s.Image(), row), c.pixels) << c.dpi << " dpi x" << c.ratio;
+    EXPECT_EQ(s.Image().pixel(0, row), qRgb(0, 0, 0));
+  }
+}
+
+TEST(QtSurface, ScreenPageSizeAndPoint) {
+  QtSurface s(1440 * 2, 1440, 96);
+  EXPECT_EQ(s.Image().width(), 192);
+  EXPECT_EQ(s.Image().height(), 96);
+  EXPECT_DOUBLE_EQ(s.ScaleWidth(), 2880);
+  EXPECT_EQ(s.Point(100, 100), kWhite);
+  EXPECT_EQ(s.Point(-1, 100), -1);
+  EXPECT_EQ(s.Point(100, 1441), -1);
+  EXPECT_EQ(s.Point(NAN, 100), -1);
+
+  s.ForeColor = 0x123456;
+  s.FilledBox(300, 300, 900, 600);
+  EXPECT_DOUBLE_EQ(s.CurrentX, 900);
+  EXPECT_DOUBLE_EQ(s.CurrentY, 600);
+  EXPECT_EQ(s.Point(600, 450), 0x123456);
+  EXPECT_EQ(s.Point(300, 300), 0x123456);  // both corners belong to the box
+  EXPECT_EQ(s.Point(900, 600), 0x123456);
+  EXPECT_EQ(s.Point(1000, 450), kWhite);
+  EXPECT_EQ(s.Point(600, 250), kWhite);
+  s.FilledBox(1200, 300, 1500, 600, kRed);  // the colour argument wins
+  EXPECT_EQ(s.Point(1350, 450), kRed);
+  s.FilledBox(1800, 300, 1800, 600, kBlue);  // no width: a line
+  EXPECT_EQ(s.Point(1800, 450), kBlue);
+
+  s.BackColor = kGreen;
+  s.CurrentX = 77;
+  s.CurrentY = 88;
+  s.Cls();
+  EXPECT_DOUBLE_EQ(s.CurrentX, 0);
+  EXPECT_DOUBLE_EQ(s.CurrentY, 0);
+  EXPECT_EQ(s.Point(600, 450), kGreen);
+  EXPECT_EQ(s.Point(2879, 1439), kGreen);
+
+  QtSurface hiDpi(1440, 1440, 96, 2);
+  hiDpi.FilledBox(720, 720, 1440, 1440, kBlue);
+  EXPECT_EQ(hiDpi.Point(700, 700), kWhite);
+  EXPECT_EQ(hiDpi.Point(730, 730), kBlue);
+}
+
+TEST(QtSurface, BoxOutlineStylesAndWidths) {
+  QtSurface s(3000, 3000, 96);
+  s.Box(150, 150, 1500, 1500, kRed);
+  EXPECT_EQ(s.Point(150, 800), kRed);
+  EXPECT_EQ(s.Point(1500, 800), kRed);
+  EXPECT_EQ(s.Point(800, 800), kWhite);  // an outline only
+  s.FillSolid = true;
+  s.FillColor = kBlue;
+  s.Box(1600, 150, 2900, 1500);
+  EXPECT_EQ(s.Point(1600, 800), kBlack);
+  EXPECT_EQ(s.Point(2250, 800), kBlue);
+
+  // Row 150 px: a solid line has no gaps, dots and dashes do, transparent draws nothing.
+  QtSurface lines(3000, 3000, 96);
+  const struct {
+    DrawStyle style;
+    int row;
+  } rows[] = {{DrawStyle::Solid, 10}, {DrawStyle::Dot, 20}, {DrawStyle::Dash, 30},
+              {DrawStyle::Transparent, 40}};
+  for (const auto& r : rows) {
+    lines.Style = r.style;
+    lines.Line(0, r.row * 15, 1500, r.row * 15);
+  }
+  EXPECT_EQ(InkInRow(lines.Image(), 10), 100);
+  EXPECT_GT(InkInRow(lines.Image(), 20), 20);
+  EXPECT_LT(InkInRow(lines.Image(), 20), 80);
+  EXPECT_GT(InkInRow(lines.Image(), 30), 20);
+  EXPECT_LT(InkInRow(lines.Image(), 30), 90);
+  EXPECT_EQ(InkInRow(lines.Image(), 40), 0);
+
+  // A wider pen covers more rows.
+  lines.Style = DrawStyle::Solid;
+  lines.DrawWidth = 5;
+  lines.Line(0, 100 * 15, 1500, 100 * 15);
+  EXPECT_GT(InkInRow(lines.Image(), 98), 80);
+  EXPECT_GT(InkInRow(lines.Image(), 102), 80);
+  EXPECT_EQ(InkInRow(lines.Image(), 104), 0);
+}
+
+TEST(QtSurface, CirclesEllipsesAndArcs) {
+  // Centre at pixel (100,100), radius 60 px.
+  const double c = 1500, r = 900;
+  QtSurface s(3000, 3000, 96);
+  s.Circle(c, c, r, kRed);
+  EXPECT_DOUBLE_EQ(s.CurrentX, c);
+  EXPECT_TRUE(ColourNear(s, c + r, c, kRed));
+  EXPECT_TRUE(ColourNear(s, c, c - r, kRed));
+  EXPECT_EQ(s.Point(c, c), kWhite);
+
+  // Aspect 0.5: the radius is the width, the height is half.
+  QtSurface flat(3000, 3000, 96);
+  flat.Circle(c, c, r, kRed, 0.5);
+  EXPECT_TRUE(ColourNear(flat, c + r, c, kRed));
+  EXPECT_TRUE(ColourNear(flat, c, c - r / 2, kRed));
+  EXPECT_FALSE(InkInRect(flat.Image(), QRect(90, 35, 20, 30)));
+  // Aspect 2: the radius is the height, the width is half.
+  QtSurface tall(3000, 3000, 96);
+  tall.Circle(c, c, r, kRed, 2);
+  EXPECT_TRUE(ColourNear(tall, c, c - r, kRed));
+  EXPECT_TRUE(ColourNear(tall, c + r / 2, c, kRed));
+  EXPECT_FALSE(InkInRect(tall.Image(), QRect(135, 90, 30, 20)));
+
+  QtSurface filled(3000, 3000, 96);
+  filled.FillSolid = true;
+  filled.FillColor = kGreen;
+  filled.Circle(c, c, r);
+  EXPECT_EQ(filled.Point(c, c), kGreen);
+  EXPECT_TRUE(ColourNear(filled, c + r, c, kBlack));
+
+  // A quarter arc counter-clockwise from three o'clock stays top right.
+  QtSurface arc(3000, 3000, 96);
+  arc.Circle(c, c, r, {}, 1, 0.0, std::numbers::pi / 2);
+  EXPECT_TRUE(InkInRect(arc.Image(), QRect(101, 30, 70, 69)));
+  EXPECT_FALSE(InkInRect(arc.Image(), QRect(30, 30, 69, 140)));
+  EXPECT_FALSE(InkInRect(arc.Image(), QRect(101, 102, 70, 70)));
+  // Negative angles draw the radii too.
+  QtSurface pie(3000, 3000, 96);
+  pie.Circle(c, c, r, {}, 1, -0.001, -std::numbers::pi / 2);
+  EXPECT_TRUE(ColourNear(pie, c + r / 2, c, kBlack));
+  EXPECT_TRUE(ColourNear(pie, c, c - r / 2, kBlack));
+  EXPECT_FALSE(InkInRect(pie.Image(), QRect(30, 102, 140, 60)));
+}
+
+TEST(QtSurface, TextMetricsFollowTheFont) {
+  QtSurface s(10000, 3000, 96);
+  s.Font.name = "arial";
+  s.Font.size = 9;
+  const double w9 = s.TextWidth("Hello, report");
+  const double h9 = s.TextHeight("Hello, report");
+  EXPECT_GT(w9, 500);
+  EXPECT_LT(w9, 2000);
+  EXPECT_DOUBLE_EQ(s.TextHeight(""), h9);
+  EXPECT_DOUBLE_EQ(s.TextWidth(""), 0);
+  // Whole runs measure as the sum of their pieces.
+  EXPECT_NEAR(s.TextWidth("Hello, "), w9 - s.TextWidth("report"), 1e-6);
+
+  s.Font.size = 18;  // a zoom of 2
+  EXPECT_NEAR(s.TextWidth("Hello, report") / w9, 2.0, 0.06);
+  EXPECT_NEAR(s.TextHeight("x") / h9, 2.0, 0.1);
+
+  s.Font.size = 9;
+  s.Font.bold = true;
+  EXPECT_GT(s.TextWidth("Hello, report"), w9);
+
+  // The same size in points measures the same in twips at any resolution.
+  QtSurface fine(10000, 3000, 480);
+  fine.Font.size = 9;
+  EXPECT_NEAR(fine.TextWidth("Hello, report") / w9, 1.0, 0.06);
+
+  // Windows-1252 bytes are characters: the euro sign is one glyph, not a box.
+  s.Font.bold = false;
+  EXPECT_NEAR(s.TextWidth("\x80"), s.TextWidth("\xE2\x82\xAC") / 3, 200);
+
+  // Absurd sizes neither hang nor give nonsense.
+  s.Font.size = 1e12;
+  EXPECT_TRUE(std::isfinite(s.TextWidth("x")));
+  s.Font.size = -4;
+  EXPECT_GE(s.TextWidth("x"), 0);
+}
+
+TEST(QtSurface, PrintPutsTheCellTopAtCurrentY) {
+  QtSurface s(6000, 3000, 96);
+  s.Font.size = 12;
+  s.CurrentX = 300;
+  s.CurrentY = 600;
+  const double w = s.TextWidth("HHHH"), h = s.TextHeight("HHHH");
+  s.Print("HHHH");
+  EXPECT_DOUBLE_EQ(s.CurrentX, 300 + w);
+  EXPECT_DOUBLE_EQ(s.CurrentY, 600);
+  const QImage& img = s.Image();
+  const int left = 20, top = 40, right = static_cast<int>((300 + w) / 15),
+            bottom = static_cast<int>((600 + h) / 15);
+  EXPECT_TRUE(InkInRect(img, QRect(left, top, right - left, bottom - top)));
+  EXPECT_FALSE(InkInRect(img, QRect(0, 0, img.width(), top)));
+  EXPECT_FALSE(InkInRect(img, QRect(0, bottom + 1, img.width(), img.height())));
+  EXPECT_FALSE(InkInRect(img, QRect(right + 2, 0, img.width(), img.height())));
+
+  // Opaque text fills its cell with the back colour; blanks show it.
+  s.FontTransparent = false;
+  s.BackColor = kGreen;
+  s.CurrentX = 300;
+  s.CurrentY = 1800;
+  s.Print("    ");
+  EXPECT_EQ(s.Point(300 + s.TextWidth("  "), 1800 + h / 2), kGreen);
+  s.FontTransparent = true;
+  s.CurrentX = 300;
+  s.CurrentY = 2400;
+  s.Print("    ");
+  EXPECT_EQ(s.Point(300 + s.TextWidth("  "), 2400 + h / 2), kWhite);
+}
+
+TEST(QtSurface, TurnedTextRunsUpwards) {
+  QtSurface s(3000, 3000, 96);
+  s.Font.size = 14;
+  s.FontAngle = 90;
+  s.CurrentX = 1500;
+  s.CurrentY = 2400;
+  s.Print("HHHHHH");
+  // Turned counter-clockwise about its start: the text stands above and to
+  // the right of the start point, never below it.
+  EXPECT_TRUE(InkInRect(s.Image(), QRect(100, 60, 30, 100)));
+  EXPECT_FALSE(InkInRect(s.Image(), QRect(0, 162, 200, 38)));
+  EXPECT_FALSE(InkInRect(s.Image(), QRect(0, 0, 95, 200)));
+}
+
+TEST(QtSurface, OutrageousCoordinatesAreClipped) {
+  QtSurface s(3000, 3000, 96);
+  s.Line(-1e300, 1500, 1e300, 1500);
+  EXPECT_EQ(s.Point(1500, 1500), kBlack);
+  s.FilledBox(-1e200, 2000, 1e200, 2200, kRed);
+  EXPECT_EQ(s.Point(1500, 2100), kRed);
+  s.Line(NAN, 0, 100, INFINITY);
+  s.Circle(1500, 1500, 1e300);
+  s.CurrentX = 1e300;
+  s.Print("x");
+  EXPECT_TRUE(s.PaintPicture("/nonexistent", 0, 0, 1, 1) == false);
+}
+
+class PictureFiles : public ::testing::Test {
+ protected:
+  // A 30 x 15 picture, red on the left half, blue on the right.
+  std::string Write(const std::string& name, const char* format, int dpi) {
+    QImage img(30, 15, QImage::Format_RGB32);
+    img.fill(qRgb(255, 0, 0));
+    for (int y = 0; y < 15; ++y)
+      for (int x = 15; x < 30; ++x) img.setPixel(x, y, qRgb(0, 0, 255));
+    if (dpi > 0) {
+      img.setDotsPerMeterX(qRound(dpi / 0.0254));
+      img.setDotsPerMeterY(qRound(dpi / 0.0254));
+    }
+    std::string path = dir / name;
+    EXPECT_TRUE(img.save(QString::fromStdString(path), format));
+    return path;
+  }
+  kextest::TempDir dir;
+};
+
+TEST_F(PictureFiles, NaturalSizeAndDrawing) {
+  struct Case {
+    std::string name;
+    const char* format;
+    int dpi;
+    double width, height;
+  };
+  const Case cases[] = {
+      {"a.png", "PNG", 96, 450, 225},
+      {"b.png", "PNG", 192, 225, 112.5},
+      {"c.bmp", "BMP", 96, 450, 225},
+      {"d.jpg", "JPEG", 96, 450, 225},
+      {"misnamed.bmp", "PNG", 96, 450, 225},  // the content decides
+  };
+  for (const Case& c : cases) {
+    const std::string path = Write(c.name, c.format, c.dpi);
+    QtSurface s(3000, 1500, 96);
+    auto size = s.PictureSize(path);
+    ASSERT_TRUE(size) << c.name;
+    EXPECT_NEAR(size->first, c.width, 1) << c.name;
+    EXPECT_NEAR(size->second, c.height, 1) << c.name;
+    // Stretched to 180 x 80 px: red on pixels 10 to 99, blue on 100 to 189.
+    ASSERT_TRUE(s.PaintPicture(path, 150, 150, 2700, 1200)) << c.name;
+    if (std::string(c.format) != "JPEG") {
+      EXPECT_EQ(s.Point(300, 750), kRed) << c.name;
+      EXPECT_EQ(s.Point(2700, 750), kBlue) << c.name;
+    }
+    EXPECT_EQ(s.Point(100, 100), kWhite) << c.name;
+  }
+}
+
+TEST_F(PictureFiles, GifIsRead) {
+  // One red pixel; Qt writes no GIF, so the bytes are spelled out.
+  const std::string gif(
+      "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+      ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+      35);
+  kextest::WriteFile(dir / "dot.gif", gif);
+  QtSurface s(1500, 1500, 96);
+  EXPECT_EQ(s.PictureSize(dir / "dot.gif"), std::make_pair(15.0, 15.0));
+  ASSERT_TRUE(s.PaintPicture(dir / "dot.gif", 150, 150, 600, 600));
+  EXPECT_EQ(s.Point(450, 450), kRed);
+}
+
+TEST_F(PictureFiles, MirroredWhenTheSizeIsNegative) {
+  const std::string path = Write("m.png", "PNG", 96);
+  QtSurface s(3000, 1500, 96);
+  // Reaches left from x: pixels 10 to 109, blue half first.
+  ASSERT_TRUE(s.PaintPicture(path, 1650, 150, -1500, 750));
+  EXPECT_EQ(s.Point(300, 500), kBlue);
+  EXPECT_EQ(s.Point(1500, 500), kRed);
+}
+
+TEST_F(PictureFiles, UnreadableFilesAreRefused) {
+  kextest::WriteFile(dir / "text.png", "not a picture at all");
+  kextest::WriteFile(dir / "empty.bmp", "");
+  const std::string tiff = Write("pic.tif", "TIFF", 96);
+  for (const std::string& path : {dir / "missing.png", dir / "text.png", dir / "empty.bmp", tiff,
+                                  dir.path()}) {
+    QtSurface s(1500, 1500, 96);
+    EXPECT_FALSE(s.PictureSize(path)) << path;
+    EXPECT_FALSE(s.PaintPicture(path, 0, 0, 1000, 1000)) << path;
+    EXPECT_EQ(s.Point(500, 500), kWhite) << path;
+  }
+}
+
+TEST_F(PictureFiles, AChangedFileIsReadAgain) {
+  const std::string path = Write("x.png", "PNG", 96);
+  QtSurface s(3000, 1500, 96);
+  ASSERT_TRUE(s.PictureSize(path));
+  QImage bigger(60, 30, QImage::Format_RGB32);
+  bigger.fill(Qt::green);
+  ASSERT_TRUE(bigger.save(QString::fromStdString(path), "PNG"));
+  auto size = s.PictureSize(path);
+  ASSERT_TRUE(size);
+  EXPECT_NEAR(size->first, 900, 1);
+}
+
+int CountPages(const std::string& pdf) {
+  static const QRegularExpression page("/Type\\s*/Page[^s]");
+  return static_cast<int>(QString::fromLatin1(pdf).count(page));
+}
+
+TEST(QtSurface, PdfPagesThroughTheWriter) {
+  kextest::TempDir dir;
+  const std::string file = dir / "out.pdf";
+  {
+    QPdfWriter writer(QString::fromStdString(file));
+    writer.setResolution(600);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QtSurface s(&writer);
+    EXPECT_DOUBLE_EQ(s.DpiX(), 600);
+    EXPECT_NEAR(s.ScaleWidth(), 11906, 10);  // A4 in twips
+    EXPECT_NEAR(s.ScaleHeight(), 16838, 10);
+    EXPECT_EQ(s.Point(100, 100), -1);  // printers cannot be read back
+    s.Font.size = 10;
+    s.CurrentX = 1440;
+    s.CurrentY = 1440;
+    s.Print("First page");
+    s.Line(1440, 2000, 5000, 2000);
+    s.FilledBox(1440, 2500, 3000, 3000, kRed);
+    s.NewPage();
+    EXPECT_DOUBLE_EQ(s.CurrentX, 0);
+    EXPECT_DOUBLE_EQ(s.CurrentY, 0);
+    s.Print("Second page");
+    s.EndDoc();
+    const std::string pdf = kextest::ReadFile(file);
+    ASSERT_GT(pdf.size(), 500u);
+    EXPECT_EQ(pdf.substr(0, 4), "%PDF");
+    EXPECT_EQ(CountPages(pdf), 2);
+    // The document is finished: later drawing does not reopen it.
+    s.Print("too late");
+    s.NewPage();
+    EXPECT_EQ(kextest::ReadFile(file), pdf);
+  }
+}
+
+TEST(QtSurface, PrinterAtItsOwnResolution) {
+  kextest::TempDir dir;
+  const std::string file = dir / "printer.pdf";
+  {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(file));
+    printer.setResolution(300);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QtSurface s(&printer);
+    EXPECT_DOUBLE_EQ(s.DpiY(), 300);
+    EXPECT_NEAR(s.ScaleWidth(), 12240, 10);  // 8.5 inches
+    s.Font.size = 10;
+    // A font measures the same in twips on the printer as on the screen page.
+    QtSurface screen(1440, 1440, 96);
+    screen.Font.size = 10;
+    EXPECT_NEAR(s.TextWidth("Printed text") / screen.TextWidth("Printed text"), 1.0, 0.06);
+    s.Print("Printed text");
+    s.Circle(3000, 3000, 500);
+    s.EndDoc();
+  }
+  EXPECT_EQ(CountPages(kextest::ReadFile(file)), 1);
+}
+
+TEST(QtSurface, NothingDrawnStartsNoDocument) {
+  kextest::TempDir dir;
+  const std::string file = dir / "none.pdf";
+  {
+    QPdfWriter writer(QString::fromStdString(file));
+    QtSurface s(&writer);
+    s.Font.size = 12;
+    EXPECT_GT(s.TextWidth("abc"), 0);  // measuring needs no job
+    s.EndDoc();
+  }
+  EXPECT_EQ(kextest::ReadFile(file).find("/Type /Page "), std::string::npos);
+}
+
+// The golden picture: text in two faces and colours, a line, a box, a filled
+// box and a circle. Rendering varies a little between font versions, so the
+// comparison allows small differences.
+TEST(QtSurface, GoldenBasicPicture) {
+  QtSurface s(4800, 2400, 96);
+  s.Font.name = "arial";
+  s.Font.size = 12;
+  s.Font.bold = true;
+  s.CurrentX = 150;
+  s.CurrentY = 150;
+  s.Print("Quarterly report");
+  s.Font = SurfaceFont{};
+  s.Font.name = "times new roman";
+  s.Font.size = 10;
+  s.Font.italic = true;
+  s.ForeColor = kRed;
+  s.CurrentX = 150;
+  s.CurrentY = 600;
+  s.Print("Total: 1.234,56 \x80");
+  s.Font.italic = false;
+  s.Font.underline = true;
+  s.ForeColor = kBlue;
+  s.FontTransparent = false;
+  s.BackColor = 0xC0FFFF;
+  s.Print(" due");
+  s.FontTransparent = true;
+  s.ForeColor = kBlack;
+  s.Line(150, 1050, 4650, 1050);
+  s.DrawWidth = 3;
+  s.Box(150, 1350, 1650, 2250, kGreen);
+  s.DrawWidth = 1;
+  s.FilledBox(1950, 1350, 3150, 2250, 0x00A0FF);
+  s.Circle(3900, 1800, 450, kBlue);
+
+  const std::string golden = std::string(KEX_TEST_DATA) + "/golden/surface-basic.png";
+  if (const char* update = std::getenv("KEX_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    ASSERT_TRUE(s.Image().save(QString::fromStdString(golden), "PNG"));
+    GTEST_SKIP() << "golden picture written to " << golden;
+  }
+  QImage expected(QString::fromStdString(golden));
+  ASSERT_FALSE(expected.isNull()) << "missing " << golden << "; run with KEX_UPDATE_GOLDEN=1";
+  expected = expected.convertToFormat(QImage::Format_RGB32);
+  const QImage& actual = s.Image();
+  ASSERT_EQ(actual.size(), expected.size());
+  constexpr int kChannelTolerance = 40;
+  constexpr double kDifferingFraction = 0.004;
+  int differing = 0;
+  for (int y = 0; y < actual.height(); ++y)
+    for (int x = 0; x < actual.width(); ++x) {
+      QRgb a = actual.pixel(x, y), e = expected.pixel(x, y);
+      if (std::abs(qRed(a) - qRed(e)) > kChannelTolerance ||
+          std::abs(qGreen(a) - qGreen(e)) > kChannelTolerance ||
+          std::abs(qBlue(a) - qBlue(e)) > kChannelTolerance)
+        ++differing;
+    }
+  EXPECT_LE(differing, kDifferingFraction * actual.width() * actual.height())
+      << differing << " pixels differ from " << golden;
+}
+
+}  // namespace
+}  // namespace kex
