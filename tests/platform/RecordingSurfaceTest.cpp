@@ -52,7 +52,11 @@ TEST(RecordingSurface, RecordsCallsWithTheStateInForce) {
   EXPECT_DOUBLE_EQ(s.CurrentX, 7);
   EXPECT_DOUBLE_EQ(s.CurrentY, 8);
   s.Circle(500, 600, 70, {}, 0.5, 0.0, 3.14);
+  EXPECT_DOUBLE_EQ(s.CurrentX, 500);  // the pen rests at the centre
+  EXPECT_DOUBLE_EQ(s.CurrentY, 600);
   s.NewPage();
+  EXPECT_DOUBLE_EQ(s.CurrentX, 0);
+  EXPECT_DOUBLE_EQ(s.CurrentY, 0);
   s.EndDoc();
 
   ASSERT_EQ(s.calls.size(), 8u) << s.Describe();
