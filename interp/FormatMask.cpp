@@ -386,34 +386,26 @@ std::optional<std::string> FormatNumber(double v, const Section& s, bool minus) 
   for (int k = 0; k < scale; ++k) v /= 1000;
   if (!std::isfinite(v)) return std::nullopt;
 
+  // Whole and exponent digits show at least the places from their first "0"
+  // on; the fraction at least up to its last "0".
   size_t wholeCount = 0, fractionCount = 0, exponentCount = 0;
-  size_t minWhole = 0, lastFractionZero = 0;
+  size_t firstWholeZero = 0, lastFractionZero = 0, firstExponentZero = 0;
   for (const Item& item : items) {
     if (item.kind != It::Digit) continue;
+    bool zero = item.c == '0';
     if (item.part == 0) {
       ++wholeCount;
-      if (item.c == '0' && minWhole == 0) minWhole = 1;
-      else if (minWhole > 0) ++minWhole;
+      if (zero && !firstWholeZero) firstWholeZero = wholeCount;
     } else if (item.part == 1) {
       ++fractionCount;
-      if (item.c == '0') lastFractionZero = fractionCount;
+      if (zero) lastFractionZero = fractionCount;
     } else {
       ++exponentCount;
+      if (zero && !firstExponentZero) firstExponentZero = exponentCount;
     }
   }
-  // Fewest exponent digits: the places from the first "0" on, at least one.
-  size_t minExponent = 1;
-  {
-    size_t seen = 0;
-    for (const Item& item : items) {
-      if (item.kind != It::Digit || item.part != 2) continue;
-      ++seen;
-      if (item.c == '0') {
-        minExponent = std::max<size_t>(exponentCount - seen + 1, 1);
-        break;
-      }
-    }
-  }
+  size_t minWhole = firstWholeZero ? wholeCount - firstWholeZero + 1 : 0;
+  size_t minExponent = firstExponentZero ? exponentCount - firstExponentZero + 1 : 1;
 
   std::string whole, fraction;
   int64_t shownExponent = 0;

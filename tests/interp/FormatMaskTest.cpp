@@ -158,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(Weeks, FormatMaskTable, ::testing::Values(
     MaskCase{"2023-01-01", "w ww", "1 1"},
     MaskCase{"2022-12-31", "ww", "53"},
     MaskCase{"2024-12-31", "ww y", "53 366"},
-    MaskCase{"2000-02-29", "y w", "60 3"}));
+    MaskCase{"2000-02-29", "y w", "60 3"},
+    MaskCase{"01/01/1800", "dddd ww", "Wednesday 1"}));
 
 INSTANTIATE_TEST_SUITE_P(Times, FormatMaskTable, ::testing::Values(
     MaskCase{"2024-01-05 14:05:09", "hh:mm:ss", "14:05:09"},
@@ -215,17 +216,22 @@ TEST(FormatMask, RandomMasksNeverFailLoudly) {
   const std::string alphabet = "0#.,%Ee+-;@&<>!dwmqyhnsctaAPp/:\\\" x";
   const char* texts[] = {"", "   ", "0", "-1", "1234.5678", "-0.0001", "1e300", "abc", "05/01/2024",
                          "2024-02-29 23:59:59", "12:30", "45296.75", "-657434", "2958465"};
+  const std::string textAlphabet = "0123456789.-+eE:/ Tx";
   std::mt19937 random(12345);
-  for (int round = 0; round < 20000; ++round) {
-    std::string mask;
+  auto check = [](const std::string& text, const std::string& mask) {
+    auto result = FormatWithMask(text, mask);
+    if (result) {
+      EXPECT_LT(result->size(), 40 * (mask.size() + 1) + text.size() + 400) << mask << " / " << text;
+    }
+  };
+  for (int round = 0; round < 5000; ++round) {
+    std::string mask, text;
     size_t length = random() % 24;
     for (size_t i = 0; i < length; ++i) mask += alphabet[random() % alphabet.size()];
-    for (const char* text : texts) {
-      auto result = FormatWithMask(text, mask);
-      if (result) {
-        EXPECT_LT(result->size(), 40 * (mask.size() + 1) + 400) << mask << " / " << text;
-      }
-    }
+    length = random() % 20;
+    for (size_t i = 0; i < length; ++i) text += textAlphabet[random() % textAlphabet.size()];
+    for (const char* sample : texts) check(sample, mask);
+    check(text, mask);
   }
 }
 
