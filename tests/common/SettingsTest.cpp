@@ -55,7 +55,9 @@ TEST(ReadSettingValue, FailuresAreToldApartFromEmptyValues) {
   EXPECT_EQ(ReadSettingValue(dir.path(), "KEY"), std::nullopt);  // a folder
   WriteFile(dir / "locked.ini", "KEY=1\n");
   ::chmod((dir / "locked.ini").c_str(), 0);
-  if (::geteuid() != 0) EXPECT_EQ(ReadSettingValue(dir / "locked.ini", "KEY"), std::nullopt);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(ReadSettingValue(dir / "locked.ini", "KEY"), std::nullopt);
+  }
 }
 
 TEST(ReadSettingValue, BadBytesAndHugeLinesNeitherCrashNorHang) {
