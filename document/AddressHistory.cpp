@@ -1,0 +1,41 @@
+#include "document/AddressHistory.h"
+
+#include "common/Paths.h"
+#include "common/TextFile.h"
+#include "platform/FileLookup.h"
+#include "platform/net/Downloader.h"
+
+namespace kex {
+namespace {
+std::string HistoryFile(const std::string& dataFolder) {
+  return FindFileAnyCase(dataFolder + "/Kex.hst");
+}
+}  // namespace
+
+void AddToAddressHistory(const std::string& dataFolder, const std::string& rawAddress,
+                         bool historyOff) {
+  if (historyOff) return;
+  const std::string address = RedactAddress(rawAddress);
+  const std::string path = HistoryFile(dataFolder);
+  std::string out = address + "\r\n";
+  LineReader old(path);
+  std::string line;
+  for (int read = 0; read < kHistoryOlderLines && old.Next(line); ++read) {
+    if (TrimBlanks(line).empty() || line == address) continue;
+    out += line + "\r\n";
+  }
+  WriteFileAtomically(path, out);
+}
+
+std::optional<std::vector<std::string>> LoadAddressHistory(const std::string& dataFolder) {
+  const std::string path = HistoryFile(dataFolder);
+  if (FileExists(path) != 1) return std::nullopt;
+  std::vector<std::string> items;
+  LineReader reader(path);
+  std::string line;
+  while (reader.Next(line))
+    if (!line.empty()) items.push_back(TrimBlanks(line));
+  return items;
+}
+
+}  // namespace kex

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "document/AddressHistory.h"
+#include "support/TestSupport.h"
+
+using namespace kex;
+using kextest::TempDir;
+
+namespace {
+std::string Lines(std::initializer_list<std::string> lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\r\n";
+  return s;
+}
+}  // namespace
+
+TEST(AddressHistory, NewestFirstAtMost21LinesNoDuplicates) {
+  TempDir dir;
+  std::string old;
+  for (int i = 1; i <= 25; ++i) old += "r" + std::to_string(i) + ".kex\r\n";
+  kextest::WriteFile(dir / "Kex.hst", old);
+  AddToAddressHistory(dir.path(), "r5.kex", false);
+  auto items = LoadAddressHistory(dir.path());
+  ASSERT_TRUE(items);
+  ASSERT_EQ(items->size(), 20u);  // the newest and the first 20 old lines less the moved one
+  EXPECT_EQ((*items)[0], "r5.kex");
+  EXPECT_EQ((*items)[1], "r1.kex");
+  EXPECT_EQ((*items)[4], "r4.kex");
+  EXPECT_EQ((*items)[5], "r6.kex");
+  EXPECT_EQ(items->back(), "r20.kex");
+}
+
+TEST(AddressHistory, CaseBlankLinesAndCredentials) {
+  TempDir dir;
+  kextest::WriteFile(dir / "Kex.hst", Lines({"C:\\Reports\\A.KEX", "   ", "", "x.kex"}));
+  AddToAddressHistory(dir.path(), "c:\\reports\\a.kex", false);
+  EXPECT_EQ(kextest::ReadFile(dir / "Kex.hst"),
+            Lines({"c:\\reports\\a.kex", "C:\\Reports\\A.KEX", "x.kex"}));
+  AddToAddressHistory(dir.path(), "ftp://joe:secret@host/r.kex", false);
+  std::string text = kextest::ReadFile(dir / "Kex.hst");
+  EXPECT_EQ(text.find("secret"), std::string::npos);
+  EXPECT_EQ(text.find("joe"), std::string::npos);
+  EXPECT_EQ(text.substr(0, text.find('\r')), "ftp://host/r.kex");
+}
+
+TEST(AddressHistory, HistoryOffAndMissingOrUnwritableFiles) {
+  TempDir dir;
+  EXPECT_FALSE(LoadAddressHistory(dir.path()).has_value());
+  AddToAddressHistory(dir.path(), "first.kex", true);
+  EXPECT_FALSE(kextest::Exists(dir / "Kex.hst"));
+  AddToAddressHistory(dir.path(), "first.kex", false);
+  EXPECT_EQ(kextest::ReadFile(dir / "Kex.hst"), Lines({"first.kex"}));
+  kextest::WriteFile(dir / "Kex.hst", "\r\n");  // after "Delete all"
+  EXPECT_TRUE(LoadAddressHistory(dir.path())->empty());
+  AddToAddressHistory(dir.path(), "", false);
+  EXPECT_TRUE(LoadAddressHistory(dir.path())->empty());
+  // A folder that cannot be written keeps the old file.
+  kextest::WriteFile(dir / "Kex.hst", Lines({"kept.kex"}));
+  AddToAddressHistory(dir / "no-such-folder", "new.kex", false);
+  EXPECT_EQ(kextest::ReadFile(dir / "Kex.hst"), Lines({"kept.kex"}));
+}
