@@ -1,0 +1,38 @@
+#pragma once
+// The syntax of command blocks: a block is cut at ";" into commands, each
+// either KEY=value or a bare word.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "interp/LayoutState.h"
+
+namespace kex {
+
+using CommandSlots = std::array<std::string, kMaxBlockCommands + 1>;
+
+// Trims `block`, removes a leading open and then a trailing close delimiter
+// (leaving it so), and cuts it at every ";" into slots 1.. of `args`, each
+// trimmed; `count` is the number of slots filled (an empty block gives one
+// empty command). Commands after the 20th are dropped.
+void SplitCommandBlock(std::string& block, char openDelimiter, char closeDelimiter,
+                       CommandSlots& args, int& count);
+// The same on the layout state's CommandArgs and CommandCount.
+void SplitCommandBlock(std::string& block, LayoutState& layout);
+
+// One command cut into key and value.
+struct CommandParts {
+  bool bare = true;   // no "=": a bare word (key and value empty)
+  std::string key;    // the text before the first "=", upper-cased, not trimmed
+  std::string value;  // not trimmed
+};
+
+// Keys whose value is all of the command after the key and its "=", further
+// "=" included (link targets and viewer commands hold "=").
+bool TakesWholeRest(std::string_view upperKey);
+
+// The value of every other key is the text between the first and the second
+// "="; anything after a second "=" is dropped.
+CommandParts SplitCommand(std::string_view command);
+
+}  // namespace kex

@@ -1,0 +1,231 @@
+#include "interp/DrawReportLine.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "barcode/BarcodeDrawer.h"
+#include "interp/CommandBlock.h"
+#include "interp/DrawCommand.h"
+#include "interp/RunFilters.h"
+#include "platform/Surface.h"
+
+namespace kex {
+
+namespace {
+
+bool EqualsNoCase(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
+
+std::string_view TrimmedView(std::string_view s) {
+  size_t b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  size_t e = s.find_last_not_of(' ');
+  return s.substr(b, e - b + 1);
+}
+
+bool IsSectionMarker(std::string_view line) {
+  std::string_view t = TrimmedView(line);
+  return EqualsNoCase(t, "[HEADER]") || EqualsNoCase(t, "[DATA]") || EqualsNoCase(t, "[FOOTER]") ||
+         EqualsNoCase(t, "END_OF_FILE");
+}
+
+class LinePass {
+ public:
+  explicit LinePass(InterpreterContext& ctx)
+      : ctx_(ctx), layout_(ctx.Layout), page_(*ctx.Page) {}
+
+  void Scan(const std::string& line) {
+    const char open = layout_.OpenDelimiter;
+    const char close = layout_.CloseDelimiter;
+    bool inBlock = false;
+    const size_t n = line.size();
+    for (size_t i = 0; i < n; ++i) {
+      const char ch = line[i];
+      const bool last = i + 1 == n;
+      const bool isOpen = ch == open;
+      const bool isClose = ch == close;
+      if (!inBlock && (isOpen || last)) FlushRun();
+      // At the end this is the blank the pass appended: after the last
+      // flush, never drawn.
+      if (!inBlock && (!isOpen || last)) run_ += ch;
+      if (inBlock && !isOpen && !isClose) layout_.CommandBlockText += ch;
+      if (isOpen) {
+        inBlock = true;
+        layout_.CommandBlockText += ch;
+      }
+      if (isClose) {
+        inBlock = false;
+        layout_.CommandBlockText += ch;
+        RunBlock();
+      }
+    }
+  }
+
+ private:
+  void RunBlock() {
+    SplitCommandBlock(layout_.CommandBlockText, layout_);
+    layout_.CommandBlockText.clear();
+    // The commands run from a copy: a command may start another split.
+    const int count = layout_.CommandCount;
+    commands_.assign(layout_.CommandArgs.begin() + 1, layout_.CommandArgs.begin() + 1 + count);
+    for (const std::string& command : commands_) ApplyDrawCommand(ctx_, command);
+  }
+
+  void FlushRun() {
+    std::string text = ApplyRunFilters(ctx_, std::move(run_));
+    run_.clear();
+    const std::string_view trimmed = TrimmedView(text);
+    const std::string_view drawn = layout_.TrimFlag == 'Y' ? trimmed : std::string_view(text);
+    const double width = drawn.empty() ? 0 : page_.TextWidth(drawn);
+    switch (layout_.Alignment) {
+      case 'R': page_.CurrentX = layout_.CurrentX - width; break;
+      case 'C': page_.CurrentX = layout_.CurrentX - width / 2; break;
+      default: page_.CurrentX = layout_.CurrentX; break;
+    }
+    if (layout_.Barcode.BarcodeMode != kBarcodeNone) {
+      DrawBarcodeRun(std::string(trimmed));
+      return;
+    }
+    // Text is always horizontal: an angle serves only a barcode run that
+    // follows with no text run in between.
+    layout_.Barcode.TextAngle = 0;
+
+    SearchState& search = ctx_.Search;
+    if (!search.SearchText.empty() && search.Matches(trimmed)) {
+      const double x0 = page_.CurrentX;
+      const double y0 = page_.CurrentY;
+      const int32_t foreColor = page_.ForeColor;
+      page_.ForeColor = kSearchHighlightColour;
+      page_.FilledBox(x0, y0, x0 + width, y0 + page_.TextHeight(drawn));
+      page_.CurrentX = x0;
+      page_.CurrentY = y0;
+      page_.ForeColor = foreColor;
+      if (layout_.LinkPending == 1) PlaceLink(drawn, width);
+      page_.ForeColor = kSearchHighlightText;
+      DrawOrPass(drawn, width);
+      layout_.CurrentX = page_.CurrentX;
+      search.CountHit();
+      page_.ForeColor = foreColor;
+    } else {
+      if (layout_.LinkPending == 1) PlaceLink(drawn, width);
+      DrawOrPass(drawn, width);
+      layout_.CurrentX = page_.CurrentX;
+    }
+  }
+
+  // In a non-printing region that is hidden the run takes its room but is
+  // not drawn.
+  void DrawOrPass(std::string_view drawn, double width) {
+    if (layout_.ShowNonPrinting == 1 || layout_.PrintRegion == 1) {
+      if (!drawn.empty()) page_.Print(drawn);
+    } else {
+      page_.CurrentX += width;
+    }
+  }
+
+  void PlaceLink(std::string_view drawn, double width) {
+    layout_.LinkPending = 0;
+    LinkArea area;
+    area.Index = layout_.LinkCounter;
+    area.Left = page_.CurrentX;
+    area.Top = page_.CurrentY;
+    area.Width = width;
+    area.Height = page_.TextHeight(drawn);
+    area.Target = layout_.LinkTarget;
+    area.Tooltip = layout_.LinkTips == "Y";
+    ctx_.Links.Place(area);
+    ctx_.Host->CopyLinkToFrozenPanes(area);
+  }
+
+  // A barcode starts at CurrentX whatever the alignment, and leaves CurrentX
+  // where it was.
+  void DrawBarcodeRun(const std::string& text) {
+    BarcodeFields& fields = layout_.Barcode;
+    BarcodeDrawer& drawer = *ctx_.Barcodes;
+    const double zoom = layout_.ZoomFactor;
+    page_.CurrentX = layout_.CurrentX;
+    switch (fields.BarcodeMode) {
+      case kBarcodeCode39:
+        drawer.DrawRunAsCode39(page_, fields, zoom, text);
+        break;
+      case kBarcodeEan128:
+      // No symbology of its own: drawn as the automatic Code 128 rather
+      // than dropped.
+      case kBarcodeEan128N:
+        drawer.DrawRunAsEan128(page_, fields, zoom, text);
+        break;
+      case kBarcodeCode128B:
+        drawer.DrawRunAsCode128B(page_, fields, zoom, text);
+        break;
+      case kBarcodeEan13:
+      case kBarcodeEan8:
+      case kBarcode25Barre:
+      case kBarcode25Interleaved:
+      case kBarcode25Industrial:
+      case kBarcodeCode32:
+      case kBarcodeCode128C:
+        drawer.DrawRunAsModuleBarcode(page_, fields, zoom, text);
+        break;
+      default:
+        break;  // no drawer for this mode: the run is dropped
+    }
+  }
+
+  InterpreterContext& ctx_;
+  LayoutState& layout_;
+  Surface& page_;
+  std::string run_;
+  std::vector<std::string> commands_;
+};
+
+// Keeps PassActive set while the pass runs, also when it ends by an exception.
+class PassGuard {
+ public:
+  explicit PassGuard(LayoutState& layout) : layout_(layout), before_(layout.PassActive) {
+    layout_.PassActive = true;
+  }
+  ~PassGuard() { layout_.PassActive = before_; }
+  PassGuard(const PassGuard&) = delete;
+  PassGuard& operator=(const PassGuard&) = delete;
+
+ private:
+  LayoutState& layout_;
+  bool before_;
+};
+
+}  // namespace
+
+void DrawReportLine(InterpreterContext& ctx) {
+  LayoutState& layout = ctx.Layout;
+  std::string& line = layout.CurrentLine;
+  if (line.find_first_not_of(' ') == std::string::npos) return;
+  if (EqualsNoCase(line, ":ENDOFSECTION")) return;
+  if (line.front() == ':') {
+    ctx.Host->AddSection(line);
+    ctx.Host->RunViewerCommand("ZULCMDSECTIONBAR=1");
+    return;
+  }
+  if (IsSectionMarker(line)) return;
+  if (line.front() == '[' && line.back() == ']') {
+    // A bracketed title is an empty line that moves down like a new-line block.
+    line = std::string(1, layout.OpenDelimiter) + "\\n" + layout.CloseDelimiter;
+  }
+
+  PassGuard guard(layout);
+  layout.CurrentX = 0;
+  line += ' ';
+  ctx.Page->CurrentY = layout.CurrentY * layout.ZoomFactor;
+  // The scan reads its own copy: a command may put another line in CurrentLine.
+  const std::string scanned = line;
+  LinePass(ctx).Scan(scanned);
+}
+
+}  // namespace kex

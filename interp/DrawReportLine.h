@@ -1,0 +1,20 @@
+#pragma once
+// The draw pass: one report line drawn on the page surface.
+#include "interp/InterpreterContext.h"
+
+namespace kex {
+
+// Highlight of runs that hold the find text: white text on this dark blue.
+constexpr int32_t kSearchHighlightColour = 145 << 16;  // RGB(0, 0, 145)
+constexpr int32_t kSearchHighlightText = 0xFFFFFF;
+
+// Draws Layout.CurrentLine at Layout.CurrentY: text outside the command blocks
+// is cut into runs, each filtered, aligned at CurrentX and drawn (or handed to
+// the barcode drawer in force), highlighted when it holds the find text, and
+// made a link area when a link is pending; the commands of each block are
+// carried out where the block stands. Section headings are registered
+// instead of drawn; marker lines draw nothing; a line in square brackets is
+// an empty line that only moves down.
+void DrawReportLine(InterpreterContext& ctx);
+
+}  // namespace kex

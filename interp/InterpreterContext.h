@@ -1,0 +1,147 @@
+#pragma once
+// Everything one pass over a report line reads and writes, gathered in one
+// object passed by reference: the layout state, the state other subsystems
+// own and the interpreter reads (page numbering, find, report variables), the
+// link areas of the page, and the services the pass draws and reports with.
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "interp/LayoutState.h"
+
+namespace kex {
+
+class BarcodeDrawer;
+class Clock;
+class MessageBoxes;
+class Surface;
+struct LanguageTable;
+
+// Page numbering, filled by the loader and pagination.
+struct PageNumbering {
+  int32_t CurrentPage = 1;              // the page drawn or measured, from 1
+  std::optional<int32_t> PageCount;     // empty ("+") until pagination reached the end
+  std::vector<std::string> PageLabels;  // printed label by page number; "" = none
+  int32_t PageOffset = 0;               // report setting PAGAUX
+  int32_t RangePageOffset = 0;          // report setting PAGAUX_R
+
+  // PageCount as a report shows it: the number, or "+".
+  std::string PageCountText() const;
+  // The label of CurrentPage; "" when there is none.
+  const std::string& CurrentLabel() const;
+};
+
+// The find state.
+struct SearchState {
+  std::string SearchText;  // "" = no search
+  int16_t MatchCase = 0;   // 1: letter case must match
+  int32_t SearchHits = 0;  // highlighted runs (draw pass), lines with a hit (measure pass)
+
+  // Whether `text` holds SearchText: exactly with MatchCase 1, else with
+  // letters compared in capitals (accented ones too). False with no search.
+  bool Matches(std::string_view text) const;
+  void CountHit() {
+    if (SearchHits < INT32_MAX) ++SearchHits;
+  }
+};
+
+constexpr int kMaxReportVariables = 300;
+// Column expressions look at the first slots only.
+constexpr int kColumnVariableSlots = 100;
+
+struct ReportVariable {
+  std::string Name;  // with its "$" or "@", upper-cased
+  std::string Value;
+};
+
+// The $ and @ variables of the report's settings block, slots 1..300.
+struct ReportVariables {
+  std::array<ReportVariable, kMaxReportVariables + 1> Slots;
+};
+
+// A clickable area over a linked run or picture, kept for the page canvas.
+struct LinkArea {
+  int32_t Index = 0;  // LinkCounter when it was placed
+  double Left = 0, Top = 0, Width = 0, Height = 0;  // surface units
+  std::string Target;    // what a click runs
+  bool Tooltip = false;  // show Target as the tooltip
+};
+
+// The link areas of the page drawn; no fixed limit.
+struct PageLinkAreas {
+  std::vector<LinkArea> Areas;
+  // Adds the area, or replaces the one with the same index.
+  void Place(const LinkArea& area);
+  const LinkArea* Find(int32_t index) const;
+  void Clear() { Areas.clear(); }
+};
+
+// Operations of the layers above that a pass calls.
+class InterpreterHost {
+ public:
+  virtual ~InterpreterHost() = default;
+  // Registers the section heading in `line` (it begins with ":") and removes
+  // the ":" from it.
+  virtual void AddSection(std::string& line);
+  virtual void RunViewerCommand(const std::string& command) {}
+  // Called after each link area placed on the page, for the frozen panes.
+  virtual void CopyLinkToFrozenPanes(const LinkArea& area) {}
+};
+
+// What the interpreter's error box needs; the control library builds one of
+// its own.
+struct ReportErrorBoxes {
+  MessageBoxes& Boxes;
+  const LanguageTable& Language;
+  char& ShowInterpreterErrors;  // 'Y' while boxes are shown, 'N' once declined
+};
+
+struct InterpreterContext {
+  InterpreterContext(Surface& page, BarcodeDrawer& barcodes, MessageBoxes& boxes,
+                     const LanguageTable& language, Clock& clock, InterpreterHost& host)
+      : Page(&page), Barcodes(&barcodes), Boxes(&boxes), Language(&language), Time(&clock),
+        Host(&host) {}
+
+  // Services.
+  Surface* Page;  // the page picture the draw pass draws on
+  BarcodeDrawer* Barcodes;
+  MessageBoxes* Boxes;
+  const LanguageTable* Language;
+  Clock* Time;
+  InterpreterHost* Host;
+
+  // The interpreter's own state.
+  LayoutState Layout;
+  PageLinkAreas Links;
+  char ShowInterpreterErrors = 'Y';  // back to 'Y' at every load
+
+  // State owned by the document layer, read here.
+  PageNumbering Pages;
+  SearchState Search;
+  ReportVariables Variables;
+  std::string CommonLine;  // the report's COMMON line, drawn on every page
+
+  ReportErrorBoxes ErrorBoxes() { return {*Boxes, *Language, ShowInterpreterErrors}; }
+};
+
+// The interpreter's part of loading a report: text attributes and the
+// surface font back to their start, error boxes shown again. State a report
+// sets by its commands (barcode mode and height, text angle, printing region,
+// a pending link, a block left open) ends with the report: a report's look
+// never depends on the one viewed before it. The loader seeds the
+// report-derived fields (delimiters, page size, spacing, bar width, LINKTIPS)
+// itself.
+void ResetLayoutForLoad(InterpreterContext& ctx);
+
+// The interpreter's part of starting a page: alignment, trimming, case flags,
+// mask, bold/italic/underline/strikethrough, colour and pen back to their
+// start, the link areas of the previous page gone. Font name, size and
+// character set, the text angle, the barcode mode and the printing region
+// carry over from the page drawn before.
+void ResetPageLayout(InterpreterContext& ctx);
+
+}  // namespace kex

@@ -1,0 +1,76 @@
+#pragma once
+// The interpreter's working state for the line and the page being drawn or
+// measured. One record shared by both passes over a line, the page loops, the
+// loader and the barcode drawers. The font, colours, pen and drawing position
+// are not here: the surface keeps them, as the page picture does.
+//
+// Units: page twips (1/1440 inch at 100 per cent) unless a field says
+// surface units (page twips x ZoomFactor).
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "barcode/BarcodeDrawer.h"
+
+namespace kex {
+
+// Commands a block holds at most; the slots are 1..kMaxBlockCommands.
+constexpr int kMaxBlockCommands = 20;
+// CurrentY of a page that is full: the page loops start a new page after the line.
+constexpr double kPageFullY = 1000000;
+constexpr double kDefaultLineSpacing = 200;
+
+struct LayoutState {
+  // Line and position.
+  std::string CurrentLine;  // trimmed, continuation joined, by whoever reads the line store
+  double CurrentX = 0;      // surface units; 0 at the start of every drawn line
+  double CurrentY = 0;      // page twips, top of the current line; kPageFullY = page full
+  // Characters of the block being read, delimiters included. Emptied only
+  // when a block closes, so a block left open at the end of a line runs on
+  // into the next block either pass closes.
+  std::string CommandBlockText;
+  std::array<std::string, kMaxBlockCommands + 1> CommandArgs;  // slot 0 unused
+  int CommandCount = 0;
+
+  // Page geometry.
+  double ZoomFactor = 1;  // 1 = 100 per cent
+  double PageLength = 0;
+  double PageWidth = 0;
+  double MaxY = 0;        // bottom of the page's data area
+  double FooterTop = 0;
+
+  // Line spacing: SPACING governs the next line advance only, then the
+  // report's spacing is back.
+  double LineSpacing = kDefaultLineSpacing;
+  double DefaultSpacing = kDefaultLineSpacing;
+
+  // Text attributes of the following runs.
+  char Alignment = 'L';      // 'L', 'R' or 'C'; anything else draws as 'L'
+  char TrimFlag = 'Y';       // 'Y' draws runs without their outer blanks
+  std::string FormatMask;    // empty = none
+  std::string UpperFlag;     // "Y" on; "N" or empty off
+  std::string LowerFlag;
+  std::string FirstUpFlag;
+
+  // Barcode mode, widths, height and the text angle (which turns barcodes only).
+  BarcodeFields Barcode;
+
+  // Links.
+  int16_t LinkPending = 0;   // 1: the next text run becomes a link
+  int32_t LinkCounter = 0;   // link areas placed on the page; index of the newest
+  std::string LinkTarget;
+  std::string LinkTips = "Y";  // "Y": link areas show their target as a tooltip
+
+  // Print regions and delimiters.
+  int16_t PrintRegion = 1;      // 0 inside a non-printing region
+  int16_t ShowNonPrinting = 1;  // 1: non-printing regions are drawn too
+  char OpenDelimiter = '{';
+  char CloseDelimiter = '}';
+
+  // Set while a pass runs over a line. The passes share every field above, so
+  // nothing may start another pass meanwhile; commands that would (a viewer
+  // command turning the page) must wait until the pass has returned.
+  bool PassActive = false;
+};
+
+}  // namespace kex

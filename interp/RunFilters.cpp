@@ -1,0 +1,108 @@
+#include "interp/RunFilters.h"
+
+#include <cstdio>
+
+#include "interp/DisplayCase.h"
+#include "interp/FormatMask.h"
+#include "common/TextFile.h"
+#include "platform/Clock.h"
+
+namespace kex {
+
+namespace {
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// Position of `code` (lower-case ASCII) in `text` from `from` on, letters
+// compared without regard to case.
+size_t FindCode(const std::string& text, std::string_view code, size_t from) {
+  if (code.size() > text.size()) return std::string::npos;
+  for (size_t i = from; i + code.size() <= text.size(); ++i) {
+    if (text[i] != '@') continue;
+    size_t k = 0;
+    while (k < code.size() && LowerAscii(text[i + k]) == code[k]) ++k;
+    if (k == code.size()) return i;
+  }
+  return std::string::npos;
+}
+
+std::string TwoDigits(int v) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%02d", v);
+  return b;
+}
+
+struct CodeName {
+  FieldCode code;
+  std::string_view text;
+};
+constexpr CodeName kFieldCodes[] = {
+    {FieldCode::OfPag, "@@ofpag"},   {FieldCode::PagAuxR, "@@pagaux_r"},
+    {FieldCode::PagAux, "@@pagaux"}, {FieldCode::Page, "@@page"},
+    {FieldCode::Pag, "@@pag"},       {FieldCode::Date, "@@date"},
+    {FieldCode::Day, "@@day"},       {FieldCode::Month, "@@month"},
+    {FieldCode::Year, "@@year"},     {FieldCode::Time, "@@time"},
+    {FieldCode::Hour, "@@hour"},     {FieldCode::Minute, "@@minute"},
+    {FieldCode::Second, "@@second"},
+};
+
+std::string FieldValue(FieldCode code, const PageNumbering& pages, Clock& clock) {
+  switch (code) {
+    case FieldCode::OfPag: return pages.PageCountText();
+    case FieldCode::PagAuxR:
+      return std::to_string(static_cast<int64_t>(pages.CurrentPage) + pages.RangePageOffset);
+    case FieldCode::PagAux:
+      return std::to_string(static_cast<int64_t>(pages.CurrentPage) + pages.PageOffset);
+    case FieldCode::Page: return pages.CurrentLabel();
+    case FieldCode::Pag: return std::to_string(pages.CurrentPage);
+    default: break;
+  }
+  LocalDateTime now = clock.Now();
+  switch (code) {
+    case FieldCode::Date: return TrimBlanks(clock.ShortDate(now));
+    case FieldCode::Day: return std::to_string(now.day);
+    case FieldCode::Month: return std::to_string(now.month);
+    case FieldCode::Year: return std::to_string(now.year);
+    case FieldCode::Time: return TrimBlanks(clock.LongTime(now));
+    case FieldCode::Hour: return TwoDigits(now.hour);
+    case FieldCode::Minute: return TwoDigits(now.minute);
+    case FieldCode::Second: return TwoDigits(now.second);
+    default: return {};
+  }
+}
+
+void ReplaceFieldCodes(std::string& run, const PageNumbering& pages, Clock& clock) {
+  for (const CodeName& c : kFieldCodes) {
+    size_t at = FindCode(run, c.text, 0);
+    if (at == std::string::npos) continue;
+    // Read once per code, so one code shows one moment everywhere in the run.
+    const std::string value = FieldValue(c.code, pages, clock);
+    while (at != std::string::npos) {
+      run.replace(at, c.text.size(), value);
+      at = FindCode(run, c.text, at + value.size());
+    }
+  }
+}
+
+}  // namespace
+
+std::string ApplyRunFilters(std::string run, const LayoutState& layout, const PageNumbering& pages,
+                            Clock& clock) {
+  if (!run.empty()) {
+    if (!layout.FormatMask.empty()) {
+      if (std::optional<std::string> formatted = FormatWithMask(run, layout.FormatMask))
+        run = std::move(*formatted);
+    }
+    if (layout.UpperFlag == "Y") run = DisplayUpper(std::move(run));
+    if (layout.LowerFlag == "Y") run = DisplayLower(std::move(run));
+    if (layout.FirstUpFlag == "Y") run = DisplayProperCase(std::move(run));
+  }
+  if (run.find("@@") != std::string::npos) ReplaceFieldCodes(run, pages, clock);
+  return run;
+}
+
+std::string ApplyRunFilters(InterpreterContext& ctx, std::string run) {
+  return ApplyRunFilters(std::move(run), ctx.Layout, ctx.Pages, *ctx.Time);
+}
+
+}  // namespace kex
