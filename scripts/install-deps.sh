@@ -12,6 +12,7 @@ PACKAGES=(
   libcurl4-openssl-dev libzip-dev zip unzip
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  zint zbar-tools  # independent barcode checks
   # loopback servers used by tests
   python3 python3-pyftpdlib openssl
   # stable fonts for metrics and pictures

@@ -1,0 +1,184 @@
+#include "barcode/SurfaceBarcodeDrawer.h"
+
+#include <cmath>
+#include <string>
+
+#include "barcode/Code128.h"
+#include "barcode/Code39.h"
+#include "barcode/ModuleEncoder.h"
+#include "common/Numbers.h"
+#include "common/TextFile.h"
+#include "platform/Surface.h"
+
+namespace kex {
+
+namespace {
+
+// Saves what a drawer must give back: the pen width (1 while drawing) and
+// the drawing position.
+class DrawFrame {
+ public:
+  explicit DrawFrame(Surface& surface)
+      : surface_(surface), width_(surface.DrawWidth), x_(surface.CurrentX), y_(surface.CurrentY) {
+    surface.DrawWidth = 1;
+  }
+  ~DrawFrame() {
+    surface_.DrawWidth = width_;
+    surface_.CurrentX = x_;
+    surface_.CurrentY = y_;
+  }
+  DrawFrame(const DrawFrame&) = delete;
+  DrawFrame& operator=(const DrawFrame&) = delete;
+
+ private:
+  Surface& surface_;
+  int width_;
+  double x_, y_;
+};
+
+bool Drawable(double v) { return std::isfinite(v) && std::fabs(v) <= kMaxBarcodeTwips; }
+
+// Module width in twips, or 0 when zoom and width give nothing drawable.
+double ModuleWidth(const BarcodeFields& fields, double zoom) {
+  double w = 15 * BarWidthFactor(fields.BarWidth) * zoom;
+  if (!std::isfinite(w) || w <= 0 || w > kMaxBarcodeModuleTwips) return 0;
+  return w;
+}
+
+bool IsDrawnAngle(int32_t angle) { return angle == 0 || angle == 90 || angle == 180; }
+
+void DrawCode128Run(Surface& surface, BarcodeFields& fields, double zoom, std::string_view text,
+                    bool automatic) {
+  DrawFrame frame(surface);
+  double w = ModuleWidth(fields, zoom);
+  if (!text.empty() && w > 0 && Drawable(surface.CurrentX) && Drawable(surface.CurrentY)) {
+    auto x = static_cast<int32_t>(RoundHalfEven(surface.CurrentX));
+    auto y = static_cast<int32_t>(RoundHalfEven(surface.CurrentY));
+    auto m = static_cast<int32_t>(RoundHalfEven(w));
+    double h = fields.BarHeight == 0 ? 0 : fields.BarHeight * zoom;
+    if (Drawable(h)) {
+      if (automatic) DrawCode128Auto(surface, text, x, y, m, fields, zoom);
+      else DrawCode128B(surface, text, x, y, m, fields, zoom);
+    }
+  }
+  fields.BarHeight = 0;
+}
+
+}  // namespace
+
+double BarWidthFactor(double barWidth) {
+  if (!std::isfinite(barWidth) || barWidth < 1) return 1;
+  if (barWidth <= 3) return barWidth;
+  return barWidth / 10;
+}
+
+std::string_view ModuleSymbologyName(int16_t barcodeMode) {
+  switch (barcodeMode) {
+    case kBarcodeEan13: return "EAN13";
+    case kBarcodeEan8: return "EAN8";
+    case kBarcode25Barre: return "2/5BARRE";
+    case kBarcode25Interleaved: return "2/5INT";
+    case kBarcode25Industrial: return "2/5IND";
+    case kBarcodeCode32: return "32";
+    case kBarcodeCode128C: return "128C";
+    default: return {};
+  }
+}
+
+void SurfaceBarcodeDrawer::DrawRunAsCode128B(Surface& surface, BarcodeFields& fields, double zoom,
+                                             std::string_view text) {
+  DrawCode128Run(surface, fields, zoom, text, false);
+}
+
+void SurfaceBarcodeDrawer::DrawRunAsEan128(Surface& surface, BarcodeFields& fields, double zoom,
+                                           std::string_view text) {
+  DrawCode128Run(surface, fields, zoom, text, true);
+}
+
+void SurfaceBarcodeDrawer::DrawRunAsModuleBarcode(Surface& surface, BarcodeFields& fields,
+                                                  double zoom, std::string_view text) {
+  DrawFrame frame(surface);
+  const int32_t angle = fields.TextAngle;
+  const double x0 = surface.CurrentX;
+  const double y0 = surface.CurrentY;
+  const double w = ModuleWidth(fields, zoom);
+  if (!text.empty() && IsDrawnAngle(angle) && w > 0 && Drawable(x0) && Drawable(y0)) {
+    const double h = fields.BarHeight != 0 ? zoom * fields.BarHeight : surface.TextHeight(text);
+    std::string modules = EncodeBarcodeModules(ModuleSymbologyName(fields.BarcodeMode), text);
+    // An error marker is no symbol: drawing its characters would make bars.
+    if (Drawable(h) && !IsBarcodeError(modules)) {
+      const auto steps = static_cast<int64_t>(std::floor(w));
+      int64_t n = 0;
+      bool startDrawn = false;
+      for (char module : modules) {
+        for (int64_t k = 1; k <= steps; ++k) {
+          ++n;
+          if (module != '1') continue;
+          const double d = static_cast<double>(n);
+          if (angle == 180) {
+            surface.Line(x0, y0 + d, x0 + h, y0 + d);
+            continue;
+          }
+          // The first dark module also covers the start point itself.
+          if (!startDrawn) {
+            if (angle == 0) surface.Line(x0, y0, x0, y0 + h);
+            else surface.Line(x0, y0, x0 + h, y0);
+            startDrawn = true;
+          }
+          if (angle == 0) surface.Line(x0 + d, y0, x0 + d, y0 + h);
+          else surface.Line(x0, y0 - d, x0 + h, y0 - d);
+        }
+      }
+    }
+  }
+  fields.TextAngle = 0;
+  fields.BarHeight = 0;
+}
+
+void SurfaceBarcodeDrawer::DrawRunAsCode39(Surface& surface, BarcodeFields& fields, double zoom,
+                                           std::string_view text) {
+  DrawFrame frame(surface);
+  const std::string symbol = "#" + TrimBlanks(text) + "#";
+  if (symbol == "##") return;  // an empty run keeps the bar height for the next one
+
+  const int32_t angle = fields.TextAngle;
+  const double s = ModuleWidth(fields, zoom) / 15;
+  const double x0 = surface.CurrentX;
+  const double top = surface.CurrentY;
+  const double h = fields.BarHeight != 0 ? zoom * fields.BarHeight : surface.TextHeight("A");
+  fields.BarHeight = 0;
+  if (!IsDrawnAngle(angle) || s <= 0 || !Drawable(x0) || !Drawable(top) || !Drawable(h)) return;
+
+  // A character without a pattern would encode other data: no symbol at all.
+  for (char c : symbol)
+    if (Code39DrawPattern(static_cast<unsigned char>(c)).empty()) return;
+
+  const double narrowBar = 10 * s;
+  const auto narrowSteps = static_cast<int64_t>(std::floor(narrowBar));
+  double p = angle == 0 ? x0 : top;
+  const double direction = angle == 90 ? -1 : 1;
+  for (char c : symbol) {
+    for (char element : Code39DrawPattern(static_cast<unsigned char>(c))) {
+      switch (element) {
+        case '3':
+          for (int64_t k = 0; k <= narrowSteps; ++k) {
+            const double at = p + direction * static_cast<double>(k);
+            if (angle == 0) surface.Line(at, top, at, top + h);
+            else surface.FilledBox(x0, at, x0 + h, at + direction);
+          }
+          p += direction * narrowBar;
+          break;
+        case '4':
+          if (angle == 0) surface.FilledBox(p, top, p + 30 * s, top + h);
+          else surface.FilledBox(x0, p, x0 + h, p + direction * 30 * s);
+          p += direction * 30 * s;
+          break;
+        case '1': p += direction * 16 * s; break;
+        case '2': p += direction * 36 * s; break;
+      }
+    }
+    p += direction * 33 * s;
+  }
+}
+
+}  // namespace kex

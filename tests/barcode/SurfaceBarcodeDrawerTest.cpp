@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+#include <string>
+
+#include "barcode/Code128.h"
+#include "barcode/ModuleEncoder.h"
+#include "barcode/SurfaceBarcodeDrawer.h"
+#include "platform/RecordingSurface.h"
+
+namespace kex {
+namespace {
+
+using Kind = SurfaceCallKind;
+
+struct DrawerFixture : ::testing::Test {
+  DrawerFixture() {
+    surface.CurrentX = 1000;
+    surface.CurrentY = 2000;
+    surface.Font.size = 10;  // text height 250
+  }
+  RecordingSurface surface;
+  BarcodeFields fields;
+  SurfaceBarcodeDrawer drawer;
+};
+
+// The module string a module barcode drew at angle 0, read back from the
+// one-twip lines: module j is dark when the line of its first step is there.
+std::string ModulesDrawn(const RecordingSurface& s, double x0, int steps, size_t count) {
+  std::set<double> xs;
+  for (const auto& c : s.CallsOf(Kind::Line)) xs.insert(c.x1);
+  std::string modules;
+  for (size_t j = 0; j < count; ++j)
+    modules += xs.count(x0 + static_cast<double>(j) * steps + 1) ? '1' : '0';
+  return modules;
+}
+
+TEST(BarWidthFactorTest, Table) {
+  struct Case {
+    double barWidth, factor;
+  } cases[] = {{1, 1},   {2, 2},     {3, 3},   {10, 1}, {15, 1.5}, {25, 2.5},
+               {4, 0.4}, {1.5, 1.5}, {0.5, 1}, {0, 1},  {-2, 1},
+               {std::numeric_limits<double>::quiet_NaN(), 1}};
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(BarWidthFactor(c.barWidth), c.factor) << c.barWidth;
+}
+
+TEST_F(DrawerFixture, ModuleWidthsFollowBarWidthAndZoom) {
+  // Code 128: the start character's first bar is two modules.
+  struct Case {
+    double barWidth, zoom, firstBar;
+  } cases[] = {{1, 1, 30}, {2, 1, 60}, {2, 2, 120}, {25, 1, 76}, {5, 1, 16}, {3, 1.5, 136}};
+  for (const auto& c : cases) {
+    surface.Clear();
+    fields.BarWidth = c.barWidth;
+    drawer.DrawRunAsCode128B(surface, fields, c.zoom, "AB");
+    auto boxes = surface.CallsOf(Kind::FilledBox);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0].x1, 1000);
+    EXPECT_EQ(boxes[0].x2 - boxes[0].x1, c.firstBar) << c.barWidth << " at " << c.zoom;
+  }
+
+  // A module barcode walks whole twips: factor 2.5 gives 37 steps a module.
+  surface.Clear();
+  fields.BarWidth = 25;
+  fields.BarcodeMode = kBarcodeEan8;
+  drawer.DrawRunAsModuleBarcode(surface, fields, 1, "96385074");
+  std::string expected = EncodeBarcodeModules("EAN8", "96385074");
+  EXPECT_EQ(ModulesDrawn(surface, 1000, 37, expected.size()), expected);
+
+  // Code 39: a narrow bar of factor 2 is 20 twips, drawn as a line each twip.
+  surface.Clear();
+  fields.BarWidth = 2;
+  drawer.DrawRunAsCode39(surface, fields, 1, "1");
+  auto lines = surface.CallsOf(Kind::Line);
+  ASSERT_GE(lines.size(), 21u);
+  EXPECT_EQ(lines[0].x1, 1000);
+  EXPECT_EQ(lines[20].x1, 1020);
+  EXPECT_NE(lines[21].x1, 1021);
+}
+
+TEST_F(DrawerFixture, BarHeights) {
+  for (int run = 0; run < 4; ++run) {
+    for (double barHeight : {300.0, 0.0}) {
+      surface.Clear();
+      fields.BarHeight = barHeight;
+      fields.BarcodeMode = kBarcodeEan13;
+      switch (run) {
+        case 0: drawer.DrawRunAsCode39(surface, fields, 1.5, "AB"); break;
+        case 1: drawer.DrawRunAsCode128B(surface, fields, 1.5, "AB"); break;
+        case 2: drawer.DrawRunAsEan128(surface, fields, 1.5, "(01)12"); break;
+        case 3: drawer.DrawRunAsModuleBarcode(surface, fields, 1.5, "400638133393"); break;
+      }
+      ASSERT_FALSE(surface.calls.empty()) << run;
+      double expected = barHeight ? 450 : 250;  // 0: the text height of the font
+      for (const auto& c : surface.calls) ASSERT_EQ(c.y2 - c.y1, expected) << run;
+      EXPECT_EQ(fields.BarHeight, 0) << run;
+    }
+  }
+}
+
+TEST_F(DrawerFixture, ModuleBarcodeAtEachAngle) {
+  fields.BarcodeMode = kBarcodeEan13;
+  fields.BarHeight = 100;
+  const std::string modules = EncodeBarcodeModules("EAN13", "400638133393");
+
+  drawer.DrawRunAsModuleBarcode(surface, fields, 1, "400638133393");
+  EXPECT_EQ(ModulesDrawn(surface, 1000, 15, modules.size()), modules);
+  auto lines = surface.CallsOf(Kind::Line);
+  EXPECT_EQ(lines[0].x1, 1000);  // the start point itself is covered
+  for (const auto& l : lines) {
+    EXPECT_EQ(l.x1, l.x2);
+    EXPECT_EQ(l.y1, 2000);
+    EXPECT_EQ(l.y2, 2100);
+  }
+  EXPECT_EQ(fields.TextAngle, 0);
+
+  // 90: bars lie to the right of the start point and the symbol runs upwards.
+  surface.Clear();
+  fields.TextAngle = 90;
+  fields.BarHeight = 100;
+  drawer.DrawRunAsModuleBarcode(surface, fields, 1, "400638133393");
+  lines = surface.CallsOf(Kind::Line);
+  EXPECT_EQ(lines[0].y1, 2000);
+  EXPECT_EQ(lines[1].y1, 1999);
+  for (const auto& l : lines) {
+    EXPECT_EQ(l.x1, 1000);
+    EXPECT_EQ(l.x2, 1100);
+    EXPECT_LE(l.y1, 2000);
+  }
+  EXPECT_EQ(fields.TextAngle, 0);
+
+  // 180: downwards, first line one twip below the start point, none through it.
+  surface.Clear();
+  fields.TextAngle = 180;
+  fields.BarHeight = 100;
+  drawer.DrawRunAsModuleBarcode(surface, fields, 1, "400638133393");
+  lines = surface.CallsOf(Kind::Line);
+  EXPECT_EQ(lines[0].y1, 2001);
+  for (const auto& l : lines) EXPECT_GT(l.y1, 2000);
+  EXPECT_EQ(fields.TextAngle, 0);
+
+  // Any other angle draws nothing and still ends at 0.
+  surface.Clear();
+  fields.TextAngle = 45;
+  drawer.DrawRunAsModuleBarcode(surface, fields, 1, "400638133393");
+  EXPECT_TRUE(surface.calls.empty());
+  EXPECT_EQ(fields.TextAngle, 0);
+}
+
+TEST_F(DrawerFixture, Code39Geometry) {
+  fields.BarHeight = 100;
+  drawer.DrawRunAsCode39(surface, fields, 1, "A");
+  RecordingSurface upper = surface;
+  // Start, "A" and stop: 9 narrow bars of 11 one-twip lines and 6 wide boxes,
+  // from the start point to the end of the last bar over 604 twips.
+  auto lines = surface.CallsOf(Kind::Line);
+  auto boxes = surface.CallsOf(Kind::FilledBox);
+  EXPECT_EQ(lines.size(), 9u * 11);
+  ASSERT_EQ(boxes.size(), 6u);
+  for (const auto& b : boxes) EXPECT_EQ(b.x2 - b.x1, 30);
+  EXPECT_EQ(lines.front().x1, 1000);
+  EXPECT_EQ(lines.back().x1, 1000 + 604);
+
+  surface.Clear();
+  fields.BarHeight = 100;
+  drawer.DrawRunAsCode39(surface, fields, 1, "a");
+  ASSERT_EQ(surface.calls.size(), upper.calls.size());
+  for (size_t i = 0; i < surface.calls.size(); ++i) EXPECT_EQ(surface.calls[i].x1, upper.calls[i].x1);
+
+  // "#" inside the text draws the start pattern with its extra narrow space.
+  surface.Clear();
+  drawer.DrawRunAsCode39(surface, fields, 1, "A#A");
+  EXPECT_EQ(surface.CallsOf(Kind::Line).back().x1, 1000 + 223 + 207 + 223 + 207 + 174);
+
+  // 90 grows upwards with bars to the right, 180 downwards.
+  for (int angle : {90, 180}) {
+    surface.Clear();
+    fields.TextAngle = angle;
+    fields.BarHeight = 100;
+    drawer.DrawRunAsCode39(surface, fields, 1, "A");
+    ASSERT_EQ(surface.CountOf(Kind::FilledBox), 9u * 11 + 6) << angle;
+    double lo = 1e9, hi = -1e9;
+    for (const auto& c : surface.calls) {
+      EXPECT_EQ(c.x1, 1000);
+      EXPECT_EQ(c.x2, 1100);
+      lo = std::min({lo, c.y1, c.y2});
+      hi = std::max({hi, c.y1, c.y2});
+    }
+    if (angle == 90) {
+      EXPECT_EQ(hi, 2000);
+      EXPECT_EQ(lo, 2000 - 604 - 1);  // the last narrow bar's box is one twip high
+    } else {
+      EXPECT_EQ(lo, 2000);
+      EXPECT_EQ(hi, 2000 + 604 + 1);
+    }
+    EXPECT_EQ(fields.TextAngle, angle);
+  }
+
+  surface.Clear();
+  fields.TextAngle = 45;
+  fields.BarHeight = 100;
+  drawer.DrawRunAsCode39(surface, fields, 1, "A");
+  EXPECT_TRUE(surface.calls.empty());
+  EXPECT_EQ(fields.TextAngle, 45);
+  EXPECT_EQ(fields.BarHeight, 0);
+}
+
+TEST_F(DrawerFixture, SurfaceStateIsGivenBack) {
+  surface.DrawWidth = 3;
+  surface.ForeColor = 0x0000FF;
+  fields.BarcodeMode = kBarcodeCode128C;
+  fields.TextAngle = 90;
+  for (int run = 0; run < 4; ++run) {
+    surface.Clear();
+    fields.BarHeight = 200;
+    switch (run) {
+      case 0: drawer.DrawRunAsCode39(surface, fields, 1, "KEX"); break;
+      case 1: drawer.DrawRunAsCode128B(surface, fields, 1, "Kex"); break;
+      case 2: drawer.DrawRunAsEan128(surface, fields, 1, "(01)12"); break;
+      case 3: drawer.DrawRunAsModuleBarcode(surface, fields, 1, "123456"); break;
+    }
+    ASSERT_FALSE(surface.calls.empty()) << run;
+    for (const auto& c : surface.calls) {
+      EXPECT_EQ(c.state.DrawWidth, 1) << run;
+      EXPECT_FALSE(c.color) << run;  // bars take the fore colour
+      EXPECT_EQ(c.EffectiveColor(), 0x0000FF);
+    }
+    EXPECT_EQ(surface.DrawWidth, 3) << run;
+    EXPECT_EQ(surface.CurrentX, 1000) << run;
+    EXPECT_EQ(surface.CurrentY, 2000) << run;
+    EXPECT_EQ(fields.BarHeight, 0) << run;
+    EXPECT_EQ(fields.TextAngle, run == 3 ? 0 : 90) << run;
+  }
+}
+
+TEST_F(DrawerFixture, EmptyRuns) {
+  surface.DrawWidth = 4;
+  fields.TextAngle = 90;
+  fields.BarHeight = 300;
+  drawer.DrawRunAsCode39(surface, fields, 1, "  ");
+  EXPECT_EQ(fields.BarHeight, 300);  // kept for the next Code 39 run with text
+  drawer.DrawRunAsCode128B(surface, fields, 1, "");
+  EXPECT_EQ(fields.BarHeight, 0);
+  fields.BarHeight = 300;
+  drawer.DrawRunAsEan128(surface, fields, 1, "");
+  EXPECT_EQ(fields.BarHeight, 0);
+  EXPECT_EQ(fields.TextAngle, 90);
+  fields.BarHeight = 300;
+  fields.BarcodeMode = kBarcodeEan13;
+  drawer.DrawRunAsModuleBarcode(surface, fields, 1, "");
+  EXPECT_EQ(fields.BarHeight, 0);
+  EXPECT_EQ(fields.TextAngle, 0);
+  EXPECT_TRUE(surface.calls.empty());
+  EXPECT_EQ(surface.DrawWidth, 4);
+}
+
+// Texts a symbology cannot carry draw nothing: neither the error marker read
+// as modules, nor a substitute character, nor a blank in place of a letter.
+TEST_F(DrawerFixture, TextsThatCannotBeEncodedDrawNothing) {
+  struct Case {
+    int16_t mode;
+    const char* text;
+  } cases[] = {
+      {kBarcodeEan13, "12"},           {kBarcodeEan13, "40063813339X"},
+      {kBarcode25Interleaved, "123"},  {kBarcodeCode32, "1234567"},
+      {kBarcodeCode128C, "12-34"},     {kBarcodeCode39, "A@B"},
+      {kBarcodeCode39, "caf\xE9"},     {kBarcodeCode128B, "tab\there"},
+      {kBarcodeCode128B, "caf\xE9"},   {kBarcodeEan128, "-./"},
+  };
+  for (const auto& c : cases) {
+    surface.Clear();
+    fields.BarcodeMode = c.mode;
+    fields.BarHeight = 100;
+    EXPECT_TRUE(DrawBarcodeRun(drawer, surface, fields, 1, c.text));
+    EXPECT_TRUE(surface.calls.empty()) << c.mode << " " << c.text;
+    EXPECT_EQ(fields.BarHeight, 0);
+  }
+}
+
+TEST_F(DrawerFixture, AbsurdSizesDrawNothingAndEnd) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double barWidth, zoom, x, barHeight;
+  } cases[] = {
+      {1e12, 1, 1000, 100}, {2, 1e9, 1000, 100}, {1, 1, nan, 100},
+      {1, 1, 1e15, 100},    {1, 1, 1000, 1e30},  {1, 0, 1000, 100},
+      {1, -1, 1000, 100},   {1, 1, 1000, nan},
+  };
+  for (const auto& c : cases) {
+    for (int16_t mode : {kBarcodeCode39, kBarcodeCode128B, kBarcodeEan128, kBarcodeEan13}) {
+      surface.Clear();
+      surface.CurrentX = c.x;
+      fields.BarcodeMode = mode;
+      fields.BarWidth = c.barWidth;
+      fields.BarHeight = c.barHeight;
+      DrawBarcodeRun(drawer, surface, fields, c.zoom, "4006381333931");
+      EXPECT_TRUE(surface.calls.empty()) << mode << " width " << c.barWidth << " zoom " << c.zoom;
+    }
+  }
+}
+
+TEST_F(DrawerFixture, RunsGoToTheDrawerOfTheirMode) {
+  auto firstKind = [&](int16_t mode, const char* text) {
+    surface.Clear();
+    fields.BarcodeMode = mode;
+    fields.TextAngle = 0;
+    fields.BarHeight = 100;
+    bool drawn = DrawBarcodeRun(drawer, surface, fields, 1, text);
+    return drawn && !surface.calls.empty() ? surface.calls.size() : size_t{0};
+  };
+  EXPECT_GT(firstKind(kBarcodeCode39, "KEX"), 0u);
+  EXPECT_GT(firstKind(kBarcodeCode128B, "Kex"), 0u);
+  struct Case {
+    int16_t mode;
+    const char* text;
+  } modules[] = {{kBarcodeEan13, "400638133393"}, {kBarcodeEan8, "96385074"},
+                 {kBarcodeCode32, "012345676"},   {kBarcodeCode128C, "123"},
+                 {kBarcode25Barre, "1"},          {kBarcode25Interleaved, "12"},
+                 {kBarcode25Industrial, "1"}};
+  for (const auto& m : modules) EXPECT_GT(firstKind(m.mode, m.text), 0u) << m.mode;
+  // BEAN128N draws what BEAN128 draws.
+  size_t ean128 = firstKind(kBarcodeEan128, "(01)1234");
+  auto expected = surface.calls;
+  EXPECT_EQ(firstKind(kBarcodeEan128N, "(01)1234"), ean128);
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(surface.calls[i].x1, expected[i].x1);
+
+  surface.Clear();
+  fields.BarcodeMode = kBarcodeNone;
+  EXPECT_FALSE(DrawBarcodeRun(drawer, surface, fields, 1, "KEX"));
+  fields.BarcodeMode = 77;
+  EXPECT_FALSE(DrawBarcodeRun(drawer, surface, fields, 1, "KEX"));
+  EXPECT_TRUE(surface.calls.empty());
+  EXPECT_EQ(ModuleSymbologyName(kBarcode25Industrial), "2/5IND");
+  EXPECT_EQ(ModuleSymbologyName(kBarcodeCode39), "");
+}
+
+}  // namespace
+}  // namespace kex
