@@ -140,6 +140,10 @@ DownloadResult Downloader::Download(const std::string& url, const std::string& t
     return Outcome(DownloadStatus::CannotWrite, url, "cannot write " + target + ": " + SystemErrorText(e));
   }
   busy_ = true;
+  struct Idle {
+    bool& busy;
+    ~Idle() { busy = false; }
+  } idle{busy_};
   cancel_ = false;
   t.cap = limits_.maxBytes;
   t.progress = &progress_;
@@ -223,7 +227,6 @@ DownloadResult Downloader::Download(const std::string& url, const std::string& t
   } else {
     ::unlink(tempPath.c_str());
   }
-  busy_ = false;
   return r;
 }
 

@@ -44,6 +44,7 @@ struct DownloadResult {
 
 // Called while a transfer runs with the bytes received so far and the
 // expected total (0 when unknown); the viewer keeps its window alive here.
+// It runs inside libcurl and must not throw.
 using DownloadProgress = std::function<void(int64_t received, int64_t total)>;
 
 class Downloader {

@@ -1,0 +1,142 @@
+#include "document/PackFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "platform/net/SafeFiles.h"
+#include "platform/net/ZipArchive.h"
+
+namespace kex {
+namespace {
+constexpr size_t kCopyBlock = 64 * 1024;
+
+bool Fail(std::string* error, const std::string& text) {
+  if (error) *error = text;
+  return false;
+}
+
+std::string BaseName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Removes a file when it goes out of scope, unless kept.
+struct RemoveOnExit {
+  std::string path;
+  ~RemoveOnExit() {
+    if (!path.empty()) ::unlink(path.c_str());
+  }
+};
+
+bool WriteAt(int fd, const char* bytes, size_t size, off_t offset) {
+  ssize_t n;
+  do n = ::pwrite(fd, bytes, size, offset);
+  while (n < 0 && errno == EINTR);
+  return n == static_cast<ssize_t>(size);
+}
+}  // namespace
+
+int IsPackFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return kNotPackFile;
+  struct stat st;
+  unsigned char head[sizeof kPackSignature] = {};
+  int result = kNotPackFile;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (st.st_size < kMinPackFileBytes) result = kTooShortForPack;
+    else if (::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+             std::memcmp(head, kPackSignature, sizeof head) == 0)
+      result = kIsPackFile;
+  }
+  ::close(fd);
+  return result;
+}
+
+bool CreatePackFile(const std::string& source, const std::string& target, std::string* error) {
+  std::string temp;
+  int fd = OpenTempBeside(target, temp, 0666);
+  if (fd < 0) return Fail(error, "Cannot write the pack " + target + ": " + SystemErrorText(errno));
+  ::close(fd);
+  RemoveOnExit cleanup{temp};
+
+  std::string why;
+  if (!ZipArchive::Create(temp, kPackComment, {{BaseName(source), source}}, &why))
+    return Fail(error, "Cannot write the pack " + target + ": " + why);
+
+  fd = ::open(temp.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return Fail(error, "Cannot write the pack " + target + ": " + SystemErrorText(errno));
+  unsigned char head[sizeof kPackSignature] = {};
+  bool ok = ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head);
+  // Readers know a pack by the version byte too; an archive needing another is no pack.
+  if (ok && std::memcmp(head + 2, kPackSignature + 2, sizeof head - 2) != 0) {
+    ::close(fd);
+    return Fail(error, "Cannot write the pack " + target + ": the archive came out in an unexpected form");
+  }
+  ok = ok && WriteAt(fd, "22", 2, 0) && ::fsync(fd) == 0;
+  const int savedErrno = errno;
+  if (::close(fd) != 0 || !ok)
+    return Fail(error, "Cannot write the pack " + target + ": " + SystemErrorText(ok ? errno : savedErrno));
+  if (::rename(temp.c_str(), target.c_str()) != 0)
+    return Fail(error, "Cannot write the pack " + target + ": " + SystemErrorText(errno));
+  cleanup.path.clear();
+  return true;
+}
+
+bool OpenPackFile(const std::string& path, const std::string& tempFolder, std::string& extracted,
+                  std::string* error) {
+  int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return Fail(error, "Cannot open the pack " + path + ": " + SystemErrorText(errno));
+  std::string copyName = SafeFileNameComponent(BaseName(path));
+  if (copyName.empty()) copyName = "pack";
+  std::string copy;
+  int out = OpenTempBeside(tempFolder + "/" + copyName, copy);
+  if (out < 0) {
+    const std::string why = SystemErrorText(errno);
+    ::close(in);
+    return Fail(error, "Cannot copy the pack " + path + " into " + tempFolder + ": " + why);
+  }
+  RemoveOnExit cleanup{copy};
+
+  // The pack itself stays as it is; only the copy gets its "PK" back.
+  auto buf = std::make_unique<char[]>(kCopyBlock);
+  bool ok = true;
+  for (;;) {
+    ssize_t n = ::read(in, buf.get(), kCopyBlock);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    if (!WriteAll(out, buf.get(), static_cast<size_t>(n))) {
+      ok = false;
+      break;
+    }
+  }
+  ok = ok && WriteAt(out, "PK", 2, 0);
+  const std::string copyError = ok ? "" : SystemErrorText(errno);
+  ::close(in);
+  if (::close(out) != 0 && ok) return Fail(error, "Cannot copy the pack " + path + ": " + SystemErrorText(errno));
+  if (!ok) return Fail(error, "Cannot copy the pack " + path + ": " + copyError);
+
+  ZipArchive zip;
+  std::string why;
+  if (!zip.Open(copy, &why)) return Fail(error, "The pack " + path + " cannot be opened: " + why);
+  if (zip.EntryCount() < 1) return Fail(error, "The pack " + path + " holds nothing");
+  const std::string name = SafeFileNameComponent(zip.EntryName(0));
+  if (name.empty()) return Fail(error, "The pack " + path + " holds an entry without a usable name");
+
+  std::string folder;
+  if (!MakeFreshFolder(tempFolder, "pack-", folder, error)) return false;
+  const std::string target = folder + "/" + name;
+  if (!zip.ExtractEntry(0, target, &why)) {
+    ::rmdir(folder.c_str());
+    return Fail(error, "The pack " + path + " cannot be opened: " + why);
+  }
+  extracted = target;
+  return true;
+}
+
+}  // namespace kex
