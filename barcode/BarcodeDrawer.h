@@ -48,34 +48,4 @@ class BarcodeDrawer {
                                       std::string_view text) = 0;
 };
 
-// Hands a barcode run to the drawer of fields.BarcodeMode. BEAN128N has no
-// symbology of its own: it draws as EAN-128 rather than losing the run.
-// False when the mode has no drawer (0 or an unknown number).
-inline bool DrawBarcodeRun(BarcodeDrawer& drawer, Surface& surface, BarcodeFields& fields,
-                           double zoom, std::string_view text) {
-  switch (fields.BarcodeMode) {
-    case kBarcodeCode39:
-      drawer.DrawRunAsCode39(surface, fields, zoom, text);
-      return true;
-    case kBarcodeEan128:
-    case kBarcodeEan128N:
-      drawer.DrawRunAsEan128(surface, fields, zoom, text);
-      return true;
-    case kBarcodeCode128B:
-      drawer.DrawRunAsCode128B(surface, fields, zoom, text);
-      return true;
-    case kBarcode25Barre:
-    case kBarcode25Interleaved:
-    case kBarcode25Industrial:
-    case kBarcodeEan13:
-    case kBarcodeEan8:
-    case kBarcodeCode32:
-    case kBarcodeCode128C:
-      drawer.DrawRunAsModuleBarcode(surface, fields, zoom, text);
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace kex

@@ -117,7 +117,7 @@ TEST(Code128, AutomaticSubsets) {
   struct Case {
     std::string text;
     std::vector<int> symbols;  // start and data, check value apart
-    int check;
+    int check;  // -1: not worked out by hand (the read-back test checks it)
   } cases[] = {
       {"12345678", {C, 12, 34, 56, 78}, 47},
       {"(01)12345678901231", {C, F1, 1, 12, 34, 56, 78, 90, 12, 31}, 74},
@@ -137,22 +137,24 @@ TEST(Code128, AutomaticSubsets) {
       {"AB BC", {A, V('A'), V('B'), V('B'), V('C')}, 34},
       {"XY ABcd", {A, V('X'), V('Y'), V('A'), V('B'), toB, V('c'), V('d')}, 32},
       // A switch to the subset in force is left out (inside B it would be FNC 4).
-      {"aBc", {B, V('a'), V('B'), V('c')}, 0},
-      {"XYaBc", {B, V('X'), V('Y'), V('a'), V('B'), V('c')}, 0},
+      {"aBc", {B, V('a'), V('B'), V('c')}, -1},
+      {"XYaBc", {B, V('X'), V('Y'), V('a'), V('B'), V('c')}, -1},
       // An odd digit left at the end goes into subset B.
-      {"12345", {C, 12, 34, toB, V('5')}, 0},
-      {"AB123", {A, V('A'), V('B'), toC, 12, toB, V('3')}, 0},
+      {"12345", {C, 12, 34, toB, V('5')}, -1},
+      {"AB123", {A, V('A'), V('B'), toC, 12, toB, V('3')}, -1},
       // ")" only goes, so "(21)4" is the digits 214; they stay in subset B.
-      {"(10)123(21)4", {C, F1, 10, 12, toB, V('3'), F1, V('2'), V('1'), V('4')}, 0},
+      {"(10)123(21)4", {C, F1, 10, 12, toB, V('3'), F1, V('2'), V('1'), V('4')}, -1},
       // FNC1 before the first letter or digit follows the start character.
-      {"((12", {C, F1, F1, 12}, 0},
+      {"((12", {C, F1, F1, 12}, -1},
   };
   for (const auto& c : cases) {
     std::vector<int> values = Code128AutoValues(c.text);
     ASSERT_FALSE(values.empty()) << c.text;
     std::vector<int> symbols(values.begin(), values.end() - 1);
     EXPECT_EQ(symbols, c.symbols) << c.text;
-    if (c.check) EXPECT_EQ(values.back(), c.check) << c.text;
+    if (c.check >= 0) {
+      EXPECT_EQ(values.back(), c.check) << c.text;
+    }
   }
   EXPECT_EQ(Code128AutoValues("AB CD"), Code128AutoValues("ABCD"));
   EXPECT_TRUE(Code128AutoValues("").empty());
