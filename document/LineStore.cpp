@@ -256,4 +256,18 @@ void LineStore::SetRecordText(int32_t r, std::string_view text) {
   std::memset(p + n, ' ', kRecordTextLength - n);
 }
 
+void LineStore::SetLineText(int32_t r, std::string_view text) {
+  if (Record(r).Continue && r < count_) {
+    SetRecordText(r, text.substr(0, text.size() < kRecordTextLength ? text.size() : kRecordTextLength));
+    SetRecordText(r + 1, text.size() > kRecordTextLength ? text.substr(kRecordTextLength) : std::string_view());
+  } else {
+    SetRecordText(r, text);
+  }
+}
+
+void LineStore::SetFooterStart(int32_t r, int32_t footerStart) {
+  if (!data_ || r < 1 || r > count_) return;
+  PutNumber(data_ + static_cast<size_t>(r - 1) * kRecordLength + 509, footerStart);
+}
+
 }  // namespace kex

@@ -72,6 +72,10 @@ class LineStore {
   void BlankRecord(int32_t r);
   // Replaces the text of record r, padded or cut to 500 bytes.
   void SetRecordText(int32_t r, std::string_view text);
+  // Replaces the line at record r (one or two records, as it is stored)
+  // with `text` of at most the same number of records.
+  void SetLineText(int32_t r, std::string_view text);
+  void SetFooterStart(int32_t r, int32_t footerStart);
 
  private:
   std::string path_;

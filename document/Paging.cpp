@@ -1,0 +1,243 @@
+#include "document/Paging.h"
+
+#include <string>
+#include <string_view>
+
+#include "common/Numbers.h"
+#include "common/TextFile.h"
+#include "document/ReportSession.h"
+#include "interp/DrawReportLine.h"
+#include "interp/MeasureReportLine.h"
+#include "platform/Surface.h"
+
+namespace kex {
+namespace {
+
+bool Is(const std::string& line, std::string_view upper) {
+  if (line.size() != upper.size()) return false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
+
+bool IsMarkerExactly(const std::string& line) {
+  return line == "[FOOTER]" || line == "[HEADER]" || line == "[DATA]";
+}
+
+bool PageFull(const LayoutState& l) {
+  return l.CurrentY > l.MaxY || (l.FooterTop > 0 && l.CurrentY > l.FooterTop - l.LineSpacing);
+}
+
+enum class Pass { Measure, Draw, Skip };
+
+void Run(ReportSession& s, Pass pass) {
+  if (pass == Pass::Measure) MeasureReportLine(s.Interp);
+  else if (pass == Pass::Draw) DrawReportLine(s.Interp);
+}
+
+// A header or footer block: from its marker record to the line that ends it.
+// Returns the last record read.
+int32_t WalkBlock(ReportSession& s, int32_t markerRecord, bool header, Pass pass) {
+  s.CurrentRecord = markerRecord;
+  s.ReadLineHere();
+  while (true) {
+    const std::string& line = s.Interp.Layout.CurrentLine;
+    const bool end = Is(line, "END_OF_FILE") || Is(line, "[DATA]") ||
+                     (header ? Is(line, "[FOOTER]") : Is(line, "[HEADER]"));
+    if (!IsMarkerExactly(line) && !end) Run(s, pass);
+    if (end) return s.CurrentRecord;
+    s.ReadNextLine();
+  }
+}
+
+// Measures the footer block at `footerRecord` from Y 0 and sets FooterTop;
+// CurrentY comes back unchanged.
+void MeasureFooter(ReportSession& s, int32_t footerRecord) {
+  LayoutState& l = s.Interp.Layout;
+  if (footerRecord <= 0) {
+    l.FooterTop = 0;
+    return;
+  }
+  const double keep = l.CurrentY;
+  l.CurrentY = 0;
+  WalkBlock(s, footerRecord, false, Pass::Measure);
+  l.FooterTop = l.MaxY - l.CurrentY;
+  l.CurrentY = keep;
+}
+
+// The page's own lines from its start record: a footer block among them takes
+// no room and is not drawn. Stops after `endRecord` when it is known, else
+// after the line that ends the page.
+void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pass pass) {
+  s.CurrentRecord = startRecord;
+  bool inFooter = false;
+  while (true) {
+    s.ReadNextLine();
+    const std::string& line = s.Interp.Layout.CurrentLine;
+    if (Is(line, "[FOOTER]")) inFooter = true;
+    if (Is(line, "[DATA]")) inFooter = false;
+    if (!inFooter) Run(s, pass);
+    if (Is(line, "END_OF_FILE")) return;
+    if (endRecord > 0) {
+      if (s.CurrentRecord >= endRecord) return;
+    } else if (Is(line, "[HEADER]") || PageFull(s.Interp.Layout)) {
+      return;
+    }
+  }
+}
+
+int32_t& Entry(std::vector<int32_t>& v, int32_t p) {
+  static int32_t spare;
+  if (p < 0 || static_cast<size_t>(p) >= v.size()) {
+    spare = 0;
+    return spare;
+  }
+  return v[static_cast<size_t>(p)];
+}
+
+// Removes the last "\NP" from the line at record r; true when there was one.
+bool RemovePageBreak(ReportSession& s, int32_t r) {
+  int32_t at = r;
+  std::string line = s.Store.ReadLine(at);
+  size_t pos = line.rfind("\\NP");
+  if (pos == std::string::npos) return false;
+  // The stored text keeps its own blanks: cut the command out of the raw records.
+  WorkRecord first = s.Store.Record(r);
+  std::string raw(first.registro);
+  if (first.Continue) raw += s.Store.Record(r + 1).registro;
+  size_t rawPos = raw.rfind("\\NP");
+  raw.erase(rawPos, 3);
+  while (!raw.empty() && raw.back() == ' ') raw.pop_back();
+  s.Store.SetLineText(r, raw);
+  return true;
+}
+
+}  // namespace
+
+void ResetPageCanvas(ReportSession& s) { ResetPageLayout(s.Interp); }
+
+void HidePageOverlays(ReportSession& s) {
+  s.Interp.Links.Clear();
+  s.Interp.Layout.LinkCounter = 0;
+}
+
+void PaginateReport(ReportSession& s) {
+  InterpreterContext& ctx = s.Interp;
+  LayoutState& l = ctx.Layout;
+  PageIndex& index = s.Pages;
+  const int32_t maxPages = index.MaxPages();
+  auto& labels = ctx.Pages.PageLabels;
+  labels.resize(static_cast<size_t>(maxPages) + 1);
+  s.PaginationActive = 1;
+  ctx.Pages.CurrentPage = 0;
+  ctx.Pages.PageCount.reset();
+  bool limitReached = false;
+  while (true) {
+    int32_t page = ++ctx.Pages.CurrentPage;
+    l.CurrentY = 0;
+    ResetPageCanvas(s);
+    const int32_t start = Entry(index.PageStartIndex, page);
+    const WorkRecord first = s.Store.Record(start + 1);
+    if (first.HeaderStart > 0) WalkBlock(s, first.HeaderStart, true, Pass::Measure);
+    MeasureFooter(s, first.FooterStart);
+    Entry(index.PageFooterStart, page) = first.FooterStart;
+    l.CurrentLine = ctx.CommonLine;
+    MeasureReportLine(ctx);
+    WalkPageLines(s, start, 0, Pass::Measure);
+    Entry(index.PageEndRecord, page) = s.CurrentRecord;
+    if (Is(l.CurrentLine, "[HEADER]")) {
+      // The next page starts after the new header block's "[DATA]".
+      s.ReadLineHere();
+      while (l.CurrentLine != "END_OF_FILE" && l.CurrentLine != "[DATA]") s.ReadNextLine();
+      ++s.CurrentRecord;
+    }
+    const bool atEnd = Is(l.CurrentLine, "END_OF_FILE");
+    if (page + 1 > maxPages) {
+      limitReached = !atEnd;
+      break;
+    }
+    Entry(index.PageStartIndex, page + 1) = s.CurrentRecord;
+    s.Ui->SetPageStatus(s.PageStatusText());
+    if (atEnd) break;
+  }
+  int32_t count = ctx.Pages.CurrentPage;
+  s.PaginationActive = 0;
+
+  // Where the last page really ends, for the trailing page break.
+  l.CurrentY = 0;
+  ResetPageCanvas(s);
+  l.CurrentLine = ctx.CommonLine;
+  MeasureReportLine(ctx);
+  WalkPageLines(s, Entry(index.PageStartIndex, count), 0, Pass::Measure);
+  const int32_t end = s.CurrentRecord;
+  for (int32_t r = end - 1; r >= end - 5 && r >= 1; --r) {
+    int32_t at = r;
+    std::string line = s.Store.ReadLine(at);
+    if (line.empty()) continue;
+    if (line.find("\\NP") != std::string::npos && count > 1 && !limitReached) {
+      RemovePageBreak(s, r);
+      --count;
+    }
+    break;
+  }
+  // A last page holding nothing but the end of the report.
+  if (count > 1 && TrimBlanks(s.Store.Record(Entry(index.PageStartIndex, count) + 1).registro) == "END_OF_FILE")
+    --count;
+  ctx.Pages.PageCount = count;
+  ctx.Pages.CurrentPage = count;
+
+  for (int32_t p = 1; p <= count; ++p) {
+    std::string& label = labels[static_cast<size_t>(p)];
+    if (label.empty())
+      label = p == 1 ? "1" : NumberToText(NumberFromText(labels[static_cast<size_t>(p - 1)]) + 1);
+  }
+  // Every record of a page names the footer the page was laid out with, so
+  // whoever reads a page's first record draws the footer pagination measured.
+  for (int32_t p = 1; p <= count; ++p) {
+    const int32_t footer = Entry(index.PageFooterStart, p);
+    const int32_t from = Entry(index.PageStartIndex, p) + 1;
+    const int32_t to = Entry(index.PageEndRecord, p);
+    for (int32_t r = from; r <= to; ++r)
+      if (s.Store.Record(r).FooterStart != footer) s.Store.SetFooterStart(r, footer);
+  }
+  s.Ui->SetPageStatus(s.PageStatusText());
+  if (limitReached) s.Ui->PageLimitReached(maxPages);
+}
+
+void DrawCurrentPage(ReportSession& s, int redraw) {
+  InterpreterContext& ctx = s.Interp;
+  LayoutState& l = ctx.Layout;
+  PageIndex& index = s.Pages;
+  const int32_t page = ctx.Pages.CurrentPage;
+  if (redraw == 0) ctx.Page->Cls();
+  l.CurrentY = 0;
+  ResetPageCanvas(s);
+  const int32_t start = Entry(index.PageStartIndex, page);
+  const WorkRecord first = s.Store.Record(start + 1);
+  const bool paginated = ctx.Pages.PageCount.has_value() && page <= *ctx.Pages.PageCount;
+  const int32_t footer = paginated ? Entry(index.PageFooterStart, page) : first.FooterStart;
+  if (first.HeaderStart > 0) WalkBlock(s, first.HeaderStart, true, Pass::Draw);
+  const double headerEnd = l.CurrentY;
+  MeasureFooter(s, footer);
+  if (footer > 0) {
+    l.CurrentY = l.FooterTop;
+    WalkBlock(s, footer, false, Pass::Draw);
+    l.CurrentY = headerEnd;
+  }
+  l.CurrentLine = ctx.CommonLine;
+  DrawReportLine(ctx);
+  WalkPageLines(s, start, paginated ? Entry(index.PageEndRecord, page) : 0, Pass::Draw);
+  s.Ui->SetPageStatus(s.PageStatusText());
+  FinishPageDisplay(s, redraw == 1 ? 1 : 0);
+}
+
+void FinishPageDisplay(ReportSession& s, int redraw) {
+  const int32_t page = s.Interp.Pages.CurrentPage;
+  s.Ui->SetText(s.Sections.SectionOfPage(Entry(s.Pages.PageStartIndex, page),
+                                         Entry(s.Pages.PageStartIndex, page + 1)));
+}
+
+}  // namespace kex

@@ -1,0 +1,29 @@
+#pragma once
+// The page loops: laying the whole report out into pages, and drawing one
+// page from the line store.
+#include <cstdint>
+
+namespace kex {
+
+class ReportSession;
+
+// Text attributes back to their start and the page's link areas gone, before
+// a page is laid out or drawn.
+void ResetPageCanvas(ReportSession& s);
+// Link areas out of sight while the zoom changes.
+void HidePageOverlays(ReportSession& s);
+
+// Draws page CurrentPage: header, footer at the bottom of the data area, the
+// COMMON line and exactly the lines pagination gave the page. redraw 0 clears
+// the page first; 1 draws over what is there.
+void DrawCurrentPage(ReportSession& s, int redraw);
+
+// Lays the whole report out from page 1: PageStartIndex, page labels, page
+// count, sections, and the notes and marks written in the report. Stops at
+// the page limit (the window is told).
+void PaginateReport(ReportSession& s);
+
+// After a page is shown: the section box shows the page's section.
+void FinishPageDisplay(ReportSession& s, int redraw);
+
+}  // namespace kex

@@ -1,0 +1,48 @@
+#include "document/ReportSession.h"
+
+#include "common/LanguageTable.h"
+
+namespace kex {
+
+void PageIndex::Reset(int32_t maxPages) {
+  size_t n = static_cast<size_t>(maxPages < 1 ? 1 : maxPages) + 1;
+  PageStartIndex.assign(n, 0);
+  PageEndRecord.assign(n, 0);
+  PageFooterStart.assign(n, 0);
+}
+
+ReportSession::ReportSession(Surface& page, BarcodeDrawer& barcodes, MessageBoxes& boxes,
+                             const LanguageTable& language, Clock& clock, ReportUi& ui)
+    : Interp(page, barcodes, boxes, language, clock, *this), Ui(&ui) {}
+
+void ReportSession::AddSection(std::string& line) {
+  int32_t page = Interp.Pages.CurrentPage;
+  int32_t start = page >= 0 && static_cast<size_t>(page) < Pages.PageStartIndex.size()
+                      ? Pages.PageStartIndex[static_cast<size_t>(page)]
+                      : 0;
+  if (Sections.AddSection(line, start, *Ui)) Ui->RunViewerCommand("ZULCMDSECTIONBAR=Y");
+}
+
+void ReportSession::RunViewerCommand(const std::string& command) { Ui->RunViewerCommand(command); }
+
+void ReportSession::ReadNextLine() {
+  ++CurrentRecord;
+  ReadLineHere();
+}
+
+void ReportSession::ReadLineHere() {
+  // Past the end reads as the end, so every loop over the store stops.
+  if (CurrentRecord > Store.RecordCount() || CurrentRecord < 1) {
+    Interp.Layout.CurrentLine = "END_OF_FILE";
+    return;
+  }
+  Store.ReadLine(CurrentRecord, Interp.Layout.CurrentLine);
+}
+
+std::string ReportSession::PageStatusText() const {
+  const LanguageTable& l = *Interp.Language;
+  return l(151) + " " + std::to_string(Interp.Pages.CurrentPage) + " " + l(152) + " " +
+         Interp.Pages.PageCountText();
+}
+
+}  // namespace kex

@@ -1,0 +1,78 @@
+#pragma once
+// The loaded report: the line store, the page index, the sections and the
+// interpreter state the page loops drive, with the window services they
+// report to. One per viewer (or per control); the loader resets it for every
+// report.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "document/LineStore.h"
+#include "document/Sections.h"
+#include "interp/InterpreterContext.h"
+
+namespace kex {
+
+struct LanguageTable;
+
+// What the page loops tell the window; every member defaults to doing nothing.
+class ReportUi : public SectionBar {
+ public:
+  // Panel 1 of the status bar.
+  virtual void SetPageStatus(const std::string& text) {}
+  // Lets the page picture show what pagination has drawn so far.
+  virtual void RepaintPage() {}
+  virtual void RunViewerCommand(const std::string& command) {}
+  // Pagination stopped at the page limit.
+  virtual void PageLimitReached(int32_t maxPages) {}
+};
+
+// Where each page starts and ends, as pagination laid it out. Page drawing
+// follows it exactly, so every body line shows on exactly one page.
+struct PageIndex {
+  // Entry p: the record after which page p's lines begin (entries 0..MaxPages).
+  std::vector<int32_t> PageStartIndex;
+  // Entry p: the last record pagination read for page p's own lines.
+  std::vector<int32_t> PageEndRecord;
+  // Entry p: the footer record pagination laid page p out with (0: none).
+  std::vector<int32_t> PageFooterStart;
+
+  void Reset(int32_t maxPages);
+  int32_t MaxPages() const { return PageStartIndex.empty() ? 0 : static_cast<int32_t>(PageStartIndex.size()) - 1; }
+};
+
+class ReportSession : public InterpreterHost {
+ public:
+  ReportSession(Surface& page, BarcodeDrawer& barcodes, MessageBoxes& boxes,
+                const LanguageTable& language, Clock& clock, ReportUi& ui);
+
+  InterpreterContext Interp;
+  ReportUi* Ui;
+  LineStore Store;
+  PageIndex Pages;
+  SectionTable Sections;
+  int32_t CurrentRecord = 0;
+  // 1 while pagination runs: the measure pass then takes the notes and marks
+  // written in the report into the annotation table.
+  int16_t PaginationActive = 0;
+
+  // Convenience views of the interpreter's page numbering.
+  int32_t CurrentPage() const { return Interp.Pages.CurrentPage; }
+  // The number of pages, or 0 while pagination has not finished.
+  int32_t PageCount() const { return Interp.Pages.PageCount.value_or(0); }
+
+  // InterpreterHost
+  void AddSection(std::string& line) override;
+  void RunViewerCommand(const std::string& command) override;
+
+  // Reads the line at the next record into Interp.Layout.CurrentLine
+  // (both records of a continued line), advancing CurrentRecord.
+  void ReadNextLine();
+  // Reads the line at CurrentRecord itself.
+  void ReadLineHere();
+
+  // "message 151 n message 152 count" for panel 1 of the status bar.
+  std::string PageStatusText() const;
+};
+
+}  // namespace kex

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "document/SessionFixture.h"
+
+using namespace kex;
+using kextest::SessionFixture;
+
+namespace {
+// Body lines "L1".."Ln", each a line feed; a break after every `breakEvery` lines.
+std::string Body(int n, int breakEvery = 0, const std::string& extra = "") {
+  std::string s;
+  for (int i = 1; i <= n; ++i) {
+    s += "L" + std::to_string(i) + "{\\N}";
+    if (breakEvery && i % breakEvery == 0) s += "{\\NP}";
+    s += "\r\n";
+    if (i == n / 2) s += extra;
+  }
+  return s;
+}
+
+std::vector<std::string> BodyLinesOf(const std::vector<std::string>& printed) {
+  std::vector<std::string> out;
+  for (const auto& t : printed)
+    if (t.size() > 1 && t[0] == 'L' && isdigit(static_cast<unsigned char>(t[1]))) out.push_back(t);
+  return out;
+}
+
+// Draws every page and checks the pages together hold L1..Ln once each, in order.
+void ExpectEveryLineOnce(SessionFixture& f, int n) {
+  std::vector<std::string> all;
+  for (int32_t p = 1; p <= f.session.PageCount(); ++p) {
+    auto lines = BodyLinesOf(f.DrawPage(p));
+    all.insert(all.end(), lines.begin(), lines.end());
+  }
+  ASSERT_EQ(all.size(), static_cast<size_t>(n));
+  for (int i = 1; i <= n; ++i) EXPECT_EQ(all[static_cast<size_t>(i - 1)], "L" + std::to_string(i));
+}
+}  // namespace
+
+TEST(Pagination, FixtureReportsShowEveryBodyLineExactlyOnce) {
+  struct Case {
+    const char* name;
+    std::string report;
+    int lines;
+  } cases[] = {
+      {"plain", "[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n" + Body(95), 95},
+      {"footer", "[HEADER]\r\nHead{\\N}\r\n[FOOTER]\r\nFoot{\\N}\r\nFoot2{\\N}\r\n[DATA]\r\n" + Body(60), 60},
+      {"breaks", "[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n" + Body(40, 7), 40},
+      {"multi-header",
+       "[HEADER]\r\nH1{\\N}\r\n[DATA]\r\n" + Body(12) + "[HEADER]\r\nH2{\\N}\r\n[DATA]\r\nL13{\\N}\r\nL14{\\N}\r\n",
+       14},
+      {"in-page footer",
+       "[HEADER]\r\nH{\\N}\r\n[DATA]\r\n" + Body(30, 0, "[FOOTER]\r\nNewFoot{\\N}\r\n[DATA]\r\n"), 30},
+      {"sections", "[HEADER]\r\nH{\\N}\r\n[DATA]\r\n:First\r\n" + Body(25) + ":Second\r\nL26{\\N}\r\n", 26},
+      {"labels", "[HEADER]\r\nH{\\N}\r\n[DATA]\r\n" + Body(30, 0, "{PAGE=5}\r\n"), 30},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionFixture f;
+    f.Open(c.report);
+    PaginateReport(f.session);
+    ASSERT_GT(f.session.PageCount(), 0);
+    ExpectEveryLineOnce(f, c.lines);
+  }
+}
+
+TEST(Pagination, PageIndexAndCount) {
+  SessionFixture f;
+  // 9 lines of 200 twips fit below a header of 200 in MaxY 2000 (a line ends
+  // the page once CurrentY passes MaxY).
+  f.Open("[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n" + Body(20));
+  PaginateReport(f.session);
+  EXPECT_EQ(f.session.PageCount(), 3);
+  EXPECT_EQ(f.session.Pages.PageStartIndex[1], 4);  // the "[DATA]" record
+  EXPECT_EQ(BodyLinesOf(f.DrawPage(1)).front(), "L1");
+  EXPECT_EQ(BodyLinesOf(f.DrawPage(2)).front(), "L11");
+  EXPECT_EQ(f.ui.statuses.back(), "Page 2 of 3");
+}
+
+TEST(Pagination, TrailingPageBreakAndEmptyLastPage) {
+  SessionFixture f;
+  f.Open("[HEADER]\r\nH{\\N}\r\n[DATA]\r\nL1{\\N}\r\nL2 {B=1;\\NP}\r\n\r\n");
+  PaginateReport(f.session);
+  EXPECT_EQ(f.session.PageCount(), 1);
+  int32_t r = 7;
+  // The command goes, the rest of the line stays.
+  EXPECT_EQ(f.session.Store.ReadLine(r), "L2 {B=1;}");
+  SessionFixture lower;
+  lower.Open("[HEADER]\r\nH{\\N}\r\n[DATA]\r\nL1{\\np}\r\n");
+  PaginateReport(lower.session);
+  // Only the upper-case command is taken for a trailing break; the lower-case
+  // one still breaks the page.
+  EXPECT_EQ(lower.session.PageCount(), 2);
+}
+
+TEST(Pagination, LabelsContinueAfterAPageCommand) {
+  SessionFixture f;
+  std::string body;
+  for (int p = 1; p <= 5; ++p) body += "L" + std::to_string(p) + (p == 3 ? "{PAGE=5}" : "") + "{\\NP}\r\n";
+  f.Open("[HEADER]\r\nH{\\N}\r\n[DATA]\r\n" + body);
+  PaginateReport(f.session);
+  ASSERT_EQ(f.session.PageCount(), 5);
+  const auto& labels = f.session.Interp.Pages.PageLabels;
+  std::vector<std::string> got(labels.begin() + 1, labels.begin() + 6);
+  EXPECT_EQ(got, (std::vector<std::string>{"1", "2", "5", "6", "7"}));
+}
+
+TEST(Pagination, StopsAtThePageLimit) {
+  SessionFixture f;
+  f.Open("[HEADER]\r\nH{\\N}\r\n[DATA]\r\n" + Body(50, 1), 2000, 10);
+  PaginateReport(f.session);
+  EXPECT_EQ(f.session.PageCount(), 10);
+  EXPECT_EQ(f.ui.limitReached, 1);
+  EXPECT_EQ(BodyLinesOf(f.DrawPage(10)), std::vector<std::string>{"L10"});
+}
+
+TEST(Pagination, FooterSitsAtTheBottomOfTheDataArea) {
+  SessionFixture f;
+  f.Open("[HEADER]\r\nH{\\N}\r\n[FOOTER]\r\nF1{\\N}\r\nF2{\\N}\r\n[DATA]\r\n" + Body(30));
+  PaginateReport(f.session);
+  f.DrawPage(1);
+  auto f1 = f.surface.PrintsOf("F1");
+  ASSERT_EQ(f1.size(), 1u);
+  EXPECT_DOUBLE_EQ(f1[0].state.CurrentY, 2000 - 400);  // MaxY less the footer's two lines
+  // Body lines stop above FooterTop less one line.
+  for (const auto& c : f.surface.CallsOf(SurfaceCallKind::Print))
+    if (c.text[0] == 'L') {
+      EXPECT_LE(c.state.CurrentY, 1600 - 200);
+    }
+}
+
+TEST(Sections, RecordedOnceInPageOrderAndFound) {
+  SessionFixture f;
+  f.Open("[HEADER]\r\nH{\\N}\r\n[DATA]\r\n:Intro\r\n" + Body(25) + ":Second\r\n:Third\r\n:\r\n:Intro\r\nL26{\\N}\r\n");
+  PaginateReport(f.session);
+  EXPECT_EQ(f.ui.sectionItems, (std::vector<std::string>{"Intro", "Second", "Third"}));
+  f.DrawPage(3);
+  f.DrawPage(3);
+  EXPECT_EQ(f.session.Sections.Count(), 3);
+  EXPECT_EQ(f.ui.sectionText, "Second");
+  f.DrawPage(2);
+  EXPECT_EQ(f.ui.sectionText, "Intro");
+  auto range = GetSectionPageRange(f.session.Sections, "Second", f.session.Pages.PageStartIndex,
+                                   f.session.PageCount());
+  EXPECT_EQ(range.SectionFirstPage, 3);
+  EXPECT_EQ(range.NextSectionPage, 3);
+  EXPECT_EQ(FirstPageOfSection(f.session.Sections, "Intro", f.session.Pages.PageStartIndex,
+                               f.session.PageCount()),
+            1);
+  EXPECT_EQ(FirstPageOfSection(f.session.Sections, "intro", f.session.Pages.PageStartIndex,
+                               f.session.PageCount()),
+            0);
+  f.session.Sections.ClearSections(f.ui);
+  EXPECT_TRUE(f.ui.sectionItems.empty());
+  EXPECT_EQ(f.session.Sections.Count(), 0);
+}

@@ -1,0 +1,85 @@
+#pragma once
+// A report session over a line store written from report text, on a
+// recording surface, with a window that records what it is told.
+#include <string>
+#include <vector>
+
+#include "barcode/BarcodeDrawer.h"
+#include "common/LanguageTable.h"
+#include "document/Paging.h"
+#include "document/ReportSession.h"
+#include "platform/Clock.h"
+#include "platform/MessageBoxes.h"
+#include "platform/RecordingSurface.h"
+#include "support/TestSupport.h"
+
+namespace kextest {
+
+class NoBarcodes : public kex::BarcodeDrawer {
+ public:
+  void DrawRunAsCode39(kex::Surface&, kex::BarcodeFields&, double, std::string_view) override {}
+  void DrawRunAsEan128(kex::Surface&, kex::BarcodeFields&, double, std::string_view) override {}
+  void DrawRunAsCode128B(kex::Surface&, kex::BarcodeFields&, double, std::string_view) override {}
+  void DrawRunAsModuleBarcode(kex::Surface&, kex::BarcodeFields&, double, std::string_view) override {}
+};
+
+class RecordingUi : public kex::ReportUi {
+ public:
+  std::vector<std::string> statuses, commands, sectionItems;
+  std::string sectionText;
+  int limitReached = 0;
+  void SetPageStatus(const std::string& text) override { statuses.push_back(text); }
+  void RunViewerCommand(const std::string& c) override { commands.push_back(c); }
+  void ClearList() override { sectionItems.clear(); }
+  void AddItem(const std::string& name) override { sectionItems.push_back(name); }
+  void SetText(const std::string& name) override { sectionText = name; }
+  void PageLimitReached(int32_t) override { ++limitReached; }
+};
+
+inline kex::LanguageTable PagingLanguage() {
+  kex::LanguageTable t;
+  t.entries[151] = "Page";
+  t.entries[152] = "of";
+  return t;
+}
+
+struct SessionFixture {
+  TempDir dir;
+  kex::RecordingSurface surface;
+  NoBarcodes barcodes;
+  kex::ScriptedMessageBoxes boxes;
+  kex::LanguageTable language = PagingLanguage();
+  kex::FixedClock clock{kex::LocalDateTime{2026, 3, 5, 9, 5, 3, 4}};
+  RecordingUi ui;
+  kex::ReportSession session{surface, barcodes, boxes, language, clock, ui};
+
+  // Writes the store for `report` and prepares the page index as the loader does.
+  void Open(const std::string& report, double maxY = 2000, int32_t maxPages = 100) {
+    WriteFile(dir / "r.kex", report);
+    auto w = kex::LineStore::WriteLineStore(dir / "r.kex", dir.path(), 1, 2, 3);
+    session.Store.Open(w.path);
+    session.Pages.Reset(maxPages);
+    session.Interp.Pages.PageLabels.assign(static_cast<size_t>(maxPages) + 1, "");
+    for (int32_t r = 1; r <= session.Store.RecordCount(); ++r) {
+      int32_t at = r;
+      if (session.Store.ReadLine(at) == "[DATA]") {
+        session.Pages.PageStartIndex[1] = r;
+        break;
+      }
+    }
+    auto& l = session.Interp.Layout;
+    l.MaxY = maxY;
+    l.PageLength = maxY + 500;
+    l.PageWidth = 12000;
+  }
+
+  // The texts printed on page p.
+  std::vector<std::string> DrawPage(int32_t p) {
+    surface.calls.clear();
+    session.Interp.Pages.CurrentPage = p;
+    kex::DrawCurrentPage(session, 0);
+    return surface.PrintedTexts();
+  }
+};
+
+}  // namespace kextest
