@@ -17,13 +17,36 @@ bool EndsWith(const std::string& s, const std::string& suffix) {
   return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-void DeleteFilesIn(const std::string& folder) {
+// Removes a folder and everything below it; symbolic links are removed, never followed.
+void RemoveTree(const std::string& path) {
+  if (DIR* d = ::opendir(path.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      std::string child = path + "/" + name;
+      struct stat st;
+      if (::lstat(child.c_str(), &st) != 0) continue;
+      if (S_ISDIR(st.st_mode)) RemoveTree(child);
+      else ::unlink(child.c_str());
+    }
+    ::closedir(d);
+  }
+  ::rmdir(path.c_str());
+}
+
+// Deletes the files directly inside `folder`; with `unpackFolders`, also the
+// folders that unpacking made there ("pack-..."), with all they hold.
+void DeleteFilesIn(const std::string& folder, bool unpackFolders = false) {
   DIR* d = ::opendir(folder.c_str());
   if (!d) return;
   while (dirent* e = ::readdir(d)) {
-    std::string path = folder + "/" + e->d_name;
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    std::string path = folder + "/" + name;
     struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(path.c_str());
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    if (!S_ISDIR(st.st_mode)) ::unlink(path.c_str());
+    else if (unpackFolders && name.rfind("pack-", 0) == 0) RemoveTree(path);
   }
   ::closedir(d);
 }
@@ -77,7 +100,7 @@ void CleanUpOnExit(const Folders& folders, InstanceLock& lock) {
   if (folders.WorkFolder.empty() || lock.OthersRunning()) return;
   lock.Release();
   DeleteFilesIn(folders.WorkFolder);
-  DeleteFilesIn(WorkSubfolder(folders, "Temp"));
+  DeleteFilesIn(WorkSubfolder(folders, "Temp"), true);
 }
 
 }  // namespace kex

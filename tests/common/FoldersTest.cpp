@@ -101,6 +101,8 @@ TEST(CleanUpOnExit, LeavesFilesWhileAnotherViewerRuns) {
   kextest::WriteFile(root / "store.tmp", "x");
   kextest::WriteFile(root / "Temp/unpacked.kex", "x");
   kextest::WriteFile(root / "Cache/kept.kex", "x");
+  ::mkdir((root / "Temp/pack-abc123").c_str(), 0700);
+  kextest::WriteFile(root / "Temp/pack-abc123/entry.kex", "x");
 
   InstanceLock mine;
   ASSERT_TRUE(mine.Acquire(f.WorkFolder));
@@ -121,4 +123,5 @@ TEST(CleanUpOnExit, LeavesFilesWhileAnotherViewerRuns) {
   EXPECT_FALSE(kextest::Exists(root / "kex-99999.lock"));
   EXPECT_TRUE(kextest::Exists(root / "Cache/kept.kex"));
   EXPECT_TRUE(kextest::Exists(root / "Temp"));
+  EXPECT_FALSE(kextest::Exists(root / "Temp/pack-abc123"));  // what unpacking made goes too
 }
