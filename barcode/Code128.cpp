@@ -1,7 +1,6 @@
 #include "barcode/Code128.h"
 
 #include <array>
-#include <cmath>
 
 #include "common/Numbers.h"
 #include "platform/Surface.h"
