@@ -1,0 +1,660 @@
+#include "document/ReportLoader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "common/Fields.h"
+#include "common/Folders.h"
+#include "common/LanguageTable.h"
+#include "common/Numbers.h"
+#include "common/PaperTable.h"
+#include "common/Paths.h"
+#include "common/Settings.h"
+#include "common/StartupOptions.h"
+#include "common/TextFile.h"
+#include "common/ViewerSettings.h"
+#include "document/AddressHistory.h"
+#include "document/DownloadCache.h"
+#include "document/PackContainer.h"
+#include "document/PackFile.h"
+#include "document/Paging.h"
+#include "interp/DrawReportLine.h"
+#include "platform/Desktop.h"
+#include "platform/FileLookup.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Surface.h"
+
+namespace kex {
+
+namespace {
+constexpr const char* kNoReport = ".kex";
+constexpr int kMinReportBytes = 10;
+
+bool HasDot(const std::string& s) { return s.find('.') != std::string::npos; }
+
+bool EndsWithNoCase(const std::string& s, const char* suffix) {
+  std::string u = Upper(s);
+  std::string x = suffix;
+  return u.size() >= x.size() && u.compare(u.size() - x.size(), x.size(), x) == 0;
+}
+
+std::string UpperTrim(std::string_view s) { return Upper(TrimBlanks(s)); }
+
+// The mapping of ZOOMTOOPEN per cent to a zoom step.
+double ZoomStep(double v) {
+  if (v >= 1 && v <= 40) return 0.25;
+  if (v >= 41 && v <= 60) return 0.5;
+  if (v >= 61 && v <= 90) return 0.75;
+  if (v >= 91 && v <= 115) return 1;
+  if (v >= 116 && v <= 135) return 1.2;
+  if (v >= 136 && v <= 170) return 1.5;
+  if (v >= 171 && v <= 190) return 1.8;
+  if (v >= 191 && v <= 290) return 2;
+  if (v >= 291) return 3;
+  return 1;
+}
+
+int64_t FileSize(const std::string& path) {
+  struct stat st;
+  if (::stat(FindFileAnyCase(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return st.st_size;
+}
+
+// Opens a new file named `base` + `extension` (or with a suffix when that
+// name is taken) for writing; the name is returned in `path`.
+FILE* CreateWorkFile(const std::string& base, const std::string& extension, std::string& path) {
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    path = base + (attempt ? "_" + std::to_string(attempt) : std::string()) + extension;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) return ::fdopen(fd, "wb");
+    if (errno != EEXIST) return nullptr;
+  }
+  return nullptr;
+}
+
+bool WriteLine(FILE* f, std::string_view line) {
+  return std::fwrite(line.data(), 1, line.size(), f) == line.size() && std::fwrite("\r\n", 1, 2, f) == 2;
+}
+
+// The first lines of a file, for settings lookups by the usual rules.
+std::vector<std::string> FirstLines(const std::string& path, size_t count) {
+  std::vector<std::string> lines;
+  LineReader reader(path);
+  std::string line;
+  while (lines.size() < count && reader.Next(line)) lines.push_back(line);
+  return lines;
+}
+
+std::string LookUp(const std::vector<std::string>& lines, const char* key) {
+  const std::string upperKey = Upper(key);
+  for (size_t i = 0; i < lines.size() && i < static_cast<size_t>(kSettingsWindowLines); ++i)
+    if (auto v = MatchSettingLine(lines[i], upperKey)) return *v;
+  return {};
+}
+}  // namespace
+
+bool ConversionServices::MergeRecordsIntoTemplate(const std::string& data, const std::string&,
+                                                  std::string&, std::string& error) {
+  error = data + ": data files (.KTP) cannot be merged into their templates yet.";
+  return false;
+}
+bool ConversionServices::MergeVariablesIntoTemplate(const std::string& data, const std::string&,
+                                                    std::string&, std::string& error) {
+  error = data + ": data files (.KDN) cannot be merged into their templates yet.";
+  return false;
+}
+bool ConversionServices::ConvertTextToReport(const std::string& input, const std::string&,
+                                             const TextInputProfile&, std::string& error) {
+  error = input + ": plain-text listings cannot be converted to reports yet.";
+  return false;
+}
+bool ConversionServices::ApplyConversionTable(const std::string&, const std::string& table,
+                                              std::string& error) {
+  error = table + ": character conversion tables cannot be applied yet.";
+  return false;
+}
+
+// A report on its way in: everything a load finds out before it commits.
+struct ReportLoader::Candidate {
+  std::string file;       // the local file being worked on
+  bool webOrigin = false;
+  std::string expanded;   // the copy with includes expanded
+  std::string settingsCopy;
+  std::string conversion;         // value of the CONVERSION= line
+  std::vector<std::string> firstLines;     // of the expanded copy
+  std::vector<std::string> settingsLines;  // of the settings copy
+  int64_t lines = 0;
+  int64_t longLine = 0;  // number of the first line over 1000 characters
+  bool hasHeader = false, hasData = false;
+};
+
+ReportLoader::ReportLoader(ReportSession& session, LoaderUi& ui, const Folders& folders,
+                           ViewerSettings& settings, StartupOptions& options, BarHeights& bars,
+                           Downloader& downloader, ConversionServices& conversions,
+                           BusyPointer& busy)
+    : s_(session), ui_(ui), folders_(folders), settings_(settings), options_(options), bars_(bars),
+      downloader_(downloader), conversions_(conversions), busy_(busy) {}
+
+std::string ReportLoader::WorkName(const std::string& extension) {
+  int h = Hour, m = Minute, sec = Second;
+  if (h < 0) {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&now, &tm);
+    h = tm.tm_hour, m = tm.tm_min, sec = tm.tm_sec;
+  }
+  return folders_.WorkFolder + "/" + std::to_string(h) + std::to_string(m) + std::to_string(sec) + extension;
+}
+
+void ReportLoader::Refuse(int message, const std::string& detail) {
+  const LanguageTable& l = *s_.Interp.Language;
+  std::string text = l(message);
+  if (!detail.empty()) text = text.empty() ? detail : text + "\r\r" + detail;
+  s_.Interp.Boxes->Show(text, l(42), BoxIcon::Critical, BoxButtons::Ok);
+  SetBusyPointer(0, busy_);
+}
+
+void ReportLoader::ShowNoReport(bool withMessage) {
+  const LanguageTable& l = *s_.Interp.Language;
+  if (withMessage) Refuse(138);
+  if (ReportShown) return;  // the report shown before stays
+  ui_.ShowStartPanel(true);
+  ui_.SetStatusText(l(139));
+  ui_.SetCaption(l(140));
+}
+
+LoadOutcome ReportLoader::Form_activate() {
+  ui_.ReleaseFreezeButtons();
+  if (ActivateGuard == 1) {
+    ActivateGuard = 0;
+    return LoadOutcome::Guarded;
+  }
+  ui_.ApplyViewerOptions();
+  if (SearchRequested == 1) {
+    // A dialog asked only for a repaint: the zoom of the page shown stays.
+    SearchRequested = 0;
+    ui_.Repaint();
+    return LoadOutcome::Repainted;
+  }
+  MailAsPdf = ReadMailAsPdf(folders_.DataFolder, PdfConverterFound);
+  ui_.SetPdfButtonVisible(PdfConverterFound);
+  ui_.Repaint();
+
+  Candidate c;
+  if (!HasDot(CurrentReportFile)) CurrentReportFile += kNoReport;
+  ui_.ApplyViewerOptions();
+  c.file = CurrentReportFile;
+  if (!ResolveAddress(c)) return LoadOutcome::Refused;
+  if (!DispatchByKind(c)) return LoadOutcome::Refused;
+
+  ui_.SetAddressText(ReportAddress);
+  AddToAddressHistory(folders_.DataFolder, ReportAddress, options_.NoHistory == 1);
+  ui_.SetEditMenu(ReportAddress, CurrentTemplateFile);
+
+  const bool placeholder = c.file == kNoReport;
+  if (placeholder || FileExists(c.file) != 1) {
+    ShowNoReport(!placeholder);
+    return ReportShown ? LoadOutcome::Refused : LoadOutcome::NoReport;
+  }
+  if (!FileTests(c)) return LoadOutcome::Refused;
+  SetBusyPointer(1, busy_);
+  if (!ExpandIncludes(c)) return LoadOutcome::Refused;
+  if (c.lines < 2) {
+    ShowNoReport(true);
+    return LoadOutcome::Refused;
+  }
+  if (!CheckStructure(c)) return LoadOutcome::Refused;
+  ApplyConversionLine(c);
+  CopySettingsBlock(c);
+  ui_.SetStatusText(s_.Interp.Language->operator()(137));
+
+  // Everything checked: from here on the new report replaces the one shown.
+  CurrentReportFile = c.expanded;
+  ui_.ShowStartPanel(false);
+  s_.Store.Close();
+  InterpreterContext& ctx = s_.Interp;
+  ResetLayoutForLoad(ctx);
+  ctx.Layout.CurrentY = 0;
+  s_.Pages.Reset(folders_.MaxPages);
+  ctx.Pages.PageLabels.assign(static_cast<size_t>(folders_.MaxPages) + 1, "");
+  ctx.Pages.CurrentPage = 1;
+  ctx.Pages.PageCount.reset();
+  ctx.Layout.ZoomFactor = 1;
+  ctx.Page->ForeColor = 0;
+  ctx.Page->DrawWidth = 1;
+  ctx.Search.SearchHits = 0;
+  LoadReportVariables(c);
+  ApplyReportSettings(c);
+  SizePagePicture();
+  if (!WriteStoreAndShowFirstPage(c)) return LoadOutcome::Refused;
+  ReportShown = true;
+  return LoadOutcome::Loaded;
+}
+
+bool ReportLoader::ResolveAddress(Candidate& c) {
+  std::string address = c.file;
+  if (ClassifyAddress(address) != kWebAddress) {
+    c.file = ToLocalSeparators(address);
+    return true;
+  }
+  ReportAddress = address;
+  c.webOrigin = true;
+  CacheFetch fetch;
+  ui_.SetStatusText(DownloadStatusText(address));
+  bool ok = FetchIntoCache(downloader_, WorkSubfolder(folders_, "Cache"), address,
+                           RefreshDownloads != 0, fetch);
+  if (!ok) {
+    std::string why = fetch.path.empty() ? RedactAddress(address) + ": the address names no file."
+                                         : fetch.download.error;
+    Refuse(138, why);
+    return false;
+  }
+  c.file = fetch.path;
+  if (!HasDot(LastField(c.file, "/"))) c.file += kNoReport;
+  return true;
+}
+
+bool ReportLoader::DispatchByKind(Candidate& c) {
+  auto is = [&](const char* longExt, const char* shortExt) {
+    return EndsWithNoCase(c.file, longExt) || EndsWithNoCase(c.file, shortExt);
+  };
+  auto workFile = [&]() { return folders_.WorkFolder + "/$$$.$$$"; };
+  std::string error;
+  if (is(".KTP", ".KP")) {
+    if (FileExists(c.file) != 1) {
+      Refuse(134);
+      return false;
+    }
+    if (IsPackFile(c.file) == kIsPackFile) {
+      std::string extracted;
+      if (!OpenPackFile(c.file, WorkSubfolder(folders_, "Temp"), extracted, &error)) {
+        Refuse(134, error);
+        return false;
+      }
+      c.file = extracted;
+    } else {
+      std::string target = workFile();
+      if (!conversions_.MergeRecordsIntoTemplate(c.file, target, CurrentTemplateFile, error)) {
+        Refuse(134, error);
+        return false;
+      }
+      c.file = target;
+    }
+  }
+  if (is(".KDN", ".KN")) {
+    if (FileExists(c.file) != 1) {
+      Refuse(134);
+      return false;
+    }
+    std::string target = workFile();
+    if (!conversions_.MergeVariablesIntoTemplate(c.file, target, CurrentTemplateFile, error)) {
+      Refuse(134, error);
+      return false;
+    }
+    c.file = target;
+  }
+  const struct {
+    const char* longExt;
+    const char* shortExt;
+    TextInputKind kind;
+  } texts[] = {{".TXT", ".TX", TextInputKind::Txt}, {".LST", ".LS", TextInputKind::Lst},
+               {".PRN", ".PR", TextInputKind::Prn}};
+  for (const auto& t : texts) {
+    if (!is(t.longExt, t.shortExt)) continue;
+    CurrentTemplateFile.clear();
+    ui_.SetTemplateSaveEnabled(false);
+    if (FileExists(c.file) != 1) {
+      Refuse(135);
+      return false;
+    }
+    std::string target = workFile();
+    if (!conversions_.ConvertTextToReport(c.file, target, settings_.Profile(t.kind), error)) {
+      Refuse(135, error);
+      return false;
+    }
+    c.file = target;
+  }
+  return true;
+}
+
+bool ReportLoader::FileTests(Candidate& c) {
+  if (FileSize(c.file) < kMinReportBytes) {
+    Refuse(136);
+    return false;
+  }
+  LoadedFromPack = 0;
+  std::string error;
+  const std::string temp = WorkSubfolder(folders_, "Temp");
+  if (IsPackFile(c.file) == kIsPackFile) {
+    LoadedFromPack = 1;
+    std::string extracted;
+    if (!OpenPackFile(c.file, temp, extracted, &error)) {
+      Refuse(138, error);
+      return false;
+    }
+    c.file = extracted;
+  }
+  const std::string& key = s_.Interp.Language->BuiltInShiftKey;
+  if (IsPackContainer(c.file, key)) {
+    SetBusyPointer(1, busy_);
+    UnpackedContainer unpacked;
+    if (!UnpackPackContainer(c.file, temp, key, unpacked, &error)) {
+      Refuse(138, error);
+      return false;
+    }
+    c.file = unpacked.report;
+    SetBusyPointer(0, busy_);
+  }
+  return true;
+}
+
+bool ReportLoader::ExpandIncludes(Candidate& c) {
+  LayoutState& layout = s_.Interp.Layout;
+  const std::string open(1, layout.OpenDelimiter);
+  const std::string prefix = open + "COPY=";
+  const std::string errorLine = open + "100" + std::string(1, layout.CloseDelimiter) +
+                                (*s_.Interp.Language)(147) + open + "\\n" +
+                                std::string(1, layout.CloseDelimiter);
+  LineReader report(c.file);
+  if (!report.IsOpen()) {
+    Refuse(138, c.file + ": cannot be read.");
+    return false;
+  }
+  FILE* out = CreateWorkFile(WorkName(""), ".$$1", c.expanded);
+  if (!out) {
+    Refuse(138, folders_.WorkFolder + ": the work folder cannot be written.");
+    return false;
+  }
+  bool settingsBlock = true;  // before the first "[HEADER]"
+  bool writeOk = true;
+  auto emit = [&](std::string_view line) {
+    ++c.lines;
+    if (line.size() > kMaxReportLineLength && c.longLine == 0) c.longLine = c.lines;
+    std::string u = UpperTrim(line);
+    if (u == "[HEADER]") c.hasHeader = true;
+    if (u == "[DATA]") c.hasData = true;
+    if (settingsBlock) {
+      if (c.conversion.empty()) {
+        size_t eq = line.find('=');
+        if (eq != std::string_view::npos && Upper(std::string(line.substr(0, eq))) == "CONVERSION")
+          c.conversion = TrimBlanks(NthField(line, 2, "="));
+      }
+      c.settingsLines.emplace_back(line);
+      if (u == "[HEADER]") settingsBlock = false;
+    }
+    if (c.firstLines.size() < static_cast<size_t>(kSettingsWindowLines)) c.firstLines.emplace_back(line);
+    writeOk = WriteLine(out, line) && writeOk;
+  };
+  const std::string reportFolder = FolderPart(c.file);
+  std::string line, included;
+  while (report.Next(line)) {
+    std::string trimmed = TrimBlanks(line);
+    if (Upper(trimmed.substr(0, 6)) != Upper(prefix)) {
+      emit(line);
+      continue;
+    }
+    std::string name = NthField(trimmed, 2, "=");
+    if (!name.empty()) name.pop_back();  // the close delimiter
+    std::string path;
+    std::string address = name;
+    const bool web = ClassifyAddress(address) == kWebAddress;
+    if (name.empty()) {
+      path.clear();
+    } else if (web) {
+      CacheFetch fetch;
+      if (FetchIntoCache(downloader_, WorkSubfolder(folders_, "Cache"), address, true, fetch)) path = fetch.path;
+    } else if (c.webOrigin) {
+      // A report from the web may not pull in files of this machine: a
+      // relative name is taken on the report's own site.
+      std::string base = FolderPart(ReportAddress);
+      if (ClassifyPath(name) == kRelativePath && !base.empty()) {
+        CacheFetch fetch;
+        if (FetchIntoCache(downloader_, WorkSubfolder(folders_, "Cache"), base + ToLocalSeparators(name), true, fetch))
+          path = fetch.path;
+      }
+    } else {
+      path = ToLocalSeparators(name);
+      if (ClassifyPath(name) == kRelativePath && FileExists(reportFolder + path) == 1) path = reportFolder + path;
+    }
+    LineReader inc(path.empty() ? std::string("/nonexistent/") : path);
+    bool any = false;
+    while (inc.IsOpen() && inc.Next(included)) {
+      emit(included);
+      any = true;
+    }
+    if (!any || inc.Failed()) emit(errorLine);
+  }
+  const bool readOk = !report.Failed();
+  writeOk = std::fclose(out) == 0 && writeOk;
+  if (!readOk || !writeOk) {
+    Refuse(138, readOk ? c.expanded + ": cannot be written." : c.file + ": read error.");
+    ::unlink(c.expanded.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool ReportLoader::CheckStructure(Candidate& c) {
+  int message = 0;
+  if (!c.hasHeader && !c.hasData) message = 141;
+  else if (!c.hasHeader) message = 142;
+  else if (!c.hasData) message = 143;
+  else if (c.longLine > 0) message = 145;
+  if (message == 0) return true;
+  Refuse(message, message == 145 ? "Line " + std::to_string(c.longLine) + "." : "");
+  return false;
+}
+
+void ReportLoader::ApplyConversionLine(Candidate& c) {
+  if (c.conversion.empty()) return;
+  std::string value = c.conversion;
+  std::string table;
+  if (ClassifyAddress(value) == kLocalAddress) {
+    table = FileExists(value) == 1 ? ToLocalSeparators(value) : folders_.DataFolder + "/" + value + ".cnv";
+  } else {
+    CacheFetch fetch;
+    if (!FetchIntoCache(downloader_, WorkSubfolder(folders_, "Cache"), value, true, fetch)) {
+      s_.Interp.Boxes->Show((*s_.Interp.Language)(271) + " " + RedactAddress(value),
+                            (*s_.Interp.Language)(0), BoxIcon::Exclamation, BoxButtons::Ok);
+      return;
+    }
+    table = fetch.path;
+  }
+  std::string error;
+  if (!conversions_.ApplyConversionTable(c.expanded, table, error)) {
+    s_.Interp.Boxes->Show((*s_.Interp.Language)(271) + " " + error, (*s_.Interp.Language)(0),
+                          BoxIcon::Exclamation, BoxButtons::Ok);
+    return;
+  }
+  // The table changed the text: read what the settings come from again.
+  c.firstLines = FirstLines(c.expanded, kSettingsWindowLines);
+  c.settingsLines.clear();
+  LineReader reader(c.expanded);
+  std::string line;
+  while (reader.Next(line)) {
+    c.settingsLines.push_back(line);
+    if (UpperTrim(line) == "[HEADER]") break;
+  }
+}
+
+void ReportLoader::CopySettingsBlock(Candidate& c) {
+  c.settingsCopy = c.expanded + "$";
+  std::string text;
+  for (const auto& line : c.settingsLines) text += line + "\r\n";
+  WriteFileAtomically(c.settingsCopy, text);
+}
+
+void ReportLoader::LoadReportVariables(Candidate& c) {
+  ReportVariables& vars = s_.Interp.Variables;
+  for (auto& slot : vars.Slots) slot = {};
+  int row = 0;
+  ExecutedCommands.clear();
+  for (const auto& raw : c.settingsLines) {
+    std::string line = UpperTrim(raw);
+    if (!line.empty() && (line[0] == '$' || line[0] == '@')) {
+      if (row < kMaxReportVariables) {
+        ++row;
+        vars.Slots[static_cast<size_t>(row)] = {NthField(line, 1, "="), NthField(line, 2, "=")};
+      }
+      continue;
+    }
+    if (line.compare(0, 7, "EXECUTE") == 0 && !NthField(line, 2, "=").empty()) {
+      std::string command = TrimBlanks(line.substr(line.find('=') + 1));
+      ExecutedCommands.push_back(command);
+      ui_.RunViewerCommand(command);
+    }
+  }
+}
+
+void ReportLoader::ApplyReportSettings(Candidate& c) {
+  InterpreterContext& ctx = s_.Interp;
+  LayoutState& layout = ctx.Layout;
+  ReportSettings r;
+  auto get = [&](const char* key) { return LookUp(c.settingsLines, key); };
+  auto number = [&](const char* key) { return NumberFromText(get(key)); };
+
+  layout.ZoomFactor = ZoomStep(number("ZOOMTOOPEN"));
+  ui_.ShowZoom(layout.ZoomFactor);
+  r.MailTo = get("MAILTO");
+  std::string open = get("OPEN"), close = get("CLOSE");
+  layout.OpenDelimiter = open.empty() ? '{' : open[0];
+  layout.CloseDelimiter = close.empty() ? '}' : close[0];
+  r.LeftMargin = -number("LM");
+  r.TopMargin = -number("TM");
+  r.ReportTitle = get("REPORT_TITLE");
+  if (r.ReportTitle.empty()) r.ReportTitle = RedactAddress(ReportAddress);
+  ui_.SetCaption(r.ReportTitle);
+  double copies = number("COPIES");
+  r.Copies = copies > 0 ? ToWhole32(copies) : 1;
+  std::string technique = Upper(get("PRTECH"));
+  r.PrintTechnique = technique == "STANDARD" || technique == "GRAPHIC" ? technique : "AUTOMATIC";
+  double printZoom = number("ZOOMTOPRINT");
+  r.PrintZoom = printZoom < 1 ? 100 : static_cast<int16_t>(std::min<int64_t>(RoundHalfEven(printZoom), 32767));
+  ctx.Pages.PageOffset = ToWhole32(number("PAGAUX"));
+  ctx.Pages.RangePageOffset = ToWhole32(number("PAGAUX_R"));
+  r.PrinterName = LookUp(c.firstLines, "PRINTER");
+  r.ReportOrientation = NumberFromText(get("ORIENTATION")) == 2 ? 2 : 1;
+  auto allowed = [&](const char* key) {
+    std::string v = UpperTrim(get(key));
+    return v.empty() ? std::string("Y") : v;
+  };
+  r.SaveAllowed = allowed("SAVE_ALLOWED");
+  r.SendAllowed = allowed("SEND_ALLOWED");
+  r.PrintAllowed = allowed("PRINT_ALLOWED");
+  r.ExportAllowed = allowed("EXPORT_ALLOWED");
+  ui_.SetAutoSaveAllowed(r.SaveAllowed == "Y");
+  ctx.CommonLine = get("COMMON");
+  double barWidth = number("BARWIDTH");
+  layout.Barcode.BarWidth = barWidth < 1 ? 1 : barWidth;
+  layout.Barcode.DefaultBarWidth = layout.Barcode.BarWidth;
+  std::string spacing = get("SPACING");
+  layout.DefaultSpacing = spacing.empty() ? kDefaultLineSpacing : NumberFromText(spacing);
+  layout.LineSpacing = layout.DefaultSpacing;
+
+  // A report marked for deletion after viewing is deleted only when it is a
+  // local file of its own, opened at start-up, and not from a pack.
+  r.DeleteAfter = Upper(get("DELETE_AFTER")) == "Y";
+  bool deleted = false;
+  if (r.DeleteAfter && ReportReopened == 0 && options_.KeepReportFile == 0 && LoadedFromPack == 0 &&
+      InteractiveLoad == 0 && !c.webOrigin) {
+    std::string path = FindFileAnyCase(ToLocalSeparators(ReportAddress));
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) deleted = ::unlink(path.c_str()) == 0;
+  }
+  ui_.SetReloadButtonsVisible(!deleted);
+
+  if (settings_.DefaultPaperSize.empty()) settings_.DefaultPaperSize = "A4";
+  std::string paper = Upper(LookUp(c.firstLines, "PAPERSIZE"));
+  if (!paper.empty() && paper != "(CUSTOM)") {
+    SetPaperSize(paper, layout.PageWidth, layout.PageLength, r.PaperCode);
+  } else {
+    layout.PageLength = number("PAGELENGHT");
+    if (layout.PageLength == 0) layout.PageLength = number("PAGELENGTH");
+    layout.PageWidth = number("PAGEWIDTH");
+    if (layout.PageWidth == 0) layout.PageWidth = number("PAGEWIDHT");
+    if (layout.PageLength == 0 || layout.PageWidth == 0)
+      SetPaperSize(settings_.DefaultPaperSize, layout.PageWidth, layout.PageLength, r.PaperCode);
+  }
+  std::string tips = Upper(get("LINKTIPS"));
+  layout.LinkTips = tips.empty() ? "Y" : tips;
+  double des = number("DES");
+  r.WidthScale = des == 0 ? 100 : des;
+  std::string viewerOptions = Upper(get("VIEWEROPTIONS"));
+  if (!viewerOptions.empty()) {
+    if (viewerOptions[0] != '/') viewerOptions = "/" + viewerOptions;
+    r.ReportViewerOptions = viewerOptions;
+    ParseViewerOptions(viewerOptions, options_, bars_);
+    ui_.ApplyViewerOptions();
+  }
+  r.FrozenRows = number("FIXEDHOR");
+  r.FrozenColumns = number("FIXEDVER");
+  if (r.FrozenRows > 0 || r.FrozenColumns > 0) ui_.SetFreezeButtons(r.FrozenRows > 0, r.FrozenColumns > 0);
+  if (r.ReportOrientation == 2) std::swap(layout.PageWidth, layout.PageLength);
+  if (r.WidthScale != 100) layout.PageWidth = layout.PageWidth * (200 - r.WidthScale) / 100;
+  double maxY = number("MAXY");
+  layout.MaxY = maxY != 0 ? maxY : layout.PageLength - NumberFromText(settings_.MaxYDefault);
+  r.DecimalPoint = get("DECIMALPOINT");
+  Report = r;
+}
+
+void ReportLoader::SizePagePicture() {
+  const LayoutState& l = s_.Interp.Layout;
+  ui_.SizePagePicture(l.ZoomFactor * l.PageWidth, l.ZoomFactor * l.PageLength);
+}
+
+bool ReportLoader::WriteStoreAndShowFirstPage(Candidate& c) {
+  InterpreterContext& ctx = s_.Interp;
+  LayoutState& layout = ctx.Layout;
+  int h = Hour, m = Minute, sec = Second;
+  if (h < 0) {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&now, &tm);
+    h = tm.tm_hour, m = tm.tm_min, sec = tm.tm_sec;
+  }
+  ResetPageCanvas(s_);
+  StoreWriteResult w = LineStore::WriteLineStore(c.expanded, folders_.WorkFolder, h, m, sec, ui_.Progress());
+  if (w.status != StoreWriteStatus::Ok || !s_.Store.Open(w.path)) {
+    ReportShown = false;
+    Refuse(w.status == StoreWriteStatus::LineTooLong ? 145 : 138, w.error);
+    ShowNoReport(false);
+    return false;
+  }
+  // Page 1 begins after the first "[DATA]".
+  ctx.Page->Cls();
+  layout.CurrentY = 0;
+  s_.CurrentRecord = 0;
+  for (int32_t r = 1; r <= s_.Store.RecordCount(); ++r) {
+    if (TrimBlanks(s_.Store.Record(r).registro) == "[DATA]") {
+      s_.Pages.PageStartIndex[1] = r;
+      break;
+    }
+  }
+  // A first look at page 1 while the report is laid out.
+  layout.CurrentLine = ctx.CommonLine;
+  DrawReportLine(ctx);
+  while (true) {
+    s_.ReadNextLine();
+    DrawReportLine(ctx);
+    const std::string& line = layout.CurrentLine;
+    if (line == "[HEADER]" || line == "END_OF_FILE" || layout.CurrentY > layout.MaxY) break;
+  }
+  SetBusyPointer(0, busy_);
+  if (s_.Pages.PageStartIndex.size() > 2) s_.Pages.PageStartIndex[2] = s_.CurrentRecord;
+  ui_.SetStatusText((*ctx.Language)(146) + " +");
+  ui_.EnableReportButtons();
+  s_.Sections.ClearSections(ui_);
+  ui_.RunViewerCommand("ZULCMDSECTIONBAR=0");
+  PaginateReport(s_);
+  ui_.RunViewerCommand("ZULcmdfirstpage");
+  FinishPageDisplay(s_, 0);
+  ui_.SetCaption(Report.ReportTitle);
+  return true;
+}
+
+}  // namespace kex

@@ -1,0 +1,151 @@
+#pragma once
+// Loading a report: the one routine through which the viewer loads or
+// reloads, turning a path or web address into a shown report. Each stage
+// works on copies until the report has passed every check, so a refused
+// report leaves the one shown before, and its marks, as they were.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "document/ReportSession.h"
+
+namespace kex {
+
+class BusyPointer;
+class Downloader;
+struct Folders;
+struct StartupOptions;
+struct BarHeights;
+struct ViewerSettings;
+struct TextInputProfile;
+
+// The report's own settings, as the settings block gives them.
+struct ReportSettings {
+  std::string MailTo;
+  double LeftMargin = 0;   // LM, stored negated: the page origin
+  double TopMargin = 0;    // TM, stored negated
+  std::string ReportTitle;
+  int32_t Copies = 1;
+  std::string PrintTechnique = "AUTOMATIC";
+  int16_t PrintZoom = 100;
+  std::string PrinterName;
+  int ReportOrientation = 1;
+  std::string SaveAllowed = "Y", SendAllowed = "Y", PrintAllowed = "Y", ExportAllowed = "Y";
+  int32_t PaperCode = 0;
+  double WidthScale = 100;  // DES, per cent
+  std::string ReportViewerOptions;
+  double FrozenRows = 0;     // FIXEDHOR
+  double FrozenColumns = 0;  // FIXEDVER
+  std::string DecimalPoint;
+  bool DeleteAfter = false;
+};
+
+// Plain-text conversion, data merges and character tables. The converters
+// are a later addition; until they exist these refuse with a message.
+class ConversionServices {
+ public:
+  virtual ~ConversionServices() = default;
+  // Each returns false with `error` set when it cannot produce `target`.
+  virtual bool MergeRecordsIntoTemplate(const std::string& data, const std::string& target,
+                                        std::string& templateFile, std::string& error);
+  virtual bool MergeVariablesIntoTemplate(const std::string& data, const std::string& target,
+                                          std::string& templateFile, std::string& error);
+  virtual bool ConvertTextToReport(const std::string& input, const std::string& target,
+                                   const TextInputProfile& profile, std::string& error);
+  // Rewrites `report` in place through the table `table`.
+  virtual bool ApplyConversionTable(const std::string& report, const std::string& table,
+                                    std::string& error);
+};
+
+// What loading tells the window, beyond the page loops.
+class LoaderUi : public ReportUi {
+ public:
+  virtual void ReleaseFreezeButtons() {}
+  virtual void ApplyViewerOptions() {}
+  // Zoom box: the nine steps, showing `zoomFactor`.
+  virtual void ShowZoom(double zoomFactor) {}
+  virtual void SetPdfButtonVisible(bool visible) {}
+  virtual void Repaint() {}
+  virtual void SetAddressText(const std::string& address) {}
+  virtual void SetEditMenu(const std::string& reportAddress, const std::string& templateFile) {}
+  virtual void SetTemplateSaveEnabled(bool enabled) {}
+  virtual void ShowStartPanel(bool visible) {}
+  virtual void SetStatusText(const std::string& text) {}
+  virtual void SetCaption(const std::string& caption) {}
+  virtual void SetAutoSaveAllowed(bool allowed) {}
+  virtual void SetReloadButtonsVisible(bool visible) {}
+  virtual void SetFreezeButtons(bool rows, bool columns) {}
+  // The page picture: its size in surface units and that it is shown.
+  virtual void SizePagePicture(double width, double height) {}
+  virtual void EnableReportButtons() {}
+  virtual ProgressSink* Progress() { return nullptr; }
+};
+
+enum class LoadOutcome {
+  Guarded,    // a dialog had just closed: nothing reloaded
+  Repainted,  // a repaint was asked for, nothing loaded
+  Loaded,
+  NoReport,   // nothing to show: the start panel
+  Refused,    // the report was refused with a message; what was shown stays
+};
+
+class ReportLoader {
+ public:
+  ReportLoader(ReportSession& session, LoaderUi& ui, const Folders& folders,
+               ViewerSettings& settings, StartupOptions& options, BarHeights& bars,
+               Downloader& downloader, ConversionServices& conversions, BusyPointer& busy);
+
+  // The load protocol: whoever wants a load sets CurrentReportFile (a
+  // reload: ReportAddress), ActivateGuard 0, and calls it.
+  LoadOutcome Form_activate();
+
+  // State of the protocol.
+  std::string CurrentReportFile = ".kex";  // ".kex" alone: no report
+  std::string ReportAddress;
+  std::string CurrentTemplateFile;
+  int ActivateGuard = 0;
+  int SearchRequested = 0;
+  int RefreshDownloads = 1;
+  int LoadedFromPack = 0;
+  int ReportReopened = 0;
+  int InteractiveLoad = 0;
+  bool PdfConverterFound = false;
+  std::string MailAsPdf = "N";
+  bool ReportShown = false;
+
+  ReportSettings Report;
+  // EXECUTE= lines of the last load, in order, as handed to the window.
+  std::vector<std::string> ExecutedCommands;
+  // The time of day the next work files are named from; tests fix it.
+  int Hour = -1, Minute = -1, Second = -1;
+
+ private:
+  struct Candidate;
+  bool ResolveAddress(Candidate& c);
+  bool DispatchByKind(Candidate& c);
+  bool FileTests(Candidate& c);
+  bool ExpandIncludes(Candidate& c);
+  bool CheckStructure(Candidate& c);
+  void ApplyConversionLine(Candidate& c);
+  void CopySettingsBlock(Candidate& c);
+  void LoadReportVariables(Candidate& c);
+  void ApplyReportSettings(Candidate& c);
+  void SizePagePicture();
+  bool WriteStoreAndShowFirstPage(Candidate& c);
+  void Refuse(int message, const std::string& detail = "");
+  void ShowNoReport(bool withMessage);
+  std::string WorkName(const std::string& extension);
+  std::string Setting(const std::string& file, const char* key);
+
+  ReportSession& s_;
+  LoaderUi& ui_;
+  const Folders& folders_;
+  ViewerSettings& settings_;
+  StartupOptions& options_;
+  BarHeights& bars_;
+  Downloader& downloader_;
+  ConversionServices& conversions_;
+  BusyPointer& busy_;
+};
+
+}  // namespace kex

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "common/Folders.h"
+#include "common/TextFile.h"
+#include "common/StartupOptions.h"
+#include "common/ViewerSettings.h"
+#include "document/PackContainer.h"
+#include "document/PackFile.h"
+#include "document/ReportLoader.h"
+#include "document/SessionFixture.h"
+#include "net/LoopbackServer.h"
+#include "platform/Desktop.h"
+#include "platform/net/Downloader.h"
+
+using namespace kex;
+using kextest::TempDir;
+using kextest::WriteFile;
+
+namespace {
+
+class LoaderWindow : public LoaderUi {
+ public:
+  ReportSession* session = nullptr;
+  std::vector<std::string> commands, statuses;
+  std::string caption, address;
+  bool startPanel = false;
+  double pageWidth = 0, pageHeight = 0, zoom = 0;
+  void RunViewerCommand(const std::string& c) override {
+    commands.push_back(c);
+    if (Upper(c) == "ZULCMDFIRSTPAGE" && session) {
+      session->Interp.Pages.CurrentPage = 1;
+      DrawCurrentPage(*session, 0);
+    }
+  }
+  void SetStatusText(const std::string& t) override { statuses.push_back(t); }
+  void SetCaption(const std::string& c) override { caption = c; }
+  void SetAddressText(const std::string& a) override { address = a; }
+  void ShowStartPanel(bool v) override { startPanel = v; }
+  void SizePagePicture(double w, double h) override {
+    pageWidth = w;
+    pageHeight = h;
+  }
+  void ShowZoom(double z) override { zoom = z; }
+};
+
+LanguageTable LoaderLanguage() {
+  LanguageTable t = kextest::PagingLanguage();
+  for (int n : {42, 134, 135, 136, 137, 138, 139, 140, 141, 142, 143, 145, 146, 147, 271})
+    t.entries[static_cast<size_t>(n)] = "<" + std::to_string(n) + ">";
+  t.BuiltInShiftKey = AssembleBuiltInShiftKey();
+  return t;
+}
+
+struct LoaderFixture {
+  TempDir dir;
+  Folders folders;
+  RecordingSurface surface;
+  kextest::NoBarcodes barcodes;
+  ScriptedMessageBoxes boxes;
+  LanguageTable language = LoaderLanguage();
+  FixedClock clock{LocalDateTime{2026, 3, 5, 9, 5, 3, 4}};
+  LoaderWindow ui;
+  ReportSession session{surface, barcodes, boxes, language, clock, ui};
+  ViewerSettings settings;
+  StartupOptions options;
+  BarHeights bars;
+  Downloader downloader;
+  ConversionServices conversions;
+  RecordingBusyPointer busy;
+  ReportLoader loader{session, ui, folders, settings, options, bars, downloader, conversions, busy};
+
+  LoaderFixture() {
+    folders.WorkFolder = dir / "work";
+    folders.DataFolder = dir / "data";
+    folders.MaxPages = 1000;
+    CreateWorkFolders(folders, FolderOwner::Viewer, nullptr);
+    settings.MaxYDefault = "500";
+    ui.session = &session;
+    loader.Hour = 9, loader.Minute = 5, loader.Second = 7;
+  }
+  std::string Report(const std::string& name, const std::string& text) {
+    WriteFile(dir / name, text);
+    return dir / name;
+  }
+  LoadOutcome Load(const std::string& address) {
+    loader.CurrentReportFile = address;
+    loader.ReportAddress = address;
+    loader.ActivateGuard = 0;
+    return loader.Form_activate();
+  }
+  std::string LastBox() const { return boxes.shown.empty() ? "" : boxes.shown.back().text; }
+};
+
+const std::string kSimple =
+    "REPORT_TITLE=Sales\r\nPAGELENGTH=3000\r\nPAGEWIDTH=12000\r\nMAXY=2500\r\n"
+    "$TOTAL = 150\r\n@who=x=y\r\nExecute=KexCmdFirstPage\r\nEXECUTE=\r\n"
+    "[HEADER]\r\nHead{\\N}\r\n[DATA]\r\nL1{\\N}\r\nL2{\\N}\r\n";
+
+}  // namespace
+
+TEST(ReportLoader, LoadsALocalReport) {
+  LoaderFixture f;
+  auto outcome = f.Load(f.Report("sales.kex", kSimple));
+  ASSERT_EQ(outcome, LoadOutcome::Loaded) << f.LastBox();
+  EXPECT_EQ(f.session.PageCount(), 1);
+  EXPECT_EQ(f.ui.caption, "Sales");
+  EXPECT_EQ(f.session.Interp.Layout.MaxY, 2500);
+  EXPECT_EQ(f.ui.pageHeight, 3000);
+  const auto& vars = f.session.Interp.Variables.Slots;
+  EXPECT_EQ(vars[1].Name, "$TOTAL ");
+  EXPECT_EQ(vars[1].Value, " 150");
+  EXPECT_EQ(vars[2].Name, "@WHO");
+  EXPECT_EQ(vars[2].Value, "X");
+  EXPECT_EQ(f.loader.ExecutedCommands, std::vector<std::string>{"KEXCMDFIRSTPAGE"});
+  EXPECT_NE(f.surface.PrintsOf("L2").size(), 0u);  // page 1 drawn by the first-page command
+  // The expanded copy and the settings copy are work files.
+  EXPECT_EQ(f.loader.CurrentReportFile, f.folders.WorkFolder + "/957.$$1");
+  EXPECT_TRUE(kextest::Exists(f.loader.CurrentReportFile + "$"));
+  EXPECT_FALSE(f.ui.startPanel);
+}
+
+TEST(ReportLoader, RefusedReportsKeepWhatWasShown) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"short.kex", "123456789", "<136>"},
+      {"one.kex", "[HEADER][DATA]", "<138>"},
+      {"none.kex", "just text\r\nmore text\r\n", "<141>"},
+      {"nohead.kex", "x\r\n[DATA]\r\nL1\r\n", "<142>"},
+      {"nodata.kex", "x\r\n[HEADER]\r\nH\r\n", "<143>"},
+      {"long.kex", "[HEADER]\r\n[DATA]\r\n" + std::string(1001, 'x') + "\r\n", "<145>"},
+  };
+  LoaderFixture f;
+  ASSERT_EQ(f.Load(f.Report("good.kex", kSimple)), LoadOutcome::Loaded);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(f.Load(f.Report(c.name, c.text)), LoadOutcome::Refused);
+    EXPECT_EQ(f.LastBox().substr(0, c.message.size()), c.message);
+    EXPECT_EQ(f.boxes.shown.back().title, "<42>");
+    EXPECT_TRUE(f.session.Store.IsOpen());  // the report shown before is still there
+    EXPECT_EQ(f.session.PageCount(), 1);
+  }
+  EXPECT_EQ(f.Load(f.dir / "missing.kex"), LoadOutcome::Refused);
+  EXPECT_EQ(f.LastBox(), "<138>");
+}
+
+TEST(ReportLoader, NothingToShowGivesTheStartPanel) {
+  LoaderFixture f;
+  EXPECT_EQ(f.Load(""), LoadOutcome::NoReport);
+  EXPECT_TRUE(f.boxes.shown.empty());  // the placeholder is no error
+  EXPECT_TRUE(f.ui.startPanel);
+  EXPECT_EQ(f.ui.caption, "<140>");
+  EXPECT_EQ(f.ui.statuses.back(), "<139>");
+  EXPECT_EQ(f.loader.CurrentReportFile, ".kex");
+}
+
+TEST(ReportLoader, GuardsConsumeTheirFlags) {
+  LoaderFixture f;
+  f.loader.ActivateGuard = 1;
+  EXPECT_EQ(f.loader.Form_activate(), LoadOutcome::Guarded);
+  EXPECT_EQ(f.loader.ActivateGuard, 0);
+  f.loader.SearchRequested = 1;
+  EXPECT_EQ(f.loader.Form_activate(), LoadOutcome::Repainted);
+  EXPECT_EQ(f.loader.SearchRequested, 0);
+}
+
+TEST(ReportLoader, UnconvertedKindsAreRefusedWithAClearMessage) {
+  LoaderFixture f;
+  EXPECT_EQ(f.Load(f.Report("list.txt", "a\r\nb\r\n")), LoadOutcome::Refused);
+  EXPECT_NE(f.LastBox().find("cannot be converted"), std::string::npos);
+  EXPECT_EQ(f.Load(f.dir / "missing.ktp"), LoadOutcome::Refused);
+  EXPECT_EQ(f.LastBox(), "<134>");
+  EXPECT_EQ(f.Load(f.dir / "missing.lst"), LoadOutcome::Refused);
+  EXPECT_EQ(f.LastBox(), "<135>");
+}
+
+TEST(ReportLoader, IncludesAreExpandedOnce) {
+  LoaderFixture f;
+  WriteFile(f.dir / "part.txt", "P1{\\N}\r\n{COPY=nested.txt}");
+  f.Report("inc.kex", "[HEADER]\r\n[DATA]\r\n  {copy=part.txt}\r\n{COPY=part.txt}\r\n"
+                      "{COPY=missing.txt}\r\n{COPY=part.txt} trailing\r\n");
+  ASSERT_EQ(f.Load(f.dir / "inc.kex"), LoadOutcome::Loaded) << f.LastBox();
+  std::string expanded = kextest::ReadFile(f.loader.CurrentReportFile);
+  const std::string error = "{100}<147>{\\n}";
+  EXPECT_EQ(expanded, "[HEADER]\r\n[DATA]\r\nP1{\\N}\r\n{COPY=nested.txt}\r\nP1{\\N}\r\n{COPY=nested.txt}\r\n" +
+                          error + "\r\n" + error + "\r\n");
+}
+
+TEST(ReportLoader, SettingsTable) {
+  struct Case {
+    std::string settings;
+    double zoom, width, length, maxY;
+  } cases[] = {
+      {"ZOOMTOOPEN=40\r\nPAPERSIZE=A4\r\n", 0.25, 11900, 16840, 16340},
+      {"ZOOMTOOPEN=40.5\r\nPAPERSIZE=A4\r\nORIENTATION=2\r\n", 1, 16840, 11900, 11400},
+      {"ZOOMTOOPEN=291\r\nPAGELENGHT=5000\r\nPAGELENGTH=7000\r\nPAGEWIDTH=8000\r\n", 3, 8000, 5000, 4500},
+      {"ZOOMTOOPEN=-5\r\nPAPERSIZE=(custom)\r\nPAGELENGTH=4000\r\n", 1, 11900, 16840, 16340},
+      {"PAPERSIZE=A4\r\nDES=80\r\n", 1, 11900 * 1.2, 16840, 16340},
+      {"PAPERSIZE=A4\r\nDES=120\r\nMAXY=900\r\n", 1, 11900 * 0.8, 16840, 900},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    LoaderFixture f;
+    ASSERT_EQ(f.Load(f.Report("s.kex", c.settings + "[HEADER]\r\n[DATA]\r\nL1\r\n")), LoadOutcome::Loaded)
+        << f.LastBox();
+    const LayoutState& l = f.session.Interp.Layout;
+    EXPECT_DOUBLE_EQ(l.ZoomFactor, c.zoom);
+    EXPECT_DOUBLE_EQ(l.PageWidth, c.width);
+    EXPECT_DOUBLE_EQ(l.PageLength, c.length);
+    EXPECT_DOUBLE_EQ(l.MaxY, c.maxY);
+  }
+}
+
+TEST(ReportLoader, PacksAreUnpackedAndShown) {
+  LoaderFixture f;
+  std::string key = f.language.BuiltInShiftKey;
+  WriteFile(f.dir / "packed.kex", kSimple);
+  std::string container = f.dir / "bundle.kpc";
+  ASSERT_GE(AddFileToPackContainer(f.dir / "packed.kex", container, "packed", key), 0);
+  ASSERT_TRUE(CreatePackFile(container, f.dir / "bundle.kpk"));
+  ASSERT_EQ(f.Load(f.dir / "bundle.kpk"), LoadOutcome::Loaded) << f.LastBox();
+  EXPECT_EQ(f.loader.LoadedFromPack, 1);
+  EXPECT_EQ(f.ui.caption, "Sales");
+}
+
+TEST(ReportLoader, DeleteAfterOnlyTouchesTheLocalReport) {
+  LoaderFixture f;
+  std::string path = f.Report("once.kex", "DELETE_AFTER=y\r\n[HEADER]\r\n[DATA]\r\nL1\r\n");
+  ASSERT_EQ(f.Load(path), LoadOutcome::Loaded);
+  EXPECT_FALSE(kextest::Exists(path));
+  std::string kept = f.Report("kept.kex", "DELETE_AFTER=Y\r\n[HEADER]\r\n[DATA]\r\nL1\r\n");
+  f.loader.ReportReopened = 1;
+  ASSERT_EQ(f.Load(kept), LoadOutcome::Loaded);
+  EXPECT_TRUE(kextest::Exists(kept));
+}
+
+TEST(ReportLoader, WebReportsComeThroughTheCache) {
+  LoaderFixture f;
+  TempDir site;
+  WriteFile(site / "web.kex", "REPORT_TITLE=Web\r\n[HEADER]\r\n[DATA]\r\n{COPY=part.txt}\r\n{COPY=/etc/hostname}\r\n");
+  WriteFile(site / "part.txt", "FromSite{\\N}\r\n");
+  kextest::LoopbackServer server("http", site.path());
+  ASSERT_GT(server.port(), 0);
+  ASSERT_EQ(f.Load(server.url("/web.kex")), LoadOutcome::Loaded) << f.LastBox();
+  EXPECT_EQ(f.ui.caption, "Web");
+  std::string expanded = kextest::ReadFile(f.loader.CurrentReportFile);
+  EXPECT_NE(expanded.find("FromSite"), std::string::npos);  // a relative include from the same site
+  EXPECT_NE(expanded.find("{100}<147>"), std::string::npos);  // no file of this machine
+  EXPECT_EQ(f.Load(server.url("/missing.kex")), LoadOutcome::Refused);
+  EXPECT_NE(f.LastBox().find("<138>"), std::string::npos);
+}
