@@ -40,6 +40,10 @@ class Surface {
   bool FillSolid = false;       // circles and plain boxes are filled with FillColor
   int DrawWidth = 1;            // pen width in device pixels
   DrawStyle Style = DrawStyle::Solid;
+  // The coordinates of the surface's top-left corner: a report's margins move
+  // its origin inside the page (ScaleLeft -720: x 0 lies half an inch in).
+  double ScaleLeft = 0;
+  double ScaleTop = 0;
 
   // Size of the drawing area in surface units.
   virtual double ScaleWidth() const = 0;

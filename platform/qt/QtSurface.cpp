@@ -130,19 +130,27 @@ QtSurface::~QtSurface() {
 }
 
 bool QtSurface::Active() {
-  if (painter_.isActive()) return true;
-  if (ended_ || device_ == nullptr || device_ == &image_) return false;
-  // The print job starts with the first thing drawn; a device that refuses
-  // is not asked again for every call.
-  if (!painter_.begin(device_)) {
-    ended_ = true;
-    return false;
+  if (!painter_.isActive()) {
+    if (ended_ || device_ == nullptr || device_ == &image_) return false;
+    // The print job starts with the first thing drawn; a device that refuses
+    // is not asked again for every call.
+    if (!painter_.begin(device_)) {
+      ended_ = true;
+      return false;
+    }
+    ResetPainterState();
   }
-  ResetPainterState();
+  if (!originValid_ || originX_ != ScaleLeft || originY_ != ScaleTop) {
+    originX_ = ScaleLeft;
+    originY_ = ScaleTop;
+    originValid_ = true;
+    painter_.setTransform(QTransform::fromTranslate(-Px(ScaleLeft), -Py(ScaleTop)));
+  }
   return true;
 }
 
 void QtSurface::ResetPainterState() {
+  originValid_ = false;
   pen_.reset();
   brush_.reset();
   painterFontValid_ = false;
@@ -371,6 +379,8 @@ std::optional<std::pair<double, double>> QtSurface::PictureSize(const std::strin
 int32_t QtSurface::Point(double x, double y) {
   if (device_ != &image_ || image_.isNull()) return -1;
   const double ratio = image_.devicePixelRatio();
+  x -= ScaleLeft;
+  y -= ScaleTop;
   const double px = std::floor(Px(x) * ratio), py = std::floor(Py(y) * ratio);
   if (!Finite({px, py}) || x < 0 || y < 0 || x > scaleWidth_ || y > scaleHeight_ || px < 0 ||
       py < 0 || px >= image_.width() || py >= image_.height())
@@ -380,8 +390,12 @@ int32_t QtSurface::Point(double x, double y) {
 }
 
 void QtSurface::Cls() {
-  if (device_ == &image_ && painter_.isActive())
+  if (device_ == &image_ && painter_.isActive()) {
+    painter_.save();
+    painter_.resetTransform();
     painter_.fillRect(QRectF(0, 0, image_.width(), image_.height()), ToQColor(BackColor));
+    painter_.restore();
+  }
   CurrentX = 0;
   CurrentY = 0;
 }

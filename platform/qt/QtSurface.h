@@ -89,6 +89,8 @@ class QtSurface : public Surface {
   void UseBrush(bool solid, int32_t color);
   void UseFont();
   double Px(double twips) const { return twips * pxPerTwipX_; }
+  bool originValid_ = false;
+  double originX_ = 0, originY_ = 0;
   double Py(double twips) const { return twips * pxPerTwipY_; }
   const QImage* LoadPicture(const std::string& file);
 

@@ -115,6 +115,20 @@ TEST(QtSurface, ScreenPageSizeAndPoint) {
   EXPECT_EQ(hiDpi.Point(730, 730), kBlue);
 }
 
+TEST(QtSurface, MarginsMoveTheOrigin) {
+  QtSurface s(1440, 1440, 96);
+  s.ScaleLeft = -720;
+  s.ScaleTop = -360;
+  s.FilledBox(0, 0, 150, 150, kRed);
+  EXPECT_EQ(s.Image().pixel(49, 25), qRgb(255, 0, 0));  // half an inch in, a quarter down
+  EXPECT_EQ(s.Image().pixel(40, 25), qRgb(255, 255, 255));
+  EXPECT_EQ(s.Point(75, 75), kRed);  // Point speaks the same coordinates
+  s.BackColor = kGreen;
+  s.Cls();  // clears the whole page, not a shifted part
+  EXPECT_EQ(s.Image().pixel(95, 95), qRgb(0, 255, 0));
+  EXPECT_EQ(s.Image().pixel(0, 0), qRgb(0, 255, 0));
+}
+
 TEST(QtSurface, BoxOutlineStylesAndWidths) {
   QtSurface s(3000, 3000, 96);
   s.Box(150, 150, 1500, 1500, kRed);

@@ -1,0 +1,104 @@
+#pragma once
+// A whole report engine without a window: folders in a private temporary
+// place, the real loader, pagination and page drawing onto a Qt page image.
+// Used by kexsnap and the load benchmarks.
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "barcode/SurfaceBarcodeDrawer.h"
+#include "common/Folders.h"
+#include "common/LanguageTable.h"
+#include "common/StartupOptions.h"
+#include "common/TextFile.h"
+#include "common/ViewerSettings.h"
+#include "document/Paging.h"
+#include "document/ReportLoader.h"
+#include "platform/Clock.h"
+#include "platform/Desktop.h"
+#include "platform/MessageBoxes.h"
+#include "platform/net/Downloader.h"
+#include "platform/qt/QtSurface.h"
+
+namespace kextest {
+
+class SnapSession : public kex::LoaderUi {
+ public:
+  explicit SnapSession(const std::string& programFolder) {
+    char tmpl[] = "/tmp/kexsnap-XXXXXX";
+    root_ = ::mkdtemp(tmpl) ? tmpl : "/tmp";
+    folders.ProgramFolder = programFolder;
+    folders.DataFolder = root_ + "/data";
+    folders.WorkFolder = root_ + "/work";
+    kex::CreateWorkFolders(folders, kex::FolderOwner::Viewer, nullptr);
+    languageLoaded = kex::LoadLanguageFile(programFolder, language);
+    language.BuiltInShiftKey = kex::AssembleBuiltInShiftKey();
+    settings.MaxYDefault = "500";
+  }
+  ~SnapSession() override {
+    session.Store.Close();
+    std::system(("rm -rf '" + root_ + "'").c_str());
+  }
+
+  // Loads a report as the viewer does; page 1 is drawn.
+  kex::LoadOutcome Load(const std::string& address) {
+    loader.CurrentReportFile = address;
+    loader.ReportAddress = address;
+    return loader.Form_activate();
+  }
+
+  // Draws page `page` at `zoom` onto a fresh page image; false for a page
+  // that does not exist.
+  bool DrawPage(int32_t page, double zoom) {
+    if (page < 1 || page > session.PageCount()) return false;
+    auto& layout = session.Interp.Layout;
+    if (zoom != layout.ZoomFactor || !surface_) {
+      layout.ZoomFactor = zoom;
+      SizePagePicture(layout.PageWidth * zoom, layout.PageLength * zoom);
+    }
+    session.Interp.Pages.CurrentPage = page;
+    kex::DrawCurrentPage(session, 0);
+    return true;
+  }
+
+  const QImage& Image() const { return surface_->Image(); }
+
+  // LoaderUi
+  void SizePagePicture(double width, double height) override {
+    auto next = std::make_unique<kex::QtSurface>(width > 15 ? width : 15, height > 15 ? height : 15);
+    // The page picture keeps its drawing state when it is laid out anew.
+    static_cast<kex::Surface&>(*next) = static_cast<kex::Surface&>(*session.Interp.Page);
+    surface_ = std::move(next);
+    session.Interp.Page = surface_.get();
+  }
+  void RunViewerCommand(const std::string& command) override {
+    if (kex::Upper(command) == "ZULCMDFIRSTPAGE" && session.PageCount() > 0) {
+      session.Interp.Pages.CurrentPage = 1;
+      kex::DrawCurrentPage(session, 0);
+    }
+  }
+
+  kex::Folders folders;
+  kex::LanguageTable language;
+  bool languageLoaded = false;
+  kex::ViewerSettings settings;
+  kex::StartupOptions options;
+  kex::BarHeights bars;
+  kex::StderrMessageBoxes boxes;
+  kex::SystemClock clock;
+  kex::NoEventPump pump;
+  kex::RecordingBusyPointer busy;
+  kex::Downloader downloader;
+  kex::ConversionServices conversions;
+  kex::SurfaceBarcodeDrawer barcodes;
+
+ private:
+  std::string root_;
+  std::unique_ptr<kex::QtSurface> surface_ = std::make_unique<kex::QtSurface>(15, 15);
+
+ public:
+  kex::ReportSession session{*surface_, barcodes, boxes, language, clock, *this};
+  kex::ReportLoader loader{session, *this, folders, settings, options, bars, downloader, conversions, busy};
+};
+
+}  // namespace kextest

@@ -1,0 +1,40 @@
+// kexsnap REPORT PAGE ZOOM OUT.png: loads a report through the real loader
+// and writes one page as a picture, for golden tests and for people.
+#include <QGuiApplication>
+#include <cstdio>
+#include <string>
+
+#include "common/Folders.h"
+#include "common/Numbers.h"
+#include "tools/SnapSession.h"
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: kexsnap REPORT PAGE ZOOM OUT.png\n");
+    return 2;
+  }
+  // No window is shown: draw without a display unless told otherwise.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  kextest::SnapSession snap(kex::ProgramFolderOfExecutable());
+  if (snap.Load(argv[1]) != kex::LoadOutcome::Loaded) {
+    std::fprintf(stderr, "kexsnap: %s was not loaded\n", argv[1]);
+    return 1;
+  }
+  int32_t page = kex::ToWhole32(kex::NumberFromText(argv[2]));
+  double zoom = kex::NumberFromText(argv[3]);
+  if (zoom <= 0 || zoom > 3) {
+    std::fprintf(stderr, "kexsnap: zoom %s is outside 0..3\n", argv[3]);
+    return 2;
+  }
+  if (!snap.DrawPage(page, zoom)) {
+    std::fprintf(stderr, "kexsnap: the report has %d pages; there is no page %s\n",
+                 snap.session.PageCount(), argv[2]);
+    return 1;
+  }
+  if (!snap.Image().save(QString::fromLocal8Bit(argv[4]), "PNG")) {
+    std::fprintf(stderr, "kexsnap: cannot write %s\n", argv[4]);
+    return 1;
+  }
+  return 0;
+}
