@@ -14,30 +14,25 @@
 namespace kex {
 namespace {
 
-enum class Marker { None, Header, Data, Footer };
-
-Marker MarkerOf(std::string_view line) {
-  size_t b = 0, e = line.size();
-  while (b < e && line[b] == ' ') ++b;
-  while (e > b && line[e - 1] == ' ') --e;
-  size_t n = e - b;
-  if (n != 6 && n != 8) return Marker::None;
-  char up[8];
-  for (size_t i = 0; i < n; ++i) {
-    char c = line[b + i];
-    up[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-  }
-  std::string_view u(up, n);
-  if (u == "[HEADER]") return Marker::Header;
-  if (u == "[DATA]") return Marker::Data;
-  if (u == "[FOOTER]") return Marker::Footer;
-  return Marker::None;
-}
-
 void PutNumber(char* out, int32_t value) {
   std::memset(out, ' ', 9);
   std::string s = std::to_string(value);
   std::memcpy(out, s.data(), s.size() < 9 ? s.size() : 9);
+}
+
+// Where the text ends once its trailing blanks are gone. Records are mostly
+// padding, so the blanks are skipped eight at a time.
+size_t TrimmedEnd(std::string_view text) {
+  size_t e = text.size();
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  while (e >= 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + e - 8, 8);
+    if (word != kBlanks) break;
+    e -= 8;
+  }
+  while (e > 0 && text[e - 1] == ' ') --e;
+  return e;
 }
 
 int32_t GetNumber(const char* p) {
@@ -80,6 +75,24 @@ class RecordWriter {
 };
 
 }  // namespace
+
+SectionMarker SectionMarkerOf(std::string_view line) {
+  size_t b = 0, e = line.size();
+  while (b < e && line[b] == ' ') ++b;
+  while (e > b && line[e - 1] == ' ') --e;
+  size_t n = e - b;
+  if (n != 6 && n != 8) return SectionMarker::None;
+  char up[8];
+  for (size_t i = 0; i < n; ++i) {
+    char c = line[b + i];
+    up[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  }
+  std::string_view u(up, n);
+  if (u == "[HEADER]") return SectionMarker::Header;
+  if (u == "[DATA]") return SectionMarker::Data;
+  if (u == "[FOOTER]") return SectionMarker::Footer;
+  return SectionMarker::None;
+}
 
 void FormatWorkRecord(char* out, std::string_view text, int32_t headerStart, int32_t footerStart,
                       bool continues) {
@@ -134,24 +147,24 @@ StoreWriteResult LineStore::WriteLineStore(const std::string& reportFile,
       return result;
     }
     if (progress && lineNumber % 10 == 0) progress->Advance(bytesRead);
-    switch (MarkerOf(line)) {
-      case Marker::Data:
+    switch (SectionMarkerOf(line)) {
+      case SectionMarker::Data:
         out.Put("", headerInForce, footerInForce, false);
         out.Put("[DATA]", headerInForce, footerInForce, false);
         out.Put("", headerInForce, footerInForce, false);
         markerSeen = true;
         break;
-      case Marker::Header:
+      case SectionMarker::Header:
         headerInForce = out.Written() + 1;
         out.Put("[HEADER]", headerInForce, footerInForce, false);
         markerSeen = true;
         break;
-      case Marker::Footer:
+      case SectionMarker::Footer:
         footerInForce = out.Written() + 1;
         out.Put("[FOOTER]", headerInForce, footerInForce, false);
         markerSeen = true;
         break;
-      case Marker::None:
+      case SectionMarker::None:
         if (!markerSeen) break;
         if (line.size() <= kRecordTextLength) {
           out.Put(line, headerInForce, footerInForce, false);
@@ -230,9 +243,8 @@ void LineStore::ReadLine(int32_t& r, std::string& line) const {
     line.append(Record(r).registro);
     text = line;
   }
-  size_t b = 0, e = text.size();
+  size_t b = 0, e = TrimmedEnd(text);
   while (b < e && text[b] == ' ') ++b;
-  while (e > b && text[e - 1] == ' ') --e;
   if (line.empty()) {
     line.assign(text.substr(b, e - b));
   } else {

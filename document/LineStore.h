@@ -84,6 +84,11 @@ class LineStore {
   int32_t count_ = 0;
 };
 
+enum class SectionMarker { None, Header, Data, Footer };
+// Which marker a report line is: "[HEADER]", "[DATA]" or "[FOOTER]" in any
+// case, blanks around it allowed.
+SectionMarker SectionMarkerOf(std::string_view line);
+
 // The record layout, for writers of other stores.
 void FormatWorkRecord(char* out, std::string_view text, int32_t headerStart, int32_t footerStart,
                       bool continues);

@@ -375,9 +375,9 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
   auto emit = [&](std::string_view line) {
     ++c.lines;
     if (line.size() > kMaxReportLineLength && c.longLine == 0) c.longLine = c.lines;
-    std::string u = UpperTrim(line);
-    if (u == "[HEADER]") c.hasHeader = true;
-    if (u == "[DATA]") c.hasData = true;
+    const SectionMarker marker = SectionMarkerOf(line);
+    if (marker == SectionMarker::Header) c.hasHeader = true;
+    if (marker == SectionMarker::Data) c.hasData = true;
     if (settingsBlock) {
       if (c.conversion.empty()) {
         size_t eq = line.find('=');
@@ -385,7 +385,7 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
           c.conversion = TrimBlanks(NthField(line, 2, "="));
       }
       c.settingsLines.emplace_back(line);
-      if (u == "[HEADER]") settingsBlock = false;
+      if (marker == SectionMarker::Header) settingsBlock = false;
     }
     if (c.firstLines.size() < static_cast<size_t>(kSettingsWindowLines)) c.firstLines.emplace_back(line);
     writeOk = WriteLine(out, line) && writeOk;
