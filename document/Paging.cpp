@@ -183,9 +183,14 @@ void PaginateReport(ReportSession& s) {
     }
     break;
   }
-  // A last page holding nothing but the end of the report.
-  if (count > 1 && TrimBlanks(s.Store.Record(Entry(index.PageStartIndex, count) + 1).registro) == "END_OF_FILE")
-    --count;
+  // A last page holding nothing but blank lines and the end of the report:
+  // a report whose last page is exactly full would otherwise end on an
+  // empty page.
+  if (count > 1) {
+    int32_t r = Entry(index.PageStartIndex, count) + 1;
+    while (r < s.Store.RecordCount() && TrimBlanks(s.Store.Record(r).registro).empty()) ++r;
+    if (TrimBlanks(s.Store.Record(r).registro) == "END_OF_FILE") --count;
+  }
   ctx.Pages.PageCount = count;
   ctx.Pages.CurrentPage = count;
 
@@ -207,32 +212,43 @@ void PaginateReport(ReportSession& s) {
   if (limitReached) s.Ui->PageLimitReached(maxPages);
 }
 
-void DrawCurrentPage(ReportSession& s, int redraw) {
+namespace {
+// Page CurrentPage walked as it is drawn: header, footer at the bottom of the
+// data area, the COMMON line and the page's own lines. Measure walks it
+// without drawing (find), passing the footer once only.
+void WalkPage(ReportSession& s, Pass pass) {
   InterpreterContext& ctx = s.Interp;
   LayoutState& l = ctx.Layout;
   PageIndex& index = s.Pages;
   const int32_t page = ctx.Pages.CurrentPage;
-  if (redraw == 0) ctx.Page->Cls();
   l.CurrentY = 0;
   ResetPageCanvas(s);
   const int32_t start = Entry(index.PageStartIndex, page);
   const WorkRecord first = s.Store.Record(start + 1);
   const bool paginated = ctx.Pages.PageCount.has_value() && page <= *ctx.Pages.PageCount;
   const int32_t footer = paginated ? Entry(index.PageFooterStart, page) : first.FooterStart;
-  if (first.HeaderStart > 0) WalkBlock(s, first.HeaderStart, true, Pass::Draw);
+  if (first.HeaderStart > 0) WalkBlock(s, first.HeaderStart, true, pass);
   const double headerEnd = l.CurrentY;
   MeasureFooter(s, footer);
-  if (footer > 0) {
+  if (footer > 0 && pass == Pass::Draw) {
     l.CurrentY = l.FooterTop;
-    WalkBlock(s, footer, false, Pass::Draw);
+    WalkBlock(s, footer, false, pass);
     l.CurrentY = headerEnd;
   }
   l.CurrentLine = ctx.CommonLine;
-  DrawReportLine(ctx);
-  WalkPageLines(s, start, paginated ? Entry(index.PageEndRecord, page) : 0, Pass::Draw);
+  Run(s, pass);
+  WalkPageLines(s, start, paginated ? Entry(index.PageEndRecord, page) : 0, pass);
+}
+}  // namespace
+
+void DrawCurrentPage(ReportSession& s, int redraw) {
+  if (redraw == 0) s.Interp.Page->Cls();
+  WalkPage(s, Pass::Draw);
   s.Ui->SetPageStatus(s.PageStatusText());
   FinishPageDisplay(s, redraw == 1 ? 1 : 0);
 }
+
+void MeasureCurrentPage(ReportSession& s) { WalkPage(s, Pass::Measure); }
 
 void FinishPageDisplay(ReportSession& s, int redraw) {
   const int32_t page = s.Interp.Pages.CurrentPage;

@@ -18,6 +18,10 @@ void HidePageOverlays(ReportSession& s);
 // the page first; 1 draws over what is there.
 void DrawCurrentPage(ReportSession& s, int redraw);
 
+// Walks page CurrentPage as DrawCurrentPage does, with the measure pass and
+// without drawing: find counts its hits this way.
+void MeasureCurrentPage(ReportSession& s);
+
 // Lays the whole report out from page 1: PageStartIndex, page labels, page
 // count, sections, and the notes and marks written in the report. Stops at
 // the page limit (the window is told).

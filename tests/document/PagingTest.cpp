@@ -72,11 +72,13 @@ TEST(Pagination, PageIndexAndCount) {
   // the page once CurrentY passes MaxY).
   f.Open("[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n" + Body(20));
   PaginateReport(f.session);
-  EXPECT_EQ(f.session.PageCount(), 3);
+  // Ten lines a page; the store's blank lines after the last full page make
+  // no page of their own.
+  EXPECT_EQ(f.session.PageCount(), 2);
   EXPECT_EQ(f.session.Pages.PageStartIndex[1], 4);  // the "[DATA]" record
   EXPECT_EQ(BodyLinesOf(f.DrawPage(1)).front(), "L1");
   EXPECT_EQ(BodyLinesOf(f.DrawPage(2)).front(), "L11");
-  EXPECT_EQ(f.ui.statuses.back(), "Page 2 of 3");
+  EXPECT_EQ(f.ui.statuses.back(), "Page 2 of 2");
 }
 
 TEST(Pagination, TrailingPageBreakAndEmptyLastPage) {
@@ -90,9 +92,11 @@ TEST(Pagination, TrailingPageBreakAndEmptyLastPage) {
   SessionFixture lower;
   lower.Open("[HEADER]\r\nH{\\N}\r\n[DATA]\r\nL1{\\np}\r\n");
   PaginateReport(lower.session);
-  // Only the upper-case command is taken for a trailing break; the lower-case
-  // one still breaks the page.
-  EXPECT_EQ(lower.session.PageCount(), 2);
+  // The lower-case command stays in the text, but the empty page after it
+  // is not counted either.
+  EXPECT_EQ(lower.session.PageCount(), 1);
+  r = 6;
+  EXPECT_EQ(lower.session.Store.ReadLine(r), "L1{\\np}");
 }
 
 TEST(Pagination, LabelsContinueAfterAPageCommand) {
