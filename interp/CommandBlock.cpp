@@ -5,34 +5,52 @@
 namespace kex {
 
 namespace {
-void TrimInPlace(std::string& s) {
-  size_t e = s.size();
-  while (e > 0 && s[e - 1] == ' ') --e;
-  s.resize(e);
-  size_t b = 0;
-  while (b < s.size() && s[b] == ' ') ++b;
-  s.erase(0, b);
+std::string_view Trimmed(std::string_view s) {
+  const size_t b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// The block without its outer blanks, a leading open and then a trailing
+// close delimiter.
+std::string_view Inner(std::string_view block, char openDelimiter, char closeDelimiter) {
+  block = Trimmed(block);
+  if (!block.empty() && block.front() == openDelimiter) block.remove_prefix(1);
+  if (!block.empty() && block.back() == closeDelimiter) block.remove_suffix(1);
+  return block;
 }
 }  // namespace
 
-void SplitCommandBlock(std::string& block, char openDelimiter, char closeDelimiter,
+void SplitCommandBlock(std::string_view block, char openDelimiter, char closeDelimiter,
                        CommandSlots& args, int& count) {
-  TrimInPlace(block);
-  if (!block.empty() && block.front() == openDelimiter) block.erase(0, 1);
-  if (!block.empty() && block.back() == closeDelimiter) block.pop_back();
+  const std::string_view inner = Inner(block, openDelimiter, closeDelimiter);
   for (std::string& slot : args) slot.clear();
   int current = 1;
-  for (char ch : block) {
-    if (ch == ';') {
-      TrimInPlace(args[static_cast<size_t>(current)]);
-      if (current == kMaxBlockCommands) break;
-      ++current;
-    } else {
-      args[static_cast<size_t>(current)] += ch;
-    }
+  size_t start = 0;
+  while (true) {
+    const size_t semicolon = inner.find(';', start);
+    const std::string_view command =
+        inner.substr(start, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - start);
+    args[static_cast<size_t>(current)].assign(Trimmed(command));
+    if (semicolon == std::string_view::npos || current == kMaxBlockCommands) break;
+    ++current;
+    start = semicolon + 1;
   }
-  TrimInPlace(args[static_cast<size_t>(current)]);
   count = current;
+}
+
+void SplitCommandBlock(std::string& block, char openDelimiter, char closeDelimiter,
+                       CommandSlots& args, int& count) {
+  SplitCommandBlock(std::string_view(block), openDelimiter, closeDelimiter, args, count);
+  const std::string_view inner = Inner(block, openDelimiter, closeDelimiter);
+  if (inner.empty()) {
+    block.clear();
+    return;
+  }
+  const size_t offset = static_cast<size_t>(inner.data() - block.data());
+  const size_t length = inner.size();
+  block.erase(0, offset);
+  block.resize(length);
 }
 
 void SplitCommandBlock(std::string& block, LayoutState& layout) {

@@ -17,6 +17,9 @@ using CommandSlots = std::array<std::string, kMaxBlockCommands + 1>;
 // empty command). Commands after the 20th are dropped.
 void SplitCommandBlock(std::string& block, char openDelimiter, char closeDelimiter,
                        CommandSlots& args, int& count);
+// The same on a block the caller keeps as it is.
+void SplitCommandBlock(std::string_view block, char openDelimiter, char closeDelimiter,
+                       CommandSlots& args, int& count);
 // The same on the layout state's CommandArgs and CommandCount.
 void SplitCommandBlock(std::string& block, LayoutState& layout);
 

@@ -30,6 +30,8 @@ unsigned char ToLower1252(unsigned char c) {
 
 }  // namespace
 
+char DisplayUpperChar(char c) { return static_cast<char>(ToUpper1252(static_cast<unsigned char>(c))); }
+
 std::string DisplayUpper(std::string text) {
   for (char& c : text) c = static_cast<char>(ToUpper1252(static_cast<unsigned char>(c)));
   return text;

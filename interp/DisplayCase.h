@@ -6,6 +6,7 @@
 
 namespace kex {
 
+char DisplayUpperChar(char c);
 std::string DisplayUpper(std::string text);
 std::string DisplayLower(std::string text);
 // A capital at the start and after every blank or ".", small letters elsewhere.

@@ -1,13 +1,22 @@
 #include "interp/DrawCommand.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "common/Numbers.h"
 #include "common/TextFile.h"
+#include "interp/ColumnExpression.h"
 #include "interp/CommandBlock.h"
+#include "interp/MeasureReportLine.h"
 #include "interp/ReportErrors.h"
+#include "interp/ReportLineKind.h"
+#include "interp/ShapeCommands.h"
+#include "platform/Clock.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Surface.h"
 
 namespace kex {
 
@@ -150,6 +159,155 @@ const std::unordered_map<std::string_view, BareWord>& BareWords() {
 
 bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
+// Y, 1: on; N, 0 or nothing: off; anything else is no switch value.
+std::optional<bool> SwitchValue(const std::string& value) {
+  const std::string v = Upper(value);
+  if (v == "Y" || v == "1") return true;
+  if (v == "N" || v == "0" || v.empty()) return false;
+  return std::nullopt;
+}
+
+void SetTrim(InterpreterContext& ctx, std::string_view command, const std::string& value) {
+  const std::string v = Upper(value);
+  if (v == "N" || v == "0") {
+    ctx.Layout.TrimFlag = 'N';
+    return;
+  }
+  if (!(v == "Y" || v == "1" || v.empty())) ReportValueError(ctx, kTextWrongValue, kTextTrimValues, command);
+  ctx.Layout.TrimFlag = 'Y';
+}
+
+void SetAlignment(InterpreterContext& ctx, std::string_view command, const std::string& value) {
+  const std::string v = Upper(value);
+  if (v == "R" || v == "C") {
+    ctx.Layout.Alignment = v[0];
+    return;
+  }
+  if (!(v == "L" || v.empty())) ReportValueError(ctx, kTextWrongValue, kTextAlignmentValues, command);
+  ctx.Layout.Alignment = 'L';
+}
+
+// B, U, I and ST: a bad value is reported and turns the style off.
+void SetStyle(InterpreterContext& ctx, std::string_view command, const std::string& value, bool& style,
+              int before, int after, bool blank = false) {
+  const std::optional<bool> on = SwitchValue(value);
+  if (!on) ReportValueError(ctx, before, after, command, blank);
+  style = on.value_or(false);
+}
+
+// UPPER, LOWER, FUP: at most one of the three is on.
+void SetCaseFlag(LayoutState& l, const std::string& value, std::string& flag) {
+  const std::string v = Upper(TrimBlanks(value));
+  const bool on = v == "1" || v == "Y" || v == "S";
+  if (!on) {
+    flag = "N";
+    return;
+  }
+  l.UpperFlag = "N";
+  l.LowerFlag = "N";
+  l.FirstUpFlag = "N";
+  flag = "Y";
+}
+
+// C=n picks from the colour table, C=r,g,b mixes; a colour the page cannot
+// take leaves the fore colour as it was.
+void SetColour(InterpreterContext& ctx, std::string_view command, const std::string& value) {
+  int32_t colour = 0;
+  if (value.find(',') != std::string::npos) {
+    int component[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+      const double c = NumberFromText(CommaField(value, i + 1));
+      if (c < -0.5) {  // rounds below 0
+        ShowCommandWarning(ctx, command);
+        return;
+      }
+      component[i] = c > 255 ? 255 : static_cast<int>(RoundHalfEven(c));
+    }
+    colour = RGB(component[0], component[1], component[2]);
+  } else {
+    const int64_t index = RoundHalfEven(NumberFromText(value));
+    if (index < 0 || index >= static_cast<int64_t>(kColourIndexTable.size())) {
+      ShowCommandWarning(ctx, command);
+      return;
+    }
+    colour = kColourIndexTable[static_cast<size_t>(index)];
+  }
+  ctx.Page->ForeColor = colour;
+}
+
+void SetAngle(LayoutState& l, const std::string& value) {
+  const std::string_view v = TrimmedView(value);
+  double angle = v.empty() ? 0 : NumberFromText(v);
+  if (angle < 0 || angle >= 360) angle = 0;
+  l.Barcode.TextAngle = static_cast<int32_t>(RoundHalfEven(angle));
+}
+
+void SetPosition(InterpreterContext& ctx, const std::string& value) {
+  LayoutState& l = ctx.Layout;
+  Surface& page = *ctx.Page;
+  const std::string_view xField = CommaField(value, 1);
+  const double x = !xField.empty() && xField.front() == '$'
+                       ? NumberFromText(EvaluateColumnExpression(ctx, xField))
+                       : NumberFromText(xField);
+  const double y = NumberFromText(CommaField(value, 2));
+  if (x > 0 && x * l.ZoomFactor <= kMaxCoordinate) {
+    page.CurrentX = x * l.ZoomFactor;
+    l.CurrentX = page.CurrentX;
+  }
+  if (IsYPosition(y)) {
+    page.CurrentY = y * l.ZoomFactor;
+    l.CurrentY = y;
+  }
+}
+
+// A position word: CurrentX only; the next run is placed there.
+void SetColumn(LayoutState& l, double twips) {
+  const double x = twips * l.ZoomFactor;
+  if (std::abs(x) <= kMaxCoordinate) l.CurrentX = x;
+}
+
+// How the page prints a number: a blank (or the minus sign) before it and a
+// blank after it.
+std::string PrintedNumber(int64_t n) {
+  return (n < 0 ? "" : " ") + std::to_string(n) + " ";
+}
+
+// Prints a page, date or time word at the drawing position; in a hidden
+// non-printing region it only takes its room.
+void PrintWord(InterpreterContext& ctx, const std::string& printed, std::string_view bare) {
+  LayoutState& l = ctx.Layout;
+  Surface& page = *ctx.Page;
+  if (l.ShowNonPrinting == 1 || l.PrintRegion == 1) {
+    page.Print(printed);
+  } else {
+    page.CurrentX += page.TextWidth(bare);
+  }
+  l.CurrentX = page.CurrentX;
+}
+
+void PrintNumberWord(InterpreterContext& ctx, int64_t n) {
+  PrintWord(ctx, PrintedNumber(n), std::to_string(n));
+}
+
+void PrintTextWord(InterpreterContext& ctx, const std::string& text) { PrintWord(ctx, text, text); }
+
+void ShowPosition(InterpreterContext& ctx) {
+  const Surface& page = *ctx.Page;
+  ctx.Boxes->Show("X: " + NumberToText(page.CurrentX) + " / Y: " + NumberToText(page.CurrentY),
+                  kShowPositionTitle, BoxIcon::Information, BoxButtons::Ok);
+}
+
+void LineMove(InterpreterContext& ctx, bool down) {
+  LayoutState& l = ctx.Layout;
+  if (down) {
+    MoveToNextLine(l);
+  } else {
+    MoveToPreviousLine(l);
+  }
+  ctx.Page->CurrentY = l.CurrentY * l.ZoomFactor;
+  ctx.Page->CurrentX = kLineStartX;
+}
+
 }  // namespace
 
 std::optional<DrawKeyword> FindDrawKeyword(std::string_view upperKey) {
@@ -182,6 +340,9 @@ void ApplyDrawCommand(InterpreterContext& ctx, std::string_view command) {
     ReportUnknownCommand(ctx, command);
     return;
   }
+  LayoutState& l = ctx.Layout;
+  Surface& page = *ctx.Page;
+  const std::string& value = parts.value;
   switch (*keyword) {
     // Read by the measure pass only, or not at all: nothing to draw.
     case DrawKeyword::Text:
@@ -199,41 +360,111 @@ void ApplyDrawCommand(InterpreterContext& ctx, std::string_view command) {
     case DrawKeyword::Marker:
       break;
 
+    case DrawKeyword::SubsectionHeight:
+      KeepTogether(l, NumberFromText(value));
+      break;
+    case DrawKeyword::Ang:
+      SetAngle(l, value);
+      break;
+    case DrawKeyword::Trim:
+      SetTrim(ctx, command, value);
+      break;
+    case DrawKeyword::Align:
+      SetAlignment(ctx, command, value);
+      break;
+    case DrawKeyword::Bold:
+      SetStyle(ctx, command, value, page.Font.bold, kTextBoldValue, kTextBoldValues);
+      break;
+    case DrawKeyword::Underline:
+      SetStyle(ctx, command, value, page.Font.underline, kTextUnderlineValue, kTextUnderlineValues);
+      break;
+    case DrawKeyword::Italic:
+      SetStyle(ctx, command, value, page.Font.italic, kTextItalicValue, kTextItalicValues);
+      break;
+    case DrawKeyword::Strikethrough:
+      SetStyle(ctx, command, value, page.Font.strikethrough, kTextUnknownCommand, kTextUnknownCommandEnd,
+               true);
+      break;
+    case DrawKeyword::Font:
+      if (IsBlank(value)) {
+        ShowCommandWarning(ctx, command);
+      } else {
+        page.Font.name = value;
+      }
+      break;
+    case DrawKeyword::Charset: {
+      const int64_t charset = RoundHalfEven(NumberFromText(value));
+      if (charset < 0 || charset > kMaxCharset) {
+        ShowCommandWarning(ctx, command);
+      } else {
+        page.Font.charset = static_cast<int>(charset);
+      }
+      break;
+    }
+    case DrawKeyword::Size: {
+      const double size = NumberFromText(value) * l.ZoomFactor;
+      if (!(size > 0 && size <= kMaxFontSize)) {
+        ShowCommandWarning(ctx, command);
+      } else {
+        page.Font.size = size;
+      }
+      break;
+    }
+    case DrawKeyword::Colour:
+      SetColour(ctx, command, value);
+      break;
+    case DrawKeyword::PenWidth: {
+      double width = NumberFromText(value) * l.ZoomFactor;
+      if (!(width >= 1)) width = 1;
+      page.DrawWidth = static_cast<int>(RoundHalfEven(std::min(width, static_cast<double>(kMaxPenWidth))));
+      break;
+    }
+    case DrawKeyword::Spacing:
+      SetLineSpacing(l, NumberFromText(value));
+      break;
+    case DrawKeyword::Tab: {
+      const double x = l.CurrentX + NumberFromText(value) * l.ZoomFactor;
+      if (std::abs(x) > kMaxCoordinate) {
+        ShowCommandWarning(ctx, command);
+      } else {
+        l.CurrentX = x;
+      }
+      break;
+    }
+    case DrawKeyword::Xy:
+      SetPosition(ctx, value);
+      break;
+    case DrawKeyword::Format:
+      l.FormatMask = value;
+      break;
+    case DrawKeyword::Upper:
+      SetCaseFlag(l, value, l.UpperFlag);
+      break;
+    case DrawKeyword::Lower:
+      SetCaseFlag(l, value, l.LowerFlag);
+      break;
+    case DrawKeyword::FirstUp:
+      SetCaseFlag(l, value, l.FirstUpFlag);
+      break;
+
+    case DrawKeyword::Line:
+    case DrawKeyword::XyLine:
+    case DrawKeyword::AnyLine:
+    case DrawKeyword::Box:
+    case DrawKeyword::BoxFilled:
+    case DrawKeyword::Circle:
+    case DrawKeyword::Circ:
+      ApplyShapeCommand(ctx, *keyword, command, value);
+      break;
+
     // Known keywords whose handlers are not in place yet: accepted, and
     // nothing happens.
-    case DrawKeyword::SubsectionHeight:
-    case DrawKeyword::Ang:
     case DrawKeyword::Link:
     case DrawKeyword::PostShow:
     case DrawKeyword::BarWidth:
     case DrawKeyword::BarHeight:
     case DrawKeyword::Exec:
-    case DrawKeyword::Trim:
-    case DrawKeyword::Align:
-    case DrawKeyword::Bold:
-    case DrawKeyword::Underline:
-    case DrawKeyword::Italic:
-    case DrawKeyword::Strikethrough:
-    case DrawKeyword::Font:
-    case DrawKeyword::Charset:
-    case DrawKeyword::Size:
-    case DrawKeyword::Colour:
-    case DrawKeyword::PenWidth:
-    case DrawKeyword::Spacing:
     case DrawKeyword::Picture:
-    case DrawKeyword::Tab:
-    case DrawKeyword::Circle:
-    case DrawKeyword::Circ:
-    case DrawKeyword::Box:
-    case DrawKeyword::BoxFilled:
-    case DrawKeyword::Line:
-    case DrawKeyword::XyLine:
-    case DrawKeyword::AnyLine:
-    case DrawKeyword::Xy:
-    case DrawKeyword::Format:
-    case DrawKeyword::Upper:
-    case DrawKeyword::Lower:
-    case DrawKeyword::FirstUp:
     case DrawKeyword::BuildGraph:
     case DrawKeyword::ChartProperty:
       break;
@@ -241,28 +472,124 @@ void ApplyDrawCommand(InterpreterContext& ctx, std::string_view command) {
 }
 
 void ApplyBareWord(InterpreterContext& ctx, std::string_view word) {
+  LayoutState& l = ctx.Layout;
   // Position words: "0" exactly, a number above 0 (page twips from the left
   // edge), or a column expression. "00", "-5" and "+0" are no positions.
-  if (word == "0") return;
-  if (NumberFromText(word) > 0) return;
-  if (!word.empty() && word.front() == '$') return;
+  if (word == "0") {
+    l.CurrentX = 0;
+    return;
+  }
+  if (const double x = NumberFromText(word); x > 0) {
+    SetColumn(l, x);
+    return;
+  }
+  if (!word.empty() && word.front() == '$') {
+    SetColumn(l, NumberFromText(EvaluateColumnExpression(ctx, word)));
+    return;
+  }
 
   std::optional<BareWord> bare = FindBareWord(Upper(std::string(word)));
   if (!bare) {
     ReportUnknownCommand(ctx, word);
     return;
   }
+  const PageNumbering& pages = ctx.Pages;
+  BarcodeFields& barcode = l.Barcode;
   switch (*bare) {
     case BareWord::Text:
     case BareWord::Num:
     case BareWord::E:
     case BareWord::T:
       break;  // accepted and ignored
-
-    // Known words whose handlers are not in place yet: accepted, and nothing
-    // happens.
-    default:
+    case BareWord::ShowPos:
+      ShowPosition(ctx);
       break;
+    case BareWord::Vert:
+      barcode.TextAngle = 90;
+      break;
+    case BareWord::VertBar:
+      barcode.TextAngle = 180;
+      break;
+    case BareWord::NoPrint:
+      l.PrintRegion = 0;
+      break;
+    case BareWord::Print:
+      l.PrintRegion = 1;
+      break;
+    case BareWord::NoLink:
+      l.LinkPending = 0;
+      break;
+    case BareWord::Top:
+      l.CurrentY = 0;
+      ctx.Page->CurrentY = 0;
+      break;
+    case BareWord::NewPage:
+      l.CurrentY = kPageFullY;
+      break;
+    case BareWord::PreviousLine:
+      LineMove(ctx, false);
+      break;
+    case BareWord::NextLine:
+      LineMove(ctx, true);
+      break;
+    case BareWord::Code39: barcode.BarcodeMode = kBarcodeCode39; break;
+    case BareWord::Code32: barcode.BarcodeMode = kBarcodeCode32; break;
+    case BareWord::Code128B: barcode.BarcodeMode = kBarcodeCode128B; break;
+    case BareWord::Ean128: barcode.BarcodeMode = kBarcodeEan128; break;
+    case BareWord::Ean128N: barcode.BarcodeMode = kBarcodeEan128N; break;
+    case BareWord::Code128C: barcode.BarcodeMode = kBarcodeCode128C; break;
+    case BareWord::Ean13: barcode.BarcodeMode = kBarcodeEan13; break;
+    case BareWord::Ean8: barcode.BarcodeMode = kBarcodeEan8; break;
+    case BareWord::TwoOfFiveBarre: barcode.BarcodeMode = kBarcode25Barre; break;
+    case BareWord::TwoOfFiveInterleaved: barcode.BarcodeMode = kBarcode25Interleaved; break;
+    case BareWord::TwoOfFiveIndustrial: barcode.BarcodeMode = kBarcode25Industrial; break;
+    case BareWord::NoBar:
+      barcode.BarcodeMode = kBarcodeNone;
+      barcode.BarWidth = barcode.DefaultBarWidth;
+      barcode.BarHeight = 0;
+      break;
+    case BareWord::Pag:
+      PrintNumberWord(ctx, pages.CurrentPage);
+      break;
+    case BareWord::OfPag:
+      if (pages.PageCount) {
+        PrintNumberWord(ctx, *pages.PageCount);
+      } else {
+        PrintTextWord(ctx, pages.PageCountText());
+      }
+      break;
+    case BareWord::PagAux:
+      PrintNumberWord(ctx, static_cast<int64_t>(pages.CurrentPage) + pages.PageOffset);
+      break;
+    case BareWord::PagAuxR:
+      PrintNumberWord(ctx, static_cast<int64_t>(pages.CurrentPage) + pages.RangePageOffset);
+      break;
+    case BareWord::Date:
+    case BareWord::Time: {
+      Clock& clock = *ctx.Time;
+      const LocalDateTime now = clock.Now();
+      PrintTextWord(ctx, TrimBlanks(*bare == BareWord::Date ? clock.ShortDate(now) : clock.LongTime(now)));
+      break;
+    }
+    case BareWord::Day:
+    case BareWord::Month:
+    case BareWord::Year:
+    case BareWord::Hour:
+    case BareWord::Minute:
+    case BareWord::Second: {
+      const LocalDateTime now = ctx.Time->Now();
+      int part = 0;
+      switch (*bare) {
+        case BareWord::Day: part = now.day; break;
+        case BareWord::Month: part = now.month; break;
+        case BareWord::Year: part = now.year; break;
+        case BareWord::Hour: part = now.hour; break;
+        case BareWord::Minute: part = now.minute; break;
+        default: part = now.second; break;
+      }
+      PrintTextWord(ctx, std::to_string(part));
+      break;
+    }
   }
 }
 

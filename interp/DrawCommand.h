@@ -1,6 +1,8 @@
 #pragma once
 // The draw pass's interpreter of one command of a block: KEY=value commands
 // by keyword, bare words by word.
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -53,6 +55,27 @@ enum class BareWord {
   TwoOfFiveBarre, TwoOfFiveInterleaved, TwoOfFiveIndustrial, NoBar,
   Pag, OfPag, PagAux, PagAuxR, Date, Day, Month, Year, Time, Hour, Minute, Second,
 };
+
+constexpr int32_t ColourOf(int r, int g, int b) { return r + 256 * g + 65536 * b; }
+
+// The fore colours of C=0 .. C=15.
+constexpr std::array<int32_t, 16> kColourIndexTable = {
+    ColourOf(0, 0, 0),       ColourOf(0, 0, 128),     ColourOf(0, 128, 0),   ColourOf(0, 128, 128),
+    ColourOf(128, 0, 0),     ColourOf(128, 0, 128),   ColourOf(128, 128, 0), ColourOf(192, 192, 192),
+    ColourOf(128, 128, 128), ColourOf(0, 0, 255),     ColourOf(0, 255, 0),   ColourOf(0, 255, 255),
+    ColourOf(255, 0, 0),     ColourOf(255, 0, 255),   ColourOf(255, 255, 0), ColourOf(255, 255, 255),
+};
+
+// What the page takes: font sizes above 0 up to this many points, character
+// sets 0..255, pen widths 1 up to this many pixels (wider ones are narrowed).
+constexpr double kMaxFontSize = 2160;
+constexpr int kMaxCharset = 255;
+constexpr int kMaxPenWidth = 1000;
+
+// The drawing X after \N and \P, in surface units whatever the zoom.
+constexpr double kLineStartX = 99;
+
+constexpr const char* kShowPositionTitle = "Current position";
 
 // The keyword of an upper-cased key; nullopt for a key no handler knows.
 std::optional<DrawKeyword> FindDrawKeyword(std::string_view upperKey);

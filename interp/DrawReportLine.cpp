@@ -7,35 +7,13 @@
 #include "barcode/BarcodeDrawer.h"
 #include "interp/CommandBlock.h"
 #include "interp/DrawCommand.h"
+#include "interp/ReportLineKind.h"
 #include "interp/RunFilters.h"
 #include "platform/Surface.h"
 
 namespace kex {
 
 namespace {
-
-bool EqualsNoCase(std::string_view text, std::string_view upper) {
-  if (text.size() != upper.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (c != upper[i]) return false;
-  }
-  return true;
-}
-
-std::string_view TrimmedView(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
-
-bool IsSectionMarker(std::string_view line) {
-  std::string_view t = TrimmedView(line);
-  return EqualsNoCase(t, "[HEADER]") || EqualsNoCase(t, "[DATA]") || EqualsNoCase(t, "[FOOTER]") ||
-         EqualsNoCase(t, "END_OF_FILE");
-}
 
 class LinePass {
  public:
@@ -186,37 +164,26 @@ class LinePass {
   std::vector<std::string> commands_;
 };
 
-// Keeps PassActive set while the pass runs, also when it ends by an exception.
-class PassGuard {
- public:
-  explicit PassGuard(LayoutState& layout) : layout_(layout), before_(layout.PassActive) {
-    layout_.PassActive = true;
-  }
-  ~PassGuard() { layout_.PassActive = before_; }
-  PassGuard(const PassGuard&) = delete;
-  PassGuard& operator=(const PassGuard&) = delete;
-
- private:
-  LayoutState& layout_;
-  bool before_;
-};
-
 }  // namespace
 
 void DrawReportLine(InterpreterContext& ctx) {
   LayoutState& layout = ctx.Layout;
   std::string& line = layout.CurrentLine;
-  if (line.find_first_not_of(' ') == std::string::npos) return;
-  if (EqualsNoCase(line, ":ENDOFSECTION")) return;
-  if (line.front() == ':') {
-    ctx.Host->AddSection(line);
-    ctx.Host->RunViewerCommand("ZULCMDSECTIONBAR=1");
-    return;
-  }
-  if (IsSectionMarker(line)) return;
-  if (line.front() == '[' && line.back() == ']') {
-    // A bracketed title is an empty line that moves down like a new-line block.
-    line = std::string(1, layout.OpenDelimiter) + "\\n" + layout.CloseDelimiter;
+  switch (ClassifyReportLine(line)) {
+    case ReportLineKind::Blank:
+    case ReportLineKind::EndOfSection:
+    case ReportLineKind::SectionMarker:
+      return;
+    case ReportLineKind::SectionHeading:
+      ctx.Host->AddSection(line);
+      ctx.Host->RunViewerCommand("ZULCMDSECTIONBAR=1");
+      return;
+    case ReportLineKind::Bracketed:
+      // A bracketed title is an empty line that moves down like a new-line block.
+      line = std::string(1, layout.OpenDelimiter) + "\\n" + layout.CloseDelimiter;
+      break;
+    case ReportLineKind::Ordinary:
+      break;
   }
 
   PassGuard guard(layout);

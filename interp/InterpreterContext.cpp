@@ -18,7 +18,18 @@ const std::string& PageNumbering::CurrentLabel() const {
 bool SearchState::Matches(std::string_view text) const {
   if (SearchText.empty()) return false;
   if (MatchCase == 1) return text.find(SearchText) != std::string_view::npos;
-  return DisplayUpper(std::string(text)).find(DisplayUpper(SearchText)) != std::string::npos;
+  // Compared letter by letter in capitals, without copies: find walks every
+  // line of the report through here.
+  const size_t n = SearchText.size();
+  if (n > text.size()) return false;
+  const char first = DisplayUpperChar(SearchText[0]);
+  for (size_t i = 0; i + n <= text.size(); ++i) {
+    if (DisplayUpperChar(text[i]) != first) continue;
+    size_t k = 1;
+    while (k < n && DisplayUpperChar(text[i + k]) == DisplayUpperChar(SearchText[k])) ++k;
+    if (k == n) return true;
+  }
+  return false;
 }
 
 void PageLinkAreas::Place(const LinkArea& area) {
@@ -36,6 +47,18 @@ const LinkArea* PageLinkAreas::Find(int32_t index) const {
   for (auto it = Areas.rbegin(); it != Areas.rend(); ++it)
     if (it->Index == index) return &*it;
   return nullptr;
+}
+
+void MarkableColourTable::Record(int32_t colour) {
+  for (int i = 1; i <= kSlots; ++i) {
+    int32_t& slot = MarkableColours[static_cast<size_t>(i)];
+    if (slot == 0) slot = colour;
+    if (slot == colour) {
+      MarkableCount = static_cast<int16_t>(i);
+      return;
+    }
+  }
+  MarkableCount = kSlots;
 }
 
 void InterpreterHost::AddSection(std::string& line) {

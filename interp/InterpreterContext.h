@@ -80,6 +80,12 @@ struct PageLinkAreas {
   void Clear() { Areas.clear(); }
 };
 
+// The commands by which saved marks come back from a report, in the order
+// the measure pass tests them.
+enum class AnnotationCommandKind {
+  Check, YNoteText, TNoteText, YNoteColor, TNoteColor, TNote, YNote, Marker
+};
+
 // Operations of the layers above that a pass calls.
 class InterpreterHost {
  public:
@@ -90,6 +96,22 @@ class InterpreterHost {
   virtual void RunViewerCommand(const std::string& command) {}
   // Called after each link area placed on the page, for the frozen panes.
   virtual void CopyLinkToFrozenPanes(const LinkArea& area) {}
+  // A mark saved in the report, met by the measure pass while annotations
+  // are read; `command` as the block split left it.
+  virtual void ReadAnnotationCommand(AnnotationCommandKind kind, const std::string& command) {}
+};
+
+// Colours the marker highlighter may paint over: white, and the fill colour
+// of every filled box drawn since the program started.
+struct MarkableColourTable {
+  static constexpr int kSlots = 100;  // slots 1..100 take fill colours
+  std::array<int32_t, kSlots + 1> MarkableColours{};
+  int16_t MarkableCount = 0;  // the slot of the last colour recorded
+
+  MarkableColourTable() { MarkableColours[0] = 0xFFFFFF; }
+  // Enters `colour` into the first free slot unless a slot before it holds
+  // it already; black is never kept (a slot holding 0 counts as free).
+  void Record(int32_t colour);
 };
 
 // What the interpreter's error box needs; the control library builds one of
@@ -118,6 +140,13 @@ struct InterpreterContext {
   LayoutState Layout;
   PageLinkAreas Links;
   char ShowInterpreterErrors = 'Y';  // back to 'Y' at every load
+  // 1 while the measure pass hands saved marks to the host: the pagination
+  // at load and the writer of annotated reports set it, nothing else, so a
+  // find or a footer measured later never reads a mark twice.
+  int16_t ReadingAnnotations = 0;
+  MarkableColourTable Markable;  // lives for the whole run
+  // ADSETTINGS.INI: exactly "Y" makes an x of 0 in BOX and BOXF the left edge.
+  std::string BOXZMZ;
 
   // State owned by the document layer, read here.
   PageNumbering Pages;

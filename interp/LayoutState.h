@@ -19,6 +19,10 @@ constexpr int kMaxBlockCommands = 20;
 // CurrentY of a page that is full: the page loops start a new page after the line.
 constexpr double kPageFullY = 1000000;
 constexpr double kDefaultLineSpacing = 200;
+// Positions and sizes further than this from the page origin (surface units)
+// are refused: far beyond any page, and well inside what a device
+// coordinate holds once scaled.
+constexpr double kMaxCoordinate = 1e8;
 
 struct LayoutState {
   // Line and position.
@@ -71,6 +75,21 @@ struct LayoutState {
   // nothing may start another pass meanwhile; commands that would (a viewer
   // command turning the page) must wait until the pass has returned.
   bool PassActive = false;
+};
+
+// Keeps PassActive set while a pass runs, also when it ends by an exception.
+class PassGuard {
+ public:
+  explicit PassGuard(LayoutState& layout) : layout_(layout), before_(layout.PassActive) {
+    layout_.PassActive = true;
+  }
+  ~PassGuard() { layout_.PassActive = before_; }
+  PassGuard(const PassGuard&) = delete;
+  PassGuard& operator=(const PassGuard&) = delete;
+
+ private:
+  LayoutState& layout_;
+  bool before_;
 };
 
 }  // namespace kex

@@ -1,50 +1,268 @@
 #include "interp/MeasureReportLine.h"
 
+#include <string>
+
 #include "common/Numbers.h"
-#include "common/TextFile.h"
 #include "interp/CommandBlock.h"
+#include "interp/ReportLineKind.h"
 
 namespace kex {
 
-// A first measure pass: line feeds, page breaks, spacing and page labels.
+namespace {
+
+// Whether the block holds a word of a command this pass acts on, anywhere
+// and in any case. Only a filter: a font named "Topaz" passes too, and its
+// commands are then ignored one by one.
+bool HoldsLayoutWord(std::string_view block, bool annotations) {
+  // Most blocks that matter hold a line move (\N, \NP, \P): found at once.
+  for (size_t at = block.find('\\'); at != std::string_view::npos && at + 1 < block.size();
+       at = block.find('\\', at + 1)) {
+    const char next = UpperAscii(block[at + 1]);
+    if (next == 'N' || next == 'P') return true;
+  }
+  const size_t n = block.size();
+  for (size_t i = 0; i < n; ++i) {
+    const std::string_view rest = block.substr(i);
+    switch (UpperAscii(block[i])) {
+      case 'S':
+        if (StartsWithUpper(rest, "SPACING") || StartsWithUpper(rest, "SUBSECTIONHEIGHT")) return true;
+        break;
+      case 'P':
+        if (StartsWithUpper(rest, "PAGE")) return true;
+        break;
+      case 'T':
+        if (StartsWithUpper(rest, "TOP")) return true;
+        if (annotations && StartsWithUpper(rest, "TNOTE")) return true;  // TNOTETEXT, TNOTECOLOR
+        break;
+      case 'X':
+        if (StartsWithUpper(rest, "XY")) return true;
+        break;
+      case 'Y':
+        if (annotations && StartsWithUpper(rest, "YNOTE")) return true;
+        break;
+      case 'M':
+        if (annotations && StartsWithUpper(rest, "MARKER")) return true;
+        break;
+      case 'C':
+        if (annotations && StartsWithUpper(rest, "CHECK")) return true;
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+// The value of a KEY=value command: the text between the first and the
+// second "=".
+std::string_view SecondField(std::string_view command) {
+  const size_t eq = command.find('=');
+  if (eq == std::string_view::npos) return {};
+  const std::string_view rest = command.substr(eq + 1);
+  return rest.substr(0, rest.find('='));
+}
+
+struct AnnotationPrefix {
+  std::string_view prefix;
+  AnnotationCommandKind kind;
+};
+constexpr AnnotationPrefix kAnnotationPrefixes[] = {
+    {"CHECK", AnnotationCommandKind::Check},
+    {"YNOTETEXT", AnnotationCommandKind::YNoteText},
+    {"TNOTETEXT", AnnotationCommandKind::TNoteText},
+    {"YNOTECOLOR", AnnotationCommandKind::YNoteColor},
+    {"TNOTECOLOR", AnnotationCommandKind::TNoteColor},
+    {"TNOTE=", AnnotationCommandKind::TNote},
+    {"YNOTE=", AnnotationCommandKind::YNote},
+    {"MARKER", AnnotationCommandKind::Marker},
+};
+
+// Saved marks are read while annotations are read, and not while the last
+// page of a report already counted is measured again.
+bool ReadsMarksOnThisPage(const PageNumbering& pages) {
+  return !pages.PageCount || *pages.PageCount == 1 || *pages.PageCount != pages.CurrentPage;
+}
+
+// Collects the blocks of a line as the draw pass does and runs each block
+// as it closes. A block left open at the end of a line carries on into the
+// next line, with the blank the draw pass puts after every line.
+class BlockScan {
+ public:
+  explicit BlockScan(InterpreterContext& ctx)
+      : ctx_(ctx), layout_(ctx.Layout), block_(ctx.Layout.CommandBlockText),
+        open_(ctx.Layout.OpenDelimiter), close_(ctx.Layout.CloseDelimiter),
+        annotations_(ctx.ReadingAnnotations == 1) {}
+
+  void Scan(std::string_view text) {
+    if (open_ == close_ || open_ == ' ' || close_ == ' ') {
+      ScanEachCharacter(text);
+      return;
+    }
+    // Delimiters looked up, not every character: this runs for every line
+    // of a report at each load.
+    size_t pos = 0;
+    while (pos < text.size()) {
+      const size_t open = text.find(open_, pos);
+      const size_t close = text.find(close_, pos);
+      if (close < open) {
+        // A close delimiter outside any block closes whatever was collected.
+        block_ += close_;
+        RunCollected();
+        pos = close + 1;
+        continue;
+      }
+      if (open == std::string_view::npos) return;
+      if (close == std::string_view::npos) {
+        block_.append(text.substr(open));
+        block_ += ' ';
+        return;
+      }
+      const std::string_view block = text.substr(open, close - open + 1);
+      if (block_.empty()) {
+        Run(block);
+      } else {
+        block_.append(block);
+        RunCollected();
+      }
+      pos = close + 1;
+    }
+  }
+
+ private:
+  // The rules one character at a time, for delimiters that are alike or blanks.
+  void ScanEachCharacter(std::string_view text) {
+    bool inBlock = false;
+    auto character = [&](char ch) {
+      if (inBlock && ch != open_ && ch != close_) block_ += ch;
+      if (ch == open_) {
+        inBlock = true;
+        block_ += ch;
+      }
+      if (ch == close_) {
+        inBlock = false;
+        block_ += ch;
+        RunCollected();
+      }
+    };
+    for (char ch : text) character(ch);
+    character(' ');
+  }
+
+  void RunCollected() {
+    const bool runs = HoldsLayoutWord(block_, annotations_);
+    if (runs) SplitCommandBlock(std::string_view(block_), open_, close_, layout_.CommandArgs, layout_.CommandCount);
+    block_.clear();
+    if (runs) Apply();
+  }
+
+  // A block that is dropped unsplit unless it holds a word of this pass.
+  void Run(std::string_view block) {
+    if (!HoldsLayoutWord(block, annotations_)) return;
+    SplitCommandBlock(block, open_, close_, layout_.CommandArgs, layout_.CommandCount);
+    Apply();
+  }
+
+  void Apply() {
+    for (int i = 1; i <= layout_.CommandCount; ++i)
+      ApplyLayoutCommand(ctx_, layout_.CommandArgs[static_cast<size_t>(i)]);
+  }
+
+  InterpreterContext& ctx_;
+  LayoutState& layout_;
+  std::string& block_;
+  const char open_;
+  const char close_;
+  const bool annotations_;
+};
+
+}  // namespace
+
+void ApplyLayoutCommand(InterpreterContext& ctx, std::string_view command) {
+  if (command.empty()) return;
+  LayoutState& l = ctx.Layout;
+  if (ctx.ReadingAnnotations == 1) {
+    for (const AnnotationPrefix& a : kAnnotationPrefixes) {
+      if (!StartsWithUpper(command, a.prefix)) continue;
+      if (ReadsMarksOnThisPage(ctx.Pages)) ctx.Host->ReadAnnotationCommand(a.kind, std::string(command));
+      return;
+    }
+  }
+  // The words of this pass begin with different letters, so the first one
+  // tells which it can be.
+  switch (UpperAscii(command.front())) {
+    case 'S':
+      if (StartsWithUpper(command, "SUBSECTIONHEIGHT=")) {
+        KeepTogether(l, NumberFromText(SecondField(command)));
+      } else if (StartsWithUpper(command, "SPACING=")) {
+        // The key whole, as the draw pass takes it: "SPACINGX=1" or
+        // "SPACING =1" are no spacing there, so they are none here either.
+        SetLineSpacing(l, NumberFromText(SecondField(command)));
+      }
+      break;
+    case 'P':
+      if (StartsWithUpper(command, "PAGE=")) {
+        PageNumbering& pages = ctx.Pages;
+        // A page beyond the label table has no label to set.
+        if (pages.CurrentPage >= 0 && static_cast<size_t>(pages.CurrentPage) < pages.PageLabels.size())
+          pages.PageLabels[static_cast<size_t>(pages.CurrentPage)] =
+              NumberToText(NumberFromText(SecondField(command)));
+      }
+      break;
+    case '\\':
+      if (EqualsUpper(command, "\\NP")) {
+        l.CurrentY = kPageFullY;
+      } else if (EqualsUpper(command, "\\P")) {
+        MoveToPreviousLine(l);
+      } else if (EqualsUpper(command, "\\N")) {
+        MoveToNextLine(l);
+      }
+      break;
+    case 'T':
+      if (EqualsUpper(command, "TOPOFPAGE") || EqualsUpper(command, "TOP")) l.CurrentY = 0;
+      break;
+    case 'X':
+      if (StartsWithUpper(command, "XY=")) {
+        // Only the y counts here, and only where the draw pass takes it too.
+        const std::string_view value = SecondField(command);
+        const size_t comma = value.find(',');
+        if (comma == std::string_view::npos) break;
+        const std::string_view yField = value.substr(comma + 1);
+        const double y = NumberFromText(yField.substr(0, yField.find(',')));
+        if (IsYPosition(y)) l.CurrentY = y;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
 void MeasureReportLine(InterpreterContext& ctx) {
   LayoutState& layout = ctx.Layout;
   std::string& line = layout.CurrentLine;
-  std::string upper = Upper(TrimBlanks(line));
-  if (upper.empty() || upper == ":ENDOFSECTION" || upper == "[HEADER]" || upper == "[DATA]" ||
-      upper == "[FOOTER]" || upper == "END_OF_FILE")
-    return;
-  if (line[0] == ':') {
-    ctx.Host->AddSection(line);
-    ctx.Host->RunViewerCommand("ZULCMDSECTIONBAR=1");
+  const ReportLineKind kind = ClassifyReportLine(line);
+  switch (kind) {
+    case ReportLineKind::Blank:
+    case ReportLineKind::EndOfSection:
+    case ReportLineKind::SectionMarker:
+      return;
+    case ReportLineKind::SectionHeading:
+      ctx.Host->AddSection(line);
+      ctx.Host->RunViewerCommand("ZULCMDSECTIONBAR=1");
+      return;
+    case ReportLineKind::Bracketed:
+    case ReportLineKind::Ordinary:
+      break;
+  }
+  PassGuard guard(layout);
+  SearchState& search = ctx.Search;
+  if (!search.SearchText.empty() && search.Matches(TrimmedView(line))) search.CountHit();
+  if (kind == ReportLineKind::Bracketed) {
+    // Drawn as a block holding only the new-line command: measured as one.
+    const char newLine[] = {layout.OpenDelimiter, '\\', 'n', layout.CloseDelimiter};
+    BlockScan(ctx).Scan(std::string_view(newLine, sizeof newLine));
     return;
   }
-  if (ctx.Search.Matches(line)) ctx.Search.CountHit();
-  bool inBlock = false;
-  for (char ch : line) {
-    if (ch == layout.OpenDelimiter) inBlock = true;
-    if (inBlock) layout.CommandBlockText += ch;
-    if (ch != layout.CloseDelimiter || !inBlock) continue;
-    inBlock = false;
-    SplitCommandBlock(layout.CommandBlockText, layout);
-    layout.CommandBlockText.clear();
-    for (int i = 1; i <= layout.CommandCount; ++i) {
-      CommandParts c = SplitCommand(layout.CommandArgs[static_cast<size_t>(i)]);
-      std::string word = Upper(c.bare ? layout.CommandArgs[static_cast<size_t>(i)] : c.key);
-      if (c.bare && word == "\\N") {
-        layout.CurrentY += layout.LineSpacing;
-        layout.LineSpacing = layout.DefaultSpacing;
-      } else if (c.bare && word == "\\NP") {
-        layout.CurrentY = kPageFullY;
-      } else if (!c.bare && word == "SPACING") {
-        layout.LineSpacing = NumberFromText(c.value);
-      } else if (!c.bare && word == "PAGE") {
-        auto& labels = ctx.Pages.PageLabels;
-        size_t p = static_cast<size_t>(ctx.Pages.CurrentPage);
-        if (p < labels.size()) labels[p] = NumberToText(NumberFromText(c.value));
-      }
-    }
-  }
+  BlockScan(ctx).Scan(line);
 }
 
 }  // namespace kex

@@ -1,11 +1,47 @@
 #pragma once
-// The measure pass: one report line laid out without drawing.
+// The measure pass: one report line laid out without drawing, so the page
+// loops can tell where a page ends. It moves CurrentY exactly as the draw
+// pass does, and besides registers section headings, counts the lines that
+// hold the find text, records PAGE= labels and, while annotations are read,
+// hands the saved marks to the host.
+#include <algorithm>
+#include <string_view>
+
 #include "interp/InterpreterContext.h"
 
 namespace kex {
 
-// Moves Layout.CurrentY by the layout commands of Layout.CurrentLine, records
-// page labels, section headings and find hits; draws nothing.
+// Measures Layout.CurrentLine; a section heading loses its ":".
 void MeasureReportLine(InterpreterContext& ctx);
+
+// Carries out one command of a block for the measure pass; commands that do
+// not concern the layout are ignored.
+void ApplyLayoutCommand(InterpreterContext& ctx, std::string_view command);
+
+// The vertical moves both passes make, in one place so they cannot drift apart.
+
+// SPACING: the advance of the next \N or \P, kept within the page range so
+// that no run of line moves can overflow CurrentY.
+inline void SetLineSpacing(LayoutState& l, double spacing) {
+  l.LineSpacing = std::clamp(spacing, -kMaxCoordinate, kMaxCoordinate);
+}
+// \N: one line down by LineSpacing; a SPACING value serves this one move.
+inline void MoveToNextLine(LayoutState& l) {
+  l.CurrentY += l.LineSpacing;
+  l.LineSpacing = l.DefaultSpacing;
+}
+// \P: one line up.
+inline void MoveToPreviousLine(LayoutState& l) {
+  l.CurrentY -= l.LineSpacing;
+  l.LineSpacing = l.DefaultSpacing;
+}
+// SUBSECTIONHEIGHT: when the next `height` twips would pass the bottom of the
+// data area or come within one line of the footer, the page is full now.
+inline void KeepTogether(LayoutState& l, double height) {
+  const double end = l.CurrentY + height;
+  if (end > l.MaxY || (l.FooterTop > 0 && end > l.FooterTop - l.LineSpacing)) l.CurrentY = kPageFullY;
+}
+// The y of an XY command moves the line only when it is a place on a page.
+inline bool IsYPosition(double y) { return y > 0 && y <= kMaxCoordinate; }
 
 }  // namespace kex

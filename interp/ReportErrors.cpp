@@ -18,10 +18,21 @@ void ShowReportError(InterpreterContext& ctx, const std::string& text) {
 }
 
 void ReportUnknownCommand(InterpreterContext& ctx, std::string_view command) {
+  ReportValueError(ctx, kTextUnknownCommand, kTextUnknownCommandEnd, command);
+}
+
+void ReportValueError(InterpreterContext& ctx, int before, int after, std::string_view command,
+                      bool blank) {
   if (ctx.ShowInterpreterErrors != 'Y') return;
   const LanguageTable& language = *ctx.Language;
-  ShowReportError(ctx, language(kTextUnknownCommand) + Upper(std::string(command)) + "\r\r" +
-                           language(kTextUnknownCommandEnd));
+  ShowReportError(ctx, language(before) + (blank ? " " : "") + Upper(std::string(command)) + "\r\r" +
+                           language(after));
+}
+
+void ShowCommandWarning(InterpreterContext& ctx, std::string_view command) {
+  const LanguageTable& language = *ctx.Language;
+  ctx.Boxes->Show(std::string(command) + ". " + language(kTextCommandRefused), language(kTextBoxTitle),
+                  BoxIcon::Exclamation, BoxButtons::Ok);
 }
 
 }  // namespace kex

@@ -11,8 +11,19 @@ namespace kex {
 constexpr const char* kProgramTitle = "Kex";
 
 // Language entries of the interpreter's messages.
-constexpr int kTextUnknownCommand = 205;      // before the command
+constexpr int kTextBoxTitle = 0;
+constexpr int kTextWrongValue = 197;          // before an A or TRIM command
+constexpr int kTextAlignmentValues = 198;     // after an A command
+constexpr int kTextBoldValue = 199;
+constexpr int kTextBoldValues = 200;
+constexpr int kTextUnderlineValue = 201;
+constexpr int kTextUnderlineValues = 202;
+constexpr int kTextItalicValue = 203;
+constexpr int kTextItalicValues = 204;
+constexpr int kTextUnknownCommand = 205;      // before the command (also ST)
 constexpr int kTextUnknownCommandEnd = 206;   // after it
+constexpr int kTextCommandRefused = 207;      // after a command the page refused
+constexpr int kTextTrimValues = 274;          // after a TRIM command
 constexpr int kTextSilenceErrors = 208;       // the question closing every box
 constexpr int kTextUnknownColumn = 209;       // before the column name
 
@@ -30,5 +41,15 @@ void ShowReportError(InterpreterContext& ctx, const std::string& text);
 // The message for a command no handler knows: entry 205, the command
 // upper-cased, two carriage returns, entry 206.
 void ReportUnknownCommand(InterpreterContext& ctx, std::string_view command);
+
+// A value a command does not take: entry `before`, the command upper-cased
+// (after one blank when `blank` is set), two carriage returns, entry `after`.
+void ReportValueError(InterpreterContext& ctx, int before, int after, std::string_view command,
+                      bool blank = false);
+
+// The warning for a command whose value the page cannot take: the command as
+// written, ". " and entry 207. Shown even while error boxes are silenced,
+// since the report is then drawn otherwise than written.
+void ShowCommandWarning(InterpreterContext& ctx, std::string_view command);
 
 }  // namespace kex

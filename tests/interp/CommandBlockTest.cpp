@@ -127,7 +127,7 @@ TEST(ApplyDrawCommand, UnknownKeysAndWordsAreReportedKnownOnesAccepted) {
       {"SND=ding.wav", ""},
       {"YnoteText=hello", ""},
       {"a=r", ""},
-      {"ST=Z", ""},
+      {"ST=Z", "<205> ST=Z\r\r<206>"},  // a value error, told in the words of an unknown command
       {"XYLINE=1,2,3,4", ""},
       {"exec=KEXCMDNEXTPAGE", ""},
       {"GRAPH_TITLE= Sales", ""},

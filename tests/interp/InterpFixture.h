@@ -8,6 +8,7 @@
 #include "common/LanguageTable.h"
 #include "interp/DrawReportLine.h"
 #include "interp/InterpreterContext.h"
+#include "interp/MeasureReportLine.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxes.h"
 #include "platform/RecordingSurface.h"
@@ -58,7 +59,17 @@ class RecordingHost : public kex::InterpreterHost {
     InterpreterHost::AddSection(line);
     sections.push_back(line);
   }
+  struct Annotation {
+    kex::AnnotationCommandKind kind;
+    std::string command;
+    bool operator==(const Annotation&) const = default;
+  };
+  std::vector<Annotation> annotations;
+
   void RunViewerCommand(const std::string& command) override { viewerCommands.push_back(command); }
+  void ReadAnnotationCommand(kex::AnnotationCommandKind kind, const std::string& command) override {
+    annotations.push_back({kind, command});
+  }
   void CopyLinkToFrozenPanes(const kex::LinkArea& area) override {
     frozenCopies.push_back(area);
     if (layout) passActiveAtCopy.push_back(layout->PassActive);
@@ -69,10 +80,8 @@ class RecordingHost : public kex::InterpreterHost {
 inline kex::LanguageTable TestLanguage() {
   kex::LanguageTable table;
   table.entries[0] = "Kex";
-  table.entries[205] = "<205>";
-  table.entries[206] = "<206>";
-  table.entries[208] = "<208>";
-  table.entries[209] = "<209>";
+  for (int n : {197, 198, 199, 200, 201, 202, 203, 204, 205, 206, 207, 208, 209, 274})
+    table.entries[static_cast<size_t>(n)] = "<" + std::to_string(n) + ">";
   return table;
 }
 
@@ -97,6 +106,11 @@ struct InterpFixture {
   void Draw(const std::string& line) {
     ctx.Layout.CurrentLine = line;
     kex::DrawReportLine(ctx);
+  }
+
+  void Measure(const std::string& line) {
+    ctx.Layout.CurrentLine = line;
+    kex::MeasureReportLine(ctx);
   }
 
   // The texts of the error boxes shown, without the closing question.

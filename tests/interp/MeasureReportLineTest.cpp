@@ -1,0 +1,342 @@
+#include "interp/MeasureReportLine.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "interp/InterpFixture.h"
+
+using namespace kex;
+using kextest::InterpFixture;
+using kextest::RecordingHost;
+
+namespace {
+
+TEST(MeasureReportLine, MovesDownAsTheLayoutCommandsSay) {
+  struct Case {
+    std::string line;
+    double y;        // CurrentY afterwards, from 1000
+    double spacing;  // LineSpacing afterwards
+  };
+  const std::vector<Case> cases = {
+      {"", 1000, 200},
+      {"     ", 1000, 200},
+      {"plain text without blocks", 1000, 200},
+      {"a{\\N}b", 1200, 200},
+      {"{\\n;\\N}", 1400, 200},
+      {"{ \\N }", 1200, 200},
+      {"{SPACING=300}{\\N}{\\N}", 1500, 200},
+      {"{spacing=300}", 1000, 300},
+      {"{SPACING=1e300}", 1000, kMaxCoordinate},
+      {"{\\P}", 800, 200},
+      {"{\\NP}", kPageFullY, 200},
+      {"{\\np}", kPageFullY, 200},
+      {"{\\NP;TOP}", 0, 200},
+      {"{top}", 0, 200},
+      {"{TopOfPage}", 0, 200},
+      {"{XY=500,1200}", 1200, 200},
+      {"{xy=500,1200,9}", 1200, 200},
+      // Only a y that the draw pass takes moves the line here too.
+      {"{XY=500}", 1000, 200},
+      {"{XY=500,0}", 1000, 200},
+      {"{XY=500,-300}", 1000, 200},
+      {"{XY=1,abc}", 1000, 200},
+      // Keys are taken whole, as the draw pass takes them.
+      {"{SPACINGX=300;\\N}", 1200, 200},
+      {"{SPACING =300;\\N}", 1200, 200},
+      {"{SPACING;\\N}", 1200, 200},
+      {"{TOP=1}", 1000, 200},
+      {"{\\ N}", 1000, 200},
+      // A block passes the word filter through an unrelated command, which is ignored.
+      {"{F=Topaz;B=1;\\N}", 1200, 200},
+      {"{B=1;C=12}text", 1000, 200},
+      // Lines that are not scanned at all.
+      {":ENDOFSECTION", 1000, 200},
+      {"[DATA]", 1000, 200},
+      {" [data] ", 1000, 200},
+      {"END_OF_FILE", 1000, 200},
+      // A bracketed title is drawn as one line down, so it is measured as one.
+      {"[Totals]", 1200, 200},
+      {"[Totals {\\N}]", 1200, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    InterpFixture f;
+    f.layout().CurrentY = 1000;
+    f.Measure(c.line);
+    EXPECT_EQ(f.layout().CurrentY, c.y);
+    EXPECT_EQ(f.layout().LineSpacing, c.spacing);
+    EXPECT_EQ(f.layout().CommandBlockText, "");
+    EXPECT_TRUE(f.boxes.shown.empty());
+    EXPECT_TRUE(f.surface.calls.empty());
+    EXPECT_FALSE(f.layout().PassActive);
+  }
+}
+
+TEST(MeasureReportLine, OtherDelimitersAndBlocksSpanningLines) {
+  InterpFixture f;
+  f.layout().OpenDelimiter = '<';
+  f.layout().CloseDelimiter = '>';
+  f.Measure("a{\\N}b<\\N>c");
+  EXPECT_EQ(f.layout().CurrentY, 200);
+
+  // A block left open carries on into the next line, with the blank the
+  // draw pass puts after every line.
+  InterpFixture g;
+  g.Measure("text{B=1;\\");
+  EXPECT_EQ(g.layout().CommandBlockText, "{B=1;\\ ");
+  g.Measure("N}");
+  EXPECT_EQ(g.layout().CurrentY, 0);  // "\ N" is no new line
+  g.Measure("x{\\N");
+  g.Measure("}");
+  EXPECT_EQ(g.layout().CurrentY, 200);
+  EXPECT_EQ(g.layout().CommandBlockText, "");
+}
+
+TEST(MeasureReportLine, KeepTogether) {
+  struct Case {
+    double currentY, maxY, footerTop;
+    std::string line;
+    bool full;
+  };
+  const std::vector<Case> cases = {
+      // 1000 twips above MaxY: exactly 1000 still fits.
+      {2000, 3000, 0, "{SUBSECTIONHEIGHT=1000}", false},
+      {2000, 3000, 0, "{SUBSECTIONHEIGHT=1001}", true},
+      // 1000 twips above the footer: one line of 200 must stay free.
+      {3000, 9000, 4000, "{SUBSECTIONHEIGHT=800}", false},
+      {3000, 9000, 4000, "{subsectionheight=801}", true},
+      // A SPACING waiting for the next line counts.
+      {3000, 9000, 4000, "{SPACING=400;SUBSECTIONHEIGHT=700}", true},
+      // No number tests the position itself.
+      {3000, 3000, 0, "{SUBSECTIONHEIGHT=abc}", false},
+      {3001, 3000, 0, "{SUBSECTIONHEIGHT=abc}", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line + " at " + std::to_string(c.currentY));
+    InterpFixture f;
+    f.layout().CurrentY = c.currentY;
+    f.layout().MaxY = c.maxY;
+    f.layout().FooterTop = c.footerTop;
+    f.Measure(c.line);
+    EXPECT_EQ(f.layout().CurrentY, c.full ? kPageFullY : c.currentY);
+  }
+}
+
+TEST(MeasureReportLine, PageLabels) {
+  InterpFixture f;
+  f.ctx.Pages.PageLabels.assign(11, "");
+  f.ctx.Pages.CurrentPage = 3;
+  f.Measure("{PAGE=7}");
+  EXPECT_EQ(f.ctx.Pages.PageLabels[3], "7");
+  f.Measure("{page=iv}");
+  EXPECT_EQ(f.ctx.Pages.PageLabels[3], "0");
+  // A page beyond the label table has nowhere to keep a label.
+  f.ctx.Pages.CurrentPage = 11;
+  f.Measure("{PAGE=9}");
+  EXPECT_EQ(f.ctx.Pages.PageLabels.size(), 11u);
+  // The draw pass leaves labels alone.
+  f.ctx.Pages.CurrentPage = 3;
+  f.Draw("{PAGE=8}");
+  EXPECT_EQ(f.ctx.Pages.PageLabels[3], "0");
+}
+
+TEST(MeasureReportLine, SectionHeadings) {
+  InterpFixture f;
+  f.layout().CurrentY = 400;
+  f.ctx.Search.SearchText = "sales";
+  f.Measure(":Sales {\\N}");
+  EXPECT_EQ(f.host.sections, std::vector<std::string>{"Sales {\\N}"});
+  EXPECT_EQ(f.host.viewerCommands, std::vector<std::string>{"ZULCMDSECTIONBAR=1"});
+  EXPECT_EQ(f.layout().CurrentLine, "Sales {\\N}");
+  EXPECT_EQ(f.layout().CurrentY, 400);  // neither scanned nor searched
+  EXPECT_EQ(f.ctx.Search.SearchHits, 0);
+
+  // With a trailing blank the end-of-section line is a heading like any other.
+  f.Measure(":ENDOFSECTION ");
+  EXPECT_EQ(f.host.sections.back(), "ENDOFSECTION ");
+  // A blank in front makes it an ordinary line.
+  f.Measure(" :Sales{\\N}");
+  EXPECT_EQ(f.host.sections.size(), 2u);
+  EXPECT_EQ(f.layout().CurrentY, 600);
+  EXPECT_EQ(f.ctx.Search.SearchHits, 1);
+}
+
+TEST(MeasureReportLine, SearchCountsLinesHoldingTheText) {
+  struct Case {
+    std::string search;
+    int16_t matchCase;
+    std::string line;
+    int hits;
+  };
+  const std::vector<Case> cases = {
+      {"abc", 0, "ABC and abc", 1},  // a line counts once
+      {"abc", 1, "only ABC", 0},
+      {"ABC", 1, "only ABC", 1},
+      {"abc", 0, "{F=Abcd}x", 1},  // inside a block too
+      {"\xF1", 0, "A\xD1O", 1},
+      {"data", 0, " [data] ", 0},  // a marker is not searched
+      {"x", 0, "   ", 0},
+      {"a b", 0, "a{}b", 0},
+      {"", 0, "anything", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    InterpFixture f;
+    f.ctx.Search.SearchText = c.search;
+    f.ctx.Search.MatchCase = c.matchCase;
+    f.Measure(c.line);
+    EXPECT_EQ(f.ctx.Search.SearchHits, c.hits);
+  }
+}
+
+TEST(MeasureReportLine, SavedMarksAreReadOnlyWhileAnnotationsAreRead) {
+  using A = AnnotationCommandKind;
+  InterpFixture f;
+  f.layout().CommandCount = 7;
+  f.Measure("{CHECK=100,200,1}");
+  EXPECT_EQ(f.layout().CommandCount, 7);  // not even split
+  f.Measure("{CHECK=100,200,1;\\N}");
+  EXPECT_EQ(f.layout().CurrentY, 200);
+  EXPECT_TRUE(f.host.annotations.empty());
+
+  f.ctx.ReadingAnnotations = 1;
+  f.Measure("{YNoteColor=0,0,0,255,255,128;YnoteText=First;YNOTETEXT=Second;YNote=500,600,2655,1215}");
+  f.Measure("{TNOTECOLOR=;TNOTETEXT=Call;TNOTETEXT=back;TNOTE=500,600}{Check=1500,3000,2}{MARKER=100,2000,,4}");
+  const std::vector<RecordingHost::Annotation> expected = {
+      {A::YNoteColor, "YNoteColor=0,0,0,255,255,128"},
+      {A::YNoteText, "YnoteText=First"},
+      {A::YNoteText, "YNOTETEXT=Second"},
+      {A::YNote, "YNote=500,600,2655,1215"},
+      {A::TNoteColor, "TNOTECOLOR="},
+      {A::TNoteText, "TNOTETEXT=Call"},
+      {A::TNoteText, "TNOTETEXT=back"},
+      {A::TNote, "TNOTE=500,600"},
+      {A::Check, "Check=1500,3000,2"},
+      {A::Marker, "MARKER=100,2000,,4"},
+  };
+  EXPECT_EQ(f.host.annotations, expected);
+  EXPECT_EQ(f.layout().CurrentY, 200);
+}
+
+TEST(MeasureReportLine, SavedMarksOfTheLastCountedPageAreNotReadAgain) {
+  struct Case {
+    std::optional<int32_t> pageCount;
+    int32_t page;
+    bool read;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, 4, true},  // still paginating
+      {5, 4, true},
+      {5, 5, false},
+      {1, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    InterpFixture f;
+    f.ctx.ReadingAnnotations = 1;
+    f.ctx.Pages.PageCount = c.pageCount;
+    f.ctx.Pages.CurrentPage = c.page;
+    f.Measure("{CHECK=1,2,3}");
+    EXPECT_EQ(f.host.annotations.size(), c.read ? 1u : 0u);
+  }
+}
+
+// The two passes over the same lines, page by page: where the measure pass
+// ends a page the drawn page ends too, and the state they hand on is the same.
+struct TwoPasses {
+  InterpFixture measured, drawn;
+  std::vector<size_t> measuredEnds, drawnEnds;
+
+  explicit TwoPasses(char open = '{', char close = '}') {
+    for (InterpFixture* f : {&measured, &drawn}) {
+      f->layout().OpenDelimiter = open;
+      f->layout().CloseDelimiter = close;
+      f->layout().MaxY = 2000;
+      f->layout().FooterTop = 1900;
+      f->ctx.Variables.Slots[1] = {"$C", "150"};
+      f->boxes.answers.clear();  // the first box silences the rest
+    }
+    drawn.layout().ZoomFactor = 2;
+  }
+
+  static bool PageFull(const LayoutState& l) {
+    return l.CurrentY > l.MaxY || (l.FooterTop > 0 && l.CurrentY > l.FooterTop - l.LineSpacing);
+  }
+
+  void Run(const std::vector<std::string>& lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      measured.Measure(lines[i]);
+      drawn.Draw(lines[i]);
+      const LayoutState& m = measured.layout();
+      const LayoutState& d = drawn.layout();
+      ASSERT_EQ(m.CurrentY, d.CurrentY) << "line " << i << ": " << lines[i];
+      ASSERT_EQ(m.LineSpacing, d.LineSpacing) << "line " << i << ": " << lines[i];
+      ASSERT_EQ(m.CommandBlockText, d.CommandBlockText) << "line " << i << ": " << lines[i];
+      if (PageFull(m)) {
+        measuredEnds.push_back(i);
+        measured.layout().CurrentY = 0;
+      }
+      if (PageFull(d)) {
+        drawnEnds.push_back(i);
+        drawn.layout().CurrentY = 0;
+      }
+    }
+  }
+};
+
+TEST(BothPasses, EndPagesAtTheSameLines) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 40; ++i) {
+    lines.push_back("Line " + std::to_string(i) + "{3000}amount{\\N}");
+    if (i % 7 == 3) lines.push_back("[Subtotal]");
+    if (i % 9 == 4) lines.push_back("{SPACING=350;B=1}Wide{B=0;\\N}");
+    if (i % 11 == 5) lines.push_back("{XY=500}{XY=$C,0}{xy=100,-3}moved{\\N}");
+    if (i % 13 == 6) lines.push_back("{SUBSECTIONHEIGHT=900}Block{\\N}");
+    if (i % 17 == 8) lines.push_back("{\\P}{\\N}{\\N}{SPACINGX=300}{SPACING =1}{\\N}");
+    if (i % 19 == 9) lines.push_back("Break here{\\NP}");
+    if (i % 23 == 10) lines.push_back("{TOP}{XY=1,600}{\\N}");
+    if (i % 5 == 2) lines.push_back("open{B=1;\\");
+    if (i % 5 == 2) lines.push_back("N}closed{\\N");
+    if (i % 5 == 2) lines.push_back("}");
+  }
+  TwoPasses p;
+  p.Run(lines);
+  EXPECT_GT(p.measuredEnds.size(), 5u);
+  EXPECT_EQ(p.measuredEnds, p.drawnEnds);
+}
+
+TEST(BothPasses, AgreeOnArbitraryLines) {
+  const std::vector<std::string> pieces = {
+      "{",  "}",          ";",     "\\N",      "\\n", "\\P", "\\NP", "TOP",     "SPACING=300", "SPACING",
+      "XY=1,700",         "XY=2",  "XY=,-5",  "SUBSECTIONHEIGHT=600", "PAGE=4", "[",   "]",
+      "text", " ",        "=",     "\\",      "N",   "B=1", ":",    "$C",      "0",   "[Title]",
+      "<", ">", "|",
+      // Values far beyond any page.
+      "SPACING=1e308", "SPACING=-1e308", "SUBSECTIONHEIGHT=-1e308", "XY=1,1e300", "TAB=1e999",
+      "CIRCLE=1e308,,", "BOX=1e308,1,1,1", "LINE=1e308,1", "1e300",
+  };
+  // Delimiters as reports set them, also alike ones and a blank.
+  const std::vector<std::pair<char, char>> delimiters = {{'{', '}'}, {'<', '>'}, {'|', '|'}, {' ', '}'}};
+  std::mt19937 random(20240306);
+  for (auto [open, close] : delimiters) {
+    SCOPED_TRACE(std::string(1, open) + close);
+    TwoPasses p(open, close);
+    for (int round = 0; round < 150; ++round) {
+      std::vector<std::string> lines;
+      for (int l = 0; l < 10; ++l) {
+        std::string line;
+        const size_t n = random() % 12;
+        for (size_t k = 0; k < n; ++k) line += pieces[random() % pieces.size()];
+        lines.push_back(line);
+      }
+      p.Run(lines);
+      if (testing::Test::HasFatalFailure()) return;
+    }
+    EXPECT_EQ(p.measuredEnds, p.drawnEnds);
+  }
+}
+
+}  // namespace
