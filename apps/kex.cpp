@@ -1,33 +1,58 @@
 // The report viewer.
 #include <QApplication>
-#include <QMainWindow>
-#include <QMessageBox>
+#include <QTimer>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "common/Folders.h"
-#include "common/Instances.h"
-#include "common/LanguageTable.h"
+#include "platform/Clock.h"
 #include "platform/qt/Encoding.h"
+#include "platform/qt/QtDesktop.h"
+#include "viewer/ReportEngine.h"
+#include "viewer/Startup.h"
+#include "viewer/ViewerContext.h"
+#include "viewer/rpg_01.h"
+
+namespace {
+// KEX_SNAPSHOT=FILE.png writes a picture of the window a moment after it is
+// shown and ends the viewer: for looking at the window without a person.
+constexpr int kSnapshotDelayMs = 1500;
+
+void ArrangeSnapshot(kex::rpg_01& window) {
+  const char* file = std::getenv("KEX_SNAPSHOT");
+  if (!file || !*file) return;
+  QString path = kex::PathToQt(file);
+  QTimer::singleShot(kSnapshotDelayMs, &window, [&window, path] {
+    window.grab().save(path, "PNG");
+    window.close();
+  });
+}
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  kex::Folders folders = kex::ComputeFolders();
-  std::string error;
-  if (!kex::CreateWorkFolders(folders, kex::FolderOwner::Viewer, &error)) {
-    QMessageBox::critical(nullptr, "kex", kex::FromCp1252(error));
-    return 1;
-  }
-  kex::InstanceLock lock;
-  lock.Acquire(folders.WorkFolder);
-  kex::LanguageTable language;
-  if (!kex::LoadLanguageFile(folders.ProgramFolder, language)) {
-    QMessageBox::critical(nullptr, kex::kLanguageErrorTitle, kex::kLanguageErrorText);
-    return 1;
-  }
-  QMainWindow window;
-  window.setWindowTitle(kex::FromCp1252(language(0)));
-  window.resize(800, 600);
-  window.show();
+  std::vector<std::string> args(argv + 1, argv + argc);
+
+  kex::ViewerContext context;
+  kex::QtMessageBoxes boxes;
+  kex::QtBusyPointer busy;
+  kex::SystemClock clock;
+  kex::StartupServices services{kex::ProgramFolderOfExecutable(), args, boxes, clock, busy};
+  kex::StartupResult result = kex::PrepareStartup(context, services);
+  if (result != kex::StartupResult::Ready) return kex::ExitCodeOf(result);
+
+  // Stands in for the report engine until the real one is wired in.
+  kex::BlankReportEngine engine;
+  kex::rpg_01 window(context, engine, boxes, busy);
+  boxes.SetParent(&window);
+  kex::FinishStartup(context, window, busy);
+  window.ShowInState(context.options.MainWindowState);
+  window.LoadReport(context.CurrentReportFile);
+  ArrangeSnapshot(window);
+
   int rc = app.exec();
-  kex::CleanUpOnExit(folders, lock);
+  kex::RunExitRoutine(context, boxes);
   return rc;
 }

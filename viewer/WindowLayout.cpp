@@ -1,0 +1,191 @@
+#include "viewer/WindowLayout.h"
+
+#include <cstdio>
+
+#include "common/Numbers.h"
+#include "common/StartupOptions.h"
+
+namespace kex {
+namespace {
+// A negative size cannot be given to a control: that step is skipped.
+void SetWidth(Box& box, double width) {
+  if (width >= 0) box.Width = width;
+}
+void SetHeight(Box& box, double height) {
+  if (height >= 0) box.Height = height;
+}
+}  // namespace
+
+PageArea::PageArea() {
+  VScroll1.box.Width = kScrollBarSize;
+  HScroll1.box.Height = kScrollBarSize;
+  tapita.Width = kCornerCoverSize;
+  tapita.Height = kCornerCoverSize;
+}
+
+WindowFacts WindowOuterSize(double clientWidth, double clientHeight) {
+  WindowFacts facts;
+  facts.Width = clientWidth + kFrameWidthTwips;
+  facts.Height = clientHeight + kFrameHeightTwips;
+  return facts;
+}
+
+double BarHeightSum(const BarHeights& bars) {
+  return static_cast<double>(bars.MainToolbarHeight) + bars.AnnotationBarHeight +
+         bars.AddressBarHeight + bars.SectionBarHeight + bars.TemplateBarHeight;
+}
+
+std::string ScrollStepTag(double step) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.7G", static_cast<double>(static_cast<float>(step)));
+  return text;
+}
+
+double ScrollStepFromTag(const std::string& tag) { return NumberFromText(tag); }
+
+void HScrollChange(const WindowFacts& window, PageArea& area, PageMove& moved) {
+  if (window.PanInProgress == 1 || area.HScroll1.Max <= 0) return;
+  area.HScroll1.Tag = ScrollStepTag((area.p1.Width - (window.Width - 500)) / area.HScroll1.Max);
+  double step = ScrollStepFromTag(area.HScroll1.Tag);
+  double before = area.p1.Left;
+  area.p1.Left = static_cast<float>(-step * area.HScroll1.Value);
+  moved.Dx += area.p1.Left - before;
+  if (window.FrozenRows > 0) area.phor.Left = area.p1.Left;
+}
+
+void VScrollChange(const WindowFacts& window, const BarHeights& bars, PageArea& area,
+                   PageMove& moved) {
+  if (window.PanInProgress == 1 || area.VScroll1.Max <= 0) return;
+  const double bar = BarHeightSum(bars);
+  area.VScroll1.Tag = ScrollStepTag(
+      (area.p1.Height - (window.Height - (bar + bars.StatusBarHeight + 800))) / area.VScroll1.Max);
+  double step = ScrollStepFromTag(area.VScroll1.Tag);
+  double before = area.p1.Top;
+  area.p1.Top = static_cast<float>(bar - step * area.VScroll1.Value);
+  if (window.FrozenColumns > 0) area.pver.Top = area.p1.Top;
+  moved.Dy += area.p1.Top - before;
+}
+
+void SetHScrollValue(const WindowFacts& window, PageArea& area, int value, PageMove& moved) {
+  if (area.HScroll1.Value == value) return;
+  area.HScroll1.Value = value;
+  HScrollChange(window, area, moved);
+}
+
+void SetVScrollValue(const WindowFacts& window, const BarHeights& bars, PageArea& area, int value,
+                     PageMove& moved) {
+  if (area.VScroll1.Value == value) return;
+  area.VScroll1.Value = value;
+  VScrollChange(window, bars, area, moved);
+}
+
+void UpdateScrollBars(const WindowFacts& window, BarHeights& bars, PageArea& area,
+                      PageMove& moved) {
+  const double bar = BarHeightSum(bars);
+  const double W = window.Width, H = window.Height;
+  Box& v = area.VScroll1.box;
+  Box& h = area.HScroll1.box;
+  const double vw = v.Width;
+
+  const bool vNeeded = !(area.p1.Height < H - (bar + bars.StatusBarHeight));
+  if (!vNeeded) {
+    v.Visible = false;
+    area.tapaver.Visible = false;
+    SetVScrollValue(window, bars, area, 0, moved);
+    bars.VScrollWidth = 0;
+  } else {
+    bars.VScrollWidth = static_cast<int32_t>(vw);
+  }
+  const bool hNeeded = !(area.p1.Width < W - bars.VScrollWidth);
+  if (!hNeeded) {
+    h.Visible = false;
+    area.TapaHor.Visible = false;
+    SetHScrollValue(window, area, 0, moved);
+  }
+  if (hNeeded && !vNeeded) {
+    SetWidth(h, W - (bars.VScrollWidth + 150) - vw / 2);
+    area.TapaHor.Width = W;
+  }
+  if (vNeeded && !hNeeded) {
+    SetHeight(v, H - (bars.StatusBarHeight + bar + 400 + vw / 2));
+    area.tapaver.Height = H;
+  }
+  if (window.ScrollBarsHidden != 1) {
+    if (vNeeded) v.Visible = area.tapaver.Visible = true;
+    if (hNeeded) h.Visible = area.TapaHor.Visible = true;
+    bars.VScrollWidth = static_cast<int32_t>(kScrollBarSize);
+  }
+  if (!(h.Visible && v.Visible)) {
+    area.tapita.Visible = false;
+    return;
+  }
+  area.tapita.Visible = true;
+  SetHeight(v, H - (bars.StatusBarHeight + bar + area.tapita.Height + 400 + vw / 2));
+  area.tapaver.Height = H;
+  SetWidth(h, W - (vw + 130) - vw / 2);
+  area.TapaHor.Width = W;
+}
+
+void RunLayout(const WindowFacts& window, BarHeights& bars, double zoomedLength,
+               double zoomedWidth, LayoutMode mode, PageArea& area, PageMove& moved) {
+  const double bar = BarHeightSum(bars);
+  const double W = window.Width, H = window.Height;
+  Box& v = area.VScroll1.box;
+  Box& h = area.HScroll1.box;
+  const double vw = v.Width;
+
+  area.textxyLeft = W - window.TextxyWidth - 400;
+  area.dist16Left = window.Toolbar1Width - window.Dist16Width - 25;
+  if (W - 1300 >= 0) area.comboaddressWidth = W - 1300;
+  area.CombosectionWidth = area.CombotemplateWidth = area.comboaddressWidth;
+  v.Left = W - (vw + 120 + vw / 2);
+  area.tapaver.Left = v.Left + vw;
+  if (mode == LayoutMode::Resize) area.tapaver.Visible = true;
+  v.Top = bar + 1;
+  area.tapaver.Top = v.Top;
+  SetHeight(v, H - (bars.StatusBarHeight + bar + 660 + vw / 2));
+  area.tapaver.Height = H;
+  area.VScroll1.Max = kScrollMax;
+  h.Top = v.Top + v.Height;
+  area.TapaHor.Top = h.Top + h.Height;
+  SetWidth(h, W - 120 - 255 - vw / 2);
+  area.TapaHor.Width = W;
+  h.Left = area.TapaHor.Left = 1;
+  area.HScroll1.Max = kScrollMax;
+  area.tapita.Left = h.Left + h.Width - 10;
+  area.tapita.Top = v.Top + v.Height;
+  SetHeight(area.p1, zoomedLength);
+  SetWidth(area.p1, zoomedWidth);
+  UpdateScrollBars(window, bars, area, moved);
+  const double free = H - window.StatusBarControlHeight - bar;
+  if (area.p1.Height < free - 500) area.p1.Top = bar - 127.5 + (free - 255 - area.p1.Height) / 2;
+  if (W - vw > area.p1.Width) area.p1.Left = (W - vw - area.p1.Width) / 2;
+  else if (mode == LayoutMode::Resize) area.p1.Left = 0;
+  area.ProgressbarTop = window.StatusBarTop + 100;
+  area.VScroll1.SmallChange = 1;
+}
+
+void PlacePictureAfterZoom(const WindowFacts& window, const BarHeights& bars, PageArea& area) {
+  const double bar = BarHeightSum(bars);
+  const double free = window.Height - window.StatusBarControlHeight - bar;
+  if (area.p1.Height < free - 500) area.p1.Top = bar - 127.5 + (free - 255 - area.p1.Height) / 2;
+  else area.p1.Top = bar + 1;
+  const double vw = area.VScroll1.box.Width;
+  if (window.Width - vw > area.p1.Width) area.p1.Left = (window.Width - vw - area.p1.Width) / 2;
+  else area.p1.Left = 0;
+}
+
+StartPanel PlaceStartPanel(const WindowFacts& window, const BarHeights& bars) {
+  StartPanel panel;
+  panel.Shape = {window.Width - kStartPanelWidth - 400, 400 + BarHeightSum(bars), kStartPanelWidth,
+                 kStartPanelHeight, true};
+  panel.Label1 = {panel.Shape.Left + 200, panel.Shape.Top + 400, kStartLabelWidth,
+                  kStartLabelHeight, true};
+  panel.Label2 = panel.Label1;
+  panel.Label2.Top = panel.Label1.Top + panel.Label1.Height + 100;
+  panel.Label3 = panel.Label1;
+  panel.Label3.Top = panel.Label2.Top + panel.Label2.Height + 100;
+  return panel;
+}
+
+}  // namespace kex

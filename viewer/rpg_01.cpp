@@ -1,0 +1,1158 @@
+#include "viewer/rpg_01.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
+#include <cmath>
+#include <memory>
+
+#include "common/Fields.h"
+#include "common/LanguageTable.h"
+#include "common/Numbers.h"
+#include "common/Paths.h"
+#include "common/TextFile.h"
+#include "common/ViewerSettings.h"
+#include "platform/FileLookup.h"
+#include "platform/MessageBoxes.h"
+#include "platform/qt/Encoding.h"
+#include "platform/qt/QtDesktop.h"
+#include "platform/qt/QtSurface.h"
+#include "viewer/ButtonEnabling.h"
+#include "viewer/PageNavigation.h"
+#include "viewer/PagePicture.h"
+#include "viewer/ReportEngine.h"
+#include "viewer/Startup.h"
+#include "viewer/ToolbarLayout.h"
+#include "viewer/ViewerContext.h"
+#include "viewer/ViewerOptionEffects.h"
+#include "viewer/Zoom.h"
+#include "viewer/frmSplash.h"
+#include "viewer/gotopage.h"
+
+namespace kex {
+namespace {
+// Heights of the bars in pixels; the main toolbar and the status bar take
+// exactly what the layout allows for them.
+constexpr int kMainToolbarPx = 24;
+constexpr int kAnnotationToolbarPx = 24;
+constexpr int kAddressBarPx = 26;
+constexpr int kStatusBarPx = 26;
+constexpr int kIconPx = 16;
+constexpr int kPlaceholderPx = 8;
+constexpr double kTextxyWidthTwips = 1200;
+// Largest page picture, in pixels: beyond it the zoom falls back to 100 %.
+constexpr double kMaxPictureSidePx = 32767;
+constexpr double kMaxPicturePixels = 64.0 * 1024 * 1024;
+
+constexpr int kOpenFilter = 160;
+constexpr int kOpenTitle = 161;
+constexpr int kStartOpen = 359;
+constexpr int kStartHelp = 360;
+constexpr int kStartExit = 361;
+constexpr int kReportTitle = 140;
+
+const QColor kWindowColour(212, 208, 200);
+const QColor kStartPanelColour(255, 255, 225);
+
+int Px(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
+int PxSize(double twips) { return std::max(0, static_cast<int>(std::ceil(twips / kTwipsPerPixel - 1e-9))); }
+
+QString Text(const ViewerContext& ctx, int entry) { return FromCp1252(ctx.language(entry)); }
+
+void Colour(QWidget* w, const QColor& c) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::Window, c);
+  w->setPalette(p);
+  w->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+QString OpenDialogFilter(const std::string& text) {
+  if (text.find('|') == std::string::npos) return FromCp1252(text);
+  QStringList parts = FromCp1252(text).split('|');
+  QStringList filters;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(';', ' ');
+    if (patterns.trimmed() == "*.*") patterns = "*";
+    filters << parts[i] + " (" + patterns + ")";
+  }
+  return filters.join(";;");
+}
+
+namespace {
+
+bool OnOff(const std::string& arg, bool& on) {
+  double v = NumberFromText(arg);
+  if (v == 0) on = false;
+  else if (v == 1) on = true;
+  else return false;
+  return true;
+}
+}  // namespace
+
+QAction* ToolbarSlot::Entry(int position) const {
+  if (position < 1 || position > static_cast<int>(Entries.size())) return nullptr;
+  return Entries[static_cast<size_t>(position - 1)];
+}
+
+rpg_01::rpg_01(ViewerContext& context, ReportEngine& engine, MessageBoxes& boxes,
+               BusyPointer& busy, QWidget* parent)
+    : QMainWindow(parent), ctx_(context), engine_(engine), boxes_(boxes), busy_(busy) {
+  setObjectName("rpg_01");
+  Form_Load();
+}
+
+rpg_01::~rpg_01() = default;
+
+// --- building the window ----------------------------------------------------
+
+void rpg_01::Form_Load() {
+  setContextMenuPolicy(Qt::NoContextMenu);  // no toolbar toggles on a right click
+  Colour(this, kWindowColour);
+  BuildToolbars();
+  BuildBars();
+  BuildPageArea();
+  BuildMenus();
+
+  for (const std::string& address : engine_.AddressHistory())
+    comboaddress->addItem(FromCp1252(address));
+  comboaddress->setEditText(QString());
+
+  QPixmap logo(PathToQt(FindFileAnyCase(ctx_.folders.DataFolder + "/" + kLogoPictureFile)));
+  hasLogo_ = !logo.isNull();
+  if (hasLogo_) {
+    dist16->setPixmap(logo);
+    dist16->resize(logo.size());
+  }
+  dist16->hide();
+
+  ctx_.annotations.MarkerStrokeLeft = 100000;
+  Toolbar3->hide();
+  ctx_.bars.SectionBarHeight = 0;
+  Toolbar4->hide();
+  ctx_.bars.TemplateBarHeight = 0;
+
+  SetTexts();
+  for (int position : Toolbar1HiddenAtStart()) Toolbar1Button(position).Action->setVisible(false);
+  setWindowTitle(Text(ctx_, kReportTitle));
+  resize(1024, 740);
+}
+
+QAction* rpg_01::AddMenuEntry(QMenu* menu, const char* name, int text) {
+  QAction* a = text < 0 ? menu->addSeparator() : menu->addAction(QString());
+  a->setObjectName(name);
+  if (text >= 0) a->setText(Text(ctx_, text));
+  menuEntries_[name] = a;
+  return a;
+}
+
+void rpg_01::BuildToolbars() {
+  auto makeBar = [&](const char* name, int heightPx) {
+    auto* bar = new QToolBar(this);
+    bar->setObjectName(name);
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setFixedHeight(heightPx);
+    bar->setIconSize(QSize(kIconPx, kIconPx));
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->toggleViewAction()->setVisible(false);
+    return bar;
+  };
+  Toolbar1 = makeBar("Toolbar1", kMainToolbarPx);
+  addToolBar(Qt::TopToolBarArea, Toolbar1);
+  addToolBarBreak();
+  Toolbar5 = makeBar("Toolbar5", kAnnotationToolbarPx);
+  addToolBar(Qt::TopToolBarArea, Toolbar5);
+
+  CSize = new QComboBox;
+  CSize->setObjectName("CSize");
+  CSize->setEditable(true);
+  CSize->lineEdit()->setReadOnly(true);  // only a choice from the list changes it
+  CSize->setFixedSize(PxSize(kZoomPlaceholderWidth), kMainToolbarPx - 4);
+  CSize->installEventFilter(this);
+  CSize->lineEdit()->installEventFilter(this);
+  connect(CSize, QOverload<int>::of(&QComboBox::activated), this, [this](int) { CSize_Click(); });
+
+  const std::string icons = ctx_.folders.ProgramFolder + "/icons/";
+  auto iconFor = [&](const ButtonSpec& spec) {
+    std::string file = spec.Key;
+    if (file.rfind("changecolor", 0) == 0) file = "changecolor";
+    QIcon own(PathToQt(icons + file + ".png"));
+    return *spec.ThemeIcon ? QIcon::fromTheme(spec.ThemeIcon, own) : own;
+  };
+
+  auto fill = [&](QToolBar* bar, const auto& specs, std::vector<ToolbarSlot>& table, bool main) {
+    table.clear();
+    for (size_t i = 0; i < specs.size(); ++i) {
+      const ButtonSpec& spec = specs[i];
+      const int position = static_cast<int>(i) + 1;
+      ToolbarSlot slot;
+      slot.Key = spec.Key;
+      if (spec.Kind == ButtonKind::Separator) {
+        slot.Action = bar->addSeparator();
+      } else if (spec.Kind == ButtonKind::Placeholder) {
+        QWidget* space;
+        if (main && position == kZoomPlaceholderPosition) {
+          space = new QWidget;
+          auto* holder = new QHBoxLayout(space);
+          holder->setContentsMargins(0, 0, 0, 0);
+          holder->addWidget(CSize);
+        } else {
+          space = new QWidget;
+          space->setFixedWidth(kPlaceholderPx);
+        }
+        auto* action = new QWidgetAction(bar);
+        action->setDefaultWidget(space);
+        bar->addAction(action);
+        slot.Action = action;
+      } else {
+        auto* action = new QAction(bar);
+        if (spec.Picture) action->setIcon(iconFor(spec));
+        action->setCheckable(spec.Kind == ButtonKind::Check);
+        action->setChecked(spec.Down);
+        bar->addAction(action);
+        if (spec.Kind == ButtonKind::DropDown) {
+          slot.Menu = new QMenu(bar);
+          for (const MenuEntrySpec& entry : spec.Entries) {
+            QAction* e = slot.Menu->addAction(QString());
+            e->setObjectName(entry.Key);
+            slot.Entries.push_back(e);
+            std::string key = entry.Key;
+            if (main) connect(e, &QAction::triggered, this, [this, key] { Toolbar1_ButtonMenuClick(key); });
+          }
+          action->setMenu(slot.Menu);
+          if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+        std::string key = spec.Key;
+        if (main)
+          connect(action, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
+        else
+          connect(action, &QAction::triggered, this,
+                  [this, key](bool checked) { Toolbar5_ButtonClick(key, checked); });
+        slot.Action = action;
+      }
+      slot.Action->setObjectName(spec.Key);
+      slot.Action->setData(position);
+      table.push_back(std::move(slot));
+    }
+  };
+  fill(Toolbar1, Toolbar1Buttons(), toolbar1_, true);
+  fill(Toolbar5, Toolbar5Buttons(), toolbar5_, false);
+
+  dist16 = new ClickLabel(Toolbar1);
+  dist16->setObjectName("dist16");
+  dist16->resize(kIconPx, kIconPx);
+  connect(dist16, &ClickLabel::clicked, this, [this] {
+    if (!ctx_.files.LogoCommand.empty()) RunViewerCommand(ctx_.files.LogoCommand);
+  });
+
+  textxy = new QLineEdit(Toolbar5);
+  textxy->setObjectName("textxy");
+  textxy->setReadOnly(true);
+  textxy->setAlignment(Qt::AlignRight);
+  QFont small("Arial");
+  small.setPointSizeF(6.75);
+  small.setBold(true);
+  textxy->setFont(small);
+  textxy->resize(PxSize(kTextxyWidthTwips), kAnnotationToolbarPx - 6);
+  textxy->hide();
+}
+
+void rpg_01::BuildBars() {
+  auto makeBar = [&](const char* name) {
+    auto* bar = new QToolBar(this);
+    bar->setObjectName(name);
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setFixedHeight(kAddressBarPx);
+    bar->toggleViewAction()->setVisible(false);
+    addToolBarBreak();
+    addToolBar(Qt::TopToolBarArea, bar);
+    return bar;
+  };
+  const std::string icons = ctx_.folders.ProgramFolder + "/icons/";
+  auto barLabel = [&](QToolBar* bar, const char* name) {
+    auto* label = new QLabel(bar);
+    label->setObjectName(name);
+    label->setPixmap(QIcon(PathToQt(icons + name + ".png")).pixmap(kIconPx, kIconPx));
+    label->setContentsMargins(4, 0, 4, 0);
+    bar->addWidget(label);
+    return label;
+  };
+  auto barCombo = [&](QToolBar* bar, const char* name, bool editable) {
+    auto* combo = new QComboBox(bar);
+    combo->setObjectName(name);
+    combo->setEditable(editable);
+    if (editable) combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setFixedHeight(kAddressBarPx - 4);
+    bar->addWidget(combo);
+    return combo;
+  };
+  Toolbar2 = makeBar("Toolbar2");
+  reportlabel = barLabel(Toolbar2, "reportlabel");
+  comboaddress = barCombo(Toolbar2, "comboaddress", true);
+  connect(comboaddress->lineEdit(), &QLineEdit::returnPressed, this, [this] { comboaddress_KeyPress(); });
+  Toolbar3 = makeBar("Toolbar3");
+  sectionlabel = barLabel(Toolbar3, "sectionlabel");
+  Combosection = barCombo(Toolbar3, "Combosection", false);
+  Toolbar4 = makeBar("Toolbar4");
+  templatelabel = barLabel(Toolbar4, "templatelabel");
+  Combotemplate = barCombo(Toolbar4, "Combotemplate", false);
+
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName("StatusBar1");
+  StatusBar1->setFixedHeight(kStatusBarPx);
+  StatusBar1->setSizeGripEnabled(false);
+  StatusPanel1 = new QLabel(StatusBar1);
+  StatusPanel1->setObjectName("StatusPanel1");
+  StatusPanel2 = new QLabel(StatusBar1);
+  StatusPanel2->setObjectName("StatusPanel2");
+  Progressbar1 = new QProgressBar(StatusBar1);
+  Progressbar1->setObjectName("Progressbar1");
+  Progressbar1->setMaximumWidth(200);
+  Progressbar1->hide();
+  StatusBar1->addWidget(StatusPanel1, 1);
+  StatusBar1->addWidget(StatusPanel2, 2);
+  StatusBar1->addPermanentWidget(Progressbar1);
+  setStatusBar(StatusBar1);
+}
+
+void rpg_01::BuildPageArea() {
+  PageAreaWidget = new QWidget(this);
+  PageAreaWidget->setObjectName("PageArea");
+  Colour(PageAreaWidget, kWindowColour);
+  setCentralWidget(PageAreaWidget);
+
+  auto picture = [&](const char* name) {
+    auto* pic = new PagePicture(PageAreaWidget);
+    pic->setObjectName(name);
+    pic->hide();
+    return pic;
+  };
+  p1 = picture("p1");
+  phor = picture("phor");
+  pver = picture("pver");
+  pboth = picture("pboth");
+  connect(p1, &PagePicture::ContextMenuAsked, this, [this](const QPoint& at) {
+    if (contextmenu3) contextmenu3->popup(at);
+  });
+
+  auto bar = [&](Qt::Orientation o, const char* name) {
+    auto* s = new QScrollBar(o, PageAreaWidget);
+    s->setObjectName(name);
+    s->setRange(0, kScrollMax);
+    s->setPageStep(kScrollLargeChange);
+    s->setSingleStep(kScrollSmallChange);
+    // The keyboard always works on the page.
+    s->setFocusPolicy(Qt::NoFocus);
+    s->hide();
+    return s;
+  };
+  VScroll1 = bar(Qt::Vertical, "VScroll1");
+  HScroll1 = bar(Qt::Horizontal, "HScroll1");
+  connect(VScroll1, &QScrollBar::valueChanged, this, [this](int value) {
+    area_.VScroll1.Value = value;
+    VScroll1_Change();
+  });
+  connect(HScroll1, &QScrollBar::valueChanged, this, [this](int value) {
+    area_.HScroll1.Value = value;
+    HScroll1_Change();
+  });
+  // Dragging a thumb ends any pan left behind; the value change then moves the page.
+  connect(VScroll1, &QScrollBar::sliderMoved, this, [this] { ctx_.flags.PanInProgress = 0; });
+  connect(HScroll1, &QScrollBar::sliderMoved, this, [this] { ctx_.flags.PanInProgress = 0; });
+
+  auto cover = [&](const char* name) {
+    auto* w = new QWidget(PageAreaWidget);
+    w->setObjectName(name);
+    Colour(w, kWindowColour);
+    w->hide();
+    return w;
+  };
+  tapaver = cover("tapaver");
+  TapaHor = cover("TapaHor");
+  tapita = cover("tapita");
+
+  Shape = new QFrame(PageAreaWidget);
+  Shape->setObjectName("Shape");
+  Shape->setFrameShape(QFrame::Box);
+  Colour(Shape, kStartPanelColour);
+  Shape->hide();
+  auto startLabel = [&](const char* name) {
+    auto* label = new ClickLabel(PageAreaWidget);
+    label->setObjectName(name);
+    label->setCursor(Qt::PointingHandCursor);
+    label->hide();
+    connect(label, &ClickLabel::hovered, this, [this, label] { MarkStartLabel(label); });
+    return label;
+  };
+  Label1 = startLabel("Label1");
+  Label2 = startLabel("Label2");
+  Label3 = startLabel("Label3");
+  connect(Label1, &ClickLabel::clicked, this, [this] {
+    HideStartPanel();
+    OpenReport({});
+  });
+  connect(Label2, &ClickLabel::clicked, this, [this] {
+    HideStartPanel();
+    OpenHelpFile(ctx_);
+  });
+  connect(Label3, &ClickLabel::clicked, this, [this] { Form_Terminate(); });
+}
+
+void rpg_01::BuildMenus() {
+  contextmenu3 = new QMenu(this);
+  contextmenu3->setObjectName("contextmenu3");
+  AddMenuEntry(contextmenu3, "go_firstpage", 171);
+  AddMenuEntry(contextmenu3, "go_previouspage", 172);
+  AddMenuEntry(contextmenu3, "go_topage", 173);
+  AddMenuEntry(contextmenu3, "go_nextpage", 174);
+  AddMenuEntry(contextmenu3, "go_lastpage", 175);
+  AddMenuEntry(contextmenu3, "ratuta", -1);
+  AddMenuEntry(contextmenu3, "reloadreport", 396);
+  AddMenuEntry(contextmenu3, "undochanges", 399)->setEnabled(false);
+  AddMenuEntry(contextmenu3, "redochanges", 400)->setEnabled(false);
+  AddMenuEntry(contextmenu3, "findtexts", 401);
+  AddMenuEntry(contextmenu3, "findagain", 402);
+  AddMenuEntry(contextmenu3, "printme", 397);
+  AddMenuEntry(contextmenu3, "ratuuu", -1);
+  AddMenuEntry(contextmenu3, "use_hand", 404);
+  AddMenuEntry(contextmenu3, "use_marker", 405);
+  AddMenuEntry(contextmenu3, "use_check", 406);
+  AddMenuEntry(contextmenu3, "use_yellownote", 407);
+  AddMenuEntry(contextmenu3, "use_textnote", 408);
+
+  // The menu bar is never shown: its entries are the window's shortcuts.
+  auto menu = [&](const char* name, int title) {
+    auto* m = new QMenu(Text(ctx_, title), this);
+    m->setObjectName(name);
+    m->menuAction()->setObjectName(name);
+    menuEntries_[name] = m->menuAction();
+    return m;
+  };
+  auto entry = [&](QMenu* m, const char* name, int text, QKeySequence keys = {}) {
+    QAction* a = AddMenuEntry(m, name, text);
+    if (!keys.isEmpty()) {
+      a->setShortcut(keys);
+      a->setShortcutContext(Qt::WindowShortcut);
+      addAction(a);
+    }
+    return a;
+  };
+  menu_file = menu("menu_file", 388);
+  entry(menu_file, "menu_openreport", 391, QKeySequence(Qt::CTRL | Qt::Key_O));
+  entry(menu_file, "menu_openaddress", 392);
+  entry(menu_file, "menu_savereportas", 393, QKeySequence(Qt::CTRL | Qt::Key_S));
+  entry(menu_file, "menu_export", 394);
+  entry(menu_file, "menu_send", 395, QKeySequence(Qt::CTRL | Qt::Key_M));
+  entry(menu_file, "menu_reloadreport", 396, QKeySequence(Qt::Key_F5));
+  entry(menu_file, "menu_raya2", -1);
+  entry(menu_file, "menu_printreport", 397, QKeySequence(Qt::CTRL | Qt::Key_P));
+  entry(menu_file, "menu_exit", 398, QKeySequence(Qt::CTRL | Qt::Key_Q));
+  menu_edit = menu("menu_edit", 389);
+  entry(menu_edit, "menu_undo", 399, QKeySequence(Qt::CTRL | Qt::Key_Z));
+  entry(menu_edit, "menu_redo", 400, QKeySequence(Qt::CTRL | Qt::Key_Y));
+  entry(menu_edit, "menu_findtext", 401, QKeySequence(Qt::CTRL | Qt::Key_F));
+  entry(menu_edit, "menu_findagain", 402, QKeySequence(Qt::Key_F3));
+  entry(menu_edit, "menu_hand", 404);
+  entry(menu_edit, "menu_marker", 405);
+  entry(menu_edit, "menu_check", 406);
+  entry(menu_edit, "menu_yellownote", 407);
+  entry(menu_edit, "menu_textnote", 408);
+  menu_help = menu("menu_help", 390);
+  entry(menu_help, "menu_helpcontents", 403);
+  entry(menu_help, "menu_about", 191);
+
+  auto on = [&](const char* name, auto handler) {
+    connect(menuEntries_.at(name), &QAction::triggered, this, handler);
+  };
+  on("go_firstpage", [this] { GoToFirstPage(); });
+  on("go_previouspage", [this] { GoToPreviousPage(); });
+  on("go_topage", [this] { GoToPageNumber(0); });
+  on("go_nextpage", [this] { GoToNextPage(); });
+  on("go_lastpage", [this] { GoToLastPage(); });
+  auto reload = [this] {
+    ctx_.flags.ReportReopened = 1;
+    std::string address = engine_.ReportAddress();
+    if (!address.empty()) LoadReport(address);
+  };
+  on("reloadreport", reload);
+  on("menu_reloadreport", reload);
+  on("menu_openreport", [this] { OpenReport({}); });
+  on("menu_exit", [this] { Form_Terminate(); });
+  on("menu_helpcontents", [this] { OpenHelpFile(ctx_); });
+  on("menu_about", [this] { ShowAbout(); });
+}
+
+void rpg_01::SetTexts() {
+  auto setTooltips = [&](const auto& specs, std::vector<ToolbarSlot>& table) {
+    for (size_t i = 0; i < specs.size(); ++i) {
+      const ButtonSpec& spec = specs[i];
+      QAction* a = table[i].Action;
+      if (spec.Tooltip >= 0) a->setToolTip(Text(ctx_, spec.Tooltip));
+      if (!spec.Picture && spec.Kind != ButtonKind::Separator && spec.Kind != ButtonKind::Placeholder)
+        a->setText(spec.Tooltip >= 0 ? Text(ctx_, spec.Tooltip) : QString::fromLatin1(spec.Key));
+      for (size_t e = 0; e < spec.Entries.size(); ++e)
+        if (spec.Entries[e].Text >= 0) table[i].Entries[e]->setText(Text(ctx_, spec.Entries[e].Text));
+    }
+  };
+  setTooltips(Toolbar1Buttons(), toolbar1_);
+  setTooltips(Toolbar5Buttons(), toolbar5_);
+  CSize->setToolTip(Text(ctx_, kZoomBoxTooltip));
+}
+
+// --- positions and the option interface -------------------------------------
+
+const ToolbarSlot& rpg_01::Toolbar1Button(int position) const {
+  static const ToolbarSlot none;
+  if (position < 1 || position > static_cast<int>(toolbar1_.size())) return none;
+  return toolbar1_[static_cast<size_t>(position - 1)];
+}
+
+const ToolbarSlot& rpg_01::Toolbar5Button(int position) const {
+  static const ToolbarSlot none;
+  if (position < 1 || position > static_cast<int>(toolbar5_.size())) return none;
+  return toolbar5_[static_cast<size_t>(position - 1)];
+}
+
+QAction* rpg_01::MenuEntry(const std::string& name) const {
+  auto it = menuEntries_.find(name);
+  return it == menuEntries_.end() ? nullptr : it->second;
+}
+
+double rpg_01::Toolbar2HeightTwips() const { return Toolbar2->height() * kTwipsPerPixel; }
+double rpg_01::Toolbar5HeightTwips() const { return Toolbar5->height() * kTwipsPerPixel; }
+
+void rpg_01::HideStatusBar() { StatusBar1->hide(); }
+
+void rpg_01::HideToolbars() {
+  Toolbar1->hide();
+  Toolbar5->hide();
+}
+
+void rpg_01::HideAddressBar() { Toolbar2->hide(); }
+void rpg_01::HideSectionBar() { Toolbar3->hide(); }
+
+void rpg_01::HideScrollBars() {
+  for (QWidget* w : {static_cast<QWidget*>(VScroll1), static_cast<QWidget*>(HScroll1), tapaver, TapaHor})
+    w->hide();
+  area_.VScroll1.box.Visible = area_.HScroll1.box.Visible = false;
+  area_.tapaver.Visible = area_.TapaHor.Visible = false;
+}
+
+void rpg_01::PlaceWindow(const WindowRect& g) {
+  setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+  // The geometry is the outer size; the client area is what is left inside the frame.
+  const int width = PxSize(g.Width - kFrameWidthTwips);
+  const int height = PxSize(g.Height - kFrameHeightTwips);
+  move(Px(g.Left), Px(g.Top));
+  if (width > 0 && height > 0) resize(width, height);
+}
+
+void rpg_01::ShowInState(int state) {
+  if (state == kWindowMaximised) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) resize(screen->availableSize());
+    showMaximized();
+  } else if (state == kWindowMinimised) {
+    showMinimized();
+  } else {
+    showNormal();
+  }
+  repaint();
+}
+
+// --- options and permissions ------------------------------------------------
+
+void rpg_01::ApplyViewerOptions() {
+  ViewerOptionEffects e = EffectsOfOptions(ctx_.options);
+  if (e.ShowCoordinates) {
+    textxy->move(Px(Facts().Width - kTextxyWidthTwips - 400), 3);
+    textxy->show();
+  }
+  if (e.ShowLogo && hasLogo_) dist16->show();
+  if (e.NormalWindow) setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+  for (int p : e.HideToolbar5)
+    if (QAction* a = Toolbar5Button(p).Action) a->setVisible(false);
+  for (int p : e.HideToolbar1)
+    if (QAction* a = Toolbar1Button(p).Action) a->setVisible(false);
+  for (const std::string& name : e.HideMenus)
+    if (QAction* a = MenuEntry(name)) a->setVisible(false);
+  QAction* autoSave = Toolbar5Button(kAutoSavePosition).Action;
+  autoSave->setChecked(e.AutoSaveDown);
+  autoSave->setToolTip(Text(ctx_, e.AutoSaveTooltip));
+  ctx_.options.AutoSave = e.AutoSave;
+  if (e.HideReloadButtons) RunViewerCommand("ZULCMDREFRESHBUTTON=0");
+  if (e.HidePageButtons) RunViewerCommand("ZULCMDDIRBUTTONS=0");
+  if (e.HideZoomBox) CSize->hide();
+  update();
+}
+
+void rpg_01::EnableReportButtons() {
+  ButtonEnablingInput in;
+  in.PageCount = engine_.PageCount();
+  in.NothingLoaded = engine_.ReportAddress().empty() && ctx_.CurrentReportFile == kNoReportFile;
+  in.Permissions = engine_.Permissions();
+  in.ShowNonPrinting = ctx_.ShowNonPrinting;
+  for (const ControlChange& c : ReportButtonChanges(in)) {
+    QAction* a = nullptr;
+    if (c.Kind == ControlKind::Toolbar1) a = Toolbar1Button(c.Position).Action;
+    else if (c.Kind == ControlKind::Toolbar5) a = Toolbar5Button(c.Position).Action;
+    else if (c.Kind == ControlKind::Menu) a = MenuEntry(c.Menu);
+    else if (c.Kind == ControlKind::ZoomBox) CSize->setEnabled(c.On);
+    if (!a) continue;
+    if (c.Pressed) a->setChecked(c.On);
+    else a->setEnabled(c.On);
+  }
+}
+
+void rpg_01::ReleaseFreezeButtons() {
+  for (int p : {13, 14, 15}) Toolbar1Button(p).Action->setChecked(false);
+}
+
+// --- viewer commands ----------------------------------------------------------
+
+void rpg_01::RunViewerCommand(const std::string& command) {
+  if (commandRunner_) commandRunner_(command);
+  else RunBuiltInCommand(command);
+}
+
+void rpg_01::SetToolbar1Visible(std::initializer_list<int> positions, bool visible) {
+  for (int p : positions) Toolbar1Button(p).Action->setVisible(visible);
+}
+
+bool rpg_01::RunBuiltInCommand(const std::string& command) {
+  std::string upper = Upper(command);
+  if (upper.rfind("KEXCMD", 0) != 0 && upper.rfind("ZULCMD", 0) != 0) return false;
+  std::string word = NthField(upper.substr(6), 1, "=");
+  std::string arg = upper.find('=') == std::string::npos ? std::string() : upper.substr(upper.find('=') + 1);
+  bool on = false;
+  if (word == "REFRESHBUTTON") {
+    SetToolbar1Visible({27, 36}, false);
+    MenuEntry("reloadreport")->setVisible(false);
+  } else if (word == "DIRBUTTONS") {
+    if (!OnOff(arg, on)) return true;
+    SetToolbar1Visible({1, 2, 3, 4, 5, 6}, on);
+    for (const char* name : {"go_firstpage", "go_lastpage", "go_topage", "go_nextpage",
+                             "go_previouspage", "ratuta"})
+      MenuEntry(name)->setVisible(on);
+  } else if (word == "FIRSTPAGE") {
+    GoToFirstPage();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// --- layout and scrolling ---------------------------------------------------
+
+WindowFacts rpg_01::Facts() const {
+  WindowFacts f = WindowOuterSize(width() * kTwipsPerPixel, height() * kTwipsPerPixel);
+  f.StatusBarControlHeight = kStatusBarPx * kTwipsPerPixel;
+  f.StatusBarTop = (height() - kStatusBarPx) * kTwipsPerPixel;
+  f.Toolbar1Width = Toolbar1->width() * kTwipsPerPixel;
+  f.TextxyWidth = textxy->width() * kTwipsPerPixel;
+  f.Dist16Width = dist16->width() * kTwipsPerPixel;
+  f.ScrollBarsHidden = ctx_.options.NoScrollBars;
+  f.PanInProgress = ctx_.flags.PanInProgress;
+  f.FrozenRows = FrozenRows;
+  f.FrozenColumns = FrozenColumns;
+  return f;
+}
+
+double rpg_01::AreaTopTwips() const {
+  double top = 0;
+  for (const QToolBar* bar : {Toolbar1, Toolbar5, Toolbar2, Toolbar3, Toolbar4})
+    if (!bar->isHidden()) top += bar->height();
+  return top * kTwipsPerPixel;
+}
+
+void rpg_01::ApplyArea() {
+  const double top = AreaTopTwips();
+  auto place = [&](QWidget* w, const Box& b) {
+    w->setGeometry(Px(b.Left), Px(b.Top - top), PxSize(b.Width), PxSize(b.Height));
+    w->setVisible(b.Visible);
+  };
+  place(p1, area_.p1);
+  place(phor, area_.phor);
+  place(pver, area_.pver);
+  place(VScroll1, area_.VScroll1.box);
+  place(HScroll1, area_.HScroll1.box);
+  place(tapaver, area_.tapaver);
+  place(TapaHor, area_.TapaHor);
+  place(tapita, area_.tapita);
+  for (auto [bar, state] : {std::pair{VScroll1, &area_.VScroll1}, std::pair{HScroll1, &area_.HScroll1}}) {
+    QSignalBlocker quiet(bar);
+    bar->setRange(0, state->Max);
+    bar->setSingleStep(state->SmallChange);
+    bar->setValue(state->Value);
+    bar->setProperty("Tag", QString::fromStdString(state->Tag));
+  }
+  // The scroll bars and their covers lie over the page picture.
+  for (QWidget* w : {static_cast<QWidget*>(VScroll1), static_cast<QWidget*>(HScroll1), tapaver,
+                     TapaHor, tapita})
+    w->raise();
+  if (Shape->isVisible()) {
+    Shape->raise();
+    for (QWidget* w : {Label1, Label2, Label3}) w->raise();
+  }
+  dist16->move(Px(area_.dist16Left), (kMainToolbarPx - dist16->height()) / 2);
+  if (!textxy->isHidden()) textxy->move(Px(area_.textxyLeft), 3);
+  comboaddress->setFixedWidth(PxSize(area_.comboaddressWidth));
+  Combosection->setFixedWidth(PxSize(area_.CombosectionWidth));
+  Combotemplate->setFixedWidth(PxSize(area_.CombotemplateWidth));
+}
+
+void rpg_01::AnnouncePageMove(const PageMove& moved) {
+  if (moved.Dx != 0 || moved.Dy != 0) emit PageMoved(moved.Dx, moved.Dy);
+}
+
+void rpg_01::Relayout(LayoutMode mode) {
+  if (inLayout_) return;
+  inLayout_ = true;
+  const PageGeometry page = engine_.HasReport() ? engine_.Geometry() : PageGeometry{};
+  WindowFacts facts = Facts();
+  PageMove moved;
+  RunLayout(facts, ctx_.bars, ctx_.ZoomFactor * page.PageLength, ctx_.ZoomFactor * page.PageWidth,
+            mode, area_, moved);
+  if (mode == LayoutMode::Resize) SetHScrollValue(facts, area_, 0, moved);
+  ApplyArea();
+  AnnouncePageMove(moved);
+  inLayout_ = false;
+}
+
+void rpg_01::Form_Resize() {
+  if (Shape->isVisible()) ShowStartPanel();  // kept at the right edge
+  if (ctx_.options.FixedWindowSize == 1) {
+    if (isMaximized()) {
+      showNormal();
+      return;
+    }
+    const WindowRect& g = ctx_.options.WindowGeometry;
+    const QSize fixed(PxSize(g.Width - kFrameWidthTwips), PxSize(g.Height - kFrameHeightTwips));
+    // Asked once: a window manager that keeps another size gets the layout anyway.
+    if (!isMinimized() && fixed.width() > 0 && fixed.height() > 0 && size() != fixed &&
+        !fixedSizeAsked_) {
+      fixedSizeAsked_ = true;
+      resize(fixed);
+      return;
+    }
+    fixedSizeAsked_ = false;
+  }
+  Relayout(LayoutMode::Resize);
+  StatusBar1->setVisible(ctx_.options.NoStatusBar != 1);
+}
+
+void rpg_01::LayoutMainWindow() { Relayout(LayoutMode::LayoutOnly); }
+
+void rpg_01::UpdateScrollBars() {
+  PageMove moved;
+  kex::UpdateScrollBars(Facts(), ctx_.bars, area_, moved);
+  ApplyArea();
+  AnnouncePageMove(moved);
+}
+
+void rpg_01::HScroll1_Change() {
+  PageMove moved;
+  HScrollChange(Facts(), area_, moved);
+  ApplyArea();
+  p1->update();
+  AnnouncePageMove(moved);
+}
+
+void rpg_01::VScroll1_Change() {
+  PageMove moved;
+  VScrollChange(Facts(), ctx_.bars, area_, moved);
+  ApplyArea();
+  p1->update();
+  AnnouncePageMove(moved);
+}
+
+void rpg_01::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  Form_Resize();
+}
+
+void rpg_01::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) Form_Resize();
+}
+
+// --- zoom -------------------------------------------------------------------
+
+void rpg_01::FillZoomBox() {
+  QSignalBlocker quiet(CSize);
+  CSize->clear();
+  CSize->setEditText("100 %");
+  for (const std::string& item : ZoomBoxItems()) CSize->addItem(QString::fromStdString(item));
+  CSize->setEditText(QString::fromStdString(ZoomBoxText(ctx_.ZoomFactor)));
+}
+
+double rpg_01::MeasuredTextRunWidth() const {
+  const TextInputProfile& text = ctx_.files.settings.Profile(TextInputKind::Txt);
+  QtSurface probe(kTwipsPerPixel, kTwipsPerPixel);
+  probe.Font.name = text.FontName;
+  probe.Font.size = ctx_.ZoomFactor * NumberFromText(text.FontSize);
+  return probe.TextWidth(std::string(50, '='));
+}
+
+namespace {
+bool PictureFits(double widthTwips, double heightTwips, double ratio) {
+  double w = std::ceil(widthTwips / kTwipsPerPixel * ratio);
+  double h = std::ceil(heightTwips / kTwipsPerPixel * ratio);
+  return w <= kMaxPictureSidePx && h <= kMaxPictureSidePx && w * h <= kMaxPicturePixels;
+}
+}  // namespace
+
+bool rpg_01::DrawPageAt(int32_t page) {
+  if (!engine_.HasReport()) return false;
+  const double ratio = devicePixelRatioF();
+  if (!PictureFits(area_.p1.Width, area_.p1.Height, ratio)) return false;
+  QtSurface surface(area_.p1.Width, area_.p1.Height, 96, ratio);
+  if (surface.Image().isNull()) return false;  // out of memory: nothing is drawn
+  if (!engine_.DrawPage(page, ctx_.ZoomFactor, surface)) return false;
+  p1->SetImage(surface.Image());
+  StatusPanel1->setText(
+      FromCp1252(PageStatusText(ctx_.language, engine_.CurrentPage(), engine_.PageCount())));
+  return true;
+}
+
+bool rpg_01::DrawCurrentPage() { return DrawPageAt(std::max<int32_t>(1, engine_.CurrentPage())); }
+
+void rpg_01::SizePictureAtZoom() {
+  const bool report = engine_.HasReport();
+  const PageGeometry page = report ? engine_.Geometry() : PageGeometry{};
+  auto sizeAt = [&]() {
+    std::optional<double> run;
+    if (page.TextFitWidth > 0) run = MeasuredTextRunWidth();
+    return PagePictureSize(page, ctx_.ZoomFactor, run);
+  };
+  PictureSize size = sizeAt();
+  // A picture that cannot take the zoomed size falls back to 100 %.
+  if (report && !PictureFits(size.Width, size.Height, devicePixelRatioF())) {
+    boxes_.Show(ctx_.language(kZoomFailedMessage), ctx_.language(kViewerBoxTitle),
+                BoxIcon::Critical, BoxButtons::Ok);
+    ctx_.ZoomFactor = 1;
+    size = sizeAt();
+  }
+  CSize->setEditText(QString::fromStdString(ZoomBoxText(ctx_.ZoomFactor)));
+  StatusBar1->repaint();
+
+  area_.p1.Visible = area_.phor.Visible = area_.pver.Visible = false;
+  pboth->hide();
+  area_.p1.Width = size.Width;
+  area_.p1.Height = size.Height;
+  PageMove moved;
+  WindowFacts facts = Facts();
+  kex::UpdateScrollBars(facts, ctx_.bars, area_, moved);
+  area_.VScroll1.Max = area_.HScroll1.Max = kScrollMax;
+  PlacePictureAfterZoom(facts, ctx_.bars, area_);
+  area_.p1.Visible = report;
+  ApplyArea();
+  AnnouncePageMove(moved);
+}
+
+void rpg_01::Lupas(int operation) {
+  ctx_.flags.ExecEnabled = 0;
+  busy_.SetBusy(false);
+  const QString kept = StatusPanel1->text();
+  if (ZoomAtEnd(ctx_.ZoomFactor, operation)) return;
+  p1->Clear();
+  phor->Clear();
+  pver->Clear();
+  busy_.SetBusy(true);
+  if (auto next = ZoomStep(ctx_.ZoomFactor, operation)) {
+    ctx_.ZoomFactor = *next;
+    StatusPanel1->setText(FromCp1252(ZoomStatusText(ctx_.language, operation, *next)));
+    StatusPanel1->repaint();
+  }
+  SizePictureAtZoom();
+  DrawCurrentPage();
+  StatusPanel1->setText(kept);
+  StatusBar1->repaint();
+  busy_.SetBusy(false);
+}
+
+void rpg_01::CSize_Click() {
+  double zoom = ZoomFromBoxText(ToCp1252(CSize->currentText()));
+  if (ZoomStepIndex(zoom) < 0) return;  // the list holds only the steps
+  ctx_.ZoomFactor = zoom;
+  Lupas(kZoomApply);
+}
+
+bool rpg_01::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == CSize || watched == CSize->lineEdit()) && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    // Nothing is typed into the zoom box; "c" applies the text it shows.
+    if (key->text() == "c") {
+      double zoom = ZoomFromBoxText(ToCp1252(CSize->currentText()));
+      if (ZoomStepIndex(zoom) >= 0) {
+        ctx_.ZoomFactor = zoom;
+        Lupas(kZoomApply);
+      }
+    } else if (key->text() == "+") {
+      Lupas(kZoomIn);
+    } else if (key->text() == "-") {
+      Lupas(kZoomOut);
+    }
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// --- pages --------------------------------------------------------------------
+
+namespace {
+PageState StateOf(const ReportEngine& engine, int32_t maxPages) {
+  PageState s;
+  s.Loaded = engine.HasReport();
+  s.CurrentPage = engine.CurrentPage();
+  s.PageCount = engine.PageCount();
+  s.MaxPages = maxPages;
+  s.PageReady = [&engine](int32_t page) { return engine.PageReady(page); };
+  return s;
+}
+}  // namespace
+
+void rpg_01::FinishPageTurn() {
+  const int pan = ctx_.flags.PanInProgress;
+  ctx_.flags.PanInProgress = 0;
+  area_.VScroll1.Value = 0;
+  VScroll1_Change();
+  if (area_.HScroll1.box.Visible) {
+    area_.HScroll1.Value = 1;
+    HScroll1_Change();
+  }
+  ctx_.flags.PanInProgress = pan;
+  StatusPanel1->setText(FromCp1252(PageStatusText(ctx_.language, engine_.CurrentPage(), engine_.PageCount())));
+}
+
+void rpg_01::ShowPageTurn(int32_t page) {
+  if (DrawPageAt(page)) FinishPageTurn();
+}
+
+void rpg_01::GoToFirstPage() {
+  if (auto page = PageTurnTarget(PageTurn::First, StateOf(engine_, ctx_.folders.MaxPages)))
+    ShowPageTurn(*page);
+}
+
+void rpg_01::GoToPreviousPage() {
+  if (auto page = PageTurnTarget(PageTurn::Previous, StateOf(engine_, ctx_.folders.MaxPages)))
+    ShowPageTurn(*page);
+}
+
+void rpg_01::GoToNextPage() {
+  if (auto page = PageTurnTarget(PageTurn::Next, StateOf(engine_, ctx_.folders.MaxPages)))
+    ShowPageTurn(*page);
+}
+
+void rpg_01::GoToLastPage() {
+  if (auto page = PageTurnTarget(PageTurn::Last, StateOf(engine_, ctx_.folders.MaxPages)))
+    ShowPageTurn(*page);
+}
+
+void rpg_01::SizePicturePlain() {
+  const PageGeometry page = engine_.Geometry();
+  area_.p1.Height = ctx_.ZoomFactor * page.PageLength;
+  area_.p1.Width = ctx_.ZoomFactor * page.PageWidth;
+  ApplyArea();
+}
+
+void rpg_01::GoToPageNumber(int32_t page) {
+  if (!engine_.HasReport()) return;
+  int32_t target = page;
+  if (page == 0) {
+    ModalDialogGuard guard(ctx_.flags);
+    gotopage dialog(ctx_.language, ctx_.flags, this);
+    dialog.Form_Load();
+    dialog.exec();
+    target = dialog.ChosenPage().value_or(engine_.CurrentPage());
+  }
+  repaint();
+  SizePicturePlain();
+  PageJump jump = PageJumpTarget(target, StateOf(engine_, ctx_.folders.MaxPages));
+  if (!jump.Page) return;
+  if (jump.BeyondLast)
+    boxes_.Show(ctx_.language(kBeyondLastPage) + " " + std::to_string(engine_.PageCount()),
+                ctx_.language(kViewerBoxTitle), BoxIcon::Information, BoxButtons::Ok);
+  DrawPageAt(*jump.Page);
+}
+
+// --- opening reports ------------------------------------------------------------
+
+std::string rpg_01::AskReportFile() {
+  ModalDialogGuard guard(ctx_.flags);
+  QString start = ctx_.LastFolder.empty() ? QDir::homePath() : PathToQt(ctx_.LastFolder);
+  QFileDialog dialog(this, Text(ctx_, kOpenTitle), start, OpenDialogFilter(ctx_.language(kOpenFilter)));
+  dialog.setDefaultSuffix("kex");
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front().toStdString();
+}
+
+void rpg_01::OpenReport(std::string address) {
+  if (address.empty()) address = AskReportFile();
+  // A cancelled dialog leaves the shown report as it was.
+  if (address.empty()) return;
+  LoadReport(address);
+}
+
+void rpg_01::comboaddress_KeyPress() {
+  std::string address = TrimBlanks(ToCp1252(comboaddress->currentText()));
+  if (address.empty()) return;
+  HideStartPanel();
+  comboaddress->setEditText(FromCp1252(address));
+  LoadReport(address);
+  p1->setFocus();
+}
+
+void rpg_01::LoadReport(const std::string& file) {
+  ReleaseFreezeButtons();
+  ApplyViewerOptions();
+  ctx_.ZoomFactor = 1;
+  FillZoomBox();
+  HideStartPanel();
+  ctx_.CurrentReportFile = file.empty() ? kNoReportFile : file;
+  busy_.SetBusy(true);
+  LoadOutcome outcome = engine_.Load(ctx_.CurrentReportFile);
+  busy_.SetBusy(false);
+  if (outcome == LoadOutcome::Refused) {
+    if (engine_.HasReport()) Lupas(kZoomApply);
+    return;
+  }
+  if (outcome == LoadOutcome::NoFile) {
+    ctx_.CurrentReportFile = kNoReportFile;
+    p1->Clear();
+    area_.p1.Visible = area_.phor.Visible = area_.pver.Visible = false;
+    pboth->hide();
+    ApplyArea();
+    ShowStartPanel();
+    setWindowTitle(Text(ctx_, kReportTitle));
+    EnableReportButtons();
+    return;
+  }
+  const std::string options = Upper(engine_.ViewerOptions());
+  if (!options.empty()) {
+    ParseViewerOptions(options, ctx_.options, ctx_.bars, this);
+    ApplyViewerOptions();
+  }
+  ctx_.ZoomFactor = NearestZoomStep(engine_.Geometry().OpeningZoom);
+  CSize->setEditText(QString::fromStdString(ZoomBoxText(ctx_.ZoomFactor)));
+  setWindowTitle(FromCp1252(engine_.Title()));
+  EnableReportButtons();
+  area_.VScroll1.Value = area_.HScroll1.Value = 0;
+  SizePictureAtZoom();
+  RunViewerCommand("ZULCMDFIRSTPAGE");
+}
+
+// --- start panel ----------------------------------------------------------------
+
+void rpg_01::ShowStartPanel() {
+  StartPanel panel = PlaceStartPanel(Facts(), ctx_.bars);
+  const double top = AreaTopTwips();
+  auto place = [&](QWidget* w, const Box& b) {
+    w->setGeometry(Px(b.Left), Px(b.Top - top), PxSize(b.Width), PxSize(b.Height));
+    w->show();
+    w->raise();
+  };
+  Label1->setText(Text(ctx_, kStartOpen));
+  Label2->setText(Text(ctx_, kStartHelp));
+  Label3->setText(Text(ctx_, kStartExit));
+  place(Shape, panel.Shape);
+  place(Label1, panel.Label1);
+  place(Label2, panel.Label2);
+  place(Label3, panel.Label3);
+}
+
+void rpg_01::HideStartPanel() {
+  for (QWidget* w : {static_cast<QWidget*>(Shape), static_cast<QWidget*>(Label1),
+                     static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3)})
+    w->hide();
+}
+
+bool rpg_01::StartPanelShown() const { return !Shape->isHidden(); }
+
+void rpg_01::MarkStartLabel(ClickLabel* label) {
+  if (label->Marked()) return;
+  for (ClickLabel* l : {Label1, Label2, Label3}) l->SetMarked(l == label);
+}
+
+// --- toolbar clicks -------------------------------------------------------------
+
+void rpg_01::Toolbar1_ButtonClick(const std::string& key) {
+  ctx_.flags.ExecEnabled = 1;
+  if (key == "back01") GoToFirstPage();
+  else if (key == "back02") GoToPreviousPage();
+  else if (key == "ir") GoToPageNumber(0);
+  else if (key == "for01") GoToNextPage();
+  else if (key == "for02") GoToLastPage();
+  else if (key == "acerca") Lupas(kZoomIn);
+  else if (key == "aleja") Lupas(kZoomOut);
+  else if (key == "abrir") {
+    ctx_.flags.ReportReopened = 1;
+    OpenReport({});
+  } else if (key == "refresh") {
+    ctx_.flags.ReportReopened = 1;
+    std::string address = engine_.ReportAddress();
+    if (!address.empty()) LoadReport(address);
+  } else if (key == "salir") {
+    Form_Terminate();
+  } else if (key == "about") {
+    ShowAbout();
+  }
+}
+
+void rpg_01::Toolbar1_ButtonMenuClick(const std::string& key) {
+  if (key == "openfile") {
+    ctx_.flags.ReportReopened = 1;
+    OpenReport({});
+  }
+}
+
+void rpg_01::Toolbar5_ButtonClick(const std::string& key, bool checked) {
+  if (key == "AUTOSAVE") {
+    // The user's last choice holds for every later load.
+    ctx_.options.AutoSaveOff = checked ? 0 : 1;
+    ctx_.options.AutoSave = checked ? 1 : 0;
+    Toolbar5Button(kAutoSavePosition)
+        .Action->setToolTip(Text(ctx_, checked ? kAutoSaveOnTooltip : kAutoSaveOffTooltip));
+  }
+}
+
+// --- About and exit -------------------------------------------------------------
+
+void rpg_01::ShowAbout() {
+  ModalDialogGuard guard(ctx_.flags);
+  frmSplash about(ctx_, boxes_, this);
+  about.Form_Load();
+  about.exec();
+}
+
+void rpg_01::Form_Terminate() { close(); }
+
+void rpg_01::closeEvent(QCloseEvent* event) {
+  RunExitRoutine(ctx_, boxes_);
+  event->accept();
+}
+
+QString rpg_01::StatusText() const { return StatusPanel1->text(); }
+
+}  // namespace kex
