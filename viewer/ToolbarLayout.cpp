@@ -5,8 +5,8 @@ namespace {
 using K = ButtonKind;
 }  // namespace
 
-const std::array<ButtonSpec, kToolbar1Buttons>& Toolbar1Buttons() {
-  static const std::array<ButtonSpec, kToolbar1Buttons> buttons = {{
+const std::array<ButtonDef, kToolbar1Buttons>& Toolbar1Buttons() {
+  static const std::array<ButtonDef, kToolbar1Buttons> buttons = {{
       {"back01", K::Button, 171, false, true, "go-first", {}},
       {"back02", K::Button, 172, false, true, "go-previous", {}},
       {"ir", K::Button, 173, false, true, "go-jump", {}},
@@ -50,8 +50,8 @@ const std::array<ButtonSpec, kToolbar1Buttons>& Toolbar1Buttons() {
   return buttons;
 }
 
-const std::array<ButtonSpec, kToolbar5Buttons>& Toolbar5Buttons() {
-  static const std::array<ButtonSpec, kToolbar5Buttons> buttons = {{
+const std::array<ButtonDef, kToolbar5Buttons>& Toolbar5Buttons() {
+  static const std::array<ButtonDef, kToolbar5Buttons> buttons = {{
       {"fixedver", K::Check, 369, false, true, "", {}},
       {"fixedhor", K::Check, 370, false, true, "", {}},
       {"fixedboth", K::Check, 371, false, true, "", {}},

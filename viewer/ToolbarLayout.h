@@ -9,19 +9,19 @@ namespace kex {
 
 enum class ButtonKind { Button, Check, Separator, Placeholder, DropDown };
 
-struct MenuEntrySpec {
+struct MenuEntryDef {
   const char* Key;
   int Text;  // language entry; -1: the entry gets its text elsewhere
 };
 
-struct ButtonSpec {
+struct ButtonDef {
   const char* Key;  // "" for the unnamed separators and placeholders
   ButtonKind Kind;
   int Tooltip;      // language entry; -1: none
   bool Down;        // pressed when the window is created
   bool Picture;     // false: a button without a picture
   const char* ThemeIcon;  // name in the desktop icon theme; "" for our own picture only
-  std::vector<MenuEntrySpec> Entries;  // drop-down entries, by position from 1
+  std::vector<MenuEntryDef> Entries;  // drop-down entries, by position from 1
 };
 
 constexpr int kToolbar1Buttons = 38;
@@ -31,8 +31,8 @@ constexpr int kZoomPlaceholderPosition = 9;
 constexpr double kZoomPlaceholderWidth = 950;
 constexpr int kZoomBoxTooltip = 178;
 
-const std::array<ButtonSpec, kToolbar1Buttons>& Toolbar1Buttons();
-const std::array<ButtonSpec, kToolbar5Buttons>& Toolbar5Buttons();
+const std::array<ButtonDef, kToolbar1Buttons>& Toolbar1Buttons();
+const std::array<ButtonDef, kToolbar5Buttons>& Toolbar5Buttons();
 
 // Positions the main window hides when it is created: the freeze buttons of
 // the main toolbar (those of the annotation toolbar stay), and the buttons

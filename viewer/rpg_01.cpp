@@ -192,23 +192,23 @@ void rpg_01::BuildToolbars() {
   connect(CSize, QOverload<int>::of(&QComboBox::activated), this, [this](int) { CSize_Click(); });
 
   const std::string icons = ctx_.folders.ProgramFolder + "/icons/";
-  auto iconFor = [&](const ButtonSpec& spec) {
-    std::string file = spec.Key;
+  auto iconFor = [&](const ButtonDef& def) {
+    std::string file = def.Key;
     if (file.rfind("changecolor", 0) == 0) file = "changecolor";
     QIcon own(PathToQt(icons + file + ".png"));
-    return *spec.ThemeIcon ? QIcon::fromTheme(spec.ThemeIcon, own) : own;
+    return *def.ThemeIcon ? QIcon::fromTheme(def.ThemeIcon, own) : own;
   };
 
-  auto fill = [&](QToolBar* bar, const auto& specs, std::vector<ToolbarSlot>& table, bool main) {
+  auto fill = [&](QToolBar* bar, const auto& defs, std::vector<ToolbarSlot>& table, bool main) {
     table.clear();
-    for (size_t i = 0; i < specs.size(); ++i) {
-      const ButtonSpec& spec = specs[i];
+    for (size_t i = 0; i < defs.size(); ++i) {
+      const ButtonDef& def = defs[i];
       const int position = static_cast<int>(i) + 1;
       ToolbarSlot slot;
-      slot.Key = spec.Key;
-      if (spec.Kind == ButtonKind::Separator) {
+      slot.Key = def.Key;
+      if (def.Kind == ButtonKind::Separator) {
         slot.Action = bar->addSeparator();
-      } else if (spec.Kind == ButtonKind::Placeholder) {
+      } else if (def.Kind == ButtonKind::Placeholder) {
         QWidget* space;
         if (main && position == kZoomPlaceholderPosition) {
           space = new QWidget;
@@ -225,13 +225,13 @@ void rpg_01::BuildToolbars() {
         slot.Action = action;
       } else {
         auto* action = new QAction(bar);
-        if (spec.Picture) action->setIcon(iconFor(spec));
-        action->setCheckable(spec.Kind == ButtonKind::Check);
-        action->setChecked(spec.Down);
+        if (def.Picture) action->setIcon(iconFor(def));
+        action->setCheckable(def.Kind == ButtonKind::Check);
+        action->setChecked(def.Down);
         bar->addAction(action);
-        if (spec.Kind == ButtonKind::DropDown) {
+        if (def.Kind == ButtonKind::DropDown) {
           slot.Menu = new QMenu(bar);
-          for (const MenuEntrySpec& entry : spec.Entries) {
+          for (const MenuEntryDef& entry : def.Entries) {
             QAction* e = slot.Menu->addAction(QString());
             e->setObjectName(entry.Key);
             slot.Entries.push_back(e);
@@ -242,7 +242,7 @@ void rpg_01::BuildToolbars() {
           if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
             button->setPopupMode(QToolButton::MenuButtonPopup);
         }
-        std::string key = spec.Key;
+        std::string key = def.Key;
         if (main)
           connect(action, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
         else
@@ -250,7 +250,7 @@ void rpg_01::BuildToolbars() {
                   [this, key](bool checked) { Toolbar5_ButtonClick(key, checked); });
         slot.Action = action;
       }
-      slot.Action->setObjectName(spec.Key);
+      slot.Action->setObjectName(def.Key);
       slot.Action->setData(position);
       table.push_back(std::move(slot));
     }
@@ -504,15 +504,15 @@ void rpg_01::BuildMenus() {
 }
 
 void rpg_01::SetTexts() {
-  auto setTooltips = [&](const auto& specs, std::vector<ToolbarSlot>& table) {
-    for (size_t i = 0; i < specs.size(); ++i) {
-      const ButtonSpec& spec = specs[i];
+  auto setTooltips = [&](const auto& defs, std::vector<ToolbarSlot>& table) {
+    for (size_t i = 0; i < defs.size(); ++i) {
+      const ButtonDef& def = defs[i];
       QAction* a = table[i].Action;
-      if (spec.Tooltip >= 0) a->setToolTip(Text(ctx_, spec.Tooltip));
-      if (!spec.Picture && spec.Kind != ButtonKind::Separator && spec.Kind != ButtonKind::Placeholder)
-        a->setText(spec.Tooltip >= 0 ? Text(ctx_, spec.Tooltip) : QString::fromLatin1(spec.Key));
-      for (size_t e = 0; e < spec.Entries.size(); ++e)
-        if (spec.Entries[e].Text >= 0) table[i].Entries[e]->setText(Text(ctx_, spec.Entries[e].Text));
+      if (def.Tooltip >= 0) a->setToolTip(Text(ctx_, def.Tooltip));
+      if (!def.Picture && def.Kind != ButtonKind::Separator && def.Kind != ButtonKind::Placeholder)
+        a->setText(def.Tooltip >= 0 ? Text(ctx_, def.Tooltip) : QString::fromLatin1(def.Key));
+      for (size_t e = 0; e < def.Entries.size(); ++e)
+        if (def.Entries[e].Text >= 0) table[i].Entries[e]->setText(Text(ctx_, def.Entries[e].Text));
     }
   };
   setTooltips(Toolbar1Buttons(), toolbar1_);
