@@ -1,0 +1,71 @@
+#include "viewer/commands/PrintSetup.h"
+
+#include <vector>
+
+#include "common/LanguageTable.h"
+#include "common/Paths.h"
+#include "platform/MessageBoxes.h"
+#include "viewer/commands/LaunchGate.h"
+
+namespace kex {
+namespace {
+std::string Flag(int value) { return value == 1 ? "1" : "0"; }
+
+std::string WithTrailingSlash(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+}  // namespace
+
+std::string AnnotatedCopyName(const std::string& reportFile) {
+  return reportFile + kAnnotatedCopySuffix;
+}
+
+std::string WholeDocumentRange(int32_t pageCount) {
+  return pageCount > 0 ? "1-" + std::to_string(pageCount) : std::string("1-");
+}
+
+std::string PrintBaseFolder(const std::string& reportAddress, const std::string& cacheFolder) {
+  std::string address = reportAddress;
+  if (ClassifyAddress(address) == kLocalAddress) return FolderPart(address);
+  return WithTrailingSlash(cacheFolder);
+}
+
+std::optional<std::string> ExpertModeArguments(const std::string& reportFile,
+                                               const PrintOptions& o,
+                                               const std::string& baseFolder,
+                                               std::string* badField) {
+  const std::vector<std::string> fields{
+      kExpertModeMarker,
+      reportFile,
+      o.PrinterName,
+      o.PageRange,
+      std::to_string(o.Copies),
+      Flag(o.Collate),
+      Flag(o.EvenPages),
+      Flag(o.OddPages),
+      o.PrintSection,
+      std::to_string(o.PrintZoom),
+      baseFolder,
+      Flag(o.PrintMarks),
+      Flag(o.FitPage),
+  };
+  std::string joined;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].find(kExpertModeSeparator) != std::string::npos) {
+      if (badField) *badField = fields[i];
+      return std::nullopt;
+    }
+    if (i > 0) joined += kExpertModeSeparator;
+    joined += fields[i];
+  }
+  return joined;
+}
+
+bool StartPrintProgram(const std::string& arguments, const std::string& programFolder,
+                       MessageBoxes& boxes, const LanguageTable& language) {
+  return StartProgramOrSay(WithTrailingSlash(programFolder) + kPrintProgramName, {arguments},
+                           boxes, language);
+}
+
+}  // namespace kex

@@ -1,0 +1,62 @@
+#pragma once
+// The print options, the one argument the print program takes, and starting
+// that program. The viewer never prints by itself: kexprint in the program
+// folder does, from the argument alone, and nothing comes back.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kex {
+
+class MessageBoxes;
+struct LanguageTable;
+
+constexpr const char* kPrintProgramName = "kexprint";
+constexpr const char* kExpertModeMarker = "#EXPERTMODE";
+constexpr char kExpertModeSeparator = '|';
+// The annotated copy the print program reads is the report file with this
+// appended, exactly as the annotation writer names it.
+constexpr const char* kAnnotatedCopySuffix = "wm2";
+
+// What the print dialog collects; kept from one print to the next, and
+// seeded from the report's settings at every load.
+struct PrintOptions {
+  std::string PrinterName;  // device name; empty: the report's or the default printer
+  std::string PageRange;    // such as "1-3,7"; empty: the whole document
+  int32_t Copies = 1;
+  int Collate = 0;
+  int EvenPages = 1;
+  int OddPages = 1;
+  std::string PrintSection;  // cleared before every dialog
+  int32_t PrintZoom = 100;   // per cent
+  int PrintMarks = 1;        // print marks, check marks and notes too
+  int FitPage = 0;           // scale the page to the paper
+  int PrintConfirmed = 0;    // 1: the dialog chose a local printer; the hand-off consumes it
+};
+
+// The file name the annotated copy of `reportFile` has.
+std::string AnnotatedCopyName(const std::string& reportFile);
+
+// "1-" and the page count for the whole document; "1-" alone while the
+// pages are still being counted (pageCount below 1).
+std::string WholeDocumentRange(int32_t pageCount);
+
+// Where relative picture names of the report are found, ending with "/":
+// the report's own folder for a local address, the download cache for a web one.
+std::string PrintBaseFolder(const std::string& reportAddress, const std::string& cacheFolder);
+
+// The thirteen fields joined by "|": "#EXPERTMODE", the report file, the
+// printer, the pages, copies, collate, even, odd, section, zoom, base folder,
+// marks, fit. The fields are not escaped, so a field holding "|" would shift
+// every field after it: nullopt then, with the offending text in `badField`.
+std::optional<std::string> ExpertModeArguments(const std::string& reportFile,
+                                               const PrintOptions& options,
+                                               const std::string& baseFolder,
+                                               std::string* badField = nullptr);
+
+// Starts programFolder/kexprint with `arguments` as its single argument and
+// does not wait for it. A missing or failing program is said in a box.
+bool StartPrintProgram(const std::string& arguments, const std::string& programFolder,
+                       MessageBoxes& boxes, const LanguageTable& language);
+
+}  // namespace kex
