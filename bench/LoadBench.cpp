@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   for (int round = 0; round < 3; ++round) {
     kextest::SnapSession snap(kex::ProgramFolderOfExecutable());
     t = std::chrono::steady_clock::now();
-    if (snap.Load(path) != kex::LoadOutcome::Loaded) {
+    if (snap.Load(path) != kex::ActivationOutcome::Loaded) {
       std::fprintf(stderr, "the report was not loaded\n");
       return 1;
     }

@@ -131,7 +131,9 @@ void PaginateReport(ReportSession& s) {
   const int32_t maxPages = index.MaxPages();
   auto& labels = ctx.Pages.PageLabels;
   labels.resize(static_cast<size_t>(maxPages) + 1);
-  s.PaginationActive = 1;
+  // While the report is laid out the measure pass takes the notes and marks
+  // written in it into the annotation table, once per load.
+  ctx.ReadingAnnotations = 1;
   ctx.Pages.CurrentPage = 0;
   ctx.Pages.PageCount.reset();
   bool limitReached = false;
@@ -164,7 +166,7 @@ void PaginateReport(ReportSession& s) {
     if (atEnd) break;
   }
   int32_t count = ctx.Pages.CurrentPage;
-  s.PaginationActive = 0;
+  ctx.ReadingAnnotations = 0;
 
   // Where the last page really ends, for the trailing page break.
   l.CurrentY = 0;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -168,18 +169,18 @@ void ReportLoader::ShowNoReport(bool withMessage) {
   ui_.SetCaption(l(140));
 }
 
-LoadOutcome ReportLoader::Form_activate() {
+ActivationOutcome ReportLoader::Form_activate() {
   ui_.ReleaseFreezeButtons();
   if (ActivateGuard == 1) {
     ActivateGuard = 0;
-    return LoadOutcome::Guarded;
+    return ActivationOutcome::Guarded;
   }
   ui_.ApplyViewerOptions();
   if (SearchRequested == 1) {
     // A dialog asked only for a repaint: the zoom of the page shown stays.
     SearchRequested = 0;
     ui_.Repaint();
-    return LoadOutcome::Repainted;
+    return ActivationOutcome::Repainted;
   }
   MailAsPdf = ReadMailAsPdf(folders_.DataFolder, PdfConverterFound);
   ui_.SetPdfButtonVisible(PdfConverterFound);
@@ -189,8 +190,8 @@ LoadOutcome ReportLoader::Form_activate() {
   if (!HasDot(CurrentReportFile)) CurrentReportFile += kNoReport;
   ui_.ApplyViewerOptions();
   c.file = CurrentReportFile;
-  if (!ResolveAddress(c)) return LoadOutcome::Refused;
-  if (!DispatchByKind(c)) return LoadOutcome::Refused;
+  if (!ResolveAddress(c)) return ActivationOutcome::Refused;
+  if (!DispatchByKind(c)) return ActivationOutcome::Refused;
 
   ui_.SetAddressText(ReportAddress);
   AddToAddressHistory(folders_.DataFolder, ReportAddress, options_.NoHistory == 1);
@@ -199,16 +200,16 @@ LoadOutcome ReportLoader::Form_activate() {
   const bool placeholder = c.file == kNoReport;
   if (placeholder || FileExists(c.file) != 1) {
     ShowNoReport(!placeholder);
-    return ReportShown ? LoadOutcome::Refused : LoadOutcome::NoReport;
+    return ReportShown ? ActivationOutcome::Refused : ActivationOutcome::NoReport;
   }
-  if (!FileTests(c)) return LoadOutcome::Refused;
+  if (!FileTests(c)) return ActivationOutcome::Refused;
   SetBusyPointer(1, busy_);
-  if (!ExpandIncludes(c)) return LoadOutcome::Refused;
+  if (!ExpandIncludes(c)) return ActivationOutcome::Refused;
   if (c.lines < 2) {
     ShowNoReport(true);
-    return LoadOutcome::Refused;
+    return ActivationOutcome::Refused;
   }
-  if (!CheckStructure(c)) return LoadOutcome::Refused;
+  if (!CheckStructure(c)) return ActivationOutcome::Refused;
   ApplyConversionLine(c);
   CopySettingsBlock(c);
   ui_.SetStatusText(s_.Interp.Language->operator()(137));
@@ -231,9 +232,9 @@ LoadOutcome ReportLoader::Form_activate() {
   LoadReportVariables(c);
   ApplyReportSettings(c);
   SizePagePicture();
-  if (!WriteStoreAndShowFirstPage(c)) return LoadOutcome::Refused;
+  if (!WriteStoreAndShowFirstPage(c)) return ActivationOutcome::Refused;
   ReportShown = true;
-  return LoadOutcome::Loaded;
+  return ActivationOutcome::Loaded;
 }
 
 bool ReportLoader::ResolveAddress(Candidate& c) {
@@ -555,7 +556,8 @@ void ReportLoader::ApplyReportSettings(Candidate& c) {
   layout.Barcode.BarWidth = barWidth < 1 ? 1 : barWidth;
   layout.Barcode.DefaultBarWidth = layout.Barcode.BarWidth;
   std::string spacing = get("SPACING");
-  layout.DefaultSpacing = spacing.empty() ? kDefaultLineSpacing : NumberFromText(spacing);
+  layout.DefaultSpacing =
+      spacing.empty() ? kDefaultLineSpacing : std::clamp(NumberFromText(spacing), -kMaxCoordinate, kMaxCoordinate);
   layout.LineSpacing = layout.DefaultSpacing;
 
   // A report marked for deletion after viewing is deleted only when it is a

@@ -81,7 +81,7 @@ class LoaderUi : public ReportUi {
   virtual ProgressSink* Progress() { return nullptr; }
 };
 
-enum class LoadOutcome {
+enum class ActivationOutcome {
   Guarded,    // a dialog had just closed: nothing reloaded
   Repainted,  // a repaint was asked for, nothing loaded
   Loaded,
@@ -97,7 +97,7 @@ class ReportLoader {
 
   // The load protocol: whoever wants a load sets CurrentReportFile (a
   // reload: ReportAddress), ActivateGuard 0, and calls it.
-  LoadOutcome Form_activate();
+  ActivationOutcome Form_activate();
 
   // State of the protocol.
   std::string CurrentReportFile = ".kex";  // ".kex" alone: no report

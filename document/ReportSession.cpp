@@ -20,7 +20,7 @@ void ReportSession::AddSection(std::string& line) {
   int32_t start = page >= 0 && static_cast<size_t>(page) < Pages.PageStartIndex.size()
                       ? Pages.PageStartIndex[static_cast<size_t>(page)]
                       : 0;
-  if (Sections.AddSection(line, start, *Ui)) Ui->RunViewerCommand("ZULCMDSECTIONBAR=Y");
+  if (Sections.AddSection(line, start, *Ui)) Ui->RunViewerCommand("ZULCMDSECTIONBAR=1");
 }
 
 void ReportSession::RunViewerCommand(const std::string& command) { Ui->RunViewerCommand(command); }

@@ -52,9 +52,6 @@ class ReportSession : public InterpreterHost {
   PageIndex Pages;
   SectionTable Sections;
   int32_t CurrentRecord = 0;
-  // 1 while pagination runs: the measure pass then takes the notes and marks
-  // written in the report into the annotation table.
-  int16_t PaginationActive = 0;
 
   // Convenience views of the interpreter's page numbering.
   int32_t CurrentPage() const { return Interp.Pages.CurrentPage; }

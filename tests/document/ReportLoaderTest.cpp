@@ -84,7 +84,7 @@ struct LoaderFixture {
     WriteFile(dir / name, text);
     return dir / name;
   }
-  LoadOutcome Load(const std::string& address) {
+  ActivationOutcome Load(const std::string& address) {
     loader.CurrentReportFile = address;
     loader.ReportAddress = address;
     loader.ActivateGuard = 0;
@@ -103,7 +103,7 @@ const std::string kSimple =
 TEST(ReportLoader, LoadsALocalReport) {
   LoaderFixture f;
   auto outcome = f.Load(f.Report("sales.kex", kSimple));
-  ASSERT_EQ(outcome, LoadOutcome::Loaded) << f.LastBox();
+  ASSERT_EQ(outcome, ActivationOutcome::Loaded) << f.LastBox();
   EXPECT_EQ(f.session.PageCount(), 1);
   EXPECT_EQ(f.ui.caption, "Sales");
   EXPECT_EQ(f.session.Interp.Layout.MaxY, 2500);
@@ -135,22 +135,22 @@ TEST(ReportLoader, RefusedReportsKeepWhatWasShown) {
       {"long.kex", "[HEADER]\r\n[DATA]\r\n" + std::string(1001, 'x') + "\r\n", "<145>"},
   };
   LoaderFixture f;
-  ASSERT_EQ(f.Load(f.Report("good.kex", kSimple)), LoadOutcome::Loaded);
+  ASSERT_EQ(f.Load(f.Report("good.kex", kSimple)), ActivationOutcome::Loaded);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(f.Load(f.Report(c.name, c.text)), LoadOutcome::Refused);
+    EXPECT_EQ(f.Load(f.Report(c.name, c.text)), ActivationOutcome::Refused);
     EXPECT_EQ(f.LastBox().substr(0, c.message.size()), c.message);
     EXPECT_EQ(f.boxes.shown.back().title, "<42>");
     EXPECT_TRUE(f.session.Store.IsOpen());  // the report shown before is still there
     EXPECT_EQ(f.session.PageCount(), 1);
   }
-  EXPECT_EQ(f.Load(f.dir / "missing.kex"), LoadOutcome::Refused);
+  EXPECT_EQ(f.Load(f.dir / "missing.kex"), ActivationOutcome::Refused);
   EXPECT_EQ(f.LastBox(), "<138>");
 }
 
 TEST(ReportLoader, NothingToShowGivesTheStartPanel) {
   LoaderFixture f;
-  EXPECT_EQ(f.Load(""), LoadOutcome::NoReport);
+  EXPECT_EQ(f.Load(""), ActivationOutcome::NoReport);
   EXPECT_TRUE(f.boxes.shown.empty());  // the placeholder is no error
   EXPECT_TRUE(f.ui.startPanel);
   EXPECT_EQ(f.ui.caption, "<140>");
@@ -161,20 +161,20 @@ TEST(ReportLoader, NothingToShowGivesTheStartPanel) {
 TEST(ReportLoader, GuardsConsumeTheirFlags) {
   LoaderFixture f;
   f.loader.ActivateGuard = 1;
-  EXPECT_EQ(f.loader.Form_activate(), LoadOutcome::Guarded);
+  EXPECT_EQ(f.loader.Form_activate(), ActivationOutcome::Guarded);
   EXPECT_EQ(f.loader.ActivateGuard, 0);
   f.loader.SearchRequested = 1;
-  EXPECT_EQ(f.loader.Form_activate(), LoadOutcome::Repainted);
+  EXPECT_EQ(f.loader.Form_activate(), ActivationOutcome::Repainted);
   EXPECT_EQ(f.loader.SearchRequested, 0);
 }
 
 TEST(ReportLoader, UnconvertedKindsAreRefusedWithAClearMessage) {
   LoaderFixture f;
-  EXPECT_EQ(f.Load(f.Report("list.txt", "a\r\nb\r\n")), LoadOutcome::Refused);
+  EXPECT_EQ(f.Load(f.Report("list.txt", "a\r\nb\r\n")), ActivationOutcome::Refused);
   EXPECT_NE(f.LastBox().find("cannot be converted"), std::string::npos);
-  EXPECT_EQ(f.Load(f.dir / "missing.ktp"), LoadOutcome::Refused);
+  EXPECT_EQ(f.Load(f.dir / "missing.ktp"), ActivationOutcome::Refused);
   EXPECT_EQ(f.LastBox(), "<134>");
-  EXPECT_EQ(f.Load(f.dir / "missing.lst"), LoadOutcome::Refused);
+  EXPECT_EQ(f.Load(f.dir / "missing.lst"), ActivationOutcome::Refused);
   EXPECT_EQ(f.LastBox(), "<135>");
 }
 
@@ -183,7 +183,7 @@ TEST(ReportLoader, IncludesAreExpandedOnce) {
   WriteFile(f.dir / "part.txt", "P1{\\N}\r\n{COPY=nested.txt}");
   f.Report("inc.kex", "[HEADER]\r\n[DATA]\r\n  {copy=part.txt}\r\n{COPY=part.txt}\r\n"
                       "{COPY=missing.txt}\r\n{COPY=part.txt} trailing\r\n");
-  ASSERT_EQ(f.Load(f.dir / "inc.kex"), LoadOutcome::Loaded) << f.LastBox();
+  ASSERT_EQ(f.Load(f.dir / "inc.kex"), ActivationOutcome::Loaded) << f.LastBox();
   std::string expanded = kextest::ReadFile(f.loader.CurrentReportFile);
   const std::string error = "{100}<147>{\\n}";
   EXPECT_EQ(expanded, "[HEADER]\r\n[DATA]\r\nP1{\\N}\r\n{COPY=nested.txt}\r\nP1{\\N}\r\n{COPY=nested.txt}\r\n" +
@@ -205,7 +205,7 @@ TEST(ReportLoader, SettingsTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.settings);
     LoaderFixture f;
-    ASSERT_EQ(f.Load(f.Report("s.kex", c.settings + "[HEADER]\r\n[DATA]\r\nL1\r\n")), LoadOutcome::Loaded)
+    ASSERT_EQ(f.Load(f.Report("s.kex", c.settings + "[HEADER]\r\n[DATA]\r\nL1\r\n")), ActivationOutcome::Loaded)
         << f.LastBox();
     const LayoutState& l = f.session.Interp.Layout;
     EXPECT_DOUBLE_EQ(l.ZoomFactor, c.zoom);
@@ -222,7 +222,7 @@ TEST(ReportLoader, PacksAreUnpackedAndShown) {
   std::string container = f.dir / "bundle.kpc";
   ASSERT_GE(AddFileToPackContainer(f.dir / "packed.kex", container, "packed", key), 0);
   ASSERT_TRUE(CreatePackFile(container, f.dir / "bundle.kpk"));
-  ASSERT_EQ(f.Load(f.dir / "bundle.kpk"), LoadOutcome::Loaded) << f.LastBox();
+  ASSERT_EQ(f.Load(f.dir / "bundle.kpk"), ActivationOutcome::Loaded) << f.LastBox();
   EXPECT_EQ(f.loader.LoadedFromPack, 1);
   EXPECT_EQ(f.ui.caption, "Sales");
 }
@@ -230,11 +230,11 @@ TEST(ReportLoader, PacksAreUnpackedAndShown) {
 TEST(ReportLoader, DeleteAfterOnlyTouchesTheLocalReport) {
   LoaderFixture f;
   std::string path = f.Report("once.kex", "DELETE_AFTER=y\r\n[HEADER]\r\n[DATA]\r\nL1\r\n");
-  ASSERT_EQ(f.Load(path), LoadOutcome::Loaded);
+  ASSERT_EQ(f.Load(path), ActivationOutcome::Loaded);
   EXPECT_FALSE(kextest::Exists(path));
   std::string kept = f.Report("kept.kex", "DELETE_AFTER=Y\r\n[HEADER]\r\n[DATA]\r\nL1\r\n");
   f.loader.ReportReopened = 1;
-  ASSERT_EQ(f.Load(kept), LoadOutcome::Loaded);
+  ASSERT_EQ(f.Load(kept), ActivationOutcome::Loaded);
   EXPECT_TRUE(kextest::Exists(kept));
 }
 
@@ -245,11 +245,11 @@ TEST(ReportLoader, WebReportsComeThroughTheCache) {
   WriteFile(site / "part.txt", "FromSite{\\N}\r\n");
   kextest::LoopbackServer server("http", site.path());
   ASSERT_GT(server.port(), 0);
-  ASSERT_EQ(f.Load(server.url("/web.kex")), LoadOutcome::Loaded) << f.LastBox();
+  ASSERT_EQ(f.Load(server.url("/web.kex")), ActivationOutcome::Loaded) << f.LastBox();
   EXPECT_EQ(f.ui.caption, "Web");
   std::string expanded = kextest::ReadFile(f.loader.CurrentReportFile);
   EXPECT_NE(expanded.find("FromSite"), std::string::npos);  // a relative include from the same site
   EXPECT_NE(expanded.find("{100}<147>"), std::string::npos);  // no file of this machine
-  EXPECT_EQ(f.Load(server.url("/missing.kex")), LoadOutcome::Refused);
+  EXPECT_EQ(f.Load(server.url("/missing.kex")), ActivationOutcome::Refused);
   EXPECT_NE(f.LastBox().find("<138>"), std::string::npos);
 }

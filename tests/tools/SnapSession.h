@@ -34,6 +34,7 @@ class SnapSession : public kex::LoaderUi {
     languageLoaded = kex::LoadLanguageFile(programFolder, language);
     language.BuiltInShiftKey = kex::AssembleBuiltInShiftKey();
     settings.MaxYDefault = "500";
+    session.Interp.BOXZMZ = settings.BOXZMZ;
   }
   ~SnapSession() override {
     session.Store.Close();
@@ -41,7 +42,7 @@ class SnapSession : public kex::LoaderUi {
   }
 
   // Loads a report as the viewer does; page 1 is drawn.
-  kex::LoadOutcome Load(const std::string& address) {
+  kex::ActivationOutcome Load(const std::string& address) {
     loader.CurrentReportFile = address;
     loader.ReportAddress = address;
     return loader.Form_activate();

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   kextest::SnapSession snap(kex::ProgramFolderOfExecutable());
-  if (snap.Load(argv[1]) != kex::LoadOutcome::Loaded) {
+  if (snap.Load(argv[1]) != kex::ActivationOutcome::Loaded) {
     std::fprintf(stderr, "kexsnap: %s was not loaded\n", argv[1]);
     return 1;
   }
