@@ -10,7 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/qt/Encoding.h"
 #include "platform/qt/QtDesktop.h"
-#include "viewer/ReportEngine.h"
+#include "viewer/DocumentEngine.h"
 #include "viewer/Startup.h"
 #include "viewer/ViewerContext.h"
 #include "viewer/rpg_01.h"
@@ -43,8 +43,7 @@ int main(int argc, char** argv) {
   kex::StartupResult result = kex::PrepareStartup(context, services);
   if (result != kex::StartupResult::Ready) return kex::ExitCodeOf(result);
 
-  // Stands in for the report engine until the real one is wired in.
-  kex::BlankReportEngine engine;
+  kex::DocumentEngine engine(context, boxes, busy, clock);
   kex::rpg_01 window(context, engine, boxes, busy);
   boxes.SetParent(&window);
   kex::FinishStartup(context, window, busy);
