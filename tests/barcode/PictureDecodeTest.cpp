@@ -8,27 +8,13 @@
 #include "barcode/ModuleEncoder.h"
 #include "barcode/SurfaceBarcodeDrawer.h"
 #include "platform/qt/QtSurface.h"
+#include "support/QtEnvironment.h"
 #include "support/TestSupport.h"
 
 namespace kex {
 namespace {
 
-// Fonts need a GUI application; the offscreen platform needs no display.
-class GuiEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    app_ = new QGuiApplication(argc_, argv_);
-  }
-  void TearDown() override { delete app_; }
-
- private:
-  int argc_ = 1;
-  char name_[16] = "barcode_tests";
-  char* argv_[2] = {name_, nullptr};
-  QGuiApplication* app_ = nullptr;
-};
-[[maybe_unused]] auto* const gGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+KEX_QT_TEST_ENVIRONMENT(QGuiApplication);
 
 struct Symbol {
   int16_t mode;

@@ -10,27 +10,13 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "support/QtEnvironment.h"
 #include "support/TestSupport.h"
 
 namespace kex {
 namespace {
 
-// Fonts and pictures need a GUI application; the offscreen platform needs no display.
-class GuiEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    app_ = new QGuiApplication(argc_, argv_);
-  }
-  void TearDown() override { delete app_; }
-
- private:
-  int argc_ = 1;
-  char name_[16] = "platform_tests";
-  char* argv_[2] = {name_, nullptr};
-  QGuiApplication* app_ = nullptr;
-};
-[[maybe_unused]] auto* const gGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+KEX_QT_TEST_ENVIRONMENT(QGuiApplication);
 
 constexpr int32_t kBlack = 0, kWhite = 0xFFFFFF, kRed = 0x0000FF, kGreen = 0x00FF00,
                   kBlue = 0xFF0000;
