@@ -12,7 +12,8 @@ template <class App>
 class QtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (!platform || !*platform) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     app_ = new App(argc_, argv_);
   }
   void TearDown() override { delete app_; }
