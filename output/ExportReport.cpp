@@ -1,0 +1,193 @@
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "common/Paths.h"
+#include "common/TextFile.h"
+#include "output/Exports.h"
+#include "output/PackReport.h"
+#include "platform/FileLookup.h"
+#include "platform/Processes.h"
+#include "platform/net/SafeFiles.h"
+
+namespace kex {
+
+namespace {
+
+bool EndsWith(const std::string& text, const std::string& ending) {
+  return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+bool Offers(const ExportKinds& offered, ExportKind kind) {
+  switch (kind) {
+    case ExportKind::Csv: return offered.Csv;
+    case ExportKind::Spreadsheet: return offered.Spreadsheet;
+    case ExportKind::Text: return offered.Text;
+    case ExportKind::Pdf: return offered.Pdf;
+    case ExportKind::None: return false;
+  }
+  return false;
+}
+
+// Waits for the converter, letting the window's events run; a converter
+// that does not end in time is stopped. Its exit status, or -1.
+int WaitForConverter(int32_t pid, OutputUi& ui) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kPdfConverterTimeoutSeconds);
+  while (true) {
+    WaitOutcome outcome = WaitForProcessEnd(pid, 100);
+    if (outcome == WaitOutcome::Ended) return LastExitStatus(pid);
+    if (outcome == WaitOutcome::Failed) return -1;
+    if (std::chrono::steady_clock::now() >= until) {
+      ::kill(pid, SIGTERM);
+      WaitForProcessEnd(pid, 5000);
+      return -1;
+    }
+    ui.ProcessPendingEvents();
+  }
+}
+
+}  // namespace
+
+ExportKind ExportKindOfName(const std::string& name) {
+  const std::string u = Upper(name);
+  for (const char* wild : {"*.CSV", "*.XLS", "*.XLSX", "*.PDF", "*.TXT"})
+    if (EndsWith(u, wild)) return ExportKind::None;
+  if (EndsWith(u, ".CSV")) return ExportKind::Csv;
+  if (EndsWith(u, ".XLS") || EndsWith(u, ".XLSX")) return ExportKind::Spreadsheet;
+  if (EndsWith(u, ".TXT")) return ExportKind::Text;
+  if (EndsWith(u, ".PDF")) return ExportKind::Pdf;
+  return ExportKind::None;
+}
+
+std::string DefaultExportName(const std::string& reportTitle) {
+  std::string name = reportTitle;
+  for (char& c : name)
+    if (c == '/' || c == '\\' || c == '*' || c == ':' || c == '.') c = '-';
+  if (name.size() > kDefaultExportNameLength) name.resize(kDefaultExportNameLength);
+  return name;
+}
+
+std::string ExportDialogFilter(const LanguageTable& language, const std::string& reportAddress,
+                               bool pdfConverterFound) {
+  const std::string tail = Upper(reportAddress.size() >= 4 ? reportAddress.substr(reportAddress.size() - 4)
+                                                           : reportAddress);
+  std::string filter = tail == ".TXT" || tail == ".LST" || tail == ".PRN" ? language(373)
+                                                                            : language(372) + language(373);
+  if (pdfConverterFound) filter += kPdfFilterPair;
+  return filter;
+}
+
+std::string DecideExportMethod(const LineStore& store, char open, char close) {
+  const std::string block = Upper(std::string{open, 'E', close});
+  const std::string first = Upper(std::string{open, 'E', ';'});
+  std::string line;
+  for (int32_t r = 1; r <= store.RecordCount(); ++r) {
+    store.ReadLine(r, line);
+    const std::string head = Upper(line.substr(0, 3));
+    if (head == block || head == first) return "OLD";
+    if (line == "END_OF_FILE") break;
+  }
+  return "NEW";
+}
+
+bool MayExport(OutputContext& ctx) {
+  return ctx.ReportLoaded() && PermissionGranted(ctx, Permission::Export);
+}
+
+ExportKind PrepareExportTarget(OutputContext& ctx, OutputState& state, const std::string& path,
+                               const ExportKinds& offered) {
+  const ExportKind kind = ExportKindOfName(path);
+  if (!Offers(offered, kind)) return ExportKind::None;
+  state.ExportFileName = path;
+  if (!ConfirmReplace(ctx, path)) return ExportKind::None;
+  std::string error;
+  if (!CanWriteFile(path, error)) {
+    if (kind == ExportKind::Pdf && !offered.Csv) ShowOutputError(ctx, outtext::kPdfCannotCreate, error, outtext::kTitle);
+    else ShowOutputError(ctx, outtext::kCannotCreate, error);
+    return ExportKind::None;
+  }
+  state.ExportMethod = DecideExportMethod(ctx.Session.Store, ctx.Layout().OpenDelimiter,
+                                          ctx.Layout().CloseDelimiter);
+  return kind;
+}
+
+std::string PdfConverterPath(const Folders& folders) {
+  const std::string path = FindFileAnyCase(folders.ProgramFolder + "/" + kPdfConverterName);
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0) return {};
+  return path;
+}
+
+OutputStatus RunPdfConverter(OutputContext& ctx, const std::string& source, const std::string& target,
+                             const std::string& option) {
+  const std::string converter = PdfConverterPath(ctx.Dirs);
+  if (converter.empty()) {
+    ShowOutputError(ctx, outtext::kProgramNotInstalled, ctx.Dirs.ProgramFolder + "/" + kPdfConverterName);
+    return OutputStatus::Failed;
+  }
+  std::string temp;
+  int fd = OpenTempBeside(target, temp, 0666);
+  if (fd < 0) {
+    ShowOutputError(ctx, outtext::kCannotCreate, target);
+    return OutputStatus::Failed;
+  }
+  ::close(fd);
+  ctx.Ui.SetBusy(true);
+  std::string error;
+  const int32_t pid = StartProgram(converter, {source, temp, option}, &error);
+  const int status = pid > 0 ? WaitForConverter(pid, ctx.Ui) : -1;
+  ctx.Ui.SetBusy(false);
+  struct stat st;
+  const bool made = status == 0 && ::stat(temp.c_str(), &st) == 0 && st.st_size > 0;
+  if (!made || ::rename(temp.c_str(), target.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    if (error.empty()) error = status > 0 ? converter + ": exit status " + std::to_string(status) : target;
+    ShowOutputError(ctx, outtext::kPdfFailed, error);
+    return OutputStatus::Failed;
+  }
+  return OutputStatus::Done;
+}
+
+OutputStatus ConvertToPdf(OutputContext& ctx, const std::string& target, const std::string& option) {
+  if (!ctx.ReportLoaded()) return OutputStatus::NothingLoaded;
+  if (!PermissionGranted(ctx, Permission::Export)) return OutputStatus::NotAllowed;
+  std::string source = ctx.Loader.CurrentReportFile;
+  if (ctx.Annotations.AnnotationsChanged()) {
+    source = CreateTimedWorkFile(ctx.Dirs.WorkFolder, "exp", ".kex", ctx.Time().Now());
+    if (source.empty()) {
+      ShowOutputError(ctx, outtext::kCannotCreate, ctx.Dirs.WorkFolder);
+      return OutputStatus::Failed;
+    }
+    const OutputStatus packed = PackShownReport(ctx, source);
+    if (packed != OutputStatus::Done) return packed;
+  }
+  return RunPdfConverter(ctx, source, target, option);
+}
+
+OutputStatus ExportReportTo(OutputContext& ctx, OutputState& state, const std::string& path,
+                            const std::string& csvDelimiter) {
+  if (!ctx.ReportLoaded()) return OutputStatus::NothingLoaded;
+  if (!PermissionGranted(ctx, Permission::Export)) return OutputStatus::NotAllowed;
+  switch (PrepareExportTarget(ctx, state, path, kAllExportKinds)) {
+    case ExportKind::None:
+      return OutputStatus::Declined;
+    case ExportKind::Csv:
+      return ExportToCsv(ctx, state, state.ExportMethod == "OLD" ? 'O' : 'C', path, csvDelimiter);
+    case ExportKind::Spreadsheet:
+      return WriteSpreadsheetFile(ctx, state, path, true);
+    case ExportKind::Text:
+      return ExportToText(ctx, state, path);
+    case ExportKind::Pdf:
+      return ConvertToPdf(ctx, path);
+  }
+  return OutputStatus::Declined;
+}
+
+bool OpenExportedFile(const std::string& path) {
+  if (FileExists(path) != 1) return false;
+  return OpenWithDesktop(path);
+}
+
+}  // namespace kex

@@ -1,0 +1,124 @@
+#pragma once
+// Exporting the shown report: delimited text, spreadsheet, plain text and
+// PDF. The export dialog (or the spreadsheet or PDF button) lets the user
+// choose a target; everything after that choice is here. Every writer
+// writes beside the target and replaces it only when complete.
+//
+// The window's flow for the export dialog:
+//   if (!MayExport(ctx)) return;                       // not loaded / not allowed
+//   filter = ExportDialogFilter(...); name = DefaultExportName(title);
+//   ... save dialog ...
+//   kind = PrepareExportTarget(ctx, state, chosen, AllExportKinds);
+//   switch (kind): Csv -> ExportToCsv, Text -> ExportToText,
+//                  Spreadsheet -> the options dialog, then WriteSpreadsheetFile,
+//                  Pdf -> ConvertToPdf
+// ExportReportTo does all of it without dialogs.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "output/OutputContext.h"
+#include "output/SpreadsheetRow.h"
+
+namespace kex {
+
+struct OutputState : OutputStateBase {
+  SpreadsheetCells Cells;
+};
+
+constexpr const char* kSpreadsheetPrologueFile = "bxls.dat";
+constexpr const char* kPdfConverterName = "kex2pdf";
+constexpr const char* kPdfFilterPair = "PDF file (*.pdf)|*.pdf|";
+constexpr size_t kDefaultExportNameLength = 30;
+// A converter still running after this long is stopped and the export fails.
+constexpr int kPdfConverterTimeoutSeconds = 600;
+
+enum class ExportKind { None, Csv, Spreadsheet, Text, Pdf };
+
+// The kinds a starter offers: the export dialog all four, the spreadsheet
+// button only the spreadsheet, the PDF button only PDF.
+struct ExportKinds {
+  bool Csv = true, Spreadsheet = true, Text = true, Pdf = true;
+};
+constexpr ExportKinds kAllExportKinds{};
+constexpr ExportKinds kSpreadsheetOnly{false, true, false, false};
+constexpr ExportKinds kPdfOnly{false, false, false, true};
+
+// The kind the name's extension chooses (".CSV", ".XLS", ".XLSX", ".TXT",
+// ".PDF" in any case); None for another extension or a name still ending in
+// a wildcard pattern such as "*.csv".
+ExportKind ExportKindOfName(const std::string& name);
+
+// The report title with "/", "\", "*", ":" and "." turned into "-", cut to
+// 30 characters: the name a save dialog proposes.
+std::string DefaultExportName(const std::string& reportTitle);
+
+// The filter of the export dialog (language texts 372 and 373, or 373 alone
+// for a report converted from a text listing; the PDF pair when the
+// converter is there), as "description|pattern|" pairs.
+std::string ExportDialogFilter(const LanguageTable& language, const std::string& reportAddress,
+                               bool pdfConverterFound);
+
+// "NEW", or "OLD" when a stored line begins with the command E alone or
+// followed by ";" ("{E}", "{E;"), letters in any case.
+std::string DecideExportMethod(const LineStore& store, char openDelimiter, char closeDelimiter);
+
+// Before the save dialog: a report is shown and may be exported (else the
+// refusal box). False: the starter stops.
+bool MayExport(OutputContext& ctx);
+
+// After the save dialog: the kind of `path` among `offered` (None ends the
+// export silently), the question before replacing an existing file, and the
+// test that the file can be written (language text 158). Sets
+// state.ExportFileName and state.ExportMethod.
+ExportKind PrepareExportTarget(OutputContext& ctx, OutputState& state, const std::string& path,
+                               const ExportKinds& offered);
+
+// Delimited text. `method` 'C' interprets every stored line; 'O' exports the
+// report file's lines that begin with the command E, cutting fields at every
+// command beginning with T. `delimiter` is DELIMITER_CHAR of KEX.INI (may be
+// empty). Quotes inside a field are doubled.
+OutputStatus ExportToCsv(OutputContext& ctx, OutputState& state, char method,
+                         const std::string& target, const std::string& delimiter);
+
+// Plain text, one line per stored line, ";" where a block opens (state's
+// ExportMethod "NEW") or where a T command cuts a field ("OLD").
+OutputStatus ExportToText(OutputContext& ctx, OutputState& state, const std::string& target);
+
+// The spreadsheet: the prologue file of the program folder, one row per
+// stored line that begins with a command block, and the closing lines. The
+// window's events run once per line; the export stops, leaving the target
+// as it was, once state.SpreadsheetCancelled is set.
+OutputStatus WriteSpreadsheetFile(OutputContext& ctx, OutputState& state, const std::string& target,
+                                  bool withFontFormat);
+
+// The converter program in the program folder; empty when it is not there.
+std::string PdfConverterPath(const Folders& folders);
+
+// Makes the PDF `target` with the converter from the report file, or from a
+// pack of the report with its marks when they changed since the load. The
+// target is replaced only by a complete PDF. `option` is the converter's
+// third argument ("-V"). A missing converter or a failed conversion is said
+// in a message box.
+OutputStatus ConvertToPdf(OutputContext& ctx, const std::string& target,
+                          const std::string& option = "-V");
+
+// Runs the converter on `source` into `target` and waits for it, the
+// window's events running meanwhile.
+OutputStatus RunPdfConverter(OutputContext& ctx, const std::string& source, const std::string& target,
+                             const std::string& option);
+
+// The whole export to `path` without dialogs: the kind from the extension,
+// the method from the stored lines, the spreadsheet with fonts.
+OutputStatus ExportReportTo(OutputContext& ctx, OutputState& state, const std::string& path,
+                            const std::string& csvDelimiter);
+
+// Opens an exported file with the desktop's program for its kind, only when
+// it is there.
+bool OpenExportedFile(const std::string& path);
+
+// Lines of the report's prologue: the program folder's file, or the
+// built-in one when it is missing.
+std::vector<std::string> SpreadsheetPrologue(const std::string& programFolder);
+
+}  // namespace kex

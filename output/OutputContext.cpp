@@ -1,0 +1,118 @@
+#include "output/OutputContext.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/Paths.h"
+#include "common/TextFile.h"
+#include "platform/Surface.h"
+#include "platform/net/SafeFiles.h"
+
+namespace kex {
+
+bool PermissionGranted(OutputContext& ctx, Permission permission) {
+  const ReportSettings& r = ctx.Report();
+  const std::string* value = &r.ExportAllowed;
+  int refusal = outtext::kExportForbidden;
+  switch (permission) {
+    case Permission::Save:
+      value = &r.SaveAllowed;
+      refusal = outtext::kSaveForbidden;
+      break;
+    case Permission::Send:
+      value = &r.SendAllowed;
+      refusal = outtext::kSendForbidden;
+      break;
+    case Permission::Print:
+      value = &r.PrintAllowed;
+      refusal = outtext::kPrintForbidden;
+      break;
+    case Permission::Export:
+      break;
+  }
+  if (Upper(TrimBlanks(*value)) == "Y") return true;
+  ctx.Boxes().Show(ctx.Text(refusal), ctx.Text(outtext::kBoxTitle), BoxIcon::Information,
+                   BoxButtons::Ok);
+  return false;
+}
+
+void ShowOutputError(OutputContext& ctx, int entry, const std::string& detail, int titleEntry) {
+  std::string text = ctx.Text(entry);
+  if (!detail.empty()) text += (text.empty() ? "" : " ") + detail;
+  ctx.Boxes().Show(text, ctx.Text(titleEntry), BoxIcon::Critical, BoxButtons::Ok);
+}
+
+bool ConfirmReplace(OutputContext& ctx, const std::string& path, int titleEntry) {
+  if (FileExists(path) != 1) return true;
+  return ctx.Boxes().Show(path + " " + ctx.Text(outtext::kReplaceQuestion), ctx.Text(titleEntry),
+                          BoxIcon::Question, BoxButtons::YesNo) == BoxAnswer::Yes;
+}
+
+bool CanWriteFile(const std::string& path, std::string& error) {
+  struct stat st;
+  if (path.empty() || path.back() == '/') {
+    error = path + ": no file name";
+    return false;
+  }
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    error = path + ": not a file";
+    return false;
+  }
+  std::string temp;
+  int fd = OpenTempBeside(path, temp, 0600);
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  ::unlink(temp.c_str());
+  return true;
+}
+
+std::string CreateTimedWorkFile(const std::string& folder, const std::string& prefix,
+                                const std::string& extension, const LocalDateTime& now) {
+  const std::string stem = folder + "/" + prefix + std::to_string(now.hour) +
+                           std::to_string(now.minute) + std::to_string(now.second);
+  constexpr int kAttempts = 1000;
+  for (int i = 1; i <= kAttempts; ++i) {
+    std::string candidate = stem + (i == 1 ? "" : "-" + std::to_string(i)) + extension;
+    int fd = OpenNewFile(candidate, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      return candidate;
+    }
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
+ExportLayoutGuard::ExportLayoutGuard(InterpreterContext& ctx)
+    : ctx_(ctx), saved_(ctx.Layout), foreColor_(ctx.Page->ForeColor) {
+  ctx_.Layout.CommandBlockText.clear();
+}
+
+ExportLayoutGuard::~ExportLayoutGuard() {
+  ctx_.Layout = saved_;
+  ctx_.Page->ForeColor = foreColor_;
+}
+
+ProgressScope::ProgressScope(OutputUi& ui, const std::string& caption, int64_t maximum)
+    : sink_(ui.Progress()) {
+  if (sink_) sink_->Start(caption, maximum);
+}
+
+ProgressScope::~ProgressScope() { Finish(); }
+
+void ProgressScope::Step() {
+  if (sink_) sink_->Advance(++value_);
+}
+
+void ProgressScope::Finish() {
+  if (sink_) sink_->Finish();
+  sink_ = nullptr;
+}
+
+}  // namespace kex

@@ -1,0 +1,183 @@
+#pragma once
+// What every save, send, print and export path works with: the shown report
+// and its loader state, the folders, the window's progress and status texts,
+// and the page canvas's writer of annotated copies. The window code builds
+// one and passes it to the functions of this library; a test builds its own.
+#include <string>
+
+#include "common/Folders.h"
+#include "common/LanguageTable.h"
+#include "document/LineStore.h"
+#include "document/ReportLoader.h"
+#include "document/ReportSession.h"
+#include "interp/LayoutState.h"
+#include "platform/Clock.h"
+#include "platform/Desktop.h"
+#include "platform/MessageBoxes.h"
+
+namespace kex {
+
+// Language entries of the output paths.
+namespace outtext {
+constexpr int kTitle = 0;
+constexpr int kNoAccess = 47;
+constexpr int kPrinterNotFound = 133;
+constexpr int kBoxTitle = 140;
+constexpr int kPrintForbidden = 150;
+constexpr int kExportForbidden = 155;
+constexpr int kCannotCreate = 158;
+constexpr int kExporting = 159;
+constexpr int kSaveForbidden = 162;
+constexpr int kReplaceQuestion = 165;
+constexpr int kSaving = 166;
+constexpr int kSaveFailed = 170;
+constexpr int kMailFailed = 288;
+constexpr int kPackFailed = 290;
+constexpr int kMailSessionFailed = 317;
+constexpr int kUrlNotSaved = 346;
+constexpr int kPdfCannotCreate = 440;
+constexpr int kProgramNotInstalled = 460;
+constexpr int kSendForbidden = 490;
+constexpr int kSectionNotFound = 491;
+constexpr int kPagesNotInReport = 492;
+constexpr int kPdfFailed = 493;
+constexpr int kQueueSendFailed = 494;
+constexpr int kReportUnreadable = 495;
+}  // namespace outtext
+
+// The text CurrentReportFile holds while no report is loaded.
+constexpr const char* kNoReportLoaded = ".kex";
+
+// What the output paths ask of the main window. Every member defaults to
+// doing nothing, so a caller without a window passes a plain OutputUi.
+class OutputUi : public EventPump, public BusyPointer {
+ public:
+  // The window's progress bar; none by default.
+  virtual ProgressSink* Progress() { return nullptr; }
+  // The status bar's simple text, kept and put back by long operations.
+  virtual std::string StatusText() { return status_; }
+  virtual void SetStatusText(const std::string& text) { status_ = text; }
+  // Lets the window handle a click on Cancel while an export runs.
+  void ProcessPendingEvents() override {}
+  void SetBusy(bool busy) override {}
+  // Saves the page picture as shown into `path` as a bitmap; false with
+  // `error` set when it cannot.
+  virtual bool SavePagePicture(const std::string& path, std::string& error) {
+    error = "no page picture";
+    return false;
+  }
+
+ private:
+  std::string status_;
+};
+
+// The page canvas's part in saving and sending: the report with its marks
+// written in. Without a canvas the report file itself is what is packed.
+class AnnotatedReportWriter {
+ public:
+  virtual ~AnnotatedReportWriter() = default;
+  // True after any change of the marks since the load or the last pack.
+  virtual bool AnnotationsChanged() const { return false; }
+  // Writes the report with its marks into a working copy beside
+  // `currentReportFile` and gives its path; empty when that failed.
+  virtual std::string WriteAnnotatedCopy(const std::string& currentReportFile) {
+    return currentReportFile;
+  }
+  // The marks went into a pack: nothing is left unsaved.
+  virtual void MarkPacked() {}
+};
+
+struct OutputContext {
+  ReportSession& Session;  // line store, page index, sections, interpreter state
+  ReportLoader& Loader;    // CurrentReportFile, ReportAddress, the report's settings
+  const Folders& Dirs;
+  OutputUi& Ui;
+  AnnotatedReportWriter& Annotations;
+  // The folder the open dialog remembers; relative picture names are also
+  // looked for there when a report is packed.
+  std::string LastFolder;
+
+  MessageBoxes& Boxes() const { return *Session.Interp.Boxes; }
+  const LanguageTable& Language() const { return *Session.Interp.Language; }
+  const std::string& Text(int entry) const { return Language()(entry); }
+  Clock& Time() const { return *Session.Interp.Time; }
+  LayoutState& Layout() const { return Session.Interp.Layout; }
+  bool ReportLoaded() const { return Loader.CurrentReportFile != kNoReportLoaded; }
+  const ReportSettings& Report() const { return Loader.Report; }
+};
+
+// State the output paths keep from one call to the next, for the whole run
+// of the viewer.
+struct OutputStateBase {
+  std::string ExportFileName;     // the target of the current export
+  std::string ExportMethod = "NEW";  // "OLD" for reports in the older E convention
+  bool SpreadsheetCancelled = false;  // set by the spreadsheet dialog's Cancel
+  bool MailInProgress = false;        // the toolbar starts no mail meanwhile
+};
+
+// What an output path came to.
+enum class OutputStatus {
+  Done,
+  NothingLoaded,  // no report shown: nothing happens, no message
+  NotAllowed,     // the report forbids it; the refusal was shown
+  Declined,       // the user said No, or chose no usable name
+  Cancelled,      // stopped by Cancel; nothing was written
+  Failed,         // shown to the user in a message box
+};
+
+enum class Permission { Save, Send, Print, Export };
+
+// The report's SAVE_ALLOWED, SEND_ALLOWED, PRINT_ALLOWED or EXPORT_ALLOWED:
+// "Y" permits; anything else shows the refusal and gives false.
+bool PermissionGranted(OutputContext& ctx, Permission permission);
+
+// The message box of a failure: `entry`, and `detail` after a blank when given.
+void ShowOutputError(OutputContext& ctx, int entry, const std::string& detail = {},
+                     int titleEntry = outtext::kBoxTitle);
+
+// Asks whether an existing `path` is to be replaced (entry 165, Yes/No);
+// true when nothing is there or the answer is Yes.
+bool ConfirmReplace(OutputContext& ctx, const std::string& path, int titleEntry = outtext::kTitle);
+
+// True when a file can be written at `path`, tested without touching a
+// file that is there already; else `error` tells why.
+bool CanWriteFile(const std::string& path, std::string& error);
+
+// The name of a work file from the time of day: `prefix` + hour + minute +
+// second as plain numbers + `extension`, in `folder`, created empty and
+// exclusively; a taken name gets "-2", "-3", ... before the extension.
+// Empty when nothing could be created.
+std::string CreateTimedWorkFile(const std::string& folder, const std::string& prefix,
+                                const std::string& extension, const LocalDateTime& now);
+
+// Restores the interpreter's layout and the page picture's colour when an
+// export pass is done, so an export never leaves a pending link, a moved
+// position or an open block behind for the screen. The pass starts with no
+// block open.
+class ExportLayoutGuard {
+ public:
+  explicit ExportLayoutGuard(InterpreterContext& ctx);
+  ~ExportLayoutGuard();
+  ExportLayoutGuard(const ExportLayoutGuard&) = delete;
+  ExportLayoutGuard& operator=(const ExportLayoutGuard&) = delete;
+
+ private:
+  InterpreterContext& ctx_;
+  LayoutState saved_;
+  int32_t foreColor_;
+};
+
+// Shows the progress bar for a pass over the report and hides it at the end.
+class ProgressScope {
+ public:
+  ProgressScope(OutputUi& ui, const std::string& caption, int64_t maximum);
+  ~ProgressScope();
+  void Step();
+  void Finish();
+
+ private:
+  ProgressSink* sink_;
+  int64_t value_ = 0;
+};
+
+}  // namespace kex

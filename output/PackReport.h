@@ -1,0 +1,84 @@
+#pragma once
+// Packing a report with the pictures and sounds its command blocks name
+// (PIC= and SND=), so it opens on another machine: every reference is
+// rewritten to the name the file is stored under in the pack.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "output/OutputContext.h"
+#include "platform/Clock.h"
+
+namespace kex {
+
+// Distinct references one pack holds at most; further ones are rewritten
+// but their files are not stored.
+constexpr size_t kMaxPackResources = 2500;
+// A referenced file larger than this is not stored.
+constexpr int64_t kMaxPackResourceBytes = int64_t(64) << 20;
+constexpr const char* kWebDestinationText = ": not possible to save an URL";
+constexpr const char* kPackErrorTitle = "Error";
+
+struct PackReference {
+  std::string SourceText;  // as written in the report, without its ending character
+  std::string Flattened;   // "\", ":" and "/" made "_", trimmed
+};
+
+// The line with every PIC= and SND= reference inside a command block
+// rewritten: the keyword upper-cased, "$" in front unless there is one, and
+// "\", ":" and "/" made "_". The references met are appended to `found`.
+std::string RewritePackLine(const std::string& line, char openDelimiter, char closeDelimiter,
+                            std::vector<PackReference>& found);
+
+// True for the extensions of pictures and sounds a report can show or play.
+bool IsPackableResourceName(const std::string& path);
+
+struct PackOptions {
+  std::string WorkFolder;   // the rewritten report is written here
+  std::string CacheFolder;  // copies of web resources
+  std::string LastFolder;   // relative names are also looked for here
+  char OpenDelimiter = '{';
+  char CloseDelimiter = '}';
+  std::string ShiftKey;  // of the container headers
+  LocalDateTime Now;     // names the rewritten report
+  // When not empty, only files inside these folders are stored: a report
+  // from the web may carry only what was downloaded for it.
+  std::vector<std::string> ConfineTo;
+};
+
+enum class PackStatus { Packed, WebDestination, CannotCreate, CannotReadSource };
+
+struct PackResult {
+  PackStatus status = PackStatus::Packed;
+  std::string error;
+  std::vector<std::string> Stored;   // stored names of the files packed, in order
+  std::vector<std::string> Missing;  // references whose file was not stored
+  std::string RewrittenReport;       // the work file holding the rewritten report
+};
+
+// Packs `source` into a pack file at exactly `destination` (replaced only
+// once the whole pack is written). Relative references are looked for in
+// `baseFolder` (a local folder, or the folder of a web report, whose files
+// are then taken from the cache), then in LastFolder. Files that are
+// missing, unreadable, not pictures or sounds, too large or outside
+// ConfineTo are left out and listed in Missing.
+PackResult PackReport(const std::string& source, const std::string& destination,
+                      const std::string& baseFolder, const PackOptions& options);
+
+// The folder relative references of the shown report resolve against: the
+// folder of a local address (the current folder when it has none), the web
+// folder of a web address.
+std::string ReportBaseFolder(const std::string& reportAddress);
+
+// The pack options for the shown report.
+PackOptions ShownReportPackOptions(OutputContext& ctx);
+
+// The shown report with its marks, packed into `destination`; the failures
+// are said in message boxes. The marks count as saved afterwards.
+OutputStatus PackShownReport(OutputContext& ctx, const std::string& destination,
+                             PackResult* result = nullptr);
+
+// Shows the box for a failed pack.
+void ShowPackFailure(OutputContext& ctx, const PackResult& result);
+
+}  // namespace kex

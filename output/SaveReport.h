@@ -1,0 +1,33 @@
+#pragma once
+// Saving the shown report under another name: as a pack with its marks,
+// pictures and sounds; as a plain copy safe to keep; or as a picture of the
+// page. The save dialog's filter index chooses the kind; the dialog calls
+// MaySave before it opens and SaveReportAs with the name chosen.
+#include <string>
+
+#include "output/OutputContext.h"
+
+namespace kex {
+
+enum class SaveKind { Pack = 1, PlainCopy = 2, Picture = 3 };
+
+// The name the save dialog starts with; a name left so means no choice.
+constexpr const char* kSaveDialogDefaultName = "*.kex";
+
+// A report is shown and the report permits saving (else the refusal box).
+bool MaySave(OutputContext& ctx);
+
+// Saves as `kind` to `path`: the question before replacing a file, the
+// status text while saving, one error box (language text 170) on failure,
+// after which nothing is left at `path` but what was there before.
+OutputStatus SaveReportAs(OutputContext& ctx, const std::string& path, SaveKind kind);
+
+// The plain copy: the report file's lines, with the column variables of the
+// settings block written with their current values ("$COL=" and the value)
+// and DELETE_AFTER settings made comments ("#" in front), so the copy is
+// not deleted after it is viewed. Lines after the first section marker are
+// copied as they stand.
+bool WritePlainCopy(InterpreterContext& ctx, const std::string& reportFile, const std::string& target,
+                    std::string& error);
+
+}  // namespace kex

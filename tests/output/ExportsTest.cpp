@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include "document/PackFile.h"
+#include "output/CsvExport.h"
+#include "output/Exports.h"
+#include "output/OutputFixture.h"
+
+using namespace kex;
+using kextest::OutputFixture;
+using kextest::ReadFile;
+using kextest::RunPython;
+using kextest::WriteFile;
+
+namespace {
+
+const std::string kPage = "PAGELENGTH=30000\r\nPAGEWIDTH=12000\r\nMAXY=29000\r\n";
+
+// Rows of a CSV file as Python's csv module reads them, as JSON.
+std::string CsvRows(const std::string& path, const std::string& delimiter) {
+  return RunPython(
+      "import csv, json, sys\n"
+      "with open(sys.argv[1], newline='', encoding='cp1252') as f:\n"
+      "    print(json.dumps(list(csv.reader(f, delimiter=sys.argv[2]))))\n",
+      {path, delimiter});
+}
+
+// The table rows of the spreadsheet file as Python's html.parser reads them:
+// per cell its text, its class, whether it is marked as a number, the number.
+std::string SpreadsheetRows(const std::string& path) {
+  return RunPython(
+      "import html.parser, json, sys\n"
+      "class P(html.parser.HTMLParser):\n"
+      "    def __init__(s):\n"
+      "        super().__init__(); s.rows = []; s.row = []; s.cell = None; s.tables = 0\n"
+      "    def handle_starttag(s, tag, attrs):\n"
+      "        if tag == 'table': s.tables += 1\n"
+      "        if tag == 'td': s.cell = ''; s.a = dict(attrs)\n"
+      "    def handle_data(s, d):\n"
+      "        if s.cell is not None: s.cell += d\n"
+      "    def handle_endtag(s, tag):\n"
+      "        if tag == 'td': s.row.append([s.cell, s.a.get('class'), 'x:num' in s.a, s.a.get('x:num')]); s.cell = None\n"
+      "        if tag == 'tr': s.rows.append(s.row); s.row = []\n"
+      "p = P(); p.feed(open(sys.argv[1], encoding='cp1252').read()); p.close()\n"
+      "print(p.tables, json.dumps(p.rows))\n",
+      {path});
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t end = text.find("\r\n", from);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(from, end - from));
+    from = end + 2;
+  }
+  return lines;
+}
+
+// Files in `folder` other than the ones named.
+int StrayFiles(const std::string& folder, std::initializer_list<std::string> known) {
+  int stray = 0;
+  DIR* d = ::opendir(folder.c_str());
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    bool isKnown = false;
+    for (const auto& k : known) isKnown = isKnown || name == k;
+    if (!isKnown) ++stray;
+  }
+  ::closedir(d);
+  return stray;
+}
+
+}  // namespace
+
+TEST(CsvExport, NewMethodInterpretsEveryStoredLine) {
+  OutputFixture f;
+  ASSERT_TRUE(f.Load("new.kex", kPage + "COMMON={$1}Common{\\N}\r\n[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n"
+                                        "Name{$20}Amount{\\N}\r\n{$1}Name{\\N}\r\nA\r\nB{\\N}\r\n"
+                                        "Total:{PAG}{OFPAG;PAGAUX_R}{\\N}\r\n{\\NP}\r\n"
+                                        "2012-01-16{10}1,234.50{\\N}\r\nSay \"hi\"{\\N}\r\n"
+                                        "{A=L; \\N}{\\N;A=X}:Sec{DATE;DAY;MONTH;YEAR;TIME;HOUR;MINUTE;SECOND}{\\P}\r\n"))
+      << f.LastBox();
+  // The first page drawn at the load asked about "$1" as a column already.
+  f.boxes.shown.clear();
+  f.session.Interp.ShowInterpreterErrors = 'Y';
+  LayoutState before = f.session.Interp.Layout;
+  ASSERT_EQ(ExportToCsv(f.ctx, f.state, 'C', f.dir / "out.csv", ","), OutputStatus::Done);
+  EXPECT_EQ(ReadFile(f.dir / "out.csv"),
+            ",\"Common\"\r\n"
+            "\"Name\",\"Amount\"\r\n"
+            ",\"Name\"\r\n"
+            "\"A\"\"B\"\r\n"
+            "\"Total:\"\" 1\",\" 2\",\" 1\",\r\n"
+            "\r\n\r\n"
+            "\"2012/01/16\"\"1234.50\"\r\n"
+            "\"Say \"\"hi\"\"\"\r\n"
+            "\r\n\r\n\":Sec\"\"05/03/2026\",\"5\",\"3\",\"2026\",\"09:05:03\",\"9\",\"5\",\"3\",\r\n");
+  // The bad alignment was reported, and the export left the layout as it was.
+  ASSERT_EQ(f.boxes.shown.size(), 1u);
+  EXPECT_EQ(f.boxes.shown[0].text, "<197>A=X\r\r<198>\r\r<208>");
+  EXPECT_EQ(f.session.Interp.Layout.Alignment, before.Alignment);
+  EXPECT_EQ(f.session.Interp.Layout.LinkPending, before.LinkPending);
+  EXPECT_EQ(f.ui.captions, std::vector<std::string>{"<159>"});
+  EXPECT_FALSE(f.ui.shown);
+}
+
+TEST(CsvExport, FieldsReadBackWithPythonsCsvModule) {
+  OutputFixture f;
+  ASSERT_TRUE(f.Load("t.kex", kPage + "[HEADER]\r\n[DATA]\r\n{1}Name{$20}Amount{$40}Note{\\N}\r\n"
+                                      "{1}Widget, large{$20}1,234.50{$40}Say \"hi\"; ok{\\N}\r\n"
+                                      "{1}Total:{$20}{PAG}{\\N}\r\n"))
+      << f.LastBox();
+  ASSERT_EQ(ExportToCsv(f.ctx, f.state, 'C', f.dir / "t.csv", ";"), OutputStatus::Done);
+  EXPECT_EQ(CsvRows(f.dir / "t.csv", ";"),
+            "[[\"Name\", \"Amount\", \"Note\"], [\"Widget, large\", \"1234.50\", \"Say \\\"hi\\\"; ok\"], "
+            "[\"Total:\", \" 1\", \"\"]]\n");
+}
+
+TEST(CsvExport, OldMethodCutsFieldsAtTCommands) {
+  OutputFixture f;
+  ASSERT_TRUE(f.Load("old.kex", kPage + "[HEADER]\r\n[DATA]\r\n{E}Name{T}Amount{T}\r\n{E}Name{T}Amount\r\n"
+                                        "{E}{TAB=5}Name\r\n{EXEC=x}Run \"1\"\r\nplain line\r\n"
+                                        "  {e}Lower{t}x\r\n"))
+      << f.LastBox();
+  f.ui.SetStatusText("Ready");
+  ASSERT_EQ(ExportToCsv(f.ctx, f.state, 'O', f.dir / "old.csv", ";"), OutputStatus::Done);
+  EXPECT_EQ(ReadFile(f.dir / "old.csv"),
+            "\"Name\";\"Amount\";\r\n\"Name\";\"Amount\"\r\n\"\";\"Name\"\r\n\"Run \"\"1\"\"\"\r\n"
+            "\"Lower\";\"x\"\r\n");
+  EXPECT_EQ(CsvRows(f.dir / "old.csv", ";"),
+            "[[\"Name\", \"Amount\", \"\"], [\"Name\", \"Amount\"], [\"\", \"Name\"], [\"Run \\\"1\\\"\"], "
+            "[\"Lower\", \"x\"]]\n");
+  EXPECT_EQ(f.ui.StatusText(), "Ready");
+  // Another method writes nothing.
+  EXPECT_EQ(ExportToCsv(f.ctx, f.state, 'X', f.dir / "x.csv", ";"), OutputStatus::Declined);
+  EXPECT_FALSE(kextest::Exists(f.dir / "x.csv"));
+}
+
+TEST(TextExport, NewAndOldMethods) {
+  OutputFixture f;
+  const std::string longText(600, 'x');
+  ASSERT_TRUE(f.Load("t.kex", kPage + "[HEADER]\r\n{10}Name{$20}Amount{\\N}\r\n[DATA]\r\nTotal{PAG}\r\n"
+                                      "plain text\r\n{1}A  B\r\n{1}" + longText + "\r\n"
+                                      "{E}Name{T}Amount{T}\r\n{E}{TAB=5}Name\r\n"))
+      << f.LastBox();
+  f.state.ExportMethod = "NEW";
+  ASSERT_EQ(ExportToText(f.ctx, f.state, f.dir / "new.txt"), OutputStatus::Done);
+  std::vector<std::string> lines = Lines(ReadFile(f.dir / "new.txt")), written;
+  for (const auto& line : lines)
+    if (!line.empty()) written.push_back(line);
+  // Markers, blank lines and lines without blocks give empty lines.
+  EXPECT_EQ(written, (std::vector<std::string>{";Name;Amount;", ";", ";A  B", ";" + longText, ";Name;Amount;",
+                                               ";;Name"}));
+  EXPECT_EQ(lines.size(), f.session.Store.RecordCount() - 1u);  // one record holds two
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines.back(), "");  // the end line gives an empty line too
+
+  f.state.ExportMethod = "OLD";
+  ASSERT_EQ(ExportToText(f.ctx, f.state, f.dir / "old.txt"), OutputStatus::Done);
+  EXPECT_EQ(ReadFile(f.dir / "old.txt"), "Name;Amount;\r\n;Name\r\n");
+}
+
+TEST(SpreadsheetExport, RowsOfLinesThatBeginWithABlock) {
+  OutputFixture f;
+  const std::string longText(600, 'y');
+  ASSERT_TRUE(f.Load("s.kex", kPage + "[HEADER]\r\n[DATA]\r\nTitle line\r\n{1}Name{2}Amount\r\n"
+                                      "{1}Widget{20}1,234.50\r\n{1}a\tb\r\nTotal{NUM}12\r\n{1}" + longText +
+                                      "\r\n{TEXT}<b>&{NUM}5\r\n"))
+      << f.LastBox();
+  ASSERT_EQ(WriteSpreadsheetFile(f.ctx, f.state, f.dir / "s.xls", true), OutputStatus::Done);
+  const std::string text = ReadFile(f.dir / "s.xls");
+  EXPECT_TRUE(text.starts_with("<HTML"));  // the built-in prologue: no file in the program folder
+  EXPECT_TRUE(text.ends_with("   </TABLE>\r\n   </BODY>\r\n   </HTML>\r\n"));
+  EXPECT_NE(text.find("\r\n     <TD>"), std::string::npos);
+  EXPECT_EQ(SpreadsheetRows(f.dir / "s.xls"),
+            "1 [[[\"Name\", null, false, null], [\"Amount\", null, false, null]], "
+            "[[\"Widget\", null, false, null], [\"1234.50\", null, true, null]], "
+            "[[\"ab\", null, false, null]], "
+            "[[\"" + longText + "\", null, false, null]], "
+            "[[\"<b>&\", \"xl28\", false, null], [\"5\", \"xl27\", true, \"5\"]]]\n");
+
+  // The program folder's prologue is used as it stands.
+  WriteFile(f.folders.ProgramFolder + "/BXLS.DAT", "<HTML><BODY>\r\n<TABLE>\r\n");
+  ASSERT_EQ(WriteSpreadsheetFile(f.ctx, f.state, f.dir / "s.xls", false), OutputStatus::Done);
+  EXPECT_TRUE(ReadFile(f.dir / "s.xls").starts_with("<HTML><BODY>\r\n<TABLE>\r\n     <TD>Name</TD>"));
+}
+
+TEST(SpreadsheetExport, CancelLeavesTheTargetAsItWas) {
+  OutputFixture f;
+  ASSERT_TRUE(f.Load("s.kex", kPage + "[HEADER]\r\n[DATA]\r\n{1}a\r\n{1}b\r\n{1}c\r\n")) << f.LastBox();
+  WriteFile(f.dir / "s.xls", "old");
+  f.ui.cancelFlag = &f.state.SpreadsheetCancelled;
+  f.ui.cancelAfter = 2;
+  EXPECT_EQ(WriteSpreadsheetFile(f.ctx, f.state, f.dir / "s.xls", true), OutputStatus::Cancelled);
+  EXPECT_EQ(ReadFile(f.dir / "s.xls"), "old");
+  EXPECT_EQ(StrayFiles(f.dir.path(), {"s.kex", "s.xls", "work", "data", "program"}), 0);
+  EXPECT_FALSE(f.ui.shown);
+}
+
+TEST(Exports, ReportsThatForbidExportingWriteNothing) {
+  OutputFixture f;
+  ASSERT_TRUE(f.Load("n.kex", kPage + "EXPORT_ALLOWED=n\r\n[HEADER]\r\n[DATA]\r\n{1}a\r\n")) << f.LastBox();
+  kextest::WriteScript(f.folders.ProgramFolder + "/kex2pdf", "exit 0\n");
+  EXPECT_FALSE(MayExport(f.ctx));
+  EXPECT_EQ(ExportToCsv(f.ctx, f.state, 'C', f.dir / "a.csv", ","), OutputStatus::NotAllowed);
+  EXPECT_EQ(ExportToText(f.ctx, f.state, f.dir / "a.txt"), OutputStatus::NotAllowed);
+  EXPECT_EQ(WriteSpreadsheetFile(f.ctx, f.state, f.dir / "a.xls", true), OutputStatus::NotAllowed);
+  EXPECT_EQ(ConvertToPdf(f.ctx, f.dir / "a.pdf"), OutputStatus::NotAllowed);
+  EXPECT_EQ(ExportReportTo(f.ctx, f.state, f.dir / "a.csv", ","), OutputStatus::NotAllowed);
+  ASSERT_EQ(f.boxes.shown.size(), 6u);
+  for (const auto& box : f.boxes.shown) {
+    EXPECT_EQ(box.text, "<155>");
+    EXPECT_EQ(box.title, "<140>");
+  }
+  EXPECT_EQ(StrayFiles(f.dir.path(), {"n.kex", "work", "data", "program"}), 0);
+  // Nothing loaded: nothing happens, without a message.
+  OutputFixture g;
+  EXPECT_EQ(ExportReportTo(g.ctx, g.state, g.dir / "a.csv", ","), OutputStatus::NothingLoaded);
+  EXPECT_TRUE(g.boxes.shown.empty());
+}
+
+TEST(Exports, TargetChoiceReplaceQuestionAndMethod) {
+  struct Kind {
+    const char* name;
+    ExportKind kind;
+  } kinds[] = {{"report.Csv", ExportKind::Csv},         {"report.XLSX", ExportKind::Spreadsheet},
+               {"report.xls", ExportKind::Spreadsheet}, {"r.txt", ExportKind::Text},
+               {"r.pdf", ExportKind::Pdf},              {"report.xlsm", ExportKind::None},
+               {"report", ExportKind::None},            {"*.csv", ExportKind::None},
+               {"dir/*.XLS", ExportKind::None}};
+  for (const auto& k : kinds) EXPECT_EQ(ExportKindOfName(k.name), k.kind) << k.name;
+  EXPECT_EQ(DefaultExportName("Sales 3/2024: Q1.final"), "Sales 3-2024- Q1-final");
+  EXPECT_EQ(DefaultExportName(std::string(40, 'a')), std::string(30, 'a'));
+
+  LanguageTable language;
+  language.entries[372] = "X|*.xls|";
+  language.entries[373] = "C|*.csv|";
+  EXPECT_EQ(ExportDialogFilter(language, "/r/a.kex", false), "X|*.xls|C|*.csv|");
+  EXPECT_EQ(ExportDialogFilter(language, "/r/list.LST", true), "C|*.csv|PDF file (*.pdf)|*.pdf|");
+
+  struct Method {
+    const char* line;
+    const char* method;
+  } methods[] = {{"  {e;T=1}Total", "OLD"}, {"{E}x", "OLD"}, {"{TEXT}E", "NEW"}, {"{EX}", "NEW"}};
+  for (const auto& m : methods) {
+    OutputFixture f;
+    ASSERT_TRUE(f.Load("m.kex", kPage + "[HEADER]\r\n[DATA]\r\nfirst\r\n" + m.line + "\r\n")) << f.LastBox();
+    EXPECT_EQ(DecideExportMethod(f.session.Store, '{', '}'), m.method) << m.line;
+  }
+
+  OutputFixture f;
+  ASSERT_TRUE(f.Load("r.kex", kPage + "[HEADER]\r\n[DATA]\r\n{E}A{T}B\r\n")) << f.LastBox();
+  WriteFile(f.dir / "old.csv", "keep");
+  f.boxes.answers = {BoxAnswer::No};
+  EXPECT_EQ(ExportReportTo(f.ctx, f.state, f.dir / "old.csv", ","), OutputStatus::Declined);
+  EXPECT_EQ(ReadFile(f.dir / "old.csv"), "keep");
+  EXPECT_EQ(f.LastBox(), f.dir / "old.csv <165>");
+  f.boxes.answers = {BoxAnswer::Yes};
+  EXPECT_EQ(ExportReportTo(f.ctx, f.state, f.dir / "old.csv", ","), OutputStatus::Done);
+  EXPECT_EQ(f.state.ExportMethod, "OLD");
+  EXPECT_EQ(ReadFile(f.dir / "old.csv"), "\"A\",\"B\"\r\n");
+  EXPECT_EQ(ExportReportTo(f.ctx, f.state, f.dir / "none/x.csv", ","), OutputStatus::Declined);
+  EXPECT_EQ(f.LastBox().substr(0, 6), "<158> ");
+}
+
+TEST(PdfExport, TheConverterWritesBesideTheTargetAndIsChecked) {
+  OutputFixture f;
+  ASSERT_TRUE(f.Load("p.kex", kPage + "[HEADER]\r\n[DATA]\r\nLine\r\n")) << f.LastBox();
+  const std::string target = f.dir / "out.pdf";
+  WriteFile(target, "old pdf");
+  // No converter: said, and the old file stays.
+  EXPECT_EQ(ConvertToPdf(f.ctx, target), OutputStatus::Failed);
+  EXPECT_EQ(f.LastBox(), "<460> " + f.folders.ProgramFolder + "/kex2pdf");
+  EXPECT_EQ(ReadFile(target), "old pdf");
+
+  const std::string converter = f.folders.ProgramFolder + "/kex2pdf";
+  kextest::WriteScript(converter, "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.txt\"\n"
+                                  "printf '%%PDF-1.4 fake\\n' > \"$2\"\n");
+  ASSERT_EQ(ConvertToPdf(f.ctx, target), OutputStatus::Done);
+  EXPECT_EQ(ReadFile(target), "%PDF-1.4 fake\n");
+  std::vector<std::string> args;
+  {
+    std::string all = ReadFile(f.folders.ProgramFolder + "/args.txt"), line;
+    for (char c : all) {
+      if (c == '\n') args.push_back(line), line.clear();
+      else line += c;
+    }
+  }
+  ASSERT_EQ(args.size(), 3u);
+  EXPECT_EQ(args[0], f.loader.CurrentReportFile);
+  EXPECT_TRUE(args[1].starts_with(f.dir / ".out.pdf.")) << args[1];
+  EXPECT_EQ(args[2], "-V");
+
+  // Changed marks: the converter reads a pack of the report with them.
+  f.marks.changed = true;
+  ASSERT_EQ(ConvertToPdf(f.ctx, target), OutputStatus::Done);
+  EXPECT_EQ(ReadFile(f.folders.ProgramFolder + "/args.txt").substr(0, f.folders.WorkFolder.size() + 11),
+            f.folders.WorkFolder + "/exp953.kex");
+  EXPECT_EQ(IsPackFile(f.folders.WorkFolder + "/exp953.kex"), kIsPackFile);
+  EXPECT_EQ(f.marks.packed, 1);
+
+  // A converter that fails leaves the old file and says so.
+  kextest::WriteScript(converter, "exit 3\n");
+  WriteFile(target, "old pdf");
+  EXPECT_EQ(ConvertToPdf(f.ctx, target), OutputStatus::Failed);
+  EXPECT_EQ(f.LastBox(), "<493> " + converter + ": exit status 3");
+  EXPECT_EQ(ReadFile(target), "old pdf");
+  EXPECT_EQ(StrayFiles(f.dir.path(), {"p.kex", "out.pdf", "work", "data", "program"}), 0);
+}

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "document/DownloadCache.h"
+#include "document/PackContainer.h"
+#include "document/PackFile.h"
+#include "output/OutputFixture.h"
+#include "output/PackReport.h"
+
+using namespace kex;
+using kextest::OutputFixture;
+using kextest::ReadFile;
+using kextest::WriteFile;
+
+namespace {
+
+// `unzip -t` on a copy of the pack with its "PK" put back; true when the
+// archive tests clean and holds exactly one entry.
+bool ZipToolAccepts(const std::string& pack, const std::string& copy) {
+  std::string bytes = ReadFile(pack);
+  if (bytes.size() < 2 || bytes.substr(0, 2) != "22") return false;
+  bytes[0] = 'P';
+  bytes[1] = 'K';
+  WriteFile(copy, bytes);
+  kextest::ProcessOutput test = kextest::RunProgram("unzip", {"-tq", copy});
+  kextest::ProcessOutput names = kextest::RunProgram("unzip", {"-Z1", copy});
+  kextest::ProcessOutput comment = kextest::RunProgram("unzip", {"-z", copy});
+  return test.status == 0 && std::count(names.out.begin(), names.out.end(), '\n') == 1 &&
+         comment.out.find(kPackComment) != std::string::npos;
+}
+
+std::string Flat(std::string path) {
+  for (char& c : path)
+    if (c == '/' || c == '\\' || c == ':') c = '_';
+  return path;
+}
+
+}  // namespace
+
+TEST(PackReport, ReferencesInsideBlocksAreRewritten) {
+  struct Case {
+    const char* line;
+    const char* rewritten;
+    std::vector<std::pair<std::string, std::string>> refs;  // source text, flattened
+  } cases[] = {
+      {"{PIC=C:\\img\\logo.bmp,100,200}", "{PIC=$C__img_logo.bmp,100,200}", {{"C:\\img\\logo.bmp", "C__img_logo.bmp"}}},
+      {"{snd=ding.wav}", "{SND=$ding.wav}", {{"ding.wav", "ding.wav"}}},
+      {"{PIC=$logo.bmp;B}", "{PIC=$logo.bmp;B}", {{"$logo.bmp", "$logo.bmp"}}},
+      {"Text PIC=x {B}", "Text PIC=x {B}", {}},
+      {"{B;Pic=http://h/p/a.gif;I}", "{B;PIC=$http___h_p_a.gif;I}", {{"http://h/p/a.gif", "http___h_p_a.gif"}}},
+      {"{PIC=a.bmp", "{PIC=$a.bmp", {{"a.bmp", "a.bmp"}}},
+      {"x{PIC=a.bmp} PIC=b {SND=c.wav}", "x{PIC=$a.bmp} PIC=b {SND=$c.wav}", {{"a.bmp", "a.bmp"}, {"c.wav", "c.wav"}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<PackReference> refs;
+    EXPECT_EQ(RewritePackLine(c.line, '{', '}', refs), c.rewritten) << c.line;
+    ASSERT_EQ(refs.size(), c.refs.size()) << c.line;
+    for (size_t i = 0; i < refs.size(); ++i) {
+      EXPECT_EQ(refs[i].SourceText, c.refs[i].first);
+      EXPECT_EQ(refs[i].Flattened, c.refs[i].second);
+    }
+  }
+}
+
+TEST(PackReport, PacksTheFilesTheReportNamesAndLoadsBack) {
+  OutputFixture f;
+  const std::string base = f.dir / "reports";
+  const std::string last = f.dir / "last";
+  ::mkdir(base.c_str(), 0700);
+  ::mkdir((base + "/pic").c_str(), 0700);
+  ::mkdir(last.c_str(), 0700);
+  WriteFile(base + "/pic/logo.bmp", "BM logo");
+  WriteFile(last + "/ding.wav", "RIFF ding");
+  WriteFile(f.dir / "photo.png", "PNG photo");
+  WriteFile(f.dir / "secret", "private key");
+  WriteFile(f.folders.WorkFolder + "/$work.gif", "GIF work");
+  const std::string report =
+      "[HEADER]\r\n\r\n   [DATA]   \r\n{PIC=pic\\logo.bmp,0,0}\r\n{SND=ding.wav}Text\r\n"
+      "{PIC=" + f.dir / "photo.png" + "}\r\n{PIC=$work.gif}\r\n{PIC=PIC_LOGO.BMP}\r\n{PIC=gone.bmp}\r\n"
+      "{PIC=" + f.dir / "secret" + "}{SND=/dev/zero}\r\n";
+  const std::string source = f.Report("src.kex", report);
+
+  PackOptions o;
+  o.WorkFolder = f.folders.WorkFolder;
+  o.CacheFolder = f.folders.WorkFolder + "/Cache";
+  o.LastFolder = last;
+  o.ShiftKey = f.language.BuiltInShiftKey;
+  o.Now = {2026, 3, 5, 9, 5, 3, 4};
+  const std::string pack = f.dir / "out.kex";
+  PackResult r = PackReport(source, pack, base, o);
+  ASSERT_EQ(r.status, PackStatus::Packed) << r.error;
+  const std::string photo = Flat(f.dir / "photo.png");
+  // The second spelling of pic\logo.bmp is the same name: stored once.
+  EXPECT_EQ(r.Stored, (std::vector<std::string>{"$pic_logo.bmp", "$ding.wav", "$" + photo, "$work.gif"}));
+  // Missing, not a picture or sound, not a file: left out and listed.
+  EXPECT_EQ(r.Missing, (std::vector<std::string>{"gone.bmp", Flat(f.dir / "secret"), "_dev_zero"}));
+  EXPECT_EQ(r.RewrittenReport, f.folders.WorkFolder + "/KEXTMP953");
+  EXPECT_EQ(ReadFile(r.RewrittenReport),
+            "[HEADER]\r\n[DATA]\r\n{PIC=$pic_logo.bmp,0,0}\r\n{SND=$ding.wav}Text\r\n{PIC=$" + photo +
+                "}\r\n{PIC=$work.gif}\r\n{PIC=$PIC_LOGO.BMP}\r\n{PIC=$gone.bmp}\r\n{PIC=$" +
+                Flat(f.dir / "secret") + "}{SND=$_dev_zero}\r\n");
+
+  EXPECT_EQ(IsPackFile(pack), kIsPackFile);
+  EXPECT_TRUE(ZipToolAccepts(pack, f.dir / "copy.zip"));
+
+  // The loader opens it: the rewritten report first, each file under its name.
+  std::string container;
+  ASSERT_TRUE(OpenPackFile(pack, f.dir.path(), container));
+  EXPECT_EQ(ListPackContainer(container, o.ShiftKey),
+            "$" + r.RewrittenReport + "|" + std::to_string(ReadFile(r.RewrittenReport).size()) +
+                ";$pic_logo.bmp|7;$ding.wav|9;$" + photo + "|9;$work.gif|8;");
+  ASSERT_TRUE(f.Load("out.kex", ReadFile(pack))) << f.LastBox();
+  EXPECT_TRUE(ReadFile(f.loader.CurrentReportFile).starts_with("[HEADER]\r\n[DATA]\r\n{PIC=$pic_logo.bmp,0,0}\r\n"));
+
+  // A second pack in the same second gets a work file of its own.
+  PackResult again = PackReport(source, pack, base, o);
+  EXPECT_EQ(again.RewrittenReport, f.folders.WorkFolder + "/KEXTMP953-2");
+}
+
+TEST(PackReport, AWebReportCarriesOnlyWhatWasDownloadedForIt) {
+  OutputFixture f;
+  const std::string cache = f.folders.WorkFolder + "/Cache";
+  WriteFile(cache + "/" + CacheFileName("http://host/r/pic/a.gif"), "GIF a");
+  WriteFile(cache + "/" + CacheFileName("http://other/b.png"), "PNG b");
+  WriteFile(f.dir / "photo.png", "PNG photo");
+  const std::string source =
+      f.Report("web.kex", "[HEADER]\r\n[DATA]\r\n{PIC=pic/a.gif}{PIC=http://other/b.png}{PIC=" +
+                              f.dir / "photo.png" + "}\r\n");
+  PackOptions o;
+  o.WorkFolder = f.folders.WorkFolder;
+  o.CacheFolder = cache;
+  o.ShiftKey = f.language.BuiltInShiftKey;
+  o.ConfineTo = {f.folders.WorkFolder};
+  PackResult r = PackReport(source, f.dir / "web.pack", "http://host/r/", o);
+  ASSERT_EQ(r.status, PackStatus::Packed) << r.error;
+  EXPECT_EQ(r.Stored, (std::vector<std::string>{"$pic_a.gif", "$http___other_b.png"}));
+  EXPECT_EQ(r.Missing, std::vector<std::string>{Flat(f.dir / "photo.png")});
+
+  struct Base {
+    const char* address;
+    std::string folder;
+  } bases[] = {{"/r/a/x.kex", "/r/a"}, {"http://h/r/x.kex", "http://h/r/"}, {"/x.kex", "/"}};
+  for (const auto& b : bases) EXPECT_EQ(ReportBaseFolder(b.address), b.folder) << b.address;
+}
+
+TEST(PackReport, FailuresAreSaidAndTheViewerGoesOn) {
+  OutputFixture f;
+  ASSERT_TRUE(f.Load("r.kex", "PAGELENGTH=3000\r\n[HEADER]\r\n[DATA]\r\nLine\r\n")) << f.LastBox();
+  f.marks.changed = true;
+  EXPECT_EQ(PackShownReport(f.ctx, "http://host/x.kex"), OutputStatus::Failed);
+  EXPECT_EQ(f.LastBox(), "<346>: not possible to save an URL");
+  EXPECT_EQ(f.boxes.shown.back().title, "<0>");
+  EXPECT_EQ(PackShownReport(f.ctx, f.dir / "missing/x.kex"), OutputStatus::Failed);
+  EXPECT_EQ(f.LastBox().substr(0, 11), "<290> <47>\r");
+  EXPECT_EQ(f.boxes.shown.back().title, "Error");
+  EXPECT_TRUE(f.marks.changed);  // nothing was saved
+  EXPECT_FALSE(f.ui.busyNow);
+  ASSERT_EQ(PackShownReport(f.ctx, f.dir / "ok.kex"), OutputStatus::Done);
+  EXPECT_FALSE(f.marks.changed);
+  EXPECT_EQ(IsPackFile(f.dir / "ok.kex"), kIsPackFile);
+}

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "output/OutputFixture.h"
+#include "output/SubReport.h"
+
+using namespace kex;
+using kextest::OutputFixture;
+using kextest::ReadFile;
+
+namespace {
+
+// Five pages: each "\NP" ends one; sections begin on pages 1 and 3.
+const std::string kPaged =
+    "REPORT_TITLE=Sub\r\nPAGELENGTH=3000\r\nPAGEWIDTH=12000\r\nMAXY=2500\r\nPAGAUX=2\r\n"
+    "[HEADER]\r\nHead {B;pag;I} {Pag} {PAGE=3}\r\n[DATA]\r\n"
+    ":First\r\nP1 line{\\N}\r\nP1 end{\\NP}\r\n"
+    "P2 line{\\N}\r\n  P2 end  {\\NP}\r\n"
+    ":Second\r\nP3 line{\\N}\r\nP3 end{\\NP}\r\n"
+    "P4 line{\\N}\r\nTotal{\\NP}\r\n"
+    "P5 line{\\N}\r\n";
+
+const std::string kHead =
+    "REPORT_TITLE=Sub\r\nPAGELENGTH=3000\r\nPAGEWIDTH=12000\r\nMAXY=2500\r\n";
+
+// The store ends with the blank lines the loader adds; they are copied too.
+std::string WithoutTrailingBlankLines(std::string text) {
+  while (text.ends_with("\r\n\r\n")) text.resize(text.size() - 2);
+  return text;
+}
+
+struct SubReportFixture : OutputFixture {
+  SubReportFixture() { EXPECT_TRUE(Load("paged.kex", kPaged)) << LastBox(); }
+  SubReportStatus Write(int32_t first, int32_t last, const std::string& section = "") {
+    return WriteSubReport(session, loader.CurrentReportFile, dir / "part.kex", first, last, section);
+  }
+};
+
+}  // namespace
+
+TEST(SubReport, PageRangeKeepsTheWholeReportsPageNumbers) {
+  SubReportFixture f;
+  ASSERT_EQ(f.session.PageCount(), 5);
+  ASSERT_EQ(f.Write(2, 4), SubReportStatus::Written);
+  EXPECT_EQ(ReadFile(f.dir / "part.kex"),
+            "PAGAUX_R=1\r\n" + kHead +
+                "PAGAUX=3\r\n[HEADER]\r\nHead {B;PAGAUX_R;I} {PAGAUX_R} {PAGE=3}\r\n[DATA]\r\n"
+                "P2 line{\\N}\r\nP2 end  {\\NP}\r\n:Second\r\nP3 line{\\N}\r\nP3 end{\\NP}\r\n"
+                "P4 line{\\N}\r\nTotal{SPACING=0;SPACING=0;\\N}\r\n");
+
+  // The part is a report the loader takes, numbered on from page 2.
+  OutputFixture g;
+  ASSERT_TRUE(g.Load("part.kex", ReadFile(f.dir / "part.kex"))) << g.LastBox();
+  EXPECT_EQ(g.session.Interp.Pages.RangePageOffset, 1);
+  EXPECT_EQ(g.session.PageCount(), 3);
+}
+
+TEST(SubReport, SectionsRunToTheNextSectionsPageOrToTheEnd) {
+  SubReportFixture f;
+  ASSERT_EQ(f.Write(0, 0, "First"), SubReportStatus::Written);
+  std::string part = ReadFile(f.dir / "part.kex");
+  EXPECT_EQ(part.substr(0, 12), "PAGAUX_R=0\r\n");
+  EXPECT_NE(part.find("\r\n:First\r\nP1 line"), std::string::npos);
+  EXPECT_TRUE(part.ends_with("P3 line{\\N}\r\nP3 end{SPACING=0;SPACING=0;\\N}\r\n")) << part;
+
+  ASSERT_EQ(f.Write(0, 0, "Second"), SubReportStatus::Written);
+  part = WithoutTrailingBlankLines(ReadFile(f.dir / "part.kex"));
+  EXPECT_EQ(part.substr(0, 12), "PAGAUX_R=2\r\n");
+  EXPECT_TRUE(part.ends_with("[DATA]\r\n:Second\r\nP3 line{\\N}\r\nP3 end{\\NP}\r\nP4 line{\\N}\r\n"
+                             "Total{\\NP}\r\nP5 line{\\N}\r\n"))
+      << part;
+  EXPECT_EQ(part.find("END_OF_FILE"), std::string::npos);
+}
+
+TEST(SubReport, RequestsWithoutPagesAreRefusedAndWriteNothing) {
+  SubReportFixture f;
+  EXPECT_EQ(f.Write(0, 0, "Missing"), SubReportStatus::SectionNotFound);
+  EXPECT_EQ(f.Write(0, 0, ""), SubReportStatus::SectionNotFound);
+  EXPECT_EQ(f.Write(9, 9), SubReportStatus::PagesNotFound);
+  EXPECT_EQ(f.Write(3, 2), SubReportStatus::PagesNotFound);
+  EXPECT_FALSE(kextest::Exists(f.dir / "part.kex"));
+  // The page limit itself as last page: to the end of the report.
+  ASSERT_EQ(f.Write(4, f.folders.MaxPages), SubReportStatus::Written);
+  EXPECT_TRUE(WithoutTrailingBlankLines(ReadFile(f.dir / "part.kex")).ends_with("Total{\\NP}\r\nP5 line{\\N}\r\n"));
+}
+
+TEST(SubReport, LastLineSpacingAndCaseFreeReplacement) {
+  struct Case {
+    const char* line;
+    const char* held;
+  } cases[] = {
+      {"Total{\\NP}", "Total{SPACING=0;SPACING=0;\\N}"},
+      {"Total{B;\\n}", "Total{B;SPACING=0;\\N}"},
+      {"Total", "Total"},
+      {"{\\N}Total", "{\\N}Total"},
+      {"A{\\N}B{x}", "A{\\N}B{x}"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HoldLastLineSpacing(c.line, '{', '}'), c.held) << c.line;
+  EXPECT_EQ(ReplaceNoCase("{Pag} {PAG;x}", "{pag}", "{PAGAUX_R}"), "{PAGAUX_R} {PAG;x}");
+}
