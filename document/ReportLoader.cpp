@@ -100,17 +100,17 @@ std::string LookUp(const std::vector<std::string>& lines, const char* key) {
 }  // namespace
 
 bool ConversionServices::MergeRecordsIntoTemplate(const std::string& data, const std::string&,
-                                                  std::string&, std::string& error) {
+                                                  const MergeRequest&, std::string&, std::string& error) {
   error = data + ": data files (.KTP) cannot be merged into their templates yet.";
   return false;
 }
 bool ConversionServices::MergeVariablesIntoTemplate(const std::string& data, const std::string&,
-                                                    std::string&, std::string& error) {
+                                                    const MergeRequest&, std::string&, std::string& error) {
   error = data + ": data files (.KDN) cannot be merged into their templates yet.";
   return false;
 }
 bool ConversionServices::ConvertTextToReport(const std::string& input, const std::string&,
-                                             const TextInputProfile&, std::string& error) {
+                                             const TextInputProfile&, TextFit&, std::string& error) {
   error = input + ": plain-text listings cannot be converted to reports yet.";
   return false;
 }
@@ -132,6 +132,7 @@ struct ReportLoader::Candidate {
   int64_t lines = 0;
   int64_t longLine = 0;  // number of the first line over 1000 characters
   bool hasHeader = false, hasData = false;
+  TextFit textFit;  // of a converted listing
 };
 
 ReportLoader::ReportLoader(ReportSession& session, LoaderUi& ui, const Folders& folders,
@@ -158,6 +159,11 @@ void ReportLoader::Refuse(int message, const std::string& detail) {
   if (!detail.empty()) text = text.empty() ? detail : text + "\r\r" + detail;
   s_.Interp.Boxes->Show(text, l(42), BoxIcon::Critical, BoxButtons::Ok);
   SetBusyPointer(0, busy_);
+}
+
+void ReportLoader::RefuseConversion(int message, const std::string& error) {
+  if (error.empty()) SetBusyPointer(0, busy_);
+  else Refuse(message, error);
 }
 
 void ReportLoader::ShowNoReport(bool withMessage) {
@@ -216,6 +222,7 @@ ActivationOutcome ReportLoader::Form_activate() {
 
   // Everything checked: from here on the new report replaces the one shown.
   CurrentReportFile = c.expanded;
+  ConvertedTextFit = c.textFit;
   ui_.ShowStartPanel(false);
   s_.Store.Close();
   InterpreterContext& ctx = s_.Interp;
@@ -266,6 +273,7 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
   };
   auto workFile = [&]() { return folders_.WorkFolder + "/$$$.$$$"; };
   std::string error;
+  const MergeRequest request{ReportAddress, RefreshDownloads != 0};
   if (is(".KTP", ".KP")) {
     if (FileExists(c.file) != 1) {
       Refuse(134);
@@ -280,8 +288,8 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
       c.file = extracted;
     } else {
       std::string target = workFile();
-      if (!conversions_.MergeRecordsIntoTemplate(c.file, target, CurrentTemplateFile, error)) {
-        Refuse(134, error);
+      if (!conversions_.MergeRecordsIntoTemplate(c.file, target, request, CurrentTemplateFile, error)) {
+        RefuseConversion(134, error);
         return false;
       }
       c.file = target;
@@ -293,8 +301,8 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
       return false;
     }
     std::string target = workFile();
-    if (!conversions_.MergeVariablesIntoTemplate(c.file, target, CurrentTemplateFile, error)) {
-      Refuse(134, error);
+    if (!conversions_.MergeVariablesIntoTemplate(c.file, target, request, CurrentTemplateFile, error)) {
+      RefuseConversion(134, error);
       return false;
     }
     c.file = target;
@@ -314,8 +322,8 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
       return false;
     }
     std::string target = workFile();
-    if (!conversions_.ConvertTextToReport(c.file, target, settings_.Profile(t.kind), error)) {
-      Refuse(135, error);
+    if (!conversions_.ConvertTextToReport(c.file, target, settings_.Profile(t.kind), c.textFit, error)) {
+      RefuseConversion(135, error);
       return false;
     }
     c.file = target;

@@ -40,18 +40,35 @@ struct ReportSettings {
   bool DeleteAfter = false;
 };
 
+// What a data merge needs to know of the load that asks for it.
+struct MergeRequest {
+  std::string ReportAddress;  // relative template names are looked for beside it
+  bool Refresh = true;        // fetch a web template again although a copy is cached
+};
+
+// What a plain-text conversion measured of its text font: the width of a
+// run of 50 "=" on the page picture, and a value that is not 0 for a
+// converted text. Both 0 for every other report.
+struct TextFit {
+  double TextFitWidth = 0;
+  double TextFitExcess = 0;
+};
+
 // Plain-text conversion, data merges and character tables. The converters
 // are a later addition; until they exist these refuse with a message.
 class ConversionServices {
  public:
   virtual ~ConversionServices() = default;
-  // Each returns false with `error` set when it cannot produce `target`.
+  // Each returns false when it cannot produce `target`, with `error` set,
+  // or with `error` empty when it has told the user itself.
   virtual bool MergeRecordsIntoTemplate(const std::string& data, const std::string& target,
-                                        std::string& templateFile, std::string& error);
+                                        const MergeRequest& request, std::string& templateFile,
+                                        std::string& error);
   virtual bool MergeVariablesIntoTemplate(const std::string& data, const std::string& target,
-                                          std::string& templateFile, std::string& error);
+                                          const MergeRequest& request, std::string& templateFile,
+                                          std::string& error);
   virtual bool ConvertTextToReport(const std::string& input, const std::string& target,
-                                   const TextInputProfile& profile, std::string& error);
+                                   const TextInputProfile& profile, TextFit& fit, std::string& error);
   // Rewrites `report` in place through the table `table`.
   virtual bool ApplyConversionTable(const std::string& report, const std::string& table,
                                     std::string& error);
@@ -112,6 +129,8 @@ class ReportLoader {
   bool PdfConverterFound = false;
   std::string MailAsPdf = "N";
   bool ReportShown = false;
+  // Of the report shown when it was converted from plain text, else zeros.
+  TextFit ConvertedTextFit;
 
   ReportSettings Report;
   // EXECUTE= lines of the last load, in order, as handed to the window.
@@ -133,6 +152,9 @@ class ReportLoader {
   void SizePagePicture();
   bool WriteStoreAndShowFirstPage(Candidate& c);
   void Refuse(int message, const std::string& detail = "");
+  // A conversion that failed: its error under `message`, or nothing more
+  // when it has told the user itself.
+  void RefuseConversion(int message, const std::string& error);
   void ShowNoReport(bool withMessage);
   std::string WorkName(const std::string& extension);
   std::string Setting(const std::string& file, const char* key);

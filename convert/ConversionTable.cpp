@@ -1,0 +1,244 @@
+#include "convert/ConversionTable.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "common/Fields.h"
+#include "common/Folders.h"
+#include "common/LanguageTable.h"
+#include "common/Numbers.h"
+#include "common/Paths.h"
+#include "common/TextFile.h"
+#include "convert/ConversionContext.h"
+#include "convert/WorkFiles.h"
+#include "document/DownloadCache.h"
+#include "interp/ReportErrors.h"
+#include "platform/FileLookup.h"
+#include "platform/net/Downloader.h"
+
+namespace kex {
+
+namespace {
+
+constexpr size_t kPieceBytes = 1 << 16;
+
+bool AllDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// One side of a pair: codes 0..255 separated by ","; no text at all stands
+// for the byte 0.
+bool ParseSide(std::string_view side, std::string& bytes, std::string& why) {
+  bytes.clear();
+  if (side.empty()) {
+    bytes.push_back('\0');
+    return true;
+  }
+  size_t start = 0;
+  while (true) {
+    size_t comma = side.find(',', start);
+    std::string code = TrimBlanks(side.substr(start, comma == std::string_view::npos ? comma : comma - start));
+    auto value = AllDigits(code) ? WholeNumberFromText(code) : std::nullopt;
+    if (!value || *value > 255) {
+      why = "\"" + code + "\" is no character code from 0 to 255";
+      return false;
+    }
+    if (static_cast<int>(bytes.size()) == kMaxCodesPerSide) {
+      why = "a side holds more than " + std::to_string(kMaxCodesPerSide) + " codes";
+      return false;
+    }
+    bytes.push_back(static_cast<char>(static_cast<unsigned char>(*value)));
+    if (comma == std::string_view::npos) return true;
+    start = comma + 1;
+  }
+}
+
+}  // namespace
+
+bool LoadConversionTable(const std::string& path, ConversionTable& table, std::string& why) {
+  table.Pairs.clear();
+  LineReader reader(path);
+  if (!reader.IsOpen()) {
+    why = "the table file cannot be opened";
+    return false;
+  }
+  if (reader.Size() == 0) {
+    why = "the table file is empty";
+    return false;
+  }
+  std::string raw;
+  int line = 0;
+  while (reader.Next(raw)) {
+    ++line;
+    std::string text = TrimBlanks(raw);
+    if (!text.empty() && text[0] == '#') continue;
+    if (static_cast<int>(table.Pairs.size()) == kMaxConversionPairs) {
+      why = "more than " + std::to_string(kMaxConversionPairs) + " pairs";
+      return false;
+    }
+    size_t eq = text.find('=');
+    std::string_view whole(text);
+    std::string_view findSide = whole.substr(0, eq);
+    std::string_view replaceSide;
+    if (eq != std::string::npos) {
+      size_t second = text.find('=', eq + 1);
+      replaceSide = whole.substr(eq + 1, second == std::string::npos ? second : second - eq - 1);
+    }
+    ConversionPair pair;
+    std::string sideWhy;
+    if (!ParseSide(findSide, pair.Find, sideWhy) || !ParseSide(replaceSide, pair.Replace, sideWhy)) {
+      why = "line " + std::to_string(line) + ": " + sideWhy;
+      return false;
+    }
+    table.Pairs.push_back(std::move(pair));
+  }
+  if (reader.Failed()) {
+    why = "the table file cannot be read";
+    return false;
+  }
+  return true;
+}
+
+TableConverter::TableConverter(const ConversionTable& table) {
+  for (const auto& pair : table.Pairs) stages_.push_back({&pair, {}});
+}
+
+void TableConverter::Feed(std::string_view piece, std::string& out) {
+  // Each pair works on the output of the pairs before it. A stage keeps back
+  // the bytes at its end that may begin its find sequence, and nothing it
+  // has written is ever searched by it again.
+  a_.assign(piece);
+  for (Stage& stage : stages_) {
+    const std::string& find = stage.pair->Find;
+    const std::string& replace = stage.pair->Replace;
+    std::string& text = stage.carry;
+    text += a_;
+    b_.clear();
+    size_t pos = 0;
+    while (true) {
+      size_t hit = text.find(find, pos);
+      if (hit == std::string::npos) break;
+      b_.append(text, pos, hit - pos);
+      b_ += replace;
+      pos = hit + find.size();
+    }
+    size_t keep = find.size() - 1;
+    size_t safe = text.size() > keep ? text.size() - keep : 0;
+    if (safe < pos) safe = pos;
+    b_.append(text, pos, safe - pos);
+    text.erase(0, safe);
+    a_.swap(b_);
+  }
+  out += a_;
+}
+
+void TableConverter::Finish(std::string& out) {
+  // At the end each stage converts all it still holds, followed by what the
+  // stages before it gave up at their end.
+  a_.clear();
+  for (Stage& stage : stages_) {
+    const std::string& find = stage.pair->Find;
+    std::string text = std::move(stage.carry);
+    stage.carry.clear();
+    text += a_;
+    b_.clear();
+    size_t pos = 0;
+    while (true) {
+      size_t hit = text.find(find, pos);
+      if (hit == std::string::npos) break;
+      b_.append(text, pos, hit - pos);
+      b_ += stage.pair->Replace;
+      pos = hit + find.size();
+    }
+    b_.append(text, pos, std::string::npos);
+    a_.swap(b_);
+  }
+  out += a_;
+}
+
+bool ConvertFileWithTable(const std::string& source, const std::string& target,
+                          const ConversionTable& table, std::string& error) {
+  const std::string found = FindFileAnyCase(source);
+  FILE* in = std::fopen(found.c_str(), "rb");
+  if (!in) {
+    error = source + ": cannot be read.";
+    return false;
+  }
+  AtomicLineWriter out(target);
+  if (!out.IsOpen()) {
+    std::fclose(in);
+    error = out.Error();
+    return false;
+  }
+  TableConverter converter(table);
+  std::string buffer(kPieceBytes, '\0'), converted;
+  size_t n;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) {
+    converted.clear();
+    converter.Feed(std::string_view(buffer.data(), n), converted);
+    out.Bytes(converted);
+  }
+  const bool readOk = !std::ferror(in);
+  std::fclose(in);
+  if (!readOk) {
+    error = source + ": read error.";
+    return false;
+  }
+  converted.clear();
+  converter.Finish(converted);
+  out.Bytes(converted);
+  return out.Commit(error);
+}
+
+namespace {
+// Loads the table, telling the user when it cannot be loaded completely.
+void LoadOrReport(const std::string& tablePath, const std::string& fetchError, ConversionTable& table,
+                  const ReportErrorBoxes& errors) {
+  std::string why = fetchError;
+  if (!why.empty() || !LoadConversionTable(tablePath, table, why)) {
+    std::string name = tablePath.empty() ? std::string() : tablePath + ": ";
+    ShowReportError(errors, errors.Language(kTextTableNotLoaded) + " " + name + why + ".");
+  }
+}
+}  // namespace
+
+bool ApplyConversionTable(const std::string& file, const std::string& tablePath,
+                          const ReportErrorBoxes& errors, std::string& error) {
+  ConversionTable table;
+  LoadOrReport(tablePath, {}, table, errors);
+  const std::string path = FindFileAnyCase(file);
+  return ConvertFileWithTable(path, path, table, error);
+}
+
+bool ConvertIntoWorkCopy(const std::string& source, const std::string& extension,
+                         const std::string& tablePath, const std::string& fetchError,
+                         ConversionContext& ctx, std::string& copy, std::string& error) {
+  if (!CreateTimeNamedFile(ctx.Dirs.WorkFolder, ctx.Time, extension, copy)) {
+    error = ctx.Dirs.WorkFolder + ": the work folder cannot be written.";
+    return false;
+  }
+  ConversionTable table;
+  LoadOrReport(tablePath, fetchError, table, ctx.ErrorBoxes());
+  if (ConvertFileWithTable(source, copy, table, error)) return true;
+  ::unlink(copy.c_str());
+  return false;
+}
+
+std::string ResolveConversionTable(std::string reference, const Folders& folders,
+                                   Downloader& downloader, std::string* why) {
+  if (ClassifyAddress(reference) == kLocalAddress) {
+    std::string local = ToLocalSeparators(reference);
+    if (FileExists(local) == 1) return FindFileAnyCase(local);
+    return FindFileAnyCase(folders.DataFolder + "/" + TrimBlanks(local) + ".cnv");
+  }
+  CacheFetch fetch;
+  if (FetchIntoCache(downloader, WorkSubfolder(folders, "Cache"), reference, true, fetch)) return fetch.path;
+  if (why) *why = fetch.download.error.empty() ? RedactAddress(reference) + " cannot be fetched" : fetch.download.error;
+  return {};
+}
+
+}  // namespace kex

@@ -1,0 +1,177 @@
+#include "convert/KdnMerge.h"
+
+#include <cstring>
+
+#include "common/Fields.h"
+#include "common/Folders.h"
+#include "common/Paths.h"
+#include "common/Settings.h"
+#include "common/TextFile.h"
+#include "convert/ConversionTable.h"
+#include "convert/KtpMerge.h"
+#include "convert/WorkFiles.h"
+
+namespace kex {
+
+namespace {
+
+bool IsTerminator(char c) { return std::strchr("';. )(}{,=", c) != nullptr && c != '\0'; }
+
+// The output's first lines are held until it is known whether the report
+// names a printer of its own; without one it gets the default printer.
+class PrinterLineSink : public LineSink {
+ public:
+  PrinterLineSink(LineSink& next, std::string printer) : next_(next), printer_(std::move(printer)) {}
+  void Line(std::string_view line) override {
+    if (released_) {
+      next_.Line(line);
+      return;
+    }
+    held_.emplace_back(line);
+    if (static_cast<int>(held_.size()) == kSettingsWindowLines) Release();
+  }
+  void Finish() override {
+    if (!released_) Release();
+    next_.Finish();
+  }
+
+ private:
+  void Release() {
+    released_ = true;
+    bool named = false;
+    for (const auto& l : held_)
+      if (auto v = MatchSettingLine(l, "PRINTER")) {
+        named = !v->empty();
+        break;
+      }
+    if (!named && !printer_.empty()) next_.Line("PRINTER=" + printer_);
+    for (const auto& l : held_) next_.Line(l);
+    held_.clear();
+  }
+  LineSink& next_;
+  std::string printer_;
+  std::vector<std::string> held_;
+  bool released_ = false;
+};
+
+}  // namespace
+
+void NamedValues::Set(const std::string& name, const std::string& value) {
+  std::string key = Upper(name);
+  auto it = values_.find(key);
+  if (it != values_.end()) {
+    it->second = value;
+    return;
+  }
+  if (static_cast<int>(values_.size()) < kMaxNamedValues) values_.emplace(std::move(key), value);
+}
+
+const std::string* NamedValues::Find(std::string_view name) const {
+  auto it = values_.find(Upper(std::string(name)));
+  return it == values_.end() ? nullptr : &it->second;
+}
+
+std::string FillPlaceholders(std::string line, const NamedValues& values) {
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  line += ' ';  // every placeholder now ends at a terminator
+  if (line.find('@') == std::string::npos) return line;
+  int replacements = 0;
+  size_t p = 0;  // from 0: position 1 of the line
+  while (p < kPlaceholderScanLength && p < line.size()) {
+    if (line[p] == '@') {
+      size_t end = p + 1;
+      while (end < line.size() && end < kPlaceholderScanLength && !IsTerminator(line[end])) ++end;
+      if (end < line.size() && end < kPlaceholderScanLength) {
+        const std::string* value = values.Find(std::string_view(line).substr(p, end - p));
+        if (value && line.size() - (end - p) + value->size() <= kMaxMergedLineLength &&
+            replacements < kMaxReplacementsPerLine) {
+          line.replace(p, end - p, *value);
+          ++replacements;
+          // Values may hold placeholders of their own: the line is searched
+          // again, from its second character.
+          p = 1;
+          continue;
+        }
+      }
+    }
+    ++p;
+  }
+  return line;
+}
+
+bool MergeVariablesIntoTemplate(const std::string& dataFile, const std::string& outputFile,
+                                const MergeRequest& request, ConversionContext& ctx,
+                                std::string& templateUsed, std::string& error) {
+  error.clear();
+  LineReader data(dataFile);
+  if (!data.IsOpen()) {
+    error = dataFile + ": the data file cannot be read.";
+    return false;
+  }
+  NamedValues values;
+  std::string reference, raw;
+  bool named = false;
+  while (data.Next(raw)) {
+    std::string line = TrimBlanks(raw);
+    size_t eq = line.find('=');
+    std::string key = line.substr(0, eq);
+    std::string upperKey = Upper(key);
+    if (upperKey == "TEMPLATE") {
+      reference = TrimBlanks(NthField(line, 2, "="));
+      named = true;
+      if (ctx.Host == ConversionHost::Viewer) ctx.Ui.SetTemplateSaveEnabled(true);
+    } else if (upperKey == "DOIT") {
+      break;
+    } else if (!key.empty() && key[0] == '@') {
+      values.Set(TrimBlanks(key), eq == std::string::npos ? std::string() : line.substr(eq + 1));
+    }
+  }
+  if (data.Failed()) {
+    error = dataFile + ": read error.";
+    return false;
+  }
+  if (!named || reference.empty()) {
+    error = dataFile + ": the data file names no template (a line TEMPLATE=name before DOIT).";
+    return false;
+  }
+  bool web = false;
+  const std::string templatePath = ResolveTemplateName(reference, request, ctx, kKdnNotFoundTitle, &web);
+  if (templatePath.empty()) return false;
+
+  std::string source = templatePath;
+  std::string conversion = ReadSettingValue(templatePath, "DATACONVERSION").value_or("");
+  if (!conversion.empty()) {
+    std::string fetchError;
+    std::string table = ResolveConversionTable(conversion, ctx.Dirs, ctx.Net, &fetchError);
+    if (!ConvertIntoWorkCopy(templatePath, ExtensionOf(templatePath), table, fetchError, ctx, source, error))
+      return false;
+  }
+  LineReader in(source);
+  if (!in.IsOpen()) {
+    error = source + ": the template cannot be read.";
+    return false;
+  }
+  AtomicLineWriter file(outputFile);
+  if (!file.IsOpen()) {
+    error = file.Error();
+    return false;
+  }
+  const std::string printer = ctx.Host == ConversionHost::Viewer ? ctx.State.KdnPrinter : std::string();
+  PrinterLineSink out(file, printer);
+  std::string line;
+  while (in.Next(line)) out.Line(FillPlaceholders(std::move(line), values));
+  if (in.Failed()) {
+    error = source + ": read error.";
+    return false;
+  }
+  // An empty template gives an empty report.
+  if (in.Size() > 0) out.Finish();
+  if (!file.Commit(error)) return false;
+  // A web template is kept as its address, so saving it again is refused.
+  std::string address = reference;
+  ClassifyAddress(address);
+  templateUsed = web ? address : templatePath;
+  return true;
+}
+
+}  // namespace kex

@@ -1,0 +1,353 @@
+#include "convert/TextToReport.h"
+
+#include <cctype>
+#include <vector>
+
+#include "common/Fields.h"
+#include "common/Folders.h"
+#include "common/LanguageTable.h"
+#include "common/Numbers.h"
+#include "common/PaperTable.h"
+#include "common/TextFile.h"
+#include "common/ViewerSettings.h"
+#include "convert/ConversionContext.h"
+#include "convert/ConversionTable.h"
+#include "convert/WorkFiles.h"
+#include "document/DownloadCache.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Surface.h"
+
+namespace kex {
+
+namespace {
+
+const std::string kOpen(1, kTextOpenDelimiter);
+const std::string kClose(1, kTextCloseDelimiter);
+
+std::string Command(std::string_view command) { return kOpen + std::string(command) + kClose; }
+
+bool IsSectionMarker(const std::string& upperTrimmed) {
+  return upperTrimmed == "[HEADER]" || upperTrimmed == "[DATA]" || upperTrimmed == "[FOOTER]";
+}
+
+// The report command of a whole-line dot command or printer escape pair.
+const char* DotCommand(const std::string& upperTrimmed) {
+  static const struct {
+    const char* line;
+    const char* command;
+  } kTable[] = {
+      {".\\NP", "\\NP"}, {".NP", "\\NP"}, {"\f", "\\NP"},
+      {".B=Y", "B=Y"},   {"\x1b<", "B=Y"}, {".B=N", "B=N"}, {"\x1b" "F", "B=N"},
+      {".I=Y", "I=Y"},   {"\x1b" "4", "I=Y"}, {".I=N", "I=N"}, {"\x1b" "5", "I=N"},
+      {".U=Y", "U=Y"},   {".U=N", "U=N"},
+  };
+  for (const auto& row : kTable)
+    if (upperTrimmed == row.line) return row.command;
+  return nullptr;
+}
+
+void ReplaceAll(std::string& text, std::string_view find, std::string_view replace) {
+  size_t pos = 0;
+  while ((pos = text.find(find, pos)) != std::string::npos) {
+    text.replace(pos, find.size(), replace);
+    pos += replace.size();
+  }
+}
+
+// One line of text as a report line starting at `start`.
+std::string TextLine(std::string text, const std::string& start) {
+  // Stray delimiter bytes in printer output would open command blocks.
+  for (char& c : text)
+    if (c == kTextOpenDelimiter || c == kTextCloseDelimiter) c = ' ';
+  ReplaceAll(text, "\f", "\r\n" + Command("\\NP"));
+  if (text.find("{{") != std::string::npos) {
+    ReplaceAll(text, "{{", kOpen);
+    ReplaceAll(text, "}}", kClose);
+  }
+  return Command(start) + text + Command("\\N");
+}
+
+// A number of the profile that the settings need: the text as given when
+// it begins with a positive number, else `fallback`.
+std::string PositiveOr(const std::string& text, double fallback) {
+  return NumberFromText(text) > 0 ? text : NumberToText(fallback);
+}
+
+struct PageTexts {
+  std::string length, width, fontSize;
+};
+
+// The profile's page and font size; a value that is no positive number
+// takes A4 portrait or 10 points, so the report can still be laid out.
+PageTexts ProfileNumbers(const std::string& length, const std::string& width, const std::string& size) {
+  double a4Width = 0, a4Length = 0;
+  int32_t code = 0;
+  SetPaperSize("A4", a4Width, a4Length, code);
+  return {PositiveOr(length, a4Length), PositiveOr(width, a4Width), PositiveOr(size, kDefaultListingFontSize)};
+}
+
+TextReportSettings SettingsFrom(const std::string& title, int orientation, const PageTexts& n,
+                                const TextInputProfile& p) {
+  TextReportSettings s;
+  s.Title = title;
+  s.Orientation = orientation;
+  s.PageLength = n.length;
+  s.PageWidth = n.width;
+  s.FontName = p.FontName;
+  s.FontSize = n.fontSize;
+  s.Bold = p.FontBold;
+  s.Italic = p.FontItalic;
+  s.Underline = p.FontUnderline;
+  s.LeftMargin = p.LeftMargin;
+  s.TopMargin = p.TopMargin;
+  s.BottomMargin = p.BottomMargin;
+  s.Printer = p.Printer;
+  return s;
+}
+
+std::string FitRun() { return std::string(kFitRunLength, '='); }
+
+// The title of a listing: a copy fetched from the web is named after the
+// address it came from, without the cache's distinguishing prefix.
+std::string ListingTitle(const std::string& input, const Folders& folders) {
+  std::string title = TextReportTitle(input);
+  const std::string cache = WorkSubfolder(folders, "Cache") + "/";
+  if (input.rfind(cache, 0) != 0 || title.size() <= kCacheHashDigits + 1 || title[kCacheHashDigits] != '-')
+    return title;
+  for (size_t i = 0; i < kCacheHashDigits; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(title[i]))) return title;
+  return title.substr(kCacheHashDigits + 1);
+}
+
+}  // namespace
+
+std::string TextReportTitle(const std::string& input) {
+  if (input.find_first_of("\\/") == std::string::npos) return input;
+  std::string path = input;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return LastField(path, "\\");
+}
+
+double MillimetresInTwips(int32_t millimetres) {
+  return static_cast<double>(millimetres) * kTenthTwipsPerMillimetre / 10;
+}
+
+int64_t MillimetresToTwips(int32_t millimetres) { return RoundHalfEven(MillimetresInTwips(millimetres)); }
+
+bool WriteTextReport(const std::string& input, const std::string& output,
+                     const TextReportSettings& settings, const TextReportStyle& style,
+                     MessageBoxes& boxes, const LanguageTable& language, std::string& error) {
+  // ">" lines carry report lines of their own; when some of them are section
+  // markers the listing brings its own header.
+  bool passThrough = false, ownMarkers = false;
+  {
+    LineReader scan(input);
+    if (!scan.IsOpen()) {
+      error = input + ": cannot be read.";
+      return false;
+    }
+    std::string line;
+    while (style.PassThrough && !ownMarkers && scan.Next(line)) {
+      if (line.empty() || line[0] != '>') continue;
+      passThrough = true;
+      ownMarkers = IsSectionMarker(Upper(TrimBlanks(std::string_view(line).substr(1))));
+    }
+  }
+  const bool ownHeader = passThrough && ownMarkers;
+
+  const double length = NumberFromText(settings.PageLength);
+  const double width = NumberFromText(settings.PageWidth);
+  const double fontSize = NumberFromText(settings.FontSize);
+  std::vector<std::string> head;
+  head.push_back("ORIENTATION=" + std::to_string(settings.Orientation == 2 ? 2 : 1));
+  head.push_back("REPORT_TITLE=" + settings.Title);
+  head.push_back("PAGELENGTH=" + settings.PageLength);
+  head.push_back("PAGEWIDTH=" + settings.PageWidth);
+  head.push_back("SPACING=" + NumberToText(kSpacingPerPoint * fontSize));
+  if (style.Margins) head.push_back("$A=" + std::to_string(MillimetresToTwips(settings.LeftMargin)));
+  double bottom = settings.Orientation == 2 ? width : length;
+  if (style.Margins && settings.BottomMargin != 0)
+    bottom -= MillimetresInTwips(settings.BottomMargin);
+  else
+    bottom -= kBottomReservePerPoint * fontSize;
+  head.push_back("MAXY=" + NumberToText(bottom));
+  if (style.PrinterLine && !settings.Printer.empty()) head.push_back("PRINTER=" + settings.Printer);
+  head.push_back("OPEN=" + kOpen);
+  head.push_back("CLOSE=" + kClose);
+  if (style.FitLines) {
+    head.push_back("DES=" + settings.WidthRatio);
+    head.push_back("DES2=" + NumberToText(settings.FitExcess));
+  }
+
+  AtomicLineWriter out(output);
+  if (!out.IsOpen()) {
+    error = out.Error();
+    return false;
+  }
+  if (!ownHeader) {
+    for (const auto& line : head) out.Line(line);
+    out.Line("[HEADER]");
+    if (style.FullHeader) out.Line(Command("C=0"));
+    out.Line(Command("Trim=N"));
+    out.Line(Command("F=" + settings.FontName + ";S=" + settings.FontSize));
+    if (style.FullHeader)
+      out.Line(Command("B=" + settings.Bold + ";U=" + settings.Underline + ";I=" + settings.Italic));
+    if (style.Margins)
+      out.Line(Command("SPACING=" + std::to_string(MillimetresToTwips(settings.TopMargin)) + ";\\N"));
+    else
+      out.Line(Command("\\N"));
+    out.Line("[DATA]");
+  }
+
+  LineReader reader(input);
+  if (reader.Size() == 0) {
+    boxes.Show(language(kTextEmptyInput), language(kTextEmptyInputTitle), BoxIcon::Critical, BoxButtons::Ok);
+    return out.Commit(error);
+  }
+
+  // With its own header, the listing's lines before its first marker lead
+  // the settings block, so its settings come before the converter's and win.
+  std::vector<std::string> leading;
+  bool headWritten = !ownHeader;
+  auto emit = [&](std::string line, bool marker) {
+    if (!headWritten) {
+      if (!marker) {
+        leading.push_back(std::move(line));
+        return;
+      }
+      for (const auto& l : leading) out.Line(l);
+      for (const auto& l : head) out.Line(l);
+      leading.clear();
+      headWritten = true;
+    }
+    out.Line(line);
+  };
+  const std::string start = style.Margins ? "$A" : "50";
+  std::string line;
+  while (reader.Next(line)) {
+    if (style.PassThrough && !line.empty() && line[0] == '>') {
+      std::string rest = line.substr(1);
+      bool marker = IsSectionMarker(Upper(TrimBlanks(rest)));
+      emit(std::move(rest), marker);
+      continue;
+    }
+    if (const char* command = DotCommand(Upper(TrimBlanks(line)))) {
+      emit(Command(command), false);
+      continue;
+    }
+    emit(TextLine(std::move(line), start), false);
+  }
+  if (reader.Failed()) {
+    error = input + ": read error.";
+    return false;
+  }
+  if (!headWritten) {
+    for (const auto& l : leading) out.Line(l);
+    for (const auto& l : head) out.Line(l);
+  }
+  return out.Commit(error);
+}
+
+std::optional<int64_t> MeasurePrintWidthRatio(const std::string& text, const std::string& fontName,
+                                              double fontSize, const std::string& bold,
+                                              Surface& printer, Surface& page) {
+  auto measure = [&](Surface& s) {
+    const SurfaceFont saved = s.Font;
+    s.Font.name = fontName;
+    s.Font.size = fontSize;
+    s.Font.bold = bold == "Y";
+    double w = s.TextWidth(text);
+    s.Font = saved;
+    return w;
+  };
+  const double onPrinter = measure(printer);
+  const double onPage = measure(page);
+  if (text.empty() || onPage == 0) return std::nullopt;
+  return RoundHalfEven(100 * onPrinter / onPage);
+}
+
+namespace {
+
+// Measures the text font, fills the fit values of `s` and the state.
+void MeasureTextFont(const TextInputProfile& profile, double fontSize, TextReportSettings& s,
+                     ConversionContext& ctx) {
+  const std::string run = FitRun();
+  double fitWidth = 0;
+  if (Surface* page = ctx.PagePicture) {
+    if (Surface* printer = ctx.Printer) {
+      const SurfaceFont saved = printer->Font;
+      printer->Font.name = kPrinterMeasureFont;
+      printer->Font.size = kPrinterMeasureSize;
+      if (auto ratio = MeasurePrintWidthRatio(run, profile.FontName, fontSize, profile.FontBold, *printer, *page))
+        s.WidthRatio = std::to_string(*ratio);
+      printer->Font = saved;
+    }
+    const SurfaceFont saved = page->Font;
+    page->Font.name = profile.FontName;
+    page->Font.size = fontSize;
+    fitWidth = page->TextWidth(run);
+    page->Font = saved;
+  }
+  double across = NumberFromText(s.Orientation == 2 ? s.PageLength : s.PageWidth);
+  // Not 0 is what marks a converted text, even when the run fills the page.
+  double excess = across - fitWidth;
+  if (excess == 0) excess = 1;
+  s.FitExcess = excess;
+  ctx.State.TextFitWidth = fitWidth;
+  ctx.State.TextFitExcess = excess;
+}
+
+bool ConvertByProfile(const std::string& input, const std::string& output, const TextInputProfile& profile,
+                      ConversionContext& ctx, bool viewer, std::string& error) {
+  std::string source = input;
+  if (!profile.Conversion.empty()) {
+    std::string tablePath, fetchError;
+    if (viewer)
+      tablePath = ResolveConversionTable(profile.Conversion, ctx.Dirs, ctx.Net, &fetchError);
+    else
+      tablePath = ctx.Dirs.DataFolder + "/" + profile.Conversion + ".cnv";
+    if (!ConvertIntoWorkCopy(input, ".txt", tablePath, fetchError, ctx, source, error)) return false;
+  }
+  const PageTexts n = ProfileNumbers(profile.Length, profile.Width, profile.FontSize);
+  TextReportSettings s = SettingsFrom(ListingTitle(input, ctx.Dirs), profile.IsLandscape() ? 2 : 1, n, profile);
+  TextReportStyle style;
+  style.FitLines = viewer;
+  if (viewer) MeasureTextFont(profile, NumberFromText(n.fontSize), s, ctx);
+  return WriteTextReport(source, output, s, style, ctx.Boxes, ctx.Language, error);
+}
+
+}  // namespace
+
+bool ConvertTextToReport(const std::string& input, const std::string& output,
+                         const TextInputProfile& profile, ConversionContext& ctx, std::string& error) {
+  return ConvertByProfile(input, output, profile, ctx, true, error);
+}
+
+bool ConvertTextByProfile(const std::string& input, const std::string& output,
+                          const TextInputProfile& profile, ConversionContext& ctx, std::string& error) {
+  return ConvertByProfile(input, output, profile, ctx, false, error);
+}
+
+bool TxtToKex(std::string& input, const std::string& output, const std::string& table,
+              const std::string& orientation, const std::string& pageLength, const std::string& pageWidth,
+              const std::string& fontName, const std::string& fontSize, ConversionContext& ctx,
+              std::string& error) {
+  const std::string title = TextReportTitle(input);
+  if (!table.empty()) {
+    std::string fetchError;
+    std::string tablePath = ResolveConversionTable(table, ctx.Dirs, ctx.Net, &fetchError);
+    std::string copy;
+    if (!ConvertIntoWorkCopy(input, ".txt", tablePath, fetchError, ctx, copy, error)) return false;
+    input = copy;
+  }
+  const PageTexts n = ProfileNumbers(pageLength, pageWidth, fontSize);
+  const bool landscape = NumberFromText(orientation) == 2 || Upper(TrimBlanks(orientation)) == "LANDSCAPE";
+  TextInputProfile p;
+  p.FontName = fontName;
+  TextReportSettings s = SettingsFrom(title, landscape ? 2 : 1, n, p);
+  TextReportStyle style{false, false, false, false, false};
+  return WriteTextReport(input, output, s, style, ctx.Boxes, ctx.Language, error);
+}
+
+}  // namespace kex

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include "common/Folders.h"
+#include "common/StartupOptions.h"
+#include "common/TextFile.h"
+#include "common/ViewerSettings.h"
+#include "convert/ConvertFixture.h"
+#include "convert/KtpMerge.h"
+#include "convert/ReportConverter.h"
+#include "document/ReportLoader.h"
+#include "document/SessionFixture.h"
+#include "platform/Desktop.h"
+
+using namespace kex;
+using kextest::Lines;
+using kextest::TempDir;
+using kextest::WriteFile;
+
+namespace {
+
+class LoaderWindow : public LoaderUi {
+ public:
+  ReportSession* session = nullptr;
+  std::string caption;
+  void RunViewerCommand(const std::string& c) override {
+    if (Upper(c) == "ZULCMDFIRSTPAGE" && session) {
+      session->Interp.Pages.CurrentPage = 1;
+      DrawCurrentPage(*session, 0);
+    }
+  }
+  void SetCaption(const std::string& c) override { caption = c; }
+};
+
+LanguageTable EndToEndLanguage() {
+  LanguageTable t = kextest::NumberedLanguage();
+  t.entries[151] = "Page";
+  t.entries[152] = "of";
+  t.BuiltInShiftKey = AssembleBuiltInShiftKey();
+  return t;
+}
+
+// The report loader of the viewer with the real converters.
+struct EndToEnd {
+  TempDir dir;
+  Folders folders;
+  RecordingSurface surface;
+  kextest::NoBarcodes barcodes;
+  ScriptedMessageBoxes boxes;
+  LanguageTable language = EndToEndLanguage();
+  FixedClock clock{LocalDateTime{2026, 3, 5, 9, 5, 7, 4}};
+  LoaderWindow ui;
+  ReportSession session{surface, barcodes, boxes, language, clock, ui};
+  ViewerSettings settings;
+  StartupOptions options;
+  BarHeights bars;
+  Downloader downloader;
+  kextest::RecordingConversionUi conversionUi;
+  ConversionContext ctx{folders, downloader, boxes, language, session.Interp.ShowInterpreterErrors, clock,
+                        conversionUi};
+  ReportConverter converter{ctx, settings};
+  RecordingBusyPointer busy;
+  ReportLoader loader{session, ui, folders, settings, options, bars, downloader, converter, busy};
+
+  EndToEnd() {
+    folders.WorkFolder = dir / "work";
+    folders.DataFolder = dir / "data";
+    folders.MaxPages = 1000;
+    CreateWorkFolders(folders, FolderOwner::Viewer, nullptr);
+    settings.MaxYDefault = "500";
+    TextInputProfile& p = settings.Profile(TextInputKind::Txt);
+    p.Length = "3000";
+    p.Width = "11900";
+    p.FontName = "Courier New";
+    p.FontSize = "10";
+    p.LeftMargin = 10;
+    p.TopMargin = 5;
+    ui.session = &session;
+    ctx.PagePicture = &surface;
+    loader.Hour = 9, loader.Minute = 5, loader.Second = 7;
+  }
+  std::string Write(const std::string& name, const std::string& text) {
+    WriteFile(dir / name, text);
+    return dir / name;
+  }
+  ActivationOutcome Load(const std::string& address) {
+    boxes.shown.clear();
+    loader.CurrentReportFile = address;
+    loader.ReportAddress = address;
+    loader.ActivateGuard = 0;
+    return loader.Form_activate();
+  }
+  std::vector<std::string> Boxes() const {
+    std::vector<std::string> out;
+    for (const auto& b : boxes.shown) out.push_back(b.title + "|" + b.text);
+    return out;
+  }
+  std::vector<std::string> Page(int32_t p) {
+    surface.calls.clear();
+    session.Interp.Pages.CurrentPage = p;
+    DrawCurrentPage(session, 0);
+    return surface.PrintedTexts();
+  }
+  bool Shows(int32_t p, const std::string& text) {
+    for (const auto& t : Page(p))
+      if (t.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+}  // namespace
+
+TEST(LoaderEndToEnd, ATextListingLoadsAndPaginates) {
+  EndToEnd f;
+  std::string listing;
+  for (int i = 1; i <= 20; ++i) listing += "line " + std::to_string(i) + " {not a command}\r\n";
+  listing += "\f\r\nafter the form feed\r\n";
+  ASSERT_EQ(f.Load(f.Write("list.txt", listing)), ActivationOutcome::Loaded) << testing::PrintToString(f.Boxes());
+  EXPECT_EQ(f.ui.caption, "list.txt");
+  EXPECT_GE(f.session.PageCount(), 3);
+  EXPECT_TRUE(f.Shows(1, "line 1 {not a command}"));
+  EXPECT_FALSE(f.Shows(1, "line 20 "));
+  EXPECT_TRUE(f.Shows(f.session.PageCount(), "after the form feed"));
+  EXPECT_EQ(f.loader.ConvertedTextFit.TextFitWidth, 5000);
+  EXPECT_EQ(f.loader.CurrentTemplateFile, "");
+  EXPECT_TRUE(f.boxes.shown.empty());
+}
+
+TEST(LoaderEndToEnd, ASectionDataFileLoadsThroughItsTemplate) {
+  EndToEnd f;
+  f.Write("sales.ktt", Lines({"REPORT_TITLE=Sales", "PAGELENGTH=3000", "PAGEWIDTH=11900", "[HEADER]",
+                              "[HEAD:@TITLE]", "{F=Arial;S=10}@TITLE{\\N}", "[DATA]", "[ROW:@NAME,@QTY]",
+                              "@NAME{2000}@QTY{\\N}"}));
+  std::string records = "TEMPLATE=sales.ktt\r\n|HEAD|Fruit|\r\n";
+  for (int i = 1; i <= 30; ++i) records += "|ROW|Item " + std::to_string(i) + "|" + std::to_string(i) + "|\r\n";
+  ASSERT_EQ(f.Load(f.Write("sales.ktp", records)), ActivationOutcome::Loaded) << testing::PrintToString(f.Boxes());
+  EXPECT_EQ(f.ui.caption, "Sales");
+  EXPECT_EQ(f.loader.CurrentTemplateFile, f.dir / "sales.ktt");
+  EXPECT_GE(f.session.PageCount(), 2);
+  EXPECT_TRUE(f.Shows(1, "Fruit"));
+  EXPECT_TRUE(f.Shows(1, "Item 1"));
+  EXPECT_TRUE(f.Shows(f.session.PageCount(), "Item 30"));
+  EXPECT_EQ(f.conversionUi.hidden, 1);
+
+  // A missing template is told once, and the report shown stays.
+  ASSERT_EQ(f.Load(f.Write("other.ktp", "TEMPLATE=gone.ktt\r\n|ROW|x|1|\r\n")), ActivationOutcome::Refused);
+  EXPECT_EQ(f.Boxes(), std::vector<std::string>{std::string(kKtpNotFoundTitle) + "|<4>\r\rgone.ktt"});
+  EXPECT_EQ(f.loader.CurrentTemplateFile, f.dir / "sales.ktt");
+  EXPECT_TRUE(f.session.Store.IsOpen());
+}
+
+TEST(LoaderEndToEnd, ANamedValueFileLoadsThroughItsTemplate) {
+  EndToEnd f;
+  f.settings.KdnPrinter = "Office";
+  f.Write("letter.kex", Lines({"REPORT_TITLE=Letter to @NAME", "[HEADER]", "[DATA]", "Dear @NAME,{\\N}",
+                               "You owe @SUM.{\\N}"}));
+  ASSERT_EQ(f.Load(f.Write("letter.kdn", "TEMPLATE=letter.kex\r\n@NAME=Ann\r\n@SUM=12\r\nDOIT\r\n")),
+            ActivationOutcome::Loaded)
+      << testing::PrintToString(f.Boxes());
+  EXPECT_EQ(f.ui.caption, "Letter to Ann");
+  EXPECT_EQ(f.loader.Report.PrinterName, "Office");
+  EXPECT_TRUE(f.Shows(1, "Dear Ann,"));
+  EXPECT_TRUE(f.Shows(1, "You owe 12."));
+  // Without a TEMPLATE line the load is refused with the reason.
+  ASSERT_EQ(f.Load(f.Write("bad.kdn", "@NAME=x\r\n")), ActivationOutcome::Refused);
+  ASSERT_EQ(f.boxes.shown.size(), 1u);
+  EXPECT_EQ(f.boxes.shown[0].text.rfind("<134>\r\r", 0), 0u);
+  EXPECT_NE(f.boxes.shown[0].text.find("names no template"), std::string::npos);
+}
+
+TEST(LoaderEndToEnd, AReportNamingATableIsConverted) {
+  EndToEnd f;
+  WriteFile(f.folders.DataFolder + "/dos.cnv", "130=233\r\n");
+  std::string path = f.Write("r.kex", "REPORT_TITLE=Caf\x82\r\nconversion=dos\r\n[HEADER]\r\n[DATA]\r\nCaf\x82{\\N}\r\n");
+  ASSERT_EQ(f.Load(path), ActivationOutcome::Loaded) << testing::PrintToString(f.Boxes());
+  EXPECT_EQ(f.ui.caption, "Caf\xe9");
+  EXPECT_TRUE(f.Shows(1, "Caf\xe9"));
+  EXPECT_EQ(kextest::ReadFile(path).find("\xe9"), std::string::npos);  // the user's file stays
+}
+
+TEST(LoaderEndToEnd, BadListingsAreRefusedWithAMessage) {
+  EndToEnd f;
+  ASSERT_EQ(f.Load(f.Write("long.txt", "short\r\n" + std::string(10 << 20, 'x') + "\r\n")), ActivationOutcome::Refused);
+  ASSERT_EQ(f.boxes.shown.size(), 1u);
+  EXPECT_EQ(f.boxes.shown[0].text.rfind("<145>", 0), 0u);
+  std::string binary;
+  for (int i = 0; i < 256; ++i) binary.push_back(static_cast<char>(i));
+  ActivationOutcome outcome = f.Load(f.Write("bin.prn", binary + binary));
+  EXPECT_TRUE(outcome == ActivationOutcome::Loaded || outcome == ActivationOutcome::Refused);
+}
