@@ -188,6 +188,9 @@ ActivationOutcome ReportLoader::Form_activate() {
     ui_.Repaint();
     return ActivationOutcome::Repainted;
   }
+  // Boxes the user silenced for the report before are shown again for this
+  // load, also those its conversion table may raise.
+  s_.Interp.ShowInterpreterErrors = 'Y';
   MailAsPdf = ReadMailAsPdf(folders_.DataFolder, PdfConverterFound);
   ui_.SetPdfButtonVisible(PdfConverterFound);
   ui_.Repaint();
