@@ -1,11 +1,24 @@
 #include "output/SaveReport.h"
 
 #include "common/TextFile.h"
-#include "interp/ColumnExpression.h"
+#include "interp/InterpreterContext.h"
 #include "output/AtomicOutputFile.h"
 #include "output/PackReport.h"
 
 namespace kex {
+
+namespace {
+
+const ReportVariable* FindReportVariable(const ReportVariables& variables, const std::string& name) {
+  const std::string upper = Upper(name);
+  for (int i = 1; i <= kMaxReportVariables; ++i) {
+    const ReportVariable& slot = variables.Slots[static_cast<size_t>(i)];
+    if (!slot.Name.empty() && slot.Name == upper) return &slot;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 bool MaySave(OutputContext& ctx) {
   return ctx.ReportLoaded() && PermissionGranted(ctx, Permission::Save);
@@ -30,8 +43,9 @@ bool WritePlainCopy(InterpreterContext& ctx, const std::string& reportFile, cons
     if (settingsBlock) {
       const std::string trimmed = TrimBlanks(line);
       if (trimmed.starts_with("$")) {
+        // A variable the table does not hold keeps its line: never a value lost.
         const std::string name = trimmed.substr(0, trimmed.find('='));
-        line = name + "=" + EvaluateColumnExpression(ctx, name);
+        if (const ReportVariable* v = FindReportVariable(ctx.Variables, name)) line = name + "=" + v->Value;
       }
       if (Upper(TrimBlanks(line)).starts_with("DELETE_AFTER")) line = "#" + line;
     }

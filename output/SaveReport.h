@@ -23,7 +23,8 @@ bool MaySave(OutputContext& ctx);
 OutputStatus SaveReportAs(OutputContext& ctx, const std::string& path, SaveKind kind);
 
 // The plain copy: the report file's lines, with the column variables of the
-// settings block written with their current values ("$COL=" and the value)
+// settings block written with their current values ("$COL=" and the value;
+// a line naming no variable of the table stays as it is)
 // and DELETE_AFTER settings made comments ("#" in front), so the copy is
 // not deleted after it is viewed. Lines after the first section marker are
 // copied as they stand.
