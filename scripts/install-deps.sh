@@ -13,12 +13,15 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   zint zbar-tools  # independent barcode checks
+  poppler-utils  # pdftotext reads printed PDF pages back
   # loopback servers used by tests
   python3 python3-pyftpdlib openssl
   # stable fonts for metrics and pictures
   fonts-liberation fonts-dejavu-core fontconfig
   # running the window headless
   xvfb xauth
+  # opening documents, addresses and mail with the desktop's programs
+  xdg-utils
 )
 
 missing=()
