@@ -7,6 +7,7 @@
 #include "common/TextFile.h"
 #include "document/ReportSession.h"
 #include "interp/DrawReportLine.h"
+#include "interp/LinkCommands.h"
 #include "interp/MeasureReportLine.h"
 #include "platform/Surface.h"
 
@@ -253,6 +254,8 @@ void DrawCurrentPage(ReportSession& s, int redraw) {
 void MeasureCurrentPage(ReportSession& s) { WalkPage(s, Pass::Measure); }
 
 void FinishPageDisplay(ReportSession& s, int redraw) {
+  // The page is shown: what its lines asked to run now runs.
+  RunQueuedViewerCommands(s.Interp);
   const int32_t page = s.Interp.Pages.CurrentPage;
   s.Ui->SetText(s.Sections.SectionOfPage(Entry(s.Pages.PageStartIndex, page),
                                          Entry(s.Pages.PageStartIndex, page + 1)));

@@ -27,7 +27,8 @@ void MeasureCurrentPage(ReportSession& s);
 // the page limit (the window is told).
 void PaginateReport(ReportSession& s);
 
-// After a page is shown: the section box shows the page's section.
+// After a page is shown: the EXEC targets that waited for the page and the
+// POSTSHOW queue run, then the section box shows the page's section.
 void FinishPageDisplay(ReportSession& s, int redraw);
 
 }  // namespace kex

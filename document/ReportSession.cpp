@@ -1,6 +1,9 @@
 #include "document/ReportSession.h"
 
+#include "common/Folders.h"
 #include "common/LanguageTable.h"
+#include "document/DownloadCache.h"
+#include "document/ReportLoader.h"
 
 namespace kex {
 
@@ -24,6 +27,25 @@ void ReportSession::AddSection(std::string& line) {
 }
 
 void ReportSession::RunViewerCommand(const std::string& command) { Ui->RunViewerCommand(command); }
+
+ReportOrigin ReportSession::Origin() const {
+  ReportOrigin origin;
+  if (Loader) {
+    origin.ReportAddress = Loader->ReportAddress;
+    origin.CurrentReportFile = Loader->CurrentReportFile;
+  }
+  if (Paths) origin.WorkFolder = Paths->WorkFolder;
+  return origin;
+}
+
+std::string ReportSession::FetchPicture(const std::string& address) {
+  if (!PictureDownloader || !Paths) return {};
+  const bool refresh = !Loader || Loader->RefreshDownloads != 0;
+  CacheFetch fetch;
+  // A failed download leaves an earlier copy, which is drawn instead.
+  FetchIntoCache(*PictureDownloader, WorkSubfolder(*Paths, "Cache"), address, refresh, fetch);
+  return fetch.path;
+}
 
 void ReportSession::ReadNextLine() {
   ++CurrentRecord;

@@ -13,6 +13,9 @@
 
 namespace kex {
 
+class Downloader;
+class ReportLoader;
+struct Folders;
 struct LanguageTable;
 
 // What the page loops tell the window; every member defaults to doing nothing.
@@ -53,6 +56,14 @@ class ReportSession : public InterpreterHost {
   SectionTable Sections;
   int32_t CurrentRecord = 0;
 
+  // Set by the owner, for the pictures a report names: the loader (the
+  // report's address, the file shown, the refresh setting), the folders
+  // (the work folder and its Cache), and the downloader that fetches web
+  // pictures into the Cache (null: they are not fetched).
+  const ReportLoader* Loader = nullptr;
+  const Folders* Paths = nullptr;
+  Downloader* PictureDownloader = nullptr;
+
   // Convenience views of the interpreter's page numbering.
   int32_t CurrentPage() const { return Interp.Pages.CurrentPage; }
   // The number of pages, or 0 while pagination has not finished.
@@ -61,6 +72,8 @@ class ReportSession : public InterpreterHost {
   // InterpreterHost
   void AddSection(std::string& line) override;
   void RunViewerCommand(const std::string& command) override;
+  ReportOrigin Origin() const override;
+  std::string FetchPicture(const std::string& address) override;
 
   // Reads the line at the next record into Interp.Layout.CurrentLine
   // (both records of a continued line), advancing CurrentRecord.

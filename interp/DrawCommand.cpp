@@ -8,9 +8,12 @@
 
 #include "common/Numbers.h"
 #include "common/TextFile.h"
+#include "interp/ChartCommands.h"
 #include "interp/ColumnExpression.h"
 #include "interp/CommandBlock.h"
+#include "interp/LinkCommands.h"
 #include "interp/MeasureReportLine.h"
+#include "interp/PictureCommand.h"
 #include "interp/ReportErrors.h"
 #include "interp/ReportLineKind.h"
 #include "interp/ShapeCommands.h"
@@ -457,16 +460,29 @@ void ApplyDrawCommand(InterpreterContext& ctx, std::string_view command) {
       ApplyShapeCommand(ctx, *keyword, command, value);
       break;
 
-    // Known keywords whose handlers are not in place yet: accepted, and
-    // nothing happens.
     case DrawKeyword::Link:
+      ApplyLinkCommand(ctx, value);
+      break;
     case DrawKeyword::PostShow:
+      QueuePostShow(ctx, value);
+      break;
     case DrawKeyword::BarWidth:
+      SetBarWidth(ctx, value);
+      break;
     case DrawKeyword::BarHeight:
+      SetBarHeight(ctx, value);
+      break;
     case DrawKeyword::Exec:
+      ApplyExecCommand(ctx, value);
+      break;
     case DrawKeyword::Picture:
+      DrawPictureCommand(ctx, value);
+      break;
     case DrawKeyword::BuildGraph:
+      BuildGraph(ctx, value);
+      break;
     case DrawKeyword::ChartProperty:
+      SetChartProperty(ctx, parts.key, value);
       break;
   }
 }

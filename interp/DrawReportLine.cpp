@@ -30,7 +30,7 @@ class LinePass {
       const bool last = i + 1 == n;
       const bool isOpen = ch == open;
       const bool isClose = ch == close;
-      if (!inBlock && (isOpen || last)) FlushRun();
+      if (!inBlock && (isOpen || last)) FlushRun(last);
       // At the end this is the blank the pass appended: after the last
       // flush, never drawn.
       if (!inBlock && (!isOpen || last)) run_ += ch;
@@ -57,7 +57,9 @@ class LinePass {
     for (const std::string& command : commands_) ApplyDrawCommand(ctx_, command);
   }
 
-  void FlushRun() {
+  // `lineEnd`: the flush at the end of the line, where a run with nothing to
+  // draw leaves a pending link to the next line's text.
+  void FlushRun(bool lineEnd) {
     std::string text = ApplyRunFilters(ctx_, std::move(run_));
     run_.clear();
     const std::string_view trimmed = TrimmedView(text);
@@ -86,17 +88,21 @@ class LinePass {
       page_.CurrentX = x0;
       page_.CurrentY = y0;
       page_.ForeColor = foreColor;
-      if (layout_.LinkPending == 1) PlaceLink(drawn, width);
+      if (TakesLink(lineEnd, drawn)) PlaceLink(drawn, width);
       page_.ForeColor = kSearchHighlightText;
       DrawOrPass(drawn, width);
       layout_.CurrentX = page_.CurrentX;
       search.CountHit();
       page_.ForeColor = foreColor;
     } else {
-      if (layout_.LinkPending == 1) PlaceLink(drawn, width);
+      if (TakesLink(lineEnd, drawn)) PlaceLink(drawn, width);
       DrawOrPass(drawn, width);
       layout_.CurrentX = page_.CurrentX;
     }
+  }
+
+  bool TakesLink(bool lineEnd, std::string_view drawn) const {
+    return layout_.LinkPending == 1 && !(lineEnd && drawn.empty());
   }
 
   // In a non-printing region that is hidden the run takes its room but is

@@ -11,7 +11,8 @@ constexpr int32_t kSearchHighlightText = 0xFFFFFF;
 // Draws Layout.CurrentLine at Layout.CurrentY: text outside the command blocks
 // is cut into runs, each filtered, aligned at CurrentX and drawn (or handed to
 // the barcode drawer in force), highlighted when it holds the find text, and
-// made a link area when a link is pending; the commands of each block are
+// made a link area when a link is pending (a line's last run with nothing
+// to draw leaves the link to the next line's text); the commands of each block are
 // carried out where the block stands. Section headings are registered
 // instead of drawn; marker lines draw nothing; a line in square brackets is
 // an empty line that only moves down.

@@ -61,6 +61,29 @@ void MarkableColourTable::Record(int32_t colour) {
   MarkableCount = kSlots;
 }
 
+bool TextSlotList::Add(const std::string& text) {
+  for (int i = 1; i <= kSlots; ++i) {
+    std::string& slot = Slots[static_cast<size_t>(i)];
+    if (slot.empty()) {
+      slot = text;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TextSlotList::Holds(const std::string& text) const {
+  for (int i = 1; i <= kSlots; ++i) {
+    const std::string& slot = Slots[static_cast<size_t>(i)];
+    if (!slot.empty() && slot == text) return true;
+  }
+  return false;
+}
+
+void TextSlotList::Clear() {
+  for (std::string& slot : Slots) slot.clear();
+}
+
 void InterpreterHost::AddSection(std::string& line) {
   if (!line.empty()) line.erase(0, 1);
 }
@@ -79,6 +102,10 @@ void ResetLayoutForLoad(InterpreterContext& ctx) {
   layout.LinkTarget.clear();
   layout.FooterTop = 0;
   ctx.Links.Clear();
+  // What the report shown before queued is not run for this one.
+  ctx.PendingExecs.clear();
+  ctx.PostShowQueue.Clear();
+  ctx.ChartsOnPage = 0;
   ctx.Page->Font.name = "arial";
   ctx.Page->Font.size = 8;
   ctx.ShowInterpreterErrors = 'Y';
@@ -94,6 +121,7 @@ void ResetPageLayout(InterpreterContext& ctx) {
   layout.FirstUpFlag.clear();
   layout.LinkCounter = 0;
   ctx.Links.Clear();
+  ctx.ChartsOnPage = 0;
   Surface& page = *ctx.Page;
   page.Font.bold = false;
   page.Font.italic = false;

@@ -6,6 +6,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 namespace kex {
 
 class BarcodeDrawer;
+class ChartRenderer;
 class Clock;
 class MessageBoxes;
 class Surface;
@@ -64,10 +66,12 @@ struct ReportVariables {
 };
 
 // A clickable area over a linked run or picture, kept for the page canvas.
+// Target is report text: whoever shows it as a tooltip shows it as plain
+// text (escaped), never as rich text.
 struct LinkArea {
   int32_t Index = 0;  // LinkCounter when it was placed
   double Left = 0, Top = 0, Width = 0, Height = 0;  // surface units
-  std::string Target;    // what a click runs
+  std::string Target;    // what a click runs, through RunViewerCommand
   bool Tooltip = false;  // show Target as the tooltip
 };
 
@@ -86,6 +90,14 @@ enum class AnnotationCommandKind {
   Check, YNoteText, TNoteText, YNoteColor, TNoteColor, TNote, YNote, Marker
 };
 
+// Where the report shown came from, for the pictures and charts it names.
+// Empty texts when unknown.
+struct ReportOrigin {
+  std::string ReportAddress;      // the address the user gave (a path or a web address)
+  std::string CurrentReportFile;  // the file shown: after a load, its copy in the work folder
+  std::string WorkFolder;
+};
+
 // Operations of the layers above that a pass calls.
 class InterpreterHost {
  public:
@@ -99,7 +111,36 @@ class InterpreterHost {
   // A mark saved in the report, met by the measure pass while annotations
   // are read; `command` as the block split left it.
   virtual void ReadAnnotationCommand(AnnotationCommandKind kind, const std::string& command) {}
+  virtual ReportOrigin Origin() const { return {}; }
+  // Copies the picture at the web `address` into the work folder's cache
+  // (anew, or only when no copy is there yet, as the viewer's refresh
+  // setting says) and gives the copy's path, which may name a copy of an
+  // earlier fetch or nothing at all when the download failed; "" when web
+  // pictures are not fetched.
+  virtual std::string FetchPicture(const std::string& address) { return {}; }
 };
+
+// Texts in slots 1..kSlots, an empty slot being free: the POSTSHOW queue
+// and the EXEC targets already run.
+struct TextSlotList {
+  static constexpr int kSlots = 250;
+  std::array<std::string, kSlots + 1> Slots;  // slot 0 unused
+
+  // Stores `text` in the first free slot; false when all are taken.
+  bool Add(const std::string& text);
+  // Whether a taken slot holds exactly `text`.
+  bool Holds(const std::string& text) const;
+  void Clear();
+};
+
+// EXEC targets met while a pass ran, waiting until the page has been drawn;
+// more than this on one page are dropped.
+constexpr size_t kMaxPendingExecs = 250;
+
+// The chart properties set so far, by GRAPH_ key (upper case), each value
+// in the form its key passes it. They hold until set again, across charts,
+// pages and reports.
+using ChartPropertyMap = std::map<std::string, std::string>;
 
 // Colours the marker highlighter may paint over: white, and the fill colour
 // of every filled box drawn since the program started.
@@ -147,6 +188,25 @@ struct InterpreterContext {
   MarkableColourTable Markable;  // lives for the whole run
   // ADSETTINGS.INI: exactly "Y" makes an x of 0 in BOX and BOXF the left edge.
   std::string BOXZMZ;
+  // ADSETTINGS.INI: exactly "Y" makes an x of 0 in PIC the left edge.
+  std::string PICZMZ;
+
+  // Viewer commands a report runs. EXEC acts only while ExecArmed is 1:
+  // the window sets it at every click on its main toolbar and clears it when
+  // the zoom changes, so a page is never redrawn into running them again.
+  int16_t ExecArmed = 0;
+  TextSlotList ExecOnceList;   // targets EXEC has run; lives for the whole run
+  TextSlotList PostShowQueue;  // run and emptied after each page display
+  // EXEC targets met while a pass ran: a target that turns the page must
+  // not start a pass inside the running one. Run after the page is drawn.
+  std::vector<std::string> PendingExecs;
+
+  // Charts: the renderer that writes chart pictures (null: charts are left
+  // out), the properties set so far, and the charts placed on the page
+  // drawn, which numbers their picture files.
+  ChartRenderer* Charts = nullptr;
+  ChartPropertyMap ChartProperties;
+  int32_t ChartsOnPage = 0;
 
   // State owned by the document layer, read here.
   PageNumbering Pages;
@@ -163,12 +223,14 @@ struct InterpreterContext {
 // a pending link, a block left open) ends with the report: a report's look
 // never depends on the one viewed before it. The loader seeds the
 // report-derived fields (delimiters, page size, spacing, bar width, LINKTIPS)
-// itself.
+// itself. Viewer commands queued and not yet run are dropped; the EXEC
+// targets already run and the chart properties stay for the whole run.
 void ResetLayoutForLoad(InterpreterContext& ctx);
 
 // The interpreter's part of starting a page: alignment, trimming, case flags,
 // mask, bold/italic/underline/strikethrough, colour and pen back to their
-// start, the link areas of the previous page gone. Font name, size and
+// start, the link areas of the previous page gone, the chart numbering
+// from the start. Font name, size and
 // character set, the text angle, the barcode mode and the printing region
 // carry over from the page drawn before.
 void ResetPageLayout(InterpreterContext& ctx);

@@ -1,6 +1,9 @@
 #pragma once
 // A fresh interpreter context on a recording surface, with recording fakes
 // for the barcode drawers and the layers above.
+#include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "interp/DrawReportLine.h"
 #include "interp/InterpreterContext.h"
 #include "interp/MeasureReportLine.h"
+#include "platform/ChartRenderer.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxes.h"
 #include "platform/RecordingSurface.h"
@@ -66,13 +70,50 @@ class RecordingHost : public kex::InterpreterHost {
   };
   std::vector<Annotation> annotations;
 
-  void RunViewerCommand(const std::string& command) override { viewerCommands.push_back(command); }
+  // What each viewer command saw: whether a pass was running.
+  std::vector<bool> passActiveAtCommand;
+  // Runs after a viewer command was recorded (a command that shows a page).
+  std::function<void(const std::string&)> onCommand;
+  void RunViewerCommand(const std::string& command) override {
+    viewerCommands.push_back(command);
+    if (layout) passActiveAtCommand.push_back(layout->PassActive);
+    if (onCommand) onCommand(command);
+  }
+
+  kex::ReportOrigin origin;
+  kex::ReportOrigin Origin() const override { return origin; }
+  // Web pictures asked for, and the cache copy each address gives.
+  std::vector<std::string> fetched;
+  std::map<std::string, std::string> cacheCopies;
+  std::string FetchPicture(const std::string& address) override {
+    fetched.push_back(address);
+    auto it = cacheCopies.find(address);
+    return it == cacheCopies.end() ? std::string() : it->second;
+  }
   void ReadAnnotationCommand(kex::AnnotationCommandKind kind, const std::string& command) override {
     annotations.push_back({kind, command});
   }
   void CopyLinkToFrozenPanes(const kex::LinkArea& area) override {
     frozenCopies.push_back(area);
     if (layout) passActiveAtCopy.push_back(layout->PassActive);
+  }
+};
+
+// A chart renderer that writes a few bytes where the picture goes and keeps
+// what it was asked to draw.
+class RecordingCharts : public kex::ChartRenderer {
+ public:
+  struct Call {
+    kex::ChartSpec chart;
+    std::string file;
+  };
+  std::vector<Call> calls;
+  bool fail = false;
+  bool RenderChart(const kex::ChartSpec& chart, const std::string& file) override {
+    calls.push_back({chart, file});
+    if (fail) return false;
+    std::ofstream(file, std::ios::binary) << "BM";
+    return true;
   }
 };
 
