@@ -54,15 +54,21 @@ double NiceStep(double range) {
 
 class ChartPainter {
  public:
-  ChartPainter(const ChartSpec& c, QImage& image) : c_(c), image_(image), p_(&image) {
+  ChartPainter(const ChartSpec& c, QPainter& painter, const QRectF& frame)
+      : c_(c), p_(painter), device_(painter.device()), frame_(frame) {
     p_.setRenderHint(QPainter::Antialiasing);
     p_.setRenderHint(QPainter::TextAntialiasing);
-    margin_ = std::max(2.0, std::min(image.width(), image.height()) * 0.04);
+    margin_ = std::max(2.0, std::min(frame.width(), frame.height()) * 0.04);
   }
 
   void Draw() {
-    p_.fillRect(image_.rect(), ToQColor(c_.Background));
-    QRectF area(margin_, margin_, image_.width() - 2 * margin_, image_.height() - 2 * margin_);
+    p_.fillRect(frame_, ToQColor(c_.Background));
+    const QRectF area = frame_.adjusted(margin_, margin_, -margin_, -margin_);
+    DrawInside(area);
+  }
+
+ private:
+  void DrawInside(QRectF area) {
     if (area.width() < 2 || area.height() < 2) return;
     if (!c_.Title.empty()) area = DrawTitle(area);
     if (c_.ShowSeriesTitles) area = DrawLegend(area);
@@ -74,14 +80,13 @@ class ChartPainter {
     }
   }
 
- private:
   QFont Font(const ChartFont& f) const {
     QFont font(FromCp1252(f.Name));
     font.setPointSizeF(f.Size > 0 ? f.Size : 8);
     font.setBold(f.Bold);
     return font;
   }
-  QFontMetricsF Metrics(const QFont& font) const { return QFontMetricsF(font, &image_); }
+  QFontMetricsF Metrics(const QFont& font) const { return QFontMetricsF(font, device_); }
 
   QRectF DrawTitle(QRectF area) {
     const QFont font = Font(c_.TitleFont);
@@ -260,7 +265,7 @@ class ChartPainter {
         QPolygonF points;
         for (size_t i = 0; i < s.Values.size(); ++i)
           points << QPointF(middle(i), y(s.Values[i]));
-        const double width = std::max(1.5, image_.height() / 150.0);
+        const double width = std::max(1.5, frame_.height() / 150.0);
         p_.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p_.drawPolyline(points);
         p_.setBrush(colour);
@@ -302,8 +307,9 @@ class ChartPainter {
   }
 
   const ChartSpec& c_;
-  QImage& image_;
-  QPainter p_;
+  QPainter& p_;
+  QPaintDevice* device_;
+  QRectF frame_;
   double margin_ = 2;
 };
 
@@ -315,8 +321,17 @@ QImage DrawChart(const ChartSpec& chart) {
   const int dotsPerMeter = static_cast<int>(std::lround(kChartDpi / 0.0254));
   image.setDotsPerMeterX(dotsPerMeter);
   image.setDotsPerMeterY(dotsPerMeter);
-  ChartPainter(chart, image).Draw();
+  QPainter painter(&image);
+  PaintChart(painter, chart, QRectF(image.rect()));
   return image;
+}
+
+void PaintChart(QPainter& painter, const ChartSpec& chart, const QRectF& target) {
+  if (!painter.isActive() || !(target.width() >= 1 && target.height() >= 1)) return;
+  painter.save();
+  painter.setClipRect(target, Qt::IntersectClip);
+  ChartPainter(chart, painter, target).Draw();
+  painter.restore();
 }
 
 bool QtChartRenderer::RenderChart(const ChartSpec& chart, const std::string& file) {

@@ -7,6 +7,8 @@
 #include "platform/ChartRenderer.h"
 
 class QImage;
+class QPainter;
+class QRectF;
 
 namespace kex {
 
@@ -21,5 +23,10 @@ class QtChartRenderer : public ChartRenderer {
 
 // The chart as a picture of Width x Height twips at kChartDpi.
 QImage DrawChart(const ChartSpec& chart);
+
+// The chart painted into `target` (device pixels of the painter's device,
+// whose resolution sizes the fonts): for pages drawn straight onto a
+// printer.
+void PaintChart(QPainter& painter, const ChartSpec& chart, const QRectF& target);
 
 }  // namespace kex

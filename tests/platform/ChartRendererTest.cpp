@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <cmath>
 #include <limits>
 
@@ -99,6 +100,21 @@ TEST(QtChartRenderer, ThePageDrawsTheChartAtItsSize) {
   EXPECT_NEAR(size->second, 2880, 8);
   EXPECT_TRUE(page.PaintPicture(dir / "c.bmp", 0, 0, 4320, 2880));
   EXPECT_GT(Count(page.Image(), kRed), 100);
+}
+
+TEST(QtChartRenderer, PaintedStraightIntoARectangleOfAnotherDevice) {
+  QImage page(400, 300, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  {
+    QPainter painter(&page);
+    PaintChart(painter, Chart(ChartType::Bar, {Series({1, 2}, kRed)}), QRectF(100, 50, 200, 100));
+  }
+  int outside = 0;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x)
+      if (!QRect(100, 50, 200, 100).contains(x, y) && page.pixel(x, y) != qRgb(255, 255, 255)) ++outside;
+  EXPECT_EQ(outside, 0);
+  EXPECT_GT(Count(page, kRed), 200);
 }
 
 TEST(QtChartRenderer, ARedrawReplacesThePictureAndAFolderThatCannotTakeItFails) {
