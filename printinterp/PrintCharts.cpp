@@ -6,50 +6,17 @@
 #include "common/Fields.h"
 #include "common/Numbers.h"
 #include "common/TextFile.h"
+#include "interp/ChartCommands.h"
 #include "interp/ColumnExpression.h"
 #include "interp/DrawCommand.h"
 #include "platform/Surface.h"
 
 namespace kex {
 
-namespace {
-
-bool EndsWithNumber(std::string_view key, std::string_view prefix, std::string_view suffix, int low,
-                    int high) {
-  if (key.size() <= prefix.size() + suffix.size()) return false;
-  if (key.substr(0, prefix.size()) != prefix) return false;
-  if (key.substr(key.size() - suffix.size()) != suffix) return false;
-  const std::string_view digits = key.substr(prefix.size(), key.size() - prefix.size() - suffix.size());
-  int n = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + (c - '0');
-    if (n > high) return false;
-  }
-  return digits.front() != '0' && n >= low;
-}
-
-}  // namespace
-
-std::optional<ChartValueForm> ChartKeyValueForm(std::string_view key) {
-  if (!IsChartPropertyKey(key)) return std::nullopt;
-  if (key == "GRAPH_LAYOUT_FONTSIZE" || key == "GRAPH_TITLE_FONTSIZE") return ChartValueForm::Number;
-  if (key == "GRAPH_BACKGROUND" || key == "GRAPH_TITLE_FONTCOLOR" || key == "GRAPH_TITLE_FONT")
-    return ChartValueForm::Trimmed;
-  if (EndsWithNumber(key, "GRAPH_SERIE_", "_TYPE", 1, 4) ||
-      EndsWithNumber(key, "GRAPH_SERIE_", "_SHOWVALUES", 1, 4))
-    return ChartValueForm::UpperTrimmed;
-  if (EndsWithNumber(key, "GRAPH_SERIE_", "_NAME", 1, 4) ||
-      EndsWithNumber(key, "GRAPH_PIE_COLOR_", "", 1, 20))
-    return ChartValueForm::Trimmed;
-  return ChartValueForm::AsWritten;
-}
-
 void SetChartProperty(PrintContext& ctx, const std::string& upperKey, std::string_view value) {
-  const std::optional<ChartValueForm> form = ChartKeyValueForm(upperKey);
-  if (!form) return;
+  if (!IsChartPropertyKey(upperKey)) return;
   ChartPropertyValue v;
-  switch (*form) {
+  switch (FormOfChartKey(upperKey)) {
     case ChartValueForm::AsWritten: v.Text = std::string(value); break;
     case ChartValueForm::Trimmed: v.Text = TrimBlanks(value); break;
     case ChartValueForm::UpperTrimmed: v.Text = Upper(TrimBlanks(value)); break;

@@ -11,18 +11,8 @@
 
 namespace kex {
 
-// How a chart key passes its value on.
-enum class ChartValueForm {
-  AsWritten,
-  Trimmed,       // without blanks at both ends
-  UpperTrimmed,  // also in capitals
-  Number,        // the value's leading number
-};
-
-// The form of one of the 66 chart keys (upper-cased); nullopt for any other key.
-std::optional<ChartValueForm> ChartKeyValueForm(std::string_view upperKey);
-
-// GRAPH_ key: hands the value, in the key's form, to the chart hook.
+// GRAPH_ key: hands the value, in the form the key passes it (the screen
+// interpreter's FormOfChartKey), to the chart hook.
 void SetChartProperty(PrintContext& ctx, const std::string& upperKey, std::string_view value);
 
 // BUILDGRAPH: `value` is "x,y"; an x beginning with "$" names a report

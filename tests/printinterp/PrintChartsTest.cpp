@@ -1,3 +1,4 @@
+#include "interp/DrawCommand.h"
 #include "printinterp/PrintCharts.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ TEST(PrintCharts, PropertyKeysPassTheirValuesInTheirForm) {
     f.Command(c);
   EXPECT_EQ(f.hooks.chartProperties.size(), 8u);
   EXPECT_EQ(f.boxes.shown.size(), 4u);
-  EXPECT_FALSE(ChartKeyValueForm("GRAPH_PIE_COLOR_07"));
+  EXPECT_FALSE(IsChartPropertyKey("GRAPH_PIE_COLOR_07"));
 }
 
 TEST(PrintCharts, BuildGraphDrawsAtItsPlaceWithTheTextLayer) {
