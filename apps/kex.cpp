@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
 
   kex::DocumentEngine engine(context, boxes, busy, clock);
   kex::rpg_01 window(context, engine, boxes, busy);
+  // Every way out ends every event loop, also a dialog's or a wait's.
+  window.EndProgram = [] { QCoreApplication::exit(0); };
   boxes.SetParent(&window);
   kex::FinishStartup(context, window, busy);
   window.ShowInState(context.options.MainWindowState);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "GeneratedReport.h"
 #include "common/Folders.h"
 #include "tools/SnapSession.h"
 
@@ -15,26 +16,12 @@ double Seconds(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
-std::string Generate(int lines) {
-  std::string path = "/tmp/kex-bench-200k.kex";
-  std::ofstream out(path, std::ios::binary);
-  out << "REPORT_TITLE=Benchmark\r\nPAPERSIZE=A4\r\nSPACING=200\r\n[HEADER]\r\n"
-         "{S=10;B=1}{100}Region{3000}Product{7000}Units{9000}Revenue{\\N}\r\n"
-         "[FOOTER]\r\n{S=8}{100}Page @@pag of @@ofpag{\\N}\r\n[DATA]\r\n";
-  for (int i = 1; i <= lines; ++i) {
-    out << "{S=9}{100}Region " << (i % 17) << "{3000}Product " << i << "{7000}" << (i * 7 % 1000)
-        << "{9000}" << (i * 13 % 100000) << ".00{\\N}";
-    if (i % 60 == 0) out << "{\\NP}";
-    out << "\r\n";
-  }
-  return path;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  const std::string path = Generate(200000);
+  const std::string path = kexbench::GenerateReport("/tmp/kex-bench-200k.kex", 200000);
 
   auto t = std::chrono::steady_clock::now();
   {

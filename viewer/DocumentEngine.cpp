@@ -4,6 +4,7 @@
 #include "common/Paths.h"
 #include "common/TextFile.h"
 #include "document/AddressHistory.h"
+#include "document/Find.h"
 #include "document/Paging.h"
 #include "viewer/ViewerContext.h"
 
@@ -12,6 +13,7 @@ namespace kex {
 DocumentEngine::DocumentEngine(ViewerContext& context, MessageBoxes& boxes, BusyPointer& busy,
                                Clock& clock, ConversionServices* conversions)
     : ctx_(context),
+      busy_(busy),
       session_(carried_, barcodes_, boxes, context.language, clock, *this),
       loader_(session_, *this, context.folders, context.files.settings, context.options, context.bars,
               downloader_, conversions ? *conversions : refuseConversions_, busy) {
@@ -20,23 +22,31 @@ DocumentEngine::DocumentEngine(ViewerContext& context, MessageBoxes& boxes, Busy
 }
 
 LoadOutcome DocumentEngine::Load(const std::string& address) {
+  // The address as given is what a reload loads again and what the address
+  // bar and the history show; a refused report leaves the one shown before.
+  const std::string keptAddress = loader_.ReportAddress;
+  loader_.ReportAddress = address == kNoReportFile ? std::string() : address;
   loader_.CurrentReportFile = address;
   loader_.ActivateGuard = 0;
   loader_.SearchRequested = 0;
   loader_.RefreshDownloads = ctx_.RefreshDownloads;
   loader_.ReportReopened = ctx_.flags.ReportReopened;
+  loader_.InteractiveLoad = ctx_.flags.ReportReopened;
   session_.Interp.Page = &carried_;
   switch (loader_.Form_activate()) {
     case ActivationOutcome::Loaded:
       loaded_ = true;
       shown_ = 0;
+      links_.clear();
       ctx_.CurrentReportFile = loader_.CurrentReportFile;
       return LoadOutcome::Loaded;
     case ActivationOutcome::NoReport:
       loaded_ = false;
       shown_ = 0;
+      links_.clear();
       return LoadOutcome::NoFile;
     default:
+      loader_.ReportAddress = keptAddress;
       return LoadOutcome::Refused;
   }
 }
@@ -69,6 +79,22 @@ ReportPermissions DocumentEngine::Permissions() const {
   return {r.PrintAllowed, r.SendAllowed, r.SaveAllowed, r.ExportAllowed};
 }
 
+ReportWindowSettings DocumentEngine::WindowSettings() const {
+  if (!loaded_) return {};
+  const ReportSettings& r = loader_.Report;
+  ReportWindowSettings w;
+  w.FrozenRows = r.FrozenRows > 0 ? r.FrozenRows : 0;
+  w.FrozenColumns = r.FrozenColumns > 0 ? r.FrozenColumns : 0;
+  w.LeftMargin = r.LeftMargin;
+  w.TopMargin = r.TopMargin;
+  w.Copies = r.Copies;
+  w.PrintZoom = r.PrintZoom;
+  w.PrinterName = r.PrinterName;
+  w.MailTo = r.MailTo;
+  w.TemplateFile = loader_.CurrentTemplateFile;
+  return w;
+}
+
 bool DocumentEngine::DrawPage(int32_t page, double zoom, Surface& surface) {
   if (!PageReady(page)) return false;
   InterpreterContext& ctx = session_.Interp;
@@ -78,8 +104,17 @@ bool DocumentEngine::DrawPage(int32_t page, double zoom, Surface& surface) {
   ctx.Page = &surface;
   ctx.Layout.ZoomFactor = zoom;
   ctx.Layout.ShowNonPrinting = static_cast<int16_t>(ctx_.ShowNonPrinting);
+  // EXEC acts only after a click on the main toolbar, until the next zoom.
+  ctx.ExecArmed = static_cast<int16_t>(ctx_.flags.ExecEnabled == 1 ? 1 : 0);
   ctx.Pages.CurrentPage = page;
   DrawCurrentPage(session_, 0);
+  // Link areas in the picture's own units: the surface's origin lies inside
+  // the page by the margins.
+  links_.clear();
+  links_.reserve(ctx.Links.Areas.size());
+  for (const LinkArea& a : ctx.Links.Areas)
+    links_.push_back({a.Left - surface.ScaleLeft, a.Top - surface.ScaleTop, a.Width, a.Height,
+                      a.Target, a.Tooltip});
   static_cast<Surface&>(carried_) = static_cast<const Surface&>(surface);
   ctx.Page = &carried_;
   shown_ = page;
@@ -90,18 +125,115 @@ std::vector<std::string> DocumentEngine::AddressHistory() const {
   return LoadAddressHistory(ctx_.folders.DataFolder).value_or(std::vector<std::string>{});
 }
 
+int32_t DocumentEngine::FirstPageOfSection(const std::string& name) const {
+  if (!loaded_) return 0;
+  return kex::FirstPageOfSection(session_.Sections, name, session_.Pages.PageStartIndex,
+                                 session_.PageCount());
+}
+
+std::optional<std::string> DocumentEngine::ColumnValue(const std::string& name) const {
+  if (!loaded_) return std::nullopt;
+  const auto& slots = session_.Interp.Variables.Slots;
+  for (int i = 1; i <= kMaxReportVariables && !slots[static_cast<size_t>(i)].Name.empty(); ++i)
+    if (slots[static_cast<size_t>(i)].Name == name) return slots[static_cast<size_t>(i)].Value;
+  return std::nullopt;
+}
+
+void DocumentEngine::ClearSections() { session_.Sections.ClearSections(*this); }
+
+bool DocumentEngine::Find(const std::string& text, bool matchCase, FindMode mode, int32_t startBelow,
+                          int32_t returnPage) {
+  if (!loaded_ || text.empty()) return false;
+  InterpreterContext& ctx = session_.Interp;
+  ctx.Search.SearchText = text;
+  ctx.Search.MatchCase = matchCase ? 1 : 0;
+  ctx.Pages.CurrentPage = mode == FindMode::FindAgain ? shown_ : startBelow;
+  ctx.Page = &carried_;
+  const bool found = FindInReport(session_, mode, returnPage, busy_);
+  if (PageReady(ctx.Pages.CurrentPage)) shown_ = ctx.Pages.CurrentPage;
+  return found;
+}
+
+// --- what loading tells the window ----------------------------------------------
+
+void DocumentEngine::ReleaseFreezeButtons() {
+  if (window_) window_->ReleaseFreezeButtons();
+}
+void DocumentEngine::ApplyViewerOptions() {
+  if (window_) window_->ApplyViewerOptions();
+}
+void DocumentEngine::ShowZoom(double zoomFactor) {
+  if (window_) window_->ShowZoom(zoomFactor);
+}
+void DocumentEngine::SetPdfButtonVisible(bool visible) {
+  if (window_) window_->SetPdfButtonVisible(visible);
+}
+void DocumentEngine::Repaint() {
+  if (window_) window_->Repaint();
+}
+void DocumentEngine::SetAddressText(const std::string& address) {
+  if (window_) window_->SetAddressText(address);
+}
+void DocumentEngine::SetEditMenu(const std::string& reportAddress, const std::string& templateFile) {
+  if (window_) window_->SetEditMenu(reportAddress, templateFile);
+}
+void DocumentEngine::SetTemplateSaveEnabled(bool enabled) {
+  if (window_) window_->SetTemplateSaveEnabled(enabled);
+}
+void DocumentEngine::ShowStartPanel(bool visible) {
+  if (window_) window_->ShowStartPanel(visible);
+}
+void DocumentEngine::SetStatusText(const std::string& text) {
+  if (window_) window_->SetStatusText(text);
+}
+void DocumentEngine::SetCaption(const std::string& caption) {
+  if (window_) window_->SetCaption(caption);
+}
+void DocumentEngine::SetAutoSaveAllowed(bool allowed) {
+  if (window_) window_->SetAutoSaveAllowed(allowed);
+}
+void DocumentEngine::SetReloadButtonsVisible(bool visible) {
+  if (window_) window_->SetReloadButtonsVisible(visible);
+}
+void DocumentEngine::SetFreezeButtons(bool rows, bool columns) {
+  if (window_) window_->SetFreezeButtons(rows, columns);
+}
+void DocumentEngine::SizePagePicture(double width, double height) {
+  if (window_) window_->SizePagePicture(width, height);
+}
+void DocumentEngine::EnableReportButtons() {
+  if (window_) window_->EnableReportButtons();
+}
+ProgressSink* DocumentEngine::Progress() { return window_ ? window_->Progress() : nullptr; }
+
+void DocumentEngine::SetPageStatus(const std::string& text) {
+  if (window_) window_->SetPageStatus(text);
+}
+void DocumentEngine::RepaintPage() {
+  if (window_) window_->RepaintPage();
+}
+
 void DocumentEngine::RunViewerCommand(const std::string& command) {
   // The window shows the first page itself once the load has returned.
   if (Upper(command) == "ZULCMDFIRSTPAGE") return;
-  if (runner_) runner_(command);
+  if (window_) window_->RunViewerCommand(command);
 }
 
-void DocumentEngine::SetPageStatus(const std::string& text) {
-  if (status_) status_(text);
+void DocumentEngine::PageLimitReached(int32_t maxPages) {
+  if (window_) window_->PageLimitReached(maxPages);
 }
 
-void DocumentEngine::SetStatusText(const std::string& text) {
-  if (status_) status_(text);
+void DocumentEngine::ClearList() {
+  if (window_) window_->ClearList();
+}
+void DocumentEngine::AddItem(const std::string& name) {
+  if (window_) window_->AddItem(name);
+}
+void DocumentEngine::SetText(const std::string& name) {
+  if (window_) window_->SetText(name);
+}
+void DocumentEngine::Hide() {
+  if (window_) window_->Hide();
 }
 
 }  // namespace kex

@@ -1,9 +1,12 @@
 #pragma once
 // The report engine of the viewer: the loader, the line store, pagination and
-// page drawing behind the window's ReportEngine interface.
-#include <functional>
+// page drawing behind the window's ReportEngine interface. What loading and
+// the page loops tell the window (captions, status texts, the section bar,
+// the viewer commands the report issues, progress) goes on to the window
+// attached with AttachWindow.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "barcode/SurfaceBarcodeDrawer.h"
 #include "document/ReportLoader.h"
@@ -24,12 +27,6 @@ class DocumentEngine : public ReportEngine, public LoaderUi {
   DocumentEngine(ViewerContext& context, MessageBoxes& boxes, BusyPointer& busy, Clock& clock,
                  ConversionServices* conversions = nullptr);
 
-  // Viewer commands the report or the page loops issue (EXECUTE= lines,
-  // section bar words); none of them was asked for by a click.
-  void SetCommandRunner(std::function<void(const std::string&)> runner) { runner_ = std::move(runner); }
-  // Page status texts while a report is laid out.
-  void SetStatusSink(std::function<void(const std::string&)> sink) { status_ = std::move(sink); }
-
   // ReportEngine
   LoadOutcome Load(const std::string& address) override;
   bool HasReport() const override;
@@ -43,19 +40,51 @@ class DocumentEngine : public ReportEngine, public LoaderUi {
   ReportPermissions Permissions() const override;
   bool DrawPage(int32_t page, double zoom, Surface& surface) override;
   std::vector<std::string> AddressHistory() const override;
+  void AttachWindow(LoaderUi* window) override { window_ = window; }
+  ReportWindowSettings WindowSettings() const override;
+  std::vector<PageLink> PageLinks() const override { return links_; }
+  int32_t FirstPageOfSection(const std::string& name) const override;
+  void ClearSections() override;
+  std::optional<std::string> ColumnValue(const std::string& name) const override;
+  bool Find(const std::string& text, bool matchCase, FindMode mode, int32_t startBelow,
+            int32_t returnPage) override;
 
   ReportSession& Session() { return session_; }
   ReportLoader& Loader() { return loader_; }
 
-  // LoaderUi
-  void RunViewerCommand(const std::string& command) override;
-  void SetPageStatus(const std::string& text) override;
+  // LoaderUi, passed on to the window.
+  void ReleaseFreezeButtons() override;
+  void ApplyViewerOptions() override;
+  void ShowZoom(double zoomFactor) override;
+  void SetPdfButtonVisible(bool visible) override;
+  void Repaint() override;
+  void SetAddressText(const std::string& address) override;
+  void SetEditMenu(const std::string& reportAddress, const std::string& templateFile) override;
+  void SetTemplateSaveEnabled(bool enabled) override;
+  void ShowStartPanel(bool visible) override;
   void SetStatusText(const std::string& text) override;
+  void SetCaption(const std::string& caption) override;
+  void SetAutoSaveAllowed(bool allowed) override;
+  void SetReloadButtonsVisible(bool visible) override;
+  void SetFreezeButtons(bool rows, bool columns) override;
+  void SizePagePicture(double width, double height) override;
+  void EnableReportButtons() override;
+  ProgressSink* Progress() override;
+  // ReportUi
+  void SetPageStatus(const std::string& text) override;
+  void RepaintPage() override;
+  void RunViewerCommand(const std::string& command) override;
+  void PageLimitReached(int32_t maxPages) override;
+  // SectionBar
+  void ClearList() override;
+  void AddItem(const std::string& name) override;
+  void SetText(const std::string& name) override;
+  void Hide() override;
 
  private:
   ViewerContext& ctx_;
-  std::function<void(const std::string&)> runner_;
-  std::function<void(const std::string&)> status_;
+  BusyPointer& busy_;
+  LoaderUi* window_ = nullptr;
   // Pages are laid out here before the window draws one; it also keeps the
   // drawing state (font, colours, margins) a page hands on to the next.
   RecordingSurface carried_;
@@ -64,6 +93,7 @@ class DocumentEngine : public ReportEngine, public LoaderUi {
   ConversionServices refuseConversions_;
   ReportSession session_;
   ReportLoader loader_;
+  std::vector<PageLink> links_;
   int32_t shown_ = 0;
   bool loaded_ = false;
 };

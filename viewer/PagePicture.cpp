@@ -1,14 +1,27 @@
 #include "viewer/PagePicture.h"
 
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
+
+#include "platform/qt/Encoding.h"
 
 namespace kex {
+namespace {
+// The edge of a frozen band: dotted grey, one pixel inside the pane.
+const QColor kPaneEdgeColour(0x80, 0x80, 0x80);
+}  // namespace
+
+QString LinkTooltipText(const std::string& target) {
+  return "<qt>" + FromCp1252(target).toHtmlEscaped() + "</qt>";
+}
 
 PagePicture::PagePicture(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
 }
 
 void PagePicture::SetImage(const QImage& image) {
@@ -18,7 +31,53 @@ void PagePicture::SetImage(const QImage& image) {
 
 void PagePicture::Clear() {
   image_ = QImage();
+  SetLinks({});
   update();
+}
+
+void PagePicture::SetPane(bool bottomEdge, bool rightEdge) {
+  pane_ = true;
+  bottomEdge_ = bottomEdge;
+  rightEdge_ = rightEdge;
+  setFocusPolicy(Qt::NoFocus);
+  update();
+}
+
+void PagePicture::SetLinks(std::vector<LinkSpot> links) {
+  links_ = std::move(links);
+  pressed_ = nullptr;
+  ShowLinkPointer(false);
+}
+
+const LinkSpot* PagePicture::LinkAt(const QPointF& point) const {
+  // The last placed lies on top.
+  for (auto it = links_.rbegin(); it != links_.rend(); ++it)
+    if (it->Area.contains(point)) return &*it;
+  return nullptr;
+}
+
+void PagePicture::ShowLinkPointer(bool overLink) {
+  if (overLink == pointerOverLink_) return;
+  if (overLink) {
+    pagePointer_ = cursor();
+    setCursor(Qt::PointingHandCursor);
+  } else {
+    setCursor(pagePointer_);
+  }
+  pointerOverLink_ = overLink;
+}
+
+bool PagePicture::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const LinkSpot* link = LinkAt(help->pos());
+    if (link && !link->Tooltip.isEmpty())
+      QToolTip::showText(help->globalPos(), link->Tooltip, this, link->Area.toAlignedRect());
+    else
+      QToolTip::hideText();
+    return true;
+  }
+  return QWidget::event(event);
 }
 
 void PagePicture::paintEvent(QPaintEvent*) {
@@ -27,11 +86,49 @@ void PagePicture::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), Qt::white);
     return;
   }
-  painter.drawImage(rect(), image_);
+  if (!pane_) {
+    painter.drawImage(rect(), image_);
+    return;
+  }
+  painter.fillRect(rect(), Qt::white);
+  painter.drawImage(QPointF(0, 0), image_);
+  QPen edge(kPaneEdgeColour);
+  edge.setStyle(Qt::DotLine);
+  painter.setPen(edge);
+  if (bottomEdge_) painter.drawLine(0, height() - 1, width(), height() - 1);
+  if (rightEdge_) painter.drawLine(width() - 1, 0, width() - 1, height());
 }
 
 void PagePicture::contextMenuEvent(QContextMenuEvent* event) {
   emit ContextMenuAsked(event->globalPos());
+}
+
+void PagePicture::mouseMoveEvent(QMouseEvent* event) {
+  ShowLinkPointer(LinkAt(event->position()) != nullptr);
+  QWidget::mouseMoveEvent(event);
+}
+
+void PagePicture::mousePressEvent(QMouseEvent* event) {
+  pressed_ = event->button() == Qt::LeftButton ? LinkAt(event->position()) : nullptr;
+  QWidget::mousePressEvent(event);
+}
+
+void PagePicture::mouseReleaseEvent(QMouseEvent* event) {
+  const LinkSpot* link = event->button() == Qt::LeftButton ? LinkAt(event->position()) : nullptr;
+  const bool clicked = link && link == pressed_;
+  pressed_ = nullptr;
+  if (clicked && OnLinkClicked) {
+    // The command may draw another page, which replaces the links.
+    const std::string target = link->Target;
+    OnLinkClicked(target);
+    return;
+  }
+  QWidget::mouseReleaseEvent(event);
+}
+
+void PagePicture::leaveEvent(QEvent* event) {
+  ShowLinkPointer(false);
+  QWidget::leaveEvent(event);
 }
 
 ClickLabel::ClickLabel(QWidget* parent) : QLabel(parent) { setMouseTracking(true); }

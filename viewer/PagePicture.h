@@ -1,12 +1,29 @@
 #pragma once
 // A picture box of the main window: shows a picture drawn elsewhere (the
-// page, a frozen strip) at its own size. The window moves it; it never
-// scrolls its contents.
+// page, a frozen strip of it) and the page's link areas. The window moves
+// it; it never scrolls its contents.
+#include <QCursor>
 #include <QImage>
 #include <QLabel>
+#include <QRectF>
+#include <QString>
 #include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace kex {
+
+// A link area in pixels of the picture.
+struct LinkSpot {
+  QRectF Area;
+  std::string Target;  // the viewer command or address a click runs
+  QString Tooltip;     // rich text showing the target as it stands; empty: none
+};
+
+// The tooltip of a link: the target shown literally, whatever characters
+// it holds (a target is report text, never markup).
+QString LinkTooltipText(const std::string& target);
 
 class PagePicture : public QWidget {
   Q_OBJECT
@@ -16,15 +33,40 @@ class PagePicture : public QWidget {
   void Clear();
   const QImage& Image() const { return image_; }
 
+  // A frozen pane shows the picture from its top-left corner at its own
+  // size, with a dotted edge where the frozen band ends.
+  void SetPane(bool bottomEdge, bool rightEdge);
+
+  void SetLinks(std::vector<LinkSpot> links);
+  const std::vector<LinkSpot>& Links() const { return links_; }
+  // The link under `point` (widget pixels); nullptr when none.
+  const LinkSpot* LinkAt(const QPointF& point) const;
+  // Runs a link's target when it is clicked.
+  std::function<void(const std::string&)> OnLinkClicked;
+
  signals:
   void ContextMenuAsked(const QPoint& globalPos);
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
+  void ShowLinkPointer(bool overLink);
+
   QImage image_;
+  bool pane_ = false;
+  bool bottomEdge_ = false;
+  bool rightEdge_ = false;
+  std::vector<LinkSpot> links_;
+  const LinkSpot* pressed_ = nullptr;
+  bool pointerOverLink_ = false;
+  QCursor pagePointer_;
 };
 
 // A label that reports clicks, and underlines itself in blue while it holds

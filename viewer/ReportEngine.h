@@ -4,11 +4,15 @@
 // scrolling and the controls; the engine owns the report, its line store,
 // its pagination and the current page.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "document/Find.h"
+
 namespace kex {
 
+class LoaderUi;
 class Surface;
 
 // PageCount while pagination has not reached the end of the report ("+").
@@ -33,6 +37,27 @@ struct ReportPermissions {
   std::string SendAllowed = "Y";
   std::string SaveAllowed = "Y";
   std::string ExportAllowed = "Y";
+};
+
+// A clickable area of the page drawn last, in twips of the page picture
+// (0,0 is its top-left corner, the zoom applied).
+struct PageLink {
+  double Left = 0, Top = 0, Width = 0, Height = 0;
+  std::string Target;    // what a click runs
+  bool Tooltip = false;  // the report shows targets as tooltips
+};
+
+// What the window takes from the loaded report's settings.
+struct ReportWindowSettings {
+  double FrozenRows = 0;     // FIXEDHOR: unzoomed twips from the top margin; 0 = off
+  double FrozenColumns = 0;  // FIXEDVER
+  double LeftMargin = 0;     // LM and TM, negated: the page picture's origin
+  double TopMargin = 0;
+  int32_t Copies = 1;
+  int32_t PrintZoom = 100;
+  std::string PrinterName;   // empty: the default printer
+  std::string MailTo;
+  std::string TemplateFile;  // the template the report was merged from; "" for none
 };
 
 enum class LoadOutcome {
@@ -75,6 +100,29 @@ class ReportEngine {
 
   // The addresses of the history, newest first, for the address box.
   virtual std::vector<std::string> AddressHistory() const { return {}; }
+
+  // Where the engine tells the window what loading and drawing do to it
+  // (captions, status texts, the section bar, viewer commands, progress).
+  virtual void AttachWindow(LoaderUi* window) {}
+  virtual ReportWindowSettings WindowSettings() const { return {}; }
+  // The link areas of the page drawn last.
+  virtual std::vector<PageLink> PageLinks() const { return {}; }
+
+  // The first page of the named section (exact name), 0 when there is none.
+  virtual int32_t FirstPageOfSection(const std::string& name) const { return 0; }
+  // Empties the section table and the section bar.
+  virtual void ClearSections() {}
+  // The current value of the report variable `name` ("$COL", upper-cased).
+  virtual std::optional<std::string> ColumnValue(const std::string& name) const { return std::nullopt; }
+
+  // Looks for `text` from the page after `startBelow` (FindAgain: after the
+  // page shown), and makes the first page holding it current; when none
+  // does, `returnPage` is current again (message 280 told). The window
+  // draws the current page afterwards. True when found.
+  virtual bool Find(const std::string& text, bool matchCase, FindMode mode, int32_t startBelow,
+                    int32_t returnPage) {
+    return false;
+  }
 };
 
 // Stands in for the report engine until the real one is wired in: a report

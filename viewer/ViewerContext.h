@@ -9,6 +9,7 @@
 #include "common/LanguageTable.h"
 #include "common/StartupFiles.h"
 #include "common/StartupOptions.h"
+#include "document/Find.h"
 
 namespace kex {
 
@@ -70,6 +71,17 @@ class ModalDialogGuard {
   ViewerFlags& flags_;
 };
 
+// What the find dialog and the find commands leave for the next search.
+struct SearchDialogState {
+  std::string SearchText;  // "" until a text was given
+  int MatchCase = 0;
+  int SearchFromStart = 0;  // 1: the next search starts at page 1; the search consumes it
+  FindMode Mode = FindMode::Normal;
+  // The dialog's two boxes as the user last left them.
+  int MatchCaseBox = 0;
+  int FromStartBox = 0;
+};
+
 struct ViewerContext {
   Folders folders;
   LanguageTable language;
@@ -78,6 +90,7 @@ struct ViewerContext {
   BarHeights bars;
   ViewerFlags flags;
   AnnotationStartState annotations;
+  SearchDialogState search;
   InstanceLock instanceLock;
 
   std::string CurrentReportFile = kNoReportFile;

@@ -44,6 +44,7 @@ struct ScrollBar {
 struct PageArea {
   Box p1;
   Box phor, pver;  // frozen rows and frozen columns
+  Box pboth;       // the corner where both meet; it stays put while the page scrolls
   ScrollBar VScroll1, HScroll1;
   Box tapaver, TapaHor, tapita;
   double textxyLeft = 0;

@@ -27,21 +27,26 @@
 #include "common/Numbers.h"
 #include "common/Paths.h"
 #include "common/TextFile.h"
+#include "common/Settings.h"
 #include "common/ViewerSettings.h"
+#include "document/ReportLoader.h"
 #include "platform/FileLookup.h"
 #include "platform/MessageBoxes.h"
 #include "platform/qt/Encoding.h"
 #include "platform/qt/QtDesktop.h"
+#include "platform/net/Downloader.h"
 #include "platform/qt/QtSurface.h"
 #include "viewer/ButtonEnabling.h"
 #include "viewer/PageNavigation.h"
 #include "viewer/PagePicture.h"
 #include "viewer/ReportEngine.h"
 #include "viewer/Startup.h"
+#include "viewer/TemplateSave.h"
 #include "viewer/ToolbarLayout.h"
 #include "viewer/ViewerContext.h"
 #include "viewer/ViewerOptionEffects.h"
 #include "viewer/Zoom.h"
+#include "viewer/find_form.h"
 #include "viewer/frmSplash.h"
 #include "viewer/gotopage.h"
 
@@ -66,6 +71,26 @@ constexpr int kStartOpen = 359;
 constexpr int kStartHelp = 360;
 constexpr int kStartExit = 361;
 constexpr int kReportTitle = 140;
+constexpr int kMessageTitle = 0;
+constexpr int kSaveForbidden = 162;
+constexpr int kExitQuestion = 315;
+constexpr int kNoTemplate = 340;
+constexpr int kTemplateNotSaved = 346;
+constexpr int kPageLimitReached = 487;
+constexpr int kPrintFieldHasSeparator = 485;
+// The annotation toolbar's edit button: its entries name the report, the
+// template and the template with the report editor.
+constexpr int kEditButtonPosition = 24;
+constexpr const char* kReportEditorWord = "KexEdit ";
+// The main toolbar's PDF button and the two buttons of the reload.
+constexpr int kPdfButtonPosition = 24;
+constexpr int kSaveButtonPosition = 22;
+constexpr std::initializer_list<int> kReloadButtonPositions = {26, 27};
+// The main toolbar's freeze buttons: columns, rows, both.
+constexpr int kFreezeColumns1 = 13, kFreezeRows1 = 14, kFreezeBoth1 = 15;
+constexpr int kFreezeColumns5 = 1, kFreezeRows5 = 2, kFreezeBoth5 = 3;
+// Progress is shown in steps of a thousandth.
+constexpr int kProgressSteps = 1000;
 
 const QColor kWindowColour(212, 208, 200);
 const QColor kStartPanelColour(255, 255, 225);
@@ -97,30 +122,137 @@ QString OpenDialogFilter(const std::string& text) {
   return filters.join(";;");
 }
 
-namespace {
-
-bool OnOff(const std::string& arg, bool& on) {
-  double v = NumberFromText(arg);
-  if (v == 0) on = false;
-  else if (v == 1) on = true;
-  else return false;
-  return true;
-}
-}  // namespace
 
 QAction* ToolbarSlot::Entry(int position) const {
   if (position < 1 || position > static_cast<int>(Entries.size())) return nullptr;
   return Entries[static_cast<size_t>(position - 1)];
 }
 
+// What loading and the page loops tell the window; the report engine
+// passes it on.
+class rpg_01::EngineBridge : public LoaderUi, public ProgressSink {
+ public:
+  explicit EngineBridge(rpg_01& w) : w_(w) {}
+
+  void ReleaseFreezeButtons() override { w_.ReleaseFreezeButtons(); }
+  void ApplyViewerOptions() override { w_.ApplyViewerOptions(); }
+  void ShowZoom(double zoomFactor) override {
+    w_.ctx_.ZoomFactor = NearestZoomStep(zoomFactor);
+    w_.FillZoomBox();
+  }
+  void SetPdfButtonVisible(bool visible) override {
+    if (QAction* a = w_.Toolbar1Button(kPdfButtonPosition).Action) a->setVisible(visible);
+  }
+  void Repaint() override { w_.repaint(); }
+  void SetAddressText(const std::string& address) override {
+    // Credentials inside an address are never shown.
+    w_.comboaddress->setEditText(FromCp1252(RedactAddress(address)));
+  }
+  void SetEditMenu(const std::string& reportAddress, const std::string& templateFile) override {
+    const ToolbarSlot& edit = w_.Toolbar5Button(kEditButtonPosition);
+    if (QAction* e = edit.Entry(1)) e->setText(FromCp1252(RedactAddress(reportAddress)));
+    if (QAction* e = edit.Entry(2)) e->setText(FromCp1252(templateFile));
+    if (QAction* e = edit.Entry(3); e && !templateFile.empty())
+      e->setText(FromCp1252(kReportEditorWord + templateFile));
+  }
+  void SetTemplateSaveEnabled(bool enabled) override {
+    const ToolbarSlot& save = w_.Toolbar1Button(kSaveButtonPosition);
+    for (int entry : {2, 3})
+      if (QAction* e = save.Entry(entry)) e->setEnabled(enabled);
+  }
+  void ShowStartPanel(bool visible) override {
+    if (visible) w_.ShowStartPanel();
+    else w_.HideStartPanel();
+  }
+  void SetStatusText(const std::string& text) override {
+    w_.StatusPanel1->setText(FromCp1252(text));
+    w_.StatusPanel1->repaint();
+  }
+  void SetCaption(const std::string& caption) override { w_.setWindowTitle(FromCp1252(caption)); }
+  void SetAutoSaveAllowed(bool allowed) override {
+    if (QAction* a = w_.Toolbar5Button(kAutoSavePosition).Action) a->setEnabled(allowed);
+  }
+  void SetReloadButtonsVisible(bool visible) override {
+    for (int p : kReloadButtonPositions)
+      if (QAction* a = w_.Toolbar1Button(p).Action) a->setVisible(visible);
+  }
+  void SetFreezeButtons(bool rows, bool columns) override {
+    auto press = [&](int position, bool down) { w_.Toolbar1Button(position).Action->setChecked(down); };
+    press(kFreezeBoth1, rows && columns);
+    press(kFreezeRows1, rows && !columns);
+    press(kFreezeColumns1, columns && !rows);
+  }
+  void EnableReportButtons() override { w_.EnableReportButtons(); }
+  ProgressSink* Progress() override { return this; }
+
+  // ReportUi
+  void SetPageStatus(const std::string& text) override {
+    w_.StatusPanel1->setText(FromCp1252(text));
+    // Pagination does not yield: the status is painted now and then by hand.
+    if (!w_.statusShown_.isValid() || w_.statusShown_.elapsed() >= kPageStatusRepaintMs) {
+      w_.StatusPanel1->repaint();
+      w_.statusShown_.restart();
+    }
+  }
+  void RunViewerCommand(const std::string& command) override { w_.RunReportCommand(command); }
+  void PageLimitReached(int32_t maxPages) override {
+    w_.boxes_.Show(w_.ctx_.language(kPageLimitReached) + " " + std::to_string(maxPages),
+                   w_.ctx_.language(kReportTitle), BoxIcon::Information, BoxButtons::Ok);
+  }
+
+  // SectionBar
+  void ClearList() override { w_.Combosection->clear(); }
+  void AddItem(const std::string& name) override { w_.Combosection->addItem(FromCp1252(name)); }
+  void SetText(const std::string& name) override {
+    QSignalBlocker quiet(w_.Combosection);
+    w_.Combosection->setCurrentIndex(
+        name.empty() ? -1 : w_.Combosection->findText(FromCp1252(name), Qt::MatchExactly | Qt::MatchCaseSensitive));
+  }
+  void Hide() override { w_.Toolbar3->hide(); }
+
+  // ProgressSink: the progress bar over the status bar while the report is read.
+  void Start(const std::string& caption, int64_t maximum) override {
+    maximum_ = maximum > 0 ? maximum : 1;
+    step_ = -kProgressSteps;
+    w_.Progressbar1->setRange(0, kProgressSteps);
+    w_.Progressbar1->setValue(0);
+    if (!caption.empty()) w_.Progressbar1->setFormat(FromCp1252(caption));
+    const bool shown = w_.ctx_.CurrentReportFile != kNoReportFile && w_.ctx_.options.NoStatusBar != 1;
+    w_.Progressbar1->setVisible(shown);
+  }
+  void Advance(int64_t value) override {
+    int step = static_cast<int>(std::clamp<int64_t>(value, 0, maximum_) * kProgressSteps / maximum_);
+    // A repaint for every tenth of a hundred: the load does not yield.
+    if (step / 10 == step_ / 10) return;
+    step_ = step;
+    w_.Progressbar1->setValue(step);
+    if (w_.Progressbar1->isVisible()) w_.Progressbar1->repaint();
+  }
+  void Finish() override { w_.Progressbar1->hide(); }
+
+ private:
+  rpg_01& w_;
+  int64_t maximum_ = 1;
+  int step_ = -kProgressSteps;
+};
+
 rpg_01::rpg_01(ViewerContext& context, ReportEngine& engine, MessageBoxes& boxes,
                BusyPointer& busy, QWidget* parent)
     : QMainWindow(parent), ctx_(context), engine_(engine), boxes_(boxes), busy_(busy) {
   setObjectName("rpg_01");
+  bridge_ = std::make_unique<EngineBridge>(*this);
+  interpreter_ = std::make_unique<ViewerCommandInterpreter>(
+      *this, ViewerCommandServices{boxes_, ctx_.language, clock_, events_, ctx_.folders, ctx_.bars,
+                                   ctx_.options});
+  // Fitting to the paper is the user's setting, kept across reports.
+  auto fit = ReadSettingValue(FindFileAnyCase(ctx_.folders.DataFolder + "/" + kViewerSettingsFile),
+                              "FITPAGE");
+  interpreter_->Print.FitPage = fit && Upper(TrimBlanks(*fit)) == "Y" ? 1 : 0;
   Form_Load();
+  engine_.AttachWindow(bridge_.get());
 }
 
-rpg_01::~rpg_01() = default;
+rpg_01::~rpg_01() { engine_.AttachWindow(nullptr); }
 
 // --- building the window ----------------------------------------------------
 
@@ -314,6 +446,7 @@ void rpg_01::BuildBars() {
   Toolbar3 = makeBar("Toolbar3");
   sectionlabel = barLabel(Toolbar3, "sectionlabel");
   Combosection = barCombo(Toolbar3, "Combosection", false);
+  connect(Combosection, QOverload<int>::of(&QComboBox::activated), this, [this](int) { Combosection_Click(); });
   Toolbar4 = makeBar("Toolbar4");
   templatelabel = barLabel(Toolbar4, "templatelabel");
   Combotemplate = barCombo(Toolbar4, "Combotemplate", false);
@@ -352,9 +485,16 @@ void rpg_01::BuildPageArea() {
   phor = picture("phor");
   pver = picture("pver");
   pboth = picture("pboth");
-  connect(p1, &PagePicture::ContextMenuAsked, this, [this](const QPoint& at) {
-    if (contextmenu3) contextmenu3->popup(at);
-  });
+  phor->SetPane(true, false);
+  pver->SetPane(false, true);
+  pboth->SetPane(true, true);
+  for (PagePicture* pic : {p1, phor, pver, pboth}) {
+    connect(pic, &PagePicture::ContextMenuAsked, this, [this](const QPoint& at) {
+      if (contextmenu3) contextmenu3->popup(at);
+    });
+    pic->OnLinkClicked = [this](const std::string& target) { RunViewerCommand(target, CommandOrigin::UserClick); };
+  }
+  p1->installEventFilter(this);
 
   auto bar = [&](Qt::Orientation o, const char* name) {
     auto* s = new QScrollBar(o, PageAreaWidget);
@@ -410,13 +550,13 @@ void rpg_01::BuildPageArea() {
   Label3 = startLabel("Label3");
   connect(Label1, &ClickLabel::clicked, this, [this] {
     HideStartPanel();
-    OpenReport({});
+    RunViewerCommand("ZULCMDLOADREPORT=");
   });
   connect(Label2, &ClickLabel::clicked, this, [this] {
     HideStartPanel();
     OpenHelpFile(ctx_);
   });
-  connect(Label3, &ClickLabel::clicked, this, [this] { Form_Terminate(); });
+  connect(Label3, &ClickLabel::clicked, this, [this] { RunViewerCommand("ZULCMDEXITVIEWER"); });
 }
 
 void rpg_01::BuildMenus() {
@@ -485,19 +625,25 @@ void rpg_01::BuildMenus() {
   auto on = [&](const char* name, auto handler) {
     connect(menuEntries_.at(name), &QAction::triggered, this, handler);
   };
-  on("go_firstpage", [this] { GoToFirstPage(); });
-  on("go_previouspage", [this] { GoToPreviousPage(); });
-  on("go_topage", [this] { GoToPageNumber(0); });
-  on("go_nextpage", [this] { GoToNextPage(); });
-  on("go_lastpage", [this] { GoToLastPage(); });
-  auto reload = [this] {
-    ctx_.flags.ReportReopened = 1;
-    std::string address = engine_.ReportAddress();
-    if (!address.empty()) LoadReport(address);
+  auto command = [&](const char* name, const char* text) {
+    on(name, [this, text] { RunViewerCommand(text); });
   };
-  on("reloadreport", reload);
-  on("menu_reloadreport", reload);
-  on("menu_openreport", [this] { OpenReport({}); });
+  command("go_firstpage", "ZULCMDFIRSTPAGE");
+  command("go_previouspage", "ZULCMDPREVIOUSPAGE");
+  command("go_topage", "ZULCMDGOTOPAGE");
+  command("go_nextpage", "ZULCMDNEXTPAGE");
+  command("go_lastpage", "ZULCMDLASTPAGE");
+  command("reloadreport", "ZULCMDREFRESH");
+  command("menu_reloadreport", "ZULCMDREFRESH");
+  command("printme", "ZULCMDPRINTSETUP");
+  command("menu_printreport", "ZULCMDPRINTSETUP");
+  // Through the command, so changed marks are settled before another report opens.
+  command("menu_openreport", "ZULCMDLOADREPORT");
+  on("findtexts", [this] { FindTextSequence(); });
+  on("menu_findtext", [this] { FindTextSequence(); });
+  on("findagain", [this] { FindAgainSequence(); });
+  on("menu_findagain", [this] { FindAgainSequence(); });
+  on("menu_savereportas", [this] { SaveReportAsChecked(); });
   on("menu_exit", [this] { Form_Terminate(); });
   on("menu_helpcontents", [this] { OpenHelpFile(ctx_); });
   on("menu_about", [this] { ShowAbout(); });
@@ -630,37 +776,165 @@ void rpg_01::ReleaseFreezeButtons() {
 
 // --- viewer commands ----------------------------------------------------------
 
-void rpg_01::RunViewerCommand(const std::string& command) {
-  if (commandRunner_) commandRunner_(command);
-  else RunBuiltInCommand(command);
+void rpg_01::RunViewerCommand(const std::string& command, CommandOrigin origin) {
+  if (ending_) return;
+  interpreter_->RunViewerCommand(command, origin);
 }
 
-void rpg_01::SetToolbar1Visible(std::initializer_list<int> positions, bool visible) {
-  for (int p : positions) Toolbar1Button(p).Action->setVisible(visible);
-}
-
-bool rpg_01::RunBuiltInCommand(const std::string& command) {
-  std::string upper = Upper(command);
-  if (upper.rfind("KEXCMD", 0) != 0 && upper.rfind("ZULCMD", 0) != 0) return false;
-  std::string word = NthField(upper.substr(6), 1, "=");
-  std::string arg = upper.find('=') == std::string::npos ? std::string() : upper.substr(upper.find('=') + 1);
-  bool on = false;
-  if (word == "REFRESHBUTTON") {
-    SetToolbar1Visible({27, 36}, false);
-    MenuEntry("reloadreport")->setVisible(false);
-  } else if (word == "DIRBUTTONS") {
-    if (!OnOff(arg, on)) return true;
-    SetToolbar1Visible({1, 2, 3, 4, 5, 6}, on);
-    for (const char* name : {"go_firstpage", "go_lastpage", "go_topage", "go_nextpage",
-                             "go_previouspage", "ratuta"})
-      MenuEntry(name)->setVisible(on);
-  } else if (word == "FIRSTPAGE") {
-    GoToFirstPage();
-  } else {
-    return false;
+void rpg_01::RunReportCommand(const std::string& command) {
+  if (ending_) return;
+  // A command met while the engine loads, draws or searches waits until the
+  // page is shown: the report's state is complete only then.
+  if (engineBusy_ > 0) {
+    reportCommands_.push_back(command);
+    return;
   }
-  return true;
+  interpreter_->RunViewerCommand(command, CommandOrigin::Automatic);
 }
+
+void rpg_01::RunQueuedCommands() {
+  // A command may display a page itself; the nested display goes on with
+  // the queue, so each command runs once.
+  while (!reportCommands_.empty() && engineBusy_ == 0 && !ending_) {
+    std::string command = std::move(reportCommands_.front());
+    reportCommands_.pop_front();
+    interpreter_->RunViewerCommand(command, CommandOrigin::Automatic);
+  }
+}
+
+std::string rpg_01::CurrentReportFile() const { return ctx_.CurrentReportFile; }
+std::string rpg_01::ReportAddress() const { return engine_.ReportAddress(); }
+
+int32_t rpg_01::PageCount() const {
+  int32_t count = engine_.PageCount();
+  return count < 0 ? 0 : count;
+}
+
+std::string rpg_01::PrintAllowed() const { return engine_.Permissions().PrintAllowed; }
+std::string rpg_01::SaveAllowed() const { return engine_.Permissions().SaveAllowed; }
+
+void rpg_01::SetShowNonPrinting(int show) { ctx_.ShowNonPrinting = show; }
+
+void rpg_01::DrawCurrentPage() {
+  if (engine_.HasReport() && engine_.CurrentPage() >= 1) DrawPageAt(engine_.CurrentPage());
+}
+
+void rpg_01::RepaintPage() { p1->repaint(); }
+void rpg_01::RefreshWindow() { repaint(); }
+double rpg_01::ZoomFactor() const { return ctx_.ZoomFactor; }
+void rpg_01::SetZoomFactor(double factor) { ctx_.ZoomFactor = factor; }
+
+void rpg_01::SetPageTop(double top) {
+  area_.p1.Top = top;
+  if (FrozenColumns > 0) area_.pver.Top = top;
+  ApplyArea();
+}
+
+void rpg_01::SetVScrollStep(double step) { area_.VScroll1.Tag = ScrollStepTag(step); }
+
+void rpg_01::SetVScrollValue(int32_t value) {
+  PageMove moved;
+  kex::SetVScrollValue(Facts(), ctx_.bars, area_, value, moved);
+  ApplyArea();
+  AnnouncePageMove(moved);
+}
+
+void rpg_01::SetScrollValues(int vertical, int horizontal) {
+  PageMove moved;
+  const WindowFacts facts = Facts();
+  kex::SetVScrollValue(facts, ctx_.bars, area_, vertical, moved);
+  SetHScrollValue(facts, area_, horizontal, moved);
+  ApplyArea();
+  AnnouncePageMove(moved);
+}
+
+void rpg_01::ClearFrozenPanes() {
+  FrozenRows = 0;
+  FrozenColumns = 0;
+}
+
+void rpg_01::ReloadReport() {
+  area_.VScroll1.Value = area_.HScroll1.Value = 0;
+  ApplyArea();
+  LoadReport(engine_.ReportAddress());
+}
+
+bool rpg_01::WriteAnnotatedReport(const std::string&, const std::string&, bool) {
+  // The marks are not kept yet, so none have changed and none are written.
+  return false;
+}
+
+void rpg_01::ShowPrintDialog(PrintOptions& options) {
+  // No print dialog yet: nothing is printed through it.
+  options.PrintConfirmed = 0;
+}
+
+void rpg_01::SetToolbar1ButtonVisible(int position, bool visible) {
+  if (QAction* a = Toolbar1Button(position).Action) a->setVisible(visible);
+}
+
+void rpg_01::SetMenuEntryVisible(const std::string& name, bool visible) {
+  if (QAction* a = MenuEntry(name)) a->setVisible(visible);
+}
+
+void rpg_01::SetZoomBoxVisible(bool visible) { CSize->setVisible(visible); }
+
+void rpg_01::SetBarVisible(ViewerBar bar, bool visible) {
+  switch (bar) {
+    case ViewerBar::StatusBar:
+      StatusBar1->setVisible(visible);
+      break;
+    case ViewerBar::ScrollBars:
+      // Shown again, the layout decides which the page needs.
+      if (!visible) HideScrollBars();
+      break;
+    case ViewerBar::Toolbars:
+      Toolbar1->setVisible(visible);
+      Toolbar5->setVisible(visible);
+      break;
+    case ViewerBar::AddressBar:
+      Toolbar2->setVisible(visible);
+      break;
+    case ViewerBar::SectionBar:
+      Toolbar3->setVisible(visible);
+      break;
+    case ViewerBar::TemplateBar:
+      Toolbar4->setVisible(visible);
+      break;
+  }
+}
+
+int32_t rpg_01::BarOwnHeight(ViewerBar bar) const {
+  const QToolBar* own = bar == ViewerBar::Toolbars     ? Toolbar5
+                        : bar == ViewerBar::AddressBar  ? Toolbar2
+                        : bar == ViewerBar::SectionBar  ? Toolbar3
+                        : bar == ViewerBar::TemplateBar ? Toolbar4
+                                                        : nullptr;
+  if (!own) return 0;
+  // A bar never shown yet has not been laid out: its fixed height counts.
+  const int px = own->minimumHeight() > 0 ? own->minimumHeight() : own->height();
+  return static_cast<int32_t>(px * kTwipsPerPixel);
+}
+
+std::string rpg_01::WindowCaption() const { return ToCp1252(windowTitle()); }
+
+void rpg_01::SetWindowState(int state) {
+  if (state == kWindowMinimised) showMinimized();
+  else if (state == kWindowMaximised) showMaximized();
+  else if (isVisible()) showNormal();
+  else setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+}
+
+void rpg_01::SetWindowWidth(int32_t width) {
+  resize(std::max(1, PxSize(width - kFrameWidthTwips)), height());
+}
+
+void rpg_01::SetWindowHeight(int32_t height) {
+  resize(width(), std::max(1, PxSize(height - kFrameHeightTwips)));
+}
+
+void rpg_01::SetWindowTop(int32_t top) { move(x(), Px(top)); }
+void rpg_01::SetWindowLeft(int32_t left) { move(Px(left), y()); }
 
 // --- layout and scrolling ---------------------------------------------------
 
@@ -694,6 +968,7 @@ void rpg_01::ApplyArea() {
   place(p1, area_.p1);
   place(phor, area_.phor);
   place(pver, area_.pver);
+  place(pboth, area_.pboth);
   place(VScroll1, area_.VScroll1.box);
   place(HScroll1, area_.HScroll1.box);
   place(tapaver, area_.tapaver);
@@ -706,7 +981,9 @@ void rpg_01::ApplyArea() {
     bar->setValue(state->Value);
     bar->setProperty("Tag", QString::fromStdString(state->Tag));
   }
-  // The scroll bars and their covers lie over the page picture.
+  // The frozen panes lie over the page picture, the corner over both;
+  // the scroll bars and their covers lie over all of them.
+  for (QWidget* w : {phor, pver, pboth}) w->raise();
   for (QWidget* w : {static_cast<QWidget*>(VScroll1), static_cast<QWidget*>(HScroll1), tapaver,
                      TapaHor, tapita})
     w->raise();
@@ -823,19 +1100,152 @@ bool PictureFits(double widthTwips, double heightTwips, double ratio) {
 }  // namespace
 
 bool rpg_01::DrawPageAt(int32_t page) {
-  if (!engine_.HasReport()) return false;
+  if (!engine_.HasReport() || ending_) return false;
   const double ratio = devicePixelRatioF();
   if (!PictureFits(area_.p1.Width, area_.p1.Height, ratio)) return false;
   QtSurface surface(area_.p1.Width, area_.p1.Height, 96, ratio);
   if (surface.Image().isNull()) return false;  // out of memory: nothing is drawn
-  if (!engine_.DrawPage(page, ctx_.ZoomFactor, surface)) return false;
+  ++engineBusy_;
+  const bool drawn = engine_.DrawPage(page, ctx_.ZoomFactor, surface);
+  --engineBusy_;
+  if (!drawn) return false;
   p1->SetImage(surface.Image());
+  ShowLinks();
   StatusPanel1->setText(
       FromCp1252(PageStatusText(ctx_.language, engine_.CurrentPage(), engine_.PageCount())));
+  FinishPageDisplay(0);
   return true;
 }
 
-bool rpg_01::DrawCurrentPage() { return DrawPageAt(std::max<int32_t>(1, engine_.CurrentPage())); }
+bool rpg_01::DrawShownPage() { return DrawPageAt(std::max<int32_t>(1, engine_.CurrentPage())); }
+
+void rpg_01::ShowLinks() {
+  std::vector<LinkSpot> spots;
+  for (const PageLink& link : engine_.PageLinks()) {
+    LinkSpot spot;
+    spot.Area = QRectF(link.Left / kTwipsPerPixel, link.Top / kTwipsPerPixel,
+                       link.Width / kTwipsPerPixel, link.Height / kTwipsPerPixel);
+    spot.Target = link.Target;
+    if (link.Tooltip) spot.Tooltip = LinkTooltipText(link.Target);
+    spots.push_back(std::move(spot));
+  }
+  // The panes show the page from its own top-left corner, as p1 does, so a
+  // link keeps its place in every pane that shows it.
+  phor->SetLinks(spots);
+  pver->SetLinks(spots);
+  pboth->SetLinks(spots);
+  p1->SetLinks(std::move(spots));
+}
+
+// --- frozen panes and the end of every page display ---------------------------------
+
+void rpg_01::HideFrozenPanes() {
+  area_.phor.Visible = area_.pver.Visible = area_.pboth.Visible = false;
+  phor->hide();
+  pver->hide();
+  pboth->hide();
+}
+
+void rpg_01::FinishPageDisplay(int flag) {
+  const ReportWindowSettings report = engine_.WindowSettings();
+  const double zoom = ctx_.ZoomFactor;
+  auto homeScroll = [&] {
+    if (flag != 0) return;
+    const int pan = ctx_.flags.PanInProgress;
+    ctx_.flags.PanInProgress = 0;
+    SetScrollValues(0, 0);
+    ctx_.flags.PanInProgress = pan;
+  };
+  auto fill = [&](PagePicture* pane, Box& box, double width, double height) {
+    box.Width = std::max(0.0, width);
+    box.Height = std::max(0.0, height);
+    box.Visible = true;
+    pane->SetImage(p1->Image());
+  };
+  if (FrozenRows > 0 && FrozenColumns > 0) {
+    homeScroll();
+    if (flag == 0) {
+      area_.pboth.Left = area_.p1.Left;
+      area_.pboth.Top = area_.p1.Top;
+    }
+    fill(pboth, area_.pboth, zoom * (FrozenColumns - report.LeftMargin),
+         zoom * (FrozenRows - report.TopMargin));
+  } else {
+    area_.pboth.Visible = false;
+  }
+  if (FrozenRows > 0) {
+    homeScroll();
+    if (flag == 0) {
+      area_.phor.Left = area_.p1.Left;
+      area_.phor.Top = area_.p1.Top;
+    }
+    fill(phor, area_.phor, area_.p1.Width, zoom * (FrozenRows - report.TopMargin));
+  } else {
+    area_.phor.Visible = false;
+  }
+  if (FrozenColumns > 0) {
+    homeScroll();
+    if (flag == 0) {
+      area_.pver.Left = area_.p1.Left;
+      area_.pver.Top = area_.p1.Top;
+    }
+    fill(pver, area_.pver, zoom * (FrozenColumns - report.LeftMargin), area_.p1.Height);
+  } else {
+    area_.pver.Visible = false;
+  }
+  ApplyArea();
+  // The commands the page queued run once it is shown.
+  RunQueuedCommands();
+}
+
+void rpg_01::CommitFrozenBands(double rows, double columns) {
+  FrozenRows = rows > 0 ? rows : 0;
+  FrozenColumns = columns > 0 ? columns : 0;
+  if (FrozenRows >= 1 || FrozenColumns >= 1) DrawCurrentPage();
+}
+
+namespace {
+enum class FreezeKind { Rows, Columns, Both };
+}
+
+// Switching a kind of freezing on ends the freezing in force; its bands are
+// then placed with the fix line on the page. Switching it off shows the
+// page without panes.
+static void ToggleFreeze(rpg_01& w, FreezeKind kind, int mainButton, int annotationButton,
+                         std::initializer_list<int> mainOthers,
+                         std::initializer_list<int> annotationOthers) {
+  const bool on = w.Toolbar1Button(mainButton).Action->isChecked() ||
+                  w.Toolbar5Button(annotationButton).Action->isChecked();
+  w.FrozenRows = 0;
+  w.FrozenColumns = 0;
+  if (!on) {
+    w.DrawCurrentPage();
+    return;
+  }
+  for (int p : mainOthers) w.Toolbar1Button(p).Action->setChecked(false);
+  for (int p : annotationOthers) w.Toolbar5Button(p).Action->setChecked(false);
+  w.FinishPageDisplay(0);
+}
+
+void rpg_01::ToggleFreezeRows() {
+  HideFrozenPanes();
+  ToggleFreeze(*this, FreezeKind::Rows, kFreezeRows1, kFreezeRows5, {kFreezeColumns1, kFreezeBoth1},
+               {kFreezeColumns5, kFreezeBoth5});
+}
+
+void rpg_01::ToggleFreezeColumns() {
+  HideFrozenPanes();
+  ToggleFreeze(*this, FreezeKind::Columns, kFreezeColumns1, kFreezeColumns5,
+               {kFreezeRows1, kFreezeBoth1}, {kFreezeRows5, kFreezeBoth5});
+}
+
+void rpg_01::ToggleFreezeRowsAndColumns() {
+  HideFrozenPanes();
+  ToggleFreeze(*this, FreezeKind::Both, kFreezeBoth1, kFreezeBoth5, {kFreezeColumns1, kFreezeRows1},
+               {kFreezeColumns5, kFreezeRows5});
+}
+
+// --- zoom -----------------------------------------------------------------------------
 
 void rpg_01::SizePictureAtZoom() {
   const bool report = engine_.HasReport();
@@ -856,8 +1266,8 @@ void rpg_01::SizePictureAtZoom() {
   CSize->setEditText(QString::fromStdString(ZoomBoxText(ctx_.ZoomFactor)));
   StatusBar1->repaint();
 
-  area_.p1.Visible = area_.phor.Visible = area_.pver.Visible = false;
-  pboth->hide();
+  area_.p1.Visible = false;
+  HideFrozenPanes();
   area_.p1.Width = size.Width;
   area_.p1.Height = size.Height;
   PageMove moved;
@@ -878,6 +1288,7 @@ void rpg_01::Lupas(int operation) {
   p1->Clear();
   phor->Clear();
   pver->Clear();
+  pboth->Clear();
   busy_.SetBusy(true);
   if (auto next = ZoomStep(ctx_.ZoomFactor, operation)) {
     ctx_.ZoomFactor = *next;
@@ -885,7 +1296,7 @@ void rpg_01::Lupas(int operation) {
     StatusPanel1->repaint();
   }
   SizePictureAtZoom();
-  DrawCurrentPage();
+  DrawShownPage();
   StatusPanel1->setText(kept);
   StatusBar1->repaint();
   busy_.SetBusy(false);
@@ -898,9 +1309,80 @@ void rpg_01::CSize_Click() {
   Lupas(kZoomApply);
 }
 
+// --- keys -------------------------------------------------------------------------------
+
+void rpg_01::HandlePageKey(int key, const QString& text) {
+  if (key == Qt::Key_Escape) {
+    const ViewerSettings& s = ctx_.files.settings;
+    if (Upper(TrimBlanks(s.EscExits)) != "Y") return;
+    if (Upper(TrimBlanks(s.EscPrompts)) == "Y" &&
+        boxes_.Show(ctx_.language(kExitQuestion), ctx_.language(kMessageTitle), BoxIcon::Question,
+                    BoxButtons::YesNo) != BoxAnswer::Yes)
+      return;
+    Form_Terminate();
+    return;
+  }
+  if (text == "+") {
+    Lupas(kZoomIn);
+    return;
+  }
+  if (text == "-") {
+    Lupas(kZoomOut);
+    return;
+  }
+  const bool vertical = area_.VScroll1.box.Visible && !VScroll1->isHidden();
+  const bool horizontal = area_.HScroll1.box.Visible && !HScroll1->isHidden();
+  const int v = area_.VScroll1.Value, h = area_.HScroll1.Value;
+  const int vMax = area_.VScroll1.Max, hMax = area_.HScroll1.Max;
+  const int32_t count = engine_.PageCount();
+  switch (key) {
+    // The arrows stop at the ends of the bar, as Page Up and Page Down do.
+    case Qt::Key_Down:
+      if (vertical) SetVScrollValue(std::min(v + kScrollSmallChange, vMax));
+      break;
+    case Qt::Key_Up:
+      if (vertical) SetVScrollValue(std::max(v - kScrollSmallChange, 0));
+      break;
+    case Qt::Key_PageDown:
+      if (!vertical) {
+        GoToNextPage();
+      } else if (v + kScrollLargeChange < vMax) {
+        SetVScrollValue(v + kScrollLargeChange);
+      } else if (v != vMax) {
+        SetVScrollValue(vMax);
+      } else if (count < 0 || engine_.CurrentPage() < count) {
+        GoToNextPage();
+        SetVScrollValue(1);
+      }
+      break;
+    case Qt::Key_PageUp:
+      if (!vertical) GoToPreviousPage();
+      else if (v > kScrollLargeChange) SetVScrollValue(v - kScrollLargeChange);
+      else if (v != 0) SetVScrollValue(0);
+      else GoToPreviousPage();
+      break;
+    case Qt::Key_Home:
+      SetScrollValues(vertical ? 0 : v, horizontal ? 0 : h);
+      break;
+    case Qt::Key_End:
+      if (vertical) SetVScrollValue(vMax);
+      break;
+    case Qt::Key_Left:
+      if (horizontal) SetScrollValues(v, std::max(h - 1, 0));
+      break;
+    case Qt::Key_Right:
+      if (horizontal) SetScrollValues(v, std::min(h + 1, hMax));
+      break;
+    default:
+      return;
+  }
+  if (!ending_) p1->setFocus();
+}
+
 bool rpg_01::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == CSize || watched == CSize->lineEdit()) && event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
+  if (event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (watched == CSize || watched == CSize->lineEdit()) {
     // Nothing is typed into the zoom box; "c" applies the text it shows.
     if (key->text() == "c") {
       double zoom = ZoomFromBoxText(ToCp1252(CSize->currentText()));
@@ -908,11 +1390,13 @@ bool rpg_01::eventFilter(QObject* watched, QEvent* event) {
         ctx_.ZoomFactor = zoom;
         Lupas(kZoomApply);
       }
-    } else if (key->text() == "+") {
-      Lupas(kZoomIn);
-    } else if (key->text() == "-") {
-      Lupas(kZoomOut);
+    } else {
+      HandlePageKey(key->key(), key->text());
     }
+    return true;
+  }
+  if (watched == p1) {
+    HandlePageKey(key->key(), key->text());
     return true;
   }
   return QMainWindow::eventFilter(watched, event);
@@ -996,6 +1480,72 @@ void rpg_01::GoToPageNumber(int32_t page) {
   DrawPageAt(*jump.Page);
 }
 
+void rpg_01::GoToSection(const std::string& name) {
+  if (TrimBlanks(name).empty()) return;
+  if (int32_t page = engine_.FirstPageOfSection(name); page > 0) GoToPageNumber(page);
+}
+
+void rpg_01::Combosection_Click() {
+  if (Combosection->currentIndex() < 0) return;
+  GoToSection(ToCp1252(Combosection->currentText()));
+}
+
+// --- find -------------------------------------------------------------------------
+
+void rpg_01::FindTextSequence() {
+  if (ctx_.CurrentReportFile == kNoReportFile || !engine_.HasReport()) return;
+  ctx_.search.Mode = FindMode::Normal;
+  bool requested = false;
+  {
+    ModalDialogGuard guard(ctx_.flags);
+    find_form dialog(ctx_.language, ctx_.search, ctx_.flags, this);
+    dialog.Form_Load();
+    dialog.exec();
+    requested = ctx_.flags.SearchRequested == 1;
+  }
+  repaint();
+  if (requested) RunFind(ctx_.search.SearchFromStart == 1);
+}
+
+void rpg_01::FindAgainSequence() {
+  if (ctx_.CurrentReportFile == kNoReportFile || !engine_.HasReport()) return;
+  ctx_.search.Mode = FindMode::FindAgain;
+  repaint();
+  if (ctx_.search.SearchText.empty()) return;
+  ++engineBusy_;
+  const bool found = engine_.Find(ctx_.search.SearchText, ctx_.search.MatchCase == 1,
+                                  FindMode::FindAgain, 0, engine_.CurrentPage());
+  --engineBusy_;
+  AfterFind(found);
+}
+
+void rpg_01::Find(const FindRequest& request) {
+  ctx_.search.Mode = FindMode::Normal;
+  ctx_.search.MatchCase = request.MatchCase ? 1 : 0;
+  ctx_.search.SearchFromStart = request.FromStart ? 1 : 0;
+  ctx_.search.SearchText = request.Text;
+  if (request.Text.empty() || !engine_.HasReport()) return;
+  RunFind(request.FromStart);
+}
+
+void rpg_01::RunFind(bool fromStart) {
+  // The walk starts with the page shown, or with page 1; nothing found
+  // brings the page shown back.
+  const int32_t shown = std::max<int32_t>(1, engine_.CurrentPage());
+  ctx_.search.SearchFromStart = 0;
+  ++engineBusy_;
+  const bool found = engine_.Find(ctx_.search.SearchText, ctx_.search.MatchCase == 1,
+                                  FindMode::Normal, fromStart ? 0 : shown - 1, shown);
+  --engineBusy_;
+  AfterFind(found);
+}
+
+void rpg_01::AfterFind(bool found) {
+  if (found) SetScrollValues(0, 0);
+  // Drawn again also when nothing was found: the walk took the page's links.
+  DrawShownPage();
+}
+
 // --- opening reports ------------------------------------------------------------
 
 std::string rpg_01::AskReportFile() {
@@ -1005,11 +1555,11 @@ std::string rpg_01::AskReportFile() {
   dialog.setDefaultSuffix("kex");
   dialog.setFileMode(QFileDialog::ExistingFile);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().front().toStdString();
+  return ToCp1252(dialog.selectedFiles().front());
 }
 
-void rpg_01::OpenReport(std::string address) {
-  if (address.empty()) address = AskReportFile();
+void rpg_01::OpenReport(const std::string& given) {
+  std::string address = given.empty() ? AskReportFile() : given;
   // A cancelled dialog leaves the shown report as it was.
   if (address.empty()) return;
   LoadReport(address);
@@ -1020,47 +1570,88 @@ void rpg_01::comboaddress_KeyPress() {
   if (address.empty()) return;
   HideStartPanel();
   comboaddress->setEditText(FromCp1252(address));
-  LoadReport(address);
-  p1->setFocus();
+  engine_.ClearSections();
+  RunViewerCommand("ZULCMDLOADREPORT=" + address, CommandOrigin::UserClick);
+  if (!ending_) p1->setFocus();
+}
+
+void rpg_01::SeedPrintOptions() {
+  const ReportWindowSettings report = engine_.WindowSettings();
+  PrintOptions& print = interpreter_->Print;
+  print.Copies = report.Copies > 0 ? report.Copies : 1;
+  print.PrintZoom = report.PrintZoom > 0 ? report.PrintZoom : 100;
+  print.PrinterName = report.PrinterName;
 }
 
 void rpg_01::LoadReport(const std::string& file) {
-  ReleaseFreezeButtons();
-  ApplyViewerOptions();
+  if (ending_) return;
+  // A report that opens another as it loads (or itself again) is followed
+  // a few times only.
+  chainedLoads_ = runningQueued_ ? chainedLoads_ + 1 : 0;
+  if (chainedLoads_ > kMaxChainedLoads) return;
+  interpreter_->ResetForNewReport();
+  const double keptZoom = ctx_.ZoomFactor;
+  const std::string keptFile = ctx_.CurrentReportFile;
   ctx_.ZoomFactor = 1;
   FillZoomBox();
-  HideStartPanel();
   ctx_.CurrentReportFile = file.empty() ? kNoReportFile : file;
   busy_.SetBusy(true);
+  ++engineBusy_;
   LoadOutcome outcome = engine_.Load(ctx_.CurrentReportFile);
+  --engineBusy_;
   busy_.SetBusy(false);
-  if (outcome == LoadOutcome::Refused) {
-    if (engine_.HasReport()) Lupas(kZoomApply);
+
+  if (outcome == LoadOutcome::Loaded) {
+    HideStartPanel();
+    const std::string options = Upper(engine_.ViewerOptions());
+    if (!options.empty()) {
+      ParseViewerOptions(options, ctx_.options, ctx_.bars, this);
+      ApplyViewerOptions();
+    }
+    const ReportWindowSettings report = engine_.WindowSettings();
+    HideFrozenPanes();
+    FrozenRows = report.FrozenRows;
+    FrozenColumns = report.FrozenColumns;
+    SeedPrintOptions();
+    ctx_.ZoomFactor = NearestZoomStep(engine_.Geometry().OpeningZoom);
+    CSize->setEditText(QString::fromStdString(ZoomBoxText(ctx_.ZoomFactor)));
+    setWindowTitle(FromCp1252(engine_.Title()));
+    // Once more now the pages are counted: a one-page report has no paging.
+    EnableReportButtons();
+    area_.VScroll1.Value = area_.HScroll1.Value = 0;
+    SizePictureAtZoom();
+    // What the report asked for while it loaded runs before its first page
+    // is shown, as it would have while loading.
+    runningQueued_ = true;
+    RunQueuedCommands();
+    if (!ending_) DrawPageAt(1);
+    runningQueued_ = false;
+    if (!ending_ && isVisible()) p1->setFocus();
     return;
   }
   if (outcome == LoadOutcome::NoFile) {
     ctx_.CurrentReportFile = kNoReportFile;
     p1->Clear();
-    area_.p1.Visible = area_.phor.Visible = area_.pver.Visible = false;
-    pboth->hide();
+    area_.p1.Visible = false;
+    HideFrozenPanes();
     ApplyArea();
     ShowStartPanel();
     setWindowTitle(Text(ctx_, kReportTitle));
     EnableReportButtons();
-    return;
+  } else {
+    // Refused: the report shown stays, at the zoom it was shown at.
+    ctx_.CurrentReportFile = keptFile;
+    ctx_.ZoomFactor = keptZoom;
+    FillZoomBox();
   }
-  const std::string options = Upper(engine_.ViewerOptions());
-  if (!options.empty()) {
-    ParseViewerOptions(options, ctx_.options, ctx_.bars, this);
-    ApplyViewerOptions();
+  if (outcome == LoadOutcome::Refused && engine_.HasReport()) {
+    FillZoomBox();
+    SizePictureAtZoom();
+    DrawShownPage();
   }
-  ctx_.ZoomFactor = NearestZoomStep(engine_.Geometry().OpeningZoom);
-  CSize->setEditText(QString::fromStdString(ZoomBoxText(ctx_.ZoomFactor)));
-  setWindowTitle(FromCp1252(engine_.Title()));
-  EnableReportButtons();
-  area_.VScroll1.Value = area_.HScroll1.Value = 0;
-  SizePictureAtZoom();
-  RunViewerCommand("ZULCMDFIRSTPAGE");
+  runningQueued_ = true;
+  RunQueuedCommands();
+  runningQueued_ = false;
 }
 
 // --- start panel ----------------------------------------------------------------
@@ -1099,20 +1690,31 @@ void rpg_01::MarkStartLabel(ClickLabel* label) {
 
 void rpg_01::Toolbar1_ButtonClick(const std::string& key) {
   ctx_.flags.ExecEnabled = 1;
+  repaint();
+  if (StartPanelShown()) HideStartPanel();
+  const bool loaded = ctx_.CurrentReportFile != kNoReportFile && engine_.HasReport();
   if (key == "back01") GoToFirstPage();
-  else if (key == "back02") GoToPreviousPage();
+  else if (key == "back02") engine_.CurrentPage() == 0 ? GoToFirstPage() : GoToPreviousPage();
   else if (key == "ir") GoToPageNumber(0);
   else if (key == "for01") GoToNextPage();
   else if (key == "for02") GoToLastPage();
-  else if (key == "acerca") Lupas(kZoomIn);
-  else if (key == "aleja") Lupas(kZoomOut);
+  else if (key == "acerca") { if (loaded) Lupas(kZoomIn); }
+  else if (key == "aleja") { if (loaded) Lupas(kZoomOut); }
+  else if (key == "findtext") FindTextSequence();
+  else if (key == "findagain") FindAgainSequence();
+  else if (key == "fixedver") ToggleFreezeColumns();
+  else if (key == "fixedhor") ToggleFreezeRows();
+  else if (key == "fixedboth") ToggleFreezeRowsAndColumns();
+  else if (key == "imprime") QuickPrint();
+  else if (key == "printsetup") RunViewerCommand("ZULCMDPRINTSETUP");
   else if (key == "abrir") {
     ctx_.flags.ReportReopened = 1;
-    OpenReport({});
+    RunViewerCommand("ZULCMDLOADREPORT");
+  } else if (key == "salvar") {
+    if (loaded) SaveReportAsChecked();
   } else if (key == "refresh") {
     ctx_.flags.ReportReopened = 1;
-    std::string address = engine_.ReportAddress();
-    if (!address.empty()) LoadReport(address);
+    RunViewerCommand("ZULCMDREFRESH");
   } else if (key == "salir") {
     Form_Terminate();
   } else if (key == "about") {
@@ -1123,7 +1725,9 @@ void rpg_01::Toolbar1_ButtonClick(const std::string& key) {
 void rpg_01::Toolbar1_ButtonMenuClick(const std::string& key) {
   if (key == "openfile") {
     ctx_.flags.ReportReopened = 1;
-    OpenReport({});
+    RunViewerCommand("ZULCMDLOADREPORT");
+  } else if (key == "savetemplate") {
+    SaveTemplate();
   }
 }
 
@@ -1134,6 +1738,58 @@ void rpg_01::Toolbar5_ButtonClick(const std::string& key, bool checked) {
     ctx_.options.AutoSave = checked ? 1 : 0;
     Toolbar5Button(kAutoSavePosition)
         .Action->setToolTip(Text(ctx_, checked ? kAutoSaveOnTooltip : kAutoSaveOffTooltip));
+  } else if (key == "fixedver") {
+    ToggleFreezeColumns();
+  } else if (key == "fixedhor") {
+    ToggleFreezeRows();
+  } else if (key == "fixedboth") {
+    ToggleFreezeRowsAndColumns();
+  }
+}
+
+void rpg_01::SaveReportAsChecked() {
+  if (ctx_.CurrentReportFile == kNoReportFile) return;
+  if (engine_.Permissions().SaveAllowed != "Y") {
+    boxes_.Show(ctx_.language(kSaveForbidden), ctx_.language(kReportTitle), BoxIcon::Information,
+                BoxButtons::Ok);
+  }
+  // Saving under a new name comes with the save dialog.
+}
+
+void rpg_01::QuickPrint() {
+  if (ctx_.CurrentReportFile == kNoReportFile || !engine_.HasReport()) return;
+  const QString kept = StatusPanel1->text();
+  const std::string base = PrintBaseFolder(engine_.ReportAddress(), WorkSubfolder(ctx_.folders, "Cache"));
+  PrintOptions options = interpreter_->Print;
+  options.PrinterName.clear();
+  options.PageRange = WholeDocumentRange(PageCount());
+  options.Collate = options.EvenPages = options.OddPages = 1;
+  options.PrintSection.clear();
+  std::string bad;
+  auto arguments = ExpertModeArguments(ctx_.CurrentReportFile, options, base, &bad);
+  if (!arguments) {
+    boxes_.Show(ctx_.language(kPrintFieldHasSeparator) + "\n" + bad, ctx_.language(kReportTitle),
+                BoxIcon::Exclamation, BoxButtons::Ok);
+  } else {
+    StartPrintProgram(*arguments, ctx_.folders.ProgramFolder, boxes_, ctx_.language);
+  }
+  StatusPanel1->setText(kept);
+}
+
+void rpg_01::SaveTemplate() {
+  const std::string templateFile = engine_.WindowSettings().TemplateFile;
+  if (templateFile.empty()) {
+    boxes_.Show(ctx_.language(kNoTemplate), ctx_.language(kMessageTitle), BoxIcon::Critical,
+                BoxButtons::Ok);
+    return;
+  }
+  std::string path = templateFile;
+  std::string error;
+  if (ClassifyAddress(path) != kLocalAddress ||
+      !SaveTemplateInPlace(path, [this](const std::string& name) { return engine_.ColumnValue(name); },
+                           &error)) {
+    boxes_.Show(ctx_.language(kTemplateNotSaved) + (error.empty() ? "" : "\n" + error),
+                ctx_.language(kMessageTitle), BoxIcon::Critical, BoxButtons::Ok);
   }
 }
 
@@ -1146,10 +1802,23 @@ void rpg_01::ShowAbout() {
   about.exec();
 }
 
-void rpg_01::Form_Terminate() { close(); }
+bool rpg_01::Form_Terminate() {
+  if (ending_) return true;
+  // Changed marks are saved or given up first; Cancel keeps the viewer.
+  if (!SettleChangedAnnotations(*this, ctx_.options, boxes_, ctx_.language)) return false;
+  ending_ = true;
+  reportCommands_.clear();
+  RunExitRoutine(ctx_, boxes_);
+  close();
+  if (EndProgram) EndProgram();
+  return true;
+}
 
 void rpg_01::closeEvent(QCloseEvent* event) {
-  RunExitRoutine(ctx_, boxes_);
+  if (!ending_ && !Form_Terminate()) {
+    event->ignore();
+    return;
+  }
   event->accept();
 }
 

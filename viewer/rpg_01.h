@@ -4,15 +4,22 @@
 // the page area with the page picture, its scroll bars and their covers.
 // The window lays itself out in twips, zooms and turns pages; the report
 // itself comes from a ReportEngine.
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/StartupOptions.h"
+#include "platform/Clock.h"
+#include "platform/qt/QtDesktop.h"
 #include "viewer/WindowLayout.h"
+#include "viewer/commands/ViewerCommandInterpreter.h"
+#include "viewer/commands/ViewerCommandTarget.h"
 
 class QAction;
 class QComboBox;
@@ -47,12 +54,24 @@ struct ToolbarSlot {
 // "Reports|*.kex;*.kdn|All files|*.*".
 QString OpenDialogFilter(const std::string& text);
 
-class rpg_01 : public QMainWindow, public OptionWindow {
+// Automatic loads (a report that loads or reloads a report as it opens)
+// follow one another at most this often; a report that reloads itself stops there.
+constexpr int kMaxChainedLoads = 3;
+// Pagination's page status is shown at most this often, in milliseconds.
+constexpr int kPageStatusRepaintMs = 100;
+
+class rpg_01 : public QMainWindow, public OptionWindow, public ViewerCommandTarget {
   Q_OBJECT
  public:
   rpg_01(ViewerContext& context, ReportEngine& engine, MessageBoxes& boxes, BusyPointer& busy,
          QWidget* parent = nullptr);
   ~rpg_01() override;
+
+  // Runs a viewer command or opens what the text names. The user's own
+  // clicks, menus and the address bar give UserClick; what the report
+  // issues is Automatic.
+  void RunViewerCommand(const std::string& command, CommandOrigin origin = CommandOrigin::UserClick);
+  ViewerCommandInterpreter& Interpreter() { return *interpreter_; }
 
   // Toolbar positions from 1; a position outside the toolbar gives an empty slot.
   const ToolbarSlot& Toolbar1Button(int position) const;
@@ -84,7 +103,7 @@ class rpg_01 : public QMainWindow, public OptionWindow {
 
   // Layout.
   void Form_Resize();
-  void LayoutMainWindow();
+  void LayoutMainWindow() override;
   void UpdateScrollBars();
   void HScroll1_Change();
   void VScroll1_Change();
@@ -92,21 +111,21 @@ class rpg_01 : public QMainWindow, public OptionWindow {
   WindowFacts Facts() const;
 
   // Zoom: 1 in, 2 out, anything else applies the zoom in force.
-  void Lupas(int operation);
+  void Lupas(int operation) override;
   void CSize_Click();
-  // Fills the zoom box with its nine steps and shows "100 %".
+  // Fills the zoom box with its nine steps and shows the zoom in force.
   void FillZoomBox();
 
-  // Page navigation.
-  void GoToFirstPage();
-  void GoToPreviousPage();
-  void GoToNextPage();
-  void GoToLastPage();
+  // Page navigation; each draws the page it goes to.
+  void GoToFirstPage() override;
+  void GoToPreviousPage() override;
+  void GoToNextPage() override;
+  void GoToLastPage() override;
   // 0 asks with the go-to-page window.
-  void GoToPageNumber(int32_t page);
+  void GoToPageNumber(int32_t page) override;
+  // The first page of the named section.
+  void GoToSection(const std::string& name) override;
 
-  // Asks for a file with the open dialog when `address` is empty, then loads it.
-  void OpenReport(std::string address);
   // Loads `file` as CurrentReportFile and shows its first page, or the start
   // panel when there is nothing to show.
   void LoadReport(const std::string& file);
@@ -114,20 +133,88 @@ class rpg_01 : public QMainWindow, public OptionWindow {
   void HideStartPanel();
   bool StartPanelShown() const;
 
+  // The keyboard of the page: Escape ends the viewer when KEX.INI asks for
+  // it, "+" and "-" zoom, the arrows, Page Up and Down, Home and End scroll
+  // and turn pages. Keys by their code, characters by their text.
+  void HandlePageKey(int key, const QString& text);
+
+  // Find: the dialog and the search it asks for, and the search again from
+  // the page after the one shown.
+  void FindTextSequence();
+  void FindAgainSequence();
+
+  // The frozen panes: the three toggles of the toolbars, the bands a fix
+  // line commits (unzoomed twips, 0 = off), and what every page display
+  // ends with (panes filled, queued commands run).
+  void ToggleFreezeRows();
+  void ToggleFreezeColumns();
+  void ToggleFreezeRowsAndColumns();
+  void CommitFrozenBands(double rows, double columns);
+  void FinishPageDisplay(int flag);
+
+  // Prints the whole report once on the default printer, without a dialog.
+  void QuickPrint();
+  // Writes the column positions back into the report's template.
+  void SaveTemplate();
+
   // The About box.
   void ShowAbout();
-  // The one way out: the exit routine, then the window closes.
-  void Form_Terminate();
-
-  // Viewer commands go here; without an interpreter installed only the
-  // words this window's own options need are known.
-  void RunViewerCommand(const std::string& command);
-  void SetViewerCommandRunner(std::function<void(const std::string&)> runner) {
-    commandRunner_ = std::move(runner);
-  }
+  // The one way out: the save decision, the clean-up, then the program ends.
+  // False when the user chose to stay.
+  bool Form_Terminate();
 
   // The text of the first status panel.
   QString StatusText() const;
+  // Ends the event loop once the exit routine has run; the window cannot
+  // tell whether one is running, its program can.
+  std::function<void()> EndProgram;
+
+  // ViewerCommandTarget
+  std::string CurrentReportFile() const override;
+  std::string ReportAddress() const override;
+  int32_t PageCount() const override;
+  std::string PrintAllowed() const override;
+  std::string SaveAllowed() const override;
+  void SetShowNonPrinting(int show) override;
+  void DrawCurrentPage() override;
+  void RepaintPage() override;
+  void RefreshWindow() override;
+  double ZoomFactor() const override;
+  void SetZoomFactor(double factor) override;
+  double PageTop() const override { return area_.p1.Top; }
+  void SetPageTop(double top) override;
+  double PagePictureHeight() const override { return area_.p1.Height; }
+  double WindowHeight() const override { return Facts().Height; }
+  int32_t VScrollMax() const override { return area_.VScroll1.Max; }
+  void SetVScrollStep(double step) override;
+  void SetVScrollValue(int32_t value) override;
+  void Find(const FindRequest& request) override;
+  void ShowFindDialog() override { FindTextSequence(); }
+  bool WindowVisible() const override { return isVisible(); }
+  void ClearAnnotations() override {}
+  void ClearFrozenPanes() override;
+  void ReloadReport() override;
+  // Asks for a file with the open dialog when `address` is empty, then loads it.
+  void OpenReport(const std::string& address) override;
+  bool AnnotationsChanged() const override { return false; }
+  bool WriteAnnotatedReport(const std::string& destination, const std::string& folder,
+                            bool pack) override;
+  void SendReportByMail(const std::string& recipients) override {}
+  void ShowPrintDialog(PrintOptions& options) override;
+  void SetToolbar1ButtonVisible(int position, bool visible) override;
+  void SetMenuEntryVisible(const std::string& name, bool visible) override;
+  void SetZoomBoxVisible(bool visible) override;
+  void SetZoomBoxLeft(int32_t left) override {}
+  void SetBarVisible(ViewerBar bar, bool visible) override;
+  int32_t BarOwnHeight(ViewerBar bar) const override;
+  std::string WindowCaption() const override;
+  void SetWindowState(int state) override;
+  void SetWindowWidth(int32_t width) override;
+  void SetWindowHeight(int32_t height) override;
+  void SetWindowTop(int32_t top) override;
+  void SetWindowLeft(int32_t left) override;
+  bool ExitViewer() override { return Form_Terminate(); }
+  bool ProgramEnding() const override { return ending_; }
 
   // Toolbars and bars.
   QToolBar* Toolbar1 = nullptr;  // main toolbar
@@ -186,6 +273,9 @@ class rpg_01 : public QMainWindow, public OptionWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  class EngineBridge;
+  friend class EngineBridge;
+
   void Form_Load();
   void BuildToolbars();
   void BuildBars();
@@ -198,14 +288,13 @@ class rpg_01 : public QMainWindow, public OptionWindow {
   void Toolbar1_ButtonMenuClick(const std::string& key);
   void Toolbar5_ButtonClick(const std::string& key, bool checked);
   void comboaddress_KeyPress();
+  void Combosection_Click();
   void MarkStartLabel(ClickLabel* label);
-
-  void SetToolbar1Visible(std::initializer_list<int> positions, bool visible);
-  bool RunBuiltInCommand(const std::string& command);
+  void SaveReportAsChecked();
 
   // The page shown, drawn again at the zoom in force; false when the
   // picture cannot take its size.
-  bool DrawCurrentPage();
+  bool DrawShownPage();
   bool DrawPageAt(int32_t page);
   // Sizes, places and shows the page picture for the zoom in force; a size
   // the picture cannot take falls back to 100 %.
@@ -219,19 +308,37 @@ class rpg_01 : public QMainWindow, public OptionWindow {
   void SizePicturePlain();
   double MeasuredTextRunWidth() const;
   std::string AskReportFile();
+  void SetScrollValues(int vertical, int horizontal);
+  void HideFrozenPanes();
+  void ShowLinks();
+  void RunFind(bool fromStart);
+  void AfterFind(bool found);
+  // A command the report issued while the engine was busy waits for it.
+  void RunReportCommand(const std::string& command);
+  void RunQueuedCommands();
+  void SeedPrintOptions();
 
   ViewerContext& ctx_;
   ReportEngine& engine_;
   MessageBoxes& boxes_;
   BusyPointer& busy_;
+  SystemClock clock_;
+  QtEventPump events_;
+  std::unique_ptr<EngineBridge> bridge_;
+  std::unique_ptr<ViewerCommandInterpreter> interpreter_;
   PageArea area_;
   std::vector<ToolbarSlot> toolbar1_;
   std::vector<ToolbarSlot> toolbar5_;
   std::map<std::string, QAction*> menuEntries_;
-  std::function<void(const std::string&)> commandRunner_;
+  std::deque<std::string> reportCommands_;
+  int engineBusy_ = 0;
+  int chainedLoads_ = 0;
+  bool runningQueued_ = false;
   bool hasLogo_ = false;
   bool inLayout_ = false;
   bool fixedSizeAsked_ = false;
+  bool ending_ = false;
+  QElapsedTimer statusShown_;
 };
 
 }  // namespace kex

@@ -1,0 +1,106 @@
+// The page turn as the user sees it: the next page of the generated
+// 200,000-line report drawn and shown through the main window, against
+// drawing the same page straight onto a page picture with the engine alone
+// (the floor the window's own work adds to).
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "GeneratedReport.h"
+#include "common/Folders.h"
+#include "common/LanguageTable.h"
+#include "platform/Clock.h"
+#include "platform/Desktop.h"
+#include "platform/MessageBoxes.h"
+#include "platform/qt/QtSurface.h"
+#include "viewer/DocumentEngine.h"
+#include "viewer/ViewerContext.h"
+#include "viewer/rpg_01.h"
+
+namespace {
+constexpr int kTurns = 60;
+constexpr int32_t kFirstPage = 1500;
+
+double Seconds(std::chrono::steady_clock::time_point from) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  char root[] = "/tmp/kex-pageturn-XXXXXX";
+  if (!::mkdtemp(root)) return 1;
+  const std::string folder = root;
+  const std::string report = kexbench::GenerateReport(folder + "/report.kex", 200000);
+
+  kex::ViewerContext ctx;
+  ctx.folders.ProgramFolder = kex::ProgramFolderOfExecutable();
+  ctx.folders.DataFolder = folder + "/data";
+  ctx.folders.WorkFolder = folder + "/work";
+  ::mkdir(ctx.folders.DataFolder.c_str(), 0700);
+  kex::CreateWorkFolders(ctx.folders, kex::FolderOwner::Viewer, nullptr);
+  kex::LoadLanguageFile(ctx.folders.ProgramFolder, ctx.language);
+  ctx.files.settings.MaxYDefault = "500";
+  ctx.bars.MainToolbarHeight = 360;
+  ctx.bars.AnnotationBarHeight = 360;
+  ctx.bars.AddressBarHeight = 390;
+  ctx.bars.StatusBarHeight = 390;
+
+  kex::StderrMessageBoxes boxes;
+  kex::RecordingBusyPointer busy;
+  kex::SystemClock clock;
+  kex::DocumentEngine engine(ctx, boxes, busy, clock);
+  kex::rpg_01 window(ctx, engine, boxes, busy);
+  window.resize(1280, 900);
+  window.show();
+  window.LoadReport(report);
+  if (!engine.HasReport()) {
+    std::fprintf(stderr, "the report was not loaded\n");
+    return 1;
+  }
+
+  // Through the window: the page drawn, the picture shown, links, panes,
+  // status and scroll bars set.
+  window.GoToPageNumber(kFirstPage);
+  std::vector<double> turns;
+  for (int i = 0; i < kTurns; ++i) {
+    auto t = std::chrono::steady_clock::now();
+    window.GoToNextPage();
+    app.processEvents();  // the paint of the new picture
+    turns.push_back(Seconds(t));
+  }
+  const int32_t reached = engine.CurrentPage();
+
+  // The engine alone, the same pages onto a fresh page picture each time.
+  const kex::PageGeometry page = engine.Geometry();
+  std::vector<double> draws;
+  for (int i = 0; i < kTurns; ++i) {
+    auto t = std::chrono::steady_clock::now();
+    kex::QtSurface surface(page.PageWidth, page.PageLength);
+    engine.DrawPage(kFirstPage + 1 + i, 1, surface);
+    draws.push_back(Seconds(t));
+  }
+
+  const double turn = Median(turns), draw = Median(draws);
+  std::printf("200,000-line report, %d pages; %d page turns from page %d (to page %d)\n",
+              engine.PageCount(), kTurns, kFirstPage, reached);
+  std::printf("  engine draws a page:          %8.2f ms (median)\n", draw * 1e3);
+  std::printf("  window turns and shows a page: %8.2f ms (median, %.2f x the engine's draw)\n",
+              turn * 1e3, turn / draw);
+  std::printf("  slowest window page turn:      %8.2f ms\n", *std::max_element(turns.begin(), turns.end()) * 1e3);
+  window.hide();
+  std::system(("rm -rf '" + folder + "'").c_str());
+  return 0;
+}

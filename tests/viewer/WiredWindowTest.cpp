@@ -1,0 +1,505 @@
+// The main window over the real report engine: reports written by the test
+// are loaded, paged, zoomed, scrolled, searched and left through the
+// window's own handlers and the viewer commands.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolBar>
+#include <memory>
+
+#include "commands/CommandFixture.h"
+#include "common/TextFile.h"
+#include "platform/Clock.h"
+#include "platform/Desktop.h"
+#include "platform/MessageBoxes.h"
+#include "platform/qt/Encoding.h"
+#include "viewer/DocumentEngine.h"
+#include "viewer/PagePicture.h"
+#include "viewer/ViewerContext.h"
+#include "viewer/Zoom.h"
+#include "viewer/find_form.h"
+#include "viewer/rpg_01.h"
+#include "ViewerTestSupport.h"
+
+using namespace kex;
+
+namespace {
+
+// Five pages; sections begin on pages 1, 3 and 5; page 2 holds two links;
+// "needle" stands on pages 4 and 5.
+std::string FivePageReport(const std::string& settings = "") {
+  std::string r =
+      "REPORT_TITLE=Five pages\r\nPAPERSIZE=A4\r\nSPACING=240\r\nCOPIES=2\r\nZOOMTOPRINT=150\r\n" +
+      settings + "[HEADER]\r\n[DATA]\r\n";
+  r += ":Alpha\r\n{S=9}{100}Alpha one{\\N}\r\n{S=9}{100}Alpha two{\\N}{\\NP}\r\n";
+  r += "{S=9}{100}Two{\\N}\r\n{100;LINK=KEXCMDGOTOPAGE=4}Go to four{\\N}\r\n"
+       "{100;LINK=https://example.org/a?b=1}Web page{\\N}{\\NP}\r\n";
+  r += ":Beta\r\n{S=9}{100}Beta three{\\N}{\\NP}\r\n";
+  r += "{S=9}{100}Four{\\N}\r\n{S=9}{100}the needle here{\\N}{\\NP}\r\n";
+  r += ":Gamma\r\n{S=9}{100}Five{\\N}\r\n{S=9}{100}a NEEDLE again{\\N}\r\n";
+  return r;
+}
+
+struct WiredWindow : ::testing::Test {
+  WiredWindow() {
+    kextest::PrepareContext(ctx, dir);
+    ctx.files.settings.MaxYDefault = "500";
+    ctx.bars.MainToolbarHeight = 360;
+    ctx.bars.StatusBarHeight = 390;
+    report = dir / "five.kex";
+    kextest::WriteFile(report, FivePageReport());
+  }
+  rpg_01& Window() {
+    if (!window) {
+      engine = std::make_unique<DocumentEngine>(ctx, boxes, busy, clock);
+      window = std::make_unique<rpg_01>(ctx, *engine, boxes, busy);
+      window->resize(1000, 700);
+    }
+    return *window;
+  }
+  rpg_01& Open(const std::string& settings = "") {
+    if (!settings.empty()) kextest::WriteFile(report, FivePageReport(settings));
+    rpg_01& w = Window();
+    w.LoadReport(report);
+    return w;
+  }
+  std::string Lang(int n) const { return ctx.language(n); }
+  std::string Status() { return ToCp1252(Window().StatusText()); }
+  std::string PageStatus(int page) { return Lang(151) + " " + std::to_string(page) + " " + Lang(152) + " 5"; }
+  int32_t Page() const { return engine->CurrentPage(); }
+  std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> t;
+    for (const auto& b : boxes.shown) t.push_back(b.text);
+    return t;
+  }
+  // Runs `step` on the modal window that the next call opens.
+  template <typename Dialog, typename Step>
+  void OnModal(Step step) {
+    QTimer::singleShot(0, [step] {
+      auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      step(*dialog);
+    });
+  }
+  static void Click(QWidget* w, QPointF at) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+  }
+
+  kextest::TempDir dir;
+  std::string report;
+  ViewerContext ctx;
+  ScriptedMessageBoxes boxes;
+  RecordingBusyPointer busy;
+  SystemClock clock;
+  std::unique_ptr<DocumentEngine> engine;
+  std::unique_ptr<rpg_01> window;
+};
+
+}  // namespace
+
+TEST_F(WiredWindow, OpensThroughTheLoaderAndTurnsPages) {
+  rpg_01& w = Open();
+  EXPECT_EQ(ToCp1252(w.windowTitle()), "Five pages");
+  EXPECT_EQ(ToCp1252(w.comboaddress->currentText()), report);
+  EXPECT_FALSE(w.StartPanelShown());
+  EXPECT_TRUE(w.Progressbar1->isHidden());
+  EXPECT_EQ(Page(), 1);
+  EXPECT_EQ(Status(), PageStatus(1));
+  EXPECT_FALSE(w.p1->Image().isNull());
+  EXPECT_TRUE(w.Toolbar1Button(4).Action->isEnabled());
+
+  w.Toolbar1Button(4).Action->trigger();  // next
+  w.Toolbar1Button(4).Action->trigger();
+  EXPECT_EQ(Page(), 3);
+  EXPECT_EQ(Status(), PageStatus(3));
+  w.Toolbar1Button(2).Action->trigger();  // previous
+  EXPECT_EQ(Page(), 2);
+  w.Toolbar1Button(5).Action->trigger();  // last
+  EXPECT_EQ(Page(), 5);
+  w.Toolbar1Button(4).Action->trigger();
+  EXPECT_EQ(Page(), 5);
+  w.Toolbar1Button(1).Action->trigger();  // first
+  EXPECT_EQ(Page(), 1);
+  EXPECT_EQ(ctx.flags.ExecEnabled, 1);  // a main-toolbar click arms EXEC
+
+  // By number, and beyond the last page: the message, then the last page.
+  w.RunViewerCommand("KEXCMDGOTOPAGE=3.5");
+  EXPECT_EQ(Page(), 4);
+  EXPECT_TRUE(boxes.shown.empty());
+  w.RunViewerCommand("KEXCMDGOTOPAGE=9");
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, Lang(167) + " 5");
+  EXPECT_EQ(Page(), 5);
+  EXPECT_EQ(Status(), PageStatus(5));
+}
+
+TEST_F(WiredWindow, ZoomWalksTheLadderBothWays) {
+  rpg_01& w = Open();
+  const double height = w.p1->height();
+  ctx.flags.ExecEnabled = 1;
+  const double up[] = {1.2, 1.5, 1.8, 2, 3, 3};
+  for (double zoom : up) {
+    w.Toolbar1Button(7).Action->trigger();  // zoom in
+    EXPECT_DOUBLE_EQ(ctx.ZoomFactor, zoom);
+    EXPECT_EQ(ToCp1252(w.CSize->currentText()), ZoomBoxText(zoom));
+    EXPECT_NEAR(w.p1->height(), height * zoom, 2) << zoom;
+    EXPECT_EQ(w.p1->Image().deviceIndependentSize().toSize(), w.p1->size()) << zoom;
+  }
+  EXPECT_EQ(ctx.flags.ExecEnabled, 0);  // a zoom disarms EXEC
+  const double down[] = {2, 1.8, 1.5, 1.2, 1, 0.75, 0.5, 0.25, 0.25};
+  for (double zoom : down) {
+    w.HandlePageKey(Qt::Key_Minus, "-");
+    EXPECT_DOUBLE_EQ(ctx.ZoomFactor, zoom);
+    EXPECT_NEAR(w.p1->height(), height * zoom, 2) << zoom;
+  }
+  EXPECT_EQ(Status(), PageStatus(1));
+  w.RunViewerCommand("KEXCMDZOOM=75");
+  EXPECT_EQ(ToCp1252(w.CSize->currentText()), "75 %");
+  EXPECT_EQ(Page(), 1);
+}
+
+TEST_F(WiredWindow, ScrollsToTheEndsAndPagesOnWithTheKeys) {
+  rpg_01& w = Open();
+  w.show();
+  ASSERT_TRUE(w.VScroll1->isVisible());
+  const int top = w.p1->y();
+  w.RunViewerCommand("KEXCMDSCROLLBOTTOM");
+  EXPECT_EQ(w.VScroll1->value(), w.VScroll1->maximum());
+  EXPECT_LT(w.p1->y(), top);
+  // The bottom of the page is in view above the status bar.
+  EXPECT_LE(w.p1->y() + w.p1->height(), w.PageAreaWidget->height());
+  w.HandlePageKey(Qt::Key_Home, "");
+  EXPECT_EQ(w.VScroll1->value(), 0);
+  EXPECT_EQ(w.p1->y(), top);
+
+  // Page Down steps, stops at the end, then turns the page.
+  w.VScroll1->setValue(150);
+  w.HandlePageKey(Qt::Key_PageDown, "");
+  EXPECT_EQ(w.VScroll1->value(), 200);
+  w.HandlePageKey(Qt::Key_PageDown, "");
+  EXPECT_EQ(Page(), 2);
+  EXPECT_EQ(w.VScroll1->value(), 1);
+  w.HandlePageKey(Qt::Key_Up, "");
+  EXPECT_EQ(w.VScroll1->value(), 0);  // the arrows stop at the ends
+  w.HandlePageKey(Qt::Key_PageUp, "");
+  EXPECT_EQ(Page(), 1);
+  w.HandlePageKey(Qt::Key_End, "");
+  EXPECT_EQ(w.VScroll1->value(), 200);
+  // A character is read by its text, never as a key code: "(" shares its
+  // code with the Down key of the old keyboard tables and scrolls nothing.
+  w.HandlePageKey(Qt::Key_ParenLeft, "(");
+  w.HandlePageKey(Qt::Key_Exclam, "!");
+  EXPECT_EQ(w.VScroll1->value(), 200);
+  EXPECT_EQ(Page(), 1);
+  w.hide();
+}
+
+TEST_F(WiredWindow, SectionBarListsTheSectionsAndGoesToThem) {
+  rpg_01& w = Open();
+  ASSERT_EQ(w.Combosection->count(), 3);
+  EXPECT_EQ(w.Combosection->itemText(1), "Beta");
+  EXPECT_FALSE(w.Toolbar3->isHidden());
+  EXPECT_GT(ctx.bars.SectionBarHeight, 0);
+  EXPECT_EQ(w.Combosection->currentText(), "Alpha");
+
+  w.GoToPageNumber(4);
+  EXPECT_EQ(w.Combosection->currentText(), "Beta");  // the last section begun
+  w.Combosection->setCurrentIndex(2);
+  emit w.Combosection->activated(2);
+  EXPECT_EQ(Page(), 5);
+  EXPECT_EQ(w.Combosection->currentText(), "Gamma");
+  w.RunViewerCommand("KEXCMDGOTOSECTION= Beta ");
+  EXPECT_EQ(Page(), 3);
+  w.RunViewerCommand("KEXCMDGOTOSECTION=beta");  // names are exact
+  EXPECT_EQ(Page(), 3);
+
+  // A new address clears the sections; the new report brings its own.
+  kextest::WriteFile(dir / "plain.kex", "REPORT_TITLE=Plain\r\n[HEADER]\r\n[DATA]\r\nno sections\r\n");
+  w.comboaddress->setEditText(FromCp1252("  " + (dir / "plain.kex") + " "));
+  emit w.comboaddress->lineEdit()->returnPressed();
+  EXPECT_EQ(ToCp1252(w.windowTitle()), "Plain");
+  EXPECT_EQ(ToCp1252(w.comboaddress->currentText()), dir / "plain.kex");
+  EXPECT_EQ(w.Combosection->count(), 0);
+  EXPECT_TRUE(w.Toolbar3->isHidden());
+  EXPECT_EQ(ctx.bars.SectionBarHeight, 0);
+}
+
+TEST_F(WiredWindow, LinksRunTheirTargetsOnAClickOnly) {
+  kextest::TempDir bin;
+  const std::string log = bin / "opened.log";
+  kextest::WriteLoggingProgram(bin / "xdg-open", log);
+  kextest::EnvGuard path("PATH", bin.path() + ":" + std::getenv("PATH"));
+  // Opened by the report itself as it loads: asked first, and refused here.
+  boxes.answers.push_back(BoxAnswer::No);
+  rpg_01& w = Open("EXECUTE=https://example.org/auto\r\nLINKTIPS=Y\r\n");
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].icon, BoxIcon::Question);
+  EXPECT_NE(Upper(boxes.shown[0].text).find("EXAMPLE.ORG/AUTO"), std::string::npos);
+
+  w.GoToPageNumber(2);
+  const std::vector<LinkSpot>& links = w.p1->Links();
+  ASSERT_EQ(links.size(), 2u);
+  EXPECT_EQ(links[0].Target, "KEXCMDGOTOPAGE=4");
+  EXPECT_EQ(links[0].Tooltip, LinkTooltipText("KEXCMDGOTOPAGE=4"));
+  // The area lies over the text, inside the picture.
+  EXPECT_TRUE(QRectF(w.p1->rect()).contains(links[0].Area));
+  EXPECT_GT(links[0].Area.width(), 0);
+
+  Click(w.p1, links[1].Area.center());
+  EXPECT_NE(kextest::AwaitLog(log).find("[https://example.org/a?b=1]"), std::string::npos);
+  EXPECT_EQ(boxes.shown.size(), 1u);  // a click is not asked about
+  EXPECT_EQ(kextest::ReadFile(log).find("auto"), std::string::npos);
+
+  Click(w.p1, links[0].Area.center());
+  EXPECT_EQ(Page(), 4);
+  EXPECT_TRUE(w.p1->Links().empty());  // page 4 has none
+}
+
+TEST(LinkTooltip, ShowsTheTargetAsItStands) {
+  for (const std::string target : {"KEXCMDGOTOPAGE=4", "<b>bold</b> & <img src=x>", "a\xe9"}) {
+    QTextDocument doc;
+    doc.setHtml(LinkTooltipText(target));
+    EXPECT_EQ(doc.toPlainText(), FromCp1252(target)) << target;
+  }
+}
+
+TEST_F(WiredWindow, EscapeEndsTheViewerOnlyWhenTheSettingsSaySo) {
+  rpg_01& w = Open();
+  w.show();
+  w.HandlePageKey(Qt::Key_Escape, "\x1b");
+  EXPECT_FALSE(w.ProgramEnding());
+
+  ctx.files.settings.EscExits = "y";
+  ctx.files.settings.EscPrompts = "Y";
+  boxes.answers.push_back(BoxAnswer::No);
+  w.HandlePageKey(Qt::Key_Escape, "\x1b");
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, Lang(315));
+  EXPECT_EQ(boxes.shown[0].buttons, BoxButtons::YesNo);
+  EXPECT_FALSE(w.ProgramEnding());
+  EXPECT_TRUE(w.isVisible());
+
+  boxes.answers.push_back(BoxAnswer::Yes);
+  w.HandlePageKey(Qt::Key_Escape, "\x1b");
+  EXPECT_TRUE(w.ProgramEnding());
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_TRUE(ctx.exitDone);
+  EXPECT_TRUE(kextest::Exists(ctx.folders.DataFolder + "/COMMENTS.INI"));
+  // Nothing runs once the viewer ends.
+  w.RunViewerCommand("KEXCMDNEXTPAGE");
+  EXPECT_EQ(Page(), 1);
+}
+
+TEST_F(WiredWindow, EveryWayOutTakesTheOneExitRoutine) {
+  struct Way {
+    const char* name;
+    std::function<void(rpg_01&)> leave;
+  };
+  const Way ways[] = {
+      {"close box", [](rpg_01& w) { w.close(); }},
+      {"menu", [](rpg_01& w) { w.MenuEntry("menu_exit")->trigger(); }},
+      {"exit button", [](rpg_01& w) { w.Toolbar1Button(37).Action->trigger(); }},
+      {"command", [](rpg_01& w) { w.RunViewerCommand("KEXCMDEXITVIEWER", CommandOrigin::Automatic); }},
+  };
+  for (const Way& way : ways) {
+    ctx.exitDone = false;
+    window.reset();
+    rpg_01& w = Open();
+    w.show();
+    way.leave(w);
+    EXPECT_TRUE(w.ProgramEnding()) << way.name;
+    EXPECT_TRUE(ctx.exitDone) << way.name;
+    EXPECT_FALSE(w.isVisible()) << way.name;
+    EXPECT_EQ(ctx.CurrentReportFile, "") << way.name;
+  }
+}
+
+TEST_F(WiredWindow, FindAndFindAgain) {
+  rpg_01& w = Open();
+  w.RunViewerCommand("KEXCMDFIND=needle");
+  EXPECT_EQ(Page(), 4);
+  EXPECT_EQ(Status(), PageStatus(4));
+  w.MenuEntry("menu_findagain")->trigger();
+  EXPECT_EQ(Page(), 5);  // "NEEDLE": the case need not match
+  // On the last page, again walks the last page again.
+  w.Toolbar1Button(11).Action->trigger();
+  EXPECT_EQ(Page(), 5);
+  EXPECT_TRUE(boxes.shown.empty());
+
+  // Case matched, from page 1: only page 4 holds "needle" in small letters.
+  w.RunViewerCommand("KEXCMDFIND=\"needle\",1,1");
+  EXPECT_EQ(Page(), 4);
+  w.MenuEntry("menu_findagain")->trigger();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, Lang(280));
+  EXPECT_EQ(boxes.shown[0].title, Lang(140));
+  EXPECT_EQ(Page(), 4);  // the page shown comes back, drawn
+  EXPECT_EQ(Status(), PageStatus(4));
+}
+
+TEST_F(WiredWindow, FindDialogAsksAndSearches) {
+  rpg_01& w = Open();
+  w.GoToPageNumber(5);
+  ASSERT_TRUE(w.Toolbar1Button(10).Action->isEnabled());
+  OnModal<find_form>([this](find_form& d) {
+    EXPECT_EQ(ctx.flags.ActivateGuard, 1);
+    EXPECT_EQ(ToCp1252(d.windowTitle()), Lang(5));
+    d.Text1->setText("Beta");
+    d.Check2->setChecked(true);  // from the first page
+    d.Command1_Click();
+  });
+  w.Toolbar1Button(10).Action->trigger();
+  EXPECT_EQ(Page(), 3);
+  EXPECT_EQ(ctx.search.SearchText, "Beta");
+  EXPECT_EQ(ctx.search.SearchFromStart, 0);  // used up by the search
+  EXPECT_EQ(ctx.flags.ActivateGuard, 0);
+  EXPECT_EQ(ctx.flags.SearchRequested, 0);
+
+  // It opens with the last text selected and the boxes as last left;
+  // cancelled, nothing is searched.
+  OnModal<find_form>([](find_form& d) {
+    EXPECT_EQ(d.Text1->selectedText(), "Beta");
+    EXPECT_TRUE(d.Check2->isChecked());
+    d.Text1->setText("needle");
+    d.Text1_KeyPress(27);
+  });
+  w.MenuEntry("menu_findtext")->trigger();
+  EXPECT_EQ(Page(), 3);
+  EXPECT_EQ(ctx.search.SearchText, "Beta");
+
+  // Confirmed without a text: no search either.
+  OnModal<find_form>([](find_form& d) {
+    d.Text1->clear();
+    d.Text1_KeyPress(13);
+  });
+  w.MenuEntry("findtexts")->trigger();
+  EXPECT_EQ(Page(), 3);
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(WiredWindow, FrozenBandsFromTheReportAndTheToggles) {
+  rpg_01& w = Open("TM=300\r\nLM=600\r\nFIXEDHOR=1440\r\n");
+  w.show();
+  EXPECT_TRUE(w.phor->isVisible());
+  EXPECT_FALSE(w.pver->isVisible());
+  EXPECT_FALSE(w.pboth->isVisible());
+  EXPECT_NEAR(w.phor->height(), (1440 + 300) / 15.0, 1);
+  EXPECT_EQ(w.phor->width(), w.p1->width());
+  EXPECT_EQ(w.phor->pos(), w.p1->pos());
+  EXPECT_TRUE(w.Toolbar1Button(14).Action->isChecked());
+  // The pane follows the page sideways, not up and down.
+  w.Lupas(kZoomIn);
+  ASSERT_TRUE(w.phor->isVisible());
+  EXPECT_NEAR(w.phor->height(), 1.2 * (1440 + 300) / 15.0, 1);
+  w.VScroll1->setValue(100);
+  EXPECT_NE(w.phor->y(), w.p1->y());
+  // A page turn brings the view home with the pane over the page.
+  w.GoToNextPage();
+  EXPECT_EQ(w.VScroll1->value(), 0);
+  EXPECT_EQ(w.phor->y(), w.p1->y());
+
+  // Switching rows freezing on clears it until a fix line is placed.
+  w.Toolbar5Button(2).Action->trigger();
+  EXPECT_FALSE(w.phor->isVisible());
+  EXPECT_EQ(w.FrozenRows, 0);
+  w.CommitFrozenBands(720, 1200);
+  EXPECT_TRUE(w.phor->isVisible());
+  EXPECT_TRUE(w.pver->isVisible());
+  EXPECT_TRUE(w.pboth->isVisible());
+  EXPECT_NEAR(w.pboth->width(), 1.2 * (1200 + 600) / 15.0, 1);
+  EXPECT_NEAR(w.pboth->height(), 1.2 * (720 + 300) / 15.0, 1);
+  // Off: the page without panes.
+  w.Toolbar5Button(2).Action->trigger();
+  EXPECT_FALSE(w.phor->isVisible());
+  EXPECT_FALSE(w.pver->isVisible());
+  EXPECT_FALSE(w.pboth->isVisible());
+
+  // The viewer's own reload drops the bands until the report sets them again.
+  w.RunViewerCommand("ZULCMDREFRESH");
+  EXPECT_TRUE(w.phor->isVisible());
+  EXPECT_EQ(w.FrozenRows, 1440);
+  w.hide();
+}
+
+TEST_F(WiredWindow, QuickPrintHandsTheWholeReportToThePrintProgram) {
+  kextest::TempDir programs;
+  const std::string log = programs / "print.log";
+  kextest::WriteLoggingProgram(programs / "kexprint", log);
+  rpg_01& w = Open();
+  ctx.folders.ProgramFolder = programs.path();
+  const QString status = w.StatusText();
+  w.Toolbar1Button(17).Action->trigger();
+  const std::string expected = "[#EXPERTMODE|" + ctx.CurrentReportFile + "||1-5|2|1|1|1||150|" +
+                               dir.path() + "/|1|0]";
+  EXPECT_NE(kextest::AwaitLog(log).find(expected), std::string::npos) << kextest::ReadFile(log);
+  EXPECT_EQ(w.StatusText(), status);
+}
+
+TEST_F(WiredWindow, ARefusedReportLeavesTheOneShown) {
+  rpg_01& w = Open();
+  w.show();
+  w.GoToPageNumber(3);
+  w.Lupas(kZoomIn);
+  kextest::WriteFile(dir / "empty.kex", "x");
+  w.RunViewerCommand("ZULCMDLOADREPORT=" + (dir / "empty.kex"));
+  EXPECT_FALSE(boxes.shown.empty());
+  EXPECT_EQ(ToCp1252(w.windowTitle()), "Five pages");
+  EXPECT_EQ(Page(), 3);
+  EXPECT_DOUBLE_EQ(ctx.ZoomFactor, 1.2);
+  EXPECT_EQ(ToCp1252(w.CSize->currentText()), "120 %");
+  EXPECT_EQ(engine->ReportAddress(), report);
+  // The reload still reloads the report shown.
+  w.RunViewerCommand("ZULCMDREFRESH");
+  EXPECT_EQ(Page(), 1);
+  EXPECT_EQ(ToCp1252(w.windowTitle()), "Five pages");
+}
+
+TEST_F(WiredWindow, AReportThatReloadsItselfStops) {
+  rpg_01& w = Window();
+  w.show();
+  Open("EXECUTE=KEXCMDREFRESH\r\n");
+  EXPECT_FALSE(w.ProgramEnding());
+  EXPECT_EQ(Page(), 1);
+  EXPECT_EQ(ToCp1252(w.windowTitle()), "Five pages");
+}
+
+TEST_F(WiredWindow, ExecRunsOnlyAfterAToolbarClickAndPostShowAfterTheDisplay) {
+  kextest::WriteFile(report,
+                     "REPORT_TITLE=Exec\r\n[HEADER]\r\n[DATA]\r\none{\\NP}\r\n"
+                     "{EXEC=KEXCMDLASTPAGE}two{\\NP}\r\nthree{\\NP}\r\n"
+                     "{POSTSHOW=KEXCMDSTATUSBAR=0}four\r\n");
+  rpg_01& w = Window();
+  w.show();
+  w.LoadReport(report);
+  ASSERT_EQ(engine->PageCount(), 4);
+  w.GoToPageNumber(2);  // not armed: the page stays
+  EXPECT_EQ(Page(), 2);
+  w.Toolbar1Button(2).Action->trigger();  // back to 1
+  w.Lupas(kZoomIn);                        // a zoom disarms again
+  w.GoToNextPage();
+  EXPECT_EQ(Page(), 2);
+  EXPECT_FALSE(w.StatusBar1->isHidden());
+
+  w.Toolbar1Button(2).Action->trigger();
+  w.Toolbar1Button(4).Action->trigger();  // armed: page 2 runs its EXEC
+  EXPECT_EQ(Page(), 4);
+  // The last page's POSTSHOW ran once it was shown.
+  EXPECT_TRUE(w.StatusBar1->isHidden());
+  EXPECT_EQ(Status(), Lang(151) + " 4 " + Lang(152) + " 4");
+  w.hide();
+}
