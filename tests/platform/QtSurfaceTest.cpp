@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "support/GoldenImage.h"
 #include "support/QtEnvironment.h"
 #include "support/TestSupport.h"
 
@@ -502,29 +503,7 @@ TEST(QtSurface, GoldenBasicPicture) {
   s.FilledBox(1950, 1350, 3150, 2250, 0x00A0FF);
   s.Circle(3900, 1800, 450, kBlue);
 
-  const std::string golden = std::string(KEX_TEST_DATA) + "/golden/surface-basic.png";
-  if (const char* update = std::getenv("KEX_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-    ASSERT_TRUE(s.Image().save(QString::fromStdString(golden), "PNG"));
-    GTEST_SKIP() << "golden picture written to " << golden;
-  }
-  QImage expected(QString::fromStdString(golden));
-  ASSERT_FALSE(expected.isNull()) << "missing " << golden << "; run with KEX_UPDATE_GOLDEN=1";
-  expected = expected.convertToFormat(QImage::Format_RGB32);
-  const QImage& actual = s.Image();
-  ASSERT_EQ(actual.size(), expected.size());
-  constexpr int kChannelTolerance = 40;
-  constexpr double kDifferingFraction = 0.004;
-  int differing = 0;
-  for (int y = 0; y < actual.height(); ++y)
-    for (int x = 0; x < actual.width(); ++x) {
-      QRgb a = actual.pixel(x, y), e = expected.pixel(x, y);
-      if (std::abs(qRed(a) - qRed(e)) > kChannelTolerance ||
-          std::abs(qGreen(a) - qGreen(e)) > kChannelTolerance ||
-          std::abs(qBlue(a) - qBlue(e)) > kChannelTolerance)
-        ++differing;
-    }
-  EXPECT_LE(differing, kDifferingFraction * actual.width() * actual.height())
-      << differing << " pixels differ from " << golden;
+  EXPECT_TRUE(kextest::MatchesGolden(s.Image(), "surface-basic.png"));
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <cstdlib>
+
+#include "support/GoldenImage.h"
+#include "support/QtEnvironment.h"
+#include "support/TestSupport.h"
+#include "tools/SnapSession.h"
+
+KEX_QT_TEST_ENVIRONMENT(QGuiApplication);
+
+namespace {
+const std::string kReports = std::string(KEX_TEST_DATA) + "/reports/";
+}  // namespace
+
+// Whole pages through the real loader and the Qt page picture: header,
+// footer, COMMON line and body at three zooms.
+TEST(PageGoldens, InvoicePagesAtThreeZooms) {
+  kextest::SnapSession snap(KEX_PROGRAM_DIR);
+  ASSERT_EQ(snap.Load(kReports + "invoice.kex"), kex::ActivationOutcome::Loaded);
+  ASSERT_EQ(snap.session.PageCount(), 2);
+  struct Case {
+    int32_t page;
+    double zoom;
+    const char* golden;
+  } cases[] = {{1, 1, "invoice-p1-100.png"}, {2, 1, "invoice-p2-100.png"},
+               {1, 0.5, "invoice-p1-50.png"}, {2, 2, "invoice-p2-200.png"}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(snap.DrawPage(c.page, c.zoom)) << c.golden;
+    EXPECT_TRUE(kextest::MatchesGolden(snap.Image(), c.golden));
+  }
+}
+
+TEST(Kexsnap, WritesAPageAndRefusesOneThatDoesNotExist) {
+  kextest::TempDir dir;
+  const std::string tool = std::string(KEX_PROGRAM_DIR) + "/kexsnap ";
+  const std::string report = kReports + "invoice.kex ";
+  EXPECT_EQ(std::system((tool + report + "2 1.5 " + dir / "p2.png" + " 2>/dev/null").c_str()), 0);
+  QImage picture(QString::fromStdString(dir / "p2.png"));
+  EXPECT_FALSE(picture.isNull());
+  EXPECT_NE(std::system((tool + report + "3 1 " + dir / "p3.png" + " 2>/dev/null").c_str()), 0);
+  EXPECT_FALSE(kextest::Exists(dir / "p3.png"));
+  EXPECT_NE(std::system((tool + kReports + "missing.kex 1 1 " + dir / "m.png" + " 2>/dev/null").c_str()), 0);
+}
