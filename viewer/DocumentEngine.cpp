@@ -95,8 +95,7 @@ ReportWindowSettings DocumentEngine::WindowSettings() const {
   return w;
 }
 
-bool DocumentEngine::DrawPage(int32_t page, double zoom, Surface& surface) {
-  if (!PageReady(page)) return false;
+void DocumentEngine::BeginDrawing(double zoom, Surface& surface) {
   InterpreterContext& ctx = session_.Interp;
   // The window hands a fresh picture each time; it takes on the state the
   // page drawn before left, as one page picture would.
@@ -106,8 +105,10 @@ bool DocumentEngine::DrawPage(int32_t page, double zoom, Surface& surface) {
   ctx.Layout.ShowNonPrinting = static_cast<int16_t>(ctx_.ShowNonPrinting);
   // EXEC acts only after a click on the main toolbar, until the next zoom.
   ctx.ExecArmed = static_cast<int16_t>(ctx_.flags.ExecEnabled == 1 ? 1 : 0);
-  ctx.Pages.CurrentPage = page;
-  DrawCurrentPage(session_, 0);
+}
+
+void DocumentEngine::EndDrawing(Surface& surface) {
+  InterpreterContext& ctx = session_.Interp;
   // Link areas in the picture's own units: the surface's origin lies inside
   // the page by the margins.
   links_.clear();
@@ -117,6 +118,14 @@ bool DocumentEngine::DrawPage(int32_t page, double zoom, Surface& surface) {
                       a.Target, a.Tooltip});
   static_cast<Surface&>(carried_) = static_cast<const Surface&>(surface);
   ctx.Page = &carried_;
+}
+
+bool DocumentEngine::DrawPage(int32_t page, double zoom, Surface& surface) {
+  if (!PageReady(page)) return false;
+  BeginDrawing(zoom, surface);
+  session_.Interp.Pages.CurrentPage = page;
+  DrawCurrentPage(session_, 0);
+  EndDrawing(surface);
   shown_ = page;
   return true;
 }
@@ -142,14 +151,17 @@ std::optional<std::string> DocumentEngine::ColumnValue(const std::string& name) 
 void DocumentEngine::ClearSections() { session_.Sections.ClearSections(*this); }
 
 bool DocumentEngine::Find(const std::string& text, bool matchCase, FindMode mode, int32_t startBelow,
-                          int32_t returnPage) {
+                          int32_t returnPage, double zoom, Surface& surface) {
   if (!loaded_ || text.empty()) return false;
   InterpreterContext& ctx = session_.Interp;
   ctx.Search.SearchText = text;
   ctx.Search.MatchCase = matchCase ? 1 : 0;
+  // The walk ends by drawing the page found, or the page it came back to,
+  // once: on the window's picture.
+  BeginDrawing(zoom, surface);
   ctx.Pages.CurrentPage = mode == FindMode::FindAgain ? shown_ : startBelow;
-  ctx.Page = &carried_;
   const bool found = FindInReport(session_, mode, returnPage, busy_);
+  EndDrawing(surface);
   if (PageReady(ctx.Pages.CurrentPage)) shown_ = ctx.Pages.CurrentPage;
   return found;
 }

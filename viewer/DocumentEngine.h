@@ -47,7 +47,7 @@ class DocumentEngine : public ReportEngine, public LoaderUi {
   void ClearSections() override;
   std::optional<std::string> ColumnValue(const std::string& name) const override;
   bool Find(const std::string& text, bool matchCase, FindMode mode, int32_t startBelow,
-            int32_t returnPage) override;
+            int32_t returnPage, double zoom, Surface& surface) override;
 
   ReportSession& Session() { return session_; }
   ReportLoader& Loader() { return loader_; }
@@ -82,6 +82,10 @@ class DocumentEngine : public ReportEngine, public LoaderUi {
   void Hide() override;
 
  private:
+  // Page loops draw on `surface` between these two.
+  void BeginDrawing(double zoom, Surface& surface);
+  void EndDrawing(Surface& surface);
+
   ViewerContext& ctx_;
   BusyPointer& busy_;
   LoaderUi* window_ = nullptr;

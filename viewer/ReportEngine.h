@@ -116,11 +116,11 @@ class ReportEngine {
   virtual std::optional<std::string> ColumnValue(const std::string& name) const { return std::nullopt; }
 
   // Looks for `text` from the page after `startBelow` (FindAgain: after the
-  // page shown), and makes the first page holding it current; when none
-  // does, `returnPage` is current again (message 280 told). The window
-  // draws the current page afterwards. True when found.
+  // page shown), and makes the first page holding it current, drawn on
+  // `surface` at `zoom` as DrawPage draws; when none does, `returnPage` is
+  // current again and drawn (message 280 told). True when found.
   virtual bool Find(const std::string& text, bool matchCase, FindMode mode, int32_t startBelow,
-                    int32_t returnPage) {
+                    int32_t returnPage, double zoom, Surface& surface) {
     return false;
   }
 };

@@ -1512,11 +1512,7 @@ void rpg_01::FindAgainSequence() {
   ctx_.search.Mode = FindMode::FindAgain;
   repaint();
   if (ctx_.search.SearchText.empty()) return;
-  ++engineBusy_;
-  const bool found = engine_.Find(ctx_.search.SearchText, ctx_.search.MatchCase == 1,
-                                  FindMode::FindAgain, 0, engine_.CurrentPage());
-  --engineBusy_;
-  AfterFind(found);
+  RunFindWalk(FindMode::FindAgain, 0, engine_.CurrentPage());
 }
 
 void rpg_01::Find(const FindRequest& request) {
@@ -1533,17 +1529,26 @@ void rpg_01::RunFind(bool fromStart) {
   // brings the page shown back.
   const int32_t shown = std::max<int32_t>(1, engine_.CurrentPage());
   ctx_.search.SearchFromStart = 0;
-  ++engineBusy_;
-  const bool found = engine_.Find(ctx_.search.SearchText, ctx_.search.MatchCase == 1,
-                                  FindMode::Normal, fromStart ? 0 : shown - 1, shown);
-  --engineBusy_;
-  AfterFind(found);
+  RunFindWalk(FindMode::Normal, fromStart ? 0 : shown - 1, shown);
 }
 
-void rpg_01::AfterFind(bool found) {
+void rpg_01::RunFindWalk(FindMode mode, int32_t startBelow, int32_t returnPage) {
+  const double ratio = devicePixelRatioF();
+  if (!PictureFits(area_.p1.Width, area_.p1.Height, ratio)) return;
+  QtSurface surface(area_.p1.Width, area_.p1.Height, 96, ratio);
+  if (surface.Image().isNull()) return;
+  ++engineBusy_;
+  const bool found = engine_.Find(ctx_.search.SearchText, ctx_.search.MatchCase == 1, mode,
+                                  startBelow, returnPage, ctx_.ZoomFactor, surface);
+  --engineBusy_;
+  // Shown also when nothing was found: the walk took the page's links, and
+  // the page drawn again brings them back.
+  p1->SetImage(surface.Image());
+  ShowLinks();
   if (found) SetScrollValues(0, 0);
-  // Drawn again also when nothing was found: the walk took the page's links.
-  DrawShownPage();
+  StatusPanel1->setText(
+      FromCp1252(PageStatusText(ctx_.language, engine_.CurrentPage(), engine_.PageCount())));
+  FinishPageDisplay(0);
 }
 
 // --- opening reports ------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/StartupOptions.h"
+#include "document/Find.h"
 #include "platform/Clock.h"
 #include "platform/qt/QtDesktop.h"
 #include "viewer/WindowLayout.h"
@@ -312,7 +313,7 @@ class rpg_01 : public QMainWindow, public OptionWindow, public ViewerCommandTarg
   void HideFrozenPanes();
   void ShowLinks();
   void RunFind(bool fromStart);
-  void AfterFind(bool found);
+  void RunFindWalk(FindMode mode, int32_t startBelow, int32_t returnPage);
   // A command the report issued while the engine was busy waits for it.
   void RunReportCommand(const std::string& command);
   void RunQueuedCommands();

@@ -329,11 +329,22 @@ TEST_F(WiredWindow, EveryWayOutTakesTheOneExitRoutine) {
   }
 }
 
+bool HasColour(const QImage& image, QRgb colour) {
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < rgb.height(); ++y)
+    for (int x = 0; x < rgb.width(); ++x)
+      if ((rgb.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) return true;
+  return false;
+}
+
 TEST_F(WiredWindow, FindAndFindAgain) {
   rpg_01& w = Open();
+  EXPECT_FALSE(HasColour(w.p1->Image(), qRgb(0, 0, 145)));
   w.RunViewerCommand("KEXCMDFIND=needle");
   EXPECT_EQ(Page(), 4);
   EXPECT_EQ(Status(), PageStatus(4));
+  // The page found is the one on the picture, its hit marked.
+  EXPECT_TRUE(HasColour(w.p1->Image(), qRgb(0, 0, 145)));
   w.MenuEntry("menu_findagain")->trigger();
   EXPECT_EQ(Page(), 5);  // "NEEDLE": the case need not match
   // On the last page, again walks the last page again.
