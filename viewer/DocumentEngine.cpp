@@ -148,6 +148,17 @@ std::optional<std::string> DocumentEngine::ColumnValue(const std::string& name) 
   return std::nullopt;
 }
 
+double DocumentEngine::LineSpacing() const { return loaded_ ? session_.Interp.Layout.LineSpacing : 0; }
+
+std::vector<std::pair<std::string, std::string>> DocumentEngine::Variables() const {
+  std::vector<std::pair<std::string, std::string>> out;
+  if (!loaded_) return out;
+  const auto& slots = session_.Interp.Variables.Slots;
+  for (int i = 1; i <= kMaxReportVariables && !slots[static_cast<size_t>(i)].Name.empty(); ++i)
+    out.emplace_back(slots[static_cast<size_t>(i)].Name, slots[static_cast<size_t>(i)].Value);
+  return out;
+}
+
 void DocumentEngine::ClearSections() { session_.Sections.ClearSections(*this); }
 
 bool DocumentEngine::Find(const std::string& text, bool matchCase, FindMode mode, int32_t startBelow,

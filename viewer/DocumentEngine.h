@@ -46,6 +46,8 @@ class DocumentEngine : public ReportEngine, public LoaderUi {
   int32_t FirstPageOfSection(const std::string& name) const override;
   void ClearSections() override;
   std::optional<std::string> ColumnValue(const std::string& name) const override;
+  double LineSpacing() const override;
+  std::vector<std::pair<std::string, std::string>> Variables() const override;
   bool Find(const std::string& text, bool matchCase, FindMode mode, int32_t startBelow,
             int32_t returnPage, double zoom, Surface& surface) override;
 

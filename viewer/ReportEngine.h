@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/Find.h"
@@ -112,6 +113,10 @@ class ReportEngine {
   virtual int32_t FirstPageOfSection(const std::string& name) const { return 0; }
   // Empties the section table and the section bar.
   virtual void ClearSections() {}
+  // The report's line spacing in twips and its variables in slot order
+  // (name, value), for the design grid.
+  virtual double LineSpacing() const { return 0; }
+  virtual std::vector<std::pair<std::string, std::string>> Variables() const { return {}; }
   // The current value of the report variable `name` ("$COL", upper-cased).
   virtual std::optional<std::string> ColumnValue(const std::string& name) const { return std::nullopt; }
 

@@ -37,6 +37,7 @@
 #include "platform/net/Downloader.h"
 #include "platform/qt/QtSurface.h"
 #include "viewer/ButtonEnabling.h"
+#include "viewer/DesignGrid.h"
 #include "viewer/PageNavigation.h"
 #include "viewer/PagePicture.h"
 #include "viewer/ReportEngine.h"
@@ -467,6 +468,7 @@ void rpg_01::BuildBars() {
   StatusBar1->addWidget(StatusPanel2, 2);
   StatusBar1->addPermanentWidget(Progressbar1);
   setStatusBar(StatusBar1);
+  StatusBar1->installEventFilter(this);
 }
 
 void rpg_01::BuildPageArea() {
@@ -1380,6 +1382,10 @@ void rpg_01::HandlePageKey(int key, const QString& text) {
 }
 
 bool rpg_01::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == StatusBar1 && event->type() == QEvent::MouseButtonDblClick) {
+    StatusBar1_DblClick();
+    return true;
+  }
   if (event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   if (watched == CSize || watched == CSize->lineEdit()) {
@@ -1759,6 +1765,23 @@ void rpg_01::SaveReportAsChecked() {
                 BoxButtons::Ok);
   }
   // Saving under a new name comes with the save dialog.
+}
+
+void rpg_01::StatusBar1_DblClick() {
+  if (ctx_.options.DesignMode != 1 || !engine_.HasReport() || p1->Image().isNull()) return;
+  QImage image = p1->Image();
+  {
+    QtSurface surface(&image);
+    const ReportWindowSettings report = engine_.WindowSettings();
+    surface.ScaleLeft = report.LeftMargin;
+    surface.ScaleTop = report.TopMargin;
+    const PageGeometry page = engine_.Geometry();
+    DrawDesignGrid(surface, {ctx_.ZoomFactor, engine_.LineSpacing(), page.PageLength,
+                             page.PageWidth, engine_.Variables()});
+    surface.EndDoc();
+  }
+  // The grid stays until the page is drawn again.
+  p1->SetImage(image);
 }
 
 void rpg_01::QuickPrint() {

@@ -153,6 +153,8 @@ class rpg_01 : public QMainWindow, public OptionWindow, public ViewerCommandTarg
   void CommitFrozenBands(double rows, double columns);
   void FinishPageDisplay(int flag);
 
+  // In design mode, the design grid over the page shown.
+  void StatusBar1_DblClick();
   // Prints the whole report once on the default printer, without a dialog.
   void QuickPrint();
   // Writes the column positions back into the report's template.

@@ -514,3 +514,21 @@ TEST_F(WiredWindow, ExecRunsOnlyAfterAToolbarClickAndPostShowAfterTheDisplay) {
   EXPECT_EQ(Status(), Lang(151) + " 4 " + Lang(152) + " 4");
   w.hide();
 }
+
+TEST_F(WiredWindow, StatusBarDoubleClickDrawsTheDesignGridInDesignModeOnly) {
+  rpg_01& w = Open("@MARK=2000\r\n");
+  auto doubleClick = [&] {
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), w.StatusBar1->mapToGlobal(QPoint(5, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.StatusBar1, &click);
+  };
+  const QImage before = w.p1->Image();
+  doubleClick();
+  EXPECT_EQ(w.p1->Image(), before);
+  ctx.options.DesignMode = 1;
+  doubleClick();
+  EXPECT_NE(w.p1->Image(), before);
+  // Gone with the next drawing of the page.
+  w.DrawCurrentPage();
+  EXPECT_EQ(w.p1->Image(), before);
+}
