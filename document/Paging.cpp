@@ -135,6 +135,7 @@ void PaginateReport(ReportSession& s) {
   // While the report is laid out the measure pass takes the notes and marks
   // written in it into the annotation table, once per load.
   ctx.ReadingAnnotations = 1;
+  if (s.Annotations) s.Annotations->BeginReadingAnnotations();
   ctx.Pages.CurrentPage = 0;
   ctx.Pages.PageCount.reset();
   bool limitReached = false;
@@ -168,6 +169,7 @@ void PaginateReport(ReportSession& s) {
   }
   int32_t count = ctx.Pages.CurrentPage;
   ctx.ReadingAnnotations = 0;
+  if (s.Annotations) s.Annotations->EndReadingAnnotations();
 
   // Where the last page really ends, for the trailing page break.
   l.CurrentY = 0;
@@ -249,6 +251,7 @@ void DrawCurrentPage(ReportSession& s, int redraw) {
   WalkPage(s, Pass::Draw);
   s.Ui->SetPageStatus(s.PageStatusText());
   FinishPageDisplay(s, redraw == 1 ? 1 : 0);
+  if (s.Annotations) s.Annotations->DrawPageAnnotations();
 }
 
 void MeasureCurrentPage(ReportSession& s) { WalkPage(s, Pass::Measure); }

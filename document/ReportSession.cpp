@@ -28,6 +28,10 @@ void ReportSession::AddSection(std::string& line) {
 
 void ReportSession::RunViewerCommand(const std::string& command) { Ui->RunViewerCommand(command); }
 
+void ReportSession::ReadAnnotationCommand(AnnotationCommandKind kind, const std::string& command) {
+  if (Annotations) Annotations->ReadAnnotationCommand(kind, command);
+}
+
 ReportOrigin ReportSession::Origin() const {
   ReportOrigin origin;
   if (Loader) {

@@ -44,6 +44,21 @@ struct PageIndex {
   int32_t MaxPages() const { return PageStartIndex.empty() ? 0 : static_cast<int32_t>(PageStartIndex.size()) - 1; }
 };
 
+// The page canvas's part in a session; the marks themselves live in the
+// layer above, which sets ReportSession::Annotations.
+class AnnotationHooks {
+ public:
+  virtual ~AnnotationHooks() = default;
+  // Pagination of a newly loaded report starts: the marks shown before go.
+  virtual void BeginReadingAnnotations() {}
+  // A mark saved in the report, met while pagination reads them.
+  virtual void ReadAnnotationCommand(AnnotationCommandKind kind, const std::string& command) {}
+  // Pagination has read every saved mark of the report.
+  virtual void EndReadingAnnotations() {}
+  // The last step of drawing a page: its marks over it.
+  virtual void DrawPageAnnotations() {}
+};
+
 class ReportSession : public InterpreterHost {
  public:
   ReportSession(Surface& page, BarcodeDrawer& barcodes, MessageBoxes& boxes,
@@ -55,6 +70,7 @@ class ReportSession : public InterpreterHost {
   PageIndex Pages;
   SectionTable Sections;
   int32_t CurrentRecord = 0;
+  AnnotationHooks* Annotations = nullptr;  // none: marks are neither read nor drawn
 
   // Set by the owner, for the pictures a report names: the loader (the
   // report's address, the file shown, the refresh setting), the folders
@@ -72,6 +88,7 @@ class ReportSession : public InterpreterHost {
   // InterpreterHost
   void AddSection(std::string& line) override;
   void RunViewerCommand(const std::string& command) override;
+  void ReadAnnotationCommand(AnnotationCommandKind kind, const std::string& command) override;
   ReportOrigin Origin() const override;
   std::string FetchPicture(const std::string& address) override;
 

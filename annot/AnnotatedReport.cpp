@@ -1,0 +1,350 @@
+#include "annot/AnnotatedReport.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "common/Numbers.h"
+#include "common/TextFile.h"
+#include "document/LineStore.h"
+#include "document/ReportSession.h"
+#include "interp/CommandBlock.h"
+#include "interp/ReportLineKind.h"
+
+namespace kex {
+
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+
+// Written numbers round halves away from zero.
+std::string Number(double v) {
+  if (!std::isfinite(v)) return "0";
+  return std::to_string(std::llround(std::clamp(v, -9.0e15, 9.0e15)));
+}
+
+std::string Components(const std::string& colourText) {
+  const int32_t c = ColourFromText(colourText);
+  return std::to_string(c & 0xFF) + "," + std::to_string((c >> 8) & 0xFF) + "," +
+         std::to_string((c >> 16) & 0xFF);
+}
+
+// Note text inside a block: the delimiters and ";" would end or cut it.
+std::string Escape(std::string_view text, char open, char close) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c == open) c = '(';
+    else if (c == close) c = ')';
+    else if (c == ';') c = ':';
+  }
+  return out;
+}
+
+// A font name that keeps its fields and its block whole.
+std::string SafeFontName(std::string_view name, char open, char close) {
+  std::string out;
+  for (char c : name.substr(0, kMaxWrittenFontName)) {
+    if (c == ',' || c == ';' || c == '"' || c == '\r' || c == '\n' || c == open || c == close) continue;
+    out += c;
+  }
+  return out;
+}
+
+// The lines of a note text: CR LF, and a lone CR or LF, end a line.
+std::vector<std::string> TextLines(std::string_view text) {
+  std::vector<std::string> lines(1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      lines.emplace_back();
+    } else {
+      lines.back() += c;
+    }
+  }
+  return lines;
+}
+
+// One line of a yellow note cut into pieces at the first blank past 350
+// characters; a piece with no such blank before 900 characters is cut there.
+void AppendPieces(std::string_view line, std::vector<std::string>& pieces) {
+  while (line.size() > kNotePieceLength) {
+    const size_t blank = line.find(' ', kNotePieceLength);
+    if (blank != std::string_view::npos && blank < kMaxNotePieceLength) {
+      pieces.emplace_back(line.substr(0, blank));
+      line.remove_prefix(blank + 1);
+    } else if (line.size() > kMaxNotePieceLength) {
+      pieces.emplace_back(line.substr(0, kMaxNotePieceLength));
+      line.remove_prefix(kMaxNotePieceLength);
+    } else {
+      break;
+    }
+  }
+  pieces.emplace_back(line);
+}
+
+// A text note's text on as few lines as fit: the reader joins them with a
+// blank, so a cut at a blank comes back exactly.
+std::vector<std::string> TextNotePieces(std::string text) {
+  for (char& c : text)
+    if (c == '\r' || c == '\n') c = ' ';
+  std::vector<std::string> pieces;
+  std::string_view rest(text);
+  while (rest.size() > kMaxNotePieceLength) {
+    size_t blank = rest.rfind(' ', kMaxNotePieceLength);
+    if (blank == std::string_view::npos || blank == 0) {
+      pieces.emplace_back(rest.substr(0, kMaxNotePieceLength));
+      rest.remove_prefix(kMaxNotePieceLength);
+    } else {
+      pieces.emplace_back(rest.substr(0, blank));
+      rest.remove_prefix(blank + 1);
+    }
+  }
+  pieces.emplace_back(rest);
+  return pieces;
+}
+
+bool IsMarkCommand(std::string_view command) {
+  for (std::string_view prefix : {"YNOTE", "TNOTE", "CHECK", "MARKE"})
+    if (StartsWithUpper(command, prefix)) return true;
+  return false;
+}
+
+bool HoldsMarkWord(std::string_view line) {
+  const std::string upper = Upper(std::string(line));
+  for (const char* word : {"YNOTE", "TNOTE", "MARKER", "CHECK"})
+    if (upper.find(word) != std::string::npos) return true;
+  return false;
+}
+
+std::string WithoutEmptyBlocks(std::string line, char open, char close) {
+  const std::string empty{open, close};
+  for (size_t at = line.find(empty); at != std::string::npos; at = line.find(empty, at)) line.erase(at, 2);
+  return line;
+}
+
+bool IsMarkerLine(std::string_view line) { return SectionMarkerOf(line) != SectionMarker::None; }
+
+}  // namespace
+
+std::string FormatAnnotationCommands(const AnnotationEntry& e, char open, char close, double lineSpacing) {
+  std::string out;
+  auto command = [&](const std::string& text) {
+    if (!out.empty()) out += kCrLf;
+    out += open;
+    out += text;
+    out += close;
+  };
+  auto flag = [](bool b) { return b ? std::string("1") : std::string("0"); };
+  if (e.Kind == kCheckKind) {
+    const int n = CheckPictureNumber(e.Text);
+    command("Check=" + Number(e.X) + "," + Number(e.Y) + "," + (n ? std::to_string(n) : std::string()));
+  } else if (e.Kind == kMarkerKind) {
+    command("Marker=" + Number(e.X) + "," + Number(e.Y - lineSpacing / 2) + "," + Number(e.Width) + "," +
+            std::to_string(PaletteNumberOf(ColourFromText(e.BackColour))));
+  } else if (e.Kind == kYellowNoteKind) {
+    command("YNoteColor=" + Components(e.ForeColour) + "," + Components(e.BackColour));
+    std::vector<std::string> pieces;
+    for (const std::string& line : TextLines(e.Text)) AppendPieces(line, pieces);
+    for (const std::string& piece : pieces) command("YnoteText=" + Escape(piece, open, close));
+    command("YNote=" + Number(e.X) + "," + Number(e.Y) + "," + Number(e.Width) + "," + Number(e.Height) + "," +
+            SafeFontName(e.FontName, open, close) + "," + Number(e.FontSize) + "," + flag(e.Bold) + "," +
+            flag(e.Italic));
+  } else if (e.Kind == kTextNoteKind) {
+    command("TNoteColor=" + Components(e.ForeColour) + "," + Components(e.BackColour));
+    for (const std::string& piece : TextNotePieces(e.Text)) command("TnoteText=" + Escape(piece, open, close));
+    command("TNote=" + Number(e.X) + "," + Number(e.Y) + "," + SafeFontName(e.FontName, open, close) + "," +
+            Number(e.FontSize) + "," + flag(e.Bold) + "," + flag(e.Italic));
+  }
+  return out;
+}
+
+std::string StripAnnotationCommands(std::string_view line, char open, char close) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < line.size()) {
+    const size_t start = line.find(open, pos);
+    if (start == std::string_view::npos) {
+      out.append(line.substr(pos));
+      break;
+    }
+    out.append(line.substr(pos, start - pos));
+    const size_t end = line.find(close, start + 1);
+    if (end == std::string_view::npos) {
+      // A block left open: its text stays, it is no command of ours.
+      out.append(line.substr(start));
+      break;
+    }
+    const std::string_view block = line.substr(start, end - start + 1);
+    CommandSlots args;
+    int count = 0;
+    SplitCommandBlock(block, open, close, args, count);
+    bool holdsMarks = false;
+    for (int i = 1; i <= count; ++i) holdsMarks = holdsMarks || IsMarkCommand(args[static_cast<size_t>(i)]);
+    if (!holdsMarks) {
+      out.append(block);
+    } else {
+      out += open;
+      for (int i = 1; i <= count; ++i) {
+        const std::string& c = args[static_cast<size_t>(i)];
+        if (IsMarkCommand(c)) continue;
+        if (i > 1) out += ';';
+        out += c;
+      }
+      out += close;
+    }
+    pos = end + 1;
+  }
+  if (out == std::string{open, close}) out.clear();
+  return out;
+}
+
+AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& currentReportFile,
+                                       const AnnotationTable& table) {
+  AnnotatedCopyResult result;
+  result.path = currentReportFile + kAnnotatedCopySuffix;
+  const LayoutState& layout = s.Interp.Layout;
+  const char open = layout.OpenDelimiter, close = layout.CloseDelimiter;
+  const double spacing = layout.LineSpacing;
+
+  // The settings block as the loader copied it, up to the first marker line,
+  // where the line store begins.
+  std::vector<std::string> settings;
+  {
+    const std::string settingsCopy = currentReportFile + kSettingsCopySuffix;
+    LineReader reader(settingsCopy);
+    if (!reader.IsOpen()) {
+      result.error = settingsCopy + ": cannot be read.";
+      return result;
+    }
+    std::string line;
+    while (reader.Next(line) && !IsMarkerLine(line)) settings.push_back(line);
+    if (reader.Failed()) {
+      result.error = settingsCopy + ": read error.";
+      return result;
+    }
+  }
+  if (!s.Store.IsOpen()) {
+    result.error = "No report is loaded.";
+    return result;
+  }
+
+  // The body: each line with its first record and the section it stands in.
+  struct BodyLine {
+    int32_t record;
+    std::string text;
+    bool data;  // a non-empty line of a [DATA] part
+  };
+  std::vector<BodyLine> body;
+  {
+    SectionMarker section = SectionMarker::None;
+    int32_t r = 1;
+    std::string line;
+    while (r <= s.Store.RecordCount()) {
+      const int32_t at = r;
+      s.Store.ReadLine(r, line);
+      if (line == "END_OF_FILE") break;
+      const SectionMarker marker = SectionMarkerOf(line);
+      if (marker != SectionMarker::None) section = marker;
+      body.push_back({at, line, marker == SectionMarker::None && section == SectionMarker::Data && !line.empty()});
+      ++r;
+    }
+  }
+
+  // Where each page's marks go: before the first line of the page's data,
+  // as pagination laid the page out.
+  std::map<int32_t, std::vector<int32_t>> pagesBefore;  // line index -> pages
+  std::map<int32_t, bool> placed;
+  const int32_t pageCount = s.Interp.Pages.PageCount.value_or(1);
+  const PageIndex& index = s.Pages;
+  auto entry = [](const std::vector<int32_t>& v, int32_t p) {
+    return p >= 0 && static_cast<size_t>(p) < v.size() ? v[static_cast<size_t>(p)] : 0;
+  };
+  for (int32_t p = 1; p <= pageCount; ++p) {
+    const int32_t start = entry(index.PageStartIndex, p);
+    int32_t end = entry(index.PageEndRecord, p);
+    if (end <= start) end = p < pageCount ? entry(index.PageStartIndex, p + 1) : INT32_MAX;
+    for (size_t i = 0; i < body.size(); ++i) {
+      if (body[i].record <= start || !body[i].data) continue;
+      if (body[i].record > end) break;
+      pagesBefore[static_cast<int32_t>(i)].push_back(p);
+      placed[p] = true;
+      break;
+    }
+  }
+
+  std::string out;
+  auto write = [&](std::string_view line) {
+    out.append(line);
+    out += kCrLf;
+  };
+  auto writeMarks = [&](int32_t page) {
+    for (int32_t i = 1; i <= kMaxAnnotations; ++i) {
+      const AnnotationEntry& e = table.Slot(i);
+      if (!e.InUse() || e.Page != page) continue;
+      const std::string commands = FormatAnnotationCommands(e, open, close, spacing);
+      if (!commands.empty()) write(commands);
+    }
+  };
+
+  // Column variables first, with the values the table holds now.
+  for (int i = 1; i <= kMaxReportVariables; ++i) {
+    const ReportVariable& v = s.Interp.Variables.Slots[static_cast<size_t>(i)];
+    if (!v.Name.empty() && v.Name[0] == '$') write(TrimBlanks(v.Name) + "=" + TrimBlanks(v.Value));
+  }
+  for (const std::string& line : settings) {
+    const std::string trimmed = TrimBlanks(line);
+    if (!trimmed.empty() && trimmed[0] == '$') continue;
+    write(line);
+  }
+  for (size_t i = 0; i < body.size(); ++i) {
+    auto pages = pagesBefore.find(static_cast<int32_t>(i));
+    if (pages != pagesBefore.end())
+      for (int32_t p : pages->second) writeMarks(p);
+    std::string line = body[i].text;
+    if (HoldsMarkWord(line)) line = StripAnnotationCommands(line, open, close);
+    if (TrimBlanks(line).empty()) continue;
+    line = WithoutEmptyBlocks(line, open, close);
+    if (Upper(TrimBlanks(line)) == "[DATA]") {
+      // The line after a [DATA] that follows a page's header is passed over
+      // when pages are counted: a blank one loses nothing.
+      write("");
+      write(line);
+      write("");
+    } else {
+      write(line);
+    }
+  }
+  // Marks of pages whose data pagination never reached: at the end, where
+  // the copy's last page takes them.
+  std::vector<int32_t> rest;
+  for (int32_t i = 1; i <= kMaxAnnotations; ++i) {
+    const AnnotationEntry& e = table.Slot(i);
+    if (e.InUse() && e.Page >= 1 && !placed.count(e.Page)) rest.push_back(e.Page);
+  }
+  std::sort(rest.begin(), rest.end());
+  rest.erase(std::unique(rest.begin(), rest.end()), rest.end());
+  if (!rest.empty()) {
+    // Marks in a header or footer block would be read on every page.
+    SectionMarker last = SectionMarker::None;
+    for (const BodyLine& b : body)
+      if (SectionMarkerOf(b.text) != SectionMarker::None) last = SectionMarkerOf(b.text);
+    if (last != SectionMarker::Data) {
+      write("");
+      write("[DATA]");
+      write("");
+    }
+    for (int32_t p : rest) writeMarks(p);
+  }
+
+  if (!WriteFileAtomically(result.path, out, &result.error)) {
+    if (result.error.empty()) result.error = result.path + ": cannot be written.";
+    return result;
+  }
+  result.ok = true;
+  return result;
+}
+
+}  // namespace kex

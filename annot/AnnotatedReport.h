@@ -1,0 +1,51 @@
+#pragma once
+// Marks written into a copy of the report as commands, each in a block on a
+// line of its own at the start of its page's data, where the pagination of
+// the copy reads them back onto the same page.
+#include <string>
+#include <string_view>
+
+#include "annot/AnnotationTable.h"
+
+namespace kex {
+
+class ReportSession;
+
+// A piece of a yellow note's text is cut at the first blank past this many
+// characters, so no written line comes near the report's line limit.
+constexpr size_t kNotePieceLength = 350;
+// The longest piece written: a piece with no blank to cut at is cut here.
+constexpr size_t kMaxNotePieceLength = 900;
+// Font names are written at most this long.
+constexpr size_t kMaxWrittenFontName = 200;
+
+constexpr const char* kStrippedCopySuffix = "wm";
+constexpr const char* kAnnotatedCopySuffix = "wm2";
+constexpr const char* kSettingsCopySuffix = "$";
+
+// The command lines of one mark, joined by CR LF, without a line end after
+// the last; "" for a free slot or an unknown kind. A marker's band top is
+// its Y less half of `lineSpacing`.
+std::string FormatAnnotationCommands(const AnnotationEntry& entry, char open, char close,
+                                     double lineSpacing);
+
+// `line` without the mark commands of its blocks. A block that holds none is
+// kept byte for byte, and so is a block left open at the end of the line; a
+// line left with nothing but one empty block becomes empty.
+std::string StripAnnotationCommands(std::string_view line, char open, char close);
+
+struct AnnotatedCopyResult {
+  bool ok = false;
+  std::string path;   // the copy, `currentReportFile` + "wm2"
+  std::string error;  // why it was not written
+};
+
+// Writes the report shown in `session` (its settings copy `currentReportFile`
+// + "$" and its line store) with the marks of `table` into
+// `currentReportFile` + "wm2", through a temporary file: a failure leaves the
+// copy written before as it was. The page of every mark is the page
+// pagination gave it.
+AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& session, const std::string& currentReportFile,
+                                       const AnnotationTable& table);
+
+}  // namespace kex

@@ -1,0 +1,220 @@
+#include "annot/AnnotationReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "annot/AnnotationTexts.h"
+#include "common/Fields.h"
+#include "common/LanguageTable.h"
+#include "common/Numbers.h"
+#include "interp/ColumnExpression.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Surface.h"
+
+namespace kex {
+
+namespace {
+
+constexpr size_t kNoteTextKeyLength = 10;    // "YNOTETEXT="
+constexpr size_t kNoteColourKeyLength = 11;  // "YNOTECOLOR="
+constexpr double kDefaultMarkerWidth = 1000;
+constexpr const char* kDefaultNoteFont = "Tahoma";
+constexpr const char* kDefaultNoteSize = "8";
+
+std::string Field(const std::string& value, int n) { return NthField(value, n, ","); }
+
+// A whole 32-bit number from a value: a text that is a number as a whole.
+std::optional<int32_t> Whole(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  const int64_t v = RoundHalfEven(value);
+  if (v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min()) return std::nullopt;
+  return static_cast<int32_t>(v);
+}
+
+std::optional<int32_t> WholeText(const std::string& text) {
+  if (!WholeNumberFromText(text)) return std::nullopt;
+  return Whole(NumberFromText(text));
+}
+
+// The note colours of a colour text: components 1..3 the text, 4..6 the background.
+void NoteColours(const std::string& colours, AnnotationEntry& e) {
+  int c[6];
+  for (int i = 0; i < 6; ++i) {
+    const double v = NumberFromText(NthField(colours, i + 1, ","));
+    c[i] = static_cast<int>(std::clamp<double>(std::isfinite(v) ? std::nearbyint(v) : 0, -32768, 32767));
+  }
+  e.ForeColour = ColourText(RGB(c[0], c[1], c[2]));
+  e.BackColour = ColourText(RGB(c[3], c[4], c[5]));
+}
+
+std::string WithoutQuotes(std::string s) {
+  s.erase(std::remove(s.begin(), s.end(), '"'), s.end());
+  return s;
+}
+
+// The number of a field that is exactly one of "1".."5"; `otherwise` for any other text.
+int DigitOneToFive(const std::string& n, int otherwise) {
+  return n.size() == 1 && n[0] >= '1' && n[0] <= '5' ? n[0] - '0' : otherwise;
+}
+
+int16_t Index16(int32_t n) { return static_cast<int16_t>(std::min<int32_t>(n, std::numeric_limits<int16_t>::max())); }
+
+}  // namespace
+
+void AnnotationReader::BeginLoad() {
+  YellowNoteTextBuffer.clear();
+  TextNoteTextBuffer.clear();
+  warned_ = false;
+}
+
+void AnnotationReader::Warn(InterpreterContext& ctx, const std::string& command) {
+  if (warned_) return;
+  warned_ = true;
+  const LanguageTable& l = *ctx.Language;
+  ctx.Boxes->Show(command + ". " + l(annottext::kValueLeftOut), l(annottext::kErrorTitle),
+                  BoxIcon::Exclamation, BoxButtons::Ok);
+}
+
+void AnnotationReader::Read(AnnotationTable& table, InterpreterContext& ctx, AnnotationCommandKind kind,
+                            const std::string& command, const AnnotationReadSetup& setup) {
+  const LayoutState& l = ctx.Layout;
+  const double zoom = l.ZoomFactor != 0 ? l.ZoomFactor : 1;
+  const int32_t page = ctx.Pages.CurrentPage;
+  auto after = [&](size_t n) { return command.size() > n ? command.substr(n) : std::string(); };
+  auto column = [&](std::string x) {
+    if (!x.empty() && x[0] == '$') x = EvaluateColumnExpression(ctx, x);
+    return x;
+  };
+  // Every failing field is its own warning in the original; one per load
+  // keeps a damaged report from burying the user in boxes.
+  auto store = [&](int32_t& field, std::optional<int32_t> value) {
+    if (value) field = *value;
+    else Warn(ctx, command);
+  };
+
+  switch (kind) {
+    case AnnotationCommandKind::YNoteText: {
+      const std::string v = after(kNoteTextKeyLength);
+      YellowNoteTextBuffer = YellowNoteTextBuffer.empty() ? v : YellowNoteTextBuffer + "\r\n" + v;
+      return;
+    }
+    case AnnotationCommandKind::TNoteText: {
+      const std::string v = after(kNoteTextKeyLength);
+      TextNoteTextBuffer = TextNoteTextBuffer.empty() ? v : TextNoteTextBuffer + " " + v;
+      return;
+    }
+    case AnnotationCommandKind::YNoteColor: {
+      const std::string v = after(kNoteColourKeyLength);
+      YellowNoteColours = v.empty() ? kDefaultYellowNoteColours : v;
+      return;
+    }
+    case AnnotationCommandKind::TNoteColor: {
+      // An empty value gives the yellow default, as the writer of old reports expected.
+      const std::string v = after(kNoteColourKeyLength);
+      TextNoteColours = v.empty() ? kDefaultYellowNoteColours : v;
+      return;
+    }
+    default:
+      break;
+  }
+
+  const std::string value = NthField(command, 2, "=");
+  const int32_t slot = table.NewSlot();
+  if (slot == 0) {
+    Warn(ctx, command);
+    // The text gathered for a note that cannot be stored must not land on the next one.
+    if (kind == AnnotationCommandKind::YNote) YellowNoteTextBuffer.clear();
+    if (kind == AnnotationCommandKind::TNote) TextNoteTextBuffer.clear();
+    if (kind == AnnotationCommandKind::Marker) table.MarkerColour = PaletteColour(DigitOneToFive(Field(value, 4), 1));
+    return;
+  }
+  table.CurrentAnnotation = slot;
+  AnnotationEntry& e = table.Slot(slot);
+  e.Page = page;
+  const double penX = ctx.Page ? ctx.Page->CurrentX : 0;
+
+  switch (kind) {
+    case AnnotationCommandKind::Check: {
+      std::string x = column(Field(value, 1));
+      const std::string y = Field(value, 2);
+      const std::string n = Field(value, 3);
+      e.Kind = std::string(kCheckKind);
+      // A position of 0 is where the pass stands: pen x on the page picture
+      // (surface units), CurrentY already in page twips.
+      store(e.X, NumberFromText(x) == 0 ? Whole(penX / zoom) : WholeText(x));
+      store(e.Y, NumberFromText(y) == 0 ? Whole(l.CurrentY) : WholeText(y));
+      e.Width = Whole(setup.CheckWidth).value_or(0);
+      e.Height = Whole(setup.CheckHeight).value_or(0);
+      const int number = DigitOneToFive(n, 3);
+      e.Text = ProgramFile(setup.ProgramFolder, CheckPictureName(number));
+      return;
+    }
+    case AnnotationCommandKind::Marker: {
+      std::string x = column(Field(value, 1));
+      const std::string y = Field(value, 2);
+      const std::string w = Field(value, 3);
+      const std::string n = Field(value, 4);
+      e.Kind = std::string(kMarkerKind);
+      store(e.X, NumberFromText(x) == 0 ? Whole(penX / zoom) : WholeText(x));
+      if (NumberFromText(y) == 0) {
+        store(e.Y, Whole(l.CurrentY + l.LineSpacing / 2));
+      } else {
+        store(e.Y, WholeNumberFromText(y) ? Whole(NumberFromText(y) + l.LineSpacing / 2) : std::nullopt);
+      }
+      const double width = NumberFromText(w);
+      store(e.Width, Whole(width == 0 ? kDefaultMarkerWidth : width));
+      e.Text = setup.CheckPictureFile;
+      table.MarkerColour = PaletteColour(DigitOneToFive(n, 1));
+      e.BackColour = e.ForeColour = ColourText(table.MarkerColour);
+      return;
+    }
+    case AnnotationCommandKind::YNote:
+    case AnnotationCommandKind::TNote: {
+      const bool yellow = kind == AnnotationCommandKind::YNote;
+      const std::string x = column(Field(value, 1));
+      const std::string y = Field(value, 2);
+      const int fontField = yellow ? 5 : 3;
+      std::string font = WithoutQuotes(Field(value, fontField));
+      std::string size = Field(value, fontField + 1);
+      std::string bold = Field(value, fontField + 2);
+      std::string italic = Field(value, fontField + 3);
+      if (font.empty()) font = kDefaultNoteFont;
+      if (NumberFromText(size) == 0) size = kDefaultNoteSize;
+      if (bold.empty()) bold = "0";
+      if (italic.empty()) italic = "0";
+      e.Kind = std::string(yellow ? kYellowNoteKind : kTextNoteKind);
+      store(e.X, WholeText(x));
+      store(e.Y, Whole(NumberFromText(y) == 0 ? l.CurrentY : NumberFromText(y)));
+      if (yellow) {
+        store(e.Width, Whole(NumberFromText(Field(value, 3))));
+        store(e.Height, Whole(NumberFromText(Field(value, 4))));
+      }
+      e.FontName = font;
+      store(e.FontSize, Whole(NumberFromText(size)));
+      e.Bold = bold != "0";
+      e.Italic = italic != "0";
+      if (yellow) {
+        e.Text = YellowNoteTextBuffer;
+        YellowNoteTextBuffer.clear();
+        // The frame that shows it: yellow notes of the page so far.
+        e.ControlIndex = Index16(table.CountOnPage(page, kYellowNoteKind));
+        NoteColours(YellowNoteColours, e);
+      } else {
+        e.Text = TextNoteTextBuffer;
+        TextNoteTextBuffer.clear();
+        // The box that shows it: marks of any kind on the page so far.
+        int32_t onPage = 0;
+        for (int32_t i = 1; i <= kMaxAnnotations; ++i) onPage += table.Slot(i).Page == page && table.Slot(i).InUse();
+        e.ControlIndex = Index16(onPage);
+        NoteColours(TextNoteColours, e);
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+}  // namespace kex

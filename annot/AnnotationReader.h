@@ -1,0 +1,53 @@
+#pragma once
+// Marks saved in a report come back into the table while the report is laid
+// out into pages: each CHECK, MARKER, YNOTE or TNOTE command makes one entry
+// on the page being measured; the note text and colour commands before a
+// note collect what it takes.
+#include <cstdint>
+#include <string>
+
+#include "annot/AnnotationTable.h"
+#include "interp/InterpreterContext.h"
+
+namespace kex {
+
+constexpr const char* kDefaultYellowNoteColours = "0,0,0,255,255,128";
+constexpr const char* kDefaultTextNoteColours = "0,0,0,224,224,224";
+
+// What the readers need besides the command.
+struct AnnotationReadSetup {
+  std::string ProgramFolder;  // holds the check-mark pictures
+  std::string CheckPictureFile;  // the current check picture: new markers name it
+  double CheckWidth = 240;       // size of the current check picture, twips
+  double CheckHeight = 240;
+};
+
+class AnnotationReader {
+ public:
+  // Six comma-separated components, text colour then background; kept from
+  // one report to the next.
+  std::string YellowNoteColours = kDefaultYellowNoteColours;
+  std::string TextNoteColours = kDefaultTextNoteColours;
+  // Text collected for the next note of each kind.
+  std::string YellowNoteTextBuffer;
+  std::string TextNoteTextBuffer;
+
+  // A new report: text left over from the last one goes, and its warning
+  // may be shown again.
+  void BeginLoad();
+
+  // One command as the block split left it. Positions that are not whole
+  // numbers, and a table without a free slot, are told once per load in a
+  // warning box; the entry keeps 0 in such a field, and a command that finds
+  // no slot stores nothing.
+  void Read(AnnotationTable& table, InterpreterContext& ctx, AnnotationCommandKind kind,
+            const std::string& command, const AnnotationReadSetup& setup);
+
+  bool Warned() const { return warned_; }
+
+ private:
+  void Warn(InterpreterContext& ctx, const std::string& command);
+  bool warned_ = false;
+};
+
+}  // namespace kex

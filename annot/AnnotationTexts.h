@@ -1,0 +1,19 @@
+#pragma once
+// Language entries of the page canvas and its marks.
+
+namespace kex::annottext {
+
+constexpr int kErrorTitle = 0;
+constexpr int kValueLeftOut = 207;
+constexpr int kWritingMarks = 241;
+constexpr int kDeleteAllQuestion = 384;
+constexpr int kMarksNotWritten = 470;
+constexpr int kUndoStepNotSaved = 471;
+constexpr int kUndoStepNotRead = 472;
+constexpr int kTableFull = 473;
+constexpr int kTooManyTextNotes = 474;
+
+// Quoted as the viewer has always shown it, not from the language file.
+constexpr const char* kTooManyYellowNotes = "Can't add a new note on this page. Too many notes!";
+
+}  // namespace kex::annottext

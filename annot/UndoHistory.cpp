@@ -1,0 +1,243 @@
+#include "annot/UndoHistory.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "common/Numbers.h"
+#include "common/TextFile.h"
+
+namespace kex {
+
+namespace {
+
+constexpr int kLinesPerEntry = 14;
+// Names tried for one step when others hold the plain one.
+constexpr int kNameAttempts = 1000;
+
+std::string Encode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else out += c;
+  }
+  return out;
+}
+
+std::string Decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    const char next = text[++i];
+    out += next == 'r' ? '\r' : next == 'n' ? '\n' : next;
+  }
+  return out;
+}
+
+std::optional<int32_t> ReadNumber(const std::string& line) { return Whole32FromText(line); }
+
+std::optional<bool> ReadFlag(const std::string& line) {
+  const std::string v = Upper(TrimBlanks(line));
+  if (v == "TRUE") return true;
+  if (v == "FALSE") return false;
+  return std::nullopt;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      lines.push_back(std::move(line));
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+// Creates `path` for writing only when no file of that name exists.
+bool CreateExclusively(const std::string& path, const std::string& bytes, bool& taken, std::string* error) {
+  taken = false;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    taken = errno == EEXIST;
+    if (error) *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  bool ok = true;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  ok = ::close(fd) == 0 && ok;
+  if (!ok) {
+    if (error) *error = path + ": " + std::strerror(errno);
+    ::unlink(path.c_str());
+  }
+  return ok;
+}
+
+}  // namespace
+
+std::string SnapshotText(const AnnotationTable& table) {
+  std::string out;
+  auto line = [&](const std::string& v) {
+    out += v;
+    out += "\r\n";
+  };
+  auto flag = [](bool b) { return std::string(b ? "True" : "False"); };
+  for (int32_t i = 1; i <= kMaxAnnotations; ++i) {
+    const AnnotationEntry& e = table.Slot(i);
+    if (!e.InUse()) continue;
+    line(Encode(e.BackColour));
+    line(std::to_string(e.ControlIndex));
+    line(flag(e.Bold));
+    line(flag(e.Italic));
+    line(Encode(e.FontName));
+    line(std::to_string(e.FontSize));
+    line(Encode(e.ForeColour));
+    line(std::to_string(e.Height));
+    line(Encode(e.Kind));
+    line(std::to_string(e.Page));
+    line(Encode(e.Text));
+    line(std::to_string(e.Width));
+    line(std::to_string(e.X));
+    line(std::to_string(e.Y));
+  }
+  return out;
+}
+
+void LoadSnapshotText(const std::string& text, AnnotationTable& table) {
+  for (int32_t i = 1; i <= kMaxAnnotations; ++i) table.Entries[static_cast<size_t>(i)] = AnnotationEntry{};
+  const std::vector<std::string> lines = SplitLines(text);
+  int32_t slot = 0;
+  for (size_t at = 0; at + kLinesPerEntry <= lines.size() && slot < kMaxAnnotations; at += kLinesPerEntry) {
+    AnnotationEntry e;
+    const std::string* v = &lines[at];
+    auto index = ReadNumber(v[1]);
+    auto bold = ReadFlag(v[2]);
+    auto italic = ReadFlag(v[3]);
+    auto size = ReadNumber(v[5]);
+    auto height = ReadNumber(v[7]);
+    auto page = ReadNumber(v[9]);
+    auto width = ReadNumber(v[11]);
+    auto x = ReadNumber(v[12]);
+    auto y = ReadNumber(v[13]);
+    if (!index || !bold || !italic || !size || !height || !page || !width || !x || !y) break;
+    e.BackColour = Decode(v[0]);
+    e.ControlIndex = static_cast<int16_t>(std::clamp<int32_t>(*index, INT16_MIN, INT16_MAX));
+    e.Bold = *bold;
+    e.Italic = *italic;
+    e.FontName = Decode(v[4]);
+    e.FontSize = *size;
+    e.ForeColour = Decode(v[6]);
+    e.Height = *height;
+    e.Kind = Decode(v[8]);
+    e.Page = *page;
+    e.Text = Decode(v[10]);
+    e.Width = *width;
+    e.X = *x;
+    e.Y = *y;
+    if (!e.InUse()) break;
+    table.Entries[static_cast<size_t>(++slot)] = std::move(e);
+  }
+}
+
+void UndoHistory::BeginLoad(const std::string& workFolder, int hour, int minute, int second) {
+  folder_ = workFolder;
+  stamp_ = std::to_string(hour) + std::to_string(minute) + std::to_string(second);
+  files_.clear();
+  UndoStep = 0;
+  LastUndoStep = 0;
+  UndoEnabled = false;
+}
+
+std::string UndoHistory::StepFile(int32_t step) const {
+  auto it = files_.find(step);
+  return it == files_.end() ? std::string() : it->second;
+}
+
+bool UndoHistory::Record(const AnnotationTable& table, std::string* error) {
+  const int32_t step = UndoStep + 1;
+  const std::string text = SnapshotText(table);
+  std::string path = StepFile(step);
+  if (!path.empty()) {
+    // A step of this load written before an undo: replaced whole.
+    if (!WriteFileAtomically(path, text, error)) return false;
+  } else {
+    const std::string base = (folder_.empty() ? std::string(".") : folder_) + "/" + stamp_ + std::to_string(step);
+    bool written = false;
+    for (int attempt = 0; attempt < kNameAttempts && !written; ++attempt) {
+      path = attempt == 0 ? base : base + "_" + std::to_string(attempt);
+      bool taken = false;
+      written = CreateExclusively(path, text, taken, error);
+      if (!written && !taken) return false;
+    }
+    if (!written) return false;
+    files_[step] = path;
+  }
+  UndoStep = step;
+  LastUndoStep = step;
+  UndoEnabled = UndoStep > 1;
+  return true;
+}
+
+bool UndoHistory::LoadStep(int32_t step, AnnotationTable& table, std::string* error) const {
+  const std::string path = StepFile(step);
+  std::string text;
+  if (path.empty() || !ReadWholeFile(path, text)) {
+    if (error) *error = (path.empty() ? "step " + std::to_string(step) : path) + ": cannot be read.";
+    return false;
+  }
+  LoadSnapshotText(text, table);
+  return true;
+}
+
+bool UndoHistory::Undo(AnnotationTable& table, std::string* error) {
+  if (UndoStep <= 1) {
+    UndoEnabled = false;
+    return true;
+  }
+  if (!LoadStep(UndoStep - 1, table, error)) return false;
+  --UndoStep;
+  UndoEnabled = UndoStep > 1;
+  RedoEnabled = true;
+  return true;
+}
+
+bool UndoHistory::Redo(AnnotationTable& table, std::string* error) {
+  bool ok = true;
+  if (UndoStep < LastUndoStep) {
+    if (LoadStep(UndoStep + 1, table, error)) ++UndoStep;
+    else ok = false;
+  }
+  if (UndoStep >= LastUndoStep) RedoEnabled = false;
+  if (UndoStep > 1) UndoEnabled = true;
+  return ok;
+}
+
+}  // namespace kex

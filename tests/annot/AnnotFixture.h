@@ -1,0 +1,194 @@
+#pragma once
+// A viewer without a window: the real loader over a recording surface, with
+// the page canvas hooked into its session and a view that records what the
+// canvas asks of the window.
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "annot/PageCanvas.h"
+#include "barcode/BarcodeDrawer.h"
+#include "common/Folders.h"
+#include "common/LanguageTable.h"
+#include "common/SideFiles.h"
+#include "common/StartupOptions.h"
+#include "common/TextFile.h"
+#include "common/ViewerSettings.h"
+#include "document/Paging.h"
+#include "document/ReportLoader.h"
+#include "platform/Clock.h"
+#include "platform/Desktop.h"
+#include "platform/MessageBoxes.h"
+#include "platform/RecordingSurface.h"
+#include "platform/net/Downloader.h"
+#include "support/TestSupport.h"
+
+namespace kex {
+// Readable marks in failure messages.
+inline void PrintTo(const AnnotationEntry& e, std::ostream* os) {
+  *os << "{" << e.Kind << " p" << e.Page << " (" << e.X << "," << e.Y << ") " << e.Width << "x" << e.Height
+      << " back=" << e.BackColour << " fore=" << e.ForeColour << " #" << e.ControlIndex << " text=\"" << e.Text
+      << "\" font=" << e.FontName << "/" << e.FontSize << (e.Bold ? "/b" : "") << (e.Italic ? "/i" : "") << "}";
+}
+}  // namespace kex
+
+namespace kextest {
+
+class NoBarcodeDrawer : public kex::BarcodeDrawer {
+ public:
+  void DrawRunAsCode39(kex::Surface&, kex::BarcodeFields&, double, std::string_view) override {}
+  void DrawRunAsEan128(kex::Surface&, kex::BarcodeFields&, double, std::string_view) override {}
+  void DrawRunAsCode128B(kex::Surface&, kex::BarcodeFields&, double, std::string_view) override {}
+  void DrawRunAsModuleBarcode(kex::Surface&, kex::BarcodeFields&, double, std::string_view) override {}
+};
+
+// The window as the loader sees it: the first-page command draws page 1.
+class AnnotLoaderWindow : public kex::LoaderUi {
+ public:
+  kex::ReportSession* session = nullptr;
+  void RunViewerCommand(const std::string& c) override {
+    if (kex::Upper(c) == "ZULCMDFIRSTPAGE" && session) {
+      session->Interp.Pages.CurrentPage = 1;
+      kex::DrawCurrentPage(*session, 0);
+    }
+  }
+};
+
+// Records what the canvas asks of the window; a redraw draws the page.
+class RecordingView : public kex::CanvasView {
+ public:
+  kex::ReportSession* session = nullptr;
+  std::vector<std::string> calls;
+  kex::PageAnnotationLayout layout;
+  kex::DotPlacement dots;
+  kex::NoteLayout newNote;
+  std::string status = "Ready", coordinates, icon;
+  kex::PointerShape pointer = kex::PointerShape::Arrow;
+  bool undo = false, redo = false;
+  int toolButton = 0;
+
+  void RedrawPage() override {
+    calls.push_back("RedrawPage");
+    if (session) kex::DrawCurrentPage(*session, 0);
+  }
+  void ShowSelectionDots(const kex::DotPlacement& d) override {
+    calls.push_back("ShowSelectionDots");
+    dots = d;
+  }
+  void HideSelectionDots() override { calls.push_back("HideSelectionDots"); }
+  void PopupMarkMenu() override { calls.push_back("PopupMarkMenu"); }
+  void PopupPageMenu() override { calls.push_back("PopupPageMenu"); }
+  void SelectToolButton(int index) override { toolButton = index; }
+  void SetPointer(kex::PointerShape shape, const std::string& file) override {
+    pointer = shape;
+    if (!file.empty()) icon = file;
+  }
+  void LayOutNotes(const kex::PageAnnotationLayout& l) override { layout = l; }
+  void ShowNewNote(const kex::NoteLayout& n) override {
+    calls.push_back("ShowNewNote");
+    newNote = n;
+  }
+  void SetUndoRedoEnabled(bool u, bool r) override {
+    undo = u;
+    redo = r;
+  }
+  void ShowCoordinates(const std::string& t) override { coordinates = t; }
+  std::string StatusText() override { return status; }
+  void SetStatusText(const std::string& t) override {
+    status = t;
+    calls.push_back("Status:" + t);
+  }
+  size_t Count(const std::string& call) const {
+    size_t n = 0;
+    for (const auto& c : calls) n += c == call;
+    return n;
+  }
+};
+
+inline kex::LanguageTable AnnotLanguage() {
+  kex::LanguageTable t;
+  t.entries[151] = "Page";
+  t.entries[152] = "of";
+  for (int n : {0, 207, 241, 384, 470, 471, 472, 473, 474})
+    t.entries[static_cast<size_t>(n)] = "<" + std::to_string(n) + ">";
+  t.BuiltInShiftKey = kex::AssembleBuiltInShiftKey();
+  return t;
+}
+
+struct AnnotFixture {
+  TempDir dir;
+  kex::Folders folders;
+  kex::RecordingSurface surface;
+  NoBarcodeDrawer barcodes;
+  kex::ScriptedMessageBoxes boxes;
+  kex::LanguageTable language = AnnotLanguage();
+  kex::FixedClock clock{kex::LocalDateTime{2026, 3, 5, 9, 5, 7, 4}};
+  AnnotLoaderWindow ui;
+  kex::ReportSession session{surface, barcodes, boxes, language, clock, ui};
+  kex::ViewerSettings settings;
+  kex::StartupOptions options;
+  kex::BarHeights bars;
+  kex::Downloader downloader;
+  kex::ConversionServices conversions;
+  kex::RecordingBusyPointer busy;
+  kex::ReportLoader loader{session, ui, folders, settings, options, bars, downloader, conversions, busy};
+  kex::YellowNoteDefaults notes;
+  RecordingView view;
+  kex::PageCanvas canvas{session, view, notes, KEX_PROGRAM_DIR, dir / "work"};
+
+  AnnotFixture() {
+    folders.WorkFolder = dir / "work";
+    folders.DataFolder = dir / "data";
+    folders.ProgramFolder = KEX_PROGRAM_DIR;
+    folders.MaxPages = 1000;
+    kex::CreateWorkFolders(folders, kex::FolderOwner::Viewer, nullptr);
+    settings.MaxYDefault = "500";
+    ui.session = &session;
+    view.session = &session;
+    loader.Hour = 9, loader.Minute = 5, loader.Second = 7;
+  }
+
+  // Loads `text` as the report `name` through the loader.
+  kex::ActivationOutcome Load(const std::string& text, const std::string& name = "r.kex") {
+    WriteFile(dir / name, text);
+    return LoadFile(dir / name);
+  }
+  kex::ActivationOutcome LoadFile(const std::string& path) {
+    loader.CurrentReportFile = path;
+    loader.ReportAddress = path;
+    loader.ActivateGuard = 0;
+    return loader.Form_activate();
+  }
+  // Writes the annotated copy of the report shown and loads it in its place.
+  kex::ActivationOutcome SaveAndReload() {
+    const std::string copy = dir / "saved.kex";
+    auto written = kex::WriteAnnotatedCopy(session, loader.CurrentReportFile, canvas.Table);
+    EXPECT_TRUE(written.ok) << written.error;
+    WriteFile(copy, ReadFile(written.path));
+    return LoadFile(copy);
+  }
+  void ShowPage(int32_t page) {
+    session.Interp.Pages.CurrentPage = page;
+    kex::DrawCurrentPage(session, 0);
+  }
+  std::vector<kex::AnnotationEntry> Used() const {
+    std::vector<kex::AnnotationEntry> out;
+    for (int32_t i = 1; i <= kex::kMaxAnnotations; ++i)
+      if (canvas.Table.Slot(i).InUse()) out.push_back(canvas.Table.Slot(i));
+    return out;
+  }
+  std::string Picture(int n) const { return kex::ProgramFile(KEX_PROGRAM_DIR, kex::CheckPictureName(n)); }
+};
+
+// Three pages of ten lines each at 240 twips a line: a data area of 2400.
+inline std::string ThreePageReport(const std::string& beforePage1 = "", const std::string& beforePage3 = "") {
+  std::string r = "REPORT_TITLE=Marks\r\nPAGELENGTH=3400\r\nPAGEWIDTH=12000\r\nMAXY=2400\r\nSPACING=240\r\n"
+                  "$COL=700\r\n[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n" + beforePage1;
+  for (int i = 1; i <= 27; ++i) {
+    if (i == 21) r += beforePage3;
+    r += "Line " + std::to_string(i) + "{\\N}\r\n";
+  }
+  return r;
+}
+
+}  // namespace kextest

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include "annot/AnnotatedReport.h"
+#include "annot/AnnotFixture.h"
+#include "common/Numbers.h"
+
+using namespace kex;
+using kextest::AnnotFixture;
+using kextest::ThreePageReport;
+
+namespace {
+
+AnnotationEntry Entry(std::string_view kind, int32_t page, int32_t x, int32_t y) {
+  AnnotationEntry e;
+  e.Kind = std::string(kind);
+  e.Page = page;
+  e.X = x;
+  e.Y = y;
+  return e;
+}
+
+// The marks in use, without the slots they stand in.
+std::vector<AnnotationEntry> Sorted(std::vector<AnnotationEntry> v) {
+  std::sort(v.begin(), v.end(), [](const AnnotationEntry& a, const AnnotationEntry& b) {
+    return std::tie(a.Page, a.Kind, a.X, a.Y, a.Text) < std::tie(b.Page, b.Kind, b.X, b.Y, b.Text);
+  });
+  return v;
+}
+
+}  // namespace
+
+TEST(FormatAnnotationCommands, WritesEachKindAsTheReaderTakesIt) {
+  AnnotationEntry note = Entry(kYellowNoteKind, 1, 1440, 2880);
+  note.Width = 2655;
+  note.Height = 1215;
+  note.ForeColour = "0";
+  note.BackColour = std::to_string(RGB(255, 255, 128));
+  note.FontName = "MS Sans Serif";
+  note.FontSize = 8;
+  note.Bold = true;
+  note.Text = "total due\r\nby Friday";
+  EXPECT_EQ(FormatAnnotationCommands(note, '{', '}', 240),
+            "{YNoteColor=0,0,0,255,255,128}\r\n{YnoteText=total due}\r\n{YnoteText=by Friday}\r\n"
+            "{YNote=1440,2880,2655,1215,MS Sans Serif,8,1,0}");
+
+  AnnotationEntry marker = Entry(kMarkerKind, 1, 720, 1560);
+  marker.Width = 3000;
+  marker.BackColour = "65535";
+  EXPECT_EQ(FormatAnnotationCommands(marker, '{', '}', 240), "{Marker=720,1440,3000,1}");
+  marker.BackColour = "12345";  // not a palette colour
+  marker.Y = 1561;              // 1561 - 120.5 rounds away from zero
+  EXPECT_EQ(FormatAnnotationCommands(marker, '{', '}', 241), "{Marker=720,1441,3000,1}");
+
+  AnnotationEntry check = Entry(kCheckKind, 1, 500, 900);
+  check.Text = "/opt/kex/tildenat03.bmp";
+  EXPECT_EQ(FormatAnnotationCommands(check, '{', '}', 240), "{Check=500,900,3}");
+  check.Text = "/opt/kex/mine.png";
+  EXPECT_EQ(FormatAnnotationCommands(check, '<', '>', 240), "<Check=500,900,>");
+
+  AnnotationEntry text = Entry(kTextNoteKind, 1, 10, 20);
+  text.ForeColour = "255";
+  text.BackColour = std::to_string(kTextNoteBackground);
+  text.FontName = "Tahoma";
+  text.FontSize = 8;
+  text.Italic = true;
+  text.Text = "see {total}; ok";
+  EXPECT_EQ(FormatAnnotationCommands(text, '{', '}', 240),
+            "{TNoteColor=255,0,0,224,224,224}\r\n{TnoteText=see (total): ok}\r\n{TNote=10,20,Tahoma,8,0,1}");
+
+  EXPECT_EQ(FormatAnnotationCommands(AnnotationEntry{}, '{', '}', 240), "");
+}
+
+TEST(FormatAnnotationCommands, LongNoteTextsStayWithinTheLineLimit) {
+  AnnotationEntry note = Entry(kYellowNoteKind, 1, 0, 0);
+  // 800 characters with blanks: cut at the first blank past 350 of each piece.
+  std::string words;
+  while (words.size() < 800) words += "word" + std::to_string(words.size() % 10) + " ";
+  words.resize(800);
+  note.Text = words + "\r\n";
+  std::string commands = FormatAnnotationCommands(note, '{', '}', 240);
+  std::vector<std::string> pieces;
+  for (size_t at = 0; (at = commands.find("{YnoteText=", at)) != std::string::npos; at += 11)
+    pieces.push_back(commands.substr(at + 11, commands.find('}', at) - at - 11));
+  ASSERT_EQ(pieces.size(), 4u);  // three pieces and the empty line after the CR LF
+  EXPECT_EQ(pieces[3], "");
+  EXPECT_EQ(pieces[0] + " " + pieces[1] + " " + pieces[2], words);
+  for (const auto& p : pieces) EXPECT_LE(p.size(), kMaxNotePieceLength);
+
+  // No blank to cut at, and a text note of 2000 characters: no line over the limit.
+  note.Text = std::string(2000, 'q');
+  AnnotationEntry text = Entry(kTextNoteKind, 1, 0, 0);
+  text.Text = std::string(2000, 'z');
+  for (const AnnotationEntry& e : {note, text}) {
+    std::string all = FormatAnnotationCommands(e, '{', '}', 240);
+    size_t start = 0, letters = 0;
+    while (start <= all.size()) {
+      size_t end = all.find("\r\n", start);
+      std::string line = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      EXPECT_LT(line.size(), kMaxReportLineLength);
+      letters += std::count(line.begin(), line.end(), e.Kind == kTextNoteKind ? 'z' : 'q');
+      if (end == std::string::npos) break;
+      start = end + 2;
+    }
+    EXPECT_EQ(letters, 2000u);
+  }
+}
+
+TEST(StripAnnotationCommands, RemovesOnlyMarkCommands) {
+  struct Case {
+    const char* line;
+    const char* stripped;
+  } cases[] = {
+      {"{Check=1,2,3}", ""},
+      {"Total 12{YNote=1,2,3,4,Arial,8,0,0}", "Total 12{}"},  // the writer drops empty blocks
+      {"{CHECK=1,2,3;FONT=Arial}", "{;FONT=Arial}"},
+      {"{Check=1,2,3}{Marker=1,2,3,4}", "{}{}"},
+      {"{FONT = Arial ;B=Y}Please check this{\\N}", "{FONT = Arial ;B=Y}Please check this{\\N}"},
+      {"check the {Marker=1,2,3,1", "check the {Marker=1,2,3,1"},  // a block left open stays
+      {"{B=Y; tnoteText=x }next", "{B=Y}next"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StripAnnotationCommands(c.line, '{', '}'), c.stripped) << c.line;
+}
+
+TEST(AnnotatedReport, MarksComeBackOnTheirPagesAndSavingAgainAddsNothing) {
+  AnnotFixture f;
+  ASSERT_EQ(f.Load(ThreePageReport()), ActivationOutcome::Loaded) << f.boxes.shown.size();
+  ASSERT_EQ(f.session.PageCount(), 3);
+  AnnotationTable& t = f.canvas.Table;
+  auto add = [&](AnnotationEntry e) { t.Slot(t.NewSlot()) = std::move(e); };
+  AnnotationEntry marker = Entry(kMarkerKind, 1, 720, 1560);
+  marker.Width = 3000;
+  marker.BackColour = marker.ForeColour = "255";
+  marker.Text = f.canvas.CheckPictureFile;  // a marker's text is never used; the reader sets this
+  add(marker);
+  AnnotationEntry check = Entry(kCheckKind, 3, 500, 900);
+  check.Text = f.Picture(2);
+  check.Width = check.Height = 240;
+  add(check);
+  AnnotationEntry note = Entry(kYellowNoteKind, 2, 100, 200);
+  note.Width = 2655;
+  note.Height = 1215;
+  note.ControlIndex = 1;
+  note.ForeColour = "0";
+  note.BackColour = "8454143";
+  note.FontName = "Arial";
+  note.FontSize = 10;
+  note.Italic = true;
+  note.Text = "two, \"quoted\"\r\nlines";
+  add(note);
+  AnnotationEntry text = Entry(kTextNoteKind, 2, 3000, 400);
+  text.ControlIndex = 2;
+  text.ForeColour = "0";
+  text.BackColour = std::to_string(kTextNoteBackground);
+  text.FontName = "Tahoma";
+  text.FontSize = 8;
+  text.Text = "call back";
+  add(text);
+  const auto before = Sorted(f.Used());
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(f.SaveAndReload(), ActivationOutcome::Loaded);
+    EXPECT_EQ(f.session.PageCount(), 3);
+    EXPECT_EQ(Sorted(f.Used()), before);
+    EXPECT_EQ(t.AnnotationsChanged, 0);
+  }
+  // The copy keeps the report's text and its column variable once.
+  const std::string copy = kextest::ReadFile(f.loader.CurrentReportFile);
+  EXPECT_EQ(copy.find("$COL=700"), 0u);
+  EXPECT_EQ(copy.find("$COL", 1), std::string::npos);
+  EXPECT_NE(copy.find("Line 27{\\N}"), std::string::npos);
+  EXPECT_TRUE(f.boxes.shown.empty());
+}
+
+TEST(AnnotatedReport, ReadsTheCommandsAReportHolds) {
+  AnnotFixture f;
+  const std::string page1 =
+      "{CHECK=1500,3000,2}\r\n{MARKER=100,2000,,4}\r\n{YNOTETEXT=First line}\r\n{YNOTETEXT=Second line}\r\n"
+      "{YNOTE=500,600,2655,1215,\"Arial\",10,-1,0}\r\n{TNOTECOLOR=}\r\n{TNOTETEXT=Call}\r\n{TNOTETEXT=back}\r\n"
+      "{TNOTE=500,600}\r\n";
+  ASSERT_EQ(f.Load(ThreePageReport(page1, "{CHECK=$COL,3000,7}\r\n")), ActivationOutcome::Loaded);
+  const auto used = f.Used();
+  ASSERT_EQ(used.size(), 5u);
+  EXPECT_EQ(used[0].Kind, kCheckKind);
+  EXPECT_EQ(used[0].Page, 1);
+  EXPECT_EQ(used[0].Text, f.Picture(2));
+  EXPECT_EQ(used[1].Kind, kMarkerKind);
+  EXPECT_EQ(used[1].Y, 2120);  // y plus half the report's spacing of 240
+  EXPECT_EQ(used[1].Width, 1000);
+  EXPECT_EQ(used[1].BackColour, "255");
+  EXPECT_EQ(f.canvas.Table.MarkerColour, 255);  // the marker tool takes the colour read
+  EXPECT_EQ(used[2].Kind, kYellowNoteKind);
+  EXPECT_EQ(used[2].Text, "First line\r\nSecond line");
+  EXPECT_EQ(used[2].FontName, "Arial");
+  EXPECT_TRUE(used[2].Bold);
+  EXPECT_FALSE(used[2].Italic);
+  EXPECT_EQ(used[2].ControlIndex, 1);
+  EXPECT_EQ(used[3].Kind, kTextNoteKind);
+  EXPECT_EQ(used[3].Text, "Call back");
+  EXPECT_EQ(used[3].FontName, "Tahoma");
+  EXPECT_EQ(used[3].FontSize, 8);
+  EXPECT_EQ(used[3].BackColour, std::to_string(RGB(255, 255, 128)));  // an empty colour gives yellow
+  EXPECT_EQ(used[3].ControlIndex, 4);  // every mark of the page counts
+  EXPECT_EQ(used[4].Page, 3);
+  EXPECT_EQ(used[4].X, 700);  // the column variable
+  EXPECT_EQ(used[4].Text, f.Picture(3));
+  // Step 1 of the undo history holds the table as loaded.
+  EXPECT_EQ(f.canvas.History.UndoStep, 1);
+  EXPECT_EQ(f.canvas.Table.AnnotationsChanged, 0);
+}
+
+TEST(AnnotatedReport, BadValuesAndAFullTableWarnOncePerLoad) {
+  AnnotFixture f;
+  std::string many;
+  for (int i = 0; i < 30; ++i) many += "{CHECK=12ab,100,1}\r\n";
+  ASSERT_EQ(f.Load(ThreePageReport(many)), ActivationOutcome::Loaded);
+  ASSERT_EQ(f.boxes.shown.size(), 1u);
+  EXPECT_EQ(f.boxes.shown[0].text, "CHECK=12ab,100,1. <207>");
+  EXPECT_EQ(f.Used().size(), 30u);  // made all the same, at x 0
+
+  // More marks than the table holds: the first 2000 are kept, one warning.
+  std::string lots;
+  for (int i = 0; i < kMaxAnnotations + 5; ++i) lots += "{MARKER=100," + std::to_string(i + 1) + ",50,2}\r\n";
+  f.boxes.shown.clear();
+  f.surface.record = false;  // 2000 markers drawn on page 1 need no record
+  f.surface.Clear();
+  ASSERT_EQ(f.Load(ThreePageReport(lots), "big.kex"), ActivationOutcome::Loaded);
+  EXPECT_EQ(f.Used().size(), static_cast<size_t>(kMaxAnnotations));
+  EXPECT_EQ(f.boxes.shown.size(), 1u);
+}
+
+TEST(AnnotatedReport, AFailedWriteKeepsTheCopyAndTheMarks) {
+  AnnotFixture f;
+  ASSERT_EQ(f.Load(ThreePageReport()), ActivationOutcome::Loaded);
+  AnnotationTable& t = f.canvas.Table;
+  AnnotationEntry check = Entry(kCheckKind, 1, 500, 900);
+  check.Text = f.Picture(1);
+  t.Slot(t.NewSlot()) = check;
+  t.AnnotationsChanged = 1;
+  const std::string file = f.loader.CurrentReportFile;
+  ASSERT_TRUE(f.canvas.WriteAnnotatedReport(file, "", "", false, nullptr));
+  const std::string first = kextest::ReadFile(file + "wm2");
+  EXPECT_NE(first.find("{Check=500,900,1}"), std::string::npos);
+  EXPECT_EQ(t.AnnotationsChanged, 1);  // written, not packed
+  EXPECT_EQ(f.view.status, "Ready");
+  EXPECT_EQ(f.view.Count("Status:<241>"), 1u);
+
+  // The settings copy gone: nothing is written, the user is told, the marks stay.
+  t.Slot(t.NewSlot()) = Entry(kMarkerKind, 2, 1, 2);
+  ::unlink((file + "$").c_str());
+  EXPECT_FALSE(f.canvas.WriteAnnotatedReport(file, "", "", false, nullptr));
+  EXPECT_EQ(kextest::ReadFile(file + "wm2"), first);
+  ASSERT_EQ(f.boxes.shown.size(), 1u);
+  EXPECT_EQ(f.boxes.shown[0].text.substr(0, 5), "<470>");
+  EXPECT_EQ(f.Used().size(), 2u);
+  EXPECT_EQ(t.AnnotationsChanged, 1);
+
+  // A pack that fails leaves the marks unsaved too; one that works saves them.
+  struct Packer : ReportPacker {
+    bool ok = false;
+    std::string source, destination;
+    bool PackReport(const std::string& s, const std::string& d, const std::string&) override {
+      source = s;
+      destination = d;
+      return ok;
+    }
+  } packer;
+  kextest::WriteFile(file + "$", "[HEADER]\r\n");
+  EXPECT_FALSE(f.canvas.WriteAnnotatedReport(file, f.dir / "out.kex", "", true, &packer));
+  EXPECT_EQ(t.AnnotationsChanged, 1);
+  packer.ok = true;
+  EXPECT_TRUE(f.canvas.WriteAnnotatedReport(file, f.dir / "out.kex", "", true, &packer));
+  EXPECT_EQ(packer.source, file + "wm2");
+  EXPECT_EQ(packer.destination, f.dir / "out.kex");
+  EXPECT_EQ(t.AnnotationsChanged, 0);
+}
