@@ -125,6 +125,20 @@ QtSurface::QtSurface(QPaintDevice* device) : device_(device) {
   scaleHeight_ = device->height() / pxPerTwipY_;
 }
 
+void QtSurface::SetOutputScale(double x, double y) {
+  if (!paged_) return;
+  if (!(x > 0) || !std::isfinite(x)) x = 1;
+  if (!(y > 0) || !std::isfinite(y)) y = 1;
+  pxPerTwipX_ = dpiX_ / kTwipsPerInch * x;
+  pxPerTwipY_ = dpiY_ / kTwipsPerInch * y;
+  scaleWidth_ = device_->width() / pxPerTwipX_;
+  scaleHeight_ = device_->height() / pxPerTwipY_;
+  metrics_.reset();
+  metricsFont_.reset();
+  painterFontValid_ = false;
+  originValid_ = false;
+}
+
 QtSurface::~QtSurface() {
   if (painter_.isActive()) painter_.end();
 }
@@ -165,7 +179,8 @@ const QFontMetricsF& QtSurface::Metrics() {
   QFont font;
   font.setFamily(FromCp1252(Font.name));
   double points = std::isfinite(Font.size) ? std::clamp(Font.size, 0.0, kMaxFontPoints) : 0;
-  font.setPixelSize(std::max(1, static_cast<int>(std::lround(points * dpiY_ / 72))));
+  // A point is 20 twips; the output scale of a printed page applies to text too.
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(points * 20 * pxPerTwipY_))));
   font.setBold(Font.bold);
   font.setItalic(Font.italic);
   font.setUnderline(Font.underline);

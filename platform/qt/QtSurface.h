@@ -39,6 +39,11 @@ class QtSurface : public Surface {
 
   // The screen page; a null image for printers.
   const QImage& Image() const { return image_; }
+  // A printer or PDF page drawn `x` and `y` times its size (the printer's
+  // zoom; a report page squeezed onto smaller paper); text scales along.
+  // Surface units keep their meaning, so ScaleWidth and ScaleHeight grow as
+  // the output shrinks. Other surfaces ignore it.
+  void SetOutputScale(double x, double y);
   // Device pixels an inch in x and y (logical pixels on the screen page).
   double DpiX() const { return dpiX_; }
   double DpiY() const { return dpiY_; }

@@ -1,0 +1,202 @@
+#include "control/ControlPrinter.h"
+
+#include <QPageLayout>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include "common/TextFile.h"
+#include "platform/qt/Encoding.h"
+#include "platform/qt/QtSurface.h"
+
+namespace kex {
+namespace {
+
+constexpr double kTwipsPerPoint = 20;
+
+QPageLayout::Orientation ToQt(int orientation) {
+  return orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
+}  // namespace
+
+std::vector<std::string> QtPrinterCatalog::PrinterNames() {
+  std::vector<std::string> names;
+  for (const QString& name : QPrinterInfo::availablePrinterNames()) names.push_back(ToCp1252(name));
+  return names;
+}
+
+std::string QtPrinterCatalog::DefaultPrinter() {
+  const QString name = QPrinterInfo::defaultPrinterName();
+  if (!name.isEmpty()) return ToCp1252(name);
+  const QStringList all = QPrinterInfo::availablePrinterNames();
+  return all.isEmpty() ? std::string() : ToCp1252(all.front());
+}
+
+ControlPrinter::ControlPrinter(PrinterCatalog& catalog) : catalog_(catalog) {
+  Font.name = "Arial";
+  Font.size = 10;
+}
+
+ControlPrinter::~ControlPrinter() {
+  // A job nobody ended is thrown away, as a printer object does when its
+  // owner goes; jobs already ended into one document are kept.
+  if (surface_) KillDoc();
+}
+
+const std::string& ControlPrinter::DeviceName() {
+  if (!device_) device_ = catalog_.DefaultPrinter();
+  return *device_;
+}
+
+void ControlPrinter::SetCurrentPrinter(const std::string& name) { device_ = name; }
+
+bool ControlPrinter::CanPrint() { return pdf_.has_value() || !DeviceName().empty(); }
+
+void ControlPrinter::SetPdfTarget(std::optional<PdfTarget> target) {
+  FinishDocument();
+  pdf_ = std::move(target);
+  pdfFiles_.clear();
+}
+
+std::string ControlPrinter::NextPdfFile() {
+  if (pdfFiles_.empty() || pdf_->OneDocument) return pdf_->File;
+  std::string base = pdf_->File;
+  std::string ext;
+  const size_t dot = base.rfind('.');
+  const size_t slash = base.rfind('/');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+    ext = base.substr(dot);
+    base.resize(dot);
+  }
+  return base + "-" + std::to_string(pdfFiles_.size() + 1) + ext;
+}
+
+void ControlPrinter::ApplySettings(QPagedPaintDevice& device) {
+  if (Paper && Paper->isValid()) device.setPageSize(*Paper);
+  device.setPageOrientation(ToQt(Orientation));
+}
+
+QSizeF ControlPrinter::PaperPoints() {
+  QPageSize size = Paper && Paper->isValid() ? *Paper : QPageSize(QPageSize::A4);
+  if (!Paper && !pdf_ && !DeviceName().empty()) {
+    const QPrinterInfo info = QPrinterInfo::printerInfo(FromCp1252(DeviceName()));
+    if (!info.isNull() && info.defaultPageSize().isValid()) size = info.defaultPageSize();
+  }
+  const QSizeF points = size.sizePoints();
+  return Orientation == 2 ? points.transposed() : points;
+}
+
+double ControlPrinter::Width() { return PaperPoints().width() * kTwipsPerPoint; }
+
+double ControlPrinter::Height() { return PaperPoints().height() * kTwipsPerPoint; }
+
+Surface& ControlPrinter::Page() {
+  if (surface_) {
+    if (deferredEnd_) {
+      // One document for every job: the next job goes on on a new page.
+      deferredEnd_ = false;
+      surface_->NewPage();
+    }
+    return *surface_;
+  }
+  if (pdf_) {
+    const std::string file = NextPdfFile();
+    if (pdf_->UsePdfWriter) {
+      auto writer = std::make_unique<QPdfWriter>(PathToQt(file));
+      writer->setTitle(FromCp1252(DocumentName));
+      writer->setPageMargins(QMarginsF(0, 0, 0, 0));
+      job_ = std::move(writer);
+    } else {
+      auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+      printer->setOutputFormat(QPrinter::PdfFormat);
+      printer->setOutputFileName(PathToQt(file));
+      printer->setDocName(FromCp1252(DocumentName));
+      printer->setFullPage(true);
+      if (Duplex) printer->setDuplex(*Duplex == kDuplexVertical     ? QPrinter::DuplexLongSide
+                                     : *Duplex == kDuplexHorizontal ? QPrinter::DuplexShortSide
+                                                                    : QPrinter::DuplexNone);
+      job_ = std::move(printer);
+    }
+    if (pdfFiles_.empty() || !pdf_->OneDocument) pdfFiles_.push_back(file);
+  } else {
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setPrinterName(FromCp1252(DeviceName()));
+    printer->setDocName(FromCp1252(DocumentName));
+    if (Duplex) printer->setDuplex(*Duplex == kDuplexVertical     ? QPrinter::DuplexLongSide
+                                   : *Duplex == kDuplexHorizontal ? QPrinter::DuplexShortSide
+                                                                  : QPrinter::DuplexNone);
+    job_ = std::move(printer);
+  }
+  ApplySettings(*job_);
+  surface_ = std::make_unique<QtSurface>(job_.get());
+  const double zoom = Zoom > 0 ? Zoom / 100 : 1;
+  const double paperWidth = Width(), paperHeight = Height();
+  const double fitX = FitWidth > 0 && paperWidth > 0 ? paperWidth / FitWidth : 1;
+  const double fitY = FitHeight > 0 && paperHeight > 0 ? paperHeight / FitHeight : 1;
+  surface_->SetOutputScale(zoom * fitX, zoom * fitY);
+  surface_->Font = Font;
+  surface_->ForeColor = ForeColor;
+  surface_->FontTransparent = FontTransparent;
+  surface_->ScaleLeft = ScaleLeft;
+  return *surface_;
+}
+
+void ControlPrinter::KeepState() {
+  Font = surface_->Font;
+  ForeColor = surface_->ForeColor;
+  FontTransparent = surface_->FontTransparent;
+  ScaleLeft = surface_->ScaleLeft;
+}
+
+void ControlPrinter::NewPage() { Page().NewPage(); }
+
+void ControlPrinter::EndDoc() {
+  if (!surface_) return;
+  KeepState();
+  if (pdf_ && pdf_->OneDocument) {
+    deferredEnd_ = true;
+    return;
+  }
+  FinishDocument();
+}
+
+void ControlPrinter::FinishDocument() {
+  if (!surface_) return;
+  deferredEnd_ = false;
+  surface_->EndDoc();
+  surface_.reset();
+  job_.reset();
+}
+
+void ControlPrinter::KillDoc() {
+  if (!surface_) return;
+  KeepState();
+  if (deferredEnd_) {
+    // The jobs ended before stay; only the running one would be lost.
+    FinishDocument();
+    return;
+  }
+  surface_->KillDoc();
+  surface_.reset();
+  job_.reset();
+}
+
+Surface* ControlPrinter::Measuring() {
+  const std::string& name = DeviceName();
+  if (name.empty()) return nullptr;
+  if (!measuring_ || measuringDevice_ != name) {
+    measuring_.reset();
+    measuringPrinter_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    measuringPrinter_->setPrinterName(FromCp1252(name));
+    if (!measuringPrinter_->isValid()) {
+      measuringPrinter_.reset();
+      return nullptr;
+    }
+    measuring_ = std::make_unique<QtSurface>(measuringPrinter_.get());
+    measuringDevice_ = name;
+  }
+  return measuring_.get();
+}
+
+}  // namespace kex

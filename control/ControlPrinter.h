@@ -1,0 +1,142 @@
+#pragma once
+// The printer object of the control: the current printer (one of the
+// printers CUPS offers, through Qt PrintSupport), its page settings, and the
+// print job drawn on it. A job begins with the first thing drawn and goes to
+// the spooler as one document at EndDoc; the next drawing begins a new job.
+// Output can be sent to PDF files instead of a printer.
+#include <QPageSize>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Surface.h"
+
+class QPagedPaintDevice;
+class QPrinter;
+
+namespace kex {
+
+class QtSurface;
+
+// The installed printers, in the platform's order.
+class PrinterCatalog {
+ public:
+  virtual ~PrinterCatalog() = default;
+  virtual std::vector<std::string> PrinterNames() = 0;
+  // The system's default printer; "" when there is none.
+  virtual std::string DefaultPrinter() = 0;
+};
+
+// The printers CUPS offers, through QPrinterInfo.
+class QtPrinterCatalog : public PrinterCatalog {
+ public:
+  std::vector<std::string> PrinterNames() override;
+  std::string DefaultPrinter() override;
+};
+
+// A fixed list, for tests and for hosts that print to PDF only.
+class FixedPrinterCatalog : public PrinterCatalog {
+ public:
+  explicit FixedPrinterCatalog(std::vector<std::string> names = {}) : names_(std::move(names)) {}
+  std::vector<std::string> PrinterNames() override { return names_; }
+  std::string DefaultPrinter() override { return names_.empty() ? std::string() : names_.front(); }
+
+ private:
+  std::vector<std::string> names_;
+};
+
+// Where printed pages go instead of a printer: PDF files. The first job
+// writes `File`; later jobs write NAME-2.pdf, NAME-3.pdf, ... beside it,
+// unless OneDocument keeps every job in the one file.
+struct PdfTarget {
+  std::string File;
+  bool OneDocument = false;
+  bool UsePdfWriter = false;  // QPdfWriter; else a QPrinter in PDF format
+};
+
+// Duplex modes as report settings give them: 1 one-sided, 2 long edge,
+// 3 short edge.
+constexpr int kDuplexSimplex = 1;
+constexpr int kDuplexVertical = 2;
+constexpr int kDuplexHorizontal = 3;
+
+class ControlPrinter {
+ public:
+  explicit ControlPrinter(PrinterCatalog& catalog);
+  ~ControlPrinter();
+  ControlPrinter(const ControlPrinter&) = delete;
+  ControlPrinter& operator=(const ControlPrinter&) = delete;
+
+  PrinterCatalog& Catalog() { return catalog_; }
+
+  // The current printer: the default one until another is chosen; "" when
+  // no printer is installed.
+  const std::string& DeviceName();
+  // Makes the installed printer `name` current (as written in the catalog).
+  void SetCurrentPrinter(const std::string& name);
+  // True when pages can go somewhere: a printer, or a PDF target.
+  bool CanPrint();
+
+  void SetPdfTarget(std::optional<PdfTarget> target);
+  const std::optional<PdfTarget>& Pdf() const { return pdf_; }
+  // The files the PDF target has written so far, in job order.
+  const std::vector<std::string>& PdfFiles() const { return pdfFiles_; }
+
+  // Page settings; each job takes those in force when it begins.
+  int Orientation = 1;  // 2: landscape
+  std::optional<int> Duplex;
+  std::optional<QPageSize> Paper;  // none: the printer's own paper
+  double Zoom = 100;               // per cent
+  // A report page larger than the paper squeezed onto it: the twips the
+  // paper's width and height stand for (0: the paper's own).
+  double FitWidth = 0, FitHeight = 0;
+  std::string DocumentName = "Kex";
+
+  // The printer object's state, kept between jobs like the classic object:
+  // font, colours, origin.
+  SurfaceFont Font;
+  int32_t ForeColor = 0;
+  bool FontTransparent = true;
+  double ScaleLeft = 0;
+
+  // Width and height of the paper in twips, as the current settings give it.
+  double Width();
+  double Height();
+
+  // The job's drawing surface; begins a job when none is running.
+  Surface& Page();
+  bool JobRunning() const { return surface_ != nullptr; }
+  void NewPage();
+  // Ends the job: its pages go to the spooler (or the PDF file). With a
+  // one-document PDF target the file stays open for the next job until
+  // FinishDocument.
+  void EndDoc();
+  void FinishDocument();
+  // Throws the running job away.
+  void KillDoc();
+
+  // A surface over the current printer for measuring text, drawing nothing;
+  // null when no printer is installed.
+  Surface* Measuring();
+
+ private:
+  void ApplySettings(QPagedPaintDevice& device);
+  QSizeF PaperPoints();
+  std::string NextPdfFile();
+  void KeepState();
+
+  PrinterCatalog& catalog_;
+  std::optional<std::string> device_;
+  std::optional<PdfTarget> pdf_;
+  std::vector<std::string> pdfFiles_;
+  std::unique_ptr<QPagedPaintDevice> job_;
+  std::unique_ptr<QtSurface> surface_;
+  bool deferredEnd_ = false;
+  std::unique_ptr<QPrinter> measuringPrinter_;
+  std::unique_ptr<QtSurface> measuring_;
+  std::string measuringDevice_;
+};
+
+}  // namespace kex

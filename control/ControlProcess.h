@@ -1,0 +1,126 @@
+#pragma once
+// What every Kex in one process shares: the folders, the page limit, the
+// language texts, the print settings, the last print arguments and options,
+// the printer object and the print job with its line store. The library
+// keeps one for its hosts (Shared); a test builds a fresh one.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/Folders.h"
+#include "common/LanguageTable.h"
+#include "control/ControlPrinter.h"
+#include "control/PrintSettings.h"
+#include "platform/net/Downloader.h"
+
+namespace kex {
+
+class Clock;
+class MessageBoxes;
+class QtSurface;
+class PrintSetupDialog;
+struct PrintJob;
+
+// The fields of the last expert-mode string; they stay until the next one.
+struct ExpertFields {
+  std::string ExpertModeText;
+  std::string ExpertPrinter;
+  std::string ExpertPageRange;
+  double ExpertCopies = 0;
+  double ExpertCollate = 0;
+  double ExpertEvenPages = 0;
+  double ExpertOddPages = 0;
+  std::string ExpertSection;
+  std::string ExpertZoom;
+};
+
+// The print options the driver works from; kept from one job to the next.
+struct ControlPrintOptions {
+  std::string PrinterName;
+  double Copies = 1;
+  int Collate = 0;
+  int EvenPages = 1;
+  int OddPages = 1;
+  int PrintAllPages = 1;
+  std::string PageRange;
+  std::string PrintSection;
+  std::string PrintZoom = "100";
+  std::string PrintMarks = "1";  // "1": annotations are printed
+  int FitPage = 0;
+  int PrintConfirmed = 0;
+  int PrintOutcome = 0;  // 0 printed or queued, 6 cancelled
+};
+
+// What PrintReport keeps for the print driver and the print interpreter.
+struct PrintRequest {
+  char TrimFlag = 'Y';
+  int16_t ShowNonPrinting = 0;
+  int16_t RefreshDownloads = 0;
+  int16_t PromptForPrinter = 0;
+  int16_t AllowReportPrograms = 0;
+  std::string CurrentReportFile;
+  std::string ReportAddress;
+  std::string PictureBaseFolder;
+  // The report came from the web or out of a pack: the files it names
+  // itself are confined to its own folder.
+  bool Confined = false;
+  ExpertFields Expert;
+};
+
+struct ControlProcess {
+ private:
+  // First, so the services below can refer to them.
+  std::unique_ptr<PrinterCatalog> ownCatalog_;
+  std::unique_ptr<MessageBoxes> ownBoxes_;
+  std::unique_ptr<Clock> ownClock_;
+
+ public:
+  // Services left null get the library's own: the printers CUPS offers,
+  // message boxes on standard error (Qt boxes when a widget application
+  // runs), the system clock.
+  explicit ControlProcess(PrinterCatalog* catalog = nullptr, MessageBoxes* boxes = nullptr,
+                          Clock* clock = nullptr);
+  ~ControlProcess();
+  ControlProcess(const ControlProcess&) = delete;
+  ControlProcess& operator=(const ControlProcess&) = delete;
+
+  // The library's own, for the hosts' Kex objects. Makes a Qt application
+  // (offscreen when there is no display) when the host has none.
+  static ControlProcess& Shared();
+
+  Folders Dirs;
+  std::string FolderError;  // why the work folder could not be made; "" when it was
+  LanguageTable Language;
+  ControlPrintSettings PrintSettings;
+  PrintRequest Request;
+  ControlPrintOptions Options;
+
+  MessageBoxes& Boxes;
+  Clock& Time;
+  Downloader Net;
+  ControlPrinter Printer;
+  // The print dialog PrintReport shows; null: the library's own.
+  PrintSetupDialog* Dialog = nullptr;
+
+  // The measuring box: a hidden picture at screen resolution.
+  QtSurface& MeasuringBox();
+  // The job of the last PrintReport: its line store stays open until the
+  // next one.
+  PrintJob& Job();
+
+ private:
+  std::unique_ptr<QtSurface> measuringBox_;
+  std::unique_ptr<PrintJob> job_;
+};
+
+// The folder of the library's own file (the program folder of the control).
+std::string ControlProgramFolder();
+
+// The control's work folder: TEMP, else TMP, with "/Kex" added (cut at a
+// ";"); else $XDG_RUNTIME_DIR/kex; else /tmp/kex-<uid>.
+std::string ControlWorkFolder();
+
+// The instance start: folders, page limit, work folders, language texts.
+void InitializeControlProcess(ControlProcess& process);
+
+}  // namespace kex

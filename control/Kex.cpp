@@ -1,0 +1,163 @@
+#include "control/Kex.h"
+
+#include <dirent.h>
+#include <cctype>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "common/Numbers.h"
+#include "common/Paths.h"
+#include "common/TextFile.h"
+#include "control/ControlProcess.h"
+#include "platform/FileLookup.h"
+#include "platform/Processes.h"
+
+namespace kex {
+namespace {
+
+constexpr const char* kViewerProgram = "kex";
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A text that is a number as a whole: sign, digits with one ".", an
+// exponent; or &H hexadecimal, &O octal digits.
+bool IsWholeNumberText(const std::string& t) {
+  size_t i = 0;
+  if (t.size() > 2 && t[0] == '&' && (t[1] == 'H' || t[1] == 'h' || t[1] == 'O' || t[1] == 'o')) {
+    const bool hex = t[1] == 'H' || t[1] == 'h';
+    for (i = 2; i < t.size(); ++i)
+      if (!(hex ? std::isxdigit(static_cast<unsigned char>(t[i])) != 0 : (t[i] >= '0' && t[i] <= '7')))
+        return false;
+    return true;
+  }
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  bool digits = false;
+  while (i < t.size() && IsDigit(t[i])) ++i, digits = true;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    while (i < t.size() && IsDigit(t[i])) ++i, digits = true;
+  }
+  if (!digits) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E' || t[i] == 'd' || t[i] == 'D')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    bool exponent = false;
+    while (i < t.size() && IsDigit(t[i])) ++i, exponent = true;
+    if (!exponent) return false;
+  }
+  return i == t.size();
+}
+
+bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Deletes `pattern` (a file name, or one holding "*" and "?") in its folder:
+// only plain files directly inside it, names compared without regard to
+// case. False when nothing matched or a deletion failed.
+bool DeleteMatchingFiles(const std::string& path) {
+  const std::string local = ToLocalSeparators(path);
+  std::string folder = FolderPart(local);
+  const std::string name = local.substr(folder.size());
+  if (name.empty()) return false;
+  if (!HasWildcard(name)) {
+    const std::string file = FindFileAnyCase(local);
+    return IsRegularFile(file) && ::unlink(file.c_str()) == 0;
+  }
+  if (folder.empty()) folder = "./";
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return false;
+  std::vector<std::string> matches;
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string entryName = entry->d_name;
+    if (entryName == "." || entryName == "..") continue;
+    if (::fnmatch(name.c_str(), entryName.c_str(), FNM_CASEFOLD | FNM_PERIOD) == 0)
+      matches.push_back(folder + entryName);
+  }
+  ::closedir(dir);
+  bool ok = false;
+  for (const std::string& file : matches) {
+    if (!IsRegularFile(file)) continue;
+    if (::unlink(file.c_str()) != 0) return false;
+    ok = true;
+  }
+  return ok;
+}
+
+}  // namespace
+
+std::string Variant::Text() const {
+  if (const auto* text = std::get_if<std::string>(&value_)) return *text;
+  if (const auto* number = std::get_if<double>(&value_)) return NumberToText(*number);
+  return {};
+}
+
+bool Variant::ToNumber(double& number) const {
+  if (const auto* n = std::get_if<double>(&value_)) {
+    number = *n;
+    return true;
+  }
+  if (IsEmpty()) {
+    number = 0;
+    return true;
+  }
+  const std::string text = TrimBlanks(std::get<std::string>(value_));
+  if (!IsWholeNumberText(text)) return false;
+  number = NumberFromText(text);
+  return true;
+}
+
+double Variant::LeadingNumber() const {
+  if (const auto* n = std::get_if<double>(&value_)) return *n;
+  return NumberFromText(Text());
+}
+
+Kex::Kex() : process_(ControlProcess::Shared()) { Initialize(); }
+
+Kex::Kex(ControlProcess& process) : process_(process) { Initialize(); }
+
+Kex::~Kex() = default;
+
+void Kex::Initialize() { InitializeControlProcess(process_); }
+
+void Kex::Fail(const std::string& why) {
+  Response = kResponseFailed;
+  lastError_ = why;
+}
+
+void Kex::ViewKexReport() {
+  std::string options;
+  if (!ViewerArguments.empty()) {
+    options = "/" + ViewerArguments;
+  } else {
+    if (EditionEnabled == 1) options += "E";
+    if (DirButtons == 0) options += "D";
+    if (SizeButtons == 0) options += "Z";
+    if (PrintButtons == 0) options += "P";
+    if (SendByEMailButton == 0) options += "M";
+    if (OpenButton == 0) options += "O";
+    if (SaveButton == 0) options += "S";
+    if (ExportButton == 0) options += "X";
+    if (FindButtons == 0) options += "F";
+  }
+  if (!options.empty()) options = "/" + options;
+  // The report and the options each as one argument, never through a shell.
+  std::vector<std::string> args;
+  const std::string report = KexFileName.Text();
+  if (!report.empty()) args.push_back(report);
+  if (!options.empty()) args.push_back(options);
+  StartProgram(FindFileAnyCase(process_.Dirs.ProgramFolder + "/" + kViewerProgram), args);
+}
+
+void Kex::KillReport() {
+  Response = kResponseDone;
+  if (!DeleteMatchingFiles(KexFileName.Text())) Response = kResponseDeleteFailed;
+}
+
+}  // namespace kex

@@ -1,0 +1,88 @@
+#include "control/ReportIncludes.h"
+
+#include "common/Fields.h"
+#include "common/Paths.h"
+#include "common/TextFile.h"
+#include "convert/WorkFiles.h"
+#include "document/DownloadCache.h"
+#include "platform/FileLookup.h"
+
+namespace kex {
+namespace {
+
+bool IsPlainName(const std::string& name) {
+  return !name.empty() && name.find_first_of("/\\:") == std::string::npos && name != "." && name != "..";
+}
+
+// The local file an include names; "" when it may not or cannot be had.
+std::string IncludedFile(const std::string& name, const IncludeRules& rules) {
+  if (name.empty()) return {};
+  std::string address = name;
+  const bool web = HasWebScheme(name) || ClassifyAddress(address) == kWebAddress;
+  auto fetch = [&](const std::string& url) -> std::string {
+    if (!rules.Net) return {};
+    CacheFetch got;
+    return FetchIntoCache(*rules.Net, rules.CacheFolder, url, true, got) ? got.path : std::string();
+  };
+  if (web && (!rules.Confined || HasWebScheme(address))) return fetch(address);
+  if (rules.Confined) {
+    if (!rules.WebBase.empty() && ClassifyPath(name) == kRelativePath && name.find("..") == std::string::npos)
+      return fetch(rules.WebBase + ToLocalSeparators(name));
+    if (!IsPlainName(name)) return {};
+    return FindFileAnyCase(rules.ReportFolder + name);
+  }
+  const std::string local = ToLocalSeparators(name);
+  if (ClassifyPath(local) == kRelativePath && !rules.ReportFolder.empty()) {
+    const std::string beside = FindFileAnyCase(rules.ReportFolder + local);
+    if (FileExists(beside) == 1) return beside;
+  }
+  return FindFileAnyCase(local);
+}
+
+}  // namespace
+
+std::string IncludeErrorLine(char open, char close, const std::string& message) {
+  const std::string o(1, open), c(1, close);
+  return o + "100" + c + message + o + "\\N" + c;
+}
+
+bool ExpandIncludes(const std::string& source, const std::string& target, const IncludeRules& rules,
+                    std::string& error) {
+  LineReader in(source);
+  if (!in.IsOpen()) {
+    error = source + ": cannot be read.";
+    return false;
+  }
+  AtomicLineWriter out(target);
+  if (!out.IsOpen()) {
+    error = out.Error();
+    return false;
+  }
+  const std::string prefix = Upper(std::string(1, rules.OpenDelimiter) + "COPY=");
+  std::string line, included;
+  while (in.Next(line)) {
+    const std::string trimmed = TrimBlanks(line);
+    const std::string& head = rules.Indented ? trimmed : line;
+    if (Upper(head.substr(0, prefix.size())) != prefix) {
+      out.Line(line);
+      continue;
+    }
+    std::string name = NthField(trimmed, 2, "=");
+    if (!name.empty()) name.pop_back();  // the close delimiter
+    const std::string path = IncludedFile(TrimBlanks(name), rules);
+    LineReader inc(path);
+    if (path.empty() || !inc.IsOpen()) {
+      out.Line(rules.ErrorLine);
+      continue;
+    }
+    while (inc.Next(included)) out.Line(included);
+    if (inc.Failed()) out.Line(rules.ErrorLine);
+  }
+  if (in.Failed()) {
+    error = source + ": read error.";
+    return false;
+  }
+  return out.Commit(error);
+}
+
+}  // namespace kex

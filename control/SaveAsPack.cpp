@@ -1,0 +1,146 @@
+// Packing a report with the pictures and sounds it names, after turning
+// a data file or a listing into a report first.
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "common/Paths.h"
+#include "common/Settings.h"
+#include "common/TextFile.h"
+#include "control/ControlConversions.h"
+#include "control/ControlProcess.h"
+#include "control/Kex.h"
+#include "control/ReportIncludes.h"
+#include "control/ReportKinds.h"
+#include "convert/KdnMerge.h"
+#include "convert/KtpMerge.h"
+#include "convert/TextToReport.h"
+#include "document/PackFile.h"
+#include "output/PackReport.h"
+#include "platform/Clock.h"
+#include "platform/FileLookup.h"
+#include "platform/MessageBoxes.h"
+#include "platform/net/SafeFiles.h"
+
+namespace kex {
+namespace {
+
+constexpr int kTextIncludeFailed = 98;
+constexpr int kTextPackFailed = 290;
+constexpr int kTextNoAccess = 47;
+constexpr const char* kPackFailedTitle = "Error";
+
+char Delimiter(const std::string& report, const char* key, char fallback) {
+  const std::string value = ReadSettingValue(report, key).value_or("");
+  return value.empty() ? fallback : value[0];
+}
+
+bool CopyFile(const std::string& from, const std::string& to, std::string& error) {
+  std::string bytes;
+  if (!ReadWholeFile(from, bytes)) {
+    error = from + ": cannot be read.";
+    return false;
+  }
+  return WriteFileAtomically(to, bytes, &error);
+}
+
+}  // namespace
+
+void Kex::SaveAsPack(Variant& NameOfPackedFile) {
+  ControlProcess& p = process_;
+  lastError_.clear();
+  p.Dirs.DataFolder = DataFolder();
+  p.Dirs.WorkFolder = ControlWorkFolder();
+  Response = kResponseDone;
+  const std::string input = KexFileName.Text();
+  p.Request.CurrentReportFile = input;
+  const std::string target = NameOfPackedFile.Text();
+  if (input.empty()) {
+    Response = kResponseNoFileName;
+    return;
+  }
+  const InputKind kind = PackKindOf(input);
+  if (kind == InputKind::None) {
+    Response = kResponseNotPackable;
+    return;
+  }
+  const std::string local = FindFileAnyCase(ToLocalSeparators(input));
+  if (IsPackFile(local) == kIsPackFile) {
+    std::string error;
+    if (!CopyFile(local, target, error)) return Fail(error);
+    Response = kResponseAlreadyPacked;
+    return;
+  }
+  std::string error;
+  p.FolderError.clear();
+  if (!CreateWorkFolders(p.Dirs, FolderOwner::Control, &error)) return Fail(error);
+
+  // Data files and listings become a report in the work folder first.
+  ControlConversions conversions(p);
+  ConversionContext& ctx = conversions.Context();
+  const std::string converted = ConvertedReportPath(p.Dirs.WorkFolder, input);
+  std::string report = local;
+  bool ok = true;
+  std::string templateUsed;
+  const MergeRequest request{input, true};
+  switch (kind) {
+    case InputKind::Txt:
+    case InputKind::Lst:
+    case InputKind::Prn: {
+      LoadPrintSettings(p.Dirs.DataFolder, p.PrintSettings);
+      const TextInputKind textKind = kind == InputKind::Txt   ? TextInputKind::Txt
+                                     : kind == InputKind::Lst ? TextInputKind::Lst
+                                                              : TextInputKind::Prn;
+      ok = ConvertTextByProfile(local, converted, ConversionProfile(p.PrintSettings, textKind), ctx, error);
+      report = converted;
+      break;
+    }
+    case InputKind::Ktp:
+      ok = MergeRecordsIntoTemplate(local, converted, "", request, ctx, templateUsed, error);
+      report = converted;
+      break;
+    case InputKind::Kdn:
+      ok = MergeVariablesIntoTemplate(local, converted, request, ctx, templateUsed, error);
+      report = converted;
+      break;
+    default:
+      break;
+  }
+  if (!ok) return Fail(error.empty() ? input + ": cannot be turned into a report." : error);
+  p.Request.CurrentReportFile = report;
+
+  IncludeRules rules;
+  rules.OpenDelimiter = Delimiter(report, "OPEN", '{');
+  rules.CloseDelimiter = Delimiter(report, "CLOSE", '}');
+  rules.Indented = true;
+  rules.ErrorLine = IncludeErrorLine(rules.OpenDelimiter, rules.CloseDelimiter, p.Language(kTextIncludeFailed));
+  rules.ReportFolder = FolderPart(local);
+  // The caller's own report is never rewritten: its expansion is a work copy.
+  const std::string expanded =
+      (report == local ? ConvertedReportPath(p.Dirs.WorkFolder, input) : report) + ".2";
+  if (!ExpandIncludes(report, expanded, rules, error)) return Fail(error);
+  std::string packed = expanded;
+  if (report != local && ::rename(expanded.c_str(), report.c_str()) == 0) packed = report;
+
+  std::string destination = target;
+  if (!Upper(destination).ends_with(".KEX")) destination += ".Kex";
+  PackOptions options;
+  options.WorkFolder = p.Dirs.WorkFolder;
+  options.CacheFolder = WorkSubfolder(p.Dirs, "Cache");
+  options.OpenDelimiter = rules.OpenDelimiter;
+  options.CloseDelimiter = rules.CloseDelimiter;
+  options.ShiftKey = AssembleBuiltInShiftKey();
+  options.Now = p.Time.Now();
+  const PackResult result = PackReport(packed, destination, ReportBaseFolder(input), options);
+  if (result.status != PackStatus::Packed) {
+    p.Boxes.Show(p.Language(kTextPackFailed) + " " + p.Language(kTextNoAccess), kPackFailedTitle,
+                 BoxIcon::Critical, BoxButtons::Ok);
+    return Fail(result.error.empty() ? destination + ": the pack cannot be written." : result.error);
+  }
+  if (!result.Missing.empty()) {
+    lastError_ = "Not in the pack:";
+    for (const std::string& name : result.Missing) lastError_ += " " + name;
+  }
+}
+
+}  // namespace kex

@@ -1,0 +1,141 @@
+#pragma once
+// A fresh control in its own folders: PROGRAMDATA and TEMP point into a
+// temporary folder, the program folder holds a copy of the language file,
+// no printer is installed unless a test names some, and pages printed go
+// into PDF files read back with pdftotext.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/LanguageTable.h"
+#include "control/ControlProcess.h"
+#include "control/Kex.h"
+#include "platform/Clock.h"
+#include "platform/MessageBoxes.h"
+#include "support/TestSupport.h"
+
+namespace kex {
+inline void PrintTo(const Variant& v, std::ostream* os) {
+  if (v.IsEmpty()) *os << "(empty)";
+  else if (v.IsNumber()) *os << v.Text();
+  else *os << '"' << v.Text() << '"';
+}
+}  // namespace kex
+
+namespace kextest {
+
+inline std::string RunCommand(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// The text of a PDF, pages separated by form feeds.
+inline std::string PdfText(const std::string& pdf) {
+  return RunCommand("pdftotext -layout '" + pdf + "' - 2>/dev/null");
+}
+
+inline int PdfPages(const std::string& pdf) {
+  const std::string info = RunCommand("pdfinfo '" + pdf + "' 2>/dev/null");
+  const size_t at = info.find("Pages:");
+  if (at == std::string::npos) return -1;
+  return std::atoi(info.c_str() + at + 6);
+}
+
+// The text of each page.
+inline std::vector<std::string> PdfPageTexts(const std::string& pdf) {
+  std::vector<std::string> pages;
+  std::string text = PdfText(pdf);
+  size_t start = 0;
+  while (true) {
+    size_t ff = text.find('\f', start);
+    if (ff == std::string::npos) break;
+    pages.push_back(text.substr(start, ff - start));
+    start = ff + 1;
+  }
+  return pages;
+}
+
+inline void WriteProgram(const std::string& path, const std::string& body) {
+  WriteFile(path, "#!/bin/sh\n" + body);
+  ::chmod(path.c_str(), 0755);
+}
+
+inline void WriteLoggingProgram(const std::string& path, const std::string& log) {
+  WriteProgram(path,
+               "out=\"argc=$#\n\"\n"
+               "for a in \"$@\"; do out=\"$out[$a]\n\"; done\n"
+               "printf '%s' \"$out\" >> '" + log + "'\n");
+}
+
+// The log once something was written to it, or "" after a generous wait
+// (the program runs on its own).
+inline std::string AwaitFile(const std::string& path) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < until) {
+    std::string text = ReadFile(path);
+    if (!text.empty()) return text;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return {};
+}
+
+struct ControlFixture {
+  TempDir dir;
+  std::string programFolder = dir / "program";
+  std::string dataFolder = dir / "data/Kex";
+  std::string workFolder = dir / "temp/Kex";
+  EnvGuard programData{"PROGRAMDATA", dir / "data"};
+  EnvGuard temp{"TEMP", dir / "temp"};
+  EnvGuard tmp{"TMP", std::nullopt};
+  kex::ScriptedMessageBoxes boxes;
+  // 5 March 2024, 09:05:03.
+  kex::FixedClock clock{kex::LocalDateTime{2024, 3, 5, 9, 5, 3, 2}};
+  std::unique_ptr<kex::FixedPrinterCatalog> catalog;
+  std::unique_ptr<kex::ControlProcess> process;
+  std::unique_ptr<kex::Kex> kex;
+
+  explicit ControlFixture(std::vector<std::string> printers = {}) {
+    ::mkdir(programFolder.c_str(), 0755);
+    ::mkdir((dir / "data").c_str(), 0755);
+    ::mkdir(dataFolder.c_str(), 0755);
+    ::mkdir((dir / "temp").c_str(), 0755);
+    WriteFile(programFolder + "/KEX.LNG", ReadFile(std::string(KEX_PROGRAM_DIR) + "/KEX.LNG"));
+    catalog = std::make_unique<kex::FixedPrinterCatalog>(std::move(printers));
+    process = std::make_unique<kex::ControlProcess>(catalog.get(), &boxes, &clock);
+    process->Dirs.ProgramFolder = programFolder;
+    kex = std::make_unique<kex::Kex>(*process);
+  }
+
+  // A file in the test's folder with `text`, its lines ended by CR LF.
+  std::string Write(const std::string& name, const std::string& text) {
+    std::string crlf;
+    for (char c : text) {
+      if (c == '\n') crlf += "\r\n";
+      else crlf += c;
+    }
+    const std::string path = dir / name;
+    WriteFile(path, crlf);
+    return path;
+  }
+
+  int ResponseCode() const {
+    double n = -1;
+    kex->Response.ToNumber(n);
+    return kex->Response.IsEmpty() ? -1 : static_cast<int>(n);
+  }
+};
+
+}  // namespace kextest

@@ -1,0 +1,159 @@
+// Listings turned into reports by the host's values, and reports packed
+// with what they name.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "common/LanguageTable.h"
+#include "control/ControlFixture.h"
+#include "document/PackContainer.h"
+#include "document/PackFile.h"
+
+namespace {
+
+using kex::Variant;
+using kextest::ControlFixture;
+using kextest::ReadFile;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+TEST(TxtToKex, WritesTheReportFromTheHostsValues) {
+  ControlFixture f;
+  const std::string listing = f.Write("in/list.txt", "");
+  ::mkdir((f.dir / "in").c_str(), 0755);
+  f.Write("in/list.txt", "Total {net}\n.b=y\n");
+  kextest::WriteFile(f.dataFolder + "/upper.cnv", "97=65\r\n");
+  Variant in = listing, out = f.dir / "list.kex", table = "upper", orientation = "landscape ",
+          length = 16840, width = 11900, font = "Courier New", size = 10;
+  f.kex->TxtToKex(in, out, table, orientation, length, width, font, size);
+  EXPECT_TRUE(f.kex->Response.IsEmpty()) << f.kex->LastError();
+  // The table worked on a copy, which the host's variable now names.
+  EXPECT_NE(in.Text(), listing);
+  EXPECT_EQ(ReadFile(listing), "Total {net}\r\n.b=y\r\n");
+  EXPECT_NE(ReadFile(in.Text()).find("Tot"), std::string::npos);
+
+  const std::vector<std::string> lines = Lines(ReadFile(out.Text()));
+  const std::vector<std::string> expected = {
+      "ORIENTATION=2", "REPORT_TITLE=list.txt", "PAGELENGTH=16840", "PAGEWIDTH=11900", "SPACING=250",
+      "MAXY=11400", "OPEN=\x01", "CLOSE=\x02", "[HEADER]", "\x01Trim=N\x02", "\x01" "F=Courier New;S=10\x02",
+      "\x01\\N\x02", "[DATA]", "\x01" "50\x02TotAl {net}\x01\\N\x02", "\x01" "B=Y\x02"};
+  EXPECT_EQ(lines, expected);
+}
+
+TEST(TxtToKex, AnInputThatCannotBeReadFailsTheCall) {
+  ControlFixture f;
+  Variant in = f.dir / "missing.txt", out = f.dir / "x.kex", table = "", orientation = 1, length = 16840,
+          width = 11900, font = "Arial", size = 10;
+  f.kex->TxtToKex(in, out, table, orientation, length, width, font, size);
+  EXPECT_EQ(f.ResponseCode(), kex::kResponseFailed);
+  EXPECT_FALSE(f.kex->LastError().empty());
+}
+
+// The pack's container entries, read after putting "PK" back and checking
+// the archive with unzip.
+std::vector<kex::PackEntry> PackEntries(ControlFixture& f, const std::string& pack, std::string& container) {
+  std::string bytes = ReadFile(pack);
+  EXPECT_EQ(bytes.substr(0, 2), "22");
+  bytes[0] = 'P', bytes[1] = 'K';
+  const std::string zip = f.dir / "check.zip";
+  kextest::WriteFile(zip, bytes);
+  EXPECT_NE(kextest::RunCommand("unzip -tq '" + zip + "' 2>&1").find("No errors"), std::string::npos);
+  container = f.dir / "container";
+  kextest::RunCommand("unzip -p '" + zip + "' > '" + container + "'");
+  std::vector<kex::PackEntry> entries;
+  EXPECT_TRUE(kex::ReadPackContainer(container, kex::AssembleBuiltInShiftKey(), entries));
+  return entries;
+}
+
+TEST(SaveAsPack, PacksTheReportWithItsPicturesAndIncludes) {
+  ControlFixture f;
+  ::mkdir((f.dir / "r").c_str(), 0755);
+  kextest::WriteFile(f.dir / "r/logo.bmp", "BM logo");
+  kextest::WriteFile(f.dir / "r/part.txt", "included line\r\n");
+  const std::string original =
+      "TITLE=x\r\n[HEADER]\r\n\r\n[DATA]\r\n  {PIC=" + f.dir / "r/logo.bmp" + ",0,0}  \r\n"
+      "{COPY=part.txt}\r\n{COPY=gone.txt}\r\n{PIC=LOGO.BMP}Text PIC=x\r\n";
+  const std::string report = f.dir / "r/report.kex";
+  kextest::WriteFile(report, original);
+  f.kex->KexFileName = report;
+  Variant target = f.dir / "out.pak";
+  f.kex->SaveAsPack(target);
+  EXPECT_EQ(f.ResponseCode(), kex::kResponseDone) << f.kex->LastError();
+  EXPECT_EQ(ReadFile(report), original);  // the caller's report stays as it was
+  EXPECT_FALSE(kextest::Exists(f.dir / "out.pak"));
+  const std::string pack = f.dir / "out.pak.Kex";
+  ASSERT_TRUE(kextest::Exists(pack));
+
+  std::string container;
+  const auto entries = PackEntries(f, pack, container);
+  ASSERT_EQ(entries.size(), 3u);
+  std::string flat = f.dir / "r/logo.bmp";
+  std::replace(flat.begin(), flat.end(), '/', '_');
+  EXPECT_EQ(entries[1].name, "$" + flat);
+  EXPECT_EQ(entries[2].name, "$LOGO.BMP");
+  const std::string bytes = ReadFile(container);
+  const std::string packed = bytes.substr(static_cast<size_t>(entries[0].offset),
+                                          static_cast<size_t>(entries[0].length));
+  const std::vector<std::string> expected = {
+      "TITLE=x", "[HEADER]", "[DATA]", "{PIC=$" + flat + ",0,0}", "included line",
+      "{100}" + f.process->Language(98) + "{\\N}", "{PIC=$LOGO.BMP}Text PIC=x"};
+  EXPECT_EQ(Lines(packed), expected);
+}
+
+TEST(SaveAsPack, ConvertsListingsAndKeepsANameEndingInKex) {
+  ControlFixture f;
+  const std::string listing = f.Write("list.txt", "one\ntwo\n");
+  f.kex->KexFileName = listing;
+  Variant target = f.dir / "out.KEX";
+  f.kex->SaveAsPack(target);
+  EXPECT_EQ(f.ResponseCode(), kex::kResponseDone) << f.kex->LastError();
+  EXPECT_TRUE(kextest::Exists(f.dir / "out.KEX"));
+  EXPECT_FALSE(kextest::Exists(f.dir / "out.KEX.Kex"));
+  EXPECT_TRUE(kextest::Exists(f.workFolder + "/list.txt.KEX"));
+  EXPECT_EQ(ReadFile(listing), "one\r\ntwo\r\n");
+  std::string container;
+  const auto entries = PackEntries(f, f.dir / "out.KEX", container);
+  ASSERT_EQ(entries.size(), 1u);
+  const std::string text = ReadFile(container).substr(static_cast<size_t>(entries[0].offset));
+  EXPECT_NE(text.find("REPORT_TITLE=list.txt"), std::string::npos);
+  EXPECT_NE(text.find("two"), std::string::npos);
+
+  // A pack file is only copied; the ".Kex" rule does not apply to it.
+  f.kex->KexFileName = f.dir / "out.KEX";
+  Variant copy = f.dir / "copy.pak";
+  f.kex->SaveAsPack(copy);
+  EXPECT_EQ(f.ResponseCode(), kex::kResponseAlreadyPacked);
+  EXPECT_EQ(ReadFile(f.dir / "copy.pak"), ReadFile(f.dir / "out.KEX"));
+}
+
+TEST(SaveAsPack, Refusals) {
+  ControlFixture f;
+  Variant target = f.dir / "out.kex";
+  f.kex->SaveAsPack(target);
+  EXPECT_EQ(f.ResponseCode(), kex::kResponseNoFileName);
+  f.kex->KexFileName = f.dir / "report.doc";
+  f.kex->SaveAsPack(target);
+  EXPECT_EQ(f.ResponseCode(), kex::kResponseNotPackable);
+  EXPECT_FALSE(kextest::Exists(target.Text()));
+
+  kextest::WriteFile(f.dir / "r.kex", "[HEADER]\r\n[DATA]\r\nx\r\n");
+  f.kex->KexFileName = f.dir / "r.kex";
+  Variant unwritable = f.dir / "no/such/folder/out.kex";
+  f.kex->SaveAsPack(unwritable);
+  EXPECT_EQ(f.ResponseCode(), kex::kResponseFailed);
+  ASSERT_EQ(f.boxes.shown.size(), 1u);
+  EXPECT_EQ(f.boxes.shown[0].text, f.process->Language(290) + " " + f.process->Language(47));
+  EXPECT_EQ(f.boxes.shown[0].title, "Error");
+}
+
+}  // namespace
