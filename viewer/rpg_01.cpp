@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFrame>
 #include <QGuiApplication>
@@ -1566,7 +1567,8 @@ std::string rpg_01::AskReportFile() {
   dialog.setDefaultSuffix("kex");
   dialog.setFileMode(QFileDialog::ExistingFile);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return ToCp1252(dialog.selectedFiles().front());
+  // The name as the file system spells it.
+  return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
 }
 
 void rpg_01::OpenReport(const std::string& given) {

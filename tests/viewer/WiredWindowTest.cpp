@@ -14,6 +14,8 @@
 #include <QStatusBar>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QToolBar>
 #include <memory>
 
@@ -259,6 +261,22 @@ TEST_F(WiredWindow, LinksRunTheirTargetsOnAClickOnly) {
   // The area lies over the text, inside the picture.
   EXPECT_TRUE(QRectF(w.p1->rect()).contains(links[0].Area));
   EXPECT_GT(links[0].Area.width(), 0);
+
+  // Over a link the pointer is a hand and the tooltip names the target.
+  const QPointF over = links[0].Area.center();
+  QMouseEvent move(QEvent::MouseMove, over, w.p1->mapToGlobal(over), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(w.p1, &move);
+  EXPECT_EQ(w.p1->cursor().shape(), Qt::PointingHandCursor);
+  QHelpEvent help(QEvent::ToolTip, over.toPoint(), w.p1->mapToGlobal(over.toPoint()));
+  QApplication::sendEvent(w.p1, &help);
+  EXPECT_EQ(QToolTip::text(), links[0].Tooltip);
+  QToolTip::hideText();
+  const QPointF off(2, w.p1->height() - 2);
+  QMouseEvent away(QEvent::MouseMove, off, w.p1->mapToGlobal(off), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(w.p1, &away);
+  EXPECT_NE(w.p1->cursor().shape(), Qt::PointingHandCursor);
 
   Click(w.p1, links[1].Area.center());
   EXPECT_NE(kextest::AwaitLog(log).find("[https://example.org/a?b=1]"), std::string::npos);
