@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "annot/AnnotFixture.h"
+#include "annot/UndoHistory.h"
+
+using namespace kex;
+using kextest::AnnotFixture;
+using kextest::ThreePageReport;
+
+namespace {
+
+// A marker stroke over page 1 at height y, as the mouse paints it.
+void Stroke(AnnotFixture& f, double y) {
+  f.canvas.MouseMove(kLeftButton, kShiftKey, 1000, y);
+  f.canvas.MouseMove(kLeftButton, kShiftKey, 1300, y);
+  f.canvas.MouseMove(0, 0, 1300, y);
+}
+
+}  // namespace
+
+TEST(UndoHistory, StepsBackAndForthOverTheLoadedTable) {
+  AnnotFixture f;
+  ASSERT_EQ(f.Load(ThreePageReport("{CHECK=100,200,1}\r\n")), ActivationOutcome::Loaded);
+  EXPECT_EQ(f.canvas.History.UndoStep, 1);
+  EXPECT_FALSE(f.view.undo);
+  Stroke(f, 600);
+  ASSERT_EQ(f.Used().size(), 2u);
+  EXPECT_EQ(f.canvas.History.UndoStep, 2);
+  EXPECT_TRUE(f.view.undo);
+
+  f.canvas.UndoAnnotationChange();
+  EXPECT_EQ(f.Used().size(), 1u);
+  EXPECT_FALSE(f.view.undo);
+  EXPECT_TRUE(f.view.redo);
+  f.canvas.UndoAnnotationChange();  // nothing below the table as loaded
+  EXPECT_EQ(f.Used().size(), 1u);
+  f.canvas.RedoAnnotationChange();
+  EXPECT_EQ(f.Used().size(), 2u);
+  EXPECT_TRUE(f.view.undo);
+  EXPECT_FALSE(f.view.redo);
+
+  // Three changes, two undos, one redo: step 3 of 4, both offered.
+  Stroke(f, 900);
+  Stroke(f, 1200);
+  f.canvas.UndoAnnotationChange();
+  f.canvas.UndoAnnotationChange();
+  f.canvas.RedoAnnotationChange();
+  EXPECT_EQ(f.canvas.History.UndoStep, 3);
+  EXPECT_EQ(f.canvas.History.LastUndoStep, 4);
+  EXPECT_TRUE(f.view.undo && f.view.redo);
+  // A new change drops what could have been redone.
+  Stroke(f, 1500);
+  EXPECT_EQ(f.canvas.History.LastUndoStep, 4);
+  f.canvas.RedoAnnotationChange();
+  EXPECT_EQ(f.canvas.History.UndoStep, 4);
+  EXPECT_FALSE(f.view.redo);
+  // New marks take slots above the count, even after undo packed the table.
+  const int32_t count = f.canvas.Table.AnnotationCount;
+  Stroke(f, 1800);
+  EXPECT_TRUE(f.canvas.Table.Slot(count + 1).InUse());
+
+  // Delete all takes no step: undo goes back to before the last change.
+  const size_t beforeLast = f.Used().size() - 1;
+  f.canvas.DeleteAllAnnotations();
+  EXPECT_TRUE(f.Used().empty());
+  f.canvas.UndoAnnotationChange();
+  EXPECT_EQ(f.Used().size(), beforeLast);
+  EXPECT_EQ(f.canvas.Table.AnnotationsChanged, 1);
+}
+
+TEST(UndoHistory, SnapshotsKeepEveryCharacterOfANote) {
+  AnnotationTable t;
+  AnnotationEntry e;
+  e.Kind = "COMMENTS";
+  e.Page = 2;
+  e.X = -40;
+  e.Text = "  a, \"quoted\" \\n text\r\nsecond\\line\r\n";
+  e.FontName = "Arial, bold";
+  e.Bold = true;
+  e.ControlIndex = 7;
+  t.Slot(t.NewSlot()).Kind = "TILDE";  // freed below: a gap
+  AnnotationEntry& marker = t.Slot(t.NewSlot());
+  marker.Kind = "MARKER";
+  marker.Page = 1;
+  t.Free(1);
+  t.Slot(t.NewSlot()) = e;
+  AnnotationTable back;
+  back.AnnotationCount = 55;
+  LoadSnapshotText(SnapshotText(t), back);
+  EXPECT_EQ(back.UsedCount(), 2);
+  EXPECT_EQ(back.Slot(1).Kind, "MARKER");  // slots 1.. in file order, no gaps
+  EXPECT_EQ(back.Slot(2), e);
+  EXPECT_EQ(back.AnnotationCount, 55);
+  // A damaged snapshot keeps the entries read before the damage.
+  std::string text = SnapshotText(t);
+  text.replace(text.rfind("-40"), 3, "x");
+  LoadSnapshotText(text, back);
+  EXPECT_EQ(back.UsedCount(), 1);
+}
+
+TEST(UndoHistory, AStepThatCannotBeSavedKeepsTheChange) {
+  AnnotFixture f;
+  ASSERT_EQ(f.Load(ThreePageReport()), ActivationOutcome::Loaded);
+  // Another viewer's file under the name of step 2 is neither replaced nor read.
+  const std::string taken = f.folders.WorkFolder + "/" + f.canvas.History.SessionStamp() + "2";
+  kextest::WriteFile(taken, "theirs");
+  Stroke(f, 600);
+  EXPECT_EQ(kextest::ReadFile(taken), "theirs");
+  EXPECT_EQ(f.canvas.History.StepFile(2), taken + "_1");
+  f.canvas.UndoAnnotationChange();
+  f.canvas.RedoAnnotationChange();
+  EXPECT_EQ(f.Used().size(), 1u);
+
+  // The work folder gone: the change stays, the step does not move, one message.
+  std::system(("rm -rf '" + f.folders.WorkFolder + "'").c_str());
+  Stroke(f, 900);
+  Stroke(f, 1200);
+  EXPECT_EQ(f.Used().size(), 3u);
+  EXPECT_EQ(f.canvas.History.UndoStep, 2);
+  EXPECT_EQ(f.canvas.Table.AnnotationsChanged, 1);
+  ASSERT_EQ(f.boxes.shown.size(), 1u);
+  EXPECT_EQ(f.boxes.shown[0].text.substr(0, 5), "<471>");
+  // Undo cannot read its step: the marks stay as they are.
+  f.canvas.UndoAnnotationChange();
+  EXPECT_EQ(f.Used().size(), 3u);
+  EXPECT_EQ(f.boxes.shown.back().text.substr(0, 5), "<472>");
+}
