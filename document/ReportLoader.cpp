@@ -516,7 +516,10 @@ void ReportLoader::LoadReportVariables(Candidate& c) {
       continue;
     }
     if (line.compare(0, 7, "EXECUTE") == 0 && !NthField(line, 2, "=").empty()) {
-      std::string command = TrimBlanks(line.substr(line.find('=') + 1));
+      // The command keeps its letter case: viewer words are read in any case,
+      // and paths and addresses on this system depend on it.
+      const std::string original = TrimBlanks(raw);
+      std::string command = TrimBlanks(original.substr(original.find('=') + 1));
       ExecutedCommands.push_back(command);
       ui_.RunViewerCommand(command);
     }

@@ -101,8 +101,10 @@ class LinePass {
     }
   }
 
-  bool TakesLink(bool lineEnd, std::string_view drawn) const {
-    return layout_.LinkPending == 1 && !(lineEnd && drawn.empty());
+  // An empty run (between two blocks, or at the end of the line) cannot be
+  // clicked: the link waits for the next run with text.
+  bool TakesLink(bool, std::string_view drawn) const {
+    return layout_.LinkPending == 1 && !drawn.empty();
   }
 
   // In a non-printing region that is hidden the run takes its room but is

@@ -113,7 +113,7 @@ TEST(ReportLoader, LoadsALocalReport) {
   EXPECT_EQ(vars[1].Value, " 150");
   EXPECT_EQ(vars[2].Name, "@WHO");
   EXPECT_EQ(vars[2].Value, "X");
-  EXPECT_EQ(f.loader.ExecutedCommands, std::vector<std::string>{"KEXCMDFIRSTPAGE"});
+  EXPECT_EQ(f.loader.ExecutedCommands, std::vector<std::string>{"KexCmdFirstPage"});
   EXPECT_NE(f.surface.PrintsOf("L2").size(), 0u);  // page 1 drawn by the first-page command
   // The expanded copy and the settings copy are work files.
   EXPECT_EQ(f.loader.CurrentReportFile, f.folders.WorkFolder + "/957.$$1");

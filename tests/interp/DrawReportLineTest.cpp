@@ -228,14 +228,14 @@ TEST(DrawReportLine, LinkAreaAtZoomAlignedAndWithoutTooltip) {
   EXPECT_FALSE(a.Tooltip);
 }
 
-TEST(DrawReportLine, EmptyRunBeforeTheNextBlockTakesThePendingLink) {
+TEST(DrawReportLine, AnEmptyRunBetweenBlocksLeavesTheLinkForTheText) {
   InterpFixture f;
   f.layout().LinkPending = 1;
   f.layout().LinkCounter = 1;
   f.layout().LinkTarget = "t";
   f.Draw("{}text");
   ASSERT_EQ(f.ctx.Links.Areas.size(), 1u);
-  EXPECT_EQ(f.ctx.Links.Areas[0].Width, 0);
+  EXPECT_EQ(f.ctx.Links.Areas[0].Width, 320);  // "text" can be clicked
   EXPECT_EQ(f.layout().LinkPending, 0);
 }
 
