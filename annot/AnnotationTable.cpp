@@ -78,11 +78,19 @@ void AnnotationTable::Compact() {
 
 int32_t AnnotationTable::NewSlot() {
   if (AnnotationCount < 0) AnnotationCount = 0;
-  if (AnnotationCount >= kMaxAnnotations) Compact();
-  if (AnnotationCount >= kMaxAnnotations) return 0;
-  ++AnnotationCount;
-  Entries[static_cast<size_t>(AnnotationCount)] = AnnotationEntry{};
-  return AnnotationCount;
+  for (int round = 0; round < 2; ++round) {
+    // A slot in use is never handed out again, whatever put its mark there
+    // (an undo step loads its marks from slot 1 up).
+    while (AnnotationCount < kMaxAnnotations && Entries[static_cast<size_t>(AnnotationCount) + 1].InUse())
+      ++AnnotationCount;
+    if (AnnotationCount < kMaxAnnotations) {
+      ++AnnotationCount;
+      Entries[static_cast<size_t>(AnnotationCount)] = AnnotationEntry{};
+      return AnnotationCount;
+    }
+    Compact();
+  }
+  return 0;
 }
 
 void AnnotationTable::FreeAll() {

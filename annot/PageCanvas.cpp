@@ -168,10 +168,7 @@ void PageCanvas::Tell(int entry, const std::string& detail) {
 
 int32_t PageCanvas::NewSlotOrTell() {
   const int32_t slot = Table.NewSlot();
-  if (slot == 0 && !tableFullTold_) {
-    tableFullTold_ = true;
-    Tell(annottext::kTableFull);
-  }
+  if (slot == 0) Tell(annottext::kTableFull);
   return slot;
 }
 
@@ -196,7 +193,6 @@ void PageCanvas::EndReadingAnnotations() {
   const LocalDateTime now = session_.Interp.Time->Now();
   History.BeginLoad(workFolder_, now.hour, now.minute, now.second);
   undoFailureTold_ = false;
-  tableFullTold_ = false;
   // Nothing of the report shown before carries over.
   ClearSelection();
   CurrentNoteBox = CurrentTextNote = LastTextNoteIndex = 0;

@@ -261,7 +261,6 @@ class PageCanvas : public AnnotationHooks {
   std::string workFolder_;
   bool drawingTextNotes_ = false;
   bool undoFailureTold_ = false;
-  bool tableFullTold_ = false;
 };
 
 }  // namespace kex

@@ -283,3 +283,21 @@ TEST(PageCanvas, FixLinesAndColumnHandles) {
   EXPECT_EQ(v.Slots[4].Value, "500");
   EXPECT_FALSE(CommitColumnDrag(v, "$NONE", 0, 1, 0));
 }
+
+TEST(PageCanvas, AFullTableRefusesNewMarksWithAMessage) {
+  CanvasFixture f;
+  for (int32_t i = 1; i <= kMaxAnnotations; ++i) {
+    AnnotationEntry& e = f.t.Slot(f.t.NewSlot());
+    e.Kind = std::string(kMarkerKind);
+    e.Page = 2;
+  }
+  const int32_t steps = f.c.History.UndoStep;
+  f.c.MouseUp(kLeftButton, kCtrlKey, 500, 500);
+  f.c.MouseMove(kLeftButton, kShiftKey, 500, 500);
+  f.c.MouseMove(0, 0, 500, 500);
+  EXPECT_EQ(f.t.UsedCount(), kMaxAnnotations);
+  ASSERT_EQ(f.boxes.shown.size(), 2u);
+  EXPECT_EQ(f.boxes.shown[0].text, "<473>");
+  EXPECT_EQ(f.c.History.UndoStep, steps);
+  EXPECT_EQ(f.t.CurrentAnnotation, 0);
+}

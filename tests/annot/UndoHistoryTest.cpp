@@ -93,6 +93,10 @@ TEST(UndoHistory, SnapshotsKeepEveryCharacterOfANote) {
   EXPECT_EQ(back.Slot(1).Kind, "MARKER");  // slots 1.. in file order, no gaps
   EXPECT_EQ(back.Slot(2), e);
   EXPECT_EQ(back.AnnotationCount, 55);
+  // A count below the marks loaded never hands out a slot in use.
+  back.AnnotationCount = 1;
+  EXPECT_EQ(back.NewSlot(), 3);
+  back.Free(3);
   // A damaged snapshot keeps the entries read before the damage.
   std::string text = SnapshotText(t);
   text.replace(text.rfind("-40"), 3, "x");
