@@ -298,8 +298,11 @@ void MeasureTextFont(const TextInputProfile& profile, double fontSize, TextRepor
   ctx.State.TextFitExcess = excess;
 }
 
-bool ConvertByProfile(const std::string& input, const std::string& output, const TextInputProfile& profile,
+bool ConvertByProfile(const std::string& input, const std::string& output, const TextInputProfile& given,
                       ConversionContext& ctx, bool viewer, std::string& error) {
+  // Without a font of its own a listing would open with an empty F= command.
+  TextInputProfile profile = given;
+  if (TrimBlanks(profile.FontName).empty()) profile.FontName = kDefaultListingFontName;
   std::string source = input;
   if (!profile.Conversion.empty()) {
     std::string tablePath, fetchError;

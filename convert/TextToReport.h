@@ -34,6 +34,8 @@ constexpr const char* kPrinterMeasureFont = "courier new";
 constexpr double kPrinterMeasureSize = 8;
 // Used when a profile gives no usable number: A4 portrait, 10 points.
 constexpr double kDefaultListingFontSize = 10;
+// Used when a profile names no font: listings line up in a fixed-pitch face.
+constexpr const char* kDefaultListingFontName = "courier new";
 // Language entries: the empty-input box.
 constexpr int kTextEmptyInputTitle = 42;
 constexpr int kTextEmptyInput = 210;

@@ -15,10 +15,19 @@ DocumentEngine::DocumentEngine(ViewerContext& context, MessageBoxes& boxes, Busy
     : ctx_(context),
       busy_(busy),
       session_(carried_, barcodes_, boxes, context.language, clock, *this),
+      conversionContext_(context.folders, downloader_, boxes, context.language,
+                         session_.Interp.ShowInterpreterErrors, clock, conversionUi_),
+      converter_(conversionContext_, context.files.settings),
       loader_(session_, *this, context.folders, context.files.settings, context.options, context.bars,
-              downloader_, conversions ? *conversions : refuseConversions_, busy) {
+              downloader_, conversions ? *conversions : converter_, busy) {
   carried_.record = false;
+  conversionContext_.PagePicture = &carried_;
   session_.Interp.BOXZMZ = context.files.settings.BOXZMZ;
+  session_.Interp.PICZMZ = context.files.settings.PICZMZ;
+  session_.Interp.Charts = &charts_;
+  session_.Loader = &loader_;
+  session_.Paths = &context.folders;
+  session_.PictureDownloader = &downloader_;
 }
 
 LoadOutcome DocumentEngine::Load(const std::string& address) {
@@ -71,6 +80,7 @@ PageGeometry DocumentEngine::Geometry() const {
   g.PageLength = l.PageLength;
   g.PageWidth = l.PageWidth;
   g.OpeningZoom = l.ZoomFactor;
+  g.TextFitWidth = loader_.ConvertedTextFit.TextFitExcess != 0 ? loader_.ConvertedTextFit.TextFitWidth : 0;
   return g;
 }
 

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "barcode/SurfaceBarcodeDrawer.h"
+#include "convert/ReportConverter.h"
 #include "document/ReportLoader.h"
+#include "platform/qt/QtChartRenderer.h"
 #include "platform/RecordingSurface.h"
 #include "platform/net/Downloader.h"
 #include "viewer/ReportEngine.h"
@@ -23,7 +25,8 @@ struct ViewerContext;
 
 class DocumentEngine : public ReportEngine, public LoaderUi {
  public:
-  // `conversions` turns listings and data files into reports; null refuses them.
+  // `conversions` turns listings and data files into reports; null: the
+  // engine's own converter.
   DocumentEngine(ViewerContext& context, MessageBoxes& boxes, BusyPointer& busy, Clock& clock,
                  ConversionServices* conversions = nullptr);
 
@@ -96,8 +99,13 @@ class DocumentEngine : public ReportEngine, public LoaderUi {
   RecordingSurface carried_;
   SurfaceBarcodeDrawer barcodes_;
   Downloader downloader_;
-  ConversionServices refuseConversions_;
+  QtChartRenderer charts_;
   ReportSession session_;
+  // Listings and data files become reports here; the template bar is not
+  // shown yet (its window part comes with the template bar).
+  ConversionUi conversionUi_;
+  ConversionContext conversionContext_;
+  ReportConverter converter_;
   ReportLoader loader_;
   std::vector<PageLink> links_;
   int32_t shown_ = 0;

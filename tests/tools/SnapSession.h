@@ -12,6 +12,7 @@
 #include "common/StartupOptions.h"
 #include "common/TextFile.h"
 #include "common/ViewerSettings.h"
+#include "convert/ReportConverter.h"
 #include "document/Paging.h"
 #include "document/ReportLoader.h"
 #include "platform/Clock.h"
@@ -90,7 +91,6 @@ class SnapSession : public kex::LoaderUi {
   kex::NoEventPump pump;
   kex::RecordingBusyPointer busy;
   kex::Downloader downloader;
-  kex::ConversionServices conversions;
   kex::SurfaceBarcodeDrawer barcodes;
 
  private:
@@ -99,6 +99,10 @@ class SnapSession : public kex::LoaderUi {
 
  public:
   kex::ReportSession session{*surface_, barcodes, boxes, language, clock, *this};
+  kex::ConversionUi conversionUi;
+  kex::ConversionContext conversionContext{folders, downloader, boxes, language,
+                                           session.Interp.ShowInterpreterErrors, clock, conversionUi};
+  kex::ReportConverter conversions{conversionContext, settings};
   kex::ReportLoader loader{session, *this, folders, settings, options, bars, downloader, conversions, busy};
 };
 
