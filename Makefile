@@ -5,6 +5,7 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 TESTBUILD ?= build-test
 BENCHBUILD ?= build-bench
+REPORT ?= data/samples/sales.kex
 
 .PHONY: all deps build run test bench clean
 
