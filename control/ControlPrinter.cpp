@@ -93,9 +93,10 @@ double ControlPrinter::Height() { return PaperPoints().height() * kTwipsPerPoint
 
 Surface& ControlPrinter::Page() {
   if (surface_) {
-    if (deferredEnd_) {
-      // One document for every job: the next job goes on on a new page.
-      deferredEnd_ = false;
+    if (pendingNewPage_) {
+      // A page is begun only when something follows it, so a job never
+      // ends on an empty sheet.
+      pendingNewPage_ = false;
       surface_->NewPage();
     }
     return *surface_;
@@ -142,6 +143,8 @@ Surface& ControlPrinter::Page() {
   return *surface_;
 }
 
+Surface* ControlPrinter::Current() { return surface_.get(); }
+
 void ControlPrinter::KeepState() {
   Font = surface_->Font;
   ForeColor = surface_->ForeColor;
@@ -149,13 +152,16 @@ void ControlPrinter::KeepState() {
   ScaleLeft = surface_->ScaleLeft;
 }
 
-void ControlPrinter::NewPage() { Page().NewPage(); }
+void ControlPrinter::NewPage() {
+  if (surface_) pendingNewPage_ = true;
+}
 
 void ControlPrinter::EndDoc() {
   if (!surface_) return;
   KeepState();
+  // One document for every job: the next job goes on on a new page.
   if (pdf_ && pdf_->OneDocument) {
-    deferredEnd_ = true;
+    pendingNewPage_ = true;
     return;
   }
   FinishDocument();
@@ -163,7 +169,7 @@ void ControlPrinter::EndDoc() {
 
 void ControlPrinter::FinishDocument() {
   if (!surface_) return;
-  deferredEnd_ = false;
+  pendingNewPage_ = false;
   surface_->EndDoc();
   surface_.reset();
   job_.reset();
@@ -172,11 +178,7 @@ void ControlPrinter::FinishDocument() {
 void ControlPrinter::KillDoc() {
   if (!surface_) return;
   KeepState();
-  if (deferredEnd_) {
-    // The jobs ended before stay; only the running one would be lost.
-    FinishDocument();
-    return;
-  }
+  pendingNewPage_ = false;
   surface_->KillDoc();
   surface_.reset();
   job_.reset();

@@ -108,6 +108,9 @@ class ControlPrinter {
   // The job's drawing surface; begins a job when none is running.
   Surface& Page();
   bool JobRunning() const { return surface_ != nullptr; }
+  // The running job's surface as it stands (no page begun); null when none.
+  Surface* Current();
+  // Ends the page; the next one begins when something is drawn on it.
   void NewPage();
   // Ends the job: its pages go to the spooler (or the PDF file). With a
   // one-document PDF target the file stays open for the next job until
@@ -133,7 +136,7 @@ class ControlPrinter {
   std::vector<std::string> pdfFiles_;
   std::unique_ptr<QPagedPaintDevice> job_;
   std::unique_ptr<QtSurface> surface_;
-  bool deferredEnd_ = false;
+  bool pendingNewPage_ = false;
   std::unique_ptr<QPrinter> measuringPrinter_;
   std::unique_ptr<QtSurface> measuring_;
   std::string measuringDevice_;

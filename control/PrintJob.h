@@ -1,25 +1,132 @@
 #pragma once
 // The print job of the control: the report prepared for printing, its line
-// store, the page tables pagination fills and the report's print settings.
-// It lives in the process state and stays until the next job replaces it.
+// store and page tables, the report's print settings, and the interpreter
+// state the measure pass of pagination and the print pass share. It lives in
+// the process state; the store stays open until the next job replaces it.
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "annot/AnnotationReader.h"
+#include "annot/AnnotationTable.h"
+#include "annot/CheckPicture.h"
+#include "barcode/SurfaceBarcodeDrawer.h"
 #include "document/LineStore.h"
 #include "document/Sections.h"
+#include "interp/InterpreterContext.h"
+#include "platform/RecordingSurface.h"
+#include "printinterp/PrintAnnotations.h"
+#include "printinterp/PrintContext.h"
 
 namespace kex {
 
 struct ControlProcess;
 
-struct PrintJob {
-  explicit PrintJob(ControlProcess& process) : Process(process) {}
+// The report's variables the control keeps: at most this many "$" lines.
+constexpr int kControlReportVariables = 100;
+
+// What the report's settings say about printing, read once per job.
+struct ReportPrintSettings {
+  std::string AlwaysFit = "N";  // "Y": a page larger than the paper is squeezed onto it
+  std::string PaperToPrinter;   // the paper handed to the printer; "" or "N": none
+  double LeftMargin = 0;        // negated, twips: the page origin
+  double TopMargin = 0;
+  int PrintOrientation = 1;
+  std::optional<int> Duplex;
+  double WidthScale = 100;  // DES, per cent
+  int32_t PaperCode = 0;
+  std::string ReportTitle;
+};
+
+enum class PrintStatus {
+  Printed,    // printed, queued, or nothing to print in an empty report
+  Cancelled,  // the print dialog was cancelled
+  Failed,     // nothing (more) printed; the reason is in the job's Error
+};
+
+struct PrintJob : public InterpreterHost {
+  explicit PrintJob(ControlProcess& process);
+  ~PrintJob() override;
+
   ControlProcess& Process;
+  RecordingSurface MeasureSurface;  // the measure pass draws nothing
+  SurfaceBarcodeDrawer Barcodes;
+  InterpreterContext Interp;
 
   LineStore Store;
-  std::vector<int32_t> PageStartIndex;  // entries 1..MaxPages
+  std::vector<int32_t> PageStartIndex;  // entries 0..MaxPages
   SectionTable Sections;
+  SectionBar SectionList;  // no window shows the sections
+  AnnotationTable Marks;
+  AnnotationReader MarkReader;
+  CheckPictureCache CheckPictures;
+  int32_t CurrentRecord = 0;
+
+  ReportPrintSettings Report;
+  std::string ExpandedReport;  // the report with its includes, as printed
+  std::string Error;           // why the last job failed
+
+  int32_t PageCount() const { return Interp.Pages.PageCount.value_or(0); }
+  // Entry p of PageStartIndex; 0 outside the table.
+  int32_t PageStart(int32_t p) const;
+  void SetPageStart(int32_t p, int32_t record);
+
+  // Reads the line at CurrentRecord (both records of a continued line,
+  // CurrentRecord then on the second) into Interp.Layout.CurrentLine;
+  // past the end reads as "END_OF_FILE".
+  void ReadLineHere();
+  void ReadNextLine();
+
+  // InterpreterHost
+  void AddSection(std::string& line) override;
+  void ReadAnnotationCommand(AnnotationCommandKind kind, const std::string& command) override;
 };
+
+// The annotation layers of a printed page, drawn from the job's marks.
+class JobAnnotationPrinter : public AnnotationPrinter {
+ public:
+  explicit JobAnnotationPrinter(PrintJob& job) : job_(job) {}
+  void PrintPageAnnotations(Surface& printer, int pass, const AnnotationPrintState& state) override;
+
+ private:
+  PrintJob& job_;
+};
+
+// What the print interpreter asks of the control: report programs only when
+// the host allows them, web pictures through the cache, charts drawn as
+// pictures.
+class ControlPrintHooks : public PrintHooks {
+ public:
+  explicit ControlPrintHooks(ControlProcess& process) : process_(process) {}
+  void LaunchExecTarget(const std::string& target) override;
+  std::optional<std::string> FetchPicture(const std::string& address, bool refresh) override;
+  void SetChartProperty(const std::string& key, const ChartPropertyValue& value) override;
+  bool DrawChart(Surface& printer, double x, double y) override;
+  // Targets the report asked for and were not started (programs not allowed).
+  std::vector<std::string> Refused;
+
+ private:
+  ControlProcess& process_;
+  ChartPropertyMap chart_;
+};
+
+// Lays the line store out into pages from PageStartIndex(1) on: page starts,
+// labels, sections, the report's marks, the page count. False when the
+// report needs more pages than the page tables hold (Error says so).
+bool PaginateLineStore(PrintJob& job);
+
+// Prints page `page` in `pass` (0 whole, 1 to 4 the layers of an annotated page).
+void PrintPage(PrintJob& job, PrintContext& ctx, int32_t page, int pass);
+
+// 1 when `page` is in the page list ("1-3,5"), else 0.
+int IsPageInList(int32_t page, const std::string& list);
+
+// The report's settings block and header (up to its first "[DATA]") and the
+// lines of pages from..to out of the store into `target`. With from and to
+// both 0 the pages are those of `section`, and from and to are set to them.
+bool ExtractPageRange(PrintJob& job, const std::string& source, const std::string& target, int32_t& from,
+                      int32_t& to, const std::string& section, std::string& error);
 
 }  // namespace kex

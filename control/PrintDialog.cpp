@@ -1,0 +1,174 @@
+#include "control/PrintDialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <unistd.h>
+
+#include "common/Numbers.h"
+#include "common/TextFile.h"
+#include "control/ControlProcess.h"
+#include "control/PrintDriver.h"
+#include "control/PrintJob.h"
+#include "output/OutputContext.h"
+#include "output/RemotePrint.h"
+#include "platform/MessageBoxes.h"
+#include "platform/net/SafeFiles.h"
+#include "platform/qt/Encoding.h"
+
+namespace kex {
+namespace {
+
+constexpr int kMaxDialogCopies = 999;
+
+}  // namespace
+
+PrintSetupOffer MakePrintSetupOffer(ControlProcess& p, PrintJob& job) {
+  PrintSetupOffer offer;
+  offer.Printers = p.Printer.Catalog().PrinterNames();
+  offer.RemotePrinters = ListRemotePrinters(p.Dirs.DataFolder);
+  for (int i = 1; i <= job.Sections.Count(); ++i) offer.Sections.push_back(job.Sections.Slot(i).SectionName);
+  offer.CurrentPrinter = p.Printer.DeviceName();
+  offer.Zoom = p.Options.PrintZoom;
+  offer.Collate = p.Options.Collate == 1;
+  offer.Pages = "1-" + std::to_string(job.Interp.Pages.CurrentPage);
+  return offer;
+}
+
+void ApplyPrintSetupChoice(ControlProcess& p, PrintJob& job, const PrintSetupChoice& choice) {
+  ControlPrintOptions& o = p.Options;
+  o.PrintSection.clear();
+  if (choice.Cancelled) {
+    o.PrintOutcome = 6;
+    o.PrintConfirmed = 0;
+    return;
+  }
+  o.PrintOutcome = 0;
+  o.PrintConfirmed = 1;
+  o.PrintAllPages = choice.EntireDocument ? 1 : 0;
+  o.EvenPages = choice.EvenPages ? 1 : 0;
+  o.OddPages = choice.OddPages ? 1 : 0;
+  o.PrintZoom = choice.Zoom;
+  o.PageRange = choice.Pages;
+  if (!choice.Section.empty()) o.PrintSection = choice.Section;
+  o.Copies = choice.Copies;
+  o.Collate = choice.Collate ? 1 : 0;
+  if (choice.Fit) o.FitPage = 1;
+
+  for (const std::string& name : p.Printer.Catalog().PrinterNames()) {
+    if (name != choice.PrinterName) continue;
+    p.Printer.SetCurrentPrinter(name);
+    o.PrinterName = name;
+    return;
+  }
+  o.PrintConfirmed = 0;
+  RemotePrinter remote;
+  if (FindRemotePrinter(p.Dirs.DataFolder, choice.PrinterName, remote) != RemoteLookup::Found) {
+    p.Boxes.Show(p.Language(kTextPrinterNotFound) + " " + choice.PrinterName, p.Language(kTextPrinterNotFoundTitle),
+                 BoxIcon::Critical, BoxButtons::Ok);
+    return;
+  }
+  // The whole report, or the pages or the section chosen.
+  std::string report = job.ExpandedReport;
+  std::string part, error;
+  if (!choice.Section.empty() || !choice.EntireDocument) {
+    int32_t from = 0, to = 0;
+    if (choice.Section.empty() && !PageListSpan(choice.Pages, from, to)) {
+      p.Boxes.Show(p.Language(outtext::kPagesNotInReport) + " " + choice.Pages,
+                   p.Language(kTextPrinterNotFoundTitle), BoxIcon::Critical, BoxButtons::Ok);
+      return;
+    }
+    const int fd = OpenTempBeside(p.Dirs.WorkFolder + "/part.$$$", part);
+    if (fd >= 0) ::close(fd);
+    if (fd < 0 || !ExtractPageRange(job, job.ExpandedReport, part, from, to, choice.Section, error)) {
+      if (!part.empty()) ::unlink(part.c_str());
+      p.Boxes.Show(error, p.Language(kTextPrinterNotFoundTitle), BoxIcon::Critical, BoxButtons::Ok);
+      return;
+    }
+    report = part;
+  }
+  if (!QueueControlPrintJob(p, remote, report, PrintedReportBaseFolder(p), error))
+    p.Boxes.Show(error, p.Language(kTextPrinterNotFoundTitle), BoxIcon::Critical, BoxButtons::Ok);
+  if (!part.empty()) ::unlink(part.c_str());
+}
+
+PrintSetupChoice QtPrintSetupDialog::Show(const PrintSetupOffer& offer) {
+  PrintSetupChoice choice;
+  choice.Cancelled = true;
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return choice;
+
+  QDialog dialog;
+  dialog.setObjectName("printersetup");
+  dialog.setWindowTitle("Print");
+  auto* form = new QFormLayout;
+  auto* printers = new QComboBox;
+  for (const std::string& name : offer.Printers) printers->addItem(FromCp1252(name));
+  for (const std::string& name : offer.RemotePrinters) printers->addItem(FromCp1252(name));
+  printers->setCurrentText(FromCp1252(offer.CurrentPrinter));
+  form->addRow("Printer", printers);
+  auto* entire = new QCheckBox("Print the entire document");
+  entire->setChecked(true);
+  form->addRow(entire);
+  auto* pages = new QLineEdit(FromCp1252(offer.Pages));
+  pages->setEnabled(false);
+  form->addRow("Pages", pages);
+  auto* odd = new QCheckBox("Odd pages");
+  auto* even = new QCheckBox("Even pages");
+  for (QCheckBox* box : {odd, even}) {
+    box->setChecked(true);
+    box->setEnabled(false);
+  }
+  form->addRow(odd);
+  form->addRow(even);
+  QObject::connect(entire, &QCheckBox::toggled, [=](bool all) {
+    pages->setEnabled(!all);
+    odd->setEnabled(!all);
+    even->setEnabled(!all);
+  });
+  auto* section = new QComboBox;
+  section->setEditable(true);
+  section->addItem(QString());
+  for (const std::string& name : offer.Sections) section->addItem(FromCp1252(name));
+  form->addRow("Section", section);
+  auto* copies = new QSpinBox;
+  copies->setRange(1, kMaxDialogCopies);
+  copies->setValue(1);
+  form->addRow("Copies", copies);
+  auto* collate = new QCheckBox("Collate");
+  collate->setChecked(offer.Collate);
+  form->addRow(collate);
+  auto* zoom = new QLineEdit(FromCp1252(offer.Zoom));
+  form->addRow("Zoom %", zoom);
+  auto* fit = new QCheckBox("Fit to paper");
+  form->addRow(fit);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  buttons->button(QDialogButtonBox::Ok)->setText("Print");
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addLayout(form);
+  layout->addWidget(buttons);
+
+  if (dialog.exec() != QDialog::Accepted) return choice;
+  choice.Cancelled = false;
+  choice.PrinterName = ToCp1252(printers->currentText());
+  choice.EntireDocument = entire->isChecked();
+  choice.Pages = ToCp1252(pages->text());
+  choice.OddPages = odd->isChecked();
+  choice.EvenPages = even->isChecked();
+  choice.Section = TrimBlanks(ToCp1252(section->currentText()));
+  choice.Copies = copies->value();
+  choice.Collate = collate->isChecked();
+  choice.Zoom = ToCp1252(zoom->text());
+  choice.Fit = fit->isChecked();
+  return choice;
+}
+
+}  // namespace kex

@@ -1,0 +1,602 @@
+#include "control/PrintDriver.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+#include "common/Fields.h"
+#include "common/Numbers.h"
+#include "common/PaperTable.h"
+#include "common/Paths.h"
+#include "common/Settings.h"
+#include "common/TextFile.h"
+#include "control/ControlProcess.h"
+#include "control/PaperSelection.h"
+#include "control/PrintDialog.h"
+#include "control/ReportIncludes.h"
+#include "convert/ConversionTable.h"
+#include "document/DownloadCache.h"
+#include "output/OutputContext.h"
+#include "output/PackReport.h"
+#include "output/RemotePrint.h"
+#include "platform/FileLookup.h"
+#include "platform/MessageBoxes.h"
+#include "platform/net/SafeFiles.h"
+#include "printinterp/PrintContext.h"
+
+namespace kex {
+namespace {
+
+constexpr double kDefaultReportSpacing = 200;
+constexpr int kStampAttempts = 86400;
+constexpr const char* kMarginsFile = "margins.ini";
+constexpr const char* kExpertMarker = "#EXPERTMODE";
+
+std::string Setting(const std::string& file, const char* key) { return ReadSettingValue(file, key).value_or(""); }
+
+char DelimiterOf(const std::string& value, char fallback) { return value.empty() ? fallback : value[0]; }
+
+bool IsPlainName(const std::string& name) {
+  return !name.empty() && name.find_first_of("/\\:") == std::string::npos && name != "." && name != "..";
+}
+
+// The job's tables and the interpreter's state back to their start.
+void ResetJob(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
+  job.Store.Close();
+  job.PageStartIndex.assign(static_cast<size_t>(std::max<int32_t>(p.Dirs.MaxPages, 2)) + 1, 0);
+  job.Interp.Pages = PageNumbering();
+  job.Sections.ClearSections(job.SectionList);
+  job.Marks.FreeAll();
+  job.Marks.AnnotationCount = 0;
+  job.MarkReader.BeginLoad();
+  job.Report = ReportPrintSettings();
+  job.ExpandedReport.clear();
+  job.Error.clear();
+  job.CurrentRecord = 0;
+  job.Interp.Variables = ReportVariables();
+  job.Interp.CommonLine.clear();
+  ResetForPrintJob(ctx);
+  LayoutState& l = job.Interp.Layout;
+  l.ZoomFactor = 1;
+  l.TrimFlag = p.Request.TrimFlag;
+  l.ShowNonPrinting = p.Request.ShowNonPrinting;
+}
+
+// The character table a report names, applied to a work copy; the copy is
+// what the driver reads on. "" with `error` set when it cannot be made.
+std::string ConvertedSource(ControlProcess& p, const std::string& report, std::string& error) {
+  std::string name;
+  {
+    LineReader in(report);
+    std::string line;
+    while (in.Next(line)) {
+      const std::string trimmed = TrimBlanks(line);
+      if (trimmed == "[HEADER]") break;
+      if (Upper(trimmed.substr(0, 11)) == "CONVERSION=") {
+        name = TrimBlanks(NthField(trimmed, 2, "="));
+        break;
+      }
+    }
+  }
+  if (name.empty()) return report;
+  std::string table;
+  std::string address = name;
+  if (ClassifyAddress(address, AddressRule::Control) == kWebAddress) {
+    table = p.Dirs.WorkFolder + "/ccf.cnv";
+    ::unlink(table.c_str());
+    const DownloadResult got = p.Net.Download(address, table);
+    if (!got.ok()) {
+      error = got.error.empty() ? RedactAddress(address) + ": the conversion table cannot be fetched." : got.error;
+      return {};
+    }
+  } else if (!p.Request.Confined && FileExists(ToLocalSeparators(name)) == 1) {
+    table = FindFileAnyCase(ToLocalSeparators(name));
+  } else if (IsPlainName(name)) {
+    // A report from the web or a pack names tables of the data folder only.
+    table = FindFileAnyCase(p.Dirs.DataFolder + "/" + name + ".cnv");
+  } else {
+    table = p.Dirs.DataFolder + "/.cnv";  // no table: the copy stays as it is
+  }
+  const std::string copy = CreateTimedWorkFile(p.Dirs.WorkFolder, "", ".cnv.$$$", p.Time.Now());
+  std::string bytes;
+  if (copy.empty() || !ReadWholeFile(report, bytes) || !WriteFileAtomically(copy, bytes, &error)) {
+    if (error.empty()) error = report + ": no work copy can be made.";
+    return {};
+  }
+  char silent = 'N';
+  if (!ApplyConversionTable(copy, table, ReportErrorBoxes{p.Boxes, p.Language, silent}, error)) return {};
+  return copy;
+}
+
+// The "$" lines before the first marker: the report's variables.
+void LoadVariables(PrintJob& job) {
+  ReportVariables& vars = job.Interp.Variables;
+  LineReader in(job.ExpandedReport);
+  std::string line;
+  int n = 0;
+  while (in.Next(line)) {
+    const std::string t = Upper(TrimBlanks(line));
+    if (!t.empty() && t[0] == '$' && n < kControlReportVariables) {
+      ReportVariable& v = vars.Slots[static_cast<size_t>(++n)];
+      const size_t eq = t.find('=');
+      v.Name = eq == std::string::npos ? t : t.substr(0, eq);
+      v.Value = eq == std::string::npos ? std::string() : NthField(t, 2, "=");
+    }
+    if (t == "[HEADER]" || t == "[DATA]" || t == "[FOOTER]") break;
+  }
+}
+
+// The report's own settings, into the job and the print options.
+void ApplyReportSettings(ControlProcess& p, PrintJob& job) {
+  const std::string& file = job.ExpandedReport;
+  ReportPrintSettings& r = job.Report;
+  LayoutState& l = job.Interp.Layout;
+  ControlPrintOptions& o = p.Options;
+  l.OpenDelimiter = DelimiterOf(Setting(file, "OPEN"), '{');
+  l.CloseDelimiter = DelimiterOf(Setting(file, "CLOSE"), '}');
+  r.LeftMargin = -NumberFromText(Setting(file, "LM"));
+  r.TopMargin = -NumberFromText(Setting(file, "TM"));
+  if (const std::string v = Setting(file, "PLM"); !v.empty()) r.LeftMargin = -NumberFromText(v);
+  if (const std::string v = Setting(file, "PTM"); !v.empty()) r.TopMargin = -NumberFromText(v);
+  o.PrinterName = Setting(file, "PRINTER");
+  if (o.PrinterName.empty()) o.PrinterName = p.Printer.DeviceName();
+  if (const std::string v = Setting(file, "DUPLEXPRINTING"); !v.empty()) r.Duplex = ToWhole32(NumberFromText(v));
+  o.Copies = NumberFromText(Setting(file, "COPIES"));
+  if (o.Copies < 1) o.Copies = 1;
+  const std::string orientation = Setting(file, "ORIENTATION");
+  r.PrintOrientation = orientation == "2" ? 2 : 1;
+  PageNumbering& pages = job.Interp.Pages;
+  pages.PageOffset = ToWhole32(NumberFromText(Setting(file, "PAGAUX")));
+  pages.RangePageOffset = ToWhole32(NumberFromText(Setting(file, "PAGAUX_R")));
+  o.PrintZoom = Setting(file, "ZOOMTOPRINT");
+  if (NumberFromText(o.PrintZoom) < 1) o.PrintZoom = "100";
+  job.Interp.CommonLine = Setting(file, "COMMON");
+  const std::string barWidth = Setting(file, "BARWIDTH");
+  l.Barcode.BarWidth = barWidth.empty() || NumberFromText(barWidth) < 1 ? 1 : NumberFromText(barWidth);
+  l.Barcode.DefaultBarWidth = l.Barcode.BarWidth;
+  const std::string spacing = Setting(file, "SPACING");
+  l.LineSpacing = spacing.empty() ? kDefaultReportSpacing : NumberFromText(spacing);
+  l.DefaultSpacing = l.LineSpacing;
+  double length = NumberFromText(Setting(file, "PAGELENGHT"));
+  if (length == 0) length = NumberFromText(Setting(file, "PAGELENGTH"));
+  double width = NumberFromText(Setting(file, "PAGEWIDTH"));
+  if (width == 0) width = NumberFromText(Setting(file, "PAGEWIDHT"));
+  r.WidthScale = NumberFromText(Setting(file, "DES"));
+  if (r.WidthScale == 0) r.WidthScale = 100;
+  const std::string& fallback = p.PrintSettings.DefaultPaperSize;
+  const std::string paper = Setting(file, "PAPERSIZE");
+  if (!paper.empty()) {
+    SetPaperSize(Upper(paper), width, length, r.PaperCode);
+    if (length == -1 && width == -1) SetPaperSize(fallback, width, length, r.PaperCode);
+  } else if (length == 0 || width == 0) {
+    SetPaperSize(fallback, width, length, r.PaperCode);
+  }
+  if (r.PrintOrientation == 2) std::swap(width, length);
+  l.PageLength = length;
+  l.PageWidth = width;
+  const std::string maxY = Setting(file, "MAXY");
+  l.MaxY = NumberFromText(maxY) == 0 ? length - NumberFromText(p.PrintSettings.MaxYDefault) : NumberFromText(maxY);
+}
+
+// The store: every line from the first marker on, one record each (two for
+// a line over 500 characters), "[DATA]" stored as a blank record, its marker
+// and another blank one, and "END_OF_FILE" last.
+bool WriteLineStore(ControlProcess& p, PrintJob& job, std::string& storePath) {
+  LineReader in(job.ExpandedReport);
+  if (!in.IsOpen()) {
+    job.Error = job.ExpandedReport + ": cannot be read.";
+    return false;
+  }
+  std::string records;
+  int32_t n = 0, header = 0, footer = 0;
+  bool storing = false;
+  char record[kRecordLength];
+  auto put = [&](std::string_view text, int32_t h, int32_t f, bool continues) {
+    FormatWorkRecord(record, text, h, f, continues);
+    records.append(record, kRecordLength);
+    ++n;
+  };
+  std::string line;
+  while (in.Next(line)) {
+    if (line.size() > kMaxReportLineLength) {
+      p.Boxes.Show(p.Language(kTextLineTooLong), p.Language(kTextLineTooLongTitle), BoxIcon::Critical,
+                   BoxButtons::Ok);
+      job.Error = "A line of the report is longer than " + std::to_string(kMaxReportLineLength) + " characters.";
+      return false;
+    }
+    const std::string t = Upper(TrimBlanks(line));
+    if (t == "[DATA]") {
+      put("", header, footer, false);
+      put("[DATA]", header, footer, false);
+      put("", header, footer, false);
+      storing = true;
+    } else if (t == "[HEADER]") {
+      header = n + 1;
+      put("[HEADER]", header, footer, false);
+      storing = true;
+    } else if (t == "[FOOTER]") {
+      footer = n + 1;
+      put("[FOOTER]", header, footer, false);
+      storing = true;
+    } else if (storing) {
+      const bool longLine = line.size() > kRecordTextLength;
+      put(std::string_view(line).substr(0, kRecordTextLength), header, footer, longLine);
+      if (longLine) put(std::string_view(line).substr(kRecordTextLength), header, footer, false);
+    }
+  }
+  put("END_OF_FILE", 0, 0, false);
+  storePath = CreateTimedWorkFile(p.Dirs.WorkFolder, "", "2.$$$", p.Time.Now());
+  std::string error;
+  if (storePath.empty() || !WriteFileAtomically(storePath, records, &error)) {
+    job.Error = error.empty() ? p.Dirs.WorkFolder + ": the line store cannot be written." : error;
+    return false;
+  }
+  return true;
+}
+
+// The first "[DATA]" record, 0 when the report has none.
+int32_t FirstDataRecord(PrintJob& job) {
+  job.CurrentRecord = 0;
+  while (true) {
+    job.ReadNextLine();
+    const std::string& line = job.Interp.Layout.CurrentLine;
+    if (Upper(line) == "[DATA]") return job.CurrentRecord;
+    if (line == "END_OF_FILE") return 0;
+  }
+}
+
+// margins.ini: the calibration of the printer named exactly as the job has
+// it, in twips.
+void ApplyMarginCalibration(ControlProcess& p, PrintJob& job) {
+  const std::string file = FindFileAnyCase(p.Dirs.DataFolder + "/" + kMarginsFile);
+  if (FileExists(file) != 1) return;
+  LineReader in(file);
+  std::string line, section;
+  double top = 0, left = 0;
+  while (in.Next(line)) {
+    const std::string t = TrimBlanks(line);
+    if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
+      section = t.substr(1, t.size() - 2);
+      continue;
+    }
+    if (section != p.Options.PrinterName) continue;
+    if (t.compare(0, 10, "TOP_MARGIN") == 0) top = NumberFromText(NthField(t, 2, "="));
+    if (t.compare(0, 11, "LEFT_MARGIN") == 0) left = NumberFromText(NthField(t, 2, "="));
+  }
+  job.Report.TopMargin -= top;
+  job.Report.LeftMargin -= left;
+}
+
+// The installed printer the name stands for, compared without blanks at
+// the ends and without regard to case.
+std::optional<std::string> InstalledPrinter(ControlProcess& p, const std::string& name) {
+  const std::string wanted = Upper(TrimBlanks(name));
+  for (const std::string& printer : p.Printer.Catalog().PrinterNames())
+    if (Upper(TrimBlanks(printer)) == wanted) return printer;
+  return std::nullopt;
+}
+
+std::optional<RemotePrinter> RemoteByName(ControlProcess& p, const std::string& name) {
+  const std::string wanted = Upper(TrimBlanks(name));
+  for (const std::string& shown : ListRemotePrinters(p.Dirs.DataFolder)) {
+    if (Upper(TrimBlanks(shown)) != wanted) continue;
+    RemotePrinter printer;
+    // An entry cut short by the end of the file names no printer.
+    if (FindRemotePrinter(p.Dirs.DataFolder, shown, printer) == RemoteLookup::Found) return printer;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// The last page a page list names: the number after the last "-" of its
+// last item.
+double LastListedPage(const std::string& range) {
+  const std::string lastItem = LastField(range, ",");
+  return NumberFromText(LastField(lastItem, "-"));
+}
+
+bool IsExpertText(const std::string& text) {
+  return Upper(TrimBlanks(text)).substr(0, 11) == kExpertMarker;
+}
+
+bool HasMarksOnPage(const PrintJob& job, int32_t page) {
+  for (int32_t i = 1; i <= kMaxAnnotations; ++i) {
+    const AnnotationEntry& e = job.Marks.Slot(i);
+    if (e.InUse() && e.Page == page) return true;
+  }
+  return false;
+}
+
+// One copy of one page: whole, or in the four layers of a page with marks.
+// Every layer starts from the state the page started with; the page ends
+// with what its text layer left.
+void PrintOneCopy(PrintJob& job, PrintContext& ctx, int32_t page, bool layered) {
+  if (!layered) {
+    PrintPage(job, ctx, page, kPassWholePage);
+    return;
+  }
+  ctx.Printer = &job.Process.Printer.Page();
+  const PrintLayerState start = TakeLayerState(ctx);
+  PrintLayerState text = start;
+  for (int pass : {kPassBackground, kPassMarkers, kPassText, kPassNotes}) {
+    RestoreLayerState(ctx, start);
+    PrintPage(job, ctx, page, pass);
+    if (pass == kPassText) text = TakeLayerState(ctx);
+  }
+  RestoreLayerState(ctx, text);
+}
+
+// Where the driver stands after the report is prepared: it goes on with
+// the options and the printer.
+PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
+  ControlPrintOptions& o = p.Options;
+  ControlPrinter& printer = p.Printer;
+  ReportPrintSettings& r = job.Report;
+  bool remoteAllowed = false;
+
+  // Options.
+  if (p.Request.PromptForPrinter == 1) {
+    o.PrintConfirmed = 0;
+    PrintSetupDialog* dialog = p.Dialog;
+    QtPrintSetupDialog own;
+    if (!dialog) dialog = &own;
+    ApplyPrintSetupChoice(p, job, dialog->Show(MakePrintSetupOffer(p, job)));
+    if (o.PrintOutcome == 6) return PrintStatus::Cancelled;
+    if (o.PrintConfirmed != 1) return PrintStatus::Printed;
+  } else if (IsExpertText(p.Request.Expert.ExpertModeText)) {
+    const ExpertFields& e = p.Request.Expert;
+    if (!e.ExpertPrinter.empty()) {
+      o.PrinterName = e.ExpertPrinter;
+      remoteAllowed = true;
+    }
+    o.Copies = e.ExpertCopies;
+    o.Collate = static_cast<int>(e.ExpertCollate);
+    o.EvenPages = static_cast<int>(e.ExpertEvenPages);
+    o.OddPages = static_cast<int>(e.ExpertOddPages);
+    o.PrintSection = e.ExpertSection;
+    o.PrintZoom = e.ExpertZoom;
+    if (!e.ExpertPageRange.empty()) {
+      o.PageRange = e.ExpertPageRange;
+      o.PrintAllPages = 0;
+    }
+  } else {
+    o.EvenPages = 1;
+    o.OddPages = 1;
+    o.PrintAllPages = 1;
+  }
+  // A section asked for is what gets printed.
+  if (!o.PrintSection.empty()) o.PrintAllPages = 0;
+
+  // The printer by name; a remote one only when the host named it.
+  if (auto installed = InstalledPrinter(p, o.PrinterName)) {
+    printer.SetCurrentPrinter(*installed);
+  } else if (remoteAllowed) {
+    if (auto remote = RemoteByName(p, o.PrinterName)) {
+      std::string error;
+      if (!QueueControlPrintJob(p, *remote, job.ExpandedReport, PrintedReportBaseFolder(p), error)) {
+        job.Error = error;
+        return PrintStatus::Failed;
+      }
+      return PrintStatus::Printed;
+    }
+  }
+  if (!printer.CanPrint()) {
+    job.Error = "No printer is installed.";
+    return PrintStatus::Failed;
+  }
+
+  ApplyMarginCalibration(p, job);
+
+  // The printer's set-up.
+  if (r.Duplex) printer.Duplex = *r.Duplex;
+  printer.Orientation = r.PrintOrientation;
+  printer.ScaleLeft = r.LeftMargin;
+  printer.FontTransparent = true;
+  if (o.PrintZoom.empty() || NumberFromText(o.PrintZoom) <= 0) o.PrintZoom = "100";
+  const std::string paperUpper = Upper(r.PaperToPrinter);
+  const bool sendPaper = !paperUpper.empty() && paperUpper != "N";
+  printer.Zoom = RoundHalfEven(NumberFromText(o.PrintZoom));
+  printer.FitWidth = printer.FitHeight = 0;
+  if (r.AlwaysFit == "Y") {
+    if (printer.Width() < job.Interp.Layout.PageWidth) printer.FitWidth = job.Interp.Layout.PageWidth;
+    if (printer.Height() < job.Interp.Layout.PageLength) printer.FitHeight = job.Interp.Layout.PageLength;
+  }
+  if (sendPaper) {
+    int32_t code = r.PaperCode;
+    LookUpPaperCode(r.PaperToPrinter, code);
+    SetPrinterPaper(printer, std::to_string(code), r.PrintOrientation, RoundHalfEven(NumberFromText(o.PrintZoom)),
+                    r.LeftMargin);
+  }
+
+  // The selection.
+  PageNumbering& pages = job.Interp.Pages;
+  const int32_t keptPage = pages.CurrentPage;
+  if (!o.PrintSection.empty()) {
+    const SectionPageRange range = GetSectionPageRange(job.Sections, o.PrintSection, job.PageStartIndex, job.PageCount());
+    const int32_t end = range.NextSectionPage != 0 ? range.NextSectionPage : job.PageCount();
+    o.PageRange = std::to_string(range.SectionFirstPage) + "-" + std::to_string(end);
+  }
+  int64_t copies = static_cast<int64_t>(std::trunc(o.Copies));
+  if (copies < 1) copies = 1;
+  int64_t outer = 1;
+  if (o.Collate == 1) {
+    outer = copies;
+    copies = 1;
+  }
+  const double lastListed = o.PrintAllPages == 1 ? job.PageCount() : LastListedPage(o.PageRange);
+  const bool marks = NumberFromText(o.PrintMarks) == 1 && !TrimBlanks(o.PrintMarks).empty();
+
+  for (int64_t round = 1; round <= outer; ++round) {
+    const int32_t count = job.PageCount();
+    for (int32_t page = 1; page <= count; ++page) {
+      pages.CurrentPage = page;
+      const bool parity = (o.EvenPages == 1 && page % 2 == 0) || (o.OddPages == 1 && page % 2 != 0);
+      if (!parity || (o.PrintAllPages != 1 && IsPageInList(page, o.PageRange) != 1)) continue;
+      for (int64_t copy = 1; copy <= copies; ++copy) {
+        PrintOneCopy(job, ctx, page, marks && HasMarksOnPage(job, page));
+        if (copies > 1 && page == lastListed) {
+          // The copies so far go to the spooler as one job.
+          if (Surface* s = printer.Current()) s->ForeColor = 0;
+          printer.EndDoc();
+          printer.Orientation = r.PrintOrientation;
+        }
+      }
+    }
+  }
+  if (Surface* s = printer.Current()) s->ForeColor = 0;
+  printer.EndDoc();
+  printer.FitWidth = printer.FitHeight = 0;
+  pages.CurrentPage = keptPage;
+  return PrintStatus::Printed;
+}
+
+}  // namespace
+
+std::string PrintedReportBaseFolder(ControlProcess& p) {
+  std::string address = p.Request.CurrentReportFile;
+  if (ClassifyAddress(address, AddressRule::Control) == kWebAddress) return WorkSubfolder(p.Dirs, "Cache");
+  return ReportBaseFolder(ToLocalSeparators(p.Request.CurrentReportFile));
+}
+
+bool QueueControlPrintJob(ControlProcess& p, const RemotePrinter& printer, const std::string& report,
+                          const std::string& baseFolder, std::string& error) {
+  const std::string temp = WorkSubfolder(p.Dirs, "Temp");
+  const std::string queue = WorkSubfolder(p.Dirs, kPrintQueueFolder);
+  LocalDateTime when = p.Time.Now();
+  std::string stamp = JobStamp(when);
+  auto taken = [](const std::string& path) { return ::access(path.c_str(), F_OK) == 0; };
+  for (int i = 0; i < kStampAttempts; ++i) {
+    if (!taken(temp + "/" + stamp + kPrintJobDataExtension) && !taken(queue + "/" + stamp + kPrintJobDataExtension) &&
+        !taken(queue + "/" + stamp + kPrintJobExtension))
+      break;
+    when = NextSecond(when);
+    stamp = JobStamp(when);
+  }
+  // The remote printer's line first; the report's own printer lines go.
+  const std::string data = temp + "/" + stamp + kPrintJobDataExtension;
+  {
+    LineReader in(report);
+    if (!in.IsOpen()) {
+      error = report + ": cannot be read.";
+      return false;
+    }
+    std::string text = "PRINTER=" + printer.RemoteName + "\r\n", line;
+    while (in.Next(line)) {
+      if (Upper(TrimBlanks(line)).starts_with("PRINTER=")) continue;
+      text += line;
+      text += "\r\n";
+    }
+    if (in.Failed() || !WriteFileAtomically(data, text, &error)) {
+      if (error.empty()) error = report + ": read error.";
+      return false;
+    }
+  }
+  PackOptions options;
+  options.WorkFolder = p.Dirs.WorkFolder;
+  options.CacheFolder = WorkSubfolder(p.Dirs, "Cache");
+  options.OpenDelimiter = p.Job().Interp.Layout.OpenDelimiter;
+  options.CloseDelimiter = p.Job().Interp.Layout.CloseDelimiter;
+  options.ShiftKey = AssembleBuiltInShiftKey();
+  options.Now = when;
+  // What a report may send away: files beside it, or fetched for it.
+  options.ConfineTo = {baseFolder, options.CacheFolder};
+  const std::string pack = data + ".kex";
+  const PackResult packed = PackReport(data, pack, baseFolder, options);
+  if (packed.status != PackStatus::Packed) {
+    error = packed.error.empty() ? pack + ": the pack cannot be written." : packed.error;
+    return false;
+  }
+  const std::string queued = queue + "/" + stamp + kPrintJobDataExtension;
+  if (::rename(pack.c_str(), queued.c_str()) != 0) {
+    ::unlink(pack.c_str());
+    error = queued + ": cannot be written.";
+    return false;
+  }
+  const std::string ini = RemotePrinterFile(p.Dirs.DataFolder);
+  const std::string text = "TO=" + printer.Recipient + "\r\n" + kPrintJobSubject + "\r\n" + kPrintJobMessage +
+                           Setting(ini, "MY_NAME") + "<" + Setting(ini, "MY_E-MAIL_ADDRESS") + ">\r\n";
+  if (!WriteFileAtomically(queue + "/" + stamp + kPrintJobExtension, text, &error)) {
+    ::unlink(queued.c_str());
+    return false;
+  }
+  return true;
+}
+
+PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
+  PrintJob& job = p.Job();
+  ControlPrintHooks hooks(p);
+  JobAnnotationPrinter annotations(job);
+  PrintContext ctx(job.MeasureSurface, job.Interp.Layout, job.Interp.Pages, job.Interp.Variables, p.Boxes,
+                   p.Language, p.Time, hooks);
+  ctx.Annotations = &annotations;
+  ctx.ShowInterpreterErrors = 'N';
+  ResetJob(p, job, ctx);
+  auto fail = [&](const std::string& why) {
+    if (job.Error.empty()) job.Error = why;
+    return PrintStatus::Failed;
+  };
+
+  // The report as the driver reads it: through its character table.
+  const std::string local = FindFileAnyCase(ToLocalSeparators(report));
+  {
+    LineReader in(local);
+    if (!in.IsOpen()) return fail(report + ": cannot be read.");
+    if (in.Size() == 0) {
+      p.Printer.KillDoc();
+      return PrintStatus::Printed;
+    }
+  }
+  std::string error;
+  const std::string source = ConvertedSource(p, local, error);
+  if (source.empty()) return fail(error);
+
+  // The settings that decide includes and the paper.
+  LayoutState& l = job.Interp.Layout;
+  l.OpenDelimiter = DelimiterOf(Setting(source, "OPEN"), '{');
+  l.CloseDelimiter = DelimiterOf(Setting(source, "CLOSE"), '}');
+  const std::string fit = TrimBlanks(Setting(source, "ALWAYSFIT")).substr(0, 1);
+  job.Report.AlwaysFit = fit == "Y" || fit == "y" || fit == "1" ? "Y" : "N";
+  job.Report.PaperToPrinter = Setting(source, "SENDPAPERTOPRINTER");
+  if (job.Report.PaperToPrinter.empty()) job.Report.PaperToPrinter = Setting(source, "PAPERSIZE");
+  if (job.Report.PaperToPrinter.empty()) job.Report.PaperToPrinter = p.PrintSettings.DefaultPaperSize;
+  if (Setting(source, "ZEBRA") == "Y") job.Report.PaperToPrinter.clear();
+
+  // The expanded copy.
+  IncludeRules rules;
+  rules.OpenDelimiter = l.OpenDelimiter;
+  rules.CloseDelimiter = l.CloseDelimiter;
+  rules.ErrorLine = IncludeErrorLine(l.OpenDelimiter, l.CloseDelimiter, p.Language(kTextIncludeUnreadable));
+  rules.ReportFolder = FolderPart(local);
+  rules.Net = &p.Net;
+  rules.CacheFolder = WorkSubfolder(p.Dirs, "Cache");
+  rules.Confined = p.Request.Confined;
+  std::string address = p.Request.ReportAddress;
+  if (ClassifyAddress(address, AddressRule::Control) == kWebAddress) rules.WebBase = FolderPart(address);
+  job.ExpandedReport = CreateTimedWorkFile(p.Dirs.WorkFolder, "", ".$$$", p.Time.Now());
+  if (job.ExpandedReport.empty()) return fail(p.Dirs.WorkFolder + ": no work file can be made there.");
+  if (!ExpandIncludes(source, job.ExpandedReport, rules, error)) return fail(error);
+
+  LoadVariables(job);
+  job.Report.ReportTitle = Setting(job.ExpandedReport, "REPORT_TITLE");
+  p.Printer.DocumentName = job.Report.ReportTitle.empty() ? "Kex" : job.Report.ReportTitle;
+  ApplyReportSettings(p, job);
+
+  std::string storePath;
+  if (!WriteLineStore(p, job, storePath)) return PrintStatus::Failed;
+  if (!job.Store.Open(storePath)) return fail(storePath + ": the line store cannot be opened.");
+  const int32_t data = FirstDataRecord(job);
+  if (data == 0) return fail("The report has no [DATA] line: there is nothing to print.");
+  job.SetPageStart(1, data);
+  if (!PaginateLineStore(job)) return PrintStatus::Failed;
+  // Nothing of the measure pass may carry into the print.
+  l.CommandBlockText.clear();
+  l.FooterTop = 0;
+  p.Options.PrintAllPages = 1;
+  return PrintPages(p, job, ctx);
+}
+
+}  // namespace kex

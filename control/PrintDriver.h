@@ -1,0 +1,35 @@
+#pragma once
+// The control's print driver: a local report file prepared (conversion
+// table, includes, variables, settings, line store, pages) and printed with
+// the options of the dialog, the expert-mode fields or the defaults.
+#include <cstdint>
+#include <string>
+
+#include "control/PrintJob.h"
+
+namespace kex {
+
+struct ControlProcess;
+struct RemotePrinter;
+
+// Language entries of the driver.
+constexpr int kTextLineTooLongTitle = 42;
+constexpr int kTextIncludeUnreadable = 98;
+constexpr int kTextPrinterNotFound = 133;
+constexpr int kTextPrinterNotFoundTitle = 122;
+constexpr int kTextLineTooLong = 145;
+
+// Prints `report`; the job stays in the process state.
+PrintStatus PrintReportFile(ControlProcess& process, const std::string& report);
+
+// Queues `report` for a printer at another site: a copy whose first line
+// names the remote printer, packed with its pictures and sounds into the
+// work folder's E-Queue as stamp.data, and stamp.Printjob beside it.
+bool QueueControlPrintJob(ControlProcess& process, const RemotePrinter& printer, const std::string& report,
+                          const std::string& baseFolder, std::string& error);
+
+// The folder relative picture and sound names of the report being printed
+// resolve against: the report's own, or the cache for a web report.
+std::string PrintedReportBaseFolder(ControlProcess& process);
+
+}  // namespace kex

@@ -1,0 +1,131 @@
+#include "control/PrintJob.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "annot/AnnotationDrawing.h"
+#include "common/Folders.h"
+#include "common/Numbers.h"
+#include "common/Paths.h"
+#include "control/ControlProcess.h"
+#include "document/DownloadCache.h"
+#include "interp/ChartCommands.h"
+#include "interp/ColumnExpression.h"
+#include "platform/FileLookup.h"
+#include "platform/Processes.h"
+#include "platform/net/SafeFiles.h"
+#include "platform/qt/QtChartRenderer.h"
+
+namespace kex {
+namespace {
+
+// The check picture a report's marks name when they give no number.
+constexpr int kDefaultCheckPicture = 3;
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+PrintJob::PrintJob(ControlProcess& process)
+    : Process(process),
+      Interp(MeasureSurface, Barcodes, process.Boxes, process.Language, process.Time, *this) {
+  Interp.ShowInterpreterErrors = 'N';
+}
+
+PrintJob::~PrintJob() = default;
+
+int32_t PrintJob::PageStart(int32_t p) const {
+  if (p < 0 || static_cast<size_t>(p) >= PageStartIndex.size()) return 0;
+  return PageStartIndex[static_cast<size_t>(p)];
+}
+
+void PrintJob::SetPageStart(int32_t p, int32_t record) {
+  if (p >= 0 && static_cast<size_t>(p) < PageStartIndex.size()) PageStartIndex[static_cast<size_t>(p)] = record;
+}
+
+void PrintJob::ReadLineHere() {
+  if (CurrentRecord < 1 || CurrentRecord > Store.RecordCount()) {
+    Interp.Layout.CurrentLine = "END_OF_FILE";
+    return;
+  }
+  Store.ReadLine(CurrentRecord, Interp.Layout.CurrentLine);
+}
+
+void PrintJob::ReadNextLine() {
+  ++CurrentRecord;
+  ReadLineHere();
+}
+
+void PrintJob::AddSection(std::string& line) {
+  Sections.AddSection(line, PageStart(Interp.Pages.CurrentPage), SectionList);
+}
+
+void PrintJob::ReadAnnotationCommand(AnnotationCommandKind kind, const std::string& command) {
+  AnnotationReadSetup setup;
+  setup.ProgramFolder = Process.Dirs.ProgramFolder;
+  setup.CheckPictureFile = ProgramFile(setup.ProgramFolder, CheckPictureName(kDefaultCheckPicture));
+  const auto size = CheckPictures.SizeTwips(setup.CheckPictureFile);
+  setup.CheckWidth = size.first;
+  setup.CheckHeight = size.second;
+  MarkReader.Read(Marks, Interp, kind, command, setup);
+}
+
+void JobAnnotationPrinter::PrintPageAnnotations(Surface& printer, int pass, const AnnotationPrintState& state) {
+  PrintAnnotationParams params;
+  params.Page = state.CurrentPage;
+  params.LineSpacing = state.LineSpacing;
+  params.Scale.percent = state.WidthScale;
+  if (state.Variables)
+    params.Scale.anchor = NumberFromText(EvaluateColumnExpression("$A", *state.Variables, job_.Interp.ErrorBoxes()));
+  params.ActiveCharset = state.ActiveCharset;
+  kex::PrintPageAnnotations(printer, job_.Marks, pass, params, job_.CheckPictures);
+}
+
+void ControlPrintHooks::LaunchExecTarget(const std::string& target) {
+  if (process_.Request.AllowReportPrograms != 1) {
+    Refused.push_back(target);
+    return;
+  }
+  // Never through a shell: addresses and documents go to the desktop's
+  // handler, a program is started by itself without arguments.
+  if (HasWebScheme(target) || StartsWithNoCase(target, "mailto:")) {
+    OpenWithDesktop(target);
+    return;
+  }
+  const std::string path = FindFileAnyCase(ToLocalSeparators(target));
+  if (IsExecutableFile(path)) StartProgram(path, {});
+  else if (FileExists(path) == 1) OpenWithDesktop(path);
+  else Refused.push_back(target);
+}
+
+std::optional<std::string> ControlPrintHooks::FetchPicture(const std::string& address, bool refresh) {
+  CacheFetch got;
+  const std::string cache = WorkSubfolder(process_.Dirs, "Cache");
+  if (FetchIntoCache(process_.Net, cache, address, refresh, got)) return got.path;
+  // A copy an earlier fetch left serves when the address cannot be had now.
+  if (!got.path.empty() && FileExists(got.path) == 1) return got.path;
+  return std::nullopt;
+}
+
+void ControlPrintHooks::SetChartProperty(const std::string& key, const ChartPropertyValue& value) {
+  chart_[key] = value.Text;
+}
+
+bool ControlPrintHooks::DrawChart(Surface& printer, double x, double y) {
+  if (chart_.empty()) return false;
+  const ChartSpec spec = ChartSpecFromProperties(chart_);
+  // A picture of its own for every chart, gone once it is on the page.
+  std::string file;
+  const int fd = OpenTempBeside(process_.Dirs.WorkFolder + "/chart.bmp", file);
+  if (fd < 0) return false;
+  ::close(fd);
+  QtChartRenderer renderer;
+  const bool drawn = renderer.RenderChart(spec, file) && printer.PaintPicture(file, x, y, spec.Width, spec.Height);
+  ::unlink(file.c_str());
+  return drawn;
+}
+
+}  // namespace kex

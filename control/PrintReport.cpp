@@ -1,0 +1,202 @@
+// PrintReport: what KexFileName (or an expert-mode string) names becomes a
+// local report file, downloaded, unpacked, merged or converted, which the
+// print driver prints.
+#include <exception>
+#include <optional>
+
+#include "common/Fields.h"
+#include "common/Numbers.h"
+#include "common/Paths.h"
+#include "common/TextFile.h"
+#include "control/ControlConversions.h"
+#include "control/ControlProcess.h"
+#include "control/Kex.h"
+#include "control/PrintDriver.h"
+#include "control/ReportKinds.h"
+#include "convert/KdnMerge.h"
+#include "convert/KtpMerge.h"
+#include "convert/TextToReport.h"
+#include "document/DownloadCache.h"
+#include "document/PackContainer.h"
+#include "document/PackFile.h"
+#include "platform/FileLookup.h"
+
+namespace kex {
+namespace {
+
+constexpr const char* kExpertModeMarker = "#EXPERTMODE";
+constexpr size_t kExpertModeMarkerLength = 11;
+
+bool IsExpertModeString(const std::string& text) {
+  return Upper(TrimBlanks(text)).substr(0, kExpertModeMarkerLength) == kExpertModeMarker;
+}
+
+// Puts the host's file name back however the call ends.
+class RestoreFileName {
+ public:
+  explicit RestoreFileName(Variant& name) : name_(name), entry_(name) {}
+  ~RestoreFileName() { name_ = entry_; }
+
+ private:
+  Variant& name_;
+  Variant entry_;
+};
+
+// A pack file unpacked into a fresh folder of the work folder's Temp; the
+// report (its first entry) then, or nullopt with `error` set.
+std::optional<std::string> UnpackReport(ControlProcess& p, const std::string& pack, std::string& folder,
+                                        std::string& error) {
+  const std::string temp = WorkSubfolder(p.Dirs, "Temp");
+  std::string container;
+  if (!OpenPackFile(pack, temp, container, &error)) return std::nullopt;
+  UnpackedContainer unpacked;
+  if (!UnpackPackContainer(container, temp, AssembleBuiltInShiftKey(), unpacked, &error)) return std::nullopt;
+  folder = unpacked.folder;
+  return unpacked.report;
+}
+
+TextInputKind TextKindOf(InputKind kind) {
+  return kind == InputKind::Txt ? TextInputKind::Txt : kind == InputKind::Lst ? TextInputKind::Lst : TextInputKind::Prn;
+}
+
+}  // namespace
+
+void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t& PrintNoPrint) {
+  ControlProcess& p = process_;
+  PrintRequest& r = p.Request;
+  lastError_.clear();
+  RestoreFileName restore(KexFileName);
+  try {
+    r.TrimFlag = 'Y';
+    r.ShowNonPrinting = PrintNoPrint;
+    r.RefreshDownloads = Refreshreport;
+    r.AllowReportPrograms = AllowReportPrograms;
+    r.Confined = false;
+    std::string name = KexFileName.Text();
+    r.CurrentReportFile = name;
+    r.ReportAddress = name;
+    Response = kResponseDone;
+    p.Options.PrintOutcome = 0;
+    p.Dirs.WorkFolder = ControlWorkFolder();
+    std::string error;
+    if (!CreateWorkFolders(p.Dirs, FolderOwner::Control, &error)) return Fail(error);
+    if (PrintToPdf.empty()) p.Printer.SetPdfTarget(std::nullopt);
+    else p.Printer.SetPdfTarget(PdfTarget{PrintToPdf});
+
+    std::string pictureFolder;
+    if (IsExpertModeString(ViewerArguments)) {
+      const std::string& a = ViewerArguments;
+      ExpertFields& e = r.Expert;
+      e.ExpertModeText = a;
+      name = NthField(a, 2, "|");
+      e.ExpertPrinter = NthField(a, 3, "|");
+      e.ExpertPageRange = NthField(a, 4, "|");
+      e.ExpertCopies = NumberFromText(NthField(a, 5, "|"));
+      e.ExpertCollate = NumberFromText(NthField(a, 6, "|"));
+      e.ExpertEvenPages = NumberFromText(NthField(a, 7, "|"));
+      e.ExpertOddPages = NumberFromText(NthField(a, 8, "|"));
+      e.ExpertSection = NthField(a, 9, "|");
+      e.ExpertZoom = NthField(a, 10, "|");
+      pictureFolder = NthField(a, 11, "|");
+      p.Options.PrintMarks = NthField(a, 12, "|");
+      PromptForPrinter = 0;
+    }
+    if (name.empty()) {
+      Response = kResponseNoFileName;
+      return;
+    }
+    // Pictures named without a folder: the folder the arguments give, else
+    // the one of the report of this call.
+    r.PictureBaseFolder = pictureFolder.empty() ? FolderPart(name) : pictureFolder;
+
+    std::string address = name;
+    if (ClassifyAddress(address, AddressRule::Control) == kWebAddress) {
+      // The report itself is fetched anew on every call.
+      CacheFetch got;
+      if (!FetchIntoCache(p.Net, WorkSubfolder(p.Dirs, "Cache"), address, true, got))
+        return Fail(got.download.error.empty() ? RedactAddress(address) + ": the report cannot be fetched."
+                                               : got.download.error);
+      r.ReportAddress = address;
+      r.Confined = true;
+      name = got.path;
+    } else {
+      name = FindFileAnyCase(ToLocalSeparators(address));
+    }
+    r.PromptForPrinter = PromptForPrinter;
+
+    const InputKind kind = PrintKindOf(name);
+    if (kind == InputKind::None) {
+      Response = kResponseUnknownKind;
+      return;
+    }
+    if (FileExists(name) != 1) {
+      Response = kResponseNotFound;
+      lastError_ = name + ": no such file.";
+      return;
+    }
+    ControlConversions conversions(p);
+    ConversionContext& ctx = conversions.Context();
+    const std::string target = ConvertedReportPath(p.Dirs.WorkFolder, name);
+    const MergeRequest request{r.ReportAddress, Refreshreport != 0};
+    std::string templateUsed;
+    std::string report = name;
+    LoadPrintSettings(p.Dirs.DataFolder, p.PrintSettings);
+    switch (kind) {
+      case InputKind::Report:
+        if (IsPackFile(name) != kNotPackFile) {
+          std::string folder;
+          auto unpacked = UnpackReport(p, name, folder, error);
+          if (!unpacked) return Fail(error);
+          report = *unpacked;
+          r.CurrentReportFile = report;
+          r.Confined = true;
+          if (pictureFolder.empty()) r.PictureBaseFolder = folder;
+        }
+        break;
+      case InputKind::Kdn:
+        if (!MergeVariablesIntoTemplate(name, target, request, ctx, templateUsed, error))
+          return Fail(error.empty() ? name + ": cannot be merged." : error);
+        report = target;
+        break;
+      case InputKind::Ktp:
+        if (!MergeRecordsIntoTemplate(name, target, "", request, ctx, templateUsed, error))
+          return Fail(error.empty() ? name + ": cannot be merged." : error);
+        report = target;
+        break;
+      case InputKind::Txt:
+      case InputKind::Lst:
+      case InputKind::Prn: {
+        std::string listing = name;
+        // A listing packed by the viewer: its first entry is the listing.
+        if (kind != InputKind::Lst && IsPackFile(name) == kIsPackFile) {
+          std::string folder;
+          auto unpacked = UnpackReport(p, name, folder, error);
+          if (!unpacked) return Fail(error);
+          listing = *unpacked;
+        }
+        const TextInputProfile profile = ConversionProfile(p.PrintSettings, TextKindOf(kind));
+        if (!ConvertTextByProfile(listing, target, profile, ctx, error))
+          return Fail(error.empty() ? name + ": cannot be converted." : error);
+        report = target;
+        break;
+      }
+      case InputKind::None:
+        break;
+    }
+    switch (PrintReportFile(p, report)) {
+      case PrintStatus::Printed:
+        Response = p.Options.PrintOutcome;
+        break;
+      case PrintStatus::Cancelled:
+        Response = kResponseCancelled;
+        break;
+      case PrintStatus::Failed:
+        Fail(p.Job().Error);
+        break;
+    }
+  } catch (const std::exception& e) {
+    Fail(std::string("PrintReport: ") + e.what());
+  }
+}
+
+}  // namespace kex

@@ -1,0 +1,173 @@
+// PrintReport: the kinds it prints, the expert-mode string, and the page
+// loop's copies, collation, page lists, parity and sections, read back from
+// the PDF files the jobs write.
+#include <gtest/gtest.h>
+
+#include "control/PrintFixture.h"
+#include "document/PackFile.h"
+
+namespace {
+
+using kextest::PageMarkers;
+using kextest::PagedReport;
+using kextest::PrintFixture;
+using Pages = std::vector<std::string>;
+
+TEST(PrintReport, OutcomesByName) {
+  PrintFixture f;
+  EXPECT_EQ(f.Print(""), kex::kResponseNoFileName);
+  f.Write("r.kexx", PagedReport(1));
+  EXPECT_EQ(f.Print(f.dir / "r.kexx"), kex::kResponseUnknownKind);
+  EXPECT_EQ(f.Print(f.dir / "missing.kex"), kex::kResponseNotFound);
+  EXPECT_FALSE(kextest::Exists(f.pdf));
+  for (const char* name : {"mixed.kEx", "work.$$1", "work.$$1WM2"}) {
+    ::unlink(f.pdf.c_str());
+    EXPECT_EQ(f.PrintText(PagedReport(1), name), kex::kResponseDone) << name << f.kex->LastError();
+    EXPECT_EQ(PageMarkers(f.pdf), Pages{"P1"}) << name;
+    EXPECT_EQ(f.kex->KexFileName, kex::Variant(f.dir / name));
+  }
+}
+
+TEST(PrintReport, ExpertModeStringNamesTheFileAndTheOptions) {
+  PrintFixture f;
+  const std::string report = f.Write("r.kex", PagedReport(5));
+  f.kex->ViewerArguments = "   #expertmode|" + report + "|";
+  int16_t prompt = 1;
+  f.kex->KexFileName = kex::Variant();
+  int16_t refresh = 0, noPrint = 0;
+  f.kex->PrintReport(prompt, refresh, noPrint);
+  EXPECT_EQ(prompt, 0);
+  EXPECT_TRUE(f.dialog.offers.empty());
+  // Printed: the kind is that of the file printed, not of the empty name.
+  EXPECT_EQ(f.ResponseCode(), kex::kResponseDone) << f.kex->LastError();
+  EXPECT_TRUE(f.kex->KexFileName.IsEmpty());
+  const kex::ExpertFields& e = f.process->Request.Expert;
+  EXPECT_EQ(e.ExpertCopies, 0);
+  EXPECT_EQ(e.ExpertCollate, 0);
+  EXPECT_EQ(e.ExpertPrinter, "");
+  EXPECT_EQ(e.ExpertPageRange, "");
+  // Neither even nor odd pages asked for: nothing is printed.
+  EXPECT_FALSE(kextest::Exists(f.pdf));
+
+  // Even pages only, two copies written as "2 copies".
+  f.kex->ViewerArguments = "#EXPERTMODE|" + report + "|Office Printer||2 copies|1|1|0||100||0";
+  EXPECT_EQ(f.Print(""), kex::kResponseDone) << f.kex->LastError();
+  EXPECT_EQ(PageMarkers(f.pdf), (Pages{"P2", "P4", "P2", "P4"}));
+
+  // A later call without a string still prints with the kept fields.
+  f.kex->ViewerArguments.clear();
+  ::unlink(f.pdf.c_str());
+  EXPECT_EQ(f.Print(report), kex::kResponseDone);
+  EXPECT_EQ(PageMarkers(f.pdf), (Pages{"P2", "P4", "P2", "P4"}));
+}
+
+struct LoopCase {
+  const char* name;
+  int pages;
+  std::string fields;  // printer|pages|copies|collate|even|odd|section
+  std::vector<Pages> jobs;
+};
+
+TEST(PrintReport, CopiesCollationAndPageListsMakeTheJobs) {
+  const std::vector<LoopCase> cases = {
+      {"three copies", 2, "|Office Printer||3|0|1|1|", {{"P1", "P1", "P1", "P2"}, {"P2"}, {"P2"}}},
+      {"collated", 2, "|Office Printer||3|1|1|1|", {{"P1", "P2", "P1", "P2", "P1", "P2"}}},
+      {"page list", 8, "|Office Printer|2-3,7|2|0|1|1|", {{"P2", "P2", "P3", "P3", "P7"}, {"P7"}}},
+      {"list out of order", 4, "|Office Printer|3,1|2|0|1|1|", {{"P1"}, {"P1"}, {"P3", "P3"}}},
+      {"odd pages", 5, "|Office Printer||1|0|0|1|", {{"P1", "P3", "P5"}}},
+      {"no such pages", 3, "|Office Printer|7-9|1|0|1|1|", {}},
+      {"copies below one print once", 2, "|Office Printer||0|0|1|1|", {{"P1", "P2"}}},
+  };
+  for (const LoopCase& c : cases) {
+    PrintFixture f;
+    const std::string report = f.Write("r.kex", PagedReport(c.pages));
+    f.kex->ViewerArguments = "#EXPERTMODE|" + report + c.fields + "|100||1";
+    EXPECT_EQ(f.Print(""), kex::kResponseDone) << c.name << f.kex->LastError();
+    for (size_t j = 0; j < c.jobs.size(); ++j)
+      EXPECT_EQ(PageMarkers(f.Job(static_cast<int>(j) + 1)), c.jobs[j]) << c.name << " job " << j + 1;
+    EXPECT_FALSE(kextest::Exists(f.Job(static_cast<int>(c.jobs.size()) + 1))) << c.name;
+  }
+}
+
+TEST(PrintReport, ASectionPrintsItsPagesOnly) {
+  PrintFixture f;
+  const std::string report = f.Write(
+      "r.kex", "[HEADER]\n[DATA]\n:First\nP1{\\N}\n{\\NP}\nP2{\\N}\n{\\NP}\n:Second\nP3{\\N}\n{\\NP}\nP4{\\N}\n");
+  f.kex->ViewerArguments = "#EXPERTMODE|" + report + "|Office Printer||1|0|1|1|Second|100||1";
+  EXPECT_EQ(f.Print(""), kex::kResponseDone) << f.kex->LastError();
+  EXPECT_EQ(PageMarkers(f.pdf), (Pages{"P3", "P4"}));
+}
+
+TEST(PrintReport, TheDialogChoosesOrCancels) {
+  PrintFixture f;
+  const std::string report = f.Write("r.kex", PagedReport(4));
+  f.dialog.choice.Cancelled = true;
+  EXPECT_EQ(f.Print(report, 1), kex::kResponseCancelled);
+  EXPECT_FALSE(kextest::Exists(f.pdf));
+  ASSERT_EQ(f.dialog.offers.size(), 1u);
+  EXPECT_EQ(f.dialog.offers[0].Printers, (std::vector<std::string>{"Office Printer", "Label Printer"}));
+
+  f.dialog.choice = kex::PrintSetupChoice();
+  f.dialog.choice.PrinterName = "Label Printer";
+  f.dialog.choice.EntireDocument = false;
+  f.dialog.choice.Pages = "2-3";
+  EXPECT_EQ(f.Print(report, 1), kex::kResponseDone) << f.kex->LastError();
+  EXPECT_EQ(PageMarkers(f.pdf), (Pages{"P2", "P3"}));
+  EXPECT_EQ(f.process->Printer.DeviceName(), "Label Printer");
+
+  // After a cancel, a print without the dialog answers 0 again.
+  f.dialog.choice.Cancelled = true;
+  EXPECT_EQ(f.Print(report, 1), kex::kResponseCancelled);
+  EXPECT_EQ(f.Print(report, 0), kex::kResponseDone);
+
+  // A printer nobody has: the box, and nothing printed.
+  ::unlink(f.pdf.c_str());
+  f.dialog.choice = kex::PrintSetupChoice();
+  f.dialog.choice.PrinterName = "Nowhere";
+  EXPECT_EQ(f.Print(report, 1), kex::kResponseDone);
+  EXPECT_FALSE(kextest::Exists(f.pdf));
+  ASSERT_FALSE(f.boxes.shown.empty());
+  EXPECT_EQ(f.boxes.shown.back().title, f.process->Language(122));
+  EXPECT_EQ(f.boxes.shown.back().text, f.process->Language(133) + " Nowhere");
+}
+
+TEST(PrintReport, DataFilesAndListingsArePrintedThroughTheirReports) {
+  PrintFixture f;
+  f.Write("tpl.kex", "[HEADER]\n[DATA]\nCustomer @NAME\n");
+  const std::string kdn = f.Write("orders.kdn", "TEMPLATE=tpl.kex\n@NAME=Smith\nDOIT\n");
+  EXPECT_EQ(f.Print(kdn), kex::kResponseDone) << f.kex->LastError();
+  EXPECT_TRUE(kextest::Exists(f.workFolder + "/orders.kdn.KEX"));
+  EXPECT_NE(f.Text().find("Customer Smith"), std::string::npos) << f.Text();
+
+  ::unlink(f.pdf.c_str());
+  const std::string listing = f.Write("list.txt", "alpha {braces}\nbeta\n");
+  EXPECT_EQ(f.Print(listing), kex::kResponseDone) << f.kex->LastError();
+  EXPECT_NE(f.Text().find("alpha {braces}"), std::string::npos) << f.Text();
+
+  // A missing data file is not found.
+  EXPECT_EQ(f.Print(f.dir / "none.kdn"), kex::kResponseNotFound);
+}
+
+TEST(PrintReport, APackIsUnpackedAndItsReportPrinted) {
+  PrintFixture f;
+  const std::string report = f.Write("r.kex", "[HEADER]\n[DATA]\nPacked text{\\N}\n");
+  f.kex->KexFileName = report;
+  kex::Variant pack = f.dir / "packed.kex";
+  f.kex->SaveAsPack(pack);
+  ASSERT_EQ(f.ResponseCode(), kex::kResponseDone) << f.kex->LastError();
+  ASSERT_EQ(kex::IsPackFile(pack.Text()), kex::kIsPackFile);
+  EXPECT_EQ(f.Print(pack.Text()), kex::kResponseDone) << f.kex->LastError();
+  EXPECT_NE(f.Text().find("Packed text"), std::string::npos);
+}
+
+TEST(PrintReport, WithoutAnyPrinterTheCallFails) {
+  kextest::ControlFixture f;
+  const std::string report = f.Write("r.kex", PagedReport(1));
+  f.kex->KexFileName = report;
+  int16_t prompt = 0, refresh = 0, noPrint = 0;
+  f.kex->PrintReport(prompt, refresh, noPrint);
+  EXPECT_EQ(f.ResponseCode(), kex::kResponseFailed);
+  EXPECT_NE(f.kex->LastError().find("No printer"), std::string::npos);
+}
+
+}  // namespace
