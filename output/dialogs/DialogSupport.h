@@ -1,0 +1,29 @@
+#pragma once
+// What the output dialogs share: form geometry given in twips, the dialog
+// font, language texts as Qt text, and save-dialog filters.
+#include <QFont>
+#include <QString>
+#include <QStringList>
+#include <string>
+
+namespace kex {
+
+struct LanguageTable;
+
+// Forms are laid out in twips; the screen has 15 twips to a logical pixel.
+constexpr int kDialogTwipsPerPixel = 15;
+int Px(int twips);
+
+// "Tahoma" 8.25 points, the face every dialog control uses unless told.
+QFont DialogFont();
+
+// Language entry `n` as Qt text.
+QString LanguageText(const LanguageTable& language, int n);
+
+// Filters written as "description|pattern|description|pattern|" become Qt
+// name filters "description (pattern)"; a pattern list "*.a;*.b" is kept as
+// "*.a *.b". A description that already ends with its pattern in
+// parentheses is taken as it stands.
+QStringList NameFiltersFromPairs(const std::string& pairs);
+
+}  // namespace kex

@@ -1,0 +1,63 @@
+#pragma once
+// Driving modal windows from a test: the next one of a kind is answered as
+// soon as it shows; one that never shows is a failure, not a hang.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+namespace kextest {
+
+// Polls this many times for the window before giving up.
+constexpr int kModalPolls = 2000;
+
+// Runs `act` on the next modal window of type T; any other modal window met
+// meanwhile is left alone. When none comes, whatever modal window is open
+// is closed so the test goes on, and the test fails.
+template <class T>
+void OnNextModal(std::function<void(T*)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(2);
+  auto polls = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, polls, act] {
+    if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible()) {
+      timer->stop();
+      timer->deleteLater();
+      act(w);
+    } else if (++*polls > kModalPolls) {
+      timer->stop();
+      timer->deleteLater();
+      if (QWidget* open = QApplication::activeModalWidget()) open->close();
+      ADD_FAILURE() << "the expected window did not show";
+    }
+  });
+  timer->start();
+}
+
+}  // namespace kextest
+
+namespace kextest {
+
+// While it lives, any modal window that shows is closed and counted: for
+// paths that must not ask anything.
+class NoModalExpected {
+ public:
+  NoModalExpected() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (QWidget* open = QApplication::activeModalWidget(); open && open->isVisible()) {
+        ++shown_;
+        open->close();
+      }
+    });
+    timer_.start(2);
+  }
+  int Shown() const { return shown_; }
+
+ private:
+  QTimer timer_;
+  int shown_ = 0;
+};
+
+}  // namespace kextest

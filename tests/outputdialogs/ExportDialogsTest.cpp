@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "output/OutputFixture.h"
+#include "output/dialogs/DialogSupport.h"
+#include "output/dialogs/ExportDialogs.h"
+#include "output/dialogs/XLSFormat.h"
+#include "outputdialogs/DialogTestSupport.h"
+#include "platform/qt/Encoding.h"
+
+using namespace kex;
+using kextest::OnNextModal;
+using kextest::ReadFile;
+using kextest::WriteFile;
+
+namespace {
+
+const std::string kBody =
+    "PAGELENGTH=30000\r\nPAGEWIDTH=12000\r\nMAXY=29000\r\n[HEADER]\r\n[DATA]\r\n"
+    "{1}Name{3000}Amount{\\N}\r\n{1}Widget{3000}12.50{\\N}\r\n";
+
+struct ExportFixture : kextest::OutputFixture {
+  ExportFixture(const std::string& settings = "REPORT_TITLE=Sales 3/2024: Q1.final\r\n") {
+    language.entries[372] = "Spreadsheet (*.xls)|*.xls|Spreadsheet 2007 (*.xlsx)|*.xlsx|";
+    language.entries[373] = "Delimited text (*.csv)|*.csv|Plain text (*.txt)|*.txt|";
+    EXPECT_TRUE(Load("sales.kex", settings + kBody)) << LastBox();
+  }
+  void InstallConverter() {
+    kextest::WriteScript(folders.ProgramFolder + "/kex2pdf", "printf '%%PDF-1.4 made\\n' > \"$2\"\n");
+  }
+};
+
+// Answers the next save dialog with `name`, or cancels it when empty.
+void AnswerSaveDialog(const std::string& name) {
+  OnNextModal<QFileDialog>([name](QFileDialog* d) {
+    if (name.empty()) return d->reject();
+    d->selectFile(PathToQt(name));
+    static_cast<QDialog*>(d)->accept();  // QFileDialog's own takes the name typed
+  });
+}
+
+// Answers the spreadsheet window: Start, without opening the result.
+void StartSpreadsheet(bool withFonts = true) {
+  OnNextModal<XLSFormat>([withFonts](XLSFormat* d) {
+    d->Check1->setChecked(withFonts);
+    d->Check2->setChecked(false);
+    d->Command1->click();
+  });
+}
+
+}  // namespace
+
+TEST(ExportDialogs, FiltersBecomeQtNameFilters) {
+  EXPECT_EQ(NameFiltersFromPairs("Spreadsheet (*.xls)|*.xls|Text|*.txt;*.lst|PDF file (*.pdf)|*.pdf|"),
+            (QStringList{"Spreadsheet (*.xls)", "Text (*.txt *.lst)", "PDF file (*.pdf)"}));
+  EXPECT_EQ(NameFiltersFromPairs("Odd|"), QStringList{"Odd ()"});
+  EXPECT_TRUE(NameFiltersFromPairs("").isEmpty());
+}
+
+TEST(ExportDialogs, SaveDialogsOfTheThreeCommands) {
+  ExportFixture f;
+  struct Case {
+    const char* name;
+    SaveDialogRequest request;
+    QStringList filters;
+    QString suffix;
+  } cases[] = {
+      {"export",
+       ExportDialogRequest(f.ctx, false),
+       {"Spreadsheet (*.xls)", "Spreadsheet 2007 (*.xlsx)", "Delimited text (*.csv)", "Plain text (*.txt)"},
+       "xls"},
+      {"export with PDF",
+       ExportDialogRequest(f.ctx, true),
+       {"Spreadsheet (*.xls)", "Spreadsheet 2007 (*.xlsx)", "Delimited text (*.csv)", "Plain text (*.txt)",
+        "PDF file (*.pdf)"},
+       "xls"},
+      {"PDF", PdfDialogRequest(f.ctx), {"PDF file (*.pdf)"}, ""},
+      {"spreadsheet", SpreadsheetDialogRequest(f.ctx), {"Spreadsheet (*.xls)", "Spreadsheet 2007 (*.xlsx)"}, ""},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<QFileDialog> d = MakeSaveDialog(nullptr, c.request);
+    EXPECT_EQ(d->windowTitle(), "<156>") << c.name;
+    EXPECT_EQ(d->nameFilters(), c.filters) << c.name;
+    EXPECT_EQ(d->selectedNameFilter(), c.filters.first()) << c.name;
+    EXPECT_EQ(d->defaultSuffix(), c.suffix) << c.name;
+    EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave) << c.name;
+    ASSERT_FALSE(d->selectedFiles().isEmpty()) << c.name;
+    const QString proposed = "/Sales 3-2024- Q1-final" + (c.suffix.isEmpty() ? "" : "." + c.suffix);
+    EXPECT_TRUE(d->selectedFiles().first().endsWith(proposed)) << c.name << ": " << d->selectedFiles().first().toStdString();
+  }
+
+  // A report made from a text listing offers the text kinds alone, "txt" for a bare name.
+  f.loader.ReportAddress = "/reports/LISTING.Prn";
+  SaveDialogRequest listing = ExportDialogRequest(f.ctx, false);
+  EXPECT_EQ(listing.DefaultSuffix, "txt");
+  EXPECT_EQ(NameFiltersFromPairs(listing.Filter), (QStringList{"Delimited text (*.csv)", "Plain text (*.txt)"}));
+
+  // A long title is cut to 30 characters; none proposes no name.
+  f.loader.Report.ReportTitle = std::string(40, 'x');
+  EXPECT_EQ(PdfDialogRequest(f.ctx).FileName, std::string(30, 'x'));
+  f.loader.Report.ReportTitle.clear();
+  EXPECT_EQ(PdfDialogRequest(f.ctx).FileName, "");
+}
+
+TEST(ExportDialogs, TheNameChosenSelectsTheKind) {
+  struct Case {
+    const char* typed;
+    const char* written;  // "" when nothing is to be written
+    OutputStatus status;
+    const char* begins;
+  } cases[] = {
+      {"out.Csv", "out.Csv", OutputStatus::Done, "\"Name\"\"Amount\"\r\n"},
+      {"out.txt", "out.txt", OutputStatus::Done, "\r\n"},
+      {"book.xlsx", "book.xlsx", OutputStatus::Done, "<HTML"},
+      {"bare", "bare.xls", OutputStatus::Done, "<HTML"},  // the dialog adds "xls"
+      {"notes.doc", "", OutputStatus::Declined, ""},
+      {"", "", OutputStatus::Declined, ""},  // cancelled
+  };
+  for (const Case& c : cases) {
+    ExportFixture f;
+    f.ctx.LastFolder = f.dir.path();
+    AnswerSaveDialog(*c.typed ? f.dir / c.typed : "");
+    if (std::string(c.written).find(".xls") != std::string::npos) StartSpreadsheet();
+    EXPECT_EQ(ExportReport(nullptr, f.ctx, f.state, ","), c.status) << c.typed << ": " << f.LastBox();
+    if (*c.written) {
+      const std::string text = ReadFile(f.dir / c.written);
+      EXPECT_TRUE(text.starts_with(c.begins)) << c.typed << ": " << text.substr(0, 40);
+      EXPECT_EQ(f.state.ExportFileName, f.dir / c.written);
+    } else {
+      EXPECT_FALSE(kextest::Exists(f.dir / "notes.doc"));
+    }
+    EXPECT_TRUE(f.boxes.shown.empty()) << c.typed << ": " << f.LastBox();
+  }
+}
+
+TEST(ExportDialogs, ReplacingAFileIsAsked) {
+  for (BoxAnswer answer : {BoxAnswer::No, BoxAnswer::Yes}) {
+    ExportFixture f;
+    WriteFile(f.dir / "old.csv", "kept");
+    f.boxes.answers.push_back(answer);
+    AnswerSaveDialog(f.dir / "old.csv");
+    const OutputStatus status = ExportReport(nullptr, f.ctx, f.state, ";");
+    ASSERT_EQ(f.boxes.shown.size(), 1u);
+    EXPECT_EQ(f.boxes.shown[0].text, f.dir / "old.csv <165>");
+    EXPECT_EQ(f.boxes.shown[0].buttons, BoxButtons::YesNo);
+    if (answer == BoxAnswer::No) {
+      EXPECT_EQ(status, OutputStatus::Declined);
+      EXPECT_EQ(ReadFile(f.dir / "old.csv"), "kept");
+    } else {
+      EXPECT_EQ(status, OutputStatus::Done);
+      EXPECT_EQ(ReadFile(f.dir / "old.csv"), "\"Name\"\"Amount\"\r\n\"Widget\"\"12.50\"\r\n");
+    }
+  }
+}
+
+TEST(ExportDialogs, RefusedBeforeAnyDialog) {
+  for (auto run : {+[](ExportFixture& f) { return ExportReport(nullptr, f.ctx, f.state, ","); },
+                   +[](ExportFixture& f) { return ExportToPdf(nullptr, f.ctx, f.state); },
+                   +[](ExportFixture& f) { return ExportToSpreadsheet(nullptr, f.ctx, f.state); }}) {
+    ExportFixture forbidden("EXPORT_ALLOWED=N\r\n");
+    forbidden.InstallConverter();
+    kextest::NoModalExpected noDialog;
+    EXPECT_EQ(run(forbidden), OutputStatus::NotAllowed);
+    EXPECT_EQ(forbidden.LastBox(), "<155>");
+    EXPECT_EQ(forbidden.boxes.shown.back().title, "<140>");
+
+    ExportFixture none;
+    none.loader.CurrentReportFile = kNoReportLoaded;
+    EXPECT_EQ(run(none), OutputStatus::NothingLoaded);
+    EXPECT_TRUE(none.boxes.shown.empty());
+    EXPECT_EQ(noDialog.Shown(), 0);
+  }
+}
+
+TEST(ExportDialogs, PdfButton) {
+  ExportFixture f;
+  {
+    // Without the converter it says so and asks for no name.
+    kextest::NoModalExpected noDialog;
+    EXPECT_EQ(ExportToPdf(nullptr, f.ctx, f.state), OutputStatus::Failed);
+    EXPECT_EQ(f.LastBox(), "<460> " + f.folders.ProgramFolder + "/kex2pdf");
+    EXPECT_EQ(noDialog.Shown(), 0);
+  }
+  f.InstallConverter();
+  f.boxes.shown.clear();
+  AnswerSaveDialog(f.dir / "sales.csv");  // only a PDF name will do
+  EXPECT_EQ(ExportToPdf(nullptr, f.ctx, f.state), OutputStatus::Declined);
+  EXPECT_FALSE(kextest::Exists(f.dir / "sales.csv"));
+  AnswerSaveDialog(f.dir / "sales.PDF");
+  EXPECT_EQ(ExportToPdf(nullptr, f.ctx, f.state), OutputStatus::Done) << f.LastBox();
+  EXPECT_EQ(ReadFile(f.dir / "sales.PDF"), "%PDF-1.4 made\n");
+  EXPECT_TRUE(f.boxes.shown.empty());
+}
+
+TEST(ExportDialogs, SpreadsheetButtonTakesSpreadsheetNamesOnly) {
+  ExportFixture f;
+  AnswerSaveDialog(f.dir / "sales.csv");
+  EXPECT_EQ(ExportToSpreadsheet(nullptr, f.ctx, f.state), OutputStatus::Declined);
+  AnswerSaveDialog(f.dir / "sales");  // no name is added here
+  EXPECT_EQ(ExportToSpreadsheet(nullptr, f.ctx, f.state), OutputStatus::Declined);
+  AnswerSaveDialog(f.dir / "sales.xls");
+  StartSpreadsheet(false);
+  EXPECT_EQ(ExportToSpreadsheet(nullptr, f.ctx, f.state), OutputStatus::Done) << f.LastBox();
+  const std::string text = ReadFile(f.dir / "sales.xls");
+  EXPECT_NE(text.find(">Widget<"), std::string::npos) << text;
+  EXPECT_TRUE(text.ends_with("   </TABLE>\r\n   </BODY>\r\n   </HTML>\r\n"));
+  EXPECT_FALSE(f.state.Cells.ExportWithFontFormat);
+}
+
+TEST(SpreadsheetWindow, StartCancelAndCancelWhileWriting) {
+  ExportFixture f;
+  const std::string target = f.dir / "book.xls";
+  {
+    XLSFormat d(f.ctx, f.state, target);
+    d.Form_Load();
+    EXPECT_EQ(ToCp1252(d.windowTitle()), "<156>");
+    EXPECT_EQ(ToCp1252(d.Command1->text()), "<229>");
+    EXPECT_TRUE(d.Check1->isChecked() && d.Check2->isChecked());
+    d.show();
+    d.Command2->click();  // Cancel before Start
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.Outcome(), OutputStatus::Cancelled);
+    EXPECT_FALSE(kextest::Exists(target));
+  }
+  WriteFile(target, "the old book");
+  {
+    // Cancel pressed while the rows are written: the old file stays.
+    XLSFormat d(f.ctx, f.state, target);
+    d.show();
+    d.Check2->setChecked(true);
+    QTimer::singleShot(0, &d, [&d] { d.Command2->click(); });
+    d.Command1->click();
+    EXPECT_EQ(d.Outcome(), OutputStatus::Cancelled);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_FALSE(d.OpenedAfterwards());
+    EXPECT_EQ(ReadFile(target), "the old book");
+  }
+  {
+    XLSFormat d(f.ctx, f.state, target);
+    d.show();
+    d.Check2->setChecked(false);
+    d.Command1->click();
+    EXPECT_EQ(d.Outcome(), OutputStatus::Done);
+    EXPECT_FALSE(d.Command1->isEnabled() || d.Check1->isEnabled() || d.Check2->isEnabled());
+    EXPECT_EQ(d.Progressbar1->value(), d.Progressbar1->maximum());
+    EXPECT_TRUE(f.state.Cells.ExportWithFontFormat);
+    EXPECT_TRUE(ReadFile(target).ends_with("   </HTML>\r\n"));
+    EXPECT_TRUE(f.ui.captions.empty());  // the window's own bar, not the main window's
+  }
+}
