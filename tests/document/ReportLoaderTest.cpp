@@ -7,6 +7,7 @@
 #include "common/StartupOptions.h"
 #include "common/ViewerSettings.h"
 #include "document/PackContainer.h"
+#include "document/DownloadCache.h"
 #include "document/PackFile.h"
 #include "document/ReportLoader.h"
 #include "document/SessionFixture.h"
@@ -66,7 +67,8 @@ struct LoaderFixture {
   ViewerSettings settings;
   StartupOptions options;
   BarHeights bars;
-  Downloader downloader;
+  // Small limits: fixture reports are tiny, and the size cap is tested.
+  Downloader downloader{DownloadLimits{5, 20, 1 << 20, 5}};
   ConversionServices conversions;
   RecordingBusyPointer busy;
   ReportLoader loader{session, ui, folders, settings, options, bars, downloader, conversions, busy};
@@ -252,4 +254,71 @@ TEST(ReportLoader, WebReportsComeThroughTheCache) {
   EXPECT_NE(expanded.find("{100}<147>"), std::string::npos);  // no file of this machine
   EXPECT_EQ(f.Load(server.url("/missing.kex")), ActivationOutcome::Refused);
   EXPECT_NE(f.LastBox().find("<138>"), std::string::npos);
+}
+
+TEST(ReportLoader, BadWebInputIsRefusedAndWritesNothing) {
+  LoaderFixture f;
+  ASSERT_EQ(f.Load(f.Report("good.kex", kSimple)), ActivationOutcome::Loaded);
+  TempDir site;
+  kextest::LoopbackServer server("http", site.path());
+  ASSERT_GT(server.port(), 0);
+  for (const char* path : {"/status/404", "/status/500", "/endless", "/nothing-here.kex"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(f.Load(server.url(path)), ActivationOutcome::Refused);
+    EXPECT_NE(f.LastBox().find("<138>"), std::string::npos);
+    EXPECT_TRUE(f.session.Store.IsOpen());
+    EXPECT_EQ(f.ui.caption, "Sales");  // the report shown before stays
+  }
+  // Nothing but completed copies is ever left in the cache.
+  std::string listing;
+  for (const char* name : {"404", "500", "endless", "nothing-here.kex"})
+    listing += kextest::Exists(f.folders.WorkFolder + "/Cache/" + CacheFileName(server.url(std::string("/") + name)))
+                   ? name
+                   : "";
+  EXPECT_EQ(listing, "");
+}
+
+TEST(ReportLoader, LoadsAReportOverFtp) {
+  LoaderFixture f;
+  TempDir site;
+  WriteFile(site / "ftp.kex", "REPORT_TITLE=Over FTP\r\n[HEADER]\r\n[DATA]\r\nL1{\\N}\r\nL2{\\N}\r\n");
+  kextest::LoopbackServer server("ftp", site.path());
+  ASSERT_GT(server.port(), 0);
+  ASSERT_EQ(f.Load(server.url("/ftp.kex")), ActivationOutcome::Loaded) << f.LastBox();
+  EXPECT_EQ(f.ui.caption, "Over FTP");
+}
+
+TEST(ReportLoader, AnIncludeNamingItsOwnReportIsExpandedOnce) {
+  LoaderFixture f;
+  std::string path = f.Report("self.kex", "[HEADER]\r\n[DATA]\r\nL1{\\N}\r\n{COPY=self.kex}\r\n");
+  ASSERT_EQ(f.Load(path), ActivationOutcome::Loaded) << f.LastBox();
+  std::string expanded = kextest::ReadFile(f.loader.CurrentReportFile);
+  // Included files are not searched for includes: one level, then the
+  // include line stands as an ordinary line.
+  EXPECT_EQ(expanded, "[HEADER]\r\n[DATA]\r\nL1{\\N}\r\n[HEADER]\r\n[DATA]\r\nL1{\\N}\r\n{COPY=self.kex}\r\n");
+}
+
+TEST(ReportLoader, PacksFromOtherZipWritersAndDamagedPacks) {
+  LoaderFixture f;
+  const std::string key = f.language.BuiltInShiftKey;
+  WriteFile(f.dir / "inner.kex", kSimple);
+  ASSERT_GE(AddFileToPackContainer(f.dir / "inner.kex", f.dir / "inner.kpc", "inner", key), 0);
+  // A zip written by Python's zipfile, signed "22" as our packs are.
+  std::string script = "import zipfile,sys\n"
+                       "z=zipfile.ZipFile(sys.argv[2],'w',zipfile.ZIP_DEFLATED)\n"
+                       "z.write(sys.argv[1],'inner.kpc')\nz.close()\n"
+                       "b=bytearray(open(sys.argv[2],'rb').read()); b[0:2]=b'22'\n"
+                       "open(sys.argv[2],'wb').write(bytes(b))\n";
+  WriteFile(f.dir / "make.py", script);
+  ASSERT_EQ(std::system(("/usr/bin/python3 " + f.dir / "make.py" + " " + f.dir / "inner.kpc" + " " +
+                         f.dir / "python.kpk").c_str()),
+            0);
+  ASSERT_EQ(f.Load(f.dir / "python.kpk"), ActivationOutcome::Loaded) << f.LastBox();
+  EXPECT_EQ(f.ui.caption, "Sales");
+  // The same pack cut short is refused; the report shown stays.
+  std::string bytes = kextest::ReadFile(f.dir / "python.kpk");
+  WriteFile(f.dir / "cut.kpk", bytes.substr(0, bytes.size() / 2));
+  EXPECT_EQ(f.Load(f.dir / "cut.kpk"), ActivationOutcome::Refused);
+  EXPECT_NE(f.LastBox().find("<138>"), std::string::npos);
+  EXPECT_EQ(f.ui.caption, "Sales");
 }
