@@ -390,6 +390,7 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
   }
 
   ApplyMarginCalibration(p, job);
+  ctx.LeftMargin = r.LeftMargin;
 
   // The printer's set-up.
   if (r.Duplex) printer.Duplex = *r.Duplex;
@@ -596,7 +597,20 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   l.CommandBlockText.clear();
   l.FooterTop = 0;
   p.Options.PrintAllPages = 1;
-  return PrintPages(p, job, ctx);
+
+  ctx.ProgramFolder = p.Dirs.ProgramFolder;
+  ctx.PictureBaseFolder = p.Request.PictureBaseFolder;
+  while (ctx.PictureBaseFolder.size() > 1 && ctx.PictureBaseFolder.back() == '/') ctx.PictureBaseFolder.pop_back();
+  ctx.RefreshDownloads = p.Request.RefreshDownloads;
+  ctx.PICZMZ = p.PrintSettings.PICZMZ;
+  ctx.BOXZMZ = p.PrintSettings.BOXZMZ;
+  ctx.WidthScale = job.Report.WidthScale;
+  ctx.LeftMargin = job.Report.LeftMargin;
+  ctx.ActiveCharset = p.Language.ActiveCharset;
+  ctx.ExecOnce = job.ExecOnce;
+  const PrintStatus status = PrintPages(p, job, ctx);
+  job.ExecOnce = ctx.ExecOnce;
+  return status;
 }
 
 }  // namespace kex

@@ -64,6 +64,9 @@ struct PrintJob : public InterpreterHost {
   CheckPictureCache CheckPictures;
   int32_t CurrentRecord = 0;
 
+  // EXEC targets run once, remembered for the life of the library.
+  ExecOnceList ExecOnce;
+
   ReportPrintSettings Report;
   std::string ExpandedReport;  // the report with its includes, as printed
   std::string Error;           // why the last job failed

@@ -81,7 +81,7 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
     std::string error;
     if (!CreateWorkFolders(p.Dirs, FolderOwner::Control, &error)) return Fail(error);
     if (PrintToPdf.empty()) p.Printer.SetPdfTarget(std::nullopt);
-    else p.Printer.SetPdfTarget(PdfTarget{PrintToPdf});
+    else p.Printer.SetPdfTarget(PdfTarget{PrintToPdf, false, p.PdfWriterOutput});
 
     std::string pictureFolder;
     if (IsExpertModeString(ViewerArguments)) {
@@ -143,7 +143,7 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
     LoadPrintSettings(p.Dirs.DataFolder, p.PrintSettings);
     switch (kind) {
       case InputKind::Report:
-        if (IsPackFile(name) != kNotPackFile) {
+        if (IsPackFile(name) == kIsPackFile) {
           std::string folder;
           auto unpacked = UnpackReport(p, name, folder, error);
           if (!unpacked) return Fail(error);

@@ -14,6 +14,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zint zbar-tools  # independent barcode checks
   poppler-utils  # pdftotext reads printed PDF pages back
+  qpdf  # checks the PDF files kex2pdf writes
   # loopback servers used by tests
   python3 python3-pyftpdlib openssl
   # stable fonts for metrics and pictures

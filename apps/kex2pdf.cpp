@@ -1,0 +1,80 @@
+// The PDF converter: prints a report into a PDF file through the control's
+// print driver. Called as "kex2pdf SOURCE, TARGET, -V": the source and the
+// target each as an argument (a trailing comma is dropped) or the whole line
+// as one argument. Options beginning "-V" are accepted and change nothing.
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "control/ControlProcess.h"
+#include "control/Kex.h"
+#include "platform/MessageBoxes.h"
+
+namespace {
+
+std::string WithoutComma(std::string s) {
+  while (!s.empty() && (s.back() == ',' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+bool Usage() {
+  std::fprintf(stderr, "usage: kex2pdf SOURCE, TARGET, -V\n");
+  return false;
+}
+
+// SOURCE and TARGET from the arguments.
+bool ReadArguments(int argc, char** argv, std::string& source, std::string& target) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1) {
+    const std::string line = args[0];
+    const size_t first = line.find(", ");
+    if (first == std::string::npos) return Usage();
+    const size_t second = line.find(", ", first + 2);
+    args = {line.substr(0, first), line.substr(first + 2, second == std::string::npos ? std::string::npos : second - first - 2)};
+    if (second != std::string::npos) args.push_back(line.substr(second + 2));
+  }
+  if (args.size() < 2) return Usage();
+  source = WithoutComma(args[0]);
+  target = WithoutComma(args[1]);
+  for (size_t i = 2; i < args.size(); ++i)
+    if (WithoutComma(args[i]).rfind("-V", 0) != 0) return Usage();
+  return !source.empty() && !target.empty() ? true : Usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string source, target;
+  if (!ReadArguments(argc, argv, source, target)) return 2;
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QGuiApplication app(argc, argv);
+  kex::StderrMessageBoxes boxes;
+  kex::FixedPrinterCatalog noPrinters;
+  kex::ControlProcess process(&noPrinters, &boxes);
+  process.PdfWriterOutput = true;
+  kex::Kex control(process);
+  control.PrintToPdf = target;
+  // Every page once, with its marks: the print options of a report do not
+  // make copies of a PDF.
+  control.ViewerArguments = "#EXPERTMODE|" + source + "|||1|0|1|1||100||1";
+  if (source.find('|') != std::string::npos) {
+    std::fprintf(stderr, "kex2pdf: a source name holding \"|\" cannot be printed\n");
+    return 1;
+  }
+  int16_t prompt = 0, refresh = 0, noPrint = 0;
+  control.PrintReport(prompt, refresh, noPrint);
+  double response = 0;
+  control.Response.ToNumber(response);
+  struct stat st;
+  const bool written = ::stat(target.c_str(), &st) == 0 && st.st_size > 0;
+  if (response == 0 && written) return 0;
+  std::fprintf(stderr, "kex2pdf: %s\n",
+               !control.LastError().empty() ? control.LastError().c_str()
+               : written                    ? ("response " + control.Response.Text()).c_str()
+                                            : "nothing was printed");
+  return 1;
+}

@@ -1,0 +1,186 @@
+// The print driver's preparation of a report (character table, includes,
+// variables, settings, line store) and the printer set-up (margins and their
+// calibration, zoom, paper, orientation, fitting), seen on the PDF pages.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "control/PrintFixture.h"
+
+namespace {
+
+using kextest::PdfWords;
+using kextest::PrintFixture;
+
+// Where the first word `text` stands on the first page, in points.
+std::pair<double, double> At(const std::string& pdf, const std::string& text) {
+  for (const auto& w : PdfWords(pdf))
+    if (w.text == text) return {w.x, w.y};
+  return {-1, -1};
+}
+
+// A picture of one red pixel: a 24-bit bitmap.
+std::string OnePixelBitmap() {
+  std::string b;
+  auto put = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  b += "BM";
+  put(58, 4), put(0, 4), put(54, 4);
+  put(40, 4), put(1, 4), put(1, 4), put(1, 2), put(24, 2);
+  put(0, 4), put(4, 4), put(2835, 4), put(2835, 4), put(0, 4), put(0, 4);
+  put(0xFF0000, 3), put(0, 1);
+  return b;
+}
+
+std::string PageSize(const std::string& pdf) {
+  const std::string info = kextest::RunCommand("pdfinfo '" + pdf + "' 2>/dev/null");
+  const size_t at = info.find("Page size:");
+  if (at == std::string::npos) return "";
+  std::string line = info.substr(at + 10, info.find('\n', at) - at - 10);
+  return line.substr(line.find_first_not_of(' '));
+}
+
+TEST(PrintDriver, MarginsCalibrationAndZoomPlaceThePage) {
+  struct Case {
+    const char* name;
+    std::string settings;
+    std::string marginsIni;
+    double x, y;  // points
+  } cases[] = {
+      {"margins", "LM=1440\nTM=720\n", "", 72, 36},
+      {"printer margins win", "LM=1000\nPLM=500\nTM=720\nPTM=200\n", "", 25, 10},
+      {"calibration of the printer as the report names it",
+       "PRINTER=office printer \nLM=1440\nTM=720\n", "[office printer]\r\nTOP_MARGIN=720\r\nLEFT_MARGIN=720\r\n", 108, 72},
+      {"another printer's calibration does not count", "PRINTER=office printer\nLM=1440\n",
+       "[Office Printer]\r\nLEFT_MARGIN=720\r\n", 72, 0},
+      {"zoom", "LM=1440\nTM=720\nZOOMTOPRINT=50\n", "", 36, 18},
+      {"zoom also without paper", "LM=1440\nZOOMTOPRINT=50\nSENDPAPERTOPRINTER=N\n", "", 36, 0},
+      {"a page larger than the paper is squeezed onto it",
+       "ALWAYSFIT=Y\nSENDPAPERTOPRINTER=N\nPAGEWIDTH=23812\nPAGELENGTH=33680\nLM=2000\n", "", 50, 0},
+  };
+  for (const Case& c : cases) {
+    PrintFixture f;
+    if (!c.marginsIni.empty()) kextest::WriteFile(f.dataFolder + "/margins.ini", c.marginsIni);
+    EXPECT_EQ(f.PrintText(c.settings + "[HEADER]\n[DATA]\nMark{\\N}\n"), kex::kResponseDone) << c.name;
+    const auto at = At(f.pdf, "Mark");
+    EXPECT_NEAR(at.first, c.x, 1.5) << c.name;
+    EXPECT_NEAR(at.second, c.y, 1.5) << c.name;
+  }
+}
+
+TEST(PrintDriver, PaperAndOrientationReachThePage) {
+  struct Case {
+    std::string settings;
+    std::string size;
+  } cases[] = {
+      {"", "595 x 842 pts (A4)"},
+      {"PAPERSIZE=LETTER\n", "612 x 792 pts (letter)"},
+      {"PAPERSIZE=A4\nORIENTATION=2\n", "842 x 595 pts (A4)"},
+      {"PAPERSIZE=A4\nORIENTATION=LANDSCAPE\n", "595 x 842 pts (A4)"},
+      {"PAPERSIZE=LETTER\nSENDPAPERTOPRINTER=N\n", "595 x 842 pts (A4)"},
+      {"PAPERSIZE=LETTER\nZEBRA=Y\n", "595 x 842 pts (A4)"},
+      {"SENDPAPERTOPRINTER=A5\n", "420 x 595 pts (A5)"},
+  };
+  for (const Case& c : cases) {
+    PrintFixture f;
+    EXPECT_EQ(f.PrintText(c.settings + "[HEADER]\n[DATA]\nMark{\\N}\n"), kex::kResponseDone) << c.settings;
+    EXPECT_EQ(PageSize(f.pdf), c.size) << c.settings;
+  }
+}
+
+TEST(PrintDriver, CopiesOfTheReportAreAtLeastOne) {
+  for (const char* copies : {"COPIES=0", "COPIES=-2", "COPIES=x", ""}) {
+    PrintFixture f;
+    f.PrintText(std::string(copies) + "\n[HEADER]\n[DATA]\nP1{\\N}\n");
+    EXPECT_EQ(kextest::PdfPages(f.pdf), 1) << copies;
+  }
+  // Each copy of the last page is a job of its own.
+  PrintFixture f;
+  f.PrintText("COPIES=2\n[HEADER]\n[DATA]\nP1{\\N}\n");
+  EXPECT_EQ(kextest::PdfPages(f.Job(1)), 1);
+  EXPECT_EQ(kextest::PdfPages(f.Job(2)), 1);
+}
+
+TEST(PrintDriver, IncludesVariablesAndTheCharacterTable) {
+  PrintFixture f;
+  ::mkdir((f.dir / "r").c_str(), 0755);
+  kextest::WriteFile(f.dir / "r/part.txt", "Included{\\N}\r\n");
+  kextest::WriteFile(f.dir / "r/empty.txt", "");
+  kextest::WriteFile(f.dataFolder + "/shout.cnv", "97=65\r\n");  // a to A
+  std::string vars;
+  for (int i = 0; i < 150; ++i) vars += "$V" + std::to_string(i) + "=1\n";
+  const std::string report = f.Write("r/r.kex", "$COL=2880\nCONVERSION=shout\n" + vars +
+                                                    "[HEADER]\n[DATA]\n{COPY=part.txt}\n{COPY=empty.txt}\n"
+                                                    " {COPY=part.txt}\n{COPY=gone.txt}\n{$COL}banana{\\N}\n");
+  const std::string before = kextest::ReadFile(report);
+  EXPECT_EQ(f.Print(report), kex::kResponseDone) << f.kex->LastError();
+  EXPECT_EQ(kextest::ReadFile(report), before);
+  const std::string text = f.Text();
+  EXPECT_EQ(text.find("Included"), text.rfind("Included")) << text;  // the indented include stays a line of its own
+  EXPECT_NE(text.find("Included"), std::string::npos) << text;
+  std::string missing = f.process->Language(98);
+  for (char& c : missing)
+    if (c == 'a') c = 'A';
+  EXPECT_NE(text.find(missing.substr(0, 10)), std::string::npos) << text;
+  EXPECT_NEAR(At(f.pdf, "bAnAnA").first, 144, 1.5);
+}
+
+TEST(PrintDriver, ReportsThatCannotBePrinted) {
+  PrintFixture f;
+  EXPECT_EQ(f.PrintText(""), kex::kResponseDone);  // empty: nothing to print
+  EXPECT_FALSE(kextest::Exists(f.pdf));
+  EXPECT_EQ(f.PrintText("TITLE=x\n[HEADER]\nonly a header\n"), kex::kResponseFailed);
+  EXPECT_NE(f.kex->LastError().find("[DATA]"), std::string::npos);
+  EXPECT_TRUE(f.boxes.shown.empty());
+
+  const std::string exact = "Start{C=" + std::string(1000 - 9, '0') + "}";
+  ASSERT_EQ(exact.size(), 1000u);
+  EXPECT_EQ(f.PrintText("[HEADER]\n[DATA]\n" + exact + "\nEnd{\\N}\n"), kex::kResponseDone) << f.kex->LastError();
+  EXPECT_NE(f.Text().find("Start"), std::string::npos) << f.Text();
+  EXPECT_NE(f.Text().find("End"), std::string::npos) << f.Text();
+  EXPECT_EQ(f.Text().find("000"), std::string::npos) << f.Text();  // the block stayed whole
+
+  EXPECT_EQ(f.PrintText("[HEADER]\n[DATA]\n" + exact + "0\n"), kex::kResponseFailed);
+  ASSERT_EQ(f.boxes.shown.size(), 1u);
+  EXPECT_EQ(f.boxes.shown[0].text, f.process->Language(145));
+  EXPECT_EQ(f.boxes.shown[0].title, f.process->Language(42));
+}
+
+TEST(PrintDriver, NonPrintingRegionsAndProgramsAsAsked) {
+  PrintFixture f;
+  const std::string report = f.Write("r.kex", "[HEADER]\n[DATA]\n{NOPRINT}Hidden{PRINT}Shown{\\N}\n");
+  EXPECT_EQ(f.Print(report, 0, 0), kex::kResponseDone);
+  EXPECT_EQ(f.Text().find("Hidden"), std::string::npos);
+  EXPECT_EQ(f.Print(report, 0, 1), kex::kResponseDone);
+  EXPECT_NE(f.Text().find("Hidden"), std::string::npos);
+
+  // Programs a report names start only when the host allows them.
+  kextest::WriteLoggingProgram(f.dir / "refused", f.dir / "refused.log");
+  kextest::WriteLoggingProgram(f.dir / "allowed", f.dir / "allowed.log");
+  EXPECT_EQ(f.PrintText("[HEADER]\n[DATA]\n{EXEC=" + f.dir / "refused" + "}Run{\\N}\n"), kex::kResponseDone);
+  f.kex->AllowReportPrograms = 1;
+  EXPECT_EQ(f.PrintText("[HEADER]\n[DATA]\n{EXEC=" + f.dir / "allowed" + "}Run{\\N}\n"), kex::kResponseDone);
+  EXPECT_EQ(kextest::AwaitFile(f.dir / "allowed.log"), "argc=0\n");
+  EXPECT_EQ(kextest::ReadFile(f.dir / "refused.log"), "");
+}
+
+TEST(PrintDriver, PicturesAreLookedForBesideTheReportOfTheCall) {
+  PrintFixture f;
+  for (const char* folder : {"a", "b"}) ::mkdir((f.dir / folder).c_str(), 0755);
+  const std::string bmp = OnePixelBitmap();
+  kextest::WriteFile(f.dir / "a/one.bmp", bmp);
+  kextest::WriteFile(f.dir / "b/two.bmp", bmp);
+  auto images = [&]() {
+    const std::string list = kextest::RunCommand("pdfimages -list '" + f.pdf + "' 2>/dev/null");
+    int lines = 0;
+    for (char c : list) lines += c == '\n';
+    return lines - 2;  // two heading lines
+  };
+  EXPECT_EQ(f.Print(f.Write("a/r.kex", "[HEADER]\n[DATA]\n{PIC=one.bmp,100,100,1000,1000}A{\\N}\n")), 0);
+  EXPECT_EQ(images(), 1);
+  EXPECT_EQ(f.Print(f.Write("b/r.kex", "[HEADER]\n[DATA]\n{PIC=two.bmp,100,100,1000,1000}B{\\N}\n")), 0);
+  EXPECT_EQ(images(), 1);
+}
+
+}  // namespace
