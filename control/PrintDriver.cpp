@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 
 #include "common/Fields.h"
@@ -169,12 +170,10 @@ void ApplyReportSettings(ControlProcess& p, PrintJob& job) {
   if (r.WidthScale == 0) r.WidthScale = 100;
   const std::string& fallback = p.PrintSettings.DefaultPaperSize;
   const std::string paper = Setting(file, "PAPERSIZE");
-  if (!paper.empty()) {
-    SetPaperSize(Upper(paper), width, length, r.PaperCode);
-    if (length == -1 && width == -1) SetPaperSize(fallback, width, length, r.PaperCode);
-  } else if (length == 0 || width == 0) {
-    SetPaperSize(fallback, width, length, r.PaperCode);
-  }
+  if (!paper.empty()) SetPaperSize(Upper(paper), width, length, r.PaperCode);
+  // A page without a size (an unknown paper name and no sizes of its own)
+  // takes the default paper rather than holding nothing.
+  if (length <= 0 || width <= 0) SetPaperSize(fallback, width, length, r.PaperCode);
   if (r.PrintOrientation == 2) std::swap(width, length);
   l.PageLength = length;
   l.PageWidth = width;
@@ -191,18 +190,24 @@ bool WriteLineStore(ControlProcess& p, PrintJob& job, std::string& storePath) {
     job.Error = job.ExpandedReport + ": cannot be read.";
     return false;
   }
-  std::string records;
+  storePath = CreateTimedWorkFile(p.Dirs.WorkFolder, "", "2.$$$", p.Time.Now());
+  std::FILE* out = storePath.empty() ? nullptr : std::fopen(storePath.c_str(), "wb");
+  if (!out) {
+    job.Error = p.Dirs.WorkFolder + ": the line store cannot be written.";
+    return false;
+  }
   int32_t n = 0, header = 0, footer = 0;
-  bool storing = false;
+  bool storing = false, written = true;
   char record[kRecordLength];
   auto put = [&](std::string_view text, int32_t h, int32_t f, bool continues) {
     FormatWorkRecord(record, text, h, f, continues);
-    records.append(record, kRecordLength);
+    written = written && std::fwrite(record, 1, kRecordLength, out) == kRecordLength;
     ++n;
   };
   std::string line;
   while (in.Next(line)) {
     if (line.size() > kMaxReportLineLength) {
+      std::fclose(out);
       p.Boxes.Show(p.Language(kTextLineTooLong), p.Language(kTextLineTooLongTitle), BoxIcon::Critical,
                    BoxButtons::Ok);
       job.Error = "A line of the report is longer than " + std::to_string(kMaxReportLineLength) + " characters.";
@@ -229,10 +234,9 @@ bool WriteLineStore(ControlProcess& p, PrintJob& job, std::string& storePath) {
     }
   }
   put("END_OF_FILE", 0, 0, false);
-  storePath = CreateTimedWorkFile(p.Dirs.WorkFolder, "", "2.$$$", p.Time.Now());
-  std::string error;
-  if (storePath.empty() || !WriteFileAtomically(storePath, records, &error)) {
-    job.Error = error.empty() ? p.Dirs.WorkFolder + ": the line store cannot be written." : error;
+  written = std::fclose(out) == 0 && written && !in.Failed();
+  if (!written) {
+    job.Error = storePath + ": the line store cannot be written.";
     return false;
   }
   return true;

@@ -5,7 +5,9 @@
 
 #include <cmath>
 
+#include "common/TextFile.h"
 #include "control/PrintFixture.h"
+#include "control/PrintJob.h"
 
 namespace {
 
@@ -181,6 +183,66 @@ TEST(PrintDriver, PicturesAreLookedForBesideTheReportOfTheCall) {
   EXPECT_EQ(images(), 1);
   EXPECT_EQ(f.Print(f.Write("b/r.kex", "[HEADER]\n[DATA]\n{PIC=two.bmp,100,100,1000,1000}B{\\N}\n")), 0);
   EXPECT_EQ(images(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PrintDriver, ReportSettingsGiveThePageAndTheSpacing) {
+  struct Case {
+    std::string settings;
+    double length, width, maxY, spacing, barWidth;
+    std::string zoom;
+  } cases[] = {
+      {"PAPERSIZE=A4\n", 16840, 11900, 16340, 200, 1, "100"},
+      {"PAPERSIZE=A4\nORIENTATION=2\n", 11900, 16840, 11400, 200, 1, "100"},
+      {"PAGELENGHT=9000\nPAGELENGTH=8000\nPAGEWIDTH=7000\nMAXY=6000\n", 9000, 7000, 6000, 200, 1, "100"},
+      {"PAGELENGTH=8000\nPAGEWIDHT=7000\nSPACING=300\nBARWIDTH=0.5\nZOOMTOPRINT=0\n", 8000, 7000, 7500, 300, 1, "100"},
+      {"PAPERSIZE=nonsense\nBARWIDTH=2.5\nZOOMTOPRINT=80\n", 16840, 11900, 16340, 200, 2.5, "80"},
+  };
+  for (const Case& c : cases) {
+    PrintFixture f;
+    ASSERT_EQ(f.PrintText(c.settings + "[HEADER]\n[DATA]\nx{\\N}\n"), kex::kResponseDone) << c.settings;
+    const kex::LayoutState& l = f.process->Job().Interp.Layout;
+    EXPECT_EQ(l.PageLength, c.length) << c.settings;
+    EXPECT_EQ(l.PageWidth, c.width) << c.settings;
+    EXPECT_EQ(l.MaxY, c.maxY) << c.settings;
+    EXPECT_EQ(l.DefaultSpacing, c.spacing) << c.settings;
+    EXPECT_EQ(l.Barcode.DefaultBarWidth, c.barWidth) << c.settings;
+    EXPECT_EQ(f.process->Options.PrintZoom, c.zoom) << c.settings;
+  }
+}
+
+TEST(PrintDriver, TheLineStoreKeepsMarkersAndTheBlocksInForce) {
+  PrintFixture f;
+  const std::string longLine(700, 'y');
+  ASSERT_EQ(f.PrintText("TITLE=x\n[header]\nH{\\N}\n[data]\n" + longLine + "\n[Footer]\nF{\\N}\n[DATA]\nz\n"),
+            kex::kResponseDone);
+  const kex::LineStore& store = f.process->Job().Store;
+  std::vector<std::string> texts;
+  for (int32_t r = 1; r <= store.RecordCount(); ++r)
+    texts.push_back(kex::TrimBlanks(store.Record(r).registro));
+  EXPECT_EQ(texts, (std::vector<std::string>{"[HEADER]", "H{\\N}", "", "[DATA]", "", longLine.substr(0, 500),
+                                             longLine.substr(500), "[FOOTER]", "F{\\N}", "", "[DATA]", "", "z",
+                                             "END_OF_FILE"}));
+  EXPECT_EQ(store.Record(1).HeaderStart, 1);
+  EXPECT_TRUE(store.Record(6).Continue);
+  EXPECT_FALSE(store.Record(7).Continue);
+  EXPECT_EQ(store.Record(8).FooterStart, 8);
+  EXPECT_EQ(store.Record(13).HeaderStart, 1);
+  EXPECT_EQ(store.Record(14).HeaderStart, 0);
+  EXPECT_EQ(f.process->Job().PageStart(1), 4);
+}
+
+TEST(PrintDriver, AReportLongerThanThePageLimitIsRefused) {
+  PrintFixture f;
+  kextest::WriteFile(f.dataFolder + "/maxpages.dat", "MAXPAGES=3\r\n");
+  kex::Kex again(*f.process);  // reads the limit
+  EXPECT_EQ(f.PrintText(kextest::PagedReport(3)), kex::kResponseFailed);
+  EXPECT_NE(f.kex->LastError().find("page limit"), std::string::npos);
+  EXPECT_FALSE(kextest::Exists(f.pdf));
+  EXPECT_EQ(f.PrintText(kextest::PagedReport(2)), kex::kResponseDone);
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+// Reports named by a web address: fetched into the cache on every call, and
+// kept from pulling files of this machine into the print.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include "control/PrintFixture.h"
+#include "net/LoopbackServer.h"
+
+namespace {
+
+using kextest::PrintFixture;
+
+TEST(WebReport, IsFetchedAndMayIncludeOnlyFromItsSite) {
+  PrintFixture f;
+  kextest::TempDir served;
+  const std::string secret = f.Write("secret.txt", "Secret{\\N}\n");
+  kextest::WriteFile(served / "r.kex", "[HEADER]\r\n[DATA]\r\nWeb text{\\N}\r\n{COPY=part.txt}\r\n{COPY=" +
+                                           secret + "}\r\n");
+  kextest::WriteFile(served / "part.txt", "From the site{\\N}\r\n");
+  kextest::LoopbackServer http("http", served.path());
+  ASSERT_GT(http.port(), 0);
+  const std::string address = http.url("/r.kex");
+  EXPECT_EQ(f.Print(address), kex::kResponseDone) << f.kex->LastError();
+  EXPECT_EQ(f.kex->KexFileName, kex::Variant(address));
+  const std::string text = f.Text();
+  EXPECT_NE(text.find("Web text"), std::string::npos) << text;
+  EXPECT_NE(text.find("From the site"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Secret"), std::string::npos) << text;
+
+  // The report itself is fetched anew: a changed report prints changed.
+  kextest::WriteFile(served / "r.kex", "[HEADER]\r\n[DATA]\r\nChanged{\\N}\r\n");
+  EXPECT_EQ(f.Print(address), kex::kResponseDone);
+  EXPECT_NE(f.Text().find("Changed"), std::string::npos);
+
+  EXPECT_EQ(f.Print(http.url("/missing.kex")), kex::kResponseFailed);
+  EXPECT_EQ(f.kex->KexFileName, kex::Variant(http.url("/missing.kex")));
+}
+
+}  // namespace
