@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QGuiApplication app(argc, argv);
   kex::StderrMessageBoxes boxes;
-  kex::FixedPrinterCatalog noPrinters;
+  kex::FixedPrinterDirectory noPrinters;
   kex::ControlProcess process(&noPrinters, &boxes);
   process.PdfWriterOutput = true;
   kex::Kex control(process);

@@ -20,20 +20,20 @@ QPageLayout::Orientation ToQt(int orientation) {
 
 }  // namespace
 
-std::vector<std::string> QtPrinterCatalog::PrinterNames() {
+std::vector<std::string> QtPrinterDirectory::PrinterNames() {
   std::vector<std::string> names;
   for (const QString& name : QPrinterInfo::availablePrinterNames()) names.push_back(ToCp1252(name));
   return names;
 }
 
-std::string QtPrinterCatalog::DefaultPrinter() {
+std::string QtPrinterDirectory::DefaultPrinter() {
   const QString name = QPrinterInfo::defaultPrinterName();
   if (!name.isEmpty()) return ToCp1252(name);
   const QStringList all = QPrinterInfo::availablePrinterNames();
   return all.isEmpty() ? std::string() : ToCp1252(all.front());
 }
 
-ControlPrinter::ControlPrinter(PrinterCatalog& catalog) : catalog_(catalog) {
+ControlPrinter::ControlPrinter(PrinterDirectory& catalog) : catalog_(catalog) {
   Font.name = "Arial";
   Font.size = 10;
 }

@@ -21,25 +21,25 @@ namespace kex {
 class QtSurface;
 
 // The installed printers, in the platform's order.
-class PrinterCatalog {
+class PrinterDirectory {
  public:
-  virtual ~PrinterCatalog() = default;
+  virtual ~PrinterDirectory() = default;
   virtual std::vector<std::string> PrinterNames() = 0;
   // The system's default printer; "" when there is none.
   virtual std::string DefaultPrinter() = 0;
 };
 
 // The printers CUPS offers, through QPrinterInfo.
-class QtPrinterCatalog : public PrinterCatalog {
+class QtPrinterDirectory : public PrinterDirectory {
  public:
   std::vector<std::string> PrinterNames() override;
   std::string DefaultPrinter() override;
 };
 
 // A fixed list, for tests and for hosts that print to PDF only.
-class FixedPrinterCatalog : public PrinterCatalog {
+class FixedPrinterDirectory : public PrinterDirectory {
  public:
-  explicit FixedPrinterCatalog(std::vector<std::string> names = {}) : names_(std::move(names)) {}
+  explicit FixedPrinterDirectory(std::vector<std::string> names = {}) : names_(std::move(names)) {}
   std::vector<std::string> PrinterNames() override { return names_; }
   std::string DefaultPrinter() override { return names_.empty() ? std::string() : names_.front(); }
 
@@ -64,12 +64,12 @@ constexpr int kDuplexHorizontal = 3;
 
 class ControlPrinter {
  public:
-  explicit ControlPrinter(PrinterCatalog& catalog);
+  explicit ControlPrinter(PrinterDirectory& catalog);
   ~ControlPrinter();
   ControlPrinter(const ControlPrinter&) = delete;
   ControlPrinter& operator=(const ControlPrinter&) = delete;
 
-  PrinterCatalog& Catalog() { return catalog_; }
+  PrinterDirectory& Catalog() { return catalog_; }
 
   // The current printer: the default one until another is chosen; "" when
   // no printer is installed.
@@ -130,7 +130,7 @@ class ControlPrinter {
   std::string NextPdfFile();
   void KeepState();
 
-  PrinterCatalog& catalog_;
+  PrinterDirectory& catalog_;
   std::optional<std::string> device_;
   std::optional<PdfTarget> pdf_;
   std::vector<std::string> pdfFiles_;

@@ -50,8 +50,8 @@ void EnsureQtApplication() {
 
 }  // namespace
 
-ControlProcess::ControlProcess(PrinterCatalog* catalog, MessageBoxes* boxes, Clock* clock)
-    : ownCatalog_(catalog ? nullptr : std::make_unique<QtPrinterCatalog>()),
+ControlProcess::ControlProcess(PrinterDirectory* catalog, MessageBoxes* boxes, Clock* clock)
+    : ownCatalog_(catalog ? nullptr : std::make_unique<QtPrinterDirectory>()),
       ownBoxes_(boxes ? nullptr : DefaultBoxes()),
       ownClock_(clock ? nullptr : std::make_unique<SystemClock>()),
       Boxes(boxes ? *boxes : *ownBoxes_),

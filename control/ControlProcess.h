@@ -70,7 +70,7 @@ struct PrintRequest {
 struct ControlProcess {
  private:
   // First, so the services below can refer to them.
-  std::unique_ptr<PrinterCatalog> ownCatalog_;
+  std::unique_ptr<PrinterDirectory> ownCatalog_;
   std::unique_ptr<MessageBoxes> ownBoxes_;
   std::unique_ptr<Clock> ownClock_;
 
@@ -78,7 +78,7 @@ struct ControlProcess {
   // Services left null get the library's own: the printers CUPS offers,
   // message boxes on standard error (Qt boxes when a widget application
   // runs), the system clock.
-  explicit ControlProcess(PrinterCatalog* catalog = nullptr, MessageBoxes* boxes = nullptr,
+  explicit ControlProcess(PrinterDirectory* catalog = nullptr, MessageBoxes* boxes = nullptr,
                           Clock* clock = nullptr);
   ~ControlProcess();
   ControlProcess(const ControlProcess&) = delete;

@@ -42,13 +42,13 @@ PrintSetupOffer MakePrintSetupOffer(ControlProcess& p, PrintJob& job) {
   return offer;
 }
 
-void ApplyPrintSetupChoice(ControlProcess& p, PrintJob& job, const PrintSetupChoice& choice) {
+bool ApplyPrintSetupChoice(ControlProcess& p, PrintJob& job, const PrintSetupChoice& choice, std::string& error) {
   ControlPrintOptions& o = p.Options;
   o.PrintSection.clear();
   if (choice.Cancelled) {
     o.PrintOutcome = 6;
     o.PrintConfirmed = 0;
-    return;
+    return true;
   }
   o.PrintOutcome = 0;
   o.PrintConfirmed = 1;
@@ -66,37 +66,40 @@ void ApplyPrintSetupChoice(ControlProcess& p, PrintJob& job, const PrintSetupCho
     if (name != choice.PrinterName) continue;
     p.Printer.SetCurrentPrinter(name);
     o.PrinterName = name;
-    return;
+    return true;
   }
   o.PrintConfirmed = 0;
   RemotePrinter remote;
   if (FindRemotePrinter(p.Dirs.DataFolder, choice.PrinterName, remote) != RemoteLookup::Found) {
     p.Boxes.Show(p.Language(kTextPrinterNotFound) + " " + choice.PrinterName, p.Language(kTextPrinterNotFoundTitle),
                  BoxIcon::Critical, BoxButtons::Ok);
-    return;
+    error = "The printer was not found: " + choice.PrinterName;
+    return false;
   }
   // The whole report, or the pages or the section chosen.
   std::string report = job.ExpandedReport;
-  std::string part, error;
+  std::string part;
   if (!choice.Section.empty() || !choice.EntireDocument) {
     int32_t from = 0, to = 0;
     if (choice.Section.empty() && !PageListSpan(choice.Pages, from, to)) {
       p.Boxes.Show(p.Language(outtext::kPagesNotInReport) + " " + choice.Pages,
                    p.Language(kTextPrinterNotFoundTitle), BoxIcon::Critical, BoxButtons::Ok);
-      return;
+      error = "The pages are not in the report: " + choice.Pages;
+      return false;
     }
     const int fd = OpenTempBeside(p.Dirs.WorkFolder + "/part.$$$", part);
     if (fd >= 0) ::close(fd);
     if (fd < 0 || !ExtractPageRange(job, job.ExpandedReport, part, from, to, choice.Section, error)) {
       if (!part.empty()) ::unlink(part.c_str());
       p.Boxes.Show(error, p.Language(kTextPrinterNotFoundTitle), BoxIcon::Critical, BoxButtons::Ok);
-      return;
+      return false;
     }
     report = part;
   }
-  if (!QueueControlPrintJob(p, remote, report, PrintedReportBaseFolder(p), error))
-    p.Boxes.Show(error, p.Language(kTextPrinterNotFoundTitle), BoxIcon::Critical, BoxButtons::Ok);
+  const bool queued = QueueControlPrintJob(p, remote, report, PrintedReportBaseFolder(p), error);
+  if (!queued) p.Boxes.Show(error, p.Language(kTextPrinterNotFoundTitle), BoxIcon::Critical, BoxButtons::Ok);
   if (!part.empty()) ::unlink(part.c_str());
+  return queued;
 }
 
 PrintSetupChoice QtPrintSetupDialog::Show(const PrintSetupOffer& offer) {

@@ -53,7 +53,9 @@ PrintSetupOffer MakePrintSetupOffer(ControlProcess& process, PrintJob& job);
 
 // Carries out the choice: the options, the printer made current, a remote
 // job queued, or the printer-not-found box. PrintConfirmed ends 1 only for
-// a local print.
-void ApplyPrintSetupChoice(ControlProcess& process, PrintJob& job, const PrintSetupChoice& choice);
+// a local print. False, with `error` set, when the choice could not be
+// carried out (no such printer, pages not in the report, a job not queued).
+bool ApplyPrintSetupChoice(ControlProcess& process, PrintJob& job, const PrintSetupChoice& choice,
+                           std::string& error);
 
 }  // namespace kex

@@ -348,7 +348,8 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
     PrintSetupDialog* dialog = p.Dialog;
     QtPrintSetupDialog own;
     if (!dialog) dialog = &own;
-    ApplyPrintSetupChoice(p, job, dialog->Show(MakePrintSetupOffer(p, job)));
+    if (!ApplyPrintSetupChoice(p, job, dialog->Show(MakePrintSetupOffer(p, job)), job.Error))
+      return PrintStatus::Failed;
     if (o.PrintOutcome == 6) return PrintStatus::Cancelled;
     if (o.PrintConfirmed != 1) return PrintStatus::Printed;
   } else if (IsExpertText(p.Request.Expert.ExpertModeText)) {

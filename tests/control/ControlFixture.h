@@ -103,7 +103,7 @@ struct ControlFixture {
   kex::ScriptedMessageBoxes boxes;
   // 5 March 2024, 09:05:03.
   kex::FixedClock clock{kex::LocalDateTime{2024, 3, 5, 9, 5, 3, 2}};
-  std::unique_ptr<kex::FixedPrinterCatalog> catalog;
+  std::unique_ptr<kex::FixedPrinterDirectory> catalog;
   std::unique_ptr<kex::ControlProcess> process;
   std::unique_ptr<kex::Kex> kex;
 
@@ -113,7 +113,7 @@ struct ControlFixture {
     ::mkdir(dataFolder.c_str(), 0755);
     ::mkdir((dir / "temp").c_str(), 0755);
     WriteFile(programFolder + "/KEX.LNG", ReadFile(std::string(KEX_PROGRAM_DIR) + "/KEX.LNG"));
-    catalog = std::make_unique<kex::FixedPrinterCatalog>(std::move(printers));
+    catalog = std::make_unique<kex::FixedPrinterDirectory>(std::move(printers));
     process = std::make_unique<kex::ControlProcess>(catalog.get(), &boxes, &clock);
     process->Dirs.ProgramFolder = programFolder;
     kex = std::make_unique<kex::Kex>(*process);

@@ -124,7 +124,7 @@ TEST(PrintReport, TheDialogChoosesOrCancels) {
   ::unlink(f.pdf.c_str());
   f.dialog.choice = kex::PrintSetupChoice();
   f.dialog.choice.PrinterName = "Nowhere";
-  EXPECT_EQ(f.Print(report, 1), kex::kResponseDone);
+  EXPECT_EQ(f.Print(report, 1), kex::kResponseFailed);
   EXPECT_FALSE(kextest::Exists(f.pdf));
   ASSERT_FALSE(f.boxes.shown.empty());
   EXPECT_EQ(f.boxes.shown.back().title, f.process->Language(122));
