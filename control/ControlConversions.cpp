@@ -13,6 +13,7 @@ ControlConversions::ControlConversions(ControlProcess& p)
 void Kex::TxtToKex(Variant& FILE_TXT, Variant& FILE_KEX, Variant& KexConversion, Variant& KexOrientation,
                    Variant& KexPaperLength, Variant& KexPaperWidth, Variant& KexFontName,
                    Variant& KexFontSize) {
+  lastError_.clear();
   ControlConversions conversions(process_);
   std::string input = FILE_TXT.Text();
   std::string error;

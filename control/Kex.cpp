@@ -156,6 +156,7 @@ void Kex::ViewKexReport() {
 }
 
 void Kex::KillReport() {
+  lastError_.clear();
   Response = kResponseDone;
   if (!DeleteMatchingFiles(KexFileName.Text())) Response = kResponseDeleteFailed;
 }

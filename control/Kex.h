@@ -98,7 +98,8 @@ class Kex {
   // NAME-2.pdf, NAME-3.pdf, ... beside it.
   std::string PrintToPdf;
 
-  // Why the last call ended with kResponseFailed (or what it left out).
+  // Why the last call ended with kResponseFailed, or what it left out (the
+  // files a pack could not take); empty after a call that did its work.
   const std::string& LastError() const { return lastError_; }
 
   // Prints the report, data file or listing named by KexFileName (or by an

@@ -116,14 +116,14 @@ void ControlPrintHooks::SetChartProperty(const std::string& key, const ChartProp
 
 bool ControlPrintHooks::DrawChart(Surface& printer, double x, double y) {
   if (chart_.empty()) return false;
-  const ChartSpec spec = ChartSpecFromProperties(chart_);
+  const ChartSpec chart = ChartSpecFromProperties(chart_);
   // A picture of its own for every chart, gone once it is on the page.
   std::string file;
   const int fd = OpenTempBeside(process_.Dirs.WorkFolder + "/chart.bmp", file);
   if (fd < 0) return false;
   ::close(fd);
   QtChartRenderer renderer;
-  const bool drawn = renderer.RenderChart(spec, file) && printer.PaintPicture(file, x, y, spec.Width, spec.Height);
+  const bool drawn = renderer.RenderChart(chart, file) && printer.PaintPicture(file, x, y, chart.Width, chart.Height);
   ::unlink(file.c_str());
   return drawn;
 }

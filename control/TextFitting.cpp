@@ -68,6 +68,7 @@ std::string GapText(double gap) {
 }  // namespace
 
 Variant Kex::TextWidth(Variant& InputStr, Variant& FontName, Variant& FontSize, Variant& FontBold) {
+  lastError_.clear();
   double size = 0, bold = 0;
   if (!FontSize.ToNumber(size) || !FontBold.ToNumber(bold)) {
     Fail("TextWidth: the font size or bold value is no number.");
@@ -79,6 +80,7 @@ Variant Kex::TextWidth(Variant& InputStr, Variant& FontName, Variant& FontSize, 
 }
 
 Variant Kex::TextHeight(Variant& InputStr, Variant& FontName, Variant& FontSize, Variant& FontBold) {
+  lastError_.clear();
   double size = 0, bold = 0;
   if (!FontSize.ToNumber(size) || !FontBold.ToNumber(bold)) {
     Fail("TextHeight: the font size or bold value is no number.");
@@ -91,6 +93,7 @@ Variant Kex::TextHeight(Variant& InputStr, Variant& FontName, Variant& FontSize,
 
 Variant Kex::WordWrap(Variant& InputStr, Variant& MaxLength, Variant& FontName, Variant& FontSize,
                       Variant& FontBold, Variant& LineNumber) {
+  lastError_.clear();
   double maxLength = 0, size = 0, bold = 0, lineNumber = 0;
   if (!MaxLength.ToNumber(maxLength) || !FontSize.ToNumber(size) || !FontBold.ToNumber(bold) ||
       !LineNumber.ToNumber(lineNumber)) {
@@ -158,6 +161,7 @@ Variant Kex::WordWrap(Variant& InputStr, Variant& MaxLength, Variant& FontName, 
 
 Variant Kex::Stretch(Variant& InputStr, Variant& MaxLength, Variant& FontName, Variant& FontSize,
                      Variant& FontBold, Variant& OpenSign, Variant& CloseSign) {
+  lastError_.clear();
   if (OpenSign.Text().empty()) OpenSign = "{";
   if (CloseSign.Text().empty()) CloseSign = "}";
   double maxLength = 0, size = 0, bold = 0;
@@ -206,6 +210,7 @@ Variant Kex::Stretch(Variant& InputStr, Variant& MaxLength, Variant& FontName, V
 }
 
 Variant Kex::ForceToFit(Variant& InputStr, Variant& MaxLength, Variant& FontName, Variant& FontBold) {
+  lastError_.clear();
   double maxLength = 0, boldValue = 0;
   if (!MaxLength.ToNumber(maxLength) || !FontBold.ToNumber(boldValue)) {
     Fail("ForceToFit: the width or bold value is no number.");

@@ -183,6 +183,10 @@ TEST(PrintDriver, PicturesAreLookedForBesideTheReportOfTheCall) {
   EXPECT_EQ(images(), 1);
   EXPECT_EQ(f.Print(f.Write("b/r.kex", "[HEADER]\n[DATA]\n{PIC=two.bmp,100,100,1000,1000}B{\\N}\n")), 0);
   EXPECT_EQ(images(), 1);
+  // A chart is drawn as a picture of its own, which goes again afterwards.
+  EXPECT_EQ(f.PrintText("[HEADER]\n[DATA]\n{GRAPH_TYPE=BAR;GRAPH_SERIE_1_VALUES=1|2|3;BUILDGRAPH=100,100}C{\\N}\n"), 0);
+  EXPECT_EQ(images(), 1);
+  EXPECT_EQ(kextest::RunCommand("ls '" + f.workFolder + "' | grep -c chart"), "0\n");
 }
 
 }  // namespace
