@@ -487,6 +487,32 @@ void ApplyDrawCommand(InterpreterContext& ctx, std::string_view command) {
   }
 }
 
+bool ApplyBarcodeWord(BarcodeFields& fields, BareWord word) {
+  int16_t mode = kBarcodeNone;
+  switch (word) {
+    case BareWord::Code39: mode = kBarcodeCode39; break;
+    case BareWord::Code32: mode = kBarcodeCode32; break;
+    case BareWord::Code128B: mode = kBarcodeCode128B; break;
+    case BareWord::Ean128: mode = kBarcodeEan128; break;
+    case BareWord::Ean128N: mode = kBarcodeEan128N; break;
+    case BareWord::Code128C: mode = kBarcodeCode128C; break;
+    case BareWord::Ean13: mode = kBarcodeEan13; break;
+    case BareWord::Ean8: mode = kBarcodeEan8; break;
+    case BareWord::TwoOfFiveBarre: mode = kBarcode25Barre; break;
+    case BareWord::TwoOfFiveInterleaved: mode = kBarcode25Interleaved; break;
+    case BareWord::TwoOfFiveIndustrial: mode = kBarcode25Industrial; break;
+    case BareWord::NoBar:
+      fields.BarcodeMode = kBarcodeNone;
+      fields.BarWidth = fields.DefaultBarWidth;
+      fields.BarHeight = 0;
+      return true;
+    default:
+      return false;
+  }
+  fields.BarcodeMode = mode;
+  return true;
+}
+
 void ApplyBareWord(InterpreterContext& ctx, std::string_view word) {
   LayoutState& l = ctx.Layout;
   // Position words: "0" exactly, a number above 0 (page twips from the left
@@ -548,21 +574,19 @@ void ApplyBareWord(InterpreterContext& ctx, std::string_view word) {
     case BareWord::NextLine:
       LineMove(ctx, true);
       break;
-    case BareWord::Code39: barcode.BarcodeMode = kBarcodeCode39; break;
-    case BareWord::Code32: barcode.BarcodeMode = kBarcodeCode32; break;
-    case BareWord::Code128B: barcode.BarcodeMode = kBarcodeCode128B; break;
-    case BareWord::Ean128: barcode.BarcodeMode = kBarcodeEan128; break;
-    case BareWord::Ean128N: barcode.BarcodeMode = kBarcodeEan128N; break;
-    case BareWord::Code128C: barcode.BarcodeMode = kBarcodeCode128C; break;
-    case BareWord::Ean13: barcode.BarcodeMode = kBarcodeEan13; break;
-    case BareWord::Ean8: barcode.BarcodeMode = kBarcodeEan8; break;
-    case BareWord::TwoOfFiveBarre: barcode.BarcodeMode = kBarcode25Barre; break;
-    case BareWord::TwoOfFiveInterleaved: barcode.BarcodeMode = kBarcode25Interleaved; break;
-    case BareWord::TwoOfFiveIndustrial: barcode.BarcodeMode = kBarcode25Industrial; break;
+    case BareWord::Code39:
+    case BareWord::Code32:
+    case BareWord::Code128B:
+    case BareWord::Ean128:
+    case BareWord::Ean128N:
+    case BareWord::Code128C:
+    case BareWord::Ean13:
+    case BareWord::Ean8:
+    case BareWord::TwoOfFiveBarre:
+    case BareWord::TwoOfFiveInterleaved:
+    case BareWord::TwoOfFiveIndustrial:
     case BareWord::NoBar:
-      barcode.BarcodeMode = kBarcodeNone;
-      barcode.BarWidth = barcode.DefaultBarWidth;
-      barcode.BarHeight = 0;
+      ApplyBarcodeWord(barcode, *bare);
       break;
     case BareWord::Pag:
       PrintNumberWord(ctx, pages.CurrentPage);

@@ -87,6 +87,11 @@ bool IsChartPropertyKey(std::string_view upperKey);
 // Carries out one command as SplitCommandBlock left it. An empty command does
 // nothing; an unknown key or word is reported in the error box and skipped.
 void ApplyDrawCommand(InterpreterContext& ctx, std::string_view command);
+// The barcode words select a barcode mode; NOBAR goes back to plain text
+// with the report's bar width. False for any other word. Both interpreters,
+// screen and printer, read them this way.
+bool ApplyBarcodeWord(BarcodeFields& fields, BareWord word);
+
 // The bare-word half: a command without "=".
 void ApplyBareWord(InterpreterContext& ctx, std::string_view word);
 

@@ -423,20 +423,18 @@ void ApplyPrintBareWord(PrintContext& ctx, std::string_view word, int pass) {
     case BareWord::E:
     case BareWord::T:
       break;
-    case BareWord::Code39: barcode.BarcodeMode = kBarcodeCode39; break;
-    case BareWord::Code32: barcode.BarcodeMode = kBarcodeCode32; break;
-    case BareWord::Code128B: barcode.BarcodeMode = kBarcodeCode128B; break;
-    case BareWord::Ean128: barcode.BarcodeMode = kBarcodeEan128; break;
-    case BareWord::Code128C: barcode.BarcodeMode = kBarcodeCode128C; break;
-    case BareWord::Ean13: barcode.BarcodeMode = kBarcodeEan13; break;
-    case BareWord::Ean8: barcode.BarcodeMode = kBarcodeEan8; break;
-    case BareWord::TwoOfFiveBarre: barcode.BarcodeMode = kBarcode25Barre; break;
-    case BareWord::TwoOfFiveInterleaved: barcode.BarcodeMode = kBarcode25Interleaved; break;
-    case BareWord::TwoOfFiveIndustrial: barcode.BarcodeMode = kBarcode25Industrial; break;
+    case BareWord::Code39:
+    case BareWord::Code32:
+    case BareWord::Code128B:
+    case BareWord::Ean128:
+    case BareWord::Code128C:
+    case BareWord::Ean13:
+    case BareWord::Ean8:
+    case BareWord::TwoOfFiveBarre:
+    case BareWord::TwoOfFiveInterleaved:
+    case BareWord::TwoOfFiveIndustrial:
     case BareWord::NoBar:
-      barcode.BarcodeMode = kBarcodeNone;
-      barcode.BarWidth = barcode.DefaultBarWidth;
-      barcode.BarHeight = 0;
+      ApplyBarcodeWord(barcode, *bare);
       break;
     case BareWord::Pag: PrintNumberWord(ctx, pass, pages.CurrentPage); break;
     case BareWord::OfPag:
