@@ -7,6 +7,7 @@
 #include "barcode/BarcodeDrawer.h"
 #include "interp/CommandBlock.h"
 #include "interp/DrawCommand.h"
+#include "interp/LineScanner.h"
 #include "interp/ReportLineKind.h"
 #include "interp/RunFilters.h"
 #include "platform/Surface.h"
@@ -21,30 +22,7 @@ class LinePass {
       : ctx_(ctx), layout_(ctx.Layout), page_(*ctx.Page) {}
 
   void Scan(const std::string& line) {
-    const char open = layout_.OpenDelimiter;
-    const char close = layout_.CloseDelimiter;
-    bool inBlock = false;
-    const size_t n = line.size();
-    for (size_t i = 0; i < n; ++i) {
-      const char ch = line[i];
-      const bool last = i + 1 == n;
-      const bool isOpen = ch == open;
-      const bool isClose = ch == close;
-      if (!inBlock && (isOpen || last)) FlushRun(last);
-      // At the end this is the blank the pass appended: after the last
-      // flush, never drawn.
-      if (!inBlock && (!isOpen || last)) run_ += ch;
-      if (inBlock && !isOpen && !isClose) layout_.CommandBlockText += ch;
-      if (isOpen) {
-        inBlock = true;
-        layout_.CommandBlockText += ch;
-      }
-      if (isClose) {
-        inBlock = false;
-        layout_.CommandBlockText += ch;
-        RunBlock();
-      }
-    }
+    ScanReportLine(line, layout_, run_, [this](bool last) { FlushRun(last); }, [this] { RunBlock(); });
   }
 
  private:

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "interp/LineScanner.h"
 #include "interp/ReportLineKind.h"
 #include "interp/RunFilters.h"
 #include "printinterp/PrintBarcodes.h"
@@ -19,30 +20,7 @@ class PrintLinePass {
       : ctx_(ctx), layout_(ctx.Layout), printer_(*ctx.Printer), pass_(pass) {}
 
   void Scan(const std::string& line) {
-    const char open = layout_.OpenDelimiter;
-    const char close = layout_.CloseDelimiter;
-    bool inBlock = false;
-    const size_t n = line.size();
-    for (size_t i = 0; i < n; ++i) {
-      const char ch = line[i];
-      const bool last = i + 1 == n;
-      const bool isOpen = ch == open;
-      const bool isClose = ch == close;
-      if (!inBlock && (isOpen || last)) FlushRun();
-      // At the end this is the blank the pass appended: after the last
-      // flush, never printed.
-      if (!inBlock && (!isOpen || last)) run_ += ch;
-      if (inBlock && !isOpen && !isClose) layout_.CommandBlockText += ch;
-      if (isOpen) {
-        inBlock = true;
-        layout_.CommandBlockText += ch;
-      }
-      if (isClose) {
-        inBlock = false;
-        layout_.CommandBlockText += ch;
-        RunBlock();
-      }
-    }
+    ScanReportLine(line, layout_, run_, [this](bool) { FlushRun(); }, [this] { RunBlock(); });
   }
 
  private:

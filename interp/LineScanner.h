@@ -1,0 +1,44 @@
+#pragma once
+// The scan both interpreters, screen and printer, make over a report line:
+// text outside command blocks gathers into runs, a block's characters
+// (delimiters included) into CommandBlockText, which stays collected across
+// the end of a line when the block is left open.
+#include <string>
+
+#include "interp/LayoutState.h"
+
+namespace kex {
+
+// `flushRun(last)` is called where a run ends — before an open delimiter and
+// at the last character (`last` true; the run is in `run`, the caller empties
+// it); `runBlock()` when a block has closed.
+template <class FlushRun, class RunBlock>
+void ScanReportLine(const std::string& line, LayoutState& layout, std::string& run, FlushRun flushRun,
+                    RunBlock runBlock) {
+  const char open = layout.OpenDelimiter;
+  const char close = layout.CloseDelimiter;
+  bool inBlock = false;
+  const size_t n = line.size();
+  for (size_t i = 0; i < n; ++i) {
+    const char ch = line[i];
+    const bool last = i + 1 == n;
+    const bool isOpen = ch == open;
+    const bool isClose = ch == close;
+    if (!inBlock && (isOpen || last)) flushRun(last);
+    // At the end this is the blank the passes append: after the last flush,
+    // never drawn.
+    if (!inBlock && (!isOpen || last)) run += ch;
+    if (inBlock && !isOpen && !isClose) layout.CommandBlockText += ch;
+    if (isOpen) {
+      inBlock = true;
+      layout.CommandBlockText += ch;
+    }
+    if (isClose) {
+      inBlock = false;
+      layout.CommandBlockText += ch;
+      runBlock();
+    }
+  }
+}
+
+}  // namespace kex
