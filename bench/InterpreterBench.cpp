@@ -1,5 +1,7 @@
-// The measure pass over typical report lines, as pagination runs it over
-// every line of a report at each load.
+// The two passes of the report line interpreter over typical report lines:
+// the draw pass on a surface that draws nothing (what the interpreter itself
+// costs per line) and the measure pass as pagination runs it over every line
+// of a report at each load.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -7,6 +9,7 @@
 
 #include "barcode/BarcodeDrawer.h"
 #include "common/LanguageTable.h"
+#include "interp/DrawReportLine.h"
 #include "interp/InterpreterContext.h"
 #include "interp/MeasureReportLine.h"
 #include "platform/Clock.h"
@@ -41,33 +44,45 @@ const std::array<std::string, 10> kLines = {
 
 constexpr int kLinesPerRun = 100000;
 
-void BM_MeasureReportLine(benchmark::State& state) {
+// One interpreter on a surface that draws nothing.
+struct Interpreter {
   kex::RecordingSurface surface;
-  surface.record = false;
   NoBarcodes barcodes;
   kex::ScriptedMessageBoxes boxes;
   kex::LanguageTable language;
   kex::FixedClock clock{kex::LocalDateTime{2024, 3, 5, 9, 5, 3, 2}};
   kex::InterpreterHost host;
-  kex::InterpreterContext ctx(surface, barcodes, boxes, language, clock, host);
-  kex::LayoutState& layout = ctx.Layout;
-  layout.MaxY = 15000;
-  ctx.Pages.CurrentPage = 1;
-  ctx.Pages.PageLabels.assign(20001, "");
+  kex::InterpreterContext ctx{surface, barcodes, boxes, language, clock, host};
+  Interpreter() {
+    surface.record = false;
+    ctx.Layout.MaxY = 15000;
+    ctx.Pages.CurrentPage = 2;
+    ctx.Pages.PageCount = 12;
+    ctx.Pages.PageLabels.assign(20001, "");
+  }
+};
+
+template <void (*Pass)(kex::InterpreterContext&)>
+void RunPass(benchmark::State& state) {
+  Interpreter in;
+  kex::LayoutState& layout = in.ctx.Layout;
   for (auto _ : state) {
     for (int i = 0; i < kLinesPerRun; ++i) {
       layout.CurrentLine = kLines[static_cast<size_t>(i) % kLines.size()];
-      kex::MeasureReportLine(ctx);
-      // Where pagination would start the next page.
+      Pass(in.ctx);
+      // Where a page loop would start the next page.
       if (layout.CurrentY > layout.MaxY) layout.CurrentY = 0;
     }
     benchmark::DoNotOptimize(layout.CurrentY);
   }
   state.SetItemsProcessed(state.iterations() * kLinesPerRun);
-  state.counters["lines_per_second"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kLinesPerRun,
-                         benchmark::Counter::kIsRate);
+  state.counters["lines_per_second"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kLinesPerRun, benchmark::Counter::kIsRate);
 }
+
+void BM_DrawReportLine(benchmark::State& state) { RunPass<kex::DrawReportLine>(state); }
+void BM_MeasureReportLine(benchmark::State& state) { RunPass<kex::MeasureReportLine>(state); }
+BENCHMARK(BM_DrawReportLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeasureReportLine)->Unit(benchmark::kMillisecond);
 
 }  // namespace
