@@ -39,6 +39,7 @@
 #include "platform/qt/QtSurface.h"
 #include "viewer/ButtonEnabling.h"
 #include "viewer/DesignGrid.h"
+#include "viewer/OutputActions.h"
 #include "viewer/PageNavigation.h"
 #include "viewer/PagePicture.h"
 #include "viewer/ReportEngine.h"
@@ -74,7 +75,6 @@ constexpr int kStartHelp = 360;
 constexpr int kStartExit = 361;
 constexpr int kReportTitle = 140;
 constexpr int kMessageTitle = 0;
-constexpr int kSaveForbidden = 162;
 constexpr int kExitQuestion = 315;
 constexpr int kNoTemplate = 340;
 constexpr int kTemplateNotSaved = 346;
@@ -251,6 +251,7 @@ rpg_01::rpg_01(ViewerContext& context, ReportEngine& engine, MessageBoxes& boxes
                               "FITPAGE");
   interpreter_->Print.FitPage = fit && Upper(TrimBlanks(*fit)) == "Y" ? 1 : 0;
   Form_Load();
+  output_ = std::make_unique<OutputActions>(*this, engine_, ctx_, boxes_, busy_);
   engine_.AttachWindow(bridge_.get());
 }
 
@@ -647,6 +648,9 @@ void rpg_01::BuildMenus() {
   on("findagain", [this] { FindAgainSequence(); });
   on("menu_findagain", [this] { FindAgainSequence(); });
   on("menu_savereportas", [this] { SaveReportAsChecked(); });
+  on("menu_export", [this] { output_->Export(); });
+  on("menu_send", [this] { output_->SendToReportRecipients(); });
+  on("menu_openaddress", [this] { output_->OpenAddress(); });
   on("menu_exit", [this] { Form_Terminate(); });
   on("menu_helpcontents", [this] { OpenHelpFile(ctx_); });
   on("menu_about", [this] { ShowAbout(); });
@@ -867,10 +871,9 @@ bool rpg_01::WriteAnnotatedReport(const std::string&, const std::string&, bool) 
   return false;
 }
 
-void rpg_01::ShowPrintDialog(PrintOptions& options) {
-  // No print dialog yet: nothing is printed through it.
-  options.PrintConfirmed = 0;
-}
+void rpg_01::ShowPrintDialog(PrintOptions& options) { output_->PrintDialog(options); }
+
+void rpg_01::SendReportByMail(const std::string& recipients) { output_->SendByMail(recipients); }
 
 void rpg_01::SetToolbar1ButtonVisible(int position, bool visible) {
   if (QAction* a = Toolbar1Button(position).Action) a->setVisible(visible);
@@ -1720,6 +1723,10 @@ void rpg_01::Toolbar1_ButtonClick(const std::string& key) {
   else if (key == "fixedboth") ToggleFreezeRowsAndColumns();
   else if (key == "imprime") QuickPrint();
   else if (key == "printsetup") RunViewerCommand("ZULCMDPRINTSETUP");
+  else if (key == "sendbymail") output_->SendToReportRecipients();
+  else if (key == "CSV") output_->Export();
+  else if (key == "PDFbutton") output_->ExportPdf();
+  else if (key == "XLSbutton") output_->ExportSpreadsheet();
   else if (key == "abrir") {
     ctx_.flags.ReportReopened = 1;
     RunViewerCommand("ZULCMDLOADREPORT");
@@ -1741,6 +1748,15 @@ void rpg_01::Toolbar1_ButtonMenuClick(const std::string& key) {
     RunViewerCommand("ZULCMDLOADREPORT");
   } else if (key == "savetemplate") {
     SaveTemplate();
+  } else if (key == "openurl") {
+    output_->OpenAddress();
+  } else if (key == "savereportas") {
+    SaveReportAsChecked();
+  } else if (key == "savetemplateas") {
+    output_->SaveTemplateCopy();
+  } else if (key == "sendinpack" || key == "sendinPDF") {
+    output_->ChooseMailAsPdf(key == "sendinPDF");
+    output_->SendToReportRecipients();
   }
 }
 
@@ -1761,12 +1777,8 @@ void rpg_01::Toolbar5_ButtonClick(const std::string& key, bool checked) {
 }
 
 void rpg_01::SaveReportAsChecked() {
-  if (ctx_.CurrentReportFile == kNoReportFile) return;
-  if (engine_.Permissions().SaveAllowed != "Y") {
-    boxes_.Show(ctx_.language(kSaveForbidden), ctx_.language(kReportTitle), BoxIcon::Information,
-                BoxButtons::Ok);
-  }
-  // Saving under a new name comes with the save dialog.
+  // The save itself refuses a report that forbids saving.
+  if (ctx_.CurrentReportFile != kNoReportFile) output_->SaveAs();
 }
 
 void rpg_01::StatusBar1_DblClick() {

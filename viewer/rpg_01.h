@@ -37,6 +37,7 @@ namespace kex {
 
 class BusyPointer;
 class ClickLabel;
+class OutputActions;
 class MessageBoxes;
 class PagePicture;
 class ReportEngine;
@@ -73,6 +74,8 @@ class rpg_01 : public QMainWindow, public OptionWindow, public ViewerCommandTarg
   // issues is Automatic.
   void RunViewerCommand(const std::string& command, CommandOrigin origin = CommandOrigin::UserClick);
   ViewerCommandInterpreter& Interpreter() { return *interpreter_; }
+  // Printing, exports, saving, mail and the small dialogs.
+  OutputActions& Output() { return *output_; }
 
   // Toolbar positions from 1; a position outside the toolbar gives an empty slot.
   const ToolbarSlot& Toolbar1Button(int position) const;
@@ -202,7 +205,7 @@ class rpg_01 : public QMainWindow, public OptionWindow, public ViewerCommandTarg
   bool AnnotationsChanged() const override { return false; }
   bool WriteAnnotatedReport(const std::string& destination, const std::string& folder,
                             bool pack) override;
-  void SendReportByMail(const std::string& recipients) override {}
+  void SendReportByMail(const std::string& recipients) override;
   void ShowPrintDialog(PrintOptions& options) override;
   void SetToolbar1ButtonVisible(int position, bool visible) override;
   void SetMenuEntryVisible(const std::string& name, bool visible) override;
@@ -278,6 +281,7 @@ class rpg_01 : public QMainWindow, public OptionWindow, public ViewerCommandTarg
  private:
   class EngineBridge;
   friend class EngineBridge;
+  friend class OutputActions;
 
   void Form_Load();
   void BuildToolbars();
@@ -329,6 +333,7 @@ class rpg_01 : public QMainWindow, public OptionWindow, public ViewerCommandTarg
   QtEventPump events_;
   std::unique_ptr<EngineBridge> bridge_;
   std::unique_ptr<ViewerCommandInterpreter> interpreter_;
+  std::unique_ptr<OutputActions> output_;
   PageArea area_;
   std::vector<ToolbarSlot> toolbar1_;
   std::vector<ToolbarSlot> toolbar5_;

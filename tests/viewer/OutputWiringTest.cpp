@@ -1,0 +1,344 @@
+// The main window's print, export, save, mail and small dialogs, driven
+// through its own buttons and menu entries over the real report engine.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <memory>
+
+#include "commands/CommandFixture.h"
+#include "output/dialogs/DialogSupport.h"
+#include "output/dialogs/PrinterCatalog.h"
+#include "output/dialogs/ShowColors.h"
+#include "output/dialogs/history.h"
+#include "output/dialogs/openurlfrm.h"
+#include "output/dialogs/printersetup.h"
+#include "outputdialogs/DialogTestSupport.h"
+#include "platform/Clock.h"
+#include "platform/Desktop.h"
+#include "platform/MessageBoxes.h"
+#include "platform/qt/Encoding.h"
+#include "viewer/DocumentEngine.h"
+#include "viewer/OutputActions.h"
+#include "viewer/ViewerContext.h"
+#include "viewer/rpg_01.h"
+#include "ViewerTestSupport.h"
+
+using namespace kex;
+using kextest::OnNextModal;
+
+namespace {
+
+// Main toolbar positions.
+constexpr int kPrintSetupButton = 18;
+constexpr int kMailButton = 19;
+constexpr int kSaveButton = 22;
+constexpr int kCsvButton = 23;
+constexpr int kPdfButton = 24;
+constexpr int kSpreadsheetButton = 25;
+constexpr int kColoursButton = 28;  // annotation toolbar
+
+// Three pages, sections on pages 1 and 3; two columns a delimited export
+// cuts at the "$" command.
+std::string SalesReport(const std::string& settings = "") {
+  return "REPORT_TITLE=Sales\r\nPAGELENGTH=3000\r\nPAGEWIDTH=12000\r\nMAXY=2500\r\n" + settings +
+         "$AMOUNT=3000\r\ndelete_after=N\r\n[HEADER]\r\n[DATA]\r\n"
+         ":North\r\n{1}Name{$AMOUNT}Amount{\\N}\r\n{1}Widget{$AMOUNT}12.50{\\NP}\r\n"
+         "{1}Second page{\\NP}\r\n:South\r\n{1}Third page{\\N}\r\n";
+}
+
+struct OutputWiring : ::testing::Test {
+  OutputWiring() {
+    kextest::PrepareContext(ctx, dir);
+    ctx.files.settings.MaxYDefault = "500";
+    ctx.bars.MainToolbarHeight = 360;
+    ctx.bars.StatusBarHeight = 390;
+    report = dir / "sales.kex";
+    kextest::WriteFile(report, SalesReport());
+  }
+  rpg_01& Window() {
+    if (!window) {
+      engine = std::make_unique<DocumentEngine>(ctx, boxes, busy, clock);
+      window = std::make_unique<rpg_01>(ctx, *engine, boxes, busy);
+      window->resize(1000, 700);
+      window->Output().Printers = &printers;
+    }
+    return *window;
+  }
+  rpg_01& Open(const std::string& settings = "") {
+    if (!settings.empty()) kextest::WriteFile(report, SalesReport(settings));
+    rpg_01& w = Window();
+    w.LoadReport(report);
+    EXPECT_EQ(engine->PageCount(), 3) << (boxes.shown.empty() ? "" : boxes.shown.back().text);
+    return w;
+  }
+  // Programs the window starts are looked for in a folder of the test's own.
+  void UseProgramFolder() {
+    ctx.folders.ProgramFolder = programs.path();
+    ::mkdir((programs / "icons").c_str(), 0700);
+  }
+  std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> t;
+    for (const auto& b : boxes.shown) t.push_back(b.text);
+    return t;
+  }
+  static void AnswerSaveDialog(const std::string& path, int filterIndex = 1) {
+    OnNextModal<QFileDialog>([path, filterIndex](QFileDialog* d) {
+      d->selectNameFilter(d->nameFilters().at(filterIndex - 1));
+      d->selectFile(PathToQt(path));
+      static_cast<QDialog*>(d)->accept();
+    });
+  }
+
+  kextest::TempDir dir;
+  kextest::TempDir programs;
+  std::string report;
+  ViewerContext ctx;
+  ScriptedMessageBoxes boxes;
+  RecordingBusyPointer busy;
+  SystemClock clock;
+  FixedPrinterCatalog printers{{"Office Laser", "Label printer"}, "Label printer"};
+  std::unique_ptr<DocumentEngine> engine;
+  std::unique_ptr<rpg_01> window;
+};
+
+}  // namespace
+
+TEST_F(OutputWiring, PrintSetupHandsTheDialogsChoiceToThePrintProgram) {
+  UseProgramFolder();
+  const std::string log = programs / "print.log";
+  kextest::WriteLoggingProgram(programs / "kexprint", log);
+  rpg_01& w = Open();
+
+  OnNextModal<printersetup>([](printersetup* d) {
+    d->Combo1->setEditText("Office Laser");
+    d->Check1->click();  // not the whole document: a page list
+    d->pagefrom->setText("2-3");
+    d->impares->setChecked(false);
+    d->Text1->setText("3");
+    d->Text2->setText("120");
+    d->Check3->setChecked(true);
+    d->Check2->setChecked(false);  // no marks
+    d->imprimir->click();
+  });
+  w.Toolbar1Button(kPrintSetupButton).Action->trigger();
+  const std::string first = "[#EXPERTMODE|" + ctx.CurrentReportFile + "|Office Laser|2-3|3|1|1|0||120|" +
+                            dir.path() + "/|0|0]";
+  EXPECT_NE(kextest::AwaitLog(log).find(first), std::string::npos) << kextest::ReadFile(log);
+  EXPECT_EQ(ctx.flags.ActivateGuard, 0);
+
+  // Cancelled: nothing is printed. The printer chosen before is offered
+  // again, and a section prints alone.
+  OnNextModal<printersetup>([](printersetup* d) { d->salir->click(); });
+  w.RunViewerCommand("ZULCMDPRINTSETUP");
+  std::string offered;
+  OnNextModal<printersetup>([&offered](printersetup* d) {
+    offered = ToCp1252(d->Combo1->currentText());
+    d->Check1->click();
+    d->Option2->click();
+    d->Combosection->setCurrentIndex(d->Combosection->findText("South"));
+    d->imprimir->click();
+  });
+  w.RunViewerCommand("ZULCMDPRINTSETUP");
+  EXPECT_EQ(offered, "Office Laser");
+  const std::string text = kextest::AwaitLog(log, 2);
+  const size_t second = text.find("argc=", text.find("argc=") + 1);
+  ASSERT_NE(second, std::string::npos) << text;
+  EXPECT_EQ(text.find("argc=", second + 1), std::string::npos) << text;
+  EXPECT_NE(text.find("|Office Laser|1-3|1|1|1|1|South|120|" + dir.path() + "/|1|0]", second),
+            std::string::npos)
+      << text;
+  EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
+}
+
+TEST_F(OutputWiring, TheExportDialogWritesDelimitedText) {
+  ctx.files.settings.CsvDelimiter = ";";
+  rpg_01& w = Open();
+  w.StatusPanel1->setText("Ready");
+  const std::string target = dir / "sales.csv";
+  AnswerSaveDialog(target, 3);
+  w.Toolbar1Button(kCsvButton).Action->trigger();
+  const std::string csv = kextest::ReadFile(target);
+  EXPECT_NE(csv.find("\"Name\";\"Amount\""), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\"Widget\";"), std::string::npos) << csv;
+  EXPECT_EQ(w.StatusText(), "Ready");
+  EXPECT_TRUE(w.Progressbar1->isHidden());
+  EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
+
+  // The menu entry asks the same; an existing file is replaced only on Yes.
+  boxes.answers.push_back(BoxAnswer::No);
+  AnswerSaveDialog(target, 3);
+  kextest::WriteFile(target, "keep");
+  w.MenuEntry("menu_export")->trigger();
+  EXPECT_EQ(kextest::ReadFile(target), "keep");
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.shown[0].text.find(ctx.language(165)), std::string::npos);
+}
+
+TEST_F(OutputWiring, SaveAsWritesTheKindItsFilterNames) {
+  rpg_01& w = Open();
+  struct Case {
+    int filter;
+    const char* name;
+    const char* begins;  // "" when only a file unlike the report is expected
+  } cases[] = {
+      {1, "packed.kex", ""},
+      {2, "copy.kex", "REPORT_TITLE=Sales\r\n"},
+      {3, "page.kex", "BM"},
+  };
+  for (const Case& c : cases) {
+    const std::string target = dir / c.name;
+    AnswerSaveDialog(target, c.filter);
+    w.Toolbar1Button(kSaveButton).Action->trigger();
+    const std::string written = kextest::ReadFile(target);
+    ASSERT_FALSE(written.empty()) << c.name;
+    EXPECT_EQ(written.rfind(c.begins, 0), 0u) << c.name;
+    EXPECT_NE(written, kextest::ReadFile(report)) << c.name;
+  }
+  // The plain copy keeps the report, but is not deleted after viewing.
+  EXPECT_NE(kextest::ReadFile(dir / "copy.kex").find("\r\n#delete_after=N\r\n[HEADER]\r\n"), std::string::npos);
+  EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
+  EXPECT_EQ(ToCp1252(w.windowTitle()), "Sales");
+
+  // A cancelled dialog writes nothing.
+  OnNextModal<QFileDialog>([](QFileDialog* d) { d->reject(); });
+  w.MenuEntry("menu_savereportas")->trigger();
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(OutputWiring, AReportThatForbidsItRefusesEvenWhenItsButtonIsReached) {
+  struct Case {
+    const char* setting;
+    std::vector<int> buttons;
+    const char* menu;
+    int refusal;
+  } cases[] = {
+      {"EXPORT_ALLOWED=N\r\n", {kCsvButton, kPdfButton, kSpreadsheetButton}, "menu_export", 155},
+      {"SAVE_ALLOWED=N\r\n", {kSaveButton}, "menu_savereportas", 162},
+      {"SEND_ALLOWED=N\r\n", {kMailButton}, "menu_send", 490},
+  };
+  UseProgramFolder();
+  kextest::WriteLoggingProgram(programs / "kex2pdf", programs / "pdf.log");
+  for (const Case& c : cases) {
+    rpg_01& w = Open(c.setting);
+    boxes.shown.clear();
+    kextest::NoModalExpected noDialog;
+    std::vector<QAction*> actions;
+    for (int p : c.buttons) actions.push_back(w.Toolbar1Button(p).Action);
+    actions.push_back(w.MenuEntry(c.menu));
+    for (QAction* a : actions) {
+      EXPECT_FALSE(a->isEnabled()) << c.setting << a->objectName().toStdString();
+      a->setEnabled(true);
+      a->trigger();
+    }
+    EXPECT_EQ(noDialog.Shown(), 0) << c.setting;
+    ASSERT_EQ(boxes.shown.size(), actions.size()) << c.setting;
+    for (const auto& box : boxes.shown) EXPECT_EQ(box.text, ctx.language(c.refusal)) << c.setting;
+  }
+  EXPECT_FALSE(kextest::Exists(programs / "pdf.log"));
+}
+
+TEST_F(OutputWiring, ThePdfButtonShowsWhenTheConverterIsThere) {
+  UseProgramFolder();
+  EXPECT_FALSE(Open().Toolbar1Button(kPdfButton).Action->isVisible());
+  window.reset();
+  kextest::WriteLoggingProgram(programs / "kex2pdf", programs / "pdf.log");
+  EXPECT_TRUE(Open().Toolbar1Button(kPdfButton).Action->isVisible());
+}
+
+TEST_F(OutputWiring, TheMailButtonsSendToTheReportsRecipientsInTheFormLastChosen) {
+  UseProgramFolder();
+  const std::string log = programs / "mail.log";
+  kextest::WriteLoggingProgram(programs / "mailer", log);
+  kextest::WriteFile(programs / "kex2pdf", "#!/bin/sh\nprintf '%%PDF-1.4\\n' > \"$2\"\n");
+  ::chmod((programs / "kex2pdf").c_str(), 0755);
+  rpg_01& w = Open("MAILTO=ann@example.com,bob@example.com\r\n");
+  w.Output().MailProgram = programs / "mailer";
+  const ToolbarSlot& mail = w.Toolbar1Button(kMailButton);
+
+  // The file attached to the last mail handed over.
+  int sent = 0;
+  auto attached = [&] {
+    const std::string text = kextest::AwaitLog(log, ++sent);
+    const size_t start = text.rfind("argc=");
+    const size_t attach = text.find("[--attach]\n[", start);
+    if (start == std::string::npos || attach == std::string::npos) return "(none in) " + text;
+    const size_t from = attach + 12;
+    return text.substr(from, text.find("]\n", from) - from);
+  };
+
+  mail.Action->trigger();
+  const std::string pack = ctx.folders.WorkFolder + "/Sales.kex";
+  EXPECT_EQ(attached(), pack);
+  const std::string text = kextest::ReadFile(log);
+  EXPECT_NE(text.find("[--subject]\n[Sales]\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[ann@example.com]\n[bob@example.com]\n"), std::string::npos) << text;
+  EXPECT_TRUE(kextest::Exists(pack));
+
+  // The PDF entry makes the button send PDFs too, until the pack entry.
+  const std::string pdf = ctx.folders.WorkFolder + "/Sales.pdf";
+  mail.Entry(2)->trigger();
+  EXPECT_EQ(attached(), pdf);
+  EXPECT_EQ(kextest::ReadFile(pdf).rfind("%PDF", 0), 0u);
+  mail.Action->trigger();
+  EXPECT_EQ(attached(), pdf);
+  mail.Entry(1)->trigger();
+  EXPECT_EQ(attached(), pack);
+  w.MenuEntry("menu_send")->trigger();
+  EXPECT_EQ(attached(), pack);
+  EXPECT_FALSE(w.Output().State().MailInProgress);
+  EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
+}
+
+TEST_F(OutputWiring, HistoryDeleteAllEmptiesTheAddressList) {
+  kextest::WriteFile(ctx.folders.DataFolder + "/Kex.hst", "/reports/a.kex\r\n/reports/b.kex\r\n");
+  rpg_01& w = Open();
+  ASSERT_GE(w.comboaddress->count(), 2);
+  OnNextModal<history>([](history* d) { d->Command2->click(); });
+  const QPointF at(2, 2);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, w.reportlabel->mapToGlobal(at), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w.reportlabel, &release);
+  EXPECT_EQ(w.comboaddress->count(), 0);
+  EXPECT_EQ(ToCp1252(w.comboaddress->currentText()), report);
+  EXPECT_EQ(kextest::ReadFile(ctx.folders.DataFolder + "/Kex.hst").find(".kex"), std::string::npos);
+  EXPECT_EQ(ctx.flags.ActivateGuard, 0);
+}
+
+TEST_F(OutputWiring, OpenAddressLoadsWhatIsTypedAndTheColourComposerOpens) {
+  rpg_01& w = Window();
+  OnNextModal<openurlfrm>([this](openurlfrm* d) {
+    d->Text1->setText(PathToQt("  " + report + " "));
+    d->Command2->click();
+  });
+  w.MenuEntry("menu_openaddress")->trigger();
+  EXPECT_EQ(ToCp1252(w.windowTitle()), "Sales");
+  EXPECT_EQ(ToCp1252(w.comboaddress->currentText()), report);
+  EXPECT_EQ(engine->CurrentPage(), 1);
+
+  // Cancelled from the open button's entry: the report stays.
+  OnNextModal<openurlfrm>([](openurlfrm* d) { d->Command1->click(); });
+  w.Toolbar1Button(21).Entry(2)->trigger();
+  EXPECT_EQ(ToCp1252(w.windowTitle()), "Sales");
+
+  bool shown = false;
+  OnNextModal<ShowColors>([&shown](ShowColors* d) {
+    shown = true;
+    d->Command2->click();
+  });
+  w.Toolbar5Button(kColoursButton).Action->trigger();
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
+}
