@@ -15,7 +15,6 @@
 
 #include "common/TextFile.h"
 #include "convert/TemplateSave.h"
-#include "output/PackReport.h"
 #include "output/SaveReport.h"
 #include "output/SendByMail.h"
 #include "output/dialogs/DialogSupport.h"
@@ -303,17 +302,6 @@ void OutputActions::OpenAddress() {
 void OutputActions::ColourComposer() {
   ModalDialogGuard guard(ctx_.flags);
   ShowColourComposer(&window_, ctx_.language);
-}
-
-bool OutputActions::PackAnnotatedCopy(const std::string& source, const std::string& destination,
-                                      const std::string& baseFolder) {
-  auto ctx = Context();
-  if (!ctx) return false;
-  const std::string base = baseFolder.empty() ? ReportBaseFolder(ctx->Loader.ReportAddress) : baseFolder;
-  const PackResult result = PackReport(source, destination, base, ShownReportPackOptions(*ctx));
-  if (result.status == PackStatus::Packed) return true;
-  ShowPackFailure(*ctx, result);
-  return false;
 }
 
 }  // namespace kex

@@ -85,12 +85,6 @@ class OutputActions : public QObject {
   // The program a mail is handed to.
   std::string MailProgram = kDesktopMailProgram;
 
-  // Packs `source` (the annotated copy) into `destination`, its relative
-  // picture and sound names found in `baseFolder`; a failure is told in a
-  // box. What the window's save of marks into a pack runs.
-  bool PackAnnotatedCopy(const std::string& source, const std::string& destination,
-                         const std::string& baseFolder);
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
