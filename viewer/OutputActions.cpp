@@ -60,7 +60,7 @@ std::optional<SaveChoice> RunSaveChoice(QWidget* parent, const SaveDialogRequest
   std::unique_ptr<QFileDialog> dialog = MakeSaveDialog(parent, request);
   if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
   SaveChoice choice;
-  choice.Path = QFile::encodeName(dialog->selectedFiles().first()).toStdString();
+  choice.Path = PathFromQt(dialog->selectedFiles().first());
   const int index = dialog->nameFilters().indexOf(dialog->selectedNameFilter());
   choice.FilterIndex = index < 0 ? 1 : index + 1;
   if (choice.Path.empty() || IsWildcardName(choice.Path)) return std::nullopt;

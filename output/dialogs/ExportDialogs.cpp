@@ -52,7 +52,7 @@ std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* parent, const SaveDialogReq
 std::optional<std::string> RunSaveDialog(QWidget* parent, const SaveDialogRequest& request) {
   std::unique_ptr<QFileDialog> dialog = MakeSaveDialog(parent, request);
   if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
-  return ToCp1252(dialog->selectedFiles().first());
+  return PathFromQt(dialog->selectedFiles().first());
 }
 
 SaveDialogRequest ExportDialogRequest(const OutputContext& ctx, bool pdfConverterFound) {

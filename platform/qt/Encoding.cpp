@@ -48,4 +48,6 @@ std::string ToCp1252(const QString& text) {
 
 QString PathToQt(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
+std::string PathFromQt(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
 }  // namespace kex

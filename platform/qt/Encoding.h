@@ -11,5 +11,6 @@ QString FromCp1252(std::string_view bytes);
 std::string ToCp1252(const QString& text);
 // File names: local paths are kept as the bytes the file system uses.
 QString PathToQt(const std::string& path);
+std::string PathFromQt(const QString& path);
 
 }  // namespace kex
