@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "annot/AnnotationDrawing.h"
 #include "annot/AnnotationTexts.h"
 #include "common/Fields.h"
 #include "common/LanguageTable.h"
@@ -190,6 +191,11 @@ void AnnotationReader::Read(AnnotationTable& table, InterpreterContext& ctx, Ann
       if (yellow) {
         store(e.Width, Whole(NumberFromText(Field(value, 3))));
         store(e.Height, Whole(NumberFromText(Field(value, 4))));
+      } else {
+        // A text note is saved without its size: it comes back in a box of
+        // its own height, never with what its slot held before, nor none.
+        e.Height = static_cast<int32_t>(kTextNoteHeight);
+        e.Width = 0;
       }
       e.FontName = font;
       store(e.FontSize, Whole(NumberFromText(size)));

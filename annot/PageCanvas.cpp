@@ -668,7 +668,13 @@ void PageCanvas::YellowNoteClicked(int32_t frame, bool textArea) {
 void PageCanvas::YellowNoteTextChanged(int32_t frame, const std::string& text) {
   // The note's own entry, looked up again: the selection may have moved on.
   const int32_t slot = Table.FindAnnotation(CurrentPage(), frame, kYellowNoteKind);
-  if (slot != 0) Table.Slot(slot).Text = WithCrLf(text);
+  if (slot == 0) return;
+  std::string stored = WithCrLf(text);
+  if (Table.Slot(slot).Text == stored) return;
+  Table.Slot(slot).Text = std::move(stored);
+  // Typed text counts as changed at once: the note may still have the focus
+  // when the viewer saves or ends.
+  Table.AnnotationsChanged = 1;
 }
 
 void PageCanvas::YellowNoteLeft(int32_t) { RecordAnnotationChange(); }
@@ -691,6 +697,8 @@ void PageCanvas::YellowNoteResized(int32_t frame, NoteGrip grip, double left, do
   if (grip == NoteGrip::Corner) ResizeGripsPending = 1;
   if (slot == 0) return;
   AnnotationEntry& e = Table.Slot(slot);
+  // Changed at once; the undo step follows when the grip is left.
+  Table.AnnotationsChanged = 1;
   if (grip == NoteGrip::Corner) {
     e.X = Whole(left / z);
     e.Y = Whole(top / z);
@@ -716,7 +724,11 @@ void PageCanvas::TextNoteFocused(int32_t box) {
 void PageCanvas::TextNoteClicked(int32_t box) {
   CurrentTextNote = box;
   view_.HideResizeGrips();
-  if (Table.CurrentTool == kEraserTool) KeyUp(kDeleteKeyCode, 0);
+  if (Table.CurrentTool != kEraserTool) return;
+  // A box that kept the focus is not selected again by the click: the
+  // eraser takes the note clicked, not whatever was selected last.
+  Table.CurrentAnnotation = Table.FindAnnotation(CurrentPage(), box, kTextNoteKind);
+  KeyUp(kDeleteKeyCode, 0);
 }
 
 double PageCanvas::TextNoteKeyPress(int32_t box, const std::string& text, int key, double boxWidth) {
@@ -747,7 +759,9 @@ void PageCanvas::TextNoteTextChanged(int32_t box, const std::string& text) {
   std::string line = text;
   for (char& c : line)
     if (c == '\r' || c == '\n') c = ' ';
+  if (Table.Slot(slot).Text == line) return;
   Table.Slot(slot).Text = line;
+  Table.AnnotationsChanged = 1;
 }
 
 void PageCanvas::TextNoteLeft(int32_t) { RecordAnnotationChange(); }
@@ -759,6 +773,7 @@ void PageCanvas::TextNoteMoved(int32_t box, double left, double top, bool releas
   AnnotationEntry& e = Table.Slot(slot);
   e.X = Whole(left / z);
   e.Y = Whole(top / z);
+  Table.AnnotationsChanged = 1;
   // A step of its own, so redo can bring a move back.
   if (released) RecordAnnotationChange();
 }

@@ -54,8 +54,8 @@ class DocumentEngine : public ReportEngine, public LoaderUi {
   bool Find(const std::string& text, bool matchCase, FindMode mode, int32_t startBelow,
             int32_t returnPage, double zoom, Surface& surface) override;
 
-  ReportSession& Session() { return session_; }
-  ReportLoader& Loader() { return loader_; }
+  ReportSession* Session() override { return &session_; }
+  ReportLoader* Loader() override { return &loader_; }
 
   // LoaderUi, passed on to the window.
   void ReleaseFreezeButtons() override;

@@ -26,11 +26,19 @@ PagePicture::PagePicture(QWidget* parent) : QWidget(parent) {
 
 void PagePicture::SetImage(const QImage& image) {
   image_ = image;
+  live_ = nullptr;
+  update();
+}
+
+void PagePicture::SetLiveImage(const QImage* image) {
+  image_ = QImage();
+  live_ = image;
   update();
 }
 
 void PagePicture::Clear() {
   image_ = QImage();
+  live_ = nullptr;
   SetLinks({});
   update();
 }
@@ -82,16 +90,17 @@ bool PagePicture::event(QEvent* event) {
 
 void PagePicture::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (image_.isNull()) {
+  const QImage& image = Image();
+  if (image.isNull()) {
     painter.fillRect(rect(), Qt::white);
     return;
   }
   if (!pane_) {
-    painter.drawImage(rect(), image_);
+    painter.drawImage(rect(), image);
     return;
   }
   painter.fillRect(rect(), Qt::white);
-  painter.drawImage(QPointF(0, 0), image_);
+  painter.drawImage(QPointF(0, 0), image);
   QPen edge(kPaneEdgeColour);
   edge.setStyle(Qt::DotLine);
   painter.setPen(edge);
@@ -99,12 +108,25 @@ void PagePicture::paintEvent(QPaintEvent*) {
   if (rightEdge_) painter.drawLine(width() - 1, 0, width() - 1, height());
 }
 
+void PagePicture::SetPagePointer(const QCursor& cursor) {
+  pagePointer_ = cursor;
+  if (!pointerOverLink_) setCursor(cursor);
+}
+
 void PagePicture::contextMenuEvent(QContextMenuEvent* event) {
+  if (OnMouseUp) {
+    event->accept();
+    return;
+  }
   emit ContextMenuAsked(event->globalPos());
 }
 
 void PagePicture::mouseMoveEvent(QMouseEvent* event) {
   ShowLinkPointer(LinkAt(event->position()) != nullptr);
+  if (OnMouseMove) {
+    OnMouseMove(event);
+    return;
+  }
   QWidget::mouseMoveEvent(event);
 }
 
@@ -123,7 +145,19 @@ void PagePicture::mouseReleaseEvent(QMouseEvent* event) {
     OnLinkClicked(target);
     return;
   }
+  if (OnMouseUp) {
+    OnMouseUp(event);
+    return;
+  }
   QWidget::mouseReleaseEvent(event);
+}
+
+void PagePicture::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (OnDoubleClick && event->button() == Qt::LeftButton && !LinkAt(event->position())) {
+    OnDoubleClick(event);
+    return;
+  }
+  QWidget::mouseDoubleClickEvent(event);
 }
 
 void PagePicture::leaveEvent(QEvent* event) {

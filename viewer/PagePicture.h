@@ -30,8 +30,12 @@ class PagePicture : public QWidget {
  public:
   explicit PagePicture(QWidget* parent = nullptr);
   void SetImage(const QImage& image);
+  // Shows a picture that is still being painted on, where it is: the marks
+  // made on the page show as they are painted. It must stay until SetImage,
+  // SetLiveImage or Clear replaces it.
+  void SetLiveImage(const QImage* image);
   void Clear();
-  const QImage& Image() const { return image_; }
+  const QImage& Image() const { return live_ ? *live_ : image_; }
 
   // A frozen pane shows the picture from its top-left corner at its own
   // size, with a dotted edge where the frozen band ends.
@@ -44,6 +48,12 @@ class PagePicture : public QWidget {
   // Runs a link's target when it is clicked.
   std::function<void(const std::string&)> OnLinkClicked;
 
+  // The page's own mouse, for everything a link does not take. A right
+  // click then opens no menu by itself: the page decides which one.
+  std::function<void(QMouseEvent*)> OnMouseMove, OnMouseUp, OnDoubleClick;
+  // The pointer shown over the page outside its links.
+  void SetPagePointer(const QCursor& cursor);
+
  signals:
   void ContextMenuAsked(const QPoint& globalPos);
 
@@ -54,12 +64,14 @@ class PagePicture : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
  private:
   void ShowLinkPointer(bool overLink);
 
   QImage image_;
+  const QImage* live_ = nullptr;
   bool pane_ = false;
   bool bottomEdge_ = false;
   bool rightEdge_ = false;

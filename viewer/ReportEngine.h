@@ -14,6 +14,8 @@
 namespace kex {
 
 class LoaderUi;
+class ReportLoader;
+class ReportSession;
 class Surface;
 
 // PageCount while pagination has not reached the end of the report ("+").
@@ -128,6 +130,11 @@ class ReportEngine {
                     int32_t returnPage, double zoom, Surface& surface) {
     return false;
   }
+
+  // The report's session and loader, where the marks of the page live and
+  // the report is written with them; null for an engine without marks.
+  virtual ReportSession* Session() { return nullptr; }
+  virtual ReportLoader* Loader() { return nullptr; }
 };
 
 // Stands in for the report engine until the real one is wired in: a report

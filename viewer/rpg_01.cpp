@@ -38,6 +38,7 @@
 #include "platform/net/Downloader.h"
 #include "platform/qt/QtSurface.h"
 #include "viewer/ButtonEnabling.h"
+#include "viewer/CanvasWidgets.h"
 #include "viewer/DesignGrid.h"
 #include "viewer/OutputActions.h"
 #include "viewer/PageNavigation.h"
@@ -251,11 +252,16 @@ rpg_01::rpg_01(ViewerContext& context, ReportEngine& engine, MessageBoxes& boxes
                               "FITPAGE");
   interpreter_->Print.FitPage = fit && Upper(TrimBlanks(*fit)) == "Y" ? 1 : 0;
   Form_Load();
+  BuildCanvas();
   output_ = std::make_unique<OutputActions>(*this, engine_, ctx_, boxes_, busy_);
   engine_.AttachWindow(bridge_.get());
 }
 
-rpg_01::~rpg_01() { engine_.AttachWindow(nullptr); }
+
+rpg_01::~rpg_01() {
+  TearDownCanvas();
+  engine_.AttachWindow(nullptr);
+}
 
 // --- building the window ----------------------------------------------------
 
@@ -742,6 +748,7 @@ void rpg_01::ApplyViewerOptions() {
     textxy->show();
   }
   if (e.ShowLogo && hasLogo_) dist16->show();
+  if (canvas_) canvas_->AnnotationToolsHidden = ctx_.options.NoAnnotationTools;
   if (e.NormalWindow) setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
   for (int p : e.HideToolbar5)
     if (QAction* a = Toolbar5Button(p).Action) a->setVisible(false);
@@ -866,11 +873,6 @@ void rpg_01::ReloadReport() {
   LoadReport(engine_.ReportAddress());
 }
 
-bool rpg_01::WriteAnnotatedReport(const std::string&, const std::string&, bool) {
-  // The marks are not kept yet, so none have changed and none are written.
-  return false;
-}
-
 void rpg_01::ShowPrintDialog(PrintOptions& options) { output_->PrintDialog(options); }
 
 void rpg_01::SendReportByMail(const std::string& recipients) { output_->SendByMail(recipients); }
@@ -987,9 +989,11 @@ void rpg_01::ApplyArea() {
     bar->setValue(state->Value);
     bar->setProperty("Tag", QString::fromStdString(state->Tag));
   }
-  // The frozen panes lie over the page picture, the corner over both;
-  // the scroll bars and their covers lie over all of them.
+  // The frozen panes lie over the page picture, the corner over both, the
+  // yellow notes over the page; the scroll bars and their covers lie over
+  // all of them.
   for (QWidget* w : {phor, pver, pboth}) w->raise();
+  PlaceNotes();
   for (QWidget* w : {static_cast<QWidget*>(VScroll1), static_cast<QWidget*>(HScroll1), tapaver,
                      TapaHor, tapita})
     w->raise();
@@ -1109,13 +1113,18 @@ bool rpg_01::DrawPageAt(int32_t page) {
   if (!engine_.HasReport() || ending_) return false;
   const double ratio = devicePixelRatioF();
   if (!PictureFits(area_.p1.Width, area_.p1.Height, ratio)) return false;
-  QtSurface surface(area_.p1.Width, area_.p1.Height, 96, ratio);
-  if (surface.Image().isNull()) return false;  // out of memory: nothing is drawn
+  // The surface stays the page picture's: marks are painted on it as they are made.
+  auto surface = std::make_unique<QtSurface>(area_.p1.Width, area_.p1.Height, 96, ratio);
+  if (surface->Image().isNull()) return false;  // out of memory: nothing is drawn
+  drawingSurface_ = surface.get();
   ++engineBusy_;
-  const bool drawn = engine_.DrawPage(page, ctx_.ZoomFactor, surface);
+  const bool drawn = engine_.DrawPage(page, ctx_.ZoomFactor, *surface);
   --engineBusy_;
+  drawingSurface_ = nullptr;
   if (!drawn) return false;
-  p1->SetImage(surface.Image());
+  KeepPageSurface(std::move(surface));
+  PlaceColumnHandles();
+  p1->SetLiveImage(&pageSurface_->Image());
   ShowLinks();
   StatusPanel1->setText(
       FromCp1252(PageStatusText(ctx_.language, engine_.CurrentPage(), engine_.PageCount())));
@@ -1225,12 +1234,15 @@ static void ToggleFreeze(rpg_01& w, FreezeKind kind, int mainButton, int annotat
   w.FrozenRows = 0;
   w.FrozenColumns = 0;
   if (!on) {
+    w.ShowFixLines(false, false);
     w.DrawCurrentPage();
     return;
   }
   for (int p : mainOthers) w.Toolbar1Button(p).Action->setChecked(false);
   for (int p : annotationOthers) w.Toolbar5Button(p).Action->setChecked(false);
   w.FinishPageDisplay(0);
+  // The bands are placed with the pointer and put by a click on the page.
+  w.ShowFixLines(kind != FreezeKind::Rows, kind != FreezeKind::Columns);
 }
 
 void rpg_01::ToggleFreezeRows() {
@@ -1390,6 +1402,12 @@ bool rpg_01::eventFilter(QObject* watched, QEvent* event) {
     StatusBar1_DblClick();
     return true;
   }
+  if (watched == p1 && event->type() == QEvent::KeyRelease) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (!key->isAutoRepeat())
+      p1_KeyUp(key->key() == Qt::Key_Delete ? kDeleteKeyCode : 0, ShiftValue(key->modifiers()));
+    return true;
+  }
   if (event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   if (watched == CSize || watched == CSize->lineEdit()) {
@@ -1545,15 +1563,19 @@ void rpg_01::RunFind(bool fromStart) {
 void rpg_01::RunFindWalk(FindMode mode, int32_t startBelow, int32_t returnPage) {
   const double ratio = devicePixelRatioF();
   if (!PictureFits(area_.p1.Width, area_.p1.Height, ratio)) return;
-  QtSurface surface(area_.p1.Width, area_.p1.Height, 96, ratio);
-  if (surface.Image().isNull()) return;
+  auto surface = std::make_unique<QtSurface>(area_.p1.Width, area_.p1.Height, 96, ratio);
+  if (surface->Image().isNull()) return;
+  drawingSurface_ = surface.get();
   ++engineBusy_;
   const bool found = engine_.Find(ctx_.search.SearchText, ctx_.search.MatchCase == 1, mode,
-                                  startBelow, returnPage, ctx_.ZoomFactor, surface);
+                                  startBelow, returnPage, ctx_.ZoomFactor, *surface);
   --engineBusy_;
+  drawingSurface_ = nullptr;
   // Shown also when nothing was found: the walk took the page's links, and
   // the page drawn again brings them back.
-  p1->SetImage(surface.Image());
+  KeepPageSurface(std::move(surface));
+  PlaceColumnHandles();
+  p1->SetLiveImage(&pageSurface_->Image());
   ShowLinks();
   if (found) SetScrollValues(0, 0);
   StatusPanel1->setText(
@@ -1647,6 +1669,7 @@ void rpg_01::LoadReport(const std::string& file) {
   }
   if (outcome == LoadOutcome::NoFile) {
     ctx_.CurrentReportFile = kNoReportFile;
+    ResetCanvasForNoReport();
     p1->Clear();
     area_.p1.Visible = false;
     HideFrozenPanes();
@@ -1705,6 +1728,8 @@ void rpg_01::MarkStartLabel(ClickLabel* label) {
 // --- toolbar clicks -------------------------------------------------------------
 
 void rpg_01::Toolbar1_ButtonClick(const std::string& key) {
+  HideResizeGripControls();
+  HideTextNoteHandleControls();
   ctx_.flags.ExecEnabled = 1;
   repaint();
   if (StartPanelShown()) HideStartPanel();
@@ -1760,42 +1785,25 @@ void rpg_01::Toolbar1_ButtonMenuClick(const std::string& key) {
   }
 }
 
-void rpg_01::Toolbar5_ButtonClick(const std::string& key, bool checked) {
-  if (key == "AUTOSAVE") {
-    // The user's last choice holds for every later load.
-    ctx_.options.AutoSaveOff = checked ? 0 : 1;
-    ctx_.options.AutoSave = checked ? 1 : 0;
-    Toolbar5Button(kAutoSavePosition)
-        .Action->setToolTip(Text(ctx_, checked ? kAutoSaveOnTooltip : kAutoSaveOffTooltip));
-  } else if (key == "fixedver") {
-    ToggleFreezeColumns();
-  } else if (key == "fixedhor") {
-    ToggleFreezeRows();
-  } else if (key == "fixedboth") {
-    ToggleFreezeRowsAndColumns();
-  }
-}
-
 void rpg_01::SaveReportAsChecked() {
   // The save itself refuses a report that forbids saving.
   if (ctx_.CurrentReportFile != kNoReportFile) output_->SaveAs();
 }
 
 void rpg_01::StatusBar1_DblClick() {
-  if (ctx_.options.DesignMode != 1 || !engine_.HasReport() || p1->Image().isNull()) return;
-  QImage image = p1->Image();
-  {
-    QtSurface surface(&image);
-    const ReportWindowSettings report = engine_.WindowSettings();
-    surface.ScaleLeft = report.LeftMargin;
-    surface.ScaleTop = report.TopMargin;
-    const PageGeometry page = engine_.Geometry();
-    DrawDesignGrid(surface, {ctx_.ZoomFactor, engine_.LineSpacing(), page.PageLength,
-                             page.PageWidth, engine_.Variables()});
-    surface.EndDoc();
-  }
-  // The grid stays until the page is drawn again.
-  p1->SetImage(image);
+  if (ctx_.options.DesignMode != 1 || !engine_.HasReport() || !pageSurface_) return;
+  // Drawn on the page picture itself: the grid stays until the page is drawn again.
+  QtSurface& surface = *pageSurface_;
+  const double left = surface.ScaleLeft, top = surface.ScaleTop;
+  const ReportWindowSettings report = engine_.WindowSettings();
+  surface.ScaleLeft = report.LeftMargin;
+  surface.ScaleTop = report.TopMargin;
+  const PageGeometry page = engine_.Geometry();
+  DrawDesignGrid(surface, {ctx_.ZoomFactor, engine_.LineSpacing(), page.PageLength, page.PageWidth,
+                           engine_.Variables()});
+  surface.ScaleLeft = left;
+  surface.ScaleTop = top;
+  p1->update();
 }
 
 void rpg_01::QuickPrint() {

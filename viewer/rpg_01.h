@@ -5,6 +5,8 @@
 // The window lays itself out in twips, zooms and turns pages; the report
 // itself comes from a ReportEngine.
 #include <QElapsedTimer>
+#include <QIcon>
+#include <QPointF>
 #include <QMainWindow>
 #include <cstdint>
 #include <deque>
@@ -14,10 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "annot/PageCanvas.h"
 #include "common/StartupOptions.h"
 #include "document/Find.h"
+#include "output/OutputContext.h"
 #include "platform/Clock.h"
 #include "platform/qt/QtDesktop.h"
+#include "viewer/HandPan.h"
+#include "viewer/ToolCursors.h"
 #include "viewer/WindowLayout.h"
 #include "viewer/commands/ViewerCommandInterpreter.h"
 #include "viewer/commands/ViewerCommandTarget.h"
@@ -37,10 +43,14 @@ namespace kex {
 
 class BusyPointer;
 class ClickLabel;
+class DotWidget;
 class OutputActions;
 class MessageBoxes;
 class PagePicture;
+class QtSurface;
 class ReportEngine;
+class TextNoteBox;
+class YellowNoteFrame;
 struct ViewerContext;
 
 // One position of a toolbar.
@@ -197,12 +207,16 @@ class rpg_01 : public QMainWindow, public OptionWindow, public ViewerCommandTarg
   void Find(const FindRequest& request) override;
   void ShowFindDialog() override { FindTextSequence(); }
   bool WindowVisible() const override { return isVisible(); }
-  void ClearAnnotations() override {}
+  void ClearAnnotations() override;
   void ClearFrozenPanes() override;
   void ReloadReport() override;
   // Asks for a file with the open dialog when `address` is empty, then loads it.
   void OpenReport(const std::string& address) override;
-  bool AnnotationsChanged() const override { return false; }
+  bool AnnotationsChanged() const override;
+  // The report with its marks. Packed (at exit, reload and open) it goes
+  // back to its own address, but a listing or data file the report was
+  // made from is never replaced: the report goes beside it as ".kex"; a web
+  // address takes none. A failure is told and the marks stay changed.
   bool WriteAnnotatedReport(const std::string& destination, const std::string& folder,
                             bool pack) override;
   void SendReportByMail(const std::string& recipients) override;
@@ -268,6 +282,56 @@ class rpg_01 : public QMainWindow, public OptionWindow, public ViewerCommandTarg
   double FrozenRows = 0;
   double FrozenColumns = 0;
 
+  // --- the page canvas -------------------------------------------------------
+  // The marks of the report shown and what the page's mouse, keys and menus
+  // do to them; null when the engine keeps no marks.
+  PageCanvas* Canvas() const { return canvas_.get(); }
+  // The report with its marks, for the output paths.
+  AnnotatedReportWriter& AnnotationWriter();
+
+  // The page picture's mouse in its own pixels: buttons and keys as the
+  // canvas compares them (1 left, 2 right, 4 middle; 1 Shift, 2 Ctrl, 4 Alt).
+  void p1_MouseMove(int button, int shift, QPointF at);
+  void p1_MouseUp(int button, int shift, QPointF at);
+  void p1_Click();
+  void p1_DblClick();
+  void p1_KeyUp(int keyCode, int shift);
+  // The annotation toolbar, by the button's key; `checked` is a check
+  // button's new state.
+  void Toolbar5_ButtonClick(const std::string& key, bool checked);
+  // The edit button's entries, from 1: the report, its template, the
+  // template in the report editor.
+  void Toolbar5_ButtonMenuClick(int entry);
+  // The colour chooser for the marker or the check mark, modal.
+  void ShowColourChooser(ColourTarget target);
+  // The note menu's font and colour items on the selected note.
+  void notesfonts_Click();
+  void menufontcolor_Click();
+  void backgroundcolor_Click();
+  // Column handles (design mode, column guides on): a drag ends with the
+  // ghost's place committed.
+  void ShowColumnGuides(bool on);
+  // The fix lines of the frozen bands, shown off the picture until the
+  // pointer brings them; hidden with false.
+  void ShowFixLines(bool vertical, bool horizontal);
+
+  // Note controls: frames 1..20 on the page area, boxes 1..100 inside the
+  // page picture (nullptr until first used), selection dots 1..4, the
+  // grips (0 Dott, 1 DottNS, 2 DottWE, 3..7 DottU1..DottU5).
+  YellowNoteFrame* commentbox(int k) const;
+  TextNoteBox* TextNote(int n) const;
+  DotWidget* dotmarker(int i) const;
+  DotWidget* ResizeGrip(int i) const;
+  DotWidget* ColumnHandle(int slot) const;
+  DotWidget* DotMoveTextNote = nullptr;
+  DotWidget* DotMenuTextNote = nullptr;
+  DotWidget* columna = nullptr;
+  QWidget* linefixhor = nullptr;
+  QWidget* linefixver = nullptr;
+  QMenu* contextmenu = nullptr;   // the mark menu
+  QMenu* contextmenu2 = nullptr;  // the note menu
+  int ColumnMode = 0;
+
  signals:
   // The page picture moved by this many twips: yellow notes follow it.
   void PageMoved(double dxTwips, double dyTwips);
@@ -293,7 +357,6 @@ class rpg_01 : public QMainWindow, public OptionWindow, public ViewerCommandTarg
 
   void Toolbar1_ButtonClick(const std::string& key);
   void Toolbar1_ButtonMenuClick(const std::string& key);
-  void Toolbar5_ButtonClick(const std::string& key, bool checked);
   void comboaddress_KeyPress();
   void Combosection_Click();
   void MarkStartLabel(ClickLabel* label);
@@ -325,6 +388,62 @@ class rpg_01 : public QMainWindow, public OptionWindow, public ViewerCommandTarg
   void RunQueuedCommands();
   void SeedPrintOptions();
 
+  // The page canvas's side of the window.
+  class CanvasBridge;
+  class CanvasScope;
+  class MarksPacker;
+  class MarksWriter;
+  struct CanvasParts;
+  struct CanvasPartsDeleter {
+    void operator()(CanvasParts* parts) const;
+  };
+  friend class CanvasBridge;
+  friend class CanvasScope;
+  void BuildCanvas();
+  void TearDownCanvas();
+  void ConnectEditEntries();
+  void RunConfiguration();
+  // Opens `text` in the text editor (the report editor for "KexEdit ...")
+  // and offers to load the report again.
+  void OpenInEditor(const std::string& text, bool interactive);
+  // Starts an outside program; tells why when it cannot.
+  bool StartOutsideProgram(const std::string& program, const std::vector<std::string>& arguments,
+                           int32_t* pid);
+  void BuildCanvasControls();
+  void BuildCanvasMenus();
+  bool CanvasReady() const;
+  QPointF PageUnits(QPointF pixels) const;
+  QPointF PagePixels(double x, double y) const;
+  const Surface* ShownSurface() const;
+  void PlaceNotes();
+  void LayOutNoteControls(const PageAnnotationLayout& layout);
+  void ShowNewNoteControl(const NoteLayout& note);
+  void SetNoteControl(const NoteLayout& note);
+  YellowNoteFrame* EnsureFrame(int k);
+  TextNoteBox* EnsureTextNote(int n);
+  bool LeaveFocusedNote();
+  void PlaceResizeGripsAround(int frame);
+  void ShowResizeGripControls(int frame);
+  void HideResizeGripControls();
+  void ShowTextNoteHandleControls(int box);
+  void HideTextNoteHandleControls();
+  void ShowSelectionDotControls(const DotPlacement& dots);
+  void HideSelectionDotControls();
+  void SelectToolButtonDisplay(int index);
+  void UpdateToolMenuChecksDisplay(std::string_view tool);
+  void SetPagePointer(PointerShape shape, const std::string& file);
+  void SetUndoRedoEnabled(bool undo, bool redo);
+  void ShowMarksHiddenDisplay();
+  void ShowToolColourDisplay(ColourTarget target, int number);
+  void SetMarkToolsEnabled(bool enabled, bool textNote);
+  void PopupNoteMenu();
+  void NoteGripMoved(int grip, QMouseEvent* event);
+  void EndPageDrag();
+  void KeepPageSurface(std::unique_ptr<QtSurface> surface);
+  void PlaceColumnHandles();
+  void ApplyNoteFontAndColours(int32_t slot);
+  void ResetCanvasForNoReport();
+
   ViewerContext& ctx_;
   ReportEngine& engine_;
   MessageBoxes& boxes_;
@@ -347,6 +466,34 @@ class rpg_01 : public QMainWindow, public OptionWindow, public ViewerCommandTarg
   bool fixedSizeAsked_ = false;
   bool ending_ = false;
   QElapsedTimer statusShown_;
+
+  // The page canvas and the page picture it works on: the surface the last
+  // page was drawn on stays, so marks are painted on it as they are made.
+  std::unique_ptr<CanvasParts, CanvasPartsDeleter> canvasParts_;
+  std::unique_ptr<PageCanvas> canvas_;
+  std::unique_ptr<QtSurface> pageSurface_;
+  QtSurface* drawingSurface_ = nullptr;  // the surface a page is being drawn on
+  int canvasDepth_ = 0;
+  Surface* idleSurface_ = nullptr;  // the engine's own page between drawings
+  PanAnchor pan_;
+  ToolCursors cursors_;
+  QCursor loadedIcon_;
+  std::vector<YellowNoteFrame*> frames_;  // by frame index, 0 unused
+  std::vector<TextNoteBox*> textNotes_;   // by box index, 0 unused
+  std::vector<DotWidget*> dots_;          // selection dots 1..4
+  std::vector<DotWidget*> grips_;
+  int gripFrame_ = 0;
+  bool layingOutNotes_ = false;
+  struct ControlDrag {
+    int Index = 0;
+    QPointF Anchor;  // where the button went down, in the control's pixels
+    bool Moved = false;
+  };
+  ControlDrag noteDrag_, gripDrag_, handleDrag_, columnDrag_;
+  std::map<int, DotWidget*> columnHandles_;  // by the variable's slot
+  std::map<int, std::string> columnNames_;
+  double columnDragStart_ = 0;
+  QIcon markerIcon_, checkIcon_, colourIcon_, shownIcon_, hiddenIcon_;
 };
 
 }  // namespace kex

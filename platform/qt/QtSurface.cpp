@@ -284,7 +284,10 @@ void QtSurface::FilledBox(double x1, double y1, double x2, double y2,
     const int32_t c = color.value_or(ForeColor);
     UsePen(c, DrawStyle::Solid);
     UseBrush(true, c);
-    painter_.drawRect(ClippedRect(l, t, r, b));
+    // A box of no size is one point, which a rectangle of no size would not paint.
+    const QRectF box = ClippedRect(l, t, r, b);
+    if (box.width() == 0 && box.height() == 0) painter_.drawPoint(box.topLeft());
+    else painter_.drawRect(box);
   }
   CurrentX = x2;
   CurrentY = y2;

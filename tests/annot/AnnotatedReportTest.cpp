@@ -148,6 +148,7 @@ TEST(AnnotatedReport, MarksComeBackOnTheirPagesAndSavingAgainAddsNothing) {
   note.Text = "two, \"quoted\"\r\nlines";
   add(note);
   AnnotationEntry text = Entry(kTextNoteKind, 2, 3000, 400);
+  text.Height = static_cast<int32_t>(kTextNoteHeight);  // as placed; the saved note keeps it
   text.ControlIndex = 2;
   text.ForeColour = "0";
   text.BackColour = std::to_string(kTextNoteBackground);

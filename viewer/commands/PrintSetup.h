@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "annot/AnnotatedReport.h"
+
 namespace kex {
 
 class MessageBoxes;
@@ -14,9 +16,8 @@ struct LanguageTable;
 constexpr const char* kPrintProgramName = "kexprint";
 constexpr const char* kExpertModeMarker = "#EXPERTMODE";
 constexpr char kExpertModeSeparator = '|';
-// The annotated copy the print program reads is the report file with this
-// appended, exactly as the annotation writer names it.
-constexpr const char* kAnnotatedCopySuffix = "wm2";
+// The annotated copy the print program reads is the report file with the
+// annotation writer's kAnnotatedCopySuffix appended.
 
 // What the print dialog collects; kept from one print to the next, and
 // seeded from the report's settings at every load.
