@@ -1593,7 +1593,7 @@ std::string rpg_01::AskReportFile() {
   dialog.setFileMode(QFileDialog::ExistingFile);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   // The name as the file system spells it.
-  return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
+  return PathFromQt(dialog.selectedFiles().front());
 }
 
 void rpg_01::OpenReport(const std::string& given) {
