@@ -487,6 +487,21 @@ void ApplyDrawCommand(InterpreterContext& ctx, std::string_view command) {
   }
 }
 
+std::optional<std::string> DateWordText(BareWord word, Clock& clock) {
+  const LocalDateTime now = clock.Now();
+  switch (word) {
+    case BareWord::Date: return TrimBlanks(clock.ShortDate(now));
+    case BareWord::Time: return TrimBlanks(clock.LongTime(now));
+    case BareWord::Day: return std::to_string(now.day);
+    case BareWord::Month: return std::to_string(now.month);
+    case BareWord::Year: return std::to_string(now.year);
+    case BareWord::Hour: return std::to_string(now.hour);
+    case BareWord::Minute: return std::to_string(now.minute);
+    case BareWord::Second: return std::to_string(now.second);
+    default: return std::nullopt;
+  }
+}
+
 bool ApplyBarcodeWord(BarcodeFields& fields, BareWord word) {
   int16_t mode = kBarcodeNone;
   switch (word) {
@@ -605,29 +620,14 @@ void ApplyBareWord(InterpreterContext& ctx, std::string_view word) {
       PrintNumberWord(ctx, static_cast<int64_t>(pages.CurrentPage) + pages.RangePageOffset);
       break;
     case BareWord::Date:
-    case BareWord::Time: {
-      Clock& clock = *ctx.Time;
-      const LocalDateTime now = clock.Now();
-      PrintTextWord(ctx, TrimBlanks(*bare == BareWord::Date ? clock.ShortDate(now) : clock.LongTime(now)));
-      break;
-    }
+    case BareWord::Time:
     case BareWord::Day:
     case BareWord::Month:
     case BareWord::Year:
     case BareWord::Hour:
     case BareWord::Minute:
     case BareWord::Second: {
-      const LocalDateTime now = ctx.Time->Now();
-      int part = 0;
-      switch (*bare) {
-        case BareWord::Day: part = now.day; break;
-        case BareWord::Month: part = now.month; break;
-        case BareWord::Year: part = now.year; break;
-        case BareWord::Hour: part = now.hour; break;
-        case BareWord::Minute: part = now.minute; break;
-        default: part = now.second; break;
-      }
-      PrintTextWord(ctx, std::to_string(part));
+      PrintTextWord(ctx, DateWordText(*bare, *ctx.Time).value_or(""));
       break;
     }
   }

@@ -10,6 +10,8 @@
 
 namespace kex {
 
+class Clock;
+
 // Keywords of KEY=value commands, in the order the draw pass tests them.
 // Keys are compared whole, so no keyword hides another (S and ST, XY and XYLINE).
 enum class DrawKeyword {
@@ -91,6 +93,11 @@ void ApplyDrawCommand(InterpreterContext& ctx, std::string_view command);
 // with the report's bar width. False for any other word. Both interpreters,
 // screen and printer, read them this way.
 bool ApplyBarcodeWord(BarcodeFields& fields, BareWord word);
+
+// The text a date or time word prints (DATE, TIME, DAY, MONTH, YEAR, HOUR,
+// MINUTE, SECOND): the clock read once, numbers without leading zeros, the
+// short date and long time without blanks around them. nullopt for any other word.
+std::optional<std::string> DateWordText(BareWord word, Clock& clock);
 
 // The bare-word half: a command without "=".
 void ApplyBareWord(InterpreterContext& ctx, std::string_view word);

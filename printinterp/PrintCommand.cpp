@@ -451,31 +451,14 @@ void ApplyPrintBareWord(PrintContext& ctx, std::string_view word, int pass) {
       PrintNumberWord(ctx, pass, static_cast<int64_t>(pages.CurrentPage) + pages.RangePageOffset);
       break;
     case BareWord::Date:
-    case BareWord::Time: {
-      Clock& clock = *ctx.Time;
-      const LocalDateTime now = clock.Now();
-      const std::string text =
-          TrimBlanks(*bare == BareWord::Date ? clock.ShortDate(now) : clock.LongTime(now));
-      PrintWord(ctx, pass, text, text);
-      break;
-    }
+    case BareWord::Time:
     case BareWord::Day:
     case BareWord::Month:
     case BareWord::Year:
     case BareWord::Hour:
     case BareWord::Minute:
     case BareWord::Second: {
-      const LocalDateTime now = ctx.Time->Now();
-      int part = 0;
-      switch (*bare) {
-        case BareWord::Day: part = now.day; break;
-        case BareWord::Month: part = now.month; break;
-        case BareWord::Year: part = now.year; break;
-        case BareWord::Hour: part = now.hour; break;
-        case BareWord::Minute: part = now.minute; break;
-        default: part = now.second; break;
-      }
-      const std::string text = std::to_string(part);
+      const std::string text = DateWordText(*bare, *ctx.Time).value_or("");
       PrintWord(ctx, pass, text, text);
       break;
     }
