@@ -1,64 +1,24 @@
 #pragma once
-// Starts one of the loopback test servers of loopback_server.py (http or
-// ftp, serving a folder) and stops it when the object goes away.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// One of the loopback test servers of loopback_server.py (http, https or
+// ftp, serving a folder), stopped when the object goes away.
 #include <string>
 
-extern char** environ;
+#include "support/LoopbackProcess.h"
 
 namespace kextest {
 
 class LoopbackServer {
  public:
-  LoopbackServer(const std::string& mode, const std::string& root) : mode_(mode) {
-    // Debian's interpreter carries python3-pyftpdlib; another python3 in PATH may not.
-    const std::string python = ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-    const std::string script = std::string(KEX_TEST_DATA) + "/../net/loopback_server.py";
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    const char* argv[] = {python.c_str(), "-u", script.c_str(), mode.c_str(), root.c_str(), nullptr};
-    if (::posix_spawnp(&pid_, python.c_str(), &actions, nullptr, const_cast<char**>(argv), environ) != 0)
-      pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    std::string line;
-    pollfd p{out[0], POLLIN, 0};
-    while (pid_ > 0 && line.find('\n') == std::string::npos && ::poll(&p, 1, 20000) > 0) {
-      char buf[64];
-      ssize_t n = ::read(out[0], buf, sizeof buf);
-      if (n <= 0) break;
-      line.append(buf, static_cast<size_t>(n));
-    }
-    ::close(out[0]);
-    if (line.rfind("PORT ", 0) == 0) port_ = std::atoi(line.c_str() + 5);
-  }
-  ~LoopbackServer() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status;
-      ::waitpid(pid_, &status, 0);
-    }
-  }
-  LoopbackServer(const LoopbackServer&) = delete;
-  LoopbackServer& operator=(const LoopbackServer&) = delete;
+  LoopbackServer(const std::string& mode, const std::string& root)
+      : mode_(mode), process_("net/loopback_server.py", {mode, root}) {}
 
-  int port() const { return port_; }
-  std::string base() const { return mode_ + "://127.0.0.1:" + std::to_string(port_); }
+  int port() const { return process_.port(); }
+  std::string base() const { return mode_ + "://127.0.0.1:" + std::to_string(port()); }
   std::string url(const std::string& path) const { return base() + path; }
 
  private:
   std::string mode_;
-  pid_t pid_ = -1;
-  int port_ = 0;
+  LoopbackProcess process_;
 };
 
 }  // namespace kextest
