@@ -322,7 +322,12 @@ void PageCanvas::MouseUp(int button, int shift, double x, double y) {
         KeyUp(kDeleteKeyCode, 0);
         return;
       }
-      if (button == kRightButton) view_.PopupMarkMenu();
+      if (button == kRightButton) {
+        view_.PopupMarkMenu();
+        // Deleting or hiding from that menu leaves nothing selected: the
+        // page menu is not to follow it.
+        return;
+      }
       break;
     }
   }

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "annot/PageCanvas.h"
@@ -490,6 +491,35 @@ TEST_F(CanvasWindow, MarksHiddenAndShownFixLinesAndTheDoubleClick) {
   // A double click turns the page.
   Send(QEvent::MouseButtonDblClick, {100, 300}, Qt::LeftButton, Qt::LeftButton);
   EXPECT_EQ(engine->CurrentPage(), 2);
+}
+
+TEST_F(CanvasWindow, ARightClickOpensTheMarkMenuOverAMarkAndThePageMenuElsewhere) {
+  rpg_01& w = Open();
+  Tool(kCheckButton);
+  Click({200, 100});
+  Tool(5);
+  auto rightClick = [&](QPoint at, std::function<void()> inMenu) {
+    QTimer::singleShot(0, inMenu);
+    Send(QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+    Send(QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+  };
+  QWidget* shown = nullptr;
+  rightClick({400, 300}, [&] {
+    shown = QApplication::activePopupWidget();
+    if (shown) shown->close();
+  });
+  EXPECT_EQ(shown, w.contextmenu3);
+  EXPECT_TRUE(w.MenuEntry("use_hand")->isChecked());
+  rightClick({210, 95}, [&] {
+    shown = QApplication::activePopupWidget();
+    w.MenuEntry("hidemarks")->trigger();
+    if (shown) shown->close();
+  });
+  EXPECT_EQ(shown, w.contextmenu);
+  EXPECT_EQ(Canvas().Table.AnnotationsVisible, 0);
+  EXPECT_FALSE(w.Toolbar5Button(13).Action->isChecked());
+  EXPECT_FALSE(RegionHolds(w.p1->Image(), QRect(201, 94, 15, 15), PaletteColour(3)));
+  EXPECT_EQ(CountKind(kCheckKind), 1);  // hidden, not deleted
 }
 
 TEST_F(CanvasWindow, AColumnHandleDraggedMovesItsColumn) {
