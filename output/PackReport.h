@@ -16,7 +16,7 @@ namespace kex {
 constexpr size_t kMaxPackResources = 2500;
 // A referenced file larger than this is not stored.
 constexpr int64_t kMaxPackResourceBytes = int64_t(64) << 20;
-constexpr const char* kWebDestinationText = ": not possible to save an URL";
+constexpr const char* kWebDestinationText = ": a web address cannot be written to";
 constexpr const char* kPackErrorTitle = "Error";
 
 struct PackReference {

@@ -149,7 +149,7 @@ TEST(PackReport, FailuresAreSaidAndTheViewerGoesOn) {
   ASSERT_TRUE(f.Load("r.kex", "PAGELENGTH=3000\r\n[HEADER]\r\n[DATA]\r\nLine\r\n")) << f.LastBox();
   f.marks.changed = true;
   EXPECT_EQ(PackShownReport(f.ctx, "http://host/x.kex"), OutputStatus::Failed);
-  EXPECT_EQ(f.LastBox(), "<346>: not possible to save an URL");
+  EXPECT_EQ(f.LastBox(), "<346>: a web address cannot be written to");
   EXPECT_EQ(f.boxes.shown.back().title, "<0>");
   EXPECT_EQ(PackShownReport(f.ctx, f.dir / "missing/x.kex"), OutputStatus::Failed);
   EXPECT_EQ(f.LastBox().substr(0, 11), "<290> <47>\r");
