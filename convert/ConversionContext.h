@@ -50,6 +50,9 @@ class ConversionUi {
 struct ConversionState {
   std::string CurrentDataFile;  // the section-data file last merged (viewer)
   std::string ChosenTemplate;   // the first template of the bar's list
+  // An entry the user picked on the template bar: the next listing of the
+  // same data file chooses it instead of the first (-1: none).
+  int PickedTemplate = -1;
   TemplateBarList TemplateBar;
   std::string DefaultKtpVersion = "2";  // KTPVER of KEX.INI, read when a template has none
   std::string KdnPrinter;               // KDN_PRINTER of KEX.INI

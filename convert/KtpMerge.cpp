@@ -482,6 +482,13 @@ void BuildTemplateBar(const std::string& dataFile, const MergeRequest& request, 
     list.Titles.push_back(title);
     list.TemplatePaths.push_back(path);
   }
+  const int picked = state.PickedTemplate;
+  state.PickedTemplate = -1;
+  if (picked > 0 && picked < static_cast<int>(list.TemplatePaths.size())) {
+    const size_t i = static_cast<size_t>(picked);
+    state.ChosenTemplate = list.TemplatePaths[i];
+    list.ShownText = list.Titles[i].empty() ? list.TemplatePaths[i] : list.Titles[i];
+  }
   state.TemplateBar = list;
   ctx.Ui.ShowTemplateBar(state.TemplateBar);
 }

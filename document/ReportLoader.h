@@ -86,6 +86,10 @@ class LoaderUi : public ReportUi {
   virtual void SetAddressText(const std::string& address) {}
   virtual void SetEditMenu(const std::string& reportAddress, const std::string& templateFile) {}
   virtual void SetTemplateSaveEnabled(bool enabled) {}
+  // The template bar of a data file naming several templates: the titles in
+  // order and the text the combo shows; hidden when a report has none.
+  virtual void ShowTemplateBar(const std::vector<std::string>& titles, const std::string& shown) {}
+  virtual void HideTemplateBar() {}
   virtual void ShowStartPanel(bool visible) {}
   virtual void SetStatusText(const std::string& text) {}
   virtual void SetCaption(const std::string& caption) {}

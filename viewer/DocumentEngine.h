@@ -44,6 +44,7 @@ class DocumentEngine : public ReportEngine, public LoaderUi {
   bool DrawPage(int32_t page, double zoom, Surface& surface) override;
   std::vector<std::string> AddressHistory() const override;
   void AttachWindow(LoaderUi* window) override { window_ = window; }
+  void PickTemplate(int index) override { conversionContext_.State.PickedTemplate = index; }
   ReportWindowSettings WindowSettings() const override;
   std::vector<PageLink> PageLinks() const override { return links_; }
   int32_t FirstPageOfSection(const std::string& name) const override;
@@ -101,9 +102,25 @@ class DocumentEngine : public ReportEngine, public LoaderUi {
   Downloader downloader_;
   QtChartRenderer charts_;
   ReportSession session_;
-  // Listings and data files become reports here; the template bar is not
-  // shown yet (its window part comes with the template bar).
-  ConversionUi conversionUi_;
+  // Listings and data files become reports here; the template bar they
+  // list goes to the window.
+  class TemplateBarForward : public ConversionUi {
+   public:
+    explicit TemplateBarForward(DocumentEngine& e) : e_(e) {}
+    void ShowTemplateBar(const TemplateBarList& list) override {
+      if (e_.window_) e_.window_->ShowTemplateBar(list.Titles, list.ShownText);
+    }
+    void HideTemplateBar() override {
+      if (e_.window_) e_.window_->HideTemplateBar();
+    }
+    void SetTemplateSaveEnabled(bool enabled) override {
+      if (e_.window_) e_.window_->SetTemplateSaveEnabled(enabled);
+    }
+
+   private:
+    DocumentEngine& e_;
+  };
+  TemplateBarForward conversionUi_{*this};
   ConversionContext conversionContext_;
   ReportConverter converter_;
   ReportLoader loader_;

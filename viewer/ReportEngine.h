@@ -107,6 +107,9 @@ class ReportEngine {
   // Where the engine tells the window what loading and drawing do to it
   // (captions, status texts, the section bar, viewer commands, progress).
   virtual void AttachWindow(LoaderUi* window) {}
+  // The user picked entry `index` of the template bar: the next load of the
+  // same data file merges it with that template.
+  virtual void PickTemplate(int index) {}
   virtual ReportWindowSettings WindowSettings() const { return {}; }
   // The link areas of the page drawn last.
   virtual std::vector<PageLink> PageLinks() const { return {}; }

@@ -163,6 +163,18 @@ class rpg_01::EngineBridge : public LoaderUi, public ProgressSink {
     for (int entry : {2, 3})
       if (QAction* e = save.Entry(entry)) e->setEnabled(enabled);
   }
+  void ShowTemplateBar(const std::vector<std::string>& titles, const std::string& shown) override {
+    {
+      QSignalBlocker quiet(w_.Combotemplate);
+      w_.Combotemplate->clear();
+      for (const std::string& title : titles) w_.Combotemplate->addItem(FromCp1252(title));
+      w_.Combotemplate->setEditText(FromCp1252(shown));
+      w_.Combotemplate->setCurrentIndex(w_.Combotemplate->findText(FromCp1252(shown)));
+    }
+    w_.Combotemplate->show();
+    w_.RunReportCommand("ZULCMDTEMPLATEBAR=1");
+  }
+  void HideTemplateBar() override { w_.RunReportCommand("ZULCMDTEMPLATEBAR=0"); }
   void ShowStartPanel(bool visible) override {
     if (visible) w_.ShowStartPanel();
     else w_.HideStartPanel();
@@ -459,6 +471,12 @@ void rpg_01::BuildBars() {
   Toolbar4 = makeBar("Toolbar4");
   templatelabel = barLabel(Toolbar4, "templatelabel");
   Combotemplate = barCombo(Toolbar4, "Combotemplate", false);
+  // Another template of the data file: merged again with it and shown.
+  connect(Combotemplate, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
+    if (index < 0) return;
+    engine_.PickTemplate(index);
+    RunViewerCommand("ZULCMDLOADREPORT=" + engine_.ReportAddress());
+  });
 
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setObjectName("StatusBar1");

@@ -550,3 +550,25 @@ TEST_F(WiredWindow, StatusBarDoubleClickDrawsTheDesignGridInDesignModeOnly) {
   w.DrawCurrentPage();
   EXPECT_EQ(w.p1->Image(), before);
 }
+
+TEST_F(WiredWindow, TheTemplateBarShowsTheDataInAnotherTemplate) {
+  kextest::WriteFile(dir / "t1.ktt", "REPORT_TITLE=First\r\n[HEADER]\r\n[DATA]\r\n[S:@V]\r\none @V{\\N}\r\n");
+  kextest::WriteFile(dir / "t2.ktt", "REPORT_TITLE=Second\r\n[HEADER]\r\n[DATA]\r\n[S:@V]\r\ntwo @V{\\N}\r\n");
+  kextest::WriteFile(dir / "d.ktp", "TEMPLATE=t1.ktt\r\nTEMPLATE=t2.ktt\r\n|S|x|\r\n");
+  rpg_01& w = Window();
+  w.LoadReport(dir / "d.ktp");
+  ASSERT_EQ(ToCp1252(w.windowTitle()), "First");
+  ASSERT_EQ(w.Combotemplate->count(), 2);
+  EXPECT_EQ(ToCp1252(w.Combotemplate->currentText()), "First");
+  EXPECT_FALSE(w.Toolbar4->isHidden());
+  w.Combotemplate->setCurrentIndex(1);
+  emit w.Combotemplate->activated(1);
+  EXPECT_EQ(ToCp1252(w.windowTitle()), "Second");
+  EXPECT_EQ(ToCp1252(w.Combotemplate->currentText()), "Second");
+  EXPECT_EQ(ToCp1252(w.comboaddress->currentText()), dir / "d.ktp");  // a reload loads the data file again
+  // A data file naming one template hides the bar.
+  kextest::WriteFile(dir / "one.ktp", "TEMPLATE=t2.ktt\r\n|S|y|\r\n");
+  w.LoadReport(dir / "one.ktp");
+  EXPECT_EQ(ToCp1252(w.windowTitle()), "Second");
+  EXPECT_TRUE(w.Toolbar4->isHidden());
+}
