@@ -198,44 +198,13 @@ void SetStyle(InterpreterContext& ctx, std::string_view command, const std::stri
   style = on.value_or(false);
 }
 
-// UPPER, LOWER, FUP: at most one of the three is on.
-void SetCaseFlag(LayoutState& l, const std::string& value, std::string& flag) {
-  const std::string v = Upper(TrimBlanks(value));
-  const bool on = v == "1" || v == "Y" || v == "S";
-  if (!on) {
-    flag = "N";
-    return;
-  }
-  l.UpperFlag = "N";
-  l.LowerFlag = "N";
-  l.FirstUpFlag = "N";
-  flag = "Y";
-}
-
-// C=n picks from the colour table, C=r,g,b mixes; a colour the page cannot
-// take leaves the fore colour as it was.
+// A colour the page cannot take leaves the fore colour as it was.
 void SetColour(InterpreterContext& ctx, std::string_view command, const std::string& value) {
-  int32_t colour = 0;
-  if (value.find(',') != std::string::npos) {
-    int component[3] = {0, 0, 0};
-    for (int i = 0; i < 3; ++i) {
-      const double c = NumberFromText(CommaField(value, i + 1));
-      if (c < -0.5) {  // rounds below 0
-        ShowCommandWarning(ctx, command);
-        return;
-      }
-      component[i] = c > 255 ? 255 : static_cast<int>(RoundHalfEven(c));
-    }
-    colour = RGB(component[0], component[1], component[2]);
+  if (const std::optional<int32_t> colour = ColourOfValue(value)) {
+    ctx.Page->ForeColor = *colour;
   } else {
-    const int64_t index = RoundHalfEven(NumberFromText(value));
-    if (index < 0 || index >= static_cast<int64_t>(kColourIndexTable.size())) {
-      ShowCommandWarning(ctx, command);
-      return;
-    }
-    colour = kColourIndexTable[static_cast<size_t>(index)];
+    ShowCommandWarning(ctx, command);
   }
-  ctx.Page->ForeColor = colour;
 }
 
 void SetAngle(LayoutState& l, const std::string& value) {
@@ -500,6 +469,33 @@ std::optional<std::string> DateWordText(BareWord word, Clock& clock) {
     case BareWord::Second: return std::to_string(now.second);
     default: return std::nullopt;
   }
+}
+
+std::optional<int32_t> ColourOfValue(const std::string& value) {
+  if (value.find(',') == std::string::npos) {
+    const int64_t index = RoundHalfEven(NumberFromText(value));
+    if (index < 0 || index >= static_cast<int64_t>(kColourIndexTable.size())) return std::nullopt;
+    return kColourIndexTable[static_cast<size_t>(index)];
+  }
+  int component[3] = {0, 0, 0};
+  for (int i = 0; i < 3; ++i) {
+    const int64_t c = RoundHalfEven(NumberFromText(CommaField(value, i + 1)));
+    if (c < 0) return std::nullopt;
+    component[i] = c > 255 ? 255 : static_cast<int>(c);
+  }
+  return RGB(component[0], component[1], component[2]);
+}
+
+void SetCaseFlag(LayoutState& l, const std::string& value, std::string& flag) {
+  const std::string v = Upper(TrimBlanks(value));
+  if (!(v == "1" || v == "Y" || v == "S")) {
+    flag = "N";
+    return;
+  }
+  l.UpperFlag = "N";
+  l.LowerFlag = "N";
+  l.FirstUpFlag = "N";
+  flag = "Y";
 }
 
 bool ApplyBarcodeWord(BarcodeFields& fields, BareWord word) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "interp/InterpreterContext.h"
@@ -89,6 +90,13 @@ bool IsChartPropertyKey(std::string_view upperKey);
 // Carries out one command as SplitCommandBlock left it. An empty command does
 // nothing; an unknown key or word is reported in the error box and skipped.
 void ApplyDrawCommand(InterpreterContext& ctx, std::string_view command);
+// C=: colour n of the colour table, or r,g,b mixed (a component above 255
+// counts as 255); nullopt for a colour the page cannot take.
+std::optional<int32_t> ColourOfValue(const std::string& value);
+
+// UPPER, LOWER, FUP: at most one of the three case flags is on.
+void SetCaseFlag(LayoutState& l, const std::string& value, std::string& flag);
+
 // The barcode words select a barcode mode; NOBAR goes back to plain text
 // with the report's bar width. False for any other word. Both interpreters,
 // screen and printer, read them this way.

@@ -144,43 +144,14 @@ void SetStyle(PrintContext& ctx, std::string_view command, const std::string& va
   style = false;
 }
 
-// UPPER, LOWER, FUP: at most one of the three is on.
-void SetCaseFlag(LayoutState& l, const std::string& value, std::string& flag) {
-  const std::string v = Upper(TrimBlanks(value));
-  if (!(v == "1" || v == "Y" || v == "S")) {
-    flag = "N";
-    return;
-  }
-  l.UpperFlag = "N";
-  l.LowerFlag = "N";
-  l.FirstUpFlag = "N";
-  flag = "Y";
-}
-
-// C=n takes colour n of the table, C=r,g,b mixes one; a component above 255
-// counts as 255. A colour the printer cannot take keeps the one in force.
+// C=n takes colour n of the table, C=r,g,b mixes one. A colour the printer
+// cannot take keeps the one in force.
 void SetColour(PrintContext& ctx, std::string_view command, const std::string& value) {
-  int32_t colour = 0;
-  if (value.find(',') != std::string::npos) {
-    int component[3] = {0, 0, 0};
-    for (int i = 0; i < 3; ++i) {
-      const int64_t c = RoundHalfEven(NumberFromText(CommaField(value, i + 1)));
-      if (c < 0) {
-        ShowPrintCommandError(ctx, command);
-        return;
-      }
-      component[i] = c > 255 ? 255 : static_cast<int>(c);
-    }
-    colour = RGB(component[0], component[1], component[2]);
+  if (const std::optional<int32_t> colour = ColourOfValue(value)) {
+    ctx.Printer->ForeColor = *colour;
   } else {
-    const int64_t index = RoundHalfEven(NumberFromText(value));
-    if (index < 0 || index >= static_cast<int64_t>(kColourIndexTable.size())) {
-      ShowPrintCommandError(ctx, command);
-      return;
-    }
-    colour = kColourIndexTable[static_cast<size_t>(index)];
+    ShowPrintCommandError(ctx, command);
   }
-  ctx.Printer->ForeColor = colour;
 }
 
 // ANG: degrees from 0 to below 360; anything outside, or nothing, is 0.
