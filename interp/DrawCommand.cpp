@@ -207,13 +207,6 @@ void SetColour(InterpreterContext& ctx, std::string_view command, const std::str
   }
 }
 
-void SetAngle(LayoutState& l, const std::string& value) {
-  const std::string_view v = TrimmedView(value);
-  double angle = v.empty() ? 0 : NumberFromText(v);
-  if (angle < 0 || angle >= 360) angle = 0;
-  l.Barcode.TextAngle = static_cast<int32_t>(RoundHalfEven(angle));
-}
-
 void SetPosition(InterpreterContext& ctx, const std::string& value) {
   LayoutState& l = ctx.Layout;
   Surface& page = *ctx.Page;
@@ -496,6 +489,13 @@ void SetCaseFlag(LayoutState& l, const std::string& value, std::string& flag) {
   l.LowerFlag = "N";
   l.FirstUpFlag = "N";
   flag = "Y";
+}
+
+void SetAngle(LayoutState& l, const std::string& value) {
+  const std::string_view v = TrimmedView(value);
+  double angle = v.empty() ? 0 : NumberFromText(v);
+  if (!(angle >= 0 && angle < 360)) angle = 0;
+  l.Barcode.TextAngle = static_cast<int32_t>(RoundHalfEven(angle));
 }
 
 bool ApplyBarcodeWord(BarcodeFields& fields, BareWord word) {

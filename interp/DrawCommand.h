@@ -97,6 +97,9 @@ std::optional<int32_t> ColourOfValue(const std::string& value);
 // UPPER, LOWER, FUP: at most one of the three case flags is on.
 void SetCaseFlag(LayoutState& l, const std::string& value, std::string& flag);
 
+// ANG: whole degrees from 0 to below 360; anything else, or nothing, is 0.
+void SetAngle(LayoutState& l, const std::string& value);
+
 // The barcode words select a barcode mode; NOBAR goes back to plain text
 // with the report's bar width. False for any other word. Both interpreters,
 // screen and printer, read them this way.

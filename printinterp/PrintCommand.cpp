@@ -154,14 +154,6 @@ void SetColour(PrintContext& ctx, std::string_view command, const std::string& v
   }
 }
 
-// ANG: degrees from 0 to below 360; anything outside, or nothing, is 0.
-void SetAngle(LayoutState& l, const std::string& value) {
-  const std::string_view v = TrimmedView(value);
-  double angle = v.empty() ? 0 : NumberFromText(v);
-  if (!(angle >= 0 && angle < 360)) angle = 0;
-  l.Barcode.TextAngle = static_cast<int32_t>(RoundHalfEven(angle));
-}
-
 void ApplyKeyCommand(PrintContext& ctx, std::string_view command, int pass) {
   const CommandParts parts = SplitCommand(command);
   std::optional<DrawKeyword> keyword = FindDrawKeyword(parts.key);
