@@ -351,30 +351,10 @@ void ApplyDrawCommand(InterpreterContext& ctx, std::string_view command) {
                true);
       break;
     case DrawKeyword::Font:
-      if (IsBlank(value)) {
-        ShowCommandWarning(ctx, command);
-      } else {
-        page.Font.name = value;
-      }
+    case DrawKeyword::Charset:
+    case DrawKeyword::Size:
+      if (!ApplyFontCommand(page.Font, *keyword, value, l.ZoomFactor)) ShowCommandWarning(ctx, command);
       break;
-    case DrawKeyword::Charset: {
-      const int64_t charset = RoundHalfEven(NumberFromText(value));
-      if (charset < 0 || charset > kMaxCharset) {
-        ShowCommandWarning(ctx, command);
-      } else {
-        page.Font.charset = static_cast<int>(charset);
-      }
-      break;
-    }
-    case DrawKeyword::Size: {
-      const double size = NumberFromText(value) * l.ZoomFactor;
-      if (!(size > 0 && size <= kMaxFontSize)) {
-        ShowCommandWarning(ctx, command);
-      } else {
-        page.Font.size = size;
-      }
-      break;
-    }
     case DrawKeyword::Colour:
       SetColour(ctx, command, value);
       break;
@@ -461,6 +441,29 @@ std::optional<std::string> DateWordText(BareWord word, Clock& clock) {
     case BareWord::Minute: return std::to_string(now.minute);
     case BareWord::Second: return std::to_string(now.second);
     default: return std::nullopt;
+  }
+}
+
+bool ApplyFontCommand(SurfaceFont& font, DrawKeyword keyword, const std::string& value, double zoom) {
+  switch (keyword) {
+    case DrawKeyword::Font:
+      if (IsBlank(value)) return false;
+      font.name = value;
+      return true;
+    case DrawKeyword::Charset: {
+      const int64_t charset = RoundHalfEven(NumberFromText(value));
+      if (charset < 0 || charset > kMaxCharset) return false;
+      font.charset = static_cast<int>(charset);
+      return true;
+    }
+    case DrawKeyword::Size: {
+      const double size = NumberFromText(value) * zoom;
+      if (!(size > 0 && size <= kMaxFontSize)) return false;
+      font.size = size;
+      return true;
+    }
+    default:
+      return false;
   }
 }
 

@@ -12,6 +12,7 @@
 namespace kex {
 
 class Clock;
+struct SurfaceFont;
 
 // Keywords of KEY=value commands, in the order the draw pass tests them.
 // Keys are compared whole, so no keyword hides another (S and ST, XY and XYLINE).
@@ -90,6 +91,11 @@ bool IsChartPropertyKey(std::string_view upperKey);
 // Carries out one command as SplitCommandBlock left it. An empty command does
 // nothing; an unknown key or word is reported in the error box and skipped.
 void ApplyDrawCommand(InterpreterContext& ctx, std::string_view command);
+// F (a face name, not blank), CHARSET/CS (0..255) and S (points, times
+// `zoom`, above 0 up to the largest size): false for a value the page cannot
+// take, which leaves the font as it was.
+bool ApplyFontCommand(SurfaceFont& font, DrawKeyword keyword, const std::string& value, double zoom);
+
 // C=: colour n of the colour table, or r,g,b mixed (a component above 255
 // counts as 255); nullopt for a colour the page cannot take.
 std::optional<int32_t> ColourOfValue(const std::string& value);

@@ -202,31 +202,11 @@ void ApplyKeyCommand(PrintContext& ctx, std::string_view command, int pass) {
       SetStyle(ctx, command, value, printer.Font.italic, kTextItalicValue, kTextItalicValues);
       break;
     case DrawKeyword::Font:
-      // The face name as written; a printer takes no nameless font.
-      if (TrimmedView(value).empty()) {
-        ShowPrintCommandError(ctx, command);
-      } else {
-        printer.Font.name = value;
-      }
+    case DrawKeyword::Charset:
+    case DrawKeyword::Size:
+      // The printer page is drawn at its own size: no zoom.
+      if (!ApplyFontCommand(printer.Font, *keyword, value, 1)) ShowPrintCommandError(ctx, command);
       break;
-    case DrawKeyword::Charset: {
-      const int64_t charset = RoundHalfEven(NumberFromText(value));
-      if (charset < 0 || charset > kMaxCharset) {
-        ShowPrintCommandError(ctx, command);
-      } else {
-        printer.Font.charset = static_cast<int>(charset);
-      }
-      break;
-    }
-    case DrawKeyword::Size: {
-      const double size = NumberFromText(value);
-      if (!(size > 0 && size <= kMaxFontSize)) {
-        ShowPrintCommandError(ctx, command);
-      } else {
-        printer.Font.size = size;
-      }
-      break;
-    }
     case DrawKeyword::Colour:
       SetColour(ctx, command, value);
       break;
