@@ -380,16 +380,10 @@ void ApplyDrawCommand(InterpreterContext& ctx, std::string_view command) {
       SetPosition(ctx, value);
       break;
     case DrawKeyword::Format:
-      l.FormatMask = value;
-      break;
     case DrawKeyword::Upper:
-      SetCaseFlag(l, value, l.UpperFlag);
-      break;
     case DrawKeyword::Lower:
-      SetCaseFlag(l, value, l.LowerFlag);
-      break;
     case DrawKeyword::FirstUp:
-      SetCaseFlag(l, value, l.FirstUpFlag);
+      ApplyRunFilterCommand(l, *keyword, value);
       break;
 
     case DrawKeyword::Line:
@@ -480,6 +474,16 @@ std::optional<int32_t> ColourOfValue(const std::string& value) {
     component[i] = c > 255 ? 255 : static_cast<int>(c);
   }
   return RGB(component[0], component[1], component[2]);
+}
+
+void ApplyRunFilterCommand(LayoutState& l, DrawKeyword keyword, const std::string& value) {
+  switch (keyword) {
+    case DrawKeyword::Format: l.FormatMask = value; break;
+    case DrawKeyword::Upper: SetCaseFlag(l, value, l.UpperFlag); break;
+    case DrawKeyword::Lower: SetCaseFlag(l, value, l.LowerFlag); break;
+    case DrawKeyword::FirstUp: SetCaseFlag(l, value, l.FirstUpFlag); break;
+    default: break;
+  }
 }
 
 void SetCaseFlag(LayoutState& l, const std::string& value, std::string& flag) {

@@ -100,6 +100,10 @@ bool ApplyFontCommand(SurfaceFont& font, DrawKeyword keyword, const std::string&
 // counts as 255); nullopt for a colour the page cannot take.
 std::optional<int32_t> ColourOfValue(const std::string& value);
 
+// FORMAT/MASK (the mask as written; empty turns it off) and the case
+// filters UPPER, LOWER, FUP, which both interpreters read the same way.
+void ApplyRunFilterCommand(LayoutState& l, DrawKeyword keyword, const std::string& value);
+
 // UPPER, LOWER, FUP: at most one of the three case flags is on.
 void SetCaseFlag(LayoutState& l, const std::string& value, std::string& flag);
 

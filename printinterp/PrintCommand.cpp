@@ -236,16 +236,10 @@ void ApplyKeyCommand(PrintContext& ctx, std::string_view command, int pass) {
       ApplyPrintDrawingCommand(ctx, *keyword, command, value, pass);
       break;
     case DrawKeyword::Format:
-      l.FormatMask = value;
-      break;
     case DrawKeyword::Upper:
-      SetCaseFlag(l, value, l.UpperFlag);
-      break;
     case DrawKeyword::Lower:
-      SetCaseFlag(l, value, l.LowerFlag);
-      break;
     case DrawKeyword::FirstUp:
-      SetCaseFlag(l, value, l.FirstUpFlag);
+      ApplyRunFilterCommand(l, *keyword, value);
       break;
     case DrawKeyword::BuildGraph:
       BuildChart(ctx, value, pass);
