@@ -1,10 +1,8 @@
 #pragma once
-// The viewer's main window: the toolbars (buttons addressed by position),
-// the address, section and template bars, the status bar, the zoom box and
-// the page area with the page picture, its scroll bars and their covers.
-// The window lays itself out in twips, zooms and turns pages; the report
-// itself comes from a ReportEngine.
-#include <QElapsedTimer>
+// The viewer's main window: it builds its parts (the bars, the page view,
+// the frozen bands, the page canvas, the output actions), wires their
+// controls to what they do, and is what the viewer commands act on. The
+// report itself comes from a ReportEngine.
 #include <QIcon>
 #include <QPointF>
 #include <QMainWindow>
@@ -22,9 +20,12 @@
 #include "output/OutputContext.h"
 #include "platform/Clock.h"
 #include "platform/qt/QtDesktop.h"
-#include "viewer/HandPan.h"
 #include "viewer/ToolCursors.h"
-#include "viewer/WindowLayout.h"
+#include "viewer/FrozenBands.h"
+#include "viewer/PageView.h"
+#include "viewer/ReportCommands.h"
+#include "viewer/WindowBars.h"
+#include "viewer/WindowServices.h"
 #include "viewer/commands/ViewerCommandInterpreter.h"
 #include "viewer/commands/ViewerCommandTarget.h"
 
@@ -53,15 +54,6 @@ class TextNoteBox;
 class YellowNoteFrame;
 struct ViewerContext;
 
-// One position of a toolbar.
-struct ToolbarSlot {
-  std::string Key;
-  QAction* Action = nullptr;
-  QMenu* Menu = nullptr;                 // drop-down buttons
-  std::vector<QAction*> Entries;         // the drop-down's entries, position 1 first
-  QAction* Entry(int position) const;    // nullptr outside 1..Entries.size()
-};
-
 // The open dialog's filter from its language text, written as
 // "Reports|*.kex;*.kdn|All files|*.*".
 QString OpenDialogFilter(const std::string& text);
@@ -69,11 +61,24 @@ QString OpenDialogFilter(const std::string& text);
 // Automatic loads (a report that loads or reloads a report as it opens)
 // follow one another at most this often; a report that reloads itself stops there.
 constexpr int kMaxChainedLoads = 3;
-// Pagination's page status is shown at most this often, in milliseconds.
-constexpr int kPageStatusRepaintMs = 100;
 
 class rpg_01 : public QMainWindow, public OptionWindow, public ViewerCommandTarget {
   Q_OBJECT
+  // First, as the parts are built from them and the members below refer to the parts.
+  ViewerContext& ctx_;
+  ReportEngine& engine_;
+  MessageBoxes& boxes_;
+  BusyPointer& busy_;
+  const WindowServices services_;
+  SystemClock clock_;
+  QtEventPump events_;
+  std::unique_ptr<ViewerCommandInterpreter> interpreter_;
+  ReportCommands commands_;
+  // The window's parts, each built on those before it.
+  std::unique_ptr<WindowBars> bars_;
+  std::unique_ptr<PageView> view_;
+  std::unique_ptr<FrozenBands> frozen_;
+
  public:
   rpg_01(ViewerContext& context, ReportEngine& engine, MessageBoxes& boxes, BusyPointer& busy,
          QWidget* parent = nullptr);
@@ -121,8 +126,8 @@ class rpg_01 : public QMainWindow, public OptionWindow, public ViewerCommandTarg
   void UpdateScrollBars();
   void HScroll1_Change();
   void VScroll1_Change();
-  const PageArea& Area() const { return area_; }
-  WindowFacts Facts() const;
+  const PageArea& Area() const { return view_->Area(); }
+  WindowFacts Facts() const { return view_->Facts(); }
 
   // Zoom: 1 in, 2 out, anything else applies the zoom in force.
   void Lupas(int operation) override;
@@ -197,11 +202,11 @@ class rpg_01 : public QMainWindow, public OptionWindow, public ViewerCommandTarg
   void RefreshWindow() override;
   double ZoomFactor() const override;
   void SetZoomFactor(double factor) override;
-  double PageTop() const override { return area_.p1.Top; }
+  double PageTop() const override { return Area().p1.Top; }
   void SetPageTop(double top) override;
-  double PagePictureHeight() const override { return area_.p1.Height; }
+  double PagePictureHeight() const override { return Area().p1.Height; }
   double WindowHeight() const override { return Facts().Height; }
-  int32_t VScrollMax() const override { return area_.VScroll1.Max; }
+  int32_t VScrollMax() const override { return Area().VScroll1.Max; }
   void SetVScrollStep(double step) override;
   void SetVScrollValue(int32_t value) override;
   void Find(const FindRequest& request) override;
@@ -234,7 +239,7 @@ class rpg_01 : public QMainWindow, public OptionWindow, public ViewerCommandTarg
   void SetWindowTop(int32_t top) override;
   void SetWindowLeft(int32_t left) override;
   bool ExitViewer() override { return Form_Terminate(); }
-  bool ProgramEnding() const override { return ending_; }
+  bool ProgramEnding() const override { return commands_.Ending(); }
 
   // Toolbars and bars.
   QToolBar* Toolbar1 = nullptr;  // main toolbar
@@ -279,8 +284,8 @@ class rpg_01 : public QMainWindow, public OptionWindow, public ViewerCommandTarg
   QMenu* menu_help = nullptr;
 
   // Frozen rows and columns of the page in unzoomed twips; 0 = off.
-  double FrozenRows = 0;
-  double FrozenColumns = 0;
+  double& FrozenRows;
+  double& FrozenColumns;
 
   // --- the page canvas -------------------------------------------------------
   // The marks of the report shown and what the page's mouse, keys and menus
@@ -326,8 +331,8 @@ class rpg_01 : public QMainWindow, public OptionWindow, public ViewerCommandTarg
   DotWidget* DotMoveTextNote = nullptr;
   DotWidget* DotMenuTextNote = nullptr;
   DotWidget* columna = nullptr;
-  QWidget* linefixhor = nullptr;
-  QWidget* linefixver = nullptr;
+  DotWidget* linefixhor = nullptr;
+  DotWidget* linefixver = nullptr;
   QMenu* contextmenu = nullptr;   // the mark menu
   QMenu* contextmenu2 = nullptr;  // the note menu
   int ColumnMode = 0;
@@ -348,44 +353,23 @@ class rpg_01 : public QMainWindow, public OptionWindow, public ViewerCommandTarg
   friend class OutputActions;
 
   void Form_Load();
-  void BuildToolbars();
-  void BuildBars();
-  void BuildPageArea();
-  void BuildMenus();
-  void SetTexts();
-  QAction* AddMenuEntry(QMenu* menu, const char* name, int text);
+  void WireBars();
+  void DisconnectControls();
 
   void Toolbar1_ButtonClick(const std::string& key);
   void Toolbar1_ButtonMenuClick(const std::string& key);
   void comboaddress_KeyPress();
   void Combosection_Click();
-  void MarkStartLabel(ClickLabel* label);
   void SaveReportAsChecked();
 
   // The page shown, drawn again at the zoom in force; false when the
   // picture cannot take its size.
-  bool DrawShownPage();
-  bool DrawPageAt(int32_t page);
-  // Sizes, places and shows the page picture for the zoom in force; a size
-  // the picture cannot take falls back to 100 %.
-  void SizePictureAtZoom();
-  void FinishPageTurn();
+  bool DrawShownPage() { return view_->DrawShownPage(); }
+  bool DrawPageAt(int32_t page) { return view_->DrawPageAt(page); }
   void ShowPageTurn(int32_t page);
-  double AreaTopTwips() const;
-  void ApplyArea();
-  void Relayout(LayoutMode mode);
-  void AnnouncePageMove(const PageMove& moved);
-  void SizePicturePlain();
-  double MeasuredTextRunWidth() const;
   std::string AskReportFile();
-  void SetScrollValues(int vertical, int horizontal);
-  void HideFrozenPanes();
-  void ShowLinks();
   void RunFind(bool fromStart);
   void RunFindWalk(FindMode mode, int32_t startBelow, int32_t returnPage);
-  // A command the report issued while the engine was busy waits for it.
-  void RunReportCommand(const std::string& command);
-  void RunQueuedCommands();
   void SeedPrintOptions();
 
   // The page canvas's side of the window.
@@ -401,7 +385,6 @@ class rpg_01 : public QMainWindow, public OptionWindow, public ViewerCommandTarg
   friend class CanvasScope;
   void BuildCanvas();
   void TearDownCanvas();
-  void ConnectEditEntries();
   void RunConfiguration();
   // Opens `text` in the text editor (the report editor for "KexEdit ...")
   // and offers to load the report again.
@@ -412,9 +395,6 @@ class rpg_01 : public QMainWindow, public OptionWindow, public ViewerCommandTarg
   void BuildCanvasControls();
   void BuildCanvasMenus();
   bool CanvasReady() const;
-  QPointF PageUnits(QPointF pixels) const;
-  QPointF PagePixels(double x, double y) const;
-  const Surface* ShownSurface() const;
   void PlaceNotes();
   void LayOutNoteControls(const PageAnnotationLayout& layout);
   void ShowNewNoteControl(const NoteLayout& note);
@@ -429,53 +409,32 @@ class rpg_01 : public QMainWindow, public OptionWindow, public ViewerCommandTarg
   void HideTextNoteHandleControls();
   void ShowSelectionDotControls(const DotPlacement& dots);
   void HideSelectionDotControls();
+  void SetPagePointer(PointerShape shape, const std::string& file);
   void SelectToolButtonDisplay(int index);
   void UpdateToolMenuChecksDisplay(std::string_view tool);
-  void SetPagePointer(PointerShape shape, const std::string& file);
   void SetUndoRedoEnabled(bool undo, bool redo);
   void ShowMarksHiddenDisplay();
   void ShowToolColourDisplay(ColourTarget target, int number);
   void SetMarkToolsEnabled(bool enabled, bool textNote);
   void PopupNoteMenu();
   void NoteGripMoved(int grip, QMouseEvent* event);
-  void EndPageDrag();
-  void KeepPageSurface(std::unique_ptr<QtSurface> surface);
+  void PageSurfaceKept();
   void PlaceColumnHandles();
   void ApplyNoteFontAndColours(int32_t slot);
   void ResetCanvasForNoReport();
 
-  ViewerContext& ctx_;
-  ReportEngine& engine_;
-  MessageBoxes& boxes_;
-  BusyPointer& busy_;
-  SystemClock clock_;
-  QtEventPump events_;
   std::unique_ptr<EngineBridge> bridge_;
-  std::unique_ptr<ViewerCommandInterpreter> interpreter_;
   std::unique_ptr<OutputActions> output_;
-  PageArea area_;
-  std::vector<ToolbarSlot> toolbar1_;
-  std::vector<ToolbarSlot> toolbar5_;
-  std::map<std::string, QAction*> menuEntries_;
-  std::deque<std::string> reportCommands_;
-  int engineBusy_ = 0;
   int chainedLoads_ = 0;
   bool runningQueued_ = false;
-  bool hasLogo_ = false;
-  bool inLayout_ = false;
   bool fixedSizeAsked_ = false;
-  bool ending_ = false;
-  QElapsedTimer statusShown_;
 
   // The page canvas and the page picture it works on: the surface the last
   // page was drawn on stays, so marks are painted on it as they are made.
   std::unique_ptr<CanvasParts, CanvasPartsDeleter> canvasParts_;
   std::unique_ptr<PageCanvas> canvas_;
-  std::unique_ptr<QtSurface> pageSurface_;
-  QtSurface* drawingSurface_ = nullptr;  // the surface a page is being drawn on
   int canvasDepth_ = 0;
   Surface* idleSurface_ = nullptr;  // the engine's own page between drawings
-  PanAnchor pan_;
   ToolCursors cursors_;
   QCursor loadedIcon_;
   std::vector<YellowNoteFrame*> frames_;  // by frame index, 0 unused

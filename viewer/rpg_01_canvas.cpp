@@ -78,7 +78,6 @@ constexpr int kSeeOrNotButton = 13;
 constexpr int kEraserButton = 15;
 constexpr int kUndoButton = 18;
 constexpr int kRedoButton = 19;
-constexpr int kFreezeButtons1[] = {13, 14, 15};
 
 // Colours of the canvas's controls.
 const QColor kDotColour(0, 0, 255);
@@ -87,12 +86,9 @@ const QColor kMoveHandleColour(128, 128, 255);
 const QColor kMenuHandleColour(0, 0, 192);
 const QColor kColumnHandleColour(0xE0, 0xE0, 0xE0);
 const QColor kColumnGhostColour(0x40, 0x40, 0x40);
-const QColor kFixLineColour(0, 0, 0);
 // Column handles and their ghost, in twips of the page picture.
 constexpr double kColumnHandleWidth = 20;
 constexpr double kColumnGhostWidth = 50;
-// A fix line is put off the picture until the pointer brings it.
-constexpr double kFixLineParked = -5000;
 
 constexpr struct {
   const char* use;
@@ -104,10 +100,6 @@ constexpr struct {
                   {"use_yellownote", "menu_yellownote", kYellowNoteTool},
                   {"use_textnote", "menu_textnote", kTextNoteTool}};
 
-int Pixels(double surfaceUnits) { return static_cast<int>(std::lround(surfaceUnits / kTwipsPerPixel)); }
-int PixelSize(double surfaceUnits) {
-  return std::max(1, static_cast<int>(std::ceil(surfaceUnits / kTwipsPerPixel - 1e-9)));
-}
 
 QString Text(const ViewerContext& ctx, int entry) { return FromCp1252(ctx.language(entry)); }
 
@@ -182,13 +174,14 @@ class rpg_01::CanvasScope {
   explicit CanvasScope(rpg_01& w) : w_(w), session_(w.engine_.Session()) {
     if (!session_) return;
     if (w_.canvasDepth_++ == 0) w_.idleSurface_ = session_->Interp.Page;
-    if (w_.pageSurface_) session_->Interp.Page = w_.pageSurface_.get();
+    if (QtSurface* page = w_.view_->PageSurface()) session_->Interp.Page = page;
   }
   ~CanvasScope() {
     if (!session_) return;
     // A page drawn meanwhile replaced the picture: the outer handler goes
     // on with the new one.
-    session_->Interp.Page = --w_.canvasDepth_ > 0 && w_.pageSurface_ ? w_.pageSurface_.get() : w_.idleSurface_;
+    QtSurface* page = w_.view_->PageSurface();
+    session_->Interp.Page = --w_.canvasDepth_ > 0 && page ? page : w_.idleSurface_;
     w_.p1->update();
   }
   CanvasScope(const CanvasScope&) = delete;
@@ -250,11 +243,6 @@ void rpg_01::CanvasPartsDeleter::operator()(CanvasParts* parts) const { delete p
 AnnotatedReportWriter& rpg_01::AnnotationWriter() { return canvasParts_->Writer; }
 
 void rpg_01::TearDownCanvas() {
-  // Nothing the window's controls do while they go reaches the window.
-  for (QObject* child : findChildren<QObject*>()) {
-    child->removeEventFilter(this);
-    disconnect(child, nullptr, this, nullptr);
-  }
   // The note controls go before the canvas their events call.
   for (QWidget* w : frames_) delete w;
   for (QWidget* w : textNotes_) delete w;
@@ -273,7 +261,6 @@ void rpg_01::TearDownCanvas() {
 
 void rpg_01::BuildCanvas() {
   canvasParts_.reset(new CanvasParts(*this));
-  ConnectEditEntries();
   BuildCanvasControls();
   BuildCanvasMenus();
   const std::string icons = ctx_.folders.ProgramFolder + "/icons/";
@@ -301,14 +288,6 @@ void rpg_01::BuildCanvas() {
     p1_MouseUp(MouseButtonsValue(e->button()), ShiftValue(e->modifiers()), e->position());
   };
   p1->OnDoubleClick = [this](QMouseEvent*) { p1_DblClick(); };
-}
-
-void rpg_01::ConnectEditEntries() {
-  const ToolbarSlot& edit = Toolbar5Button(kEditButton);
-  for (size_t i = 0; i < edit.Entries.size(); ++i) {
-    const int entry = static_cast<int>(i) + 1;
-    connect(edit.Entries[i], &QAction::triggered, this, [this, entry] { Toolbar5_ButtonMenuClick(entry); });
-  }
 }
 
 void rpg_01::BuildCanvasControls() {
@@ -355,18 +334,18 @@ void rpg_01::BuildCanvasControls() {
     const QPointF delta = e->position() - handleDrag_.Anchor;
     const double z = canvas_->Zoom();
     DotMoveTextNote->move(DotMoveTextNote->pos() + delta.toPoint());
-    const int menuSide = PixelSize(kGripSize * z);
+    const int menuSide = ControlExtent(kGripSize * z);
     DotMenuTextNote->move(DotMoveTextNote->x() - menuSide, DotMoveTextNote->y());
     box->move(DotMoveTextNote->x() - menuSide, DotMoveTextNote->y() + DotMoveTextNote->height());
     handleDrag_.Moved = true;
-    const QPointF at = PageUnits(box->pos());
+    const QPointF at = view_->PageUnits(box->pos());
     CanvasScope scope(*this);
     canvas_->TextNoteMoved(handleDrag_.Index, at.x(), at.y(), false);
   };
   DotMoveTextNote->OnRelease = [this](QMouseEvent*) {
     if (canvas_ && handleDrag_.Moved) {
       if (TextNoteBox* box = TextNote(handleDrag_.Index)) {
-        const QPointF at = PageUnits(box->pos());
+        const QPointF at = view_->PageUnits(box->pos());
         CanvasScope scope(*this);
         canvas_->TextNoteMoved(handleDrag_.Index, at.x(), at.y(), true);
       }
@@ -380,15 +359,6 @@ void rpg_01::BuildCanvasControls() {
     if (e->button() == Qt::LeftButton) PopupNoteMenu();
   };
 
-  auto fixLine = [&](const char* name) {
-    auto* line = new DotWidget(kFixLineColour, p1);
-    line->setObjectName(name);
-    line->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return line;
-  };
-  linefixhor = fixLine("linefixhor");
-  linefixver = fixLine("linefixver");
-
   columna = new DotWidget(kColumnGhostColour, p1);
   columna->setObjectName("columna");
   columna->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -397,15 +367,15 @@ void rpg_01::BuildCanvasControls() {
 void rpg_01::BuildCanvasMenus() {
   contextmenu = new QMenu(this);
   contextmenu->setObjectName("contextmenu");
-  AddMenuEntry(contextmenu, "deletemark", kDeleteMarkText);
-  AddMenuEntry(contextmenu, "hidemarks", kHideMarksText);
+  bars_->AddMenuEntry(contextmenu, "deletemark", kDeleteMarkText);
+  bars_->AddMenuEntry(contextmenu, "hidemarks", kHideMarksText);
   contextmenu2 = new QMenu(this);
   contextmenu2->setObjectName("contextmenu2");
-  AddMenuEntry(contextmenu2, "deletenote", kDeleteNoteText);
-  AddMenuEntry(contextmenu2, "notesmenu_line", -1);
-  AddMenuEntry(contextmenu2, "notesfonts", kNoteFontText);
-  AddMenuEntry(contextmenu2, "menufontcolor", kNoteFontColourText);
-  AddMenuEntry(contextmenu2, "backgroundcolor", kNoteBackgroundText);
+  bars_->AddMenuEntry(contextmenu2, "deletenote", kDeleteNoteText);
+  bars_->AddMenuEntry(contextmenu2, "notesmenu_line", -1);
+  bars_->AddMenuEntry(contextmenu2, "notesfonts", kNoteFontText);
+  bars_->AddMenuEntry(contextmenu2, "menufontcolor", kNoteFontColourText);
+  bars_->AddMenuEntry(contextmenu2, "backgroundcolor", kNoteBackgroundText);
 
   auto on = [&](const char* name, auto handler) {
     connect(MenuEntry(name), &QAction::triggered, this, handler);
@@ -439,102 +409,55 @@ void rpg_01::BuildCanvasMenus() {
 
 // --- coordinates ---------------------------------------------------------------------
 
-const Surface* rpg_01::ShownSurface() const {
-  if (drawingSurface_) return drawingSurface_;
-  return pageSurface_.get();
-}
-
-QPointF rpg_01::PageUnits(QPointF pixels) const {
-  const Surface* s = ShownSurface();
-  return {pixels.x() * kTwipsPerPixel + (s ? s->ScaleLeft : 0), pixels.y() * kTwipsPerPixel + (s ? s->ScaleTop : 0)};
-}
-
-QPointF rpg_01::PagePixels(double x, double y) const {
-  const Surface* s = ShownSurface();
-  return {(x - (s ? s->ScaleLeft : 0)) / kTwipsPerPixel, (y - (s ? s->ScaleTop : 0)) / kTwipsPerPixel};
-}
-
-void rpg_01::KeepPageSurface(std::unique_ptr<QtSurface> surface) {
-  pageSurface_ = std::move(surface);
+void rpg_01::PageSurfaceKept() {
   // A page drawn while the canvas handles an event: it goes on with this one.
   if (canvasDepth_ > 0)
-    if (ReportSession* s = engine_.Session()) s->Interp.Page = pageSurface_.get();
+    if (ReportSession* s = engine_.Session()) s->Interp.Page = view_->PageSurface();
+  PlaceColumnHandles();
 }
 
-bool rpg_01::CanvasReady() const { return canvas_ && engine_.HasReport() && pageSurface_ && !ending_; }
+bool rpg_01::CanvasReady() const {
+  return canvas_ && engine_.HasReport() && view_->PageSurface() && !ProgramEnding();
+}
 
 // --- the page picture's events -----------------------------------------------------------
 
 void rpg_01::p1_MouseMove(int button, int shift, QPointF px) {
   if (!CanvasReady()) return;
-  const QPointF at = PageUnits(px);
+  const QPointF at = view_->PageUnits(px);
   {
     CanvasScope scope(*this);
     canvas_->MouseMove(button, shift, at.x(), at.y());
   }
   if (button == 0) {
     // The fix lines follow the pointer until a click puts them.
-    if (linefixver->isVisible()) linefixver->setGeometry(static_cast<int>(px.x()), 0, 1, p1->height());
-    if (linefixhor->isVisible()) linefixhor->setGeometry(0, static_cast<int>(px.y()), p1->width(), 1);
-    if (ctx_.flags.PanInProgress == 1) EndPageDrag();
-    pan_.DragActive = 0;
+    frozen_->FollowPointer(px);
+    view_->PointerFree();
     return;
   }
   if (button == kLeftButton && shift == 0 && canvas_->Table.CurrentTool == kHandTool &&
-      ctx_.options.HandPanEnabled != 0) {
-    ctx_.flags.PanInProgress = 1;
-    p1->SetPagePointer(loadedIcon_);
-    PageMove moved;
-    const PanStep step =
-        PanPage(Facts(), ctx_.bars, area_, pan_, px.x() * kTwipsPerPixel, px.y() * kTwipsPerPixel, moved);
-    if (step.Moved) HideResizeGripControls();
-    ApplyArea();
-    AnnouncePageMove(moved);
-    // At an edge the drag ends; the next move with the button anchors afresh.
-    if (step.EndVertical || step.EndHorizontal) EndPageDrag();
-  }
-}
-
-void rpg_01::EndPageDrag() {
-  PageMove moved;
-  EndPan(Facts(), ctx_.bars, area_, pan_, moved);
-  ctx_.flags.PanInProgress = 0;
-  p1->SetPagePointer(Qt::ArrowCursor);
-  ApplyArea();
-  AnnouncePageMove(moved);
+      ctx_.options.HandPanEnabled != 0)
+    view_->Pan(px, loadedIcon_);
 }
 
 void rpg_01::p1_MouseUp(int button, int shift, QPointF px) {
   if (!CanvasReady()) return;
-  const QPointF at = PageUnits(px);
+  const QPointF at = view_->PageUnits(px);
   {
     CanvasScope scope(*this);
     canvas_->MouseUp(button, shift, at.x(), at.y());
   }
-  if (button == kLeftButton && !ending_) p1_Click();
+  if (button == kLeftButton && !ProgramEnding()) p1_Click();
 }
 
 void rpg_01::p1_Click() {
   HideResizeGripControls();
   HideTextNoteHandleControls();
-  const bool vertical = linefixver->isVisible(), horizontal = linefixhor->isVisible();
-  if (!vertical && !horizontal) return;
-  const QPointF at = PageUnits(QPointF(linefixver->x(), linefixhor->y()));
-  const FixLineCommit c =
-      CommitFixLines(vertical, at.x(), horizontal, at.y(), ctx_.ZoomFactor, FrozenRows, FrozenColumns);
-  linefixver->hide();
-  linefixhor->hide();
-  FrozenRows = c.FrozenRows;
-  FrozenColumns = c.FrozenColumns;
-  if (c.Cancelled) {
-    for (int p : kFreezeButtons1) Toolbar1Button(p).Action->setChecked(false);
-    return;
-  }
-  if (c.Redraw) DrawCurrentPage();
+  frozen_->PutFixLines();
 }
 
 void rpg_01::p1_DblClick() {
-  if (ctx_.options.NoPageButtons == 1 || ending_) return;
+  if (ctx_.options.NoPageButtons == 1 || ProgramEnding()) return;
   RunViewerCommand("ZULCMDNEXTPAGE");
 }
 
@@ -542,16 +465,6 @@ void rpg_01::p1_KeyUp(int keyCode, int shift) {
   if (!CanvasReady()) return;
   CanvasScope scope(*this);
   canvas_->KeyUp(keyCode, shift);
-}
-
-void rpg_01::ShowFixLines(bool vertical, bool horizontal) {
-  const int parked = Pixels(kFixLineParked);
-  linefixver->setGeometry(parked, 0, 1, p1->height());
-  linefixhor->setGeometry(0, parked, p1->width(), 1);
-  linefixver->setVisible(vertical);
-  linefixhor->setVisible(horizontal);
-  linefixver->raise();
-  linefixhor->raise();
 }
 
 // --- the annotation toolbar ------------------------------------------------------------
@@ -775,7 +688,7 @@ void rpg_01::ShowToolColourDisplay(ColourTarget target, int number) {
 }
 
 void rpg_01::ShowSelectionDotControls(const DotPlacement& d) {
-  const int side = PixelSize(d.Size);
+  const int side = ControlExtent(d.Size);
   for (int i = 1; i <= 4; ++i) {
     if (!dots_[static_cast<size_t>(i)]) {
       auto* dot = new DotWidget(kDotColour, p1);
@@ -783,7 +696,7 @@ void rpg_01::ShowSelectionDotControls(const DotPlacement& d) {
       dot->setAttribute(Qt::WA_TransparentForMouseEvents);
       dots_[static_cast<size_t>(i)] = dot;
     }
-    const QPointF at = PagePixels(d.Left[static_cast<size_t>(i - 1)], d.Top[static_cast<size_t>(i - 1)]);
+    const QPointF at = view_->PagePixels(d.Left[static_cast<size_t>(i - 1)], d.Top[static_cast<size_t>(i - 1)]);
     DotWidget* dot = dots_[static_cast<size_t>(i)];
     dot->setGeometry(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y())), side, side);
     dot->show();
@@ -916,9 +829,9 @@ TextNoteBox* rpg_01::EnsureTextNote(int n) {
       CanvasScope scope(*this);
       width = canvas_->TextNoteKeyPress(n, ToCp1252(b->text()), key, b->width() * kTwipsPerPixel);
     }
-    b->resize(PixelSize(width), b->height());
+    b->resize(ControlExtent(width), b->height());
     if (DotMoveTextNote->isVisible() && canvas_->CurrentTextNote == n)
-      DotMoveTextNote->resize(std::max(1, b->width() - PixelSize(kGripSize * canvas_->Zoom())),
+      DotMoveTextNote->resize(std::max(1, b->width() - ControlExtent(kGripSize * canvas_->Zoom())),
                               DotMoveTextNote->height());
   };
   connect(b, &QLineEdit::textEdited, this, [this, n](const QString& text) {
@@ -954,7 +867,7 @@ void rpg_01::SetNoteControl(const NoteLayout& n) {
     YellowNoteFrame* f = EnsureFrame(n.ControlIndex);
     if (!f) return;
     f->Offset = QPointF(n.Left / kTwipsPerPixel, n.Top / kTwipsPerPixel);
-    f->resize(PixelSize(n.Width), PixelSize(n.Height));
+    f->resize(ControlExtent(n.Width), ControlExtent(n.Height));
     f->move((QPointF(p1->pos()) + f->Offset).toPoint());
     f->Arrange();
     f->textocommentbox->setFont(NoteFont(n.Font));
@@ -966,12 +879,12 @@ void rpg_01::SetNoteControl(const NoteLayout& n) {
   }
   TextNoteBox* b = EnsureTextNote(n.ControlIndex);
   if (!b) return;
-  const QPointF at = PagePixels(n.Left, n.Top);
+  const QPointF at = view_->PagePixels(n.Left, n.Top);
   b->setFont(NoteFont(n.Font));
   b->SetColours(back, fore);
   b->setText(FromCp1252(n.Text));
-  b->setGeometry(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y())), PixelSize(n.Width),
-                 PixelSize(n.Height));
+  b->setGeometry(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y())), ControlExtent(n.Width),
+                 ControlExtent(n.Height));
   b->show();
   b->raise();
 }
@@ -1016,7 +929,7 @@ void rpg_01::PlaceResizeGripsAround(int frame) {
   if (!f) return;
   const GripPlacement g = PlaceResizeGrips(f->x() * kTwipsPerPixel, f->y() * kTwipsPerPixel,
                                            f->width() * kTwipsPerPixel, f->height() * kTwipsPerPixel);
-  const int side = PixelSize(kGripSize);
+  const int side = ControlExtent(kGripSize);
   for (size_t i = 0; i < grips_.size(); ++i)
     grips_[i]->setGeometry(Pixels(g.Left[i]), Pixels(g.Top[i]), side, side);
 }
@@ -1052,7 +965,7 @@ void rpg_01::NoteGripMoved(int grip, QMouseEvent* e) {
   const double proposedHeight = (g->y() + delta.y() - f->y()) * kTwipsPerPixel;
   const auto [width, height] = ResizedNoteFrame(kind, f->width() * kTwipsPerPixel, f->height() * kTwipsPerPixel,
                                                 proposedWidth, proposedHeight);
-  const QSize size(PixelSize(width), PixelSize(height));
+  const QSize size(ControlExtent(width), ControlExtent(height));
   if (size == f->size()) return;
   f->resize(size);
   f->Arrange();
@@ -1067,9 +980,9 @@ void rpg_01::ShowTextNoteHandleControls(int box) {
   if (!b || !canvas_) return;
   const TextNoteHandles h = PlaceTextNoteHandles(b->x() * kTwipsPerPixel, b->y() * kTwipsPerPixel,
                                                  b->width() * kTwipsPerPixel, canvas_->Zoom());
-  DotMenuTextNote->setGeometry(Pixels(h.MenuLeft), Pixels(h.MenuTop), PixelSize(h.MenuSize), PixelSize(h.MenuSize));
-  DotMoveTextNote->setGeometry(Pixels(h.MoveLeft), Pixels(h.MoveTop), PixelSize(std::max(h.MoveWidth, 15.0)),
-                               PixelSize(h.MoveHeight));
+  DotMenuTextNote->setGeometry(Pixels(h.MenuLeft), Pixels(h.MenuTop), ControlExtent(h.MenuSize), ControlExtent(h.MenuSize));
+  DotMoveTextNote->setGeometry(Pixels(h.MoveLeft), Pixels(h.MoveTop), ControlExtent(std::max(h.MoveWidth, 15.0)),
+                               ControlExtent(h.MoveHeight));
   for (DotWidget* w : {DotMenuTextNote, DotMoveTextNote}) {
     w->show();
     w->raise();
@@ -1186,20 +1099,20 @@ void rpg_01::PlaceColumnHandles() {
   columnHandles_.clear();
   columnNames_.clear();
   ReportSession* session = engine_.Session();
-  if (ColumnMode != 1 || !session || !pageSurface_) return;
+  if (ColumnMode != 1 || !session || !view_->PageSurface()) return;
   const PageGeometry page = engine_.Geometry();
   const ColumnOverlay overlay =
       BuildColumnOverlay(session->Interp.Variables, page.PageWidth, page.PageLength, engine_.LineSpacing(),
                          ctx_.ZoomFactor, ctx_.options.DesignMode == 1);
-  DrawColumnMarkers(*pageSurface_, overlay);
+  DrawColumnMarkers(*view_->PageSurface(), overlay);
   for (const ColumnMarker& m : overlay.Markers) {
     if (!m.HandleLeft) continue;
     auto* handle = new DotWidget(kColumnHandleColour, p1);
     handle->setObjectName(QString("column%1").arg(m.Slot));
     handle->setCursor(Qt::SizeHorCursor);
     handle->setToolTip(FromCp1252(m.Tooltip));
-    const QPointF at = PagePixels(*m.HandleLeft, 0);
-    handle->setGeometry(static_cast<int>(std::lround(at.x())), 0, PixelSize(kColumnHandleWidth), p1->height());
+    const QPointF at = view_->PagePixels(*m.HandleLeft, 0);
+    handle->setGeometry(static_cast<int>(std::lround(at.x())), 0, ControlExtent(kColumnHandleWidth), p1->height());
     const int slot = m.Slot;
     handle->OnPress = [this, slot, handle](QMouseEvent* e) {
       if (e->button() != Qt::LeftButton) return;
@@ -1210,7 +1123,7 @@ void rpg_01::PlaceColumnHandles() {
       if (MouseButtonsValue(e->buttons()) != kLeftButton || columnDrag_.Index != slot) return;
       if (!columnDrag_.Moved) {
         handle->SetBlank(true);
-        columna->setGeometry(handle->x(), 0, PixelSize(kColumnGhostWidth), p1->height());
+        columna->setGeometry(handle->x(), 0, ControlExtent(kColumnGhostWidth), p1->height());
         columna->show();
         columna->raise();
         columnDrag_.Moved = true;
@@ -1228,7 +1141,7 @@ void rpg_01::PlaceColumnHandles() {
       handle->SetBlank(false);
       handle->move(columna->x(), 0);
       ReportSession* s = engine_.Session();
-      const QPointF at = PageUnits(QPointF(columna->x(), 0));
+      const QPointF at = view_->PageUnits(QPointF(columna->x(), 0));
       if (s && CommitColumnDrag(s->Interp.Variables, columnNames_[slot], at.x(), ctx_.ZoomFactor,
                                 ShiftValue(e->modifiers())))
         QTimer::singleShot(0, this, [this] { DrawCurrentPage(); });
@@ -1261,8 +1174,7 @@ void rpg_01::ResetCanvasForNoReport() {
   canvas_->Table.AnnotationsChanged = 0;
   LayOutNoteControls({});
   ClearAnnotations();
-  p1->Clear();
-  pageSurface_.reset();
+  view_->DropPageSurface();
 }
 
 bool rpg_01::WriteAnnotatedReport(const std::string& destination, const std::string&, bool pack) {
