@@ -65,10 +65,12 @@ bool LoadLanguageFile(const std::string& programFolder, LanguageTable& table, st
     std::string text = plain.substr(5);
     if (isFallback) fallback = text;
     if (!isActive) continue;
-    double n = NumberFromText(plain.substr(1, 3));
-    int entry = static_cast<int>(n);
-    if (n < 0 || entry > 500) return fail("entry number above 500 on line " + std::to_string(lineNo));
-    table.entries[static_cast<size_t>(entry)] = text.empty() ? fallback : text;
+    // The three characters may read as any number ("3e9"): range first,
+    // then the conversion.
+    const double n = NumberFromText(plain.substr(1, 3));
+    if (!(n >= 0 && n < kLanguageEntries))
+      return fail("entry number outside 0 to 500 on line " + std::to_string(lineNo));
+    table.entries[static_cast<size_t>(n)] = text.empty() ? fallback : text;
   }
   if (reader.Failed()) return fail("read error");
   if (lineNo == 0) return fail("the language file is empty");

@@ -100,6 +100,17 @@ TEST(LoadLanguageFile, CorruptFilesFail) {
   EXPECT_FALSE(LoadLanguageFile(dir.path(), t));  // truncated line
   kextest::WriteFile(dir / "KEX.LNG", "\xFF\xFF\xFF\xFF\xFF\xFF\r\n");
   EXPECT_FALSE(LoadLanguageFile(dir.path(), t));  // deciphers past 255
+  // Entry numbers that read as numbers far outside the table, or below it.
+  for (const char* line : {"E3e9 far", "E1e3 far", "E-01 below"}) {
+    SCOPED_TRACE(line);
+    WriteLanguage(dir.path(), {"E001 ok", line});
+    LanguageTable bad;
+    EXPECT_FALSE(LoadLanguageFile(dir.path(), bad));
+  }
+  // The file found by fuzzing: its second entry number reads "3e9".
+  kextest::WriteFile(dir / "KEX.LNG", kextest::ReadFile(std::string(KEX_TEST_DATA) + "/language/entry-number-3e9.lng"));
+  LanguageTable fuzzed;
+  EXPECT_FALSE(LoadLanguageFile(dir.path(), fuzzed));
 }
 
 TEST(LoadLanguageFile, TheBuiltLanguageFileLoads) {

@@ -54,18 +54,23 @@ TEST(KexInstance, LaterInstancesShareTheTextsAndReadThePageLimitAgain) {
   EXPECT_TRUE(kextest::Exists(f.dir / "other/Kex/Cache"));
 }
 
-TEST(KexInstance, AMissingLanguageFileIsSaidAndTheInstanceStillWorks) {
-  ControlFixture f;
-  ::unlink((f.programFolder + "/KEX.LNG").c_str());
-  f.process->Language = kex::LanguageTable();
-  kex::Kex second(*f.process);
-  ASSERT_EQ(f.boxes.shown.size(), 1u);
-  EXPECT_EQ(f.boxes.shown[0].text, kex::kLanguageErrorText);
-  EXPECT_EQ(f.boxes.shown[0].title, kex::kLanguageErrorTitle);
-  kex::Variant missing = f.dir / "none.kex";
-  second.KexFileName = missing;
-  second.KillReport();
-  EXPECT_EQ(second.Response, kex::Variant(kex::kResponseDeleteFailed));
+TEST(KexInstance, AMissingOrCorruptLanguageFileIsSaidAndTheInstanceStillWorks) {
+  const std::string corrupt = kextest::ReadFile(std::string(KEX_TEST_DATA) + "/language/entry-number-3e9.lng");
+  for (const bool missingFile : {true, false}) {
+    SCOPED_TRACE(missingFile ? "missing" : "corrupt");
+    ControlFixture f;
+    if (missingFile) ::unlink((f.programFolder + "/KEX.LNG").c_str());
+    else kextest::WriteFile(f.programFolder + "/KEX.LNG", corrupt);
+    f.process->Language = kex::LanguageTable();
+    kex::Kex second(*f.process);
+    ASSERT_EQ(f.boxes.shown.size(), 1u);
+    EXPECT_EQ(f.boxes.shown[0].text, kex::kLanguageErrorText);
+    EXPECT_EQ(f.boxes.shown[0].title, kex::kLanguageErrorTitle);
+    kex::Variant missing = f.dir / "none.kex";
+    second.KexFileName = missing;
+    second.KillReport();
+    EXPECT_EQ(second.Response, kex::Variant(kex::kResponseDeleteFailed));
+  }
 }
 
 struct ViewCase {

@@ -50,11 +50,16 @@ TEST_F(StartupFixture, MissingLanguageFileShowsTheBuiltInBoxAndEnds) {
   EXPECT_EQ(boxes.shown[0].icon, BoxIcon::Critical);
   EXPECT_NE(ExitCodeOf(StartupResult::LanguageMissing), 0);
 
-  // An empty one too.
-  kextest::WriteFile(dir / "empty/KEX.LNG", "");
-  ViewerContext fresh;
-  StartupServices services{dir / "empty", {}, boxes, clock, busy};
-  EXPECT_EQ(PrepareStartup(fresh, services), StartupResult::LanguageMissing);
+  // An empty one too, and a corrupt one whose entry number reads "3e9".
+  const std::string corrupt = kextest::ReadFile(std::string(KEX_TEST_DATA) + "/language/entry-number-3e9.lng");
+  for (const std::string& bytes : {std::string(), corrupt}) {
+    kextest::WriteFile(dir / "empty/KEX.LNG", bytes);
+    ViewerContext fresh;
+    StartupServices services{dir / "empty", {}, boxes, clock, busy};
+    EXPECT_EQ(PrepareStartup(fresh, services), StartupResult::LanguageMissing);
+    EXPECT_EQ(boxes.shown.back().text, kLanguageErrorText);
+  }
+  EXPECT_EQ(ExitCodeOf(StartupResult::LanguageMissing), 2);
 }
 
 TEST_F(StartupFixture, RefusedWorkFolderShowsWhyAndEnds) {
