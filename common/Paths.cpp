@@ -1,6 +1,8 @@
 #include "common/Paths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -61,13 +63,13 @@ int ClassifyPath(std::string_view raw) {
 }
 
 int FileExists(const std::string& path) {
-  std::string p = FindFileAnyCase(path);
+  // Without waiting: a FIFO with no writer would hold an ordinary open.
+  const int fd = ::open(FindFileAnyCase(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return 0;
   struct stat st;
-  if (::stat(p.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
-  FILE* f = std::fopen(p.c_str(), "rb");
-  if (!f) return 0;
-  std::fclose(f);
-  return 1;
+  const bool file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  ::close(fd);
+  return file ? 1 : 0;
 }
 
 int TryCreateFile(const std::string& path) {

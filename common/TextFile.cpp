@@ -13,22 +13,23 @@ namespace kex {
 namespace {
 constexpr size_t kBuf = 1 << 16;
 
-FILE* OpenRegularForReading(const std::string& path, long long* size) {
-  std::string p = FindFileAnyCase(path);
-  FILE* f = std::fopen(p.c_str(), "rb");
-  if (!f) return nullptr;
-  struct stat st;
-  if (::fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-    std::fclose(f);
+FILE* OpenForReading(const std::string& path, long long* size, std::string* error) {
+  int64_t bytes = 0;
+  const int fd = OpenInputFile(FindFileAnyCase(path), &bytes, error);
+  if (fd < 0) return nullptr;
+  FILE* f = ::fdopen(fd, "rb");
+  if (!f) {
+    if (error) *error = path + ": " + std::strerror(errno);
+    ::close(fd);
     return nullptr;
   }
-  if (size) *size = st.st_size;
+  if (size) *size = bytes;
   return f;
 }
 }  // namespace
 
-LineReader::LineReader(const std::string& path) {
-  file_ = OpenRegularForReading(path, &size_);
+LineReader::LineReader(const std::string& path, size_t maxLine) : maxLine_(maxLine), path_(path) {
+  file_ = OpenForReading(path, &size_, &error_);
   if (file_) buf_.reset(new char[kBuf]);
 }
 
@@ -40,9 +41,19 @@ bool LineReader::Fill() {
   if (eof_) return false;
   len_ = std::fread(buf_.get(), 1, kBuf, file_);
   pos_ = 0;
-  if (len_ == 0) {
-    if (std::ferror(file_)) failed_ = true;
+  read_ += static_cast<long long>(len_);
+  // A file that grows while it is read is held to the cap all the same.
+  if (read_ > kMaxInputFileBytes) {
+    failed_ = true;
+    error_ = path_ + ": is larger than " + std::to_string(kMaxInputFileBytes) + " bytes";
+  }
+  if (len_ == 0 || failed_) {
+    if (std::ferror(file_)) {
+      failed_ = true;
+      error_ = path_ + ": read error";
+    }
     eof_ = true;
+    len_ = 0;
     return false;
   }
   return true;
@@ -50,18 +61,22 @@ bool LineReader::Fill() {
 
 bool LineReader::Next(std::string& line) {
   line.clear();
+  tooLong_ = false;
   if (!file_ || failed_) return false;
   bool any = false;
   while (true) {
     if (pos_ >= len_ && !Fill()) return any && !failed_;
     any = true;
     const char* start = buf_.get() + pos_;
-    size_t avail = len_ - pos_;
+    const char* stop = start + (len_ - pos_);
     const char* end = start;
-    const char* stop = start + avail;
     while (end < stop && *end != '\r' && *end != '\n') ++end;
-    line.append(start, static_cast<size_t>(end - start));
-    pos_ += static_cast<size_t>(end - start);
+    const size_t n = static_cast<size_t>(end - start);
+    // Past the limit the rest of the line is passed over, not kept.
+    const size_t room = maxLine_ + 1 > line.size() ? maxLine_ + 1 - line.size() : 0;
+    line.append(start, n < room ? n : room);
+    if (n > room || line.size() > maxLine_) tooLong_ = true;
+    pos_ += n;
     if (end == stop) continue;
     char c = *end;
     ++pos_;
@@ -69,21 +84,30 @@ bool LineReader::Next(std::string& line) {
       if (pos_ >= len_) Fill();
       if (pos_ < len_ && buf_[pos_] == '\n') ++pos_;
     }
-    return true;
+    return !failed_;
   }
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
-  long long size = 0;
-  FILE* f = OpenRegularForReading(path, &size);
-  if (!f) return false;
+bool ReadWholeFile(const std::string& path, std::string& out, int64_t maxBytes) {
+  int64_t size = 0;
+  const int fd = OpenInputFile(FindFileAnyCase(path), &size, nullptr, maxBytes);
+  if (fd < 0) return false;
   out.clear();
   if (size > 0) out.reserve(static_cast<size_t>(size));
   char buf[kBuf];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
+  bool ok = true;
+  while (true) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+    if (static_cast<int64_t>(out.size()) > maxBytes) {
+      ok = false;
+      break;
+    }
+  }
+  ::close(fd);
   return ok;
 }
 

@@ -1,14 +1,27 @@
 #pragma once
 // Reading 8-bit text files line by line. A line ends at CR, CR LF or LF.
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "platform/InputFile.h"
+
 namespace kex {
 
+// The longest report line: a longer one refuses the report.
+constexpr size_t kMaxReportLineLength = 1000;
+// The longest line kept of any other text file (settings, tables, data
+// records); a longer one is cut.
+constexpr size_t kMaxTextLineBytes = 64 * 1024;
+
+// Reads a regular file (never a FIFO or device, see OpenInputFile) up to
+// the input size cap. A line is kept only up to `maxLine` + 1 bytes, so the
+// memory a line takes is bounded whatever the file holds, and a line over
+// the limit still shows as one.
 class LineReader {
  public:
-  explicit LineReader(const std::string& path);
+  explicit LineReader(const std::string& path, size_t maxLine = kMaxTextLineBytes);
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -16,7 +29,11 @@ class LineReader {
   bool IsOpen() const { return file_ != nullptr; }
   // The next line without its end; false at the end of the file or on a read error.
   bool Next(std::string& line);
+  // The line last read was longer than the limit; only its beginning was kept.
+  bool TooLong() const { return tooLong_; }
   bool Failed() const { return failed_; }
+  // Why the file cannot be opened or was not read to its end, naming the file.
+  const std::string& Error() const { return error_; }
   // Size in bytes when opened, else -1.
   long long Size() const { return size_; }
 
@@ -25,12 +42,16 @@ class LineReader {
   FILE* file_ = nullptr;
   std::unique_ptr<char[]> buf_;
   size_t pos_ = 0, len_ = 0;
-  bool eof_ = false, failed_ = false;
+  size_t maxLine_;
+  bool eof_ = false, failed_ = false, tooLong_ = false;
   long long size_ = -1;
+  long long read_ = 0;
+  std::string path_, error_;
 };
 
-// Whole file as bytes; false when it cannot be opened or read (folders too).
-bool ReadWholeFile(const std::string& path, std::string& out);
+// Whole file as bytes; false when it cannot be opened or read, is no regular
+// file or is larger than `maxBytes`.
+bool ReadWholeFile(const std::string& path, std::string& out, int64_t maxBytes = kMaxInputFileBytes);
 
 // Writes through a temporary file in the same folder renamed over the target,
 // so a failure leaves the old file as it was.

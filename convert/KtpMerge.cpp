@@ -311,6 +311,12 @@ void WriteMarkerBlock(const KtpTemplate& t, const std::string& marker, LineSink&
   }
 }
 
+// A record cut by the reader would lose fields without a word: refused.
+bool LongRecord(const std::string& records, std::string& error) {
+  error = records + ": a record is longer than " + std::to_string(kMaxTextLineBytes) + " characters.";
+  return false;
+}
+
 bool MergeV1(const std::string& records, const std::string& outputFile, const std::string& templatePath,
              ConversionContext& ctx, std::string& error) {
   KtpTemplate t;
@@ -334,6 +340,7 @@ bool MergeV1(const std::string& records, const std::string& outputFile, const st
   auto slots = std::make_unique<SplitSlots>();
   std::string raw;
   while (data.Next(raw)) {
+    if (data.TooLong()) return LongRecord(records, error);
     std::string line = TrimBlanks(raw);
     if (line.empty()) continue;
     if (line[0] == '>') {
@@ -351,7 +358,7 @@ bool MergeV1(const std::string& records, const std::string& outputFile, const st
     }
   }
   if (data.Failed()) {
-    error = records + ": read error.";
+    error = data.Error();
     return false;
   }
   return out.Commit(error);
@@ -385,6 +392,7 @@ bool MergeV2(const std::string& records, const std::string& outputFile, const st
   auto slots = std::make_unique<WideSplitSlots>();
   std::string previousMarker, raw;
   while (data.Next(raw)) {
+    if (data.TooLong()) return LongRecord(records, error);
     std::string line = TrimBlanks(raw);
     if (line.empty()) continue;
     if (line[0] == '>') {
@@ -421,7 +429,7 @@ bool MergeV2(const std::string& records, const std::string& outputFile, const st
     }
   }
   if (data.Failed()) {
-    error = records + ": read error.";
+    error = data.Error();
     return false;
   }
   if ((version == "2" && previousMarker == "[HEADER]") ||

@@ -108,10 +108,10 @@ StoreWriteResult LineStore::WriteLineStore(const std::string& reportFile,
                                            const std::string& workFolder, int hour, int minute,
                                            int second, ProgressSink* progress) {
   StoreWriteResult result;
-  LineReader reader(reportFile);
+  LineReader reader(reportFile, kMaxReportLineLength);
   if (!reader.IsOpen()) {
     result.status = StoreWriteStatus::CannotReadReport;
-    result.error = reportFile + ": cannot be read";
+    result.error = reader.Error();
     return result;
   }
   // Named from the time of day; a name already taken gets a suffix instead
@@ -138,7 +138,7 @@ StoreWriteResult LineStore::WriteLineStore(const std::string& reportFile,
   while (reader.Next(line)) {
     ++lineNumber;
     bytesRead += static_cast<int64_t>(line.size()) + 1;
-    if (line.size() > kMaxReportLineLength) {
+    if (reader.TooLong()) {
       result.status = StoreWriteStatus::LineTooLong;
       result.lineNumber = lineNumber;
       ::close(fd);
@@ -183,7 +183,7 @@ StoreWriteResult LineStore::WriteLineStore(const std::string& reportFile,
   if (progress) progress->Finish();
   if (!ok) {
     result.status = reader.Failed() ? StoreWriteStatus::CannotReadReport : StoreWriteStatus::CannotWriteStore;
-    result.error = reader.Failed() ? reportFile + ": read error" : result.path + ": cannot be written";
+    result.error = reader.Failed() ? reader.Error() : result.path + ": cannot be written";
     ::unlink(result.path.c_str());
   }
   return result;

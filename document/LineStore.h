@@ -6,11 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/TextFile.h"
+
 namespace kex {
 
 constexpr size_t kRecordLength = 520;
 constexpr size_t kRecordTextLength = 500;
-constexpr size_t kMaxReportLineLength = 1000;
 
 // One record as stored: `registro` blank-padded to 500 bytes, `HeaderStart`
 // and `FooterStart` as left-aligned decimal text of 9 bytes, `Continue` a

@@ -11,6 +11,7 @@
 
 #include "common/Shift.h"
 #include "common/TextFile.h"
+#include "platform/InputFile.h"
 #include "platform/net/SafeFiles.h"
 
 namespace kex {
@@ -155,11 +156,10 @@ int AddFileToPackContainer(const std::string& source, const std::string& contain
 bool ReadPackContainer(const std::string& container, const std::string& key,
                        std::vector<PackEntry>& entries, std::string* error, int64_t maxEntries) {
   entries.clear();
-  Fd fd(::open(container.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat st;
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
-    return Fail(error, "Cannot open the pack " + container + ": " + SystemErrorText(errno));
-  const int64_t size = st.st_size;
+  int64_t size = 0;
+  std::string why;
+  Fd fd(OpenInputFile(container, &size, &why));
+  if (fd.get() < 0) return Fail(error, "Cannot open the pack " + why);
   int64_t offset = 0;
   char raw[kPackEntryHeadBytes];
   while (size - offset >= static_cast<int64_t>(kPackEntryHeadBytes)) {
@@ -200,7 +200,7 @@ std::string ListPackContainer(const std::string& container, const std::string& k
 }
 
 bool IsPackContainer(const std::string& path, const std::string& key) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd fd(OpenInputFile(path));
   if (fd.get() < 0) return false;
   char buf[kPackHeaderLength + 1];
   ssize_t n = ReadAt(fd.get(), buf, sizeof buf, 0);
@@ -227,8 +227,9 @@ bool ExtractPackContainer(const std::string& container, const std::string& folde
     targets.push_back(folder + "/" + file);
   }
 
-  Fd in(::open(container.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) return Fail(error, "Cannot open the pack " + container + ": " + SystemErrorText(errno));
+  std::string why;
+  Fd in(OpenInputFile(container, nullptr, &why));
+  if (in.get() < 0) return Fail(error, "Cannot open the pack " + why);
   std::set<std::string> mine;
   for (size_t i = 0; i < entries.size(); ++i) {
     const std::string& target = targets[i];

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/InputFile.h"
 #include "platform/net/SafeFiles.h"
 #include "platform/net/ZipArchive.h"
 
@@ -42,17 +43,15 @@ bool WriteAt(int fd, const char* bytes, size_t size, off_t offset) {
 }  // namespace
 
 int IsPackFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int64_t size = 0;
+  int fd = OpenInputFile(path, &size);
   if (fd < 0) return kNotPackFile;
-  struct stat st;
   unsigned char head[sizeof kPackSignature] = {};
   int result = kNotPackFile;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    if (st.st_size < kMinPackFileBytes) result = kTooShortForPack;
-    else if (::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
-             std::memcmp(head, kPackSignature, sizeof head) == 0)
-      result = kIsPackFile;
-  }
+  if (size < kMinPackFileBytes) result = kTooShortForPack;
+  else if (::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+           std::memcmp(head, kPackSignature, sizeof head) == 0)
+    result = kIsPackFile;
   ::close(fd);
   return result;
 }
@@ -89,8 +88,9 @@ bool CreatePackFile(const std::string& source, const std::string& target, std::s
 
 bool OpenPackFile(const std::string& path, const std::string& tempFolder, std::string& extracted,
                   std::string* error) {
-  int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return Fail(error, "Cannot open the pack " + path + ": " + SystemErrorText(errno));
+  std::string why;
+  int in = OpenInputFile(path, nullptr, &why);
+  if (in < 0) return Fail(error, "Cannot open the pack " + why);
   std::string copyName = SafeFileNameComponent(BaseName(path));
   if (copyName.empty()) copyName = "pack";
   std::string copy;
@@ -122,7 +122,6 @@ bool OpenPackFile(const std::string& path, const std::string& tempFolder, std::s
   if (!ok) return Fail(error, "Cannot copy the pack " + path + ": " + copyError);
 
   ZipArchive zip;
-  std::string why;
   if (!zip.Open(copy, &why)) return Fail(error, "The pack " + path + " cannot be opened: " + why);
   if (zip.EntryCount() < 1) return Fail(error, "The pack " + path + " holds nothing");
   const std::string name = SafeFileNameComponent(zip.EntryName(0));

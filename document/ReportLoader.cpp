@@ -27,6 +27,7 @@
 #include "interp/DrawReportLine.h"
 #include "platform/Desktop.h"
 #include "platform/FileLookup.h"
+#include "platform/InputFile.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Surface.h"
 
@@ -60,12 +61,6 @@ double ZoomStep(double v) {
   return 1;
 }
 
-int64_t FileSize(const std::string& path) {
-  struct stat st;
-  if (::stat(FindFileAnyCase(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return st.st_size;
-}
-
 // Opens a new file named `base` + `extension` (or with a suffix when that
 // name is taken) for writing; the name is returned in `path`.
 FILE* CreateWorkFile(const std::string& base, const std::string& extension, std::string& path) {
@@ -82,13 +77,26 @@ bool WriteLine(FILE* f, std::string_view line) {
   return std::fwrite(line.data(), 1, line.size(), f) == line.size() && std::fwrite("\r\n", 1, 2, f) == 2;
 }
 
-// The first lines of a file, for settings lookups by the usual rules.
+// The first lines of a report, for settings lookups by the usual rules.
 std::vector<std::string> FirstLines(const std::string& path, size_t count) {
   std::vector<std::string> lines;
-  LineReader reader(path);
+  LineReader reader(path, kMaxReportLineLength);
   std::string line;
   while (lines.size() < count && reader.Next(line)) lines.push_back(line);
   return lines;
+}
+
+// Calls `take` with each line of the report's settings block: every line up
+// to the first "[HEADER]", that one included. Read as a stream, so a block
+// of any length takes no more memory than a line.
+template <class Take>
+void ForEachSettingsLine(const std::string& path, Take take) {
+  LineReader reader(path, kMaxReportLineLength);
+  std::string line;
+  while (reader.Next(line)) {
+    take(line);
+    if (SectionMarkerOf(line) == SectionMarker::Header) break;
+  }
 }
 
 std::string LookUp(const std::vector<std::string>& lines, const char* key) {
@@ -128,7 +136,7 @@ struct ReportLoader::Candidate {
   std::string settingsCopy;
   std::string conversion;         // value of the CONVERSION= line
   std::vector<std::string> firstLines;     // of the expanded copy
-  std::vector<std::string> settingsLines;  // of the settings copy
+  std::vector<std::string> settingsLines;  // the first lines of its settings block
   int64_t lines = 0;
   int64_t longLine = 0;  // number of the first line over 1000 characters
   bool hasHeader = false, hasData = false;
@@ -335,7 +343,15 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
 }
 
 bool ReportLoader::FileTests(Candidate& c) {
-  if (FileSize(c.file) < kMinReportBytes) {
+  int64_t size = 0;
+  std::string refused;
+  const int fd = OpenInputFile(FindFileAnyCase(c.file), &size, &refused);
+  if (fd < 0) {
+    Refuse(138, refused);
+    return false;
+  }
+  ::close(fd);
+  if (size < kMinReportBytes) {
     Refuse(136);
     return false;
   }
@@ -372,9 +388,9 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
   const std::string errorLine = open + "100" + std::string(1, layout.CloseDelimiter) +
                                 (*s_.Interp.Language)(147) + open + "\\n" +
                                 std::string(1, layout.CloseDelimiter);
-  LineReader report(c.file);
+  LineReader report(c.file, kMaxReportLineLength);
   if (!report.IsOpen()) {
-    Refuse(138, c.file + ": cannot be read.");
+    Refuse(138, report.Error());
     return false;
   }
   FILE* out = CreateWorkFile(WorkName(""), ".$$1", c.expanded);
@@ -384,9 +400,9 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
   }
   bool settingsBlock = true;  // before the first "[HEADER]"
   bool writeOk = true;
-  auto emit = [&](std::string_view line) {
+  auto emit = [&](std::string_view line, bool tooLong) {
     ++c.lines;
-    if (line.size() > kMaxReportLineLength && c.longLine == 0) c.longLine = c.lines;
+    if (tooLong && c.longLine == 0) c.longLine = c.lines;
     const SectionMarker marker = SectionMarkerOf(line);
     if (marker == SectionMarker::Header) c.hasHeader = true;
     if (marker == SectionMarker::Data) c.hasData = true;
@@ -396,7 +412,6 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
         if (eq != std::string_view::npos && Upper(std::string(line.substr(0, eq))) == "CONVERSION")
           c.conversion = TrimBlanks(NthField(line, 2, "="));
       }
-      c.settingsLines.emplace_back(line);
       if (marker == SectionMarker::Header) settingsBlock = false;
     }
     if (c.firstLines.size() < static_cast<size_t>(kSettingsWindowLines)) c.firstLines.emplace_back(line);
@@ -407,7 +422,7 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
   while (report.Next(line)) {
     std::string trimmed = TrimBlanks(line);
     if (Upper(trimmed.substr(0, 6)) != Upper(prefix)) {
-      emit(line);
+      emit(line, report.TooLong());
       continue;
     }
     std::string name = NthField(trimmed, 2, "=");
@@ -433,18 +448,20 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
       path = ToLocalSeparators(name);
       if (ClassifyPath(name) == kRelativePath && FileExists(reportFolder + path) == 1) path = reportFolder + path;
     }
-    LineReader inc(path.empty() ? std::string("/nonexistent/") : path);
+    // Only a regular file of bounded size is read: a device or FIFO named
+    // here gives the error line instead of an endless or stalled read.
+    LineReader inc(path.empty() ? std::string("/nonexistent/") : path, kMaxReportLineLength);
     bool any = false;
     while (inc.IsOpen() && inc.Next(included)) {
-      emit(included);
+      emit(included, inc.TooLong());
       any = true;
     }
-    if (!any || inc.Failed()) emit(errorLine);
+    if (!any || inc.Failed()) emit(errorLine, false);
   }
   const bool readOk = !report.Failed();
   writeOk = std::fclose(out) == 0 && writeOk;
   if (!readOk || !writeOk) {
-    Refuse(138, readOk ? c.expanded + ": cannot be written." : c.file + ": read error.");
+    Refuse(138, readOk ? c.expanded + ": cannot be written." : report.Error());
     ::unlink(c.expanded.c_str());
     return false;
   }
@@ -485,20 +502,20 @@ void ReportLoader::ApplyConversionLine(Candidate& c) {
   }
   // The table changed the text: read what the settings come from again.
   c.firstLines = FirstLines(c.expanded, kSettingsWindowLines);
-  c.settingsLines.clear();
-  LineReader reader(c.expanded);
-  std::string line;
-  while (reader.Next(line)) {
-    c.settingsLines.push_back(line);
-    if (UpperTrim(line) == "[HEADER]") break;
-  }
 }
 
 void ReportLoader::CopySettingsBlock(Candidate& c) {
   c.settingsCopy = c.expanded + "$";
-  std::string text;
-  for (const auto& line : c.settingsLines) text += line + "\r\n";
-  WriteFileAtomically(c.settingsCopy, text);
+  c.settingsLines.clear();
+  // The copy is ours: it sits beside the expanded copy, which was made anew.
+  const int fd = ::open(c.settingsCopy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  FILE* out = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (!out && fd >= 0) ::close(fd);
+  ForEachSettingsLine(c.expanded, [&](const std::string& line) {
+    if (c.settingsLines.size() < static_cast<size_t>(kSettingsWindowLines)) c.settingsLines.push_back(line);
+    if (out) WriteLine(out, line);
+  });
+  if (out) std::fclose(out);
 }
 
 void ReportLoader::LoadReportVariables(Candidate& c) {
@@ -506,14 +523,14 @@ void ReportLoader::LoadReportVariables(Candidate& c) {
   for (auto& slot : vars.Slots) slot = {};
   int row = 0;
   ExecutedCommands.clear();
-  for (const auto& raw : c.settingsLines) {
+  ForEachSettingsLine(c.expanded, [&](const std::string& raw) {
     std::string line = UpperTrim(raw);
     if (!line.empty() && (line[0] == '$' || line[0] == '@')) {
       if (row < kMaxReportVariables) {
         ++row;
         vars.Slots[static_cast<size_t>(row)] = {NthField(line, 1, "="), NthField(line, 2, "=")};
       }
-      continue;
+      return;
     }
     if (line.compare(0, 7, "EXECUTE") == 0 && !NthField(line, 2, "=").empty()) {
       // The command keeps its letter case: viewer words are read in any case,
@@ -523,7 +540,7 @@ void ReportLoader::LoadReportVariables(Candidate& c) {
       ExecutedCommands.push_back(command);
       ui_.RunViewerCommand(command);
     }
-  }
+  });
 }
 
 void ReportLoader::ApplyReportSettings(Candidate& c) {

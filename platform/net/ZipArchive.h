@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/InputFile.h"
+
 typedef struct zip zip_t;
 
 namespace kex {
 
 constexpr int64_t kMaxZipEntries = 10000;
-constexpr int64_t kMaxZipEntryBytes = int64_t(512) << 20;  // 512 MiB
+constexpr int64_t kMaxZipEntryBytes = kMaxInputFileBytes;
 
 struct ZipLimits {
   int64_t maxEntries = kMaxZipEntries;

@@ -3,6 +3,7 @@
 #include "common/Paths.h"
 #include "platform/Desktop.h"
 #include "platform/Processes.h"
+#include "support/HostileInput.h"
 #include "support/TestSupport.h"
 
 using namespace kex;
@@ -79,6 +80,10 @@ TEST(FileExistsAndTryCreateFile, Table) {
   EXPECT_EQ(TryCreateFile(dir / "Data.TXT"), 0);
   EXPECT_EQ(kextest::ReadFile(dir / "Data.TXT"), "");
   EXPECT_EQ(TryCreateFile(dir / "no/such/folder/x"), 1);
+  // A FIFO without a writer is answered at once.
+  kextest::Watchdog watchdog(20);
+  ASSERT_TRUE(kextest::MakeFifo(dir / "pipe"));
+  EXPECT_EQ(FileExists(dir / "pipe"), 1);
 }
 
 TEST(SetBusyPointer, OnlyZeroAndOneChangeThePointer) {

@@ -8,6 +8,7 @@
 #include "common/TextFile.h"
 #include "control/PrintFixture.h"
 #include "control/PrintJob.h"
+#include "support/HostileInput.h"
 
 namespace {
 
@@ -126,6 +127,23 @@ TEST(PrintDriver, IncludesVariablesAndTheCharacterTable) {
     if (c == 'a') c = 'A';
   EXPECT_NE(text.find(missing.substr(0, 10)), std::string::npos) << text;
   EXPECT_NEAR(At(f.pdf, "bAnAnA").first, 144, 1.5);
+}
+
+TEST(PrintDriver, IncludesOfDevicesAndFifosAndHugeLinesNeitherStallNorSwell) {
+  PrintFixture f;
+  kextest::Watchdog watchdog(120);  // a read that never ends fails here
+  ASSERT_TRUE(kextest::MakeFifo(f.dir / "pipe"));
+  const std::string report =
+      f.Write("r.kex", "[HEADER]\n[DATA]\nBefore{\\N}\n{COPY=/dev/zero}\n{COPY=" + f.dir / "pipe" + "}\nAfter{\\N}\n");
+  ASSERT_EQ(f.Print(report), kex::kResponseDone) << f.kex->LastError();
+  const std::string text = f.Text();
+  EXPECT_NE(text.find("After"), std::string::npos) << text;
+  EXPECT_NE(text.find(f.process->Language(98).substr(0, 10)), std::string::npos) << text;
+
+  kextest::WriteLongLine(f.dir / "huge.kex", "[HEADER]\n[DATA]\n", int64_t(96) << 20, 'x', "\nP1{\\N}\n");
+  kextest::PeakMemory peak;
+  EXPECT_EQ(f.Print(f.dir / "huge.kex"), kex::kResponseFailed);
+  EXPECT_LT(peak.GrowthBytes(), int64_t(24) << 20);
 }
 
 TEST(PrintDriver, ReportsThatCannotBePrinted) {

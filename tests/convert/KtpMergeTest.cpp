@@ -203,6 +203,15 @@ TEST(KtpMerge, TablesThatOverflowAreRefusedWithAMessage) {
   EXPECT_EQ(f.boxes.shown[0].title, kKtpFormatTitle);
 }
 
+TEST(KtpMerge, ARecordTooLongToKeepIsRefusedNotCut) {
+  ConvertFixture f;
+  const std::string record = "|S|" + std::string(kMaxTextLineBytes, 'v') + "|last|\r\n";
+  Merged m = MergeWith(f, "[S:@V,@W]\r\n@W\r\n", "|S|short|kept|\r\n" + record);
+  EXPECT_FALSE(m.ok);
+  EXPECT_NE(m.error.find("d.ktp: a record is longer than"), std::string::npos) << m.error;
+  EXPECT_EQ(m.output, "(none)");
+}
+
 TEST(KtpMerge, SeveralTemplatesGoOnTheTemplateBar) {
   ConvertFixture f;
   f.Write("t1.ktt", "REPORT_TITLE=First\r\n[S:@V]\r\none @V\r\n");

@@ -210,7 +210,10 @@ TEST(TextToReport, BadInputNeverBreaksTheConversion) {
   for (int i = 0; i < 256; ++i) binary.push_back(static_cast<char>(i));
   Converted r = Convert(f, binary + "\r\n" + std::string(10 << 20, 'x') + "\r\n");
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_GT(r.report.size(), size_t(10 << 20));
+  // The long line is not held whole: cut, it stays over the report line
+  // limit, so loading refuses it.
+  EXPECT_GT(r.report.size(), kMaxTextLineBytes);
+  EXPECT_LT(r.report.size(), kMaxTextLineBytes + 4096);
   std::string error;
   EXPECT_FALSE(ConvertTextToReport(f.dir / "none.txt", f.dir / "o.kex", Profile(), f.ctx, error));
   EXPECT_NE(error.find("cannot be read"), std::string::npos);

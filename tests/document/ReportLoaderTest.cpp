@@ -14,6 +14,7 @@
 #include "net/LoopbackServer.h"
 #include "platform/Desktop.h"
 #include "platform/net/Downloader.h"
+#include "support/HostileInput.h"
 
 using namespace kex;
 using kextest::TempDir;
@@ -321,4 +322,67 @@ TEST(ReportLoader, PacksFromOtherZipWritersAndDamagedPacks) {
   EXPECT_EQ(f.Load(f.dir / "cut.kpk"), ActivationOutcome::Refused);
   EXPECT_NE(f.LastBox().find("<138>"), std::string::npos);
   EXPECT_EQ(f.ui.caption, "Sales");
+}
+
+TEST(ReportLoader, IncludesOfDevicesFifosAndFoldersGiveTheErrorLine) {
+  LoaderFixture f;
+  kextest::Watchdog watchdog(60);  // a read that never ends fails here
+  ASSERT_TRUE(kextest::MakeFifo(f.dir / "pipe"));
+  ::mkdir((f.dir / "folder").c_str(), 0700);
+  const std::string error = "{100}<147>{\\n}";
+  for (const std::string name : {std::string("/dev/zero"), f.dir / "pipe", std::string("pipe"), f.dir / "folder"}) {
+    SCOPED_TRACE(name);
+    f.Report("inc.kex", "[HEADER]\r\n[DATA]\r\nL1{\\N}\r\n{COPY=" + name + "}\r\nL2{\\N}\r\n");
+    ASSERT_EQ(f.Load(f.dir / "inc.kex"), ActivationOutcome::Loaded) << f.LastBox();
+    EXPECT_EQ(kextest::ReadFile(f.loader.CurrentReportFile), "[HEADER]\r\n[DATA]\r\nL1{\\N}\r\n" + error + "\r\nL2{\\N}\r\n");
+  }
+}
+
+TEST(ReportLoader, AFifoOrFolderNamedAsTheReportIsRefusedAtOnce) {
+  LoaderFixture f;
+  kextest::Watchdog watchdog(60);
+  ASSERT_EQ(f.Load(f.Report("good.kex", kSimple)), ActivationOutcome::Loaded);
+  ASSERT_TRUE(kextest::MakeFifo(f.dir / "pipe.kex"));
+  ::mkdir((f.dir / "folder.kex").c_str(), 0700);
+  for (const char* name : {"pipe.kex", "folder.kex"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(f.Load(f.dir / name), ActivationOutcome::Refused);
+    EXPECT_EQ(f.ui.caption, "Sales");  // the report shown before stays
+  }
+  EXPECT_EQ(f.Load(f.dir / "pipe.kex"), ActivationOutcome::Refused);
+  EXPECT_NE(f.LastBox().find(f.dir / "pipe.kex: is not a regular file"), std::string::npos) << f.LastBox();
+}
+
+// A line far over the limit, in the report, in an include or inside a
+// zip-bombed pack, is read without being held: the report is refused as
+// too long a line and the peak memory stays far below the line's size.
+TEST(ReportLoader, HugeLinesAreRefusedWithoutBeingHeld) {
+  LoaderFixture f;
+  kextest::Watchdog watchdog(300);
+  constexpr int64_t kLine = int64_t(96) << 20;
+  ASSERT_EQ(f.Load(f.Report("good.kex", kSimple)), ActivationOutcome::Loaded);
+  kextest::WriteLongLine(f.dir / "settings.kex", "TITLE=", kLine, 'x', "\r\n[HEADER]\r\n[DATA]\r\nL1\r\n");
+  kextest::WriteLongLine(f.dir / "body.kex", "[HEADER]\r\n[DATA]\r\n", kLine, 'x', "\r\nL1\r\n");
+  kextest::WriteLongLine(f.dir / "line.txt", "", kLine, 'x', "");
+  f.Report("include.kex", "[HEADER]\r\n[DATA]\r\nL1\r\n{COPY=line.txt}\r\n");
+  // A pack whose only entry is that report: some 100 KB that unpack to 96 MB.
+  WriteFile(f.dir / "bomb.py",
+            "import zipfile,sys\n"
+            "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+            "w=z.open('bomb.kex','w',force_zip64=True)\n"
+            "w.write(b'[HEADER]\\r\\n[DATA]\\r\\n')\n"
+            "for i in range(96): w.write(b'x'*(1<<20))\n"
+            "w.write(b'\\r\\n');w.close();z.close()\n"
+            "b=bytearray(open(sys.argv[1],'rb').read()); b[0:2]=b'22'\n"
+            "open(sys.argv[1],'wb').write(bytes(b))\n");
+  ASSERT_EQ(std::system(("/usr/bin/python3 " + f.dir / "bomb.py" + " " + f.dir / "bomb.kpk").c_str()), 0);
+  ASSERT_LT(kextest::ReadFile(f.dir / "bomb.kpk").size(), 1u << 20);
+  for (const char* name : {"settings.kex", "body.kex", "include.kex", "bomb.kpk"}) {
+    SCOPED_TRACE(name);
+    kextest::PeakMemory peak;
+    EXPECT_EQ(f.Load(f.dir / name), ActivationOutcome::Refused);
+    EXPECT_EQ(f.LastBox().substr(0, 5), "<145>");
+    EXPECT_LT(peak.GrowthBytes(), int64_t(24) << 20);
+    EXPECT_EQ(f.ui.caption, "Sales");
+  }
 }

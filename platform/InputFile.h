@@ -1,0 +1,21 @@
+#pragma once
+// Opening files that come from outside (reports, includes, templates, data
+// files, settings, archives) for reading. Only a regular file is read: a
+// FIFO, device or folder named by a report would stall the load or never
+// end, so it is refused before a byte is read. The open itself never blocks.
+#include <cstdint>
+#include <string>
+
+namespace kex {
+
+// The one size cap of an input file, and of an entry unpacked from an
+// archive, in bytes.
+constexpr int64_t kMaxInputFileBytes = int64_t(512) << 20;  // 512 MiB
+
+// A descriptor open for reading on the regular file at `path` (taken as it
+// is written), or -1 with `error` naming the file and the cause. `size` gets
+// the file's size. A file larger than `maxBytes` is refused.
+int OpenInputFile(const std::string& path, int64_t* size = nullptr, std::string* error = nullptr,
+                  int64_t maxBytes = kMaxInputFileBytes);
+
+}  // namespace kex

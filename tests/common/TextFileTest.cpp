@@ -1,0 +1,104 @@
+#include "common/TextFile.h"
+
+#include <gtest/gtest.h>
+
+#include "support/HostileInput.h"
+#include "support/TestSupport.h"
+
+using namespace kex;
+using kextest::TempDir;
+
+namespace {
+struct ReadLine {
+  std::string text;
+  bool tooLong;
+  bool operator==(const ReadLine&) const = default;
+};
+
+std::vector<ReadLine> ReadAll(const std::string& path, size_t limit) {
+  std::vector<ReadLine> lines;
+  LineReader reader(path, limit);
+  std::string line;
+  while (reader.Next(line)) lines.push_back({line, reader.TooLong()});
+  EXPECT_FALSE(reader.Failed()) << reader.Error();
+  return lines;
+}
+}  // namespace
+
+TEST(LineReader, KeepsALineOnlyUpToItsLimit) {
+  TempDir dir;
+  const std::string a(9, 'a'), b(10, 'b'), c(11, 'c'), d(5000, 'd');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<ReadLine> expected;
+  } cases[] = {
+      {"ends", "x\ry\r\nz\n\nlast", {{"x", false}, {"y", false}, {"z", false}, {"", false}, {"last", false}}},
+      {"at the limit", b + "\r\n" + a + "\r\n", {{b, false}, {a, false}}},
+      {"one over", c + "\r\n" + a, {{c, true}, {a, false}}},
+      {"far over", d + "\r\n" + a + "\n", {{std::string(11, 'd'), true}, {a, false}}},
+      {"over at the end", a + "\r\n" + d, {{a, false}, {std::string(11, 'd'), true}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kextest::WriteFile(dir / "f.txt", c.bytes);
+    EXPECT_EQ(ReadAll(dir / "f.txt", 10), c.expected);
+  }
+}
+
+TEST(LineReader, LineEndsAcrossTheReadBlocksAndLongLines) {
+  TempDir dir;
+  // A CR LF split by the 64 KiB read block, and a line far over the limit
+  // spanning several blocks.
+  const std::string first(65535, 'f');
+  const std::string longLine(300000, 'L');
+  kextest::WriteFile(dir / "f.txt", first + "\r\nnext\r\n" + longLine + "\rafter");
+  const auto lines = ReadAll(dir / "f.txt", kMaxTextLineBytes);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], (ReadLine{first, false}));
+  EXPECT_EQ(lines[1], (ReadLine{"next", false}));
+  EXPECT_EQ(lines[2].text.size(), kMaxTextLineBytes + 1);
+  EXPECT_TRUE(lines[2].tooLong);
+  EXPECT_EQ(lines[3], (ReadLine{"after", false}));
+}
+
+TEST(LineReader, OnlyRegularFilesAreRead) {
+  TempDir dir;
+  kextest::Watchdog watchdog(20);  // an open that waits would end the test here
+  ASSERT_TRUE(kextest::MakeFifo(dir / "pipe"));
+  ::mkdir((dir / "folder").c_str(), 0700);
+  for (const std::string path : {dir / "pipe", dir / "folder", std::string("/dev/zero"), dir / "missing"}) {
+    SCOPED_TRACE(path);
+    LineReader reader(path);
+    EXPECT_FALSE(reader.IsOpen());
+    EXPECT_EQ(reader.Error().rfind(path + ": ", 0), 0u) << reader.Error();  // names the file and the cause
+    std::string bytes;
+    EXPECT_FALSE(ReadWholeFile(path, bytes));
+  }
+  LineReader pipe(dir / "pipe");
+  EXPECT_NE(pipe.Error().find("not a regular file"), std::string::npos);
+}
+
+TEST(LineReader, AHugeLineTakesNoMoreMemoryThanItsLimit) {
+  TempDir dir;
+  constexpr int64_t kLine = int64_t(96) << 20;
+  kextest::WriteLongLine(dir / "huge.txt", "", kLine, 'x', "\r\nafter\r\n");
+  kextest::PeakMemory peak;
+  LineReader reader(dir / "huge.txt", kMaxReportLineLength);
+  std::string line;
+  ASSERT_TRUE(reader.Next(line));
+  EXPECT_TRUE(reader.TooLong());
+  EXPECT_EQ(line.size(), kMaxReportLineLength + 1);
+  ASSERT_TRUE(reader.Next(line));
+  EXPECT_EQ(line, "after");
+  EXPECT_LT(peak.GrowthBytes(), int64_t(8) << 20);
+}
+
+TEST(ReadWholeFile, RefusesAFileOverItsCap) {
+  TempDir dir;
+  kextest::WriteFile(dir / "f.bin", std::string(100, 'b'));
+  std::string bytes;
+  EXPECT_FALSE(ReadWholeFile(dir / "f.bin", bytes, 99));
+  ASSERT_TRUE(ReadWholeFile(dir / "f.bin", bytes, 100));
+  EXPECT_EQ(bytes.size(), 100u);
+}
