@@ -24,16 +24,27 @@
 #include "output/dialogs/openurlfrm.h"
 #include "output/dialogs/printersetup.h"
 #include "platform/qt/Encoding.h"
+#include "common/Paths.h"
+#include "platform/MessageBoxes.h"
+#include "platform/net/Downloader.h"
 #include "viewer/DocumentEngine.h"
 #include "viewer/PagePicture.h"
+#include "viewer/PageView.h"
+#include "viewer/TemplateSave.h"
 #include "viewer/ToolbarLayout.h"
 #include "viewer/ViewerContext.h"
-#include "viewer/rpg_01.h"
+#include "viewer/WindowBars.h"
+#include "viewer/commands/ViewerCommandTarget.h"
 
 namespace kex {
 
 namespace {
 
+constexpr int kMessageTitle = 0;
+constexpr int kReportTitle = 140;
+constexpr int kNoTemplate = 340;
+constexpr int kTemplateNotSaved = 346;
+constexpr int kPrintFieldHasSeparator = 485;
 constexpr int kSaveAsTitle = 164;
 constexpr int kSaveAsFilter = 287;
 constexpr const char* kSaveAsSuffix = "kex";
@@ -56,7 +67,17 @@ struct SaveChoice {
   int FilterIndex = 1;
 };
 
-std::optional<SaveChoice> RunSaveChoice(QWidget* parent, const SaveDialogRequest& request) {
+// The save dialog with the language's title and filter, opening in the
+// folder last used; the modal guard held while it is open.
+std::optional<SaveChoice> AskSavePath(QWidget* parent, ViewerContext& ctx, int title, int filter,
+                                      const std::string& fileName, const std::string& suffix) {
+  SaveDialogRequest request;
+  request.Title = ctx.language(title);
+  request.Filter = ctx.language(filter);
+  request.FileName = fileName;
+  request.DefaultSuffix = suffix;
+  request.Folder = ctx.LastFolder;
+  ModalDialogGuard guard(ctx.flags);
   std::unique_ptr<QFileDialog> dialog = MakeSaveDialog(parent, request);
   if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
   SaveChoice choice;
@@ -84,19 +105,16 @@ T* PartOf(T* part) {
 // the output paths use them.
 class OutputActions::WindowUi : public OutputUi, public ProgressSink {
  public:
-  WindowUi(rpg_01& window, BusyPointer& busy) : w_(window), busy_(busy) {}
+  WindowUi(WindowBars& bars, PageView& view, BusyPointer& busy) : bars_(bars), view_(view), busy_(busy) {}
 
   ProgressSink* Progress() override { return this; }
-  std::string StatusText() override { return ToCp1252(w_.StatusPanel1->text()); }
-  void SetStatusText(const std::string& text) override {
-    w_.StatusPanel1->setText(FromCp1252(text));
-    w_.StatusPanel1->repaint();
-  }
+  std::string StatusText() override { return ToCp1252(bars_.StatusPanel1->text()); }
+  void SetStatusText(const std::string& text) override { bars_.SetStatus(text); }
   void ProcessPendingEvents() override { QCoreApplication::processEvents(); }
   void SetBusy(bool busy) override { busy_.SetBusy(busy); }
 
   bool SavePagePicture(const std::string& path, std::string& error) override {
-    const QImage& image = w_.p1->Image();
+    const QImage& image = view_.p1->Image();
     if (image.isNull()) {
       error = "no page is shown";
       return false;
@@ -112,58 +130,62 @@ class OutputActions::WindowUi : public OutputUi, public ProgressSink {
 
   void Start(const std::string& caption, int64_t maximum) override {
     maximum_ = maximum > 0 ? maximum : 1;
-    w_.Progressbar1->setRange(0, kProgressSteps);
-    w_.Progressbar1->setValue(0);
-    w_.Progressbar1->setFormat(caption.empty() ? QString("%p%") : FromCp1252(caption));
-    w_.Progressbar1->show();
+    QProgressBar* bar = bars_.Progressbar1;
+    bar->setRange(0, kProgressSteps);
+    bar->setValue(0);
+    bar->setFormat(caption.empty() ? QString("%p%") : FromCp1252(caption));
+    bar->show();
   }
   void Advance(int64_t value) override {
-    w_.Progressbar1->setValue(
+    bars_.Progressbar1->setValue(
         static_cast<int>(std::clamp<int64_t>(value, 0, maximum_) * kProgressSteps / maximum_));
   }
-  void Finish() override { w_.Progressbar1->hide(); }
+  void Finish() override { bars_.Progressbar1->hide(); }
 
  private:
-  rpg_01& w_;
+  WindowBars& bars_;
+  PageView& view_;
   BusyPointer& busy_;
   int64_t maximum_ = 1;
 };
 
-// The marks through the window's own routine: the copy is written only
-// when marks changed; otherwise the report file already holds them.
+// The marks through the command target's own routine: the copy is written
+// only when marks changed; otherwise the report file already holds them.
 class OutputActions::WindowAnnotations : public AnnotatedReportWriter {
  public:
-  explicit WindowAnnotations(rpg_01& window) : w_(window) {}
-  bool AnnotationsChanged() const override { return w_.AnnotationsChanged(); }
+  explicit WindowAnnotations(ViewerCommandTarget& target) : target_(target) {}
+  bool AnnotationsChanged() const override { return target_.AnnotationsChanged(); }
   std::string WriteAnnotatedCopy(const std::string& currentReportFile) override {
-    if (!w_.AnnotationsChanged()) return currentReportFile;
-    return w_.WriteAnnotatedReport(currentReportFile, "", false) ? AnnotatedCopyName(currentReportFile)
-                                                                  : std::string();
+    if (!target_.AnnotationsChanged()) return currentReportFile;
+    return target_.WriteAnnotatedReport(currentReportFile, "", false) ? AnnotatedCopyName(currentReportFile)
+                                                                       : std::string();
   }
 
  private:
-  rpg_01& w_;
+  ViewerCommandTarget& target_;
 };
 
-OutputActions::OutputActions(rpg_01& window, ReportEngine& engine, ViewerContext& context,
-                             MessageBoxes& boxes, BusyPointer& busy)
-    : window_(window),
-      engine_(engine),
+OutputActions::OutputActions(const WindowServices& services, WindowBars& bars, PageView& view,
+                             ViewerCommandTarget& target)
+    : services_(services),
+      bars_(bars),
+      target_(target),
+      engine_(services.engine),
       session_(nullptr),
       loader_(nullptr),
-      ctx_(context),
-      boxes_(boxes),
-      ui_(std::make_unique<WindowUi>(window, busy)),
-      windowAnnotations_(std::make_unique<WindowAnnotations>(window)) {
-  if (auto* document = dynamic_cast<DocumentEngine*>(&engine)) {
+      ctx_(services.ctx),
+      boxes_(services.boxes),
+      ui_(std::make_unique<WindowUi>(bars, view, services.busy)),
+      windowAnnotations_(std::make_unique<WindowAnnotations>(target)) {
+  if (auto* document = dynamic_cast<DocumentEngine*>(&engine_)) {
     session_ = PartOf(document->Session());
     loader_ = PartOf(document->Loader());
     // The loader shows the PDF button at every load when the converter is there.
     loader_->PdfConverterFound = PdfConverterFound();
   }
-  if (window_.reportlabel) window_.reportlabel->installEventFilter(this);
+  if (bars_.reportlabel) bars_.reportlabel->installEventFilter(this);
   for (int p = 1; p <= kToolbar5Buttons; ++p) {
-    const ToolbarSlot& button = window_.Toolbar5Button(p);
+    const ToolbarSlot& button = bars_.Toolbar5Button(p);
     if (button.Key == kColourComposerKey && button.Action)
       connect(button.Action, &QAction::triggered, this, [this] { ColourComposer(); });
   }
@@ -182,7 +204,7 @@ std::unique_ptr<OutputContext> OutputActions::Context() {
 }
 
 bool OutputActions::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == window_.reportlabel && event->type() == QEvent::MouseButtonRelease &&
+  if (watched == bars_.reportlabel && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     ShowHistory();
     return true;
@@ -196,45 +218,71 @@ void OutputActions::PrintDialog(PrintOptions& options) {
   if (!ctx) return;
   ModalDialogGuard guard(ctx_.flags);
   PrintDialogInputs inputs{*ctx, CurrentPrinter, Printers};
-  ShowPrintDialog(&window_, inputs, options);
+  ShowPrintDialog(&services_.window, inputs, options);
+}
+
+void OutputActions::QuickPrint(const PrintOptions& print) {
+  if (ctx_.CurrentReportFile == kNoReportFile || !engine_.HasReport()) return;
+  const QString kept = bars_.StatusPanel1->text();
+  const std::string base = PrintBaseFolder(engine_.ReportAddress(), WorkSubfolder(ctx_.folders, "Cache"));
+  PrintOptions options = print;
+  options.PrinterName.clear();
+  options.PageRange = WholeDocumentRange(target_.PageCount());
+  options.Collate = options.EvenPages = options.OddPages = 1;
+  options.PrintSection.clear();
+  std::string bad;
+  auto arguments = ExpertModeArguments(ctx_.CurrentReportFile, options, base, &bad);
+  if (!arguments) {
+    boxes_.Show(ctx_.language(kPrintFieldHasSeparator) + "\n" + bad, ctx_.language(kReportTitle),
+                BoxIcon::Exclamation, BoxButtons::Ok);
+  } else {
+    StartPrintProgram(*arguments, ctx_.folders.ProgramFolder, boxes_, ctx_.language);
+  }
+  bars_.StatusPanel1->setText(kept);
+}
+
+void OutputActions::SaveTemplate() {
+  const std::string templateFile = engine_.WindowSettings().TemplateFile;
+  if (templateFile.empty()) {
+    boxes_.Show(ctx_.language(kNoTemplate), ctx_.language(kMessageTitle), BoxIcon::Critical, BoxButtons::Ok);
+    return;
+  }
+  std::string path = templateFile;
+  std::string error;
+  if (ClassifyAddress(path) != kLocalAddress ||
+      !SaveTemplateInPlace(path, [this](const std::string& name) { return engine_.ColumnValue(name); }, &error)) {
+    boxes_.Show(ctx_.language(kTemplateNotSaved) + (error.empty() ? "" : "\n" + error),
+                ctx_.language(kMessageTitle), BoxIcon::Critical, BoxButtons::Ok);
+  }
 }
 
 OutputStatus OutputActions::Export() {
   auto ctx = Context();
   if (!ctx) return OutputStatus::NothingLoaded;
   ModalDialogGuard guard(ctx_.flags);
-  return ExportReport(&window_, *ctx, state_, ctx_.files.settings.CsvDelimiter);
+  return ExportReport(&services_.window, *ctx, state_, ctx_.files.settings.CsvDelimiter);
 }
 
 OutputStatus OutputActions::ExportPdf() {
   auto ctx = Context();
   if (!ctx) return OutputStatus::NothingLoaded;
   ModalDialogGuard guard(ctx_.flags);
-  return ExportToPdf(&window_, *ctx, state_);
+  return ExportToPdf(&services_.window, *ctx, state_);
 }
 
 OutputStatus OutputActions::ExportSpreadsheet() {
   auto ctx = Context();
   if (!ctx) return OutputStatus::NothingLoaded;
   ModalDialogGuard guard(ctx_.flags);
-  return ExportToSpreadsheet(&window_, *ctx, state_);
+  return ExportToSpreadsheet(&services_.window, *ctx, state_);
 }
 
 OutputStatus OutputActions::SaveAs() {
   auto ctx = Context();
   if (!ctx) return OutputStatus::NothingLoaded;
   if (!MaySave(*ctx)) return OutputStatus::NotAllowed;
-  SaveDialogRequest request;
-  request.Title = ctx_.language(kSaveAsTitle);
-  request.Filter = ctx_.language(kSaveAsFilter);
-  request.FileName = kSaveDialogDefaultName;
-  request.DefaultSuffix = kSaveAsSuffix;
-  request.Folder = ctx_.LastFolder;
-  std::optional<SaveChoice> choice;
-  {
-    ModalDialogGuard guard(ctx_.flags);
-    choice = RunSaveChoice(&window_, request);
-  }
+  const std::optional<SaveChoice> choice =
+      AskSavePath(&services_.window, ctx_, kSaveAsTitle, kSaveAsFilter, kSaveDialogDefaultName, kSaveAsSuffix);
   if (!choice) return OutputStatus::Declined;
   const int index = choice->FilterIndex;
   const SaveKind kind = index == 2 ? SaveKind::PlainCopy : index == 3 ? SaveKind::Picture : SaveKind::Pack;
@@ -244,17 +292,9 @@ OutputStatus OutputActions::SaveAs() {
 void OutputActions::SaveTemplateCopy() {
   auto ctx = Context();
   if (!ctx) return;
-  SaveDialogRequest request;
-  request.Title = ctx_.language(kTextSaveTemplateTitle);
-  request.Filter = ctx_.language(kTextSaveTemplateFilter);
-  request.FileName = kTemplateSaveProposal;
-  request.DefaultSuffix = kTemplateSaveExtension;
-  request.Folder = ctx_.LastFolder;
-  std::optional<SaveChoice> choice;
-  {
-    ModalDialogGuard guard(ctx_.flags);
-    choice = RunSaveChoice(&window_, request);
-  }
+  const std::optional<SaveChoice> choice = AskSavePath(&services_.window, ctx_, kTextSaveTemplateTitle,
+                                                       kTextSaveTemplateFilter, kTemplateSaveProposal,
+                                                       kTemplateSaveExtension);
   if (!choice) return;
   InterpreterContext& interp = session_->Interp;
   SaveTemplateAs(loader_->CurrentTemplateFile, choice->Path, interp.Variables, interp.ErrorBoxes(),
@@ -269,7 +309,7 @@ OutputStatus OutputActions::SendByMail(const std::string& recipients) {
   options.MailAsPdf = loader_->MailAsPdf;
   options.MessageText = ctx_.files.settings.MailMessageText;
   options.MessageTextPdf = ctx_.files.settings.MailMessageTextPdf;
-  options.Subject = window_.WindowCaption();
+  options.Subject = target_.WindowCaption();
   options.MailProgram = MailProgram;
   return SendReportByMail(*ctx, state_, recipients, options);
 }
@@ -285,23 +325,24 @@ void OutputActions::ChooseMailAsPdf(bool pdf) {
 
 bool OutputActions::ShowHistory() {
   ModalDialogGuard guard(ctx_.flags);
-  return ShowHistoryDialog(&window_, ctx_.language, boxes_, ctx_.folders.DataFolder, window_.comboaddress);
+  return ShowHistoryDialog(&services_.window, ctx_.language, boxes_, ctx_.folders.DataFolder, bars_.comboaddress);
 }
 
 void OutputActions::OpenAddress() {
   std::optional<std::string> address;
   {
     ModalDialogGuard guard(ctx_.flags);
-    address = ShowOpenAddressDialog(&window_, ctx_.language);
+    address = ShowOpenAddressDialog(&services_.window, ctx_.language);
   }
   if (!address) return;
-  window_.comboaddress->setEditText(FromCp1252(*address));
-  window_.comboaddress_KeyPress();
+  // Opened as if typed into the address bar.
+  bars_.comboaddress->setEditText(FromCp1252(*address));
+  if (bars_.OnAddressEntered) bars_.OnAddressEntered();
 }
 
 void OutputActions::ColourComposer() {
   ModalDialogGuard guard(ctx_.flags);
-  ShowColourComposer(&window_, ctx_.language);
+  ShowColourComposer(&services_.window, ctx_.language);
 }
 
 }  // namespace kex

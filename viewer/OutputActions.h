@@ -1,10 +1,12 @@
 #pragma once
-// The main window's ways out for a report: the print dialog, the exports,
-// saving under another name, mail, and the small dialogs of the address bar
-// and the tools (address history, open address, colour composer). The
-// window owns one; each action builds the output context afresh from the
-// report engine, so it always sees the report shown. With an engine that
-// keeps no document (a stand-in in tests) every action does nothing.
+// The main window's ways out for a report: the print dialog, the quick
+// print, the exports, saving under another name, writing the columns back
+// into the template, mail, and the small dialogs of the address bar and the
+// tools (address history, open address, colour composer). The window owns
+// one; each action builds the output context afresh from the report
+// engine, so it always sees the report shown. With an engine that keeps no
+// document (a stand-in in tests) every action does nothing. Of the window
+// it knows its bars, its page view and what the viewer commands see of it.
 //
 // The picture before the address box opens the history and the annotation
 // toolbar's colours button the colour composer: this object listens for
@@ -16,29 +18,33 @@
 #include "output/Exports.h"
 #include "output/MailMessage.h"
 #include "output/OutputContext.h"
+#include "viewer/WindowServices.h"
 #include "viewer/commands/PrintSetup.h"
 
 namespace kex {
 
-class BusyPointer;
+class PageView;
+class PrinterCatalog;
 class ReportLoader;
 class ReportSession;
-class MessageBoxes;
-class PrinterCatalog;
-class ReportEngine;
-class rpg_01;
-struct ViewerContext;
+class ViewerCommandTarget;
+class WindowBars;
 
 class OutputActions : public QObject {
  public:
-  OutputActions(rpg_01& window, ReportEngine& engine, ViewerContext& context, MessageBoxes& boxes,
-                BusyPointer& busy);
+  OutputActions(const WindowServices& services, WindowBars& bars, PageView& view, ViewerCommandTarget& target);
   ~OutputActions() override;
 
   // The print-setup command's dialog: fills `options`, PrintConfirmed 1
   // when the user chose an installed printer. A remote printer's job is
   // queued by the dialog itself.
   void PrintDialog(PrintOptions& options);
+
+  // The whole report printed once on the default printer, without a dialog,
+  // with the copies and options of `print`.
+  void QuickPrint(const PrintOptions& print);
+  // The column positions written back into the report's template.
+  void SaveTemplate();
 
   // The export dialog (CSV button, export menu entry), the PDF button and
   // the spreadsheet button. Each refuses by itself when the report forbids
@@ -79,8 +85,8 @@ class OutputActions : public QObject {
   std::string CurrentPrinter;
   // The installed printers the print dialog offers; null: the system's.
   const PrinterCatalog* Printers = nullptr;
-  // The writer of the report with its marks; null: through the window's
-  // own annotated-copy routine.
+  // The writer of the report with its marks; null: through the command
+  // target's annotated-copy routine.
   AnnotatedReportWriter* Annotations = nullptr;
   // The program a mail is handed to.
   std::string MailProgram = kDesktopMailProgram;
@@ -95,7 +101,9 @@ class OutputActions : public QObject {
   // The context of the report shown; nothing when no report is loaded.
   std::unique_ptr<OutputContext> Context();
 
-  rpg_01& window_;
+  const WindowServices services_;
+  WindowBars& bars_;
+  ViewerCommandTarget& target_;
   ReportEngine& engine_;
   ReportSession* session_;
   ReportLoader* loader_;

@@ -20,7 +20,7 @@
 #include "viewer/PagePicture.h"
 #include "viewer/ReportCommands.h"
 #include "viewer/ReportEngine.h"
-#include "viewer/Startup.h"
+#include "viewer/HelpAndExit.h"
 #include "viewer/ViewerContext.h"
 #include "viewer/WindowBars.h"
 #include "viewer/Zoom.h"

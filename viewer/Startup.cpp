@@ -17,9 +17,6 @@
 namespace kex {
 namespace {
 constexpr const char* kStartupBoxTitle = "kex";
-constexpr int kWebSiteText = 281;
-constexpr int kNotesNotWritten = 461;
-constexpr int kViewerBoxTitle = 140;
 }  // namespace
 
 int ExitCodeOf(StartupResult result) {
@@ -106,28 +103,6 @@ void FinishStartup(ViewerContext& ctx, rpg_01& window, BusyPointer& busy) {
   ApplyStartupSwitches(ctx.files.commandLine.SwitchWord, ctx.files.settings.DefaultArguments,
                        ctx.options, ctx.bars, &window);
   SetBusyPointer(0, busy);
-}
-
-void RunExitRoutine(ViewerContext& ctx, MessageBoxes& boxes) {
-  if (ctx.exitDone) return;
-  ctx.exitDone = true;
-  std::string error;
-  if (!WriteYellowNoteDefaults(ctx.folders.DataFolder, ctx.files.notes, &error))
-    boxes.Show(ctx.language(kNotesNotWritten) + " " + error, ctx.language(kViewerBoxTitle),
-               BoxIcon::Exclamation, BoxButtons::Ok);
-  ctx.CurrentReportFile.clear();
-  CleanUpOnExit(ctx.folders, ctx.instanceLock);
-}
-
-void OpenHelpFile(const ViewerContext& ctx) {
-  if (FileExists(ctx.HelpFile) == 1) OpenWithDesktop(ctx.HelpFile);
-}
-
-void OpenWebSite(const ViewerContext& ctx) {
-  // Only a web address is handed to the desktop: the text comes from a file.
-  std::string site = TrimBlanks(ctx.language(kWebSiteText));
-  if (StartsWithNoCase(site, "https://") || StartsWithNoCase(site, "http://"))
-    OpenWithDesktop(site);
 }
 
 }  // namespace kex

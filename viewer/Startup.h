@@ -1,8 +1,9 @@
 #pragma once
-// Program start of the viewer, from the folders to the shown main window,
-// and the one exit routine every way out of the viewer runs.
+// Program start of the viewer, from the folders to the shown main window.
 #include <string>
 #include <vector>
+
+#include "viewer/HelpAndExit.h"
 
 namespace kex {
 
@@ -40,14 +41,5 @@ StartupResult PrepareStartup(ViewerContext& context, const StartupServices& serv
 // heights, the first report, the option switches and the window state.
 // Does not show the window.
 void FinishStartup(ViewerContext& context, rpg_01& window, BusyPointer& busy);
-
-// The exit routine: rewrites COMMENTS.INI and empties the work folder unless
-// another viewer uses it. Runs once; later calls do nothing.
-void RunExitRoutine(ViewerContext& context, MessageBoxes& boxes);
-
-// The help page: opened with the desktop's handler when it is there.
-void OpenHelpFile(const ViewerContext& context);
-// The product's web site (language text 281), when it is a web address.
-void OpenWebSite(const ViewerContext& context);
 
 }  // namespace kex

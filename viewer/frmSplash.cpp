@@ -13,12 +13,12 @@
 #include <QScreen>
 
 #include "common/SideFiles.h"
+#include "output/dialogs/DialogSupport.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Processes.h"
 #include "platform/qt/Encoding.h"
-#include "viewer/Startup.h"
+#include "viewer/HelpAndExit.h"
 #include "viewer/ViewerContext.h"
-#include "viewer/WindowLayout.h"
 
 namespace kex {
 namespace {
@@ -32,16 +32,8 @@ constexpr int kAboutNotice = 284;
 constexpr int kProgramNotInstalled = 460;
 constexpr int kViewerBoxTitle = 140;
 
-int Px(double twips) { return static_cast<int>(twips / kTwipsPerPixel + 0.5); }
-
-QRect TwipRect(double left, double top, double width, double height) {
+QRect TwipRect(int left, int top, int width, int height) {
   return QRect(Px(left), Px(top), Px(width), Px(height));
-}
-
-QFont FormFont() {
-  QFont font("Tahoma");
-  font.setPointSizeF(8.25);
-  return font;
 }
 
 bool IsRegularExecutable(const std::string& path) {
@@ -81,7 +73,7 @@ frmSplash::frmSplash(ViewerContext& context, MessageBoxes& boxes, QWidget* paren
   setObjectName("frmSplash");
   setModal(true);
   setFixedSize(Px(6825), Px(5760));
-  setFont(FormFont());
+  setFont(DialogFont());
 
   pictureKEXBR = new QLabel(this);
   pictureKEXBR->setObjectName("pictureKEXBR");
@@ -109,7 +101,7 @@ frmSplash::frmSplash(ViewerContext& context, MessageBoxes& boxes, QWidget* paren
   Frame1->setGeometry(TwipRect(60, 2100, 5175, 1815));
   Frame1->installEventFilter(this);
 
-  auto button = [&](const char* name, double top) {
+  auto button = [&](const char* name, int top) {
     auto* b = new QPushButton(this);
     b->setObjectName(name);
     b->setGeometry(TwipRect(5340, top, 1455, 315));

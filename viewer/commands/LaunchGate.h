@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "viewer/commands/ViewerCommandTarget.h"
+#include "viewer/commands/CommandOrigin.h"
 
 namespace kex {
 

@@ -1,0 +1,163 @@
+#include "viewer/LoadingDisplay.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QToolBar>
+#include <algorithm>
+
+#include "platform/MessageBoxes.h"
+#include "platform/net/Downloader.h"
+#include "platform/qt/Encoding.h"
+#include "viewer/PageView.h"
+#include "viewer/ReportCommands.h"
+#include "viewer/ViewerContext.h"
+#include "viewer/ViewerOptionEffects.h"
+#include "viewer/WindowBars.h"
+#include "viewer/Zoom.h"
+
+namespace kex {
+namespace {
+constexpr int kReportTitle = 140;
+constexpr int kPageLimitReached = 487;
+// The annotation toolbar's edit button names the template with the report editor.
+constexpr const char* kReportEditorWord = "KexEdit ";
+// The main toolbar's PDF button and the two buttons of the reload.
+constexpr int kPdfButtonPosition = 24;
+constexpr std::initializer_list<int> kReloadButtonPositions = {26, 27};
+// Progress is shown in steps of a thousandth.
+constexpr int kProgressSteps = 1000;
+}  // namespace
+
+LoadingDisplay::LoadingDisplay(const WindowServices& services, WindowBars& bars, PageView& view,
+                               ReportCommands& commands)
+    : services_(services), bars_(bars), view_(view), commands_(commands), step_(-kProgressSteps) {}
+
+void LoadingDisplay::ReleaseFreezeButtons() { bars_.ReleaseFreezeButtons(); }
+
+void LoadingDisplay::ApplyViewerOptions() {
+  if (OnApplyViewerOptions) OnApplyViewerOptions();
+}
+
+void LoadingDisplay::ShowZoom(double zoomFactor) {
+  services_.ctx.ZoomFactor = NearestZoomStep(zoomFactor);
+  bars_.FillZoomBox(services_.ctx.ZoomFactor);
+}
+
+void LoadingDisplay::SetPdfButtonVisible(bool visible) {
+  if (QAction* a = bars_.Toolbar1Button(kPdfButtonPosition).Action) a->setVisible(visible);
+}
+
+void LoadingDisplay::Repaint() { services_.window.repaint(); }
+
+void LoadingDisplay::SetAddressText(const std::string& address) {
+  // Credentials inside an address are never shown.
+  bars_.comboaddress->setEditText(FromCp1252(RedactAddress(address)));
+}
+
+void LoadingDisplay::SetEditMenu(const std::string& reportAddress, const std::string& templateFile) {
+  const ToolbarSlot& edit = bars_.Toolbar5Button(kEditButtonPosition);
+  if (QAction* e = edit.Entry(1)) e->setText(FromCp1252(RedactAddress(reportAddress)));
+  if (QAction* e = edit.Entry(2)) e->setText(FromCp1252(templateFile));
+  if (QAction* e = edit.Entry(3); e && !templateFile.empty()) e->setText(FromCp1252(kReportEditorWord + templateFile));
+}
+
+void LoadingDisplay::SetTemplateSaveEnabled(bool enabled) {
+  const ToolbarSlot& save = bars_.Toolbar1Button(kSaveButtonPosition);
+  for (int entry : {2, 3})
+    if (QAction* e = save.Entry(entry)) e->setEnabled(enabled);
+}
+
+void LoadingDisplay::ShowTemplateBar(const std::vector<std::string>& titles, const std::string& shown) {
+  QComboBox* combo = bars_.Combotemplate;
+  {
+    QSignalBlocker quiet(combo);
+    combo->clear();
+    for (const std::string& title : titles) combo->addItem(FromCp1252(title));
+    combo->setEditText(FromCp1252(shown));
+    combo->setCurrentIndex(combo->findText(FromCp1252(shown)));
+  }
+  combo->show();
+  commands_.FromReport("ZULCMDTEMPLATEBAR=1");
+}
+
+void LoadingDisplay::HideTemplateBar() { commands_.FromReport("ZULCMDTEMPLATEBAR=0"); }
+
+void LoadingDisplay::ShowStartPanel(bool visible) {
+  if (visible) view_.ShowStartPanel();
+  else view_.HideStartPanel();
+}
+
+void LoadingDisplay::SetStatusText(const std::string& text) { bars_.SetStatus(text); }
+void LoadingDisplay::SetCaption(const std::string& caption) { services_.window.setWindowTitle(FromCp1252(caption)); }
+
+void LoadingDisplay::SetAutoSaveAllowed(bool allowed) {
+  if (QAction* a = bars_.Toolbar5Button(kAutoSavePosition).Action) a->setEnabled(allowed);
+}
+
+void LoadingDisplay::SetReloadButtonsVisible(bool visible) {
+  for (int p : kReloadButtonPositions)
+    if (QAction* a = bars_.Toolbar1Button(p).Action) a->setVisible(visible);
+}
+
+void LoadingDisplay::SetFreezeButtons(bool rows, bool columns) { bars_.SetFreezeButtons(rows, columns); }
+
+void LoadingDisplay::EnableReportButtons() {
+  if (OnEnableReportButtons) OnEnableReportButtons();
+}
+
+ProgressSink* LoadingDisplay::Progress() { return this; }
+
+// --- the page loops -------------------------------------------------------------
+
+void LoadingDisplay::SetPageStatus(const std::string& text) { bars_.SetPageStatus(text); }
+void LoadingDisplay::RunViewerCommand(const std::string& command) { commands_.FromReport(command); }
+
+void LoadingDisplay::PageLimitReached(int32_t maxPages) {
+  const LanguageTable& language = services_.ctx.language;
+  services_.boxes.Show(language(kPageLimitReached) + " " + std::to_string(maxPages), language(kReportTitle),
+                       BoxIcon::Information, BoxButtons::Ok);
+}
+
+// --- the section bar --------------------------------------------------------------
+
+void LoadingDisplay::ClearList() { bars_.Combosection->clear(); }
+void LoadingDisplay::AddItem(const std::string& name) { bars_.Combosection->addItem(FromCp1252(name)); }
+
+void LoadingDisplay::SetText(const std::string& name) {
+  QComboBox* combo = bars_.Combosection;
+  QSignalBlocker quiet(combo);
+  combo->setCurrentIndex(
+      name.empty() ? -1 : combo->findText(FromCp1252(name), Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+void LoadingDisplay::Hide() { bars_.Toolbar3->hide(); }
+
+// --- the progress bar over the status bar while the report is read ------------------
+
+void LoadingDisplay::Start(const std::string& caption, int64_t maximum) {
+  maximum_ = maximum > 0 ? maximum : 1;
+  step_ = -kProgressSteps;
+  QProgressBar* bar = bars_.Progressbar1;
+  bar->setRange(0, kProgressSteps);
+  bar->setValue(0);
+  if (!caption.empty()) bar->setFormat(FromCp1252(caption));
+  const ViewerContext& ctx = services_.ctx;
+  bar->setVisible(ctx.CurrentReportFile != kNoReportFile && ctx.options.NoStatusBar != 1);
+}
+
+void LoadingDisplay::Advance(int64_t value) {
+  int step = static_cast<int>(std::clamp<int64_t>(value, 0, maximum_) * kProgressSteps / maximum_);
+  // A repaint for every tenth of a hundred: the load does not yield.
+  if (step / 10 == step_ / 10) return;
+  step_ = step;
+  QProgressBar* bar = bars_.Progressbar1;
+  bar->setValue(step);
+  if (bar->isVisible()) bar->repaint();
+}
+
+void LoadingDisplay::Finish() { bars_.Progressbar1->hide(); }
+
+}  // namespace kex

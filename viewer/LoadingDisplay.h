@@ -1,0 +1,75 @@
+#pragma once
+// What loading and the page loops tell the main window, passed on by the
+// report engine: captions and status texts, the address, section and
+// template bars, the buttons a report shows or presses, the start panel,
+// the report's own viewer commands (queued while the engine works), and the
+// progress bar while the report is read.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "document/LineStore.h"
+#include "document/ReportLoader.h"
+#include "viewer/WindowServices.h"
+
+namespace kex {
+
+class PageView;
+class ReportCommands;
+class WindowBars;
+
+class LoadingDisplay : public LoaderUi, public ProgressSink {
+ public:
+  LoadingDisplay(const WindowServices& services, WindowBars& bars, PageView& view, ReportCommands& commands);
+
+  // The window's own: the options applied, the buttons a report enables.
+  std::function<void()> OnApplyViewerOptions;
+  std::function<void()> OnEnableReportButtons;
+
+  // LoaderUi
+  void ReleaseFreezeButtons() override;
+  void ApplyViewerOptions() override;
+  void ShowZoom(double zoomFactor) override;
+  void SetPdfButtonVisible(bool visible) override;
+  void Repaint() override;
+  void SetAddressText(const std::string& address) override;
+  void SetEditMenu(const std::string& reportAddress, const std::string& templateFile) override;
+  void SetTemplateSaveEnabled(bool enabled) override;
+  void ShowTemplateBar(const std::vector<std::string>& titles, const std::string& shown) override;
+  void HideTemplateBar() override;
+  void ShowStartPanel(bool visible) override;
+  void SetStatusText(const std::string& text) override;
+  void SetCaption(const std::string& caption) override;
+  void SetAutoSaveAllowed(bool allowed) override;
+  void SetReloadButtonsVisible(bool visible) override;
+  void SetFreezeButtons(bool rows, bool columns) override;
+  void EnableReportButtons() override;
+  ProgressSink* Progress() override;
+
+  // ReportUi
+  void SetPageStatus(const std::string& text) override;
+  void RunViewerCommand(const std::string& command) override;
+  void PageLimitReached(int32_t maxPages) override;
+
+  // SectionBar
+  void ClearList() override;
+  void AddItem(const std::string& name) override;
+  void SetText(const std::string& name) override;
+  void Hide() override;
+
+  // ProgressSink
+  void Start(const std::string& caption, int64_t maximum) override;
+  void Advance(int64_t value) override;
+  void Finish() override;
+
+ private:
+  const WindowServices services_;
+  WindowBars& bars_;
+  PageView& view_;
+  ReportCommands& commands_;
+  int64_t maximum_ = 1;
+  int step_;
+};
+
+}  // namespace kex
