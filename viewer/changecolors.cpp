@@ -5,19 +5,17 @@
 
 #include "annot/AnnotationTable.h"
 #include "common/LanguageTable.h"
+#include "output/dialogs/DialogSupport.h"
 #include "platform/qt/Encoding.h"
 #include "viewer/CanvasWidgets.h"
-#include "viewer/WindowLayout.h"
 
 namespace kex {
 namespace {
-int Px(double twips) { return static_cast<int>(twips / kTwipsPerPixel + 0.5); }
-
 constexpr int kCaptionText = 468;  // "Select color"
 constexpr int kCloseText = 105;
-constexpr double kSwatchTops[] = {60, 360, 660, 960, 1260};
-constexpr double kCloseTop = 1560;
-constexpr double kCloseHeight = 315;
+constexpr int kSwatchTops[] = {60, 360, 660, 960, 1260};
+constexpr int kCloseTop = 1560;
+constexpr int kCloseHeight = 315;
 }  // namespace
 
 SwatchLabel::SwatchLabel(QWidget* parent) : QLabel(parent) {
@@ -61,9 +59,7 @@ changecolors::changecolors(const LanguageTable& language, int framed, QWidget* p
   Command1 = new QPushButton(FromCp1252(language(kCloseText)), this);
   Command1->setObjectName("Command1");
   Command1->setGeometry(Px(120), Px(kCloseTop), Px(1155), Px(kCloseHeight));
-  QFont tahoma("Tahoma");
-  tahoma.setPointSizeF(8.25);
-  Command1->setFont(tahoma);
+  Command1->setFont(DialogFont());
   connect(Command1, &QPushButton::clicked, this, [this] { reject(); });
   FrameSwatch(framed);
 }

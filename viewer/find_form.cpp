@@ -7,21 +7,11 @@
 #include <QPushButton>
 
 #include "common/LanguageTable.h"
+#include "output/dialogs/DialogSupport.h"
 #include "platform/qt/Encoding.h"
 #include "viewer/ViewerContext.h"
-#include "viewer/WindowLayout.h"
 
 namespace kex {
-namespace {
-int Px(double twips) { return static_cast<int>(twips / kTwipsPerPixel + 0.5); }
-
-QFont DialogFont() {
-  QFont font("Tahoma");
-  font.setPointSizeF(8.25);
-  return font;
-}
-}  // namespace
-
 find_form::find_form(const LanguageTable& language, SearchDialogState& search, ViewerFlags& flags,
                      QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),

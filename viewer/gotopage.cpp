@@ -6,22 +6,12 @@
 #include <QLineEdit>
 
 #include "common/LanguageTable.h"
+#include "output/dialogs/DialogSupport.h"
 #include "platform/qt/Encoding.h"
 #include "viewer/PageNavigation.h"
 #include "viewer/ViewerContext.h"
-#include "viewer/WindowLayout.h"
 
 namespace kex {
-namespace {
-int Px(double twips) { return static_cast<int>(twips / kTwipsPerPixel + 0.5); }
-
-QFont DialogFont() {
-  QFont font("Tahoma");
-  font.setPointSizeF(8.25);
-  return font;
-}
-}  // namespace
-
 gotopage::gotopage(const LanguageTable& language, ViewerFlags& flags, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       language_(language),
