@@ -74,9 +74,7 @@ rpg_01::rpg_01(ViewerContext& context, ReportEngine& engine, MessageBoxes& boxes
           services_, CanvasParts{*bars_, *view_, *frozen_, commands_, *page_, *notes_, *columns_, *programs_})),
       turns_(std::make_unique<PageTurns>(services_, *bars_, *view_, commands_)),
       loading_(std::make_unique<LoadingDisplay>(services_, *bars_, *view_, commands_)),
-      output_(std::make_unique<OutputActions>(services_, *bars_, *view_, *this)),
-      FrozenRows(view_->FrozenRows),
-      FrozenColumns(view_->FrozenColumns) {
+      output_(std::make_unique<OutputActions>(services_, *bars_, *view_, *this)) {
   setObjectName("rpg_01");
   // Fitting to the paper is the user's setting, kept across reports.
   auto fit = ReadSettingValue(FindFileAnyCase(ctx_.folders.DataFolder + "/" + kViewerSettingsFile), "FITPAGE");
@@ -111,36 +109,6 @@ void rpg_01::Form_Load() {
   palette.setColor(QPalette::Window, kWindowColour);
   setPalette(palette);
   setAutoFillBackground(true);
-
-  const WindowBars& b = *bars_;
-  Toolbar1 = b.Toolbar1;
-  Toolbar5 = b.Toolbar5;
-  Toolbar2 = b.Toolbar2;
-  Toolbar3 = b.Toolbar3;
-  Toolbar4 = b.Toolbar4;
-  StatusBar1 = b.StatusBar1;
-  StatusPanel1 = b.StatusPanel1;
-  Progressbar1 = b.Progressbar1;
-  CSize = b.CSize;
-  reportlabel = b.reportlabel;
-  comboaddress = b.comboaddress;
-  Combosection = b.Combosection;
-  Combotemplate = b.Combotemplate;
-  dist16 = b.dist16;
-  contextmenu3 = b.contextmenu3;
-  const PageView& v = *view_;
-  PageAreaWidget = v.PageAreaWidget;
-  p1 = v.p1;
-  phor = v.phor;
-  pver = v.pver;
-  pboth = v.pboth;
-  HScroll1 = v.HScroll1;
-  VScroll1 = v.VScroll1;
-  Label1 = v.Label1;
-  linefixhor = frozen_->linefixhor;
-  columna = columns_->columna;
-  contextmenu = glue_->contextmenu;
-  contextmenu2 = notes_->contextmenu2;
 
   ctx_.annotations.MarkerStrokeLeft = 100000;
   WireParts();

@@ -225,38 +225,38 @@ class rpg_01 : public QMainWindow, public OptionWindow, public ViewerCommandTarg
   DotWidget* dotmarker(int i) const { return notes_->dotmarker(i); }
   DotWidget* ColumnHandle(int slot) const { return columns_->ColumnHandle(slot); }
 
-  // The controls as the parts hold them, by their own names.
-  QToolBar* Toolbar1 = nullptr;  // main toolbar
-  QToolBar* Toolbar5 = nullptr;  // annotation toolbar
-  QToolBar* Toolbar2 = nullptr;  // address bar
-  QToolBar* Toolbar3 = nullptr;  // section bar
-  QToolBar* Toolbar4 = nullptr;  // template bar
-  QStatusBar* StatusBar1 = nullptr;
-  QLabel* StatusPanel1 = nullptr;
-  QProgressBar* Progressbar1 = nullptr;
-  QComboBox* CSize = nullptr;
-  QLabel* reportlabel = nullptr;
-  QComboBox* comboaddress = nullptr;
-  QComboBox* Combosection = nullptr;
-  QComboBox* Combotemplate = nullptr;
-  ClickLabel* dist16 = nullptr;
-  QWidget* PageAreaWidget = nullptr;
-  PagePicture* p1 = nullptr;
-  PagePicture* phor = nullptr;
-  PagePicture* pver = nullptr;
-  PagePicture* pboth = nullptr;
-  QScrollBar* HScroll1 = nullptr;
-  QScrollBar* VScroll1 = nullptr;
-  ClickLabel* Label1 = nullptr;
-  DotWidget* linefixhor = nullptr;
-  DotWidget* columna = nullptr;
-  QMenu* contextmenu = nullptr;   // the mark menu
-  QMenu* contextmenu2 = nullptr;  // the note menu
-  QMenu* contextmenu3 = nullptr;  // the page menu
+  // The controls by their own names, as the parts hold them.
+  QToolBar* const& Toolbar1 = bars_->Toolbar1;  // main toolbar
+  QToolBar* const& Toolbar5 = bars_->Toolbar5;  // annotation toolbar
+  QToolBar* const& Toolbar2 = bars_->Toolbar2;  // address bar
+  QToolBar* const& Toolbar3 = bars_->Toolbar3;  // section bar
+  QToolBar* const& Toolbar4 = bars_->Toolbar4;  // template bar
+  QStatusBar* const& StatusBar1 = bars_->StatusBar1;
+  QLabel* const& StatusPanel1 = bars_->StatusPanel1;
+  QProgressBar* const& Progressbar1 = bars_->Progressbar1;
+  QComboBox* const& CSize = bars_->CSize;
+  QLabel* const& reportlabel = bars_->reportlabel;
+  QComboBox* const& comboaddress = bars_->comboaddress;
+  QComboBox* const& Combosection = bars_->Combosection;
+  QComboBox* const& Combotemplate = bars_->Combotemplate;
+  ClickLabel* const& dist16 = bars_->dist16;
+  QWidget* const& PageAreaWidget = view_->PageAreaWidget;
+  PagePicture* const& p1 = view_->p1;
+  PagePicture* const& phor = view_->phor;
+  PagePicture* const& pver = view_->pver;
+  PagePicture* const& pboth = view_->pboth;
+  QScrollBar* const& HScroll1 = view_->HScroll1;
+  QScrollBar* const& VScroll1 = view_->VScroll1;
+  ClickLabel* const& Label1 = view_->Label1;
+  DotWidget* const& linefixhor = frozen_->linefixhor;
+  DotWidget* const& columna = columns_->columna;
+  QMenu* const& contextmenu = glue_->contextmenu;  // the mark menu
+  QMenu* const& contextmenu2 = notes_->contextmenu2;  // the note menu
+  QMenu* const& contextmenu3 = bars_->contextmenu3;  // the page menu
 
   // Frozen rows and columns of the page in unzoomed twips; 0 = off.
-  double& FrozenRows;
-  double& FrozenColumns;
+  double& FrozenRows = view_->FrozenRows;
+  double& FrozenColumns = view_->FrozenColumns;
 
  signals:
   // The page picture moved by this many twips: yellow notes follow it.
