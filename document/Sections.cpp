@@ -1,6 +1,7 @@
 #include "document/Sections.h"
 
 #include "common/TextFile.h"
+#include "document/LineStore.h"
 
 namespace kex {
 
@@ -73,6 +74,42 @@ SectionPageRange GetSectionPageRange(const SectionTable& sections, const std::st
     }
   }
   return r;
+}
+
+namespace {
+
+// True when the first line of page `page` that is not blank is the heading of
+// the section `heading` names: then no line of the section before it is on that page.
+bool HeadingLeadsPage(const LineStore& store, const std::vector<int32_t>& pageStartIndex, int32_t page,
+                      const std::string& heading) {
+  if (page < 1 || static_cast<size_t>(page) >= pageStartIndex.size()) return false;
+  const size_t next = static_cast<size_t>(page) + 1;
+  const int32_t end = next < pageStartIndex.size() ? pageStartIndex[next] : 0;
+  std::string line;
+  for (int32_t r = pageStartIndex[static_cast<size_t>(page)] + 1; r <= store.RecordCount(); ++r) {
+    if (end > 0 && r > end) return false;
+    store.ReadLine(r, line);
+    if (line.empty()) continue;
+    return line[0] == ':' && line.compare(1, std::string::npos, heading) == 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+SectionSpan SectionPages(const SectionTable& sections, const std::string& name,
+                         const std::vector<int32_t>& pageStartIndex, int32_t pageCount, const LineStore& store) {
+  SectionSpan span;
+  const int slot = sections.Find(name);
+  if (slot == 0) return span;
+  const SectionPageRange range = GetSectionPageRange(sections, name, pageStartIndex, pageCount);
+  if (range.SectionFirstPage == 0) return span;
+  span.First = range.SectionFirstPage;
+  span.Last = range.NextSectionPage != 0 ? range.NextSectionPage : pageCount;
+  if (range.NextSectionPage > span.First &&
+      HeadingLeadsPage(store, pageStartIndex, range.NextSectionPage, sections.Slot(slot + 1).SectionName))
+    span.Last = range.NextSectionPage - 1;
+  return span;
 }
 
 }  // namespace kex

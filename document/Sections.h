@@ -58,6 +58,18 @@ struct SectionPageRange {
 SectionPageRange GetSectionPageRange(const SectionTable& sections, const std::string& name,
                                      const std::vector<int32_t>& pageStartIndex, int32_t pageCount);
 
+class LineStore;
+
+// The pages that hold a section's lines: from the page its heading is on to
+// the page before the next section's, or to that page too when lines of this
+// section lead it. First 0 when the report has no section of that name.
+struct SectionSpan {
+  int32_t First = 0;
+  int32_t Last = 0;
+};
+SectionSpan SectionPages(const SectionTable& sections, const std::string& name,
+                         const std::vector<int32_t>& pageStartIndex, int32_t pageCount, const LineStore& store);
+
 // The first page starting at the section's StartRecord, or 0.
 int32_t FirstPageOfSection(const SectionTable& sections, const std::string& name,
                            const std::vector<int32_t>& pageStartIndex, int32_t pageCount);

@@ -70,9 +70,9 @@ SubReportStatus WriteSubReport(ReportSession& s, const std::string& source,
   if (first == 0 && last == 0) {
     if (section.empty() || s.Sections.Find(section) == 0)
       return fail(SubReportStatus::SectionNotFound, section);
-    SectionPageRange range = GetSectionPageRange(s.Sections, section, index, pageCount);
-    first = range.SectionFirstPage;
-    last = range.NextSectionPage != 0 ? range.NextSectionPage : pageCount;
+    const SectionSpan span = SectionPages(s.Sections, section, index, pageCount, s.Store);
+    first = span.First;
+    last = span.Last;
     toEnd = last == 0;
   } else if (last < first) {
     return fail(SubReportStatus::PagesNotFound, "");

@@ -160,3 +160,23 @@ TEST(Sections, RecordedOnceInPageOrderAndFound) {
   EXPECT_TRUE(f.ui.sectionItems.empty());
   EXPECT_EQ(f.session.Sections.Count(), 0);
 }
+
+TEST(Sections, ASectionSpansThePagesThatHoldItsLines) {
+  // One: pages 1-2, its last page ended by a break; Two starts page 3 and
+  // ends on page 4, which Three shares; Three runs to the end.
+  SessionFixture f;
+  f.Open("[HEADER]\r\n[DATA]\r\n:One\r\nP1{\\N}\r\n{\\NP}\r\nP2{\\N}\r\n{\\NP}\r\n\r\n:Two\r\nP3{\\N}\r\n"
+         "{\\NP}\r\nP4{\\N}\r\n:Three\r\nP4b{\\N}\r\n{\\NP}\r\nP5{\\N}\r\n");
+  PaginateReport(f.session);
+  ASSERT_EQ(f.session.PageCount(), 5);
+  struct Case {
+    const char* name;
+    int32_t first, last;
+  } cases[] = {{"One", 1, 2}, {"Two", 3, 4}, {"Three", 4, 5}, {"Four", 0, 0}};
+  for (const Case& c : cases) {
+    const SectionSpan span = SectionPages(f.session.Sections, c.name, f.session.Pages.PageStartIndex,
+                                          f.session.PageCount(), f.session.Store);
+    EXPECT_EQ(span.First, c.first) << c.name;
+    EXPECT_EQ(span.Last, c.last) << c.name;
+  }
+}

@@ -54,13 +54,15 @@ TEST(SubReport, PageRangeKeepsTheWholeReportsPageNumbers) {
   EXPECT_EQ(g.session.PageCount(), 3);
 }
 
-TEST(SubReport, SectionsRunToTheNextSectionsPageOrToTheEnd) {
+TEST(SubReport, SectionsRunToTheirLastPageOrToTheEnd) {
   SubReportFixture f;
+  // First ends on page 2: the next section begins page 3.
   ASSERT_EQ(f.Write(0, 0, "First"), SubReportStatus::Written);
   std::string part = ReadFile(f.dir / "part.kex");
   EXPECT_EQ(part.substr(0, 12), "PAGAUX_R=0\r\n");
   EXPECT_NE(part.find("\r\n:First\r\nP1 line"), std::string::npos);
-  EXPECT_TRUE(part.ends_with("P3 line{\\N}\r\nP3 end{SPACING=0;SPACING=0;\\N}\r\n")) << part;
+  EXPECT_TRUE(part.ends_with("P2 line{\\N}\r\nP2 end  {SPACING=0;SPACING=0;\\N}\r\n")) << part;
+  EXPECT_EQ(part.find(":Second"), std::string::npos) << part;
 
   ASSERT_EQ(f.Write(0, 0, "Second"), SubReportStatus::Written);
   part = WithoutTrailingBlankLines(ReadFile(f.dir / "part.kex"));
