@@ -11,7 +11,6 @@
 
 #include "control/ControlProcess.h"
 #include "control/Kex.h"
-#include "platform/MessageBoxes.h"
 
 namespace {
 
@@ -52,11 +51,16 @@ int main(int argc, char** argv) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QGuiApplication app(argc, argv);
-  kex::StderrMessageBoxes boxes;
   kex::FixedPrinterDirectory noPrinters;
-  kex::ControlProcess process(&noPrinters, &boxes);
+  // No box can be shown here: what a box would say ends the call and is
+  // written to standard error.
+  kex::ControlProcess process(&noPrinters);
   process.PdfWriterOutput = true;
   kex::Kex control(process);
+  if (!control.Response.IsEmpty()) {
+    std::fprintf(stderr, "kex2pdf: %s\n", control.LastError().c_str());
+    return 1;
+  }
   control.PrintToPdf = target;
   // Every page once, with its marks: the print options of a report do not
   // make copies of a PDF.

@@ -7,7 +7,6 @@
 
 #include "control/ControlProcess.h"
 #include "control/Kex.h"
-#include "platform/MessageBoxes.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -17,9 +16,14 @@ int main(int argc, char** argv) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QGuiApplication app(argc, argv);
-  kex::StderrMessageBoxes boxes;
-  kex::ControlProcess process(nullptr, &boxes);
+  // No box can be shown here: what a box would say ends the call and is
+  // written to standard error.
+  kex::ControlProcess process;
   kex::Kex control(process);
+  if (!control.Response.IsEmpty()) {
+    std::fprintf(stderr, "kexprint: %s\n", control.LastError().c_str());
+    return 1;
+  }
   control.ViewerArguments = argv[1];
   int16_t prompt = 0, refresh = 0, noPrint = 0;
   control.PrintReport(prompt, refresh, noPrint);

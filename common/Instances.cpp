@@ -17,23 +17,6 @@ bool EndsWith(const std::string& s, const std::string& suffix) {
   return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// Removes a folder and everything below it; symbolic links are removed, never followed.
-void RemoveTree(const std::string& path) {
-  if (DIR* d = ::opendir(path.c_str())) {
-    while (dirent* e = ::readdir(d)) {
-      std::string name = e->d_name;
-      if (name == "." || name == "..") continue;
-      std::string child = path + "/" + name;
-      struct stat st;
-      if (::lstat(child.c_str(), &st) != 0) continue;
-      if (S_ISDIR(st.st_mode)) RemoveTree(child);
-      else ::unlink(child.c_str());
-    }
-    ::closedir(d);
-  }
-  ::rmdir(path.c_str());
-}
-
 // Deletes the files directly inside `folder`; with `unpackFolders`, also the
 // folders that unpacking made there ("pack-..."), with all they hold.
 void DeleteFilesIn(const std::string& folder, bool unpackFolders = false) {
@@ -51,6 +34,22 @@ void DeleteFilesIn(const std::string& folder, bool unpackFolders = false) {
   ::closedir(d);
 }
 }  // namespace
+
+void RemoveTree(const std::string& path) {
+  if (DIR* d = ::opendir(path.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      std::string child = path + "/" + name;
+      struct stat st;
+      if (::lstat(child.c_str(), &st) != 0) continue;
+      if (S_ISDIR(st.st_mode)) RemoveTree(child);
+      else ::unlink(child.c_str());
+    }
+    ::closedir(d);
+  }
+  ::rmdir(path.c_str());
+}
 
 InstanceLock::~InstanceLock() { Release(); }
 

@@ -26,6 +26,10 @@ class InstanceLock {
   int fd_ = -1;
 };
 
+// Removes a folder and everything below it; symbolic links are removed,
+// never followed. Failures are ignored.
+void RemoveTree(const std::string& path);
+
 // Deletes every file directly inside the work folder and its Temp subfolder,
 // unless another viewer is running. Failures are ignored; subfolders stay.
 void CleanUpOnExit(const Folders& folders, InstanceLock& lock);

@@ -14,14 +14,18 @@ void Kex::TxtToKex(Variant& FILE_TXT, Variant& FILE_KEX, Variant& KexConversion,
                    Variant& KexPaperLength, Variant& KexPaperWidth, Variant& KexFontName,
                    Variant& KexFontSize) {
   lastError_.clear();
-  ControlConversions conversions(process_);
-  std::string input = FILE_TXT.Text();
-  std::string error;
-  const bool written = kex::TxtToKex(input, FILE_KEX.Text(), KexConversion.Text(), KexOrientation.Text(),
-                                     KexPaperLength.Text(), KexPaperWidth.Text(), KexFontName.Text(),
-                                     KexFontSize.Text(), conversions.Context(), error);
-  if (input != FILE_TXT.Text()) FILE_TXT = input;
-  if (!written) Fail(error);
+  try {
+    ControlConversions conversions(process_);
+    std::string input = FILE_TXT.Text();
+    std::string error;
+    const bool written = kex::TxtToKex(input, FILE_KEX.Text(), KexConversion.Text(), KexOrientation.Text(),
+                                       KexPaperLength.Text(), KexPaperWidth.Text(), KexFontName.Text(),
+                                       KexFontSize.Text(), conversions.Context(), error);
+    if (input != FILE_TXT.Text()) FILE_TXT = input;
+    if (!written) Fail(error);
+  } catch (const std::exception& e) {
+    FailWith(e, "TxtToKex");
+  }
 }
 
 }  // namespace kex

@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdlib>
 
+#include "common/Instances.h"
 #include "common/Numbers.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
@@ -29,10 +31,25 @@ std::string Env(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
+// Windows need a widget application on a platform that shows them: the
+// offscreen platform draws, but a modal box there waits for ever.
+bool WindowsCanBeShown() {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+  const QString platform = QGuiApplication::platformName();
+  return platform != "offscreen" && platform != "minimal" && platform != "minimalegl";
+}
+
+// Where no box can be shown, the call that would show one ends with its text.
+class NoDisplayBoxes : public MessageBoxes {
+ public:
+  BoxAnswer Show(const std::string& text, const std::string&, BoxIcon, BoxButtons) override {
+    throw BoxNotShown(text);
+  }
+};
+
 std::unique_ptr<MessageBoxes> DefaultBoxes() {
-  if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-    return std::make_unique<QtMessageBoxes>();
-  return std::make_unique<StderrMessageBoxes>();
+  if (WindowsCanBeShown()) return std::make_unique<QtMessageBoxes>();
+  return std::make_unique<NoDisplayBoxes>();
 }
 
 // A Qt application for the hosts that have none: fonts, pictures and
@@ -54,11 +71,20 @@ ControlProcess::ControlProcess(PrinterDirectory* catalog, MessageBoxes* boxes, C
     : ownCatalog_(catalog ? nullptr : std::make_unique<QtPrinterDirectory>()),
       ownBoxes_(boxes ? nullptr : DefaultBoxes()),
       ownClock_(clock ? nullptr : std::make_unique<SystemClock>()),
+      CanShowWindows(WindowsCanBeShown()),
       Boxes(boxes ? *boxes : *ownBoxes_),
       Time(clock ? *clock : *ownClock_),
       Printer(catalog ? *catalog : *ownCatalog_) {}
 
 ControlProcess::~ControlProcess() = default;
+
+void ControlProcess::Tell(const std::string& text, const std::string& title, BoxIcon icon) {
+  try {
+    Boxes.Show(text, title, icon, BoxButtons::Ok);
+  } catch (const BoxNotShown&) {
+    // The caller reports the text.
+  }
+}
 
 ControlProcess& ControlProcess::Shared() {
   EnsureQtApplication();
@@ -75,6 +101,21 @@ PrintJob& ControlProcess::Job() {
   if (!job_) job_ = std::make_unique<PrintJob>(*this);
   return *job_;
 }
+
+namespace {
+
+void RemoveMade(PrintRequest& r) {
+  for (const std::string& file : r.MadeFiles) ::unlink(file.c_str());
+  for (const std::string& folder : r.MadeFolders) RemoveTree(folder);
+  r.MadeFiles.clear();
+  r.MadeFolders.clear();
+}
+
+}  // namespace
+
+CallWorkFiles::CallWorkFiles(PrintRequest& request) : request_(request) { RemoveMade(request_); }
+
+CallWorkFiles::~CallWorkFiles() { RemoveMade(request_); }
 
 std::string ControlProgramFolder() {
   Dl_info info{};
@@ -97,7 +138,7 @@ std::string ControlWorkFolder() {
   return "/tmp/kex-" + std::to_string(::getuid());
 }
 
-void InitializeControlProcess(ControlProcess& p) {
+std::string InitializeControlProcess(ControlProcess& p) {
   // The library's own folder does not move; a host may have named another.
   if (p.Dirs.ProgramFolder.empty()) p.Dirs.ProgramFolder = ControlProgramFolder();
   p.Dirs.DataFolder = DataFolder();
@@ -108,6 +149,7 @@ void InitializeControlProcess(ControlProcess& p) {
     p.FolderError = "The work folder " + p.Dirs.WorkFolder + " cannot be made.";
   p.Options.PrintMarks = "1";
 
+  std::string error;
   // The texts are loaded once per process; an instance made while they
   // could not be read tries again.
   if (p.Language(0).empty()) {
@@ -115,8 +157,10 @@ void InitializeControlProcess(ControlProcess& p) {
     std::string letter = ReadSettingValue(file, "ACTIVELANG").value_or("");
     p.Language.ActiveLanguage = letter.empty() ? "E" : Upper(letter.substr(0, 1));
     p.Language.ActiveCharset = ToWhole32(NumberFromText(ReadSettingValue(file, "ACTIVECHARSET").value_or("")));
-    if (!LoadLanguageFile(p.Dirs.ProgramFolder, p.Language))
-      p.Boxes.Show(kLanguageErrorText, kLanguageErrorTitle, BoxIcon::Critical, BoxButtons::Ok);
+    if (!LoadLanguageFile(p.Dirs.ProgramFolder, p.Language)) {
+      p.Tell(kLanguageErrorText, kLanguageErrorTitle, BoxIcon::Critical);
+      error = kLanguageErrorText;
+    }
   }
 
   // The printer's font; with no printer installed it goes to the measuring box.
@@ -130,6 +174,7 @@ void InitializeControlProcess(ControlProcess& p) {
     p.MeasuringBox().Font = font;
     p.MeasuringBox().ForeColor = 0;
   }
+  return error;
 }
 
 }  // namespace kex

@@ -5,7 +5,9 @@
 // keeps one for its hosts (Shared); a test builds a fresh one.
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "common/Folders.h"
 #include "common/LanguageTable.h"
@@ -21,7 +23,16 @@ class QtSurface;
 class PrintSetupDialog;
 struct PrintJob;
 
-// The fields of the last expert-mode string; they stay until the next one.
+enum class BoxIcon;
+
+// A box the library could not show: in a host without a display a call that
+// would show one ends with the box's text as its error.
+class BoxNotShown : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The fields of the expert-mode string of the running call.
 struct ExpertFields {
   std::string ExpertModeText;
   std::string ExpertPrinter;
@@ -65,6 +76,21 @@ struct PrintRequest {
   // itself are confined to its own folder.
   bool Confined = false;
   ExpertFields Expert;
+  // What the call made in the work folder; nothing of it stays after the call.
+  std::vector<std::string> MadeFiles;
+  std::vector<std::string> MadeFolders;
+};
+
+// What one call makes in the work folder goes when it ends, however it ends.
+class CallWorkFiles {
+ public:
+  explicit CallWorkFiles(PrintRequest& request);
+  ~CallWorkFiles();
+  CallWorkFiles(const CallWorkFiles&) = delete;
+  CallWorkFiles& operator=(const CallWorkFiles&) = delete;
+
+ private:
+  PrintRequest& request_;
 };
 
 struct ControlProcess {
@@ -76,8 +102,8 @@ struct ControlProcess {
 
  public:
   // Services left null get the library's own: the printers CUPS offers,
-  // message boxes on standard error (Qt boxes when a widget application
-  // runs), the system clock.
+  // Qt message boxes when a widget application shows windows (else none:
+  // a box ends the call with its text, see BoxNotShown), the system clock.
   explicit ControlProcess(PrinterDirectory* catalog = nullptr, MessageBoxes* boxes = nullptr,
                           Clock* clock = nullptr);
   ~ControlProcess();
@@ -87,6 +113,13 @@ struct ControlProcess {
   // The library's own, for the hosts' Kex objects. Makes a Qt application
   // (offscreen when there is no display) when the host has none.
   static ControlProcess& Shared();
+
+  // False in a host without a display (or on Qt's offscreen platform): no
+  // box or dialog can be shown, a call that needs one fails with its text.
+  const bool CanShowWindows;
+  // Shows a message where a box can be shown; the caller ends its call with
+  // the same text either way.
+  void Tell(const std::string& text, const std::string& title, BoxIcon icon);
 
   Folders Dirs;
   std::string FolderError;  // why the work folder could not be made; "" when it was
@@ -123,6 +156,7 @@ std::string ControlProgramFolder();
 std::string ControlWorkFolder();
 
 // The instance start: folders, page limit, work folders, language texts.
-void InitializeControlProcess(ControlProcess& process);
+// The message of a language file that cannot be read; "" when all is well.
+std::string InitializeControlProcess(ControlProcess& process);
 
 }  // namespace kex

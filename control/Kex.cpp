@@ -124,11 +124,20 @@ Kex::Kex(ControlProcess& process) : process_(process) { Initialize(); }
 
 Kex::~Kex() = default;
 
-void Kex::Initialize() { InitializeControlProcess(process_); }
+void Kex::Initialize() {
+  const std::string error = InitializeControlProcess(process_);
+  if (!error.empty()) Fail(error);
+}
 
 void Kex::Fail(const std::string& why) {
   Response = kResponseFailed;
   lastError_ = why;
+}
+
+void Kex::FailWith(const std::exception& failure, const char* call) {
+  // A box that could not be shown carries the message the user would have read.
+  if (dynamic_cast<const BoxNotShown*>(&failure)) Fail(failure.what());
+  else Fail(std::string(call) + ": " + failure.what());
 }
 
 void Kex::ViewKexReport() {

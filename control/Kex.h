@@ -11,6 +11,7 @@
 // settings, the last print arguments); the default constructor joins the
 // library's own, a test passes a fresh one.
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <variant>
@@ -53,6 +54,8 @@ class Variant {
 // The values the methods leave in Response.
 enum ResponseCode : int {
   kResponseDone = 0,
+  kResponseNothingPrinted = 1,   // PrintReport: no page to print (empty report or listing, no page
+                                 // selected, no such section); LastError says why
   kResponseDeleteFailed = 2,     // KillReport
   kResponseNotFound = 3,         // the file named by KexFileName does not exist
   kResponseUnknownKind = 4,      // PrintReport: no kind it prints
@@ -128,6 +131,9 @@ class Kex {
  private:
   void Initialize();
   void Fail(const std::string& why);
+  // Ends a call that a failure left: its text becomes the call's error.
+  void FailWith(const std::exception& failure, const char* call);
+  void PackNow(Variant& NameOfPackedFile);
 
   ControlProcess& process_;
   std::string lastError_;

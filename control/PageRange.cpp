@@ -43,9 +43,9 @@ bool ExtractPageRange(PrintJob& job, const std::string& source, const std::strin
       error = "No section of that name: " + section;
       return false;
     }
-    const SectionPageRange range = GetSectionPageRange(job.Sections, section, job.PageStartIndex, count);
-    from = range.SectionFirstPage;
-    to = range.NextSectionPage != 0 ? range.NextSectionPage : count;
+    const SectionSpan span = SectionPages(job.Sections, section, job.PageStartIndex, count, job.Store);
+    from = span.First;
+    to = span.Last;
   }
   // Pages outside the report name nothing to send; an end before the start
   // runs to the end of the report.

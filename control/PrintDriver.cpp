@@ -103,6 +103,7 @@ std::string ConvertedSource(ControlProcess& p, const std::string& report, std::s
     table = p.Dirs.DataFolder + "/.cnv";  // no table: the copy stays as it is
   }
   const std::string copy = CreateTimedWorkFile(p.Dirs.WorkFolder, "", ".cnv.$$$", p.Time.Now());
+  if (!copy.empty()) p.Request.MadeFiles.push_back(copy);
   std::string bytes;
   if (copy.empty() || !ReadWholeFile(report, bytes) || !WriteFileAtomically(copy, bytes, &error)) {
     if (error.empty()) error = report + ": no work copy can be made.";
@@ -191,6 +192,8 @@ bool WriteLineStore(ControlProcess& p, PrintJob& job, std::string& storePath) {
     return false;
   }
   storePath = CreateTimedWorkFile(p.Dirs.WorkFolder, "", "2.$$$", p.Time.Now());
+  // Pages are read from the open store; its name may go with the call.
+  if (!storePath.empty()) p.Request.MadeFiles.push_back(storePath);
   std::FILE* out = storePath.empty() ? nullptr : std::fopen(storePath.c_str(), "wb");
   if (!out) {
     job.Error = p.Dirs.WorkFolder + ": the line store cannot be written.";
@@ -208,9 +211,8 @@ bool WriteLineStore(ControlProcess& p, PrintJob& job, std::string& storePath) {
   while (in.Next(line)) {
     if (line.size() > kMaxReportLineLength) {
       std::fclose(out);
-      p.Boxes.Show(p.Language(kTextLineTooLong), p.Language(kTextLineTooLongTitle), BoxIcon::Critical,
-                   BoxButtons::Ok);
-      job.Error = "A line of the report is longer than " + std::to_string(kMaxReportLineLength) + " characters.";
+      p.Tell(p.Language(kTextLineTooLong), p.Language(kTextLineTooLongTitle), BoxIcon::Critical);
+      job.Error = p.Language(kTextLineTooLong);
       return false;
     }
     const std::string t = Upper(TrimBlanks(line));
@@ -347,6 +349,10 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
     o.PrintConfirmed = 0;
     PrintSetupDialog* dialog = p.Dialog;
     QtPrintSetupDialog own;
+    if (!dialog && !p.CanShowWindows) {
+      job.Error = "The print dialog cannot be shown: there is no display.";
+      return PrintStatus::Failed;
+    }
     if (!dialog) dialog = &own;
     if (!ApplyPrintSetupChoice(p, job, dialog->Show(MakePrintSetupOffer(p, job)), job.Error))
       return PrintStatus::Failed;
@@ -372,11 +378,22 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
     o.EvenPages = 1;
     o.OddPages = 1;
     o.PrintAllPages = 1;
+    o.Collate = 0;
+    o.PageRange.clear();
+    o.PrintSection.clear();
   }
   // A section asked for is what gets printed.
   if (!o.PrintSection.empty()) o.PrintAllPages = 0;
 
-  // The printer by name; a remote one only when the host named it.
+  // The printer by name; a remote one only when the host named it. A
+  // printer named by the call's arguments serves this call only.
+  struct KeepCurrentPrinter {
+    ControlPrinter& printer;
+    std::string device;
+    ~KeepCurrentPrinter() { printer.SetCurrentPrinter(device); }
+  };
+  std::optional<KeepCurrentPrinter> keep;
+  if (remoteAllowed) keep.emplace(KeepCurrentPrinter{printer, printer.DeviceName()});
   if (auto installed = InstalledPrinter(p, o.PrinterName)) {
     printer.SetCurrentPrinter(*installed);
   } else if (remoteAllowed) {
@@ -422,9 +439,13 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
   PageNumbering& pages = job.Interp.Pages;
   const int32_t keptPage = pages.CurrentPage;
   if (!o.PrintSection.empty()) {
-    const SectionPageRange range = GetSectionPageRange(job.Sections, o.PrintSection, job.PageStartIndex, job.PageCount());
-    const int32_t end = range.NextSectionPage != 0 ? range.NextSectionPage : job.PageCount();
-    o.PageRange = std::to_string(range.SectionFirstPage) + "-" + std::to_string(end);
+    const SectionSpan span =
+        SectionPages(job.Sections, o.PrintSection, job.PageStartIndex, job.PageCount(), job.Store);
+    if (span.First == 0) {
+      job.Error = "The report has no section named " + o.PrintSection + ": nothing was printed.";
+      return PrintStatus::NothingPrinted;
+    }
+    o.PageRange = std::to_string(span.First) + "-" + std::to_string(span.Last);
   }
   int64_t copies = static_cast<int64_t>(std::trunc(o.Copies));
   if (copies < 1) copies = 1;
@@ -436,12 +457,14 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
   const double lastListed = o.PrintAllPages == 1 ? job.PageCount() : LastListedPage(o.PageRange);
   const bool marks = NumberFromText(o.PrintMarks) == 1 && !TrimBlanks(o.PrintMarks).empty();
 
+  int64_t printed = 0;
   for (int64_t round = 1; round <= outer; ++round) {
     const int32_t count = job.PageCount();
     for (int32_t page = 1; page <= count; ++page) {
       pages.CurrentPage = page;
       const bool parity = (o.EvenPages == 1 && page % 2 == 0) || (o.OddPages == 1 && page % 2 != 0);
       if (!parity || (o.PrintAllPages != 1 && IsPageInList(page, o.PageRange) != 1)) continue;
+      ++printed;
       for (int64_t copy = 1; copy <= copies; ++copy) {
         PrintOneCopy(job, ctx, page, marks && HasMarksOnPage(job, page));
         if (copies > 1 && page == lastListed) {
@@ -457,7 +480,13 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
   printer.EndDoc();
   printer.FitWidth = printer.FitHeight = 0;
   pages.CurrentPage = keptPage;
-  return PrintStatus::Printed;
+  if (printed > 0) return PrintStatus::Printed;
+  if (o.EvenPages != 1 && o.OddPages != 1)
+    job.Error = "Neither odd nor even pages were asked for: nothing was printed.";
+  else
+    job.Error = "No page of the report is among the pages asked for (" +
+                (o.PrintAllPages == 1 ? std::string("all") : o.PageRange) + "): nothing was printed.";
+  return PrintStatus::NothingPrinted;
 }
 
 }  // namespace
@@ -484,6 +513,7 @@ bool QueueControlPrintJob(ControlProcess& p, const RemotePrinter& printer, const
   }
   // The remote printer's line first; the report's own printer lines go.
   const std::string data = temp + "/" + stamp + kPrintJobDataExtension;
+  p.Request.MadeFiles.push_back(data);
   {
     LineReader in(report);
     if (!in.IsOpen()) {
@@ -512,6 +542,7 @@ bool QueueControlPrintJob(ControlProcess& p, const RemotePrinter& printer, const
   options.ConfineTo = {baseFolder, options.CacheFolder};
   const std::string pack = data + ".kex";
   const PackResult packed = PackReport(data, pack, baseFolder, options);
+  if (!packed.RewrittenReport.empty()) p.Request.MadeFiles.push_back(packed.RewrittenReport);
   if (packed.status != PackStatus::Packed) {
     error = packed.error.empty() ? pack + ": the pack cannot be written." : packed.error;
     return false;
@@ -553,7 +584,8 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
     if (!in.IsOpen()) return fail(report + ": cannot be read.");
     if (in.Size() == 0) {
       p.Printer.KillDoc();
-      return PrintStatus::Printed;
+      job.Error = report + ": the report is empty, there is nothing to print.";
+      return PrintStatus::NothingPrinted;
     }
   }
   std::string error;
@@ -584,6 +616,7 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   if (ClassifyAddress(address, AddressRule::Control) == kWebAddress) rules.WebBase = FolderPart(address);
   job.ExpandedReport = CreateTimedWorkFile(p.Dirs.WorkFolder, "", ".$$$", p.Time.Now());
   if (job.ExpandedReport.empty()) return fail(p.Dirs.WorkFolder + ": no work file can be made there.");
+  p.Request.MadeFiles.push_back(job.ExpandedReport);
   if (!ExpandIncludes(source, job.ExpandedReport, rules, error)) return fail(error);
 
   LoadVariables(job);

@@ -41,8 +41,9 @@ struct ReportPrintSettings {
 };
 
 enum class PrintStatus {
-  Printed,    // printed, queued, or nothing to print in an empty report
-  Cancelled,  // the print dialog was cancelled
+  Printed,         // printed, or queued for a remote printer
+  NothingPrinted,  // no page to print; the reason is in the job's Error
+  Cancelled,       // the print dialog was cancelled
   Failed,     // nothing (more) printed; the reason is in the job's Error
 };
 

@@ -20,6 +20,7 @@
 #include "document/PackContainer.h"
 #include "document/PackFile.h"
 #include "platform/FileLookup.h"
+#include "platform/MessageBoxes.h"
 
 namespace kex {
 namespace {
@@ -49,10 +50,17 @@ std::optional<std::string> UnpackReport(ControlProcess& p, const std::string& pa
   const std::string temp = WorkSubfolder(p.Dirs, "Temp");
   std::string container;
   if (!OpenPackFile(pack, temp, container, &error)) return std::nullopt;
+  p.Request.MadeFolders.push_back(FolderPart(container));
   UnpackedContainer unpacked;
   if (!UnpackPackContainer(container, temp, AssembleBuiltInShiftKey(), unpacked, &error)) return std::nullopt;
+  p.Request.MadeFolders.push_back(unpacked.folder);
   folder = unpacked.folder;
   return unpacked.report;
+}
+
+bool IsEmptyFile(const std::string& path) {
+  LineReader in(path);
+  return in.IsOpen() && in.Size() == 0;
 }
 
 TextInputKind TextKindOf(InputKind kind) {
@@ -67,14 +75,13 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
   lastError_.clear();
   RestoreFileName restore(KexFileName);
   try {
+    CallWorkFiles made(r);
     r.TrimFlag = 'Y';
     r.ShowNonPrinting = PrintNoPrint;
     r.RefreshDownloads = Refreshreport;
     r.AllowReportPrograms = AllowReportPrograms;
     r.Confined = false;
     std::string name = KexFileName.Text();
-    r.CurrentReportFile = name;
-    r.ReportAddress = name;
     Response = kResponseDone;
     p.Options.PrintOutcome = 0;
     p.Dirs.WorkFolder = ControlWorkFolder();
@@ -83,7 +90,11 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
     if (PrintToPdf.empty()) p.Printer.SetPdfTarget(std::nullopt);
     else p.Printer.SetPdfTarget(PdfTarget{PrintToPdf, false, p.PdfWriterOutput});
 
+    // Each call prints with what it was given: the fields of an earlier
+    // expert-mode string, and its print marks, are not this call's.
     std::string pictureFolder;
+    r.Expert = ExpertFields();
+    p.Options.PrintMarks = "1";
     if (IsExpertModeString(ViewerArguments)) {
       const std::string& a = ViewerArguments;
       ExpertFields& e = r.Expert;
@@ -101,6 +112,10 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
       p.Options.PrintMarks = NthField(a, 12, "|");
       PromptForPrinter = 0;
     }
+    // The file of the print string is the one whose folder relative names
+    // (templates, includes, pictures) count from.
+    r.CurrentReportFile = name;
+    r.ReportAddress = name;
     if (name.empty()) {
       Response = kResponseNoFileName;
       return;
@@ -174,6 +189,13 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
           if (!unpacked) return Fail(error);
           listing = *unpacked;
         }
+        if (IsEmptyFile(listing)) {
+          // A listing without a line prints nothing.
+          p.Tell(p.Language(kTextEmptyInput), p.Language(kTextEmptyInputTitle), BoxIcon::Critical);
+          Response = kResponseNothingPrinted;
+          lastError_ = p.Language(kTextEmptyInput);
+          return;
+        }
         const TextInputProfile profile = ConversionProfile(p.PrintSettings, TextKindOf(kind));
         if (!ConvertTextByProfile(listing, target, profile, ctx, error))
           return Fail(error.empty() ? name + ": cannot be converted." : error);
@@ -187,6 +209,10 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
       case PrintStatus::Printed:
         Response = p.Options.PrintOutcome;
         break;
+      case PrintStatus::NothingPrinted:
+        Response = kResponseNothingPrinted;
+        lastError_ = p.Job().Error;
+        break;
       case PrintStatus::Cancelled:
         Response = kResponseCancelled;
         break;
@@ -195,7 +221,9 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
         break;
     }
   } catch (const std::exception& e) {
-    Fail(std::string("PrintReport: ") + e.what());
+    // Nothing of a job a failure cut short goes to the printer.
+    p.Printer.KillDoc();
+    FailWith(e, "PrintReport");
   }
 }
 

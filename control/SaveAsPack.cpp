@@ -47,7 +47,16 @@ bool CopyFile(const std::string& from, const std::string& to, std::string& error
 }  // namespace
 
 void Kex::SaveAsPack(Variant& NameOfPackedFile) {
+  try {
+    PackNow(NameOfPackedFile);
+  } catch (const std::exception& e) {
+    FailWith(e, "SaveAsPack");
+  }
+}
+
+void Kex::PackNow(Variant& NameOfPackedFile) {
   ControlProcess& p = process_;
+  CallWorkFiles made(p.Request);
   lastError_.clear();
   p.Dirs.DataFolder = DataFolder();
   p.Dirs.WorkFolder = ControlWorkFolder();
@@ -118,6 +127,7 @@ void Kex::SaveAsPack(Variant& NameOfPackedFile) {
   // The caller's own report is never rewritten: its expansion is a work copy.
   const std::string expanded =
       (report == local ? ConvertedReportPath(p.Dirs.WorkFolder, input) : report) + ".2";
+  p.Request.MadeFiles.push_back(expanded);
   if (!ExpandIncludes(report, expanded, rules, error)) return Fail(error);
   std::string packed = expanded;
   if (report != local && ::rename(expanded.c_str(), report.c_str()) == 0) packed = report;
@@ -132,9 +142,9 @@ void Kex::SaveAsPack(Variant& NameOfPackedFile) {
   options.ShiftKey = AssembleBuiltInShiftKey();
   options.Now = p.Time.Now();
   const PackResult result = PackReport(packed, destination, ReportBaseFolder(input), options);
+  if (!result.RewrittenReport.empty()) p.Request.MadeFiles.push_back(result.RewrittenReport);
   if (result.status != PackStatus::Packed) {
-    p.Boxes.Show(p.Language(kTextPackFailed) + " " + p.Language(kTextNoAccess), kPackFailedTitle,
-                 BoxIcon::Critical, BoxButtons::Ok);
+    p.Tell(p.Language(kTextPackFailed) + " " + p.Language(kTextNoAccess), kPackFailedTitle, BoxIcon::Critical);
     return Fail(result.error.empty() ? destination + ": the pack cannot be written." : result.error);
   }
   if (!result.Missing.empty()) {

@@ -66,11 +66,25 @@ TEST(KexInstance, AMissingOrCorruptLanguageFileIsSaidAndTheInstanceStillWorks) {
     ASSERT_EQ(f.boxes.shown.size(), 1u);
     EXPECT_EQ(f.boxes.shown[0].text, kex::kLanguageErrorText);
     EXPECT_EQ(f.boxes.shown[0].title, kex::kLanguageErrorTitle);
+    EXPECT_EQ(second.Response, kex::Variant(kex::kResponseFailed));
+    EXPECT_EQ(second.LastError(), kex::kLanguageErrorText);
     kex::Variant missing = f.dir / "none.kex";
     second.KexFileName = missing;
     second.KillReport();
     EXPECT_EQ(second.Response, kex::Variant(kex::kResponseDeleteFailed));
   }
+}
+
+TEST(KexInstance, WhereNoWindowCanBeShownABoxBecomesTheCallsError) {
+  ControlFixture f;
+  ::unlink((f.programFolder + "/KEX.LNG").c_str());
+  // The library's own boxes, on the platform the tests draw offscreen on.
+  kex::ControlProcess process(f.catalog.get(), nullptr, &f.clock);
+  process.Dirs.ProgramFolder = f.programFolder;
+  EXPECT_FALSE(process.CanShowWindows);
+  kex::Kex k(process);
+  EXPECT_EQ(k.Response, kex::Variant(kex::kResponseFailed));
+  EXPECT_EQ(k.LastError(), kex::kLanguageErrorText);
 }
 
 struct ViewCase {

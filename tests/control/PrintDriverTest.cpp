@@ -148,7 +148,8 @@ TEST(PrintDriver, IncludesOfDevicesAndFifosAndHugeLinesNeitherStallNorSwell) {
 
 TEST(PrintDriver, ReportsThatCannotBePrinted) {
   PrintFixture f;
-  EXPECT_EQ(f.PrintText(""), kex::kResponseDone);  // empty: nothing to print
+  EXPECT_EQ(f.PrintText(""), kex::kResponseNothingPrinted);  // empty: nothing to print
+  EXPECT_NE(f.kex->LastError().find("empty"), std::string::npos) << f.kex->LastError();
   EXPECT_FALSE(kextest::Exists(f.pdf));
   EXPECT_EQ(f.PrintText("TITLE=x\n[HEADER]\nonly a header\n"), kex::kResponseFailed);
   EXPECT_NE(f.kex->LastError().find("[DATA]"), std::string::npos);
@@ -165,6 +166,15 @@ TEST(PrintDriver, ReportsThatCannotBePrinted) {
   ASSERT_EQ(f.boxes.shown.size(), 1u);
   EXPECT_EQ(f.boxes.shown[0].text, f.process->Language(145));
   EXPECT_EQ(f.boxes.shown[0].title, f.process->Language(42));
+  EXPECT_EQ(f.kex->LastError(), f.process->Language(145));
+
+  // A listing without a line: the box, and nothing printed.
+  ::unlink(f.pdf.c_str());
+  EXPECT_EQ(f.Print(f.Write("empty.txt", "")), kex::kResponseNothingPrinted);
+  ASSERT_EQ(f.boxes.shown.size(), 2u);
+  EXPECT_EQ(f.boxes.shown[1].text, f.process->Language(210));
+  EXPECT_EQ(f.kex->LastError(), f.process->Language(210));
+  EXPECT_FALSE(kextest::Exists(f.pdf));
 }
 
 TEST(PrintDriver, NonPrintingRegionsAndProgramsAsAsked) {

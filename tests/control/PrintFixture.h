@@ -1,6 +1,7 @@
 #pragma once
 // A control printing into PDF files as if on an installed printer named
 // "Office Printer", with helpers that read the pages back.
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -66,10 +67,13 @@ class ScriptedPrintDialog : public kex::PrintSetupDialog {
  public:
   kex::PrintSetupChoice Show(const kex::PrintSetupOffer& offer) override {
     offers.push_back(offer);
+    if (whileShown) whileShown();
     return choice;
   }
   kex::PrintSetupChoice choice;
   std::vector<kex::PrintSetupOffer> offers;
+  // Runs while the dialog is up: the job is prepared, its work files there.
+  std::function<void()> whileShown;
 };
 
 struct PrintFixture : ControlFixture {

@@ -38,15 +38,16 @@ TEST(PrintReport, ExpertModeStringNamesTheFileAndTheOptions) {
   f.kex->PrintReport(prompt, refresh, noPrint);
   EXPECT_EQ(prompt, 0);
   EXPECT_TRUE(f.dialog.offers.empty());
-  // Printed: the kind is that of the file printed, not of the empty name.
-  EXPECT_EQ(f.ResponseCode(), kex::kResponseDone) << f.kex->LastError();
+  // The kind is that of the file printed, not of the empty name; neither
+  // even nor odd pages asked for: nothing is printed, and the call says so.
+  EXPECT_EQ(f.ResponseCode(), kex::kResponseNothingPrinted) << f.kex->LastError();
+  EXPECT_NE(f.kex->LastError().find("odd"), std::string::npos) << f.kex->LastError();
   EXPECT_TRUE(f.kex->KexFileName.IsEmpty());
   const kex::ExpertFields& e = f.process->Request.Expert;
   EXPECT_EQ(e.ExpertCopies, 0);
   EXPECT_EQ(e.ExpertCollate, 0);
   EXPECT_EQ(e.ExpertPrinter, "");
   EXPECT_EQ(e.ExpertPageRange, "");
-  // Neither even nor odd pages asked for: nothing is printed.
   EXPECT_FALSE(kextest::Exists(f.pdf));
 
   // Even pages only, two copies written as "2 copies".
@@ -54,11 +55,26 @@ TEST(PrintReport, ExpertModeStringNamesTheFileAndTheOptions) {
   EXPECT_EQ(f.Print(""), kex::kResponseDone) << f.kex->LastError();
   EXPECT_EQ(PageMarkers(f.pdf), (Pages{"P2", "P4", "P2", "P4"}));
 
-  // A later call without a string still prints with the kept fields.
+}
+
+TEST(PrintReport, EachCallPrintsWithWhatItWasGiven) {
+  PrintFixture f;
+  const std::string report =
+      f.Write("r.kex", "[HEADER]\n[DATA]\n:First\nP1{\\N}\n{\\NP}\nP2{\\N}\n{\\NP}\n:Second\nP3{\\N}\n{\\NP}\n"
+                       "P4{\\N}\n{\\NP}\nP5{\\N}\n");
+  // Section Second, even pages, two collated copies on the label printer.
+  f.kex->ViewerArguments = "#EXPERTMODE|" + report + "|Label Printer|1-4|2|1|1|0|Second|50||0";
+  EXPECT_EQ(f.Print(""), kex::kResponseDone) << f.kex->LastError();
+  EXPECT_EQ(PageMarkers(f.pdf), (Pages{"P4", "P4"}));
+
+  // A later call without a string: every page once, on the default printer.
   f.kex->ViewerArguments.clear();
   ::unlink(f.pdf.c_str());
-  EXPECT_EQ(f.Print(report), kex::kResponseDone);
-  EXPECT_EQ(PageMarkers(f.pdf), (Pages{"P2", "P4", "P2", "P4"}));
+  EXPECT_EQ(f.Print(report), kex::kResponseDone) << f.kex->LastError();
+  EXPECT_EQ(PageMarkers(f.pdf), (Pages{"P1", "P2", "P3", "P4", "P5"}));
+  EXPECT_EQ(f.process->Printer.DeviceName(), "Office Printer");
+  EXPECT_TRUE(f.process->Request.Expert.ExpertModeText.empty());
+  EXPECT_EQ(f.process->Options.PrintMarks, "1");
 }
 
 struct LoopCase {
@@ -66,6 +82,7 @@ struct LoopCase {
   int pages;
   std::string fields;  // printer|pages|copies|collate|even|odd|section
   std::vector<Pages> jobs;
+  int response = kex::kResponseDone;
 };
 
 TEST(PrintReport, CopiesCollationAndPageListsMakeTheJobs) {
@@ -75,27 +92,40 @@ TEST(PrintReport, CopiesCollationAndPageListsMakeTheJobs) {
       {"page list", 8, "|Office Printer|2-3,7|2|0|1|1|", {{"P2", "P2", "P3", "P3", "P7"}, {"P7"}}},
       {"list out of order", 4, "|Office Printer|3,1|2|0|1|1|", {{"P1"}, {"P1"}, {"P3", "P3"}}},
       {"odd pages", 5, "|Office Printer||1|0|0|1|", {{"P1", "P3", "P5"}}},
-      {"no such pages", 3, "|Office Printer|7-9|1|0|1|1|", {}},
+      {"no such pages", 3, "|Office Printer|7-9|1|0|1|1|", {}, kex::kResponseNothingPrinted},
       {"copies below one print once", 2, "|Office Printer||0|0|1|1|", {{"P1", "P2"}}},
   };
   for (const LoopCase& c : cases) {
     PrintFixture f;
     const std::string report = f.Write("r.kex", PagedReport(c.pages));
     f.kex->ViewerArguments = "#EXPERTMODE|" + report + c.fields + "|100||1";
-    EXPECT_EQ(f.Print(""), kex::kResponseDone) << c.name << f.kex->LastError();
+    EXPECT_EQ(f.Print(""), c.response) << c.name << f.kex->LastError();
     for (size_t j = 0; j < c.jobs.size(); ++j)
       EXPECT_EQ(PageMarkers(f.Job(static_cast<int>(j) + 1)), c.jobs[j]) << c.name << " job " << j + 1;
     EXPECT_FALSE(kextest::Exists(f.Job(static_cast<int>(c.jobs.size()) + 1))) << c.name;
   }
 }
 
-TEST(PrintReport, ASectionPrintsItsPagesOnly) {
+TEST(PrintReport, ASectionPrintsExactlyItsPages) {
+  struct Case {
+    std::string section;
+    Pages pages;
+  } cases[] = {{"One", {"P1", "P2"}}, {"Two", {"P3"}}, {"Three", {"P4"}}};
+  for (const Case& c : cases) {
+    PrintFixture f;
+    const std::string report = f.Write(
+        "r.kex", "[HEADER]\n[DATA]\n:One\nP1{\\N}\n{\\NP}\nP2{\\N}\n{\\NP}\n:Two\nP3{\\N}\n{\\NP}\n:Three\nP4{\\N}\n");
+    f.kex->ViewerArguments = "#EXPERTMODE|" + report + "|Office Printer||1|0|1|1|" + c.section + "|100||1";
+    EXPECT_EQ(f.Print(""), kex::kResponseDone) << c.section << f.kex->LastError();
+    EXPECT_EQ(PageMarkers(f.pdf), c.pages) << c.section;
+  }
+  // A section the report does not have prints nothing, and says so.
   PrintFixture f;
-  const std::string report = f.Write(
-      "r.kex", "[HEADER]\n[DATA]\n:First\nP1{\\N}\n{\\NP}\nP2{\\N}\n{\\NP}\n:Second\nP3{\\N}\n{\\NP}\nP4{\\N}\n");
-  f.kex->ViewerArguments = "#EXPERTMODE|" + report + "|Office Printer||1|0|1|1|Second|100||1";
-  EXPECT_EQ(f.Print(""), kex::kResponseDone) << f.kex->LastError();
-  EXPECT_EQ(PageMarkers(f.pdf), (Pages{"P3", "P4"}));
+  const std::string report = f.Write("r.kex", "[HEADER]\n[DATA]\n:One\nP1{\\N}\n");
+  f.kex->ViewerArguments = "#EXPERTMODE|" + report + "|Office Printer||1|0|1|1|Four|100||1";
+  EXPECT_EQ(f.Print(""), kex::kResponseNothingPrinted);
+  EXPECT_NE(f.kex->LastError().find("Four"), std::string::npos) << f.kex->LastError();
+  EXPECT_FALSE(kextest::Exists(f.pdf));
 }
 
 TEST(PrintReport, TheDialogChoosesOrCancels) {
@@ -158,6 +188,10 @@ TEST(PrintReport, APackIsUnpackedAndItsReportPrinted) {
   ASSERT_EQ(kex::IsPackFile(pack.Text()), kex::kIsPackFile);
   EXPECT_EQ(f.Print(pack.Text()), kex::kResponseDone) << f.kex->LastError();
   EXPECT_NE(f.Text().find("Packed text"), std::string::npos);
+  // What the call unpacked and wrote for itself is gone with it.
+  EXPECT_EQ(kextest::RunCommand("find '" + f.workFolder + "' -mindepth 1 -not -name Cache -not -name E-Queue "
+                                "-not -name E-Queue-in -not -name Temp"),
+            "");
 }
 
 TEST(PrintReport, WithoutAnyPrinterTheCallFails) {

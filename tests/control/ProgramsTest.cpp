@@ -1,7 +1,9 @@
 // The PDF converter and the print program as the viewer starts them.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QPrinterInfo>
 
@@ -30,6 +32,63 @@ ProgramRun RunProgram(ControlFixture& f, const std::string& program, const std::
   return r;
 }
 
+// Runs `program` (a path) as a host without a display would, under a time
+// limit: a call that waits for somebody to close a box never returns. The
+// Qt application the library makes for such a host lives until the process
+// ends, so the leak check at exit is left out.
+ProgramRun RunWithoutDisplay(ControlFixture& f, const std::string& program, const std::vector<std::string>& args) {
+  std::string command = "cd '" + f.dir.path() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM TEMP='" +
+                        f.dir / "temp" + "' PROGRAMDATA='" + f.dir / "data" +
+                        "' ASAN_OPTIONS=detect_leaks=0 timeout 120 '" + program + "'";
+  for (const std::string& a : args) command += " '" + a + "'";
+  command += " >'" + f.dir / "out.txt" + "' 2>'" + f.dir / "err.txt" + "'";
+  const int raw = std::system(command.c_str());
+  ProgramRun r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.err = kextest::ReadFile(f.dir / "out.txt") + kextest::ReadFile(f.dir / "err.txt");
+  return r;
+}
+
+TEST(HostWithoutDisplay, ACallThatWouldShowABoxFailsWithItsText) {
+  ControlFixture f;
+  const std::string host = std::string(KEX_PROGRAM_DIR) + "/kexhost";
+  struct Case {
+    const char* name;
+    std::string file, prompt, response, text;
+  } cases[] = {
+      {"a line over 1000 characters", f.Write("long.kex", "[HEADER]\n[DATA]\n" + std::string(1001, 'x') + "\n"), "0",
+       "8", f.process->Language(145)},
+      {"an empty listing", f.Write("empty.txt", ""), "0", "1", f.process->Language(210)},
+      {"a data file naming a missing template", f.Write("d.ktp", "TEMPLATE=missing.ktt\n|S|1|\n"), "0", "8",
+       f.process->Language(4)},
+      {"the print dialog asked for", f.Write("r.kex", "[HEADER]\n[DATA]\nText{\\N}\n"), "1", "8", "no display"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = RunWithoutDisplay(f, host, {c.file, f.dir / "out.pdf", c.prompt});
+    ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
+    EXPECT_NE(run.err.find("created: |\n"), std::string::npos) << c.name << ": " << run.err;
+    EXPECT_NE(run.err.find("response: " + c.response + "|"), std::string::npos) << c.name << ": " << run.err;
+    EXPECT_NE(run.err.find(c.text), std::string::npos) << c.name << ": " << run.err;
+    EXPECT_FALSE(kextest::Exists(f.dir / "out.pdf")) << c.name;
+  }
+
+  // A program folder without the language file: the instance says so
+  // when it is made, and the print program ends there.
+  const std::string folder = f.dir / "bare";
+  ::mkdir(folder.c_str(), 0755);
+  for (const char* program : {"kexhost", "kexprint"})
+    kextest::WriteFile(folder + "/" + program, kextest::ReadFile(std::string(KEX_PROGRAM_DIR) + "/" + program));
+  for (const char* program : {"kexhost", "kexprint"}) ::chmod((folder + "/" + program).c_str(), 0755);
+  ASSERT_EQ(::symlink((std::string(KEX_PROGRAM_DIR) + "/libkexreport.so").c_str(), (folder + "/libkexreport.so").c_str()), 0);
+  const std::string report = f.Write("ok.kex", "[HEADER]\n[DATA]\nText{\\N}\n");
+  ProgramRun run = RunWithoutDisplay(f, folder + "/kexhost", {report, f.dir / "ok.pdf"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("created: 8|" + std::string(kex::kLanguageErrorText)), std::string::npos) << run.err;
+  run = RunWithoutDisplay(f, folder + "/kexprint", {"#EXPERTMODE|" + report + "|||1|0|1|1||100||1"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find(kex::kLanguageErrorText), std::string::npos) << run.err;
+}
+
 TEST(Kex2Pdf, PrintsTheReportIntoAValidPdf) {
   ControlFixture f;
   const std::string report =
@@ -56,6 +115,8 @@ TEST(Kex2Pdf, PrintsTheReportIntoAValidPdf) {
     EXPECT_LT(text.find("Title line"), text.find("First"));
     EXPECT_NE(text.find("Second"), std::string::npos);
   }
+  // Nothing of the runs stays in the work folder.
+  EXPECT_EQ(kextest::RunCommand("find '" + f.workFolder + "' -type f"), "");
 }
 
 TEST(Kex2Pdf, FailsWithoutAReportOrItsArguments) {
@@ -68,6 +129,17 @@ TEST(Kex2Pdf, FailsWithoutAReportOrItsArguments) {
   EXPECT_FALSE(kextest::Exists(f.dir / "x.pdf"));
   const std::string empty = f.Write("empty.kex", "");
   EXPECT_EQ(RunProgram(f, "kex2pdf", {empty, f.dir / "y.pdf"}).status, 1);
+}
+
+TEST(Kex2Pdf, FindsATemplateNamedBesideItsDataFile) {
+  ControlFixture f;
+  ::mkdir((f.dir / "orders").c_str(), 0755);
+  f.Write("orders/t.ktt", "[HEADER]\n[DATA]\n[ROW:@NAME]\nOrder of @NAME{\\N}\n");
+  f.Write("orders/rel.ktp", "TEMPLATE=t.ktt\n|ROW|Smith|\n");
+  // Started from another folder, with the data file named relative to it.
+  const ProgramRun run = RunProgram(f, "kex2pdf", {"orders/rel.ktp, orders/rel.pdf, -V"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(kextest::PdfText(f.dir / "orders/rel.pdf").find("Order of Smith"), std::string::npos);
 }
 
 TEST(KexPrint, TakesOneArgumentAndSaysWhyNothingPrinted) {

@@ -61,6 +61,8 @@ TEST(RemotePrint, AHostNamedRemotePrinterGetsTheWholeReportQueued) {
   // A second job within the same second takes the next one.
   EXPECT_EQ(f.Print(""), kex::kResponseDone);
   EXPECT_EQ(Queue(f).size(), 4u);
+  // Only the queued jobs stay in the work folder.
+  EXPECT_EQ(kextest::RunCommand("find '" + f.workFolder + "' -type f -not -path '*/E-Queue/*'"), "");
 }
 
 TEST(RemotePrint, AReportCannotSendItselfAway) {
