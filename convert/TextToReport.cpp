@@ -8,6 +8,7 @@
 #include "common/LanguageTable.h"
 #include "common/Numbers.h"
 #include "common/PaperTable.h"
+#include "common/Settings.h"
 #include "common/TextFile.h"
 #include "common/ViewerSettings.h"
 #include "convert/ConversionContext.h"
@@ -54,17 +55,35 @@ void ReplaceAll(std::string& text, std::string_view find, std::string_view repla
   }
 }
 
-// One line of text as a report line starting at `start`.
+// One line of text as a report line starting at `start`. A form feed in it
+// ends the page: the page break stands on a line of its own and the text
+// after it starts the next page at `start` again.
 std::string TextLine(std::string text, const std::string& start) {
   // Stray delimiter bytes in printer output would open command blocks.
   for (char& c : text)
     if (c == kTextOpenDelimiter || c == kTextCloseDelimiter) c = ' ';
-  ReplaceAll(text, "\f", "\r\n" + Command("\\NP"));
   if (text.find("{{") != std::string::npos) {
     ReplaceAll(text, "{{", kOpen);
     ReplaceAll(text, "}}", kClose);
   }
+  ReplaceAll(text, "\f", "\r\n" + Command("\\NP") + "\r\n" + Command(start));
   return Command(start) + text + Command("\\N");
+}
+
+// A settings line a listing passes through: KEY=value, the key a word of
+// letters, digits and "_", "$", "#", "-" or ".".
+bool IsSettingsLine(std::string_view line) {
+  const std::string text = TrimBlanks(line);
+  const size_t eq = text.find('=');
+  if (eq == std::string::npos) return false;
+  const std::string key = TrimBlanks(std::string_view(text).substr(0, eq));
+  if (key.empty()) return false;
+  for (char c : key) {
+    const bool word = std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#' ||
+                      c == '-' || c == '.';
+    if (!word) return false;
+  }
+  return true;
 }
 
 // A number of the profile that the settings need: the text as given when
@@ -139,8 +158,10 @@ bool WriteTextReport(const std::string& input, const std::string& output,
                      const TextReportSettings& settings, const TextReportStyle& style,
                      MessageBoxes& boxes, const LanguageTable& language, std::string& error) {
   // ">" lines carry report lines of their own; when some of them are section
-  // markers the listing brings its own header.
+  // markers the listing brings its own header. Without markers, its settings
+  // lines lead the settings block, in their order.
   bool passThrough = false, ownMarkers = false;
+  std::vector<std::string> listingSettings;
   {
     LineReader scan(input);
     if (!scan.IsOpen()) {
@@ -151,13 +172,24 @@ bool WriteTextReport(const std::string& input, const std::string& output,
     while (style.PassThrough && !ownMarkers && scan.Next(line)) {
       if (line.empty() || line[0] != '>') continue;
       passThrough = true;
-      ownMarkers = IsSectionMarker(Upper(TrimBlanks(std::string_view(line).substr(1))));
+      std::string rest = line.substr(1);
+      ownMarkers = IsSectionMarker(Upper(TrimBlanks(rest)));
+      if (IsSettingsLine(rest)) listingSettings.push_back(std::move(rest));
     }
   }
   const bool ownHeader = passThrough && ownMarkers;
+  if (ownHeader) listingSettings.clear();
 
-  const double length = NumberFromText(settings.PageLength);
-  const double width = NumberFromText(settings.PageWidth);
+  // The page the lines fill is the listing's own when it gives one.
+  auto listingValue = [&](std::string_view key, const std::string& fallback) {
+    for (const auto& line : listingSettings)
+      if (std::optional<std::string> value = MatchSettingLine(line, key)) return *value;
+    return fallback;
+  };
+  const double length = NumberFromText(listingValue("PAGELENGTH", settings.PageLength));
+  const double width = NumberFromText(listingValue("PAGEWIDTH", settings.PageWidth));
+  const int orientation =
+      NumberFromText(listingValue("ORIENTATION", std::to_string(settings.Orientation))) == 2 ? 2 : 1;
   const double fontSize = NumberFromText(settings.FontSize);
   std::vector<std::string> head;
   head.push_back("ORIENTATION=" + std::to_string(settings.Orientation == 2 ? 2 : 1));
@@ -166,7 +198,7 @@ bool WriteTextReport(const std::string& input, const std::string& output,
   head.push_back("PAGEWIDTH=" + settings.PageWidth);
   head.push_back("SPACING=" + NumberToText(kSpacingPerPoint * fontSize));
   if (style.Margins) head.push_back("$A=" + std::to_string(MillimetresToTwips(settings.LeftMargin)));
-  double bottom = settings.Orientation == 2 ? width : length;
+  double bottom = orientation == 2 ? width : length;
   if (style.Margins && settings.BottomMargin != 0)
     bottom -= MillimetresInTwips(settings.BottomMargin);
   else
@@ -186,6 +218,8 @@ bool WriteTextReport(const std::string& input, const std::string& output,
     return false;
   }
   if (!ownHeader) {
+    // The listing's settings come first, so they win over the converter's.
+    for (const auto& line : listingSettings) out.Line(line);
     for (const auto& line : head) out.Line(line);
     out.Line("[HEADER]");
     if (style.FullHeader) out.Line(Command("C=0"));
@@ -228,6 +262,7 @@ bool WriteTextReport(const std::string& input, const std::string& output,
   while (reader.Next(line)) {
     if (style.PassThrough && !line.empty() && line[0] == '>') {
       std::string rest = line.substr(1);
+      if (!ownHeader && IsSettingsLine(rest)) continue;  // in the settings block already
       bool marker = IsSectionMarker(Upper(TrimBlanks(rest)));
       emit(std::move(rest), marker);
       continue;

@@ -6,6 +6,7 @@
 
 #include "common/LanguageTable.h"
 #include "control/ControlFixture.h"
+#include "control/PrintFixture.h"
 #include "document/PackContainer.h"
 #include "document/PackFile.h"
 
@@ -78,7 +79,7 @@ std::vector<kex::PackEntry> PackEntries(ControlFixture& f, const std::string& pa
 TEST(SaveAsPack, PacksTheReportWithItsPicturesAndIncludes) {
   ControlFixture f;
   ::mkdir((f.dir / "r").c_str(), 0755);
-  kextest::WriteFile(f.dir / "r/logo.bmp", "BM logo");
+  kextest::WriteFile(f.dir / "r/logo.bmp", kextest::OnePixelBitmap());
   kextest::WriteFile(f.dir / "r/part.txt", "included line\r\n");
   const std::string original =
       "TITLE=x\r\n[HEADER]\r\n\r\n[DATA]\r\n  {PIC=" + f.dir / "r/logo.bmp" + ",0,0}  \r\n"
@@ -157,3 +158,26 @@ TEST(SaveAsPack, Refusals) {
 }
 
 }  // namespace
+
+TEST(ListingsOnThePrinter, AFormFeedStartsTheNextPageAndSettingsLinesApply) {
+  kextest::PrintFixture f;
+  EXPECT_EQ(f.Print(f.Write("ff.txt", "before\fafter\nlast\n")), kex::kResponseDone) << f.kex->LastError();
+  std::vector<std::string> pages = kextest::PdfPageTexts(f.pdf);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_NE(pages[0].find("before"), std::string::npos);
+  EXPECT_EQ(pages[0].find("after"), std::string::npos);
+  EXPECT_NE(pages[1].find("after"), std::string::npos);
+  EXPECT_NE(pages[1].find("last"), std::string::npos);
+
+  // The listing's own page length gives short pages (on A4 the twenty lines
+  // fill one); its settings are not printed.
+  std::string listing = ">PAGELENGTH=3000\n>REPORT_TITLE=Mine\n";
+  for (int i = 1; i <= 20; ++i) listing += "line " + std::to_string(i) + "\n";
+  EXPECT_EQ(f.Print(f.Write("set.txt", listing)), kex::kResponseDone) << f.kex->LastError();
+  pages = kextest::PdfPageTexts(f.pdf);
+  EXPECT_EQ(pages.size(), 2u);
+  for (const std::string& page : pages) {
+    EXPECT_EQ(page.find("PAGELENGTH"), std::string::npos) << page;
+    EXPECT_EQ(page.find("Mine"), std::string::npos) << page;
+  }
+}

@@ -22,20 +22,6 @@ std::pair<double, double> At(const std::string& pdf, const std::string& text) {
   return {-1, -1};
 }
 
-// A picture of one red pixel: a 24-bit bitmap.
-std::string OnePixelBitmap() {
-  std::string b;
-  auto put = [&](uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  b += "BM";
-  put(58, 4), put(0, 4), put(54, 4);
-  put(40, 4), put(1, 4), put(1, 4), put(1, 2), put(24, 2);
-  put(0, 4), put(4, 4), put(2835, 4), put(2835, 4), put(0, 4), put(0, 4);
-  put(0xFF0000, 3), put(0, 1);
-  return b;
-}
-
 std::string PageSize(const std::string& pdf) {
   const std::string info = kextest::RunCommand("pdfinfo '" + pdf + "' 2>/dev/null");
   const size_t at = info.find("Page size:");
@@ -198,7 +184,7 @@ TEST(PrintDriver, NonPrintingRegionsAndProgramsAsAsked) {
 TEST(PrintDriver, PicturesAreLookedForBesideTheReportOfTheCall) {
   PrintFixture f;
   for (const char* folder : {"a", "b"}) ::mkdir((f.dir / folder).c_str(), 0755);
-  const std::string bmp = OnePixelBitmap();
+  const std::string bmp = kextest::OnePixelBitmap();
   kextest::WriteFile(f.dir / "a/one.bmp", bmp);
   kextest::WriteFile(f.dir / "b/two.bmp", bmp);
   auto images = [&]() {

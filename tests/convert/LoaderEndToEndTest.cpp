@@ -125,6 +125,25 @@ TEST(LoaderEndToEnd, ATextListingLoadsAndPaginates) {
   EXPECT_TRUE(f.boxes.shown.empty());
 }
 
+TEST(LoaderEndToEnd, TextAfterAFormFeedInALineStartsTheNextPage) {
+  EndToEnd f;
+  ASSERT_EQ(f.Load(f.Write("list.txt", "before\fPAGE TWO HEADER\r\nbody\r\n")), ActivationOutcome::Loaded)
+      << testing::PrintToString(f.Boxes());
+  ASSERT_EQ(f.session.PageCount(), 2);
+  EXPECT_EQ(f.Page(1), std::vector<std::string>{"before"});
+  EXPECT_EQ(f.Page(2), (std::vector<std::string>{"PAGE TWO HEADER", "body"}));
+}
+
+TEST(LoaderEndToEnd, AListingsSettingsLinesAreApplied) {
+  EndToEnd f;
+  ASSERT_EQ(f.Load(f.Write("list.txt", ">PAGELENGTH=5000\r\n>REPORT_TITLE=Mine\r\nFirst text line\r\n")),
+            ActivationOutcome::Loaded)
+      << testing::PrintToString(f.Boxes());
+  EXPECT_EQ(f.ui.caption, "Mine");
+  EXPECT_EQ(f.session.Interp.Layout.PageLength, 5000);
+  EXPECT_EQ(f.Page(1), std::vector<std::string>{"First text line"});
+}
+
 TEST(LoaderEndToEnd, ASectionDataFileLoadsThroughItsTemplate) {
   EndToEnd f;
   f.Write("sales.ktt", Lines({"REPORT_TITLE=Sales", "PAGELENGTH=3000", "PAGEWIDTH=11900", "[HEADER]",

@@ -83,8 +83,10 @@ TEST(TextToReport, LinesBecomeCommandsOrText) {
       {".u=n", O + "U=N" + C},
       {".B=YES", Text(".B=YES")},
       {"\x1b" "E", Text("\x1b" "E")},
-      {"\fPage two", Text("\r\n" + O + "\\NP" + C + "Page two")},
-      {"a\fb", Text("a\r\n" + O + "\\NP" + C + "b")},
+      // The page break of a form feed stands on its own line.
+      {"\fPage two", O + "$A" + C + "\r\n" + O + "\\NP" + C + "\r\n" + Text("Page two")},
+      {"a\fb\fc", O + "$A" + C + "a\r\n" + O + "\\NP" + C + "\r\n" + O + "$A" + C + "b\r\n" + O + "\\NP" + C +
+                      "\r\n" + Text("c")},
       {"{{B=Y}}bold{{B=N}}", Text(O + "B=Y" + C + "bold" + O + "B=N" + C)},
       {"just }} here", Text("just }} here")},
       {"stray \x01 and \x02", Text("stray   and  ")},
@@ -164,6 +166,18 @@ TEST(TextToReport, PassThroughLinesWithoutSectionsStayInPlace) {
   Converted r = Convert(f, "one\r\n>{1}B=Y{2}\r\ntwo\r\n");
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.report, Head() + Header() + Lines({Text("one"), "{1}B=Y{2}", Text("two")}));
+}
+
+TEST(TextToReport, SettingsLinesOfAListingWithoutSectionsLeadTheSettings) {
+  ConvertFixture f;
+  Converted r = Convert(f, ">PAGELENGTH=3000\r\n>REPORT_TITLE=Mine\r\nFirst text line\r\n> $B = 20 \r\n"
+                           ">Total: 5 = five\r\nlast\r\n");
+  ASSERT_TRUE(r.ok) << r.error;
+  // The lines fill the listing's page: the bottom limit follows its length.
+  std::string head = Head();
+  head.replace(head.find("MAXY=16340"), 10, "MAXY=2500");
+  EXPECT_EQ(r.report, Lines({"PAGELENGTH=3000", "REPORT_TITLE=Mine", " $B = 20 "}) + head + Header() +
+                          Lines({Text("First text line"), "Total: 5 = five", Text("last")}));
 }
 
 TEST(TextToReport, EmptyInputIsToldAndKeepsTheSettings) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -56,5 +57,19 @@ class EnvGuard {
   const char* name_;
   std::optional<std::string> old_;
 };
+
+// A picture of one red pixel: a 24-bit bitmap.
+inline std::string OnePixelBitmap() {
+  std::string b;
+  auto put = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  b += "BM";
+  put(58, 4), put(0, 4), put(54, 4);
+  put(40, 4), put(1, 4), put(1, 4), put(1, 2), put(24, 2);
+  put(0, 4), put(4, 4), put(2835, 4), put(2835, 4), put(0, 4), put(0, 4);
+  put(0xFF0000, 3), put(0, 1);
+  return b;
+}
 
 }  // namespace kextest
