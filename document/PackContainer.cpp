@@ -12,6 +12,7 @@
 #include "common/Shift.h"
 #include "common/TextFile.h"
 #include "platform/InputFile.h"
+#include "platform/ScopedFd.h"
 #include "platform/net/SafeFiles.h"
 
 namespace kex {
@@ -22,24 +23,7 @@ constexpr size_t kNameStart = 9;     // 0-based position of the name field
 constexpr size_t kLengthStart = 412; // 0-based position of the length field
 constexpr size_t kCopyBlock = 64 * 1024;
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
+using Fd = ScopedFd;
 
 bool Fail(std::string* error, const std::string& text) {
   if (error) *error = text;
@@ -126,9 +110,15 @@ std::string PackHeaderLine(const std::string& storedName, int64_t length) {
 
 int AddFileToPackContainer(const std::string& source, const std::string& container,
                            const std::string& name, const std::string& key) {
-  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd in(OpenInputFile(source, nullptr, nullptr, kMaxPackEntryLength));
+  if (in.get() < 0) return kPackSourceUnreadable;
+  return AddOpenFileToPackContainer(in.get(), container, name.empty() ? source : name, key);
+}
+
+int AddOpenFileToPackContainer(int sourceFd, const std::string& container, const std::string& name,
+                               const std::string& key) {
   struct stat st;
-  if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return kPackSourceUnreadable;
+  if (::fstat(sourceFd, &st) != 0 || !S_ISREG(st.st_mode)) return kPackSourceUnreadable;
   const int64_t length = st.st_size;
   if (length > kMaxPackEntryLength) return kPackSourceUnreadable;
 
@@ -136,12 +126,12 @@ int AddFileToPackContainer(const std::string& source, const std::string& contain
   struct stat before;
   if (out.get() < 0 || ::fstat(out.get(), &before) != 0) return kPackContainerUnwritable;
 
-  const std::string stored = StoredPackName(name.empty() ? source : name, key);
+  const std::string stored = StoredPackName(name, key);
   bool ok;
   try {
     const std::string head = ScrambleText(PackHeaderLine(stored, length), key) + "\r\n";
     ok = WriteAll(out.get(), head.data(), head.size()) &&
-         CopyBytes(in.get(), 0, length, out.get(), false);
+         CopyBytes(sourceFd, 0, length, out.get(), true);
   } catch (const std::exception&) {
     ok = false;
   }

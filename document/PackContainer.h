@@ -38,6 +38,10 @@ std::string PackHeaderLine(const std::string& storedName, int64_t length);
 // Appends `source` to `container` (made when missing) as one entry.
 int AddFileToPackContainer(const std::string& source, const std::string& container,
                            const std::string& name, const std::string& key);
+// The same for a regular file already open, stored as `name`; read from
+// its start whatever its offset.
+int AddOpenFileToPackContainer(int sourceFd, const std::string& container, const std::string& name,
+                               const std::string& key);
 
 struct PackEntry {
   std::string name;     // as stored, blanks trimmed

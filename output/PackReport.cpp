@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <set>
@@ -14,18 +15,13 @@
 #include "document/PackContainer.h"
 #include "document/PackFile.h"
 #include "platform/FileLookup.h"
+#include "platform/ScopedFd.h"
 #include "platform/net/SafeFiles.h"
+#include "platform/qt/QtPictures.h"
 
 namespace kex {
 
 namespace {
-
-constexpr const char* kPackableExtensions[] = {
-    // pictures
-    "BMP", "DIB", "JPG", "JPEG", "JPE", "JFIF", "GIF", "PNG", "ICO", "CUR", "WMF", "EMF", "TIF",
-    "TIFF", "SVG", "WEBP", "PCX", "TGA", "XPM", "PBM", "PGM", "PPM",
-    // sounds
-    "WAV", "MID", "MIDI", "RMI", "MP3", "OGG", "WMA", "AU", "SND", "AIF", "AIFF", "FLAC"};
 
 char Flatten(char c) { return c == '\\' || c == ':' || c == '/' ? '_' : c; }
 
@@ -36,69 +32,108 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// Where the file of one reference is, before the final join.
-std::string ResolveReference(const std::string& written, const std::string& base,
-                             const PackOptions& o) {
-  std::string text = TrimBlanks(written);
-  if (text.empty()) return text;
-  auto fromCache = [&](const std::string& address) {
+// Where the file of one reference is: a folder the report does not choose
+// (its own folder, the one last opened, the work folder or the cache, or
+// "/" for an absolute name) and the part the report names beneath it.
+struct ResourcePlace {
+  std::string folder, relative;
+  bool Known() const { return !relative.empty(); }
+};
+
+ResourcePlace ResolveReference(const std::string& written, const std::string& base, const PackOptions& o) {
+  const std::string text = TrimBlanks(written);
+  if (text.empty()) return {};
+  auto fromCache = [&](const std::string& address) -> ResourcePlace {
     const std::string name = CacheFileName(address);
-    return name.empty() ? std::string() : JoinPath(o.CacheFolder, name);
+    if (name.empty()) return {};
+    return {o.CacheFolder, name};
   };
   if (HasWebScheme(text)) return fromCache(text);
   const std::string local = ToLocalSeparators(text);
-  if (ClassifyPath(text) == kRelativePath) {
-    if (IsWebFolder(base)) {
-      const std::string cached = fromCache(JoinPath(base, local));
-      if (!cached.empty() && FileExists(cached) == 1) return cached;
-    } else if (FileExists(JoinPath(base, local)) == 1) {
-      return JoinPath(base, local);
-    }
-    if (!o.LastFolder.empty() && FileExists(JoinPath(o.LastFolder, local)) == 1)
-      return JoinPath(o.LastFolder, local);
-    std::string address = text;
-    if (ClassifyAddress(address) == kWebAddress && !text.starts_with("$")) return fromCache(address);
-    return text;  // joined to the base folder when packed
+  if (ClassifyPath(text) != kRelativePath) return {"/", local};
+  if (IsWebFolder(base)) {
+    const ResourcePlace cached = fromCache(JoinPath(base, local));
+    if (cached.Known() && FileExists(JoinPath(cached.folder, cached.relative)) == 1) return cached;
+  } else if (FileExists(JoinPath(base, local)) == 1) {
+    return {base, local};
   }
-  return local;
+  if (!o.LastFolder.empty() && FileExists(JoinPath(o.LastFolder, local)) == 1) return {o.LastFolder, local};
+  std::string address = text;
+  if (ClassifyAddress(address) == kWebAddress && !text.starts_with("$")) return fromCache(address);
+  // A name an unpacked report carries lies in the work folder.
+  if (text.starts_with("$")) return {o.WorkFolder, local};
+  if (IsWebFolder(base)) return {};
+  return {base, local};
 }
 
-// The file a table entry is packed from.
-std::string EntrySource(const std::string& resolved, const std::string& base, const PackOptions& o) {
-  if (resolved.starts_with("$")) return JoinPath(o.WorkFolder, resolved);
-  if (ClassifyPath(resolved) == kRelativePath && !IsWebFolder(base))
-    return JoinPath(base, ToLocalSeparators(resolved));
-  return resolved;
-}
-
-bool InsideFolder(const std::string& path, const std::string& folder) {
-  char* real = ::realpath(path.c_str(), nullptr);
+bool InsideFolder(const std::string& realPath, const std::string& folder) {
   char* realFolder = ::realpath(folder.c_str(), nullptr);
   bool inside = false;
-  if (real && realFolder) {
-    std::string p(real), f(realFolder);
+  if (realFolder) {
+    std::string f(realFolder);
     if (!f.empty() && f.back() != '/') f += '/';
-    inside = p.compare(0, f.size(), f) == 0;
+    inside = realPath.compare(0, f.size(), f) == 0;
   }
-  std::free(real);
   std::free(realFolder);
   return inside;
 }
 
-// Why the file may not go into the pack; empty when it may.
-std::string RefuseResource(const std::string& path, const PackOptions& o) {
-  struct stat st;
-  const std::string found = FindFileAnyCase(path);
-  if (::stat(found.c_str(), &st) != 0) return "missing";
-  if (!S_ISREG(st.st_mode)) return "not a file";
-  if (st.st_size > kMaxPackResourceBytes) return "too large";
-  if (!IsPackableResourceName(found)) return "not a picture or sound";
-  if (!o.ConfineTo.empty()) {
-    bool inside = false;
-    for (const std::string& folder : o.ConfineTo) inside = inside || InsideFolder(found, folder);
-    if (!inside) return "outside the report's folders";
+// The path the open descriptor names, as the system resolved it.
+std::string PathOfOpenFile(int fd) {
+  char buf[PATH_MAX];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+bool ReadWhole(int fd, int64_t size, std::string& bytes) {
+  bytes.resize(static_cast<size_t>(size));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
   }
-  return {};
+  return true;
+}
+
+// Opens the file of a reference for the pack; -1 with `why` set when it may
+// not go in.
+int OpenResource(const ResourcePlace& place, bool sound, const PackOptions& o, std::string& why) {
+  ScopedFd fd(OpenRegularFileWithoutLinks(place.folder, place.relative));
+  if (fd.get() < 0) {
+    why = errno == ELOOP ? "a symbolic link" : errno == EPERM ? "not a file" : "missing";
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) {
+    why = "unreadable";
+    return -1;
+  }
+  if (st.st_size > kMaxPackResourceBytes) {
+    why = "too large";
+    return -1;
+  }
+  if (!o.ConfineTo.empty()) {
+    const std::string real = PathOfOpenFile(fd.get());
+    bool inside = false;
+    for (const std::string& folder : o.ConfineTo) inside = inside || InsideFolder(real, folder);
+    if (!inside) {
+      why = "outside the report's folders";
+      return -1;
+    }
+  }
+  std::string bytes;
+  if (!ReadWhole(fd.get(), st.st_size, bytes)) {
+    why = "unreadable";
+    return -1;
+  }
+  if (sound ? !LooksLikeSound(bytes) : !ReadsAsPicture(bytes)) {
+    why = sound ? "not a sound" : "not a picture";
+    return -1;
+  }
+  return fd.release();
 }
 
 }  // namespace
@@ -119,6 +154,7 @@ std::string RewritePackLine(const std::string& line, char open, char close,
         size_t j = i + 4;
         if (j >= line.size() || line[j] != '$') out += '$';
         PackReference ref;
+        ref.Sound = keyword == "SND=";
         char ender = 0;
         while (j < line.size()) {
           const char c = line[j++];
@@ -148,14 +184,18 @@ std::string RewritePackLine(const std::string& line, char open, char close,
   return out;
 }
 
-bool IsPackableResourceName(const std::string& path) {
-  const std::string name = LastField(path, "/");
-  const size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return false;
-  const std::string ext = Upper(name.substr(dot + 1));
-  for (const char* e : kPackableExtensions)
-    if (ext == e) return true;
-  return false;
+bool LooksLikeSound(std::string_view bytes) {
+  auto at = [&](size_t offset, std::string_view magic) {
+    return bytes.size() >= offset + magic.size() && bytes.substr(offset, magic.size()) == magic;
+  };
+  if (at(0, "RIFF") && (at(8, "WAVE") || at(8, "RMID"))) return true;
+  if (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC"))) return true;
+  if (at(0, "MThd") || at(0, "OggS") || at(0, "fLaC") || at(0, ".snd") || at(0, "ID3")) return true;
+  // Windows Media: the ASF header object's identifier.
+  if (at(0, std::string_view("\x30\x26\xB2\x75\x8E\x66\xCF\x11", 8))) return true;
+  // MPEG audio without a tag: a frame sync.
+  return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+         (static_cast<unsigned char>(bytes[1]) & 0xE0) == 0xE0;
 }
 
 PackResult PackReport(const std::string& source, const std::string& destination,
@@ -205,7 +245,9 @@ PackResult PackReport(const std::string& source, const std::string& destination,
 
   // The resource table: one entry per flattened name, letter case aside.
   struct Entry {
-    std::string source, name;
+    ResourcePlace place;
+    std::string name;
+    bool sound;
   };
   std::vector<Entry> table;
   std::set<std::string> names;
@@ -216,7 +258,7 @@ PackResult PackReport(const std::string& source, const std::string& destination,
       continue;
     }
     names.insert(Upper(ref.Flattened));
-    table.push_back({ResolveReference(ref.SourceText, baseFolder, o), ref.Flattened});
+    table.push_back({ResolveReference(ref.SourceText, baseFolder, o), ref.Flattened, ref.Sound});
   }
 
   std::string container;
@@ -238,13 +280,13 @@ PackResult PackReport(const std::string& source, const std::string& destination,
     return result;
   }
   for (const Entry& e : table) {
-    const std::string path = e.source.empty() ? std::string() : EntrySource(e.source, baseFolder, o);
-    const std::string refusal = path.empty() ? "missing" : RefuseResource(path, o);
-    if (!refusal.empty()) {
+    std::string why = "missing";
+    ScopedFd fd(e.place.Known() ? OpenResource(e.place, e.sound, o, why) : -1);
+    if (fd.get() < 0) {
       result.Missing.push_back(e.name);
       continue;
     }
-    const int added = AddFileToPackContainer(FindFileAnyCase(path), container, e.name, o.ShiftKey);
+    const int added = AddOpenFileToPackContainer(fd.get(), container, e.name, o.ShiftKey);
     if (added == kAddedToPack) {
       result.Stored.push_back(StoredPackName(e.name, o.ShiftKey));
     } else if (added == kPackSourceUnreadable) {

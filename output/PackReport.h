@@ -4,6 +4,7 @@
 // rewritten to the name the file is stored under in the pack.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "output/OutputContext.h"
@@ -22,6 +23,7 @@ constexpr const char* kPackErrorTitle = "Error";
 struct PackReference {
   std::string SourceText;  // as written in the report, without its ending character
   std::string Flattened;   // "\", ":" and "/" made "_", trimmed
+  bool Sound = false;      // SND=; else a picture (PIC=)
 };
 
 // The line with every PIC= and SND= reference inside a command block
@@ -30,8 +32,10 @@ struct PackReference {
 std::string RewritePackLine(const std::string& line, char openDelimiter, char closeDelimiter,
                             std::vector<PackReference>& found);
 
-// True for the extensions of pictures and sounds a report can show or play.
-bool IsPackableResourceName(const std::string& path);
+// True when `bytes` begin as a sound file of a kind a report plays (wave,
+// MIDI, MP3, Ogg, FLAC, AIFF, AU, Windows Media). Pictures are judged by
+// decoding them.
+bool LooksLikeSound(std::string_view bytes);
 
 struct PackOptions {
   std::string WorkFolder;   // the rewritten report is written here
@@ -59,9 +63,11 @@ struct PackResult {
 // Packs `source` into a pack file at exactly `destination` (replaced only
 // once the whole pack is written). Relative references are looked for in
 // `baseFolder` (a local folder, or the folder of a web report, whose files
-// are then taken from the cache), then in LastFolder. Files that are
-// missing, unreadable, not pictures or sounds, too large or outside
-// ConfineTo are left out and listed in Missing.
+// are then taken from the cache), then in LastFolder. Only regular files
+// reached without following a symbolic link from there are stored, PIC=
+// files only when they decode as pictures and SND= files only when they
+// begin as sounds; those and files that are missing, unreadable, too large
+// or outside ConfineTo are left out and listed in Missing.
 PackResult PackReport(const std::string& source, const std::string& destination,
                       const std::string& baseFolder, const PackOptions& options);
 

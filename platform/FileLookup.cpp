@@ -1,10 +1,16 @@
 #include "platform/FileLookup.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "platform/ScopedFd.h"
 
 namespace kex {
 
@@ -59,6 +65,85 @@ std::string FindFileAnyCase(const std::string& rawPath) {
     pos = next + 1;
   }
   return built;
+}
+
+namespace {
+
+// The name in the folder `dirFd` that matches `part` ignoring letter case;
+// `part` itself when it is there or nothing matches.
+std::string EntryAnyCase(int dirFd, const std::string& part) {
+  struct stat st;
+  if (::fstatat(dirFd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return part;
+  const int readable = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (readable < 0) return part;
+  DIR* d = ::fdopendir(readable);
+  if (!d) {
+    ::close(readable);
+    return part;
+  }
+  std::string match = part;
+  while (dirent* e = ::readdir(d)) {
+    if (::strcasecmp(e->d_name, part.c_str()) == 0) {
+      match = e->d_name;
+      break;
+    }
+  }
+  ::closedir(d);
+  return match;
+}
+
+}  // namespace
+
+int OpenRegularFileWithoutLinks(const std::string& folder, const std::string& rawRelative) {
+  const std::string relative = ToLocalSeparators(rawRelative);
+  std::vector<std::string> parts;
+  size_t pos = 0;
+  while (pos <= relative.size()) {
+    size_t next = relative.find('/', pos);
+    if (next == std::string::npos) next = relative.size();
+    if (next > pos) parts.push_back(relative.substr(pos, next - pos));
+    pos = next + 1;
+  }
+  if (parts.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  ScopedFd dir(::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return -1;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    const std::string name = EntryAnyCase(dir.get(), parts[i]);
+    // O_NOFOLLOW with O_DIRECTORY refuses a link to a folder as well.
+    const int next = ::openat(dir.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      if (errno == ENOTDIR) {
+        struct stat st;
+        if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) errno = ELOOP;
+      }
+      return -1;
+    }
+    dir.reset(next);
+  }
+  const std::string name = EntryAnyCase(dir.get(), parts.back());
+  struct stat before;
+  if (::fstatat(dir.get(), name.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+  if (S_ISLNK(before.st_mode)) {
+    errno = ELOOP;
+    return -1;
+  }
+  // Devices and pipes are never opened: opening some of them already acts.
+  if (!S_ISREG(before.st_mode)) {
+    errno = EPERM;
+    return -1;
+  }
+  ScopedFd file(::openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) return -1;
+  struct stat after;
+  if (::fstat(file.get(), &after) != 0) return -1;
+  if (!S_ISREG(after.st_mode) || after.st_ino != before.st_ino || after.st_dev != before.st_dev) {
+    errno = EPERM;
+    return -1;
+  }
+  return file.release();
 }
 
 }  // namespace kex

@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "platform/qt/Encoding.h"
+#include "platform/qt/QtPictures.h"
 
 namespace kex {
 namespace {
@@ -84,12 +85,6 @@ Qt::PenStyle ToQtStyle(DrawStyle style) {
     case DrawStyle::Transparent: return Qt::NoPen;
   }
   return Qt::SolidLine;
-}
-
-// Formats whose look does not depend on which image plug-ins a machine has.
-bool IsPictureFormat(const QByteArray& format) {
-  static const QList<QByteArray> kFormats = {"bmp", "gif", "jpeg", "jpg", "png", "ico"};
-  return kFormats.contains(format.toLower());
 }
 
 }  // namespace

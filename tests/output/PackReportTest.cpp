@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QImage>
 
 #include "document/DownloadCache.h"
 #include "document/PackContainer.h"
@@ -29,6 +33,23 @@ bool ZipToolAccepts(const std::string& pack, const std::string& copy) {
   return test.status == 0 && std::count(names.out.begin(), names.out.end(), '\n') == 1 &&
          comment.out.find(kPackComment) != std::string::npos;
 }
+
+// A small real picture in `format` ("PNG", "JPEG").
+std::string Picture(const char* format) {
+  QImage image(3, 2, QImage::Format_RGB32);
+  image.fill(0x336699);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return bytes.toStdString();
+}
+
+// One transparent pixel.
+const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
+                       "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                       43);
+const std::string kWave("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00", 24);
 
 std::string Flat(std::string path) {
   for (char& c : path)
@@ -70,11 +91,12 @@ TEST(PackReport, PacksTheFilesTheReportNamesAndLoadsBack) {
   ::mkdir(base.c_str(), 0700);
   ::mkdir((base + "/pic").c_str(), 0700);
   ::mkdir(last.c_str(), 0700);
-  WriteFile(base + "/pic/logo.bmp", "BM logo");
-  WriteFile(last + "/ding.wav", "RIFF ding");
-  WriteFile(f.dir / "photo.png", "PNG photo");
+  const std::string bmp = kextest::OnePixelBitmap(), png = Picture("PNG");
+  WriteFile(base + "/pic/logo.bmp", bmp);
+  WriteFile(last + "/ding.wav", kWave);
+  WriteFile(f.dir / "photo.png", png);
   WriteFile(f.dir / "secret", "private key");
-  WriteFile(f.folders.WorkFolder + "/$work.gif", "GIF work");
+  WriteFile(f.folders.WorkFolder + "/$work.gif", kGif);
   const std::string report =
       "[HEADER]\r\n\r\n   [DATA]   \r\n{PIC=pic\\logo.bmp,0,0}\r\n{SND=ding.wav}Text\r\n"
       "{PIC=" + f.dir / "photo.png" + "}\r\n{PIC=$work.gif}\r\n{PIC=PIC_LOGO.BMP}\r\n{PIC=gone.bmp}\r\n"
@@ -109,7 +131,8 @@ TEST(PackReport, PacksTheFilesTheReportNamesAndLoadsBack) {
   ASSERT_TRUE(OpenPackFile(pack, f.dir.path(), container));
   EXPECT_EQ(ListPackContainer(container, o.ShiftKey),
             "$" + r.RewrittenReport + "|" + std::to_string(ReadFile(r.RewrittenReport).size()) +
-                ";$pic_logo.bmp|7;$ding.wav|9;$" + photo + "|9;$work.gif|8;");
+                ";$pic_logo.bmp|" + std::to_string(bmp.size()) + ";$ding.wav|" + std::to_string(kWave.size()) +
+                ";$" + photo + "|" + std::to_string(png.size()) + ";$work.gif|" + std::to_string(kGif.size()) + ";");
   ASSERT_TRUE(f.Load("out.kex", ReadFile(pack))) << f.LastBox();
   EXPECT_TRUE(ReadFile(f.loader.CurrentReportFile).starts_with("[HEADER]\r\n[DATA]\r\n{PIC=$pic_logo.bmp,0,0}\r\n"));
 
@@ -118,12 +141,51 @@ TEST(PackReport, PacksTheFilesTheReportNamesAndLoadsBack) {
   EXPECT_EQ(again.RewrittenReport, f.folders.WorkFolder + "/KEXTMP953-2");
 }
 
+// Only what the report shows or plays goes into a pack that may be mailed
+// or queued: no file reached through a symbolic link, nothing but regular
+// files, pictures that decode as pictures and sounds that begin as sounds.
+TEST(PackReport, OnlyRegularPicturesAndSoundsReachedWithoutLinks) {
+  OutputFixture f;
+  const std::string base = f.dir / "reports";
+  ::mkdir(base.c_str(), 0700);
+  ::mkdir((base + "/pics").c_str(), 0700);
+  WriteFile(f.dir / "secret", "private key\n");
+  WriteFile(base + "/pics/real.bmp", kextest::OnePixelBitmap());
+  WriteFile(base + "/named.dat", Picture("PNG"));  // the content decides, not the name
+  WriteFile(base + "/fake.bmp", "root:x:0:0:root:/root:/bin/bash\n");
+  WriteFile(base + "/fake.wav", "not a sound");
+  WriteFile(base + "/tune.mid", std::string("MThd\0\0\0\x06", 8));
+  ASSERT_EQ(::symlink((f.dir / "secret").c_str(), (base + "/link.bmp").c_str()), 0);
+  ASSERT_EQ(::symlink((base + "/pics/real.bmp").c_str(), (base + "/picture.bmp").c_str()), 0);
+  ASSERT_EQ(::symlink(f.dir.path().c_str(), (base + "/up").c_str()), 0);
+  ASSERT_EQ(::mkfifo((base + "/pipe.wav").c_str(), 0600), 0);
+  const std::string source = f.Report(
+      "r.kex", "[HEADER]\r\n[DATA]\r\n{PIC=link.bmp}{PIC=picture.bmp}{PIC=up/reports/pics/real.bmp}\r\n"
+               "{PIC=fake.bmp}{SND=fake.wav}{SND=pipe.wav}{SND=/dev/zero}{PIC=/etc/passwd}\r\n"
+               "{PIC=PICS/REAL.BMP}{PIC=named.dat}{SND=tune.mid}\r\n");
+  PackOptions o;
+  o.WorkFolder = f.folders.WorkFolder;
+  o.CacheFolder = f.folders.WorkFolder + "/Cache";
+  o.ShiftKey = f.language.BuiltInShiftKey;
+  PackResult r = PackReport(source, f.dir / "out.kex", base, o);
+  ASSERT_EQ(r.status, PackStatus::Packed) << r.error;
+  EXPECT_EQ(r.Stored, (std::vector<std::string>{"$PICS_REAL.BMP", "$named.dat", "$tune.mid"}));
+  EXPECT_EQ(r.Missing, (std::vector<std::string>{"link.bmp", "picture.bmp", "up_reports_pics_real.bmp", "fake.bmp",
+                                                 "fake.wav", "pipe.wav", "_dev_zero", "_etc_passwd"}));
+  std::string container;
+  ASSERT_TRUE(OpenPackFile(f.dir / "out.kex", f.dir.path(), container));
+  const std::string listed = ListPackContainer(container, o.ShiftKey);
+  EXPECT_EQ(listed.find("root:"), std::string::npos);
+  EXPECT_EQ(ReadFile(container).find("private key"), std::string::npos);
+  EXPECT_EQ(ReadFile(container).find("root:x:0"), std::string::npos);
+}
+
 TEST(PackReport, AWebReportCarriesOnlyWhatWasDownloadedForIt) {
   OutputFixture f;
   const std::string cache = f.folders.WorkFolder + "/Cache";
-  WriteFile(cache + "/" + CacheFileName("http://host/r/pic/a.gif"), "GIF a");
-  WriteFile(cache + "/" + CacheFileName("http://other/b.png"), "PNG b");
-  WriteFile(f.dir / "photo.png", "PNG photo");
+  WriteFile(cache + "/" + CacheFileName("http://host/r/pic/a.gif"), kGif);
+  WriteFile(cache + "/" + CacheFileName("http://other/b.png"), Picture("PNG"));
+  WriteFile(f.dir / "photo.png", Picture("PNG"));
   const std::string source =
       f.Report("web.kex", "[HEADER]\r\n[DATA]\r\n{PIC=pic/a.gif}{PIC=http://other/b.png}{PIC=" +
                               f.dir / "photo.png" + "}\r\n");
