@@ -71,6 +71,8 @@ std::string FieldValue(FieldCode code, const PageNumbering& pages, Clock& clock)
   }
 }
 
+}  // namespace
+
 void ReplaceFieldCodes(std::string& run, const PageNumbering& pages, Clock& clock) {
   for (const CodeName& c : kFieldCodes) {
     size_t at = FindCode(run, c.text, 0);
@@ -83,8 +85,6 @@ void ReplaceFieldCodes(std::string& run, const PageNumbering& pages, Clock& cloc
     }
   }
 }
-
-}  // namespace
 
 std::string ApplyRunFilters(std::string run, const LayoutState& layout, const PageNumbering& pages,
                             Clock& clock) {

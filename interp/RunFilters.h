@@ -14,6 +14,10 @@ enum class FieldCode {
   OfPag, PagAuxR, PagAux, Page, Pag, Date, Day, Month, Year, Time, Hour, Minute, Second
 };
 
+// Every field code in `run` replaced by its value, letters of the codes in
+// any case; each code is read once, so one code shows one moment.
+void ReplaceFieldCodes(std::string& run, const PageNumbering& pages, Clock& clock);
+
 // The run as it is to be drawn. Reads the mask and case flags of `layout`,
 // the page numbering and the clock; changes nothing.
 std::string ApplyRunFilters(std::string run, const LayoutState& layout, const PageNumbering& pages,

@@ -7,6 +7,8 @@
 #include "interp/CommandBlock.h"
 #include "interp/DrawCommand.h"
 #include "interp/InterpreterContext.h"
+#include "interp/ReportLineKind.h"
+#include "interp/RunFilters.h"
 #include "output/AtomicOutputFile.h"
 #include "output/Exports.h"
 #include "platform/Clock.h"
@@ -23,12 +25,92 @@ constexpr size_t kFlushBytes = 1 << 16;
 // the sign would stand.
 std::string SignedNumber(int64_t n) { return n >= 0 ? " " + std::to_string(n) : std::to_string(n); }
 
+// Writes the open field of the position mode: in its number form when it
+// is a number, else trimmed as the page shows it; nothing when it is blank.
+void CloseField(CsvLineWriter& w) {
+  std::string text = TrimBlanks(w.Field);
+  w.Field.clear();
+  std::string probe = text;
+  const std::string number = NormalizeNumber(probe, w.Rule);
+  if (number != kNoNumber && !number.empty()) text = number;
+  if (text.empty()) return;
+  w.Out += QuoteCsvField(text);
+  w.RowStarted = true;
+}
+
+void EndRow(CsvLineWriter& w) {
+  CloseField(w);
+  w.Out += kLineEnd;
+  w.RowStarted = false;
+  w.RowX = 0;
+}
+
+bool RowHoldsAnything(const CsvLineWriter& w) { return w.RowStarted || !TrimBlanks(w.Field).empty(); }
+
+// A position command: in the position mode a move to the right after
+// something in the row ends the field there.
+void MoveTo(CsvLineWriter& w, double x) {
+  if (!w.PositionFields) return;
+  if (x > w.RowX && RowHoldsAnything(w)) {
+    CloseField(w);
+    w.Out += w.Delimiter;
+    w.RowStarted = true;
+  }
+  w.RowX = x;
+}
+
 void WriteValue(CsvLineWriter& w, const std::string& value) {
+  // A value is part of the text around it, as on the page.
+  if (w.PositionFields) {
+    w.Field += TrimBlanks(value);
+    return;
+  }
   w.Out += QuoteCsvField(value);
   w.Out += w.Delimiter;
 }
 
+void WriteLineEnds(CsvLineWriter& w, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (w.PositionFields) EndRow(w);
+    else w.Out += kLineEnd;
+  }
+}
+
+// True when a stored line or the COMMON line holds a column command.
+bool ReportUsesColumns(const LineStore& store, const std::string& commonLine, char open, char close) {
+  if (HasColumnCommand(commonLine, open, close)) return true;
+  std::string line;
+  for (int32_t r = 1; r <= store.RecordCount(); ++r) {
+    store.ReadLine(r, line);
+    if (HasColumnCommand(line, open, close)) return true;
+    if (line == "END_OF_FILE") break;
+  }
+  return false;
+}
+
 }  // namespace
+
+void EndCsvRow(CsvLineWriter& w) {
+  if (w.PositionFields && RowHoldsAnything(w)) EndRow(w);
+}
+
+bool HasColumnCommand(std::string_view line, char open, char close) {
+  size_t from = 0;
+  while ((from = line.find(open, from)) != std::string_view::npos) {
+    const size_t end = line.find(close, from + 1);
+    if (end == std::string_view::npos) return false;
+    CommandSlots args;
+    int count = 0;
+    SplitCommandBlock(line.substr(from, end - from + 1), open, close, args, count);
+    for (int c = 1; c <= count; ++c) {
+      const std::string& command = args[static_cast<size_t>(c)];
+      if (command.empty() || command.front() != '$' || command.find('=') != std::string::npos) continue;
+      if (NumberFromText(command) <= 0) return true;
+    }
+    from = end + 1;
+  }
+  return false;
+}
 
 std::string QuoteCsvField(std::string_view text) {
   std::string out = "\"";
@@ -57,11 +139,13 @@ void ApplyCsvCommand(CsvLineWriter& w, std::string_view command) {
   }
   if (TrimBlanks(command) == "0") {
     l.CurrentX = 0;
+    MoveTo(w, 0);
     return;
   }
   const double number = NumberFromText(command);
   if (number > 0) {
     l.CurrentX = number * l.ZoomFactor;
+    MoveTo(w, l.CurrentX);
     return;
   }
   if (!command.empty() && command.front() == '$') {
@@ -71,10 +155,9 @@ void ApplyCsvCommand(CsvLineWriter& w, std::string_view command) {
   const std::string word = Upper(std::string(command));
   const PageNumbering& pages = ctx.Pages;
   if (word == "\\NP") {
-    w.Out += kLineEnd;
-    w.Out += kLineEnd;
+    WriteLineEnds(w, 2);
   } else if (word == "\\P" || word == "\\N") {
-    w.Out += kLineEnd;
+    WriteLineEnds(w, 1);
   } else if (word == "PAG") {
     WriteValue(w, SignedNumber(pages.CurrentPage));
   } else if (word == "OFPAG") {
@@ -102,6 +185,13 @@ void ApplyCsvCommand(CsvLineWriter& w, std::string_view command) {
 
 void WriteCsvLine(CsvLineWriter& w) {
   LayoutState& l = w.Ctx.Layout;
+  if (w.PositionFields) {
+    // What the page shows of the line: markers and section headings nothing,
+    // a bracketed title an empty line.
+    const ReportLineKind kind = ClassifyReportLine(TrimBlanks(l.CurrentLine));
+    if (kind == ReportLineKind::Bracketed) WriteLineEnds(w, 1);
+    if (kind != ReportLineKind::Ordinary) return;
+  }
   const std::string upper = Upper(TrimBlanks(l.CurrentLine));
   if (upper == "[DATA]" || upper == "END_OF_FILE") return;
   l.CurrentLine = TrimBlanks(l.CurrentLine) + " ";
@@ -113,10 +203,17 @@ void WriteCsvLine(CsvLineWriter& w) {
     const char ch = line[i];
     const bool last = i + 1 == line.size();
     if (!inBlock && (ch == open || last)) {
-      const std::string number = NormalizeNumber(pending, w.Rule);
-      if (number != kNoNumber) pending = number;
-      const std::string field = TrimBlanks(pending);
-      if (!field.empty()) w.Out += QuoteCsvField(field);
+      // Field codes show their values, as on the page.
+      if (pending.find("@@") != std::string::npos) ReplaceFieldCodes(pending, w.Ctx.Pages, *w.Ctx.Time);
+      if (w.PositionFields) {
+        // Runs between two field ends make one field, blanks between them kept.
+        if (!TrimBlanks(pending).empty()) w.Field += pending;
+      } else {
+        const std::string number = NormalizeNumber(pending, w.Rule);
+        if (number != kNoNumber) pending = number;
+        const std::string field = TrimBlanks(pending);
+        if (!field.empty()) w.Out += QuoteCsvField(field);
+      }
       pending.clear();
     }
     if (!inBlock && (ch != open || last)) pending += ch;
@@ -170,6 +267,8 @@ std::string OldMethodCsvLine(std::string_view line, char open, char close, const
 
 OutputStatus ExportToCsv(OutputContext& ctx, OutputState& state, char method, const std::string& target,
                          const std::string& delimiter) {
+  // Fields a reader can tell apart, also when no delimiter is set.
+  const std::string csvDelimiter = delimiter.empty() ? kDefaultCsvDelimiter : delimiter;
   if (!ctx.ReportLoaded()) return OutputStatus::NothingLoaded;
   if (!PermissionGranted(ctx, Permission::Export)) return OutputStatus::NotAllowed;
   if (method != 'C' && method != 'O') return OutputStatus::Declined;
@@ -187,25 +286,60 @@ OutputStatus ExportToCsv(OutputContext& ctx, OutputState& state, char method, co
   std::string out;
 
   if (method == 'C') {
-    CsvLineWriter w{ic, delimiter, NumberRule{ExportDecimalSeparator(ctx.Report().DecimalPoint),
-                                              IsSpreadsheetName(target)},
+    CsvLineWriter w{ic, csvDelimiter, NumberRule{ExportDecimalSeparator(ctx.Report().DecimalPoint),
+                                                 IsSpreadsheetName(target)},
                     out};
+    const LineStore& store = ctx.Session.Store;
+    w.PositionFields = !ReportUsesColumns(store, ic.CommonLine, l.OpenDelimiter, l.CloseDelimiter);
     l.CurrentLine = ic.CommonLine;
     WriteCsvLine(w);
-    const LineStore& store = ctx.Session.Store;
-    const auto& index = ctx.Session.Pages.PageStartIndex;
-    int32_t r = index.size() > 1 ? index[1] : 0;
-    while (r < store.RecordCount()) {
-      ++r;
-      progress.Step();
-      l.CurrentLine = store.ReadLine(r);
-      const bool end = l.CurrentLine == "END_OF_FILE";
-      WriteCsvLine(w);
-      if (out.size() >= kFlushBytes) {
-        file.Write(out);
-        out.clear();
+    auto flush = [&] {
+      if (out.size() < kFlushBytes) return;
+      file.Write(out);
+      out.clear();
+    };
+    if (!w.PositionFields) {
+      const auto& index = ctx.Session.Pages.PageStartIndex;
+      int32_t r = index.size() > 1 ? index[1] : 0;
+      while (r < store.RecordCount()) {
+        ++r;
+        progress.Step();
+        l.CurrentLine = store.ReadLine(r);
+        const bool end = l.CurrentLine == "END_OF_FILE";
+        WriteCsvLine(w);
+        flush();
+        if (end) break;
       }
-      if (end) break;
+    } else {
+      // Every section the pages show: headers where they stand, the data,
+      // and the footers after it.
+      std::vector<std::string> footers;
+      bool inFooter = false;
+      for (int32_t r = 1; r <= store.RecordCount(); ++r) {
+        progress.Step();
+        std::string line = store.ReadLine(r);
+        const std::string upper = Upper(line);
+        if (upper == "END_OF_FILE") break;
+        if (upper == "[HEADER]" || upper == "[DATA]" || upper == "[FOOTER]") {
+          inFooter = upper == "[FOOTER]";
+          continue;
+        }
+        if (inFooter) {
+          footers.push_back(std::move(line));
+          continue;
+        }
+        l.CurrentLine = std::move(line);
+        WriteCsvLine(w);
+        flush();
+      }
+      // The footers are rows of their own.
+      EndCsvRow(w);
+      for (std::string& line : footers) {
+        l.CurrentLine = std::move(line);
+        WriteCsvLine(w);
+        flush();
+      }
+      EndCsvRow(w);
     }
   } else {
     const std::string keptStatus = ctx.Ui.StatusText();
@@ -229,7 +363,7 @@ OutputStatus ExportToCsv(OutputContext& ctx, OutputState& state, char method, co
       progress.Step();
       line = TrimBlanks(line);
       if (Upper(line.substr(0, 2)) != head) continue;
-      out += OldMethodCsvLine(line, l.OpenDelimiter, l.CloseDelimiter, delimiter);
+      out += OldMethodCsvLine(line, l.OpenDelimiter, l.CloseDelimiter, csvDelimiter);
       out += kLineEnd;
       if (out.size() >= kFlushBytes) {
         file.Write(out);

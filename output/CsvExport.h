@@ -10,11 +10,22 @@ namespace kex {
 
 struct InterpreterContext;
 
+// The delimiter when DELIMITER_CHAR is empty.
+constexpr const char* kDefaultCsvDelimiter = ",";
+
 struct CsvLineWriter {
   InterpreterContext& Ctx;
   std::string Delimiter;  // DELIMITER_CHAR; nothing is written for an empty one
   NumberRule Rule;
   std::string& Out;  // what the line writes is appended here
+  // For reports without "$" columns: fields end where a position command
+  // moves right, and every row is a record a CSV reader can read.
+  bool PositionFields = false;
+  // The row under way in that mode: the open field, whether the row holds
+  // anything yet, and the last position the row moved to.
+  std::string Field;
+  bool RowStarted = false;
+  double RowX = 0;
 };
 
 // A field: the text between double quotes, quotes inside doubled.
@@ -28,6 +39,14 @@ void WriteCsvLine(CsvLineWriter& w);
 
 // One command of a block, as the block split left it.
 void ApplyCsvCommand(CsvLineWriter& w, std::string_view command);
+
+// Ends the row under way with a line end, in the position mode, when it
+// holds anything.
+void EndCsvRow(CsvLineWriter& w);
+
+// True when a command block of `line` holds a column command (a bare word
+// beginning with "$").
+bool HasColumnCommand(std::string_view line, char openDelimiter, char closeDelimiter);
 
 // One line of the older convention: the text outside blocks, a field cut at
 // every command beginning with T; the line must begin with the open

@@ -166,23 +166,29 @@ OutputStatus ConvertToPdf(OutputContext& ctx, const std::string& target, const s
   return RunPdfConverter(ctx, source, target, option);
 }
 
-OutputStatus ExportReportTo(OutputContext& ctx, OutputState& state, const std::string& path,
-                            const std::string& csvDelimiter) {
-  if (!ctx.ReportLoaded()) return OutputStatus::NothingLoaded;
-  if (!PermissionGranted(ctx, Permission::Export)) return OutputStatus::NotAllowed;
-  switch (PrepareExportTarget(ctx, state, path, kAllExportKinds)) {
+OutputStatus WriteExport(OutputContext& ctx, OutputState& state, ExportKind kind, const std::string& path,
+                         const std::string& csvDelimiter, bool withFontFormat) {
+  switch (kind) {
     case ExportKind::None:
       return OutputStatus::Declined;
     case ExportKind::Csv:
       return ExportToCsv(ctx, state, state.ExportMethod == "OLD" ? 'O' : 'C', path, csvDelimiter);
     case ExportKind::Spreadsheet:
-      return WriteSpreadsheetFile(ctx, state, path, true);
+      return WriteSpreadsheetFile(ctx, state, path, withFontFormat);
     case ExportKind::Text:
       return ExportToText(ctx, state, path);
     case ExportKind::Pdf:
       return ConvertToPdf(ctx, path);
   }
   return OutputStatus::Declined;
+}
+
+OutputStatus ExportReportTo(OutputContext& ctx, OutputState& state, const std::string& path,
+                            const std::string& csvDelimiter) {
+  if (!ctx.ReportLoaded()) return OutputStatus::NothingLoaded;
+  if (!PermissionGranted(ctx, Permission::Export)) return OutputStatus::NotAllowed;
+  const ExportKind kind = PrepareExportTarget(ctx, state, path, kAllExportKinds);
+  return WriteExport(ctx, state, kind, path, csvDelimiter, true);
 }
 
 bool OpenExportedFile(const std::string& path) {

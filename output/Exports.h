@@ -14,6 +14,7 @@
 //                  Pdf -> ConvertToPdf
 // ExportReportTo does all of it without dialogs.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,12 +86,27 @@ OutputStatus ExportToCsv(OutputContext& ctx, OutputState& state, char method,
 // ExportMethod "NEW") or where a T command cuts a field ("OLD").
 OutputStatus ExportToText(OutputContext& ctx, OutputState& state, const std::string& target);
 
-// The spreadsheet: the prologue file of the program folder, one row per
-// stored line that begins with a command block, and the closing lines. The
-// window's events run once per line; the export stops, leaving the target
-// as it was, once state.SpreadsheetCancelled is set.
+// The spreadsheet: the prologue file of the program folder, a row for the
+// COMMON line and one for every stored line that shows text, and the
+// closing lines. An ".xlsx" target gets an Office Open XML workbook with the
+// same rows and cells instead. The window's events run once per line; the
+// export stops, leaving the target as it was, once state.SpreadsheetCancelled
+// is set.
 OutputStatus WriteSpreadsheetFile(OutputContext& ctx, OutputState& state, const std::string& target,
                                   bool withFontFormat);
+
+// The workbook form of the spreadsheet, whatever the target's name.
+OutputStatus WriteSpreadsheetWorkbook(OutputContext& ctx, OutputState& state, const std::string& target,
+                                      bool withFontFormat);
+
+// The rows both forms of the spreadsheet hold: the COMMON line's, then every
+// stored line's that shows text, each as its indented HTML table row and as
+// its cells (the empty cell before a leading block left out). False when
+// Cancel stopped the pass.
+using SpreadsheetRowSink =
+    std::function<void(const std::string& tableRow, const std::vector<SpreadsheetCell>& cells)>;
+bool ForEachSpreadsheetRow(OutputContext& ctx, OutputState& state, const NumberRule& rule,
+                           const SpreadsheetRowSink& sink);
 
 // The converter program in the program folder; empty when it is not there.
 std::string PdfConverterPath(const Folders& folders);
@@ -107,6 +123,12 @@ OutputStatus ConvertToPdf(OutputContext& ctx, const std::string& target,
 // window's events running meanwhile.
 OutputStatus RunPdfConverter(OutputContext& ctx, const std::string& source, const std::string& target,
                              const std::string& option);
+
+// The writer of `kind` on `path`, once the target is chosen: delimited text
+// by state.ExportMethod, the spreadsheet with or without fonts, plain text
+// or PDF. The window's export and the tools use this one.
+OutputStatus WriteExport(OutputContext& ctx, OutputState& state, ExportKind kind, const std::string& path,
+                         const std::string& csvDelimiter, bool withFontFormat);
 
 // The whole export to `path` without dialogs: the kind from the extension,
 // the method from the stored lines, the spreadsheet with fonts.

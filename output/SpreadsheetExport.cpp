@@ -28,9 +28,20 @@ constexpr const char* kBuiltInPrologue[] = {
 };
 
 // Rows of lines that begin with a command block start with the empty cell
-// before that block; only those rows are taken, indented in its place.
-constexpr const char* kRowMarker = "></TD>";
+// before that block, which the indent replaces; a row of a line that begins
+// with text gets the opening of its first cell instead.
+constexpr std::string_view kRowMarker = "></TD>";
 constexpr const char* kRowIndent = "     ";
+
+std::string TableRow(const std::string& row) {
+  if (row.starts_with(kRowMarker)) return kRowIndent + row.substr(kRowMarker.size());
+  return kRowIndent + std::string("<TD") + row;
+}
+
+bool IsWorkbookName(const std::string& target) {
+  const std::string u = Upper(target);
+  return u.size() >= 5 && u.compare(u.size() - 5, 5, ".XLSX") == 0;
+}
 
 }  // namespace
 
@@ -47,28 +58,22 @@ std::vector<std::string> SpreadsheetPrologue(const std::string& programFolder) {
   return lines;
 }
 
-OutputStatus WriteSpreadsheetFile(OutputContext& ctx, OutputState& state, const std::string& target,
-                                  bool withFontFormat) {
-  if (!ctx.ReportLoaded()) return OutputStatus::NothingLoaded;
-  if (!PermissionGranted(ctx, Permission::Export)) return OutputStatus::NotAllowed;
-  state.ExportFileName = target;
-  state.SpreadsheetCancelled = false;
+bool ForEachSpreadsheetRow(OutputContext& ctx, OutputState& state, const NumberRule& rule,
+                           const SpreadsheetRowSink& sink) {
   InterpreterContext& ic = ctx.Session.Interp;
-  ExportLayoutGuard guard(ic);
-  state.Cells.ResetForExport();
-  state.Cells.ExportWithFontFormat = withFontFormat;
-  const NumberRule rule{ExportDecimalSeparator(ctx.Report().DecimalPoint), IsSpreadsheetName(target)};
-
-  AtomicOutputFile file(target);
-  if (!file.IsOpen()) {
-    ShowOutputError(ctx, outtext::kCannotCreate, file.Error());
-    return OutputStatus::Failed;
-  }
-  for (const std::string& line : SpreadsheetPrologue(ctx.Dirs.ProgramFolder)) file.WriteLine(line);
-
-  ProgressScope progress(ctx.Ui, ctx.Text(outtext::kExporting), CountFileLines(ctx.Loader.CurrentReportFile));
-  const LineStore& store = ctx.Session.Store;
   LayoutState& l = ic.Layout;
+  std::vector<SpreadsheetCell> cells;
+  auto row = [&] {
+    std::optional<std::string> html = WriteSpreadsheetRow(ic, state.Cells, rule, &cells);
+    if (!html) return;
+    if (html->starts_with(kRowMarker) && !cells.empty()) cells.erase(cells.begin());
+    sink(TableRow(*html), cells);
+  };
+  ProgressScope progress(ctx.Ui, ctx.Text(outtext::kExporting), CountFileLines(ctx.Loader.CurrentReportFile));
+  // The COMMON line is on every page: its row leads the table once.
+  l.CurrentLine = ic.CommonLine;
+  row();
+  const LineStore& store = ctx.Session.Store;
   std::string line;
   for (int32_t r = 1; r <= store.RecordCount(); ++r) {
     store.ReadLine(r, line);
@@ -79,12 +84,35 @@ OutputStatus WriteSpreadsheetFile(OutputContext& ctx, OutputState& state, const 
     l.CurrentLine = noTabs;
     const bool end = noTabs == "END_OF_FILE";
     ctx.Ui.ProcessPendingEvents();
-    if (std::optional<std::string> row = WriteSpreadsheetRow(ic, state.Cells, rule)) {
-      if (row->starts_with(kRowMarker)) file.WriteLine(kRowIndent + row->substr(6));
-    }
-    if (state.SpreadsheetCancelled) return OutputStatus::Cancelled;
+    row();
+    if (state.SpreadsheetCancelled) return false;
     if (end) break;
   }
+  return true;
+}
+
+OutputStatus WriteSpreadsheetFile(OutputContext& ctx, OutputState& state, const std::string& target,
+                                  bool withFontFormat) {
+  if (!ctx.ReportLoaded()) return OutputStatus::NothingLoaded;
+  if (!PermissionGranted(ctx, Permission::Export)) return OutputStatus::NotAllowed;
+  if (IsWorkbookName(target)) return WriteSpreadsheetWorkbook(ctx, state, target, withFontFormat);
+  state.ExportFileName = target;
+  state.SpreadsheetCancelled = false;
+  ExportLayoutGuard guard(ctx.Session.Interp);
+  state.Cells.ResetForExport();
+  state.Cells.ExportWithFontFormat = withFontFormat;
+  // A spreadsheet takes "." as its decimal point whatever the name.
+  const NumberRule rule{ExportDecimalSeparator(ctx.Report().DecimalPoint), true};
+
+  AtomicOutputFile file(target);
+  if (!file.IsOpen()) {
+    ShowOutputError(ctx, outtext::kCannotCreate, file.Error());
+    return OutputStatus::Failed;
+  }
+  for (const std::string& line : SpreadsheetPrologue(ctx.Dirs.ProgramFolder)) file.WriteLine(line);
+  if (!ForEachSpreadsheetRow(ctx, state, rule,
+                             [&](const std::string& row, const std::vector<SpreadsheetCell>&) { file.WriteLine(row); }))
+    return OutputStatus::Cancelled;
   file.WriteLine("   </TABLE>");
   file.WriteLine("   </BODY>");
   file.WriteLine("   </HTML>");

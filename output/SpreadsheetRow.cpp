@@ -11,6 +11,7 @@
 #include "interp/DrawCommand.h"
 #include "interp/InterpreterContext.h"
 #include "interp/ReportErrors.h"
+#include "interp/RunFilters.h"
 
 namespace kex {
 
@@ -43,6 +44,24 @@ std::string FontPrefix(const SpreadsheetCells& cells, const std::string& htmlSiz
   return p;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Blanks between two digits are a thousands grouping only as one blank
+// before exactly three digits ("1 234.5"); other blanks between digits part
+// separate values, such as the columns of a listing line.
+bool BlanksGroupThousands(const std::string& value) {
+  for (size_t i = 1; i < value.size(); ++i) {
+    if (value[i] != ' ' || !IsDigit(value[i - 1])) continue;
+    size_t j = i;
+    while (j < value.size() && value[j] == ' ') ++j;
+    if (j == value.size() || !IsDigit(value[j])) continue;
+    size_t digits = 0;
+    while (j + digits < value.size() && IsDigit(value[j + digits])) ++digits;
+    if (j - i != 1 || digits != 3) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 char ExportDecimalSeparator(const std::string& decimalPoint) {
@@ -67,6 +86,7 @@ std::string NormalizeNumber(std::string& value, const NumberRule& rule) {
   }
   value = TrimBlanks(value);
   if (value.empty()) return kNoNumber;
+  if (!BlanksGroupThousands(value)) return kNoNumber;
   std::string result;
   for (char ch : value) {
     const auto u = static_cast<unsigned char>(ch);
@@ -170,7 +190,7 @@ void ApplySpreadsheetCommand(InterpreterContext& ctx, SpreadsheetCells& cells, s
 }
 
 std::optional<std::string> WriteSpreadsheetRow(InterpreterContext& ctx, SpreadsheetCells& cells,
-                                               const NumberRule& rule) {
+                                               const NumberRule& rule, std::vector<SpreadsheetCell>* cellsOut) {
   LayoutState& l = ctx.Layout;
   const std::string trimmed = TrimBlanks(l.CurrentLine);
   if (trimmed.empty() || IsMarkerLine(Upper(trimmed))) return std::nullopt;
@@ -179,26 +199,40 @@ std::optional<std::string> WriteSpreadsheetRow(InterpreterContext& ctx, Spreadsh
   const char open = l.OpenDelimiter, close = l.CloseDelimiter;
 
   std::string row, run, prefix, htmlSize;
+  CellFont prefixFont;
   bool inBlock = false, written = false;
+  if (cellsOut) cellsOut->clear();
 
   auto emitCell = [&]() {
+    // Field codes show their values, as on the page.
+    if (run.find("@@") != std::string::npos) ReplaceFieldCodes(run, ctx.Pages, *ctx.Time);
     std::string copy = run;
     if (!TrimBlanks(run).empty()) written = true;
-    const std::string p = (!cells.ExportWithFontFormat || row.empty()) ? std::string() : prefix;
+    const bool withPrefix = cells.ExportWithFontFormat && !row.empty();
+    const std::string p = withPrefix ? prefix : std::string();
+    SpreadsheetCell cell;
+    if (withPrefix) cell.Font = prefixFont;
     if (cells.CellType.empty()) {
       if (NormalizeNumber(run, rule) == kNoNumber) {
-        row += ">" + p + HtmlEscape(TrimBlanks(copy)) + "</TD>";
+        cell.Shown = TrimBlanks(copy);
+        row += ">" + p + HtmlEscape(cell.Shown) + "</TD>";
       } else {
-        const std::string n = NormalizeNumber(copy, rule);
-        row += " x:num>" + p + n + "</TD>";
+        cell.Number = true;
+        cell.Value = cell.Shown = NormalizeNumber(copy, rule);
+        row += " x:num>" + p + cell.Value + "</TD>";
       }
     } else if (cells.CellType == "TEXT") {
-      row += " class=xl28>" + p + HtmlEscape(TrimBlanks(run)) + "</TD>";
+      cell.Typed = true;
+      cell.Shown = TrimBlanks(run);
+      row += " class=xl28>" + p + HtmlEscape(cell.Shown) + "</TD>";
     } else if (cells.CellType == "NUM") {
-      const std::string n = NormalizeNumber(copy, rule);
-      row += " class=xl27 align=right x:num=" + n + ">" + p + HtmlEscape(TrimBlanks(copy)) + "</TD>";
+      cell.Typed = cell.Number = true;
+      cell.Value = NormalizeNumber(copy, rule);
+      cell.Shown = TrimBlanks(copy);
+      row += " class=xl27 align=right x:num=" + cell.Value + ">" + p + HtmlEscape(cell.Shown) + "</TD>";
     }
     if (cells.CellType == "TEXT" || cells.CellType == "NUM") cells.CellType.clear();
+    if (cellsOut) cellsOut->push_back(std::move(cell));
     run.clear();
   };
 
@@ -221,6 +255,8 @@ std::optional<std::string> WriteSpreadsheetRow(InterpreterContext& ctx, Spreadsh
         if (cells.CellFontSize == 0) cells.CellFontSize = 10;
         if (std::optional<int> size = HtmlFontSizeOf(cells.CellFontSize)) htmlSize = std::to_string(*size);
         prefix = FontPrefix(cells, htmlSize);
+        prefixFont = {cells.CellFontName, cells.CellFontSize, cells.CellColour,
+                      cells.CellBold,     cells.CellUnderline, cells.CellItalic};
       }
       row += "<TD";
       l.CommandBlockText.clear();

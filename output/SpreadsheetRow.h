@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kex {
 
@@ -62,12 +63,30 @@ std::optional<int> HtmlFontSizeOf(double cellFontSize);
 void ApplySpreadsheetCommand(InterpreterContext& ctx, SpreadsheetCells& cells,
                              std::string_view command);
 
+// The font a cell carries: the cell state at the block before it.
+struct CellFont {
+  std::string Name;
+  double Size = 10;     // points times the zoom
+  std::string Colour;   // "#rrggbb", "#0" or empty, as in the HTML
+  bool Bold = false, Underline = false, Italic = false;
+};
+
+// One cell of a row as a workbook takes it, alike the HTML cell.
+struct SpreadsheetCell {
+  bool Number = false;  // a number cell: Value holds its number form
+  bool Typed = false;   // the TEXT or NUM command chose the kind
+  std::string Shown;    // the text the HTML cell shows
+  std::string Value;    // the number form of a number cell (may be "00000" for NUM)
+  std::optional<CellFont> Font;  // when the cell carries the font prefix
+};
+
 // Turns Layout.CurrentLine into a row: the cells followed by "</TR>".
 // Nothing (nullopt) for a blank line, a section marker, the end line, or a
 // line whose text runs are all blank. Layout.CurrentLine becomes the line
-// trimmed with one blank appended.
+// trimmed with one blank appended. With `cellsOut`, the same cells in order.
 std::optional<std::string> WriteSpreadsheetRow(InterpreterContext& ctx, SpreadsheetCells& cells,
-                                               const NumberRule& rule);
+                                               const NumberRule& rule,
+                                               std::vector<SpreadsheetCell>* cellsOut = nullptr);
 
 // Text with "&", "<", ">" and the double quote written as HTML entities.
 std::string HtmlEscape(std::string_view text);

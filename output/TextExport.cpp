@@ -1,5 +1,7 @@
 #include "common/Fields.h"
 #include "common/TextFile.h"
+#include "interp/ReportLineKind.h"
+#include "interp/RunFilters.h"
 #include "output/AtomicOutputFile.h"
 #include "output/Exports.h"
 
@@ -9,11 +11,11 @@ namespace {
 
 // One stored line as text: with the new method a ";" where each block
 // opens, with the old one where a command beginning with T cuts a field.
-// The scan starts inside a block, so text before the first close delimiter
-// is not written.
+// Old-method lines begin with their E block; a new-method line keeps the
+// text before its first block.
 std::string TextExportLine(const std::string& line, bool newMethod, char open, char close) {
   std::string out;
-  bool inBlock = true;
+  bool inBlock = !newMethod;
   std::string command;
   for (char ch : line) {
     if (ch == open) {
@@ -48,13 +50,26 @@ OutputStatus ExportToText(OutputContext& ctx, OutputState& state, const std::str
   const std::string oldHead = std::string(1, l.OpenDelimiter) + "E";
   const std::string keptStatus = ctx.Ui.StatusText();
   ProgressScope progress(ctx.Ui, ctx.Text(outtext::kExporting), CountFileLines(ctx.Loader.CurrentReportFile));
+  InterpreterContext& ic = ctx.Session.Interp;
+  auto write = [&](const std::string& line) {
+    // Markers, section headings and bracketed titles show no text: an empty line.
+    if (newMethod && ClassifyReportLine(line) != ReportLineKind::Ordinary) {
+      file.WriteLine({});
+      return;
+    }
+    std::string text = TextExportLine(line, newMethod, l.OpenDelimiter, l.CloseDelimiter);
+    // Field codes show their values, as on the page.
+    if (newMethod) ReplaceFieldCodes(text, ic.Pages, *ic.Time);
+    file.WriteLine(text);
+  };
+  // The COMMON line is on every page: it leads the text once.
+  if (newMethod && !TrimBlanks(ic.CommonLine).empty()) write(TrimBlanks(ic.CommonLine));
   const LineStore& store = ctx.Session.Store;
   std::string line;
   for (int32_t r = 1; r <= store.RecordCount(); ++r) {
     store.ReadLine(r, line);
     progress.Step();
-    if (newMethod || Upper(line.substr(0, 2)) == oldHead)
-      file.WriteLine(TextExportLine(line, newMethod, l.OpenDelimiter, l.CloseDelimiter));
+    if (newMethod || Upper(line.substr(0, 2)) == oldHead) write(line);
     if (line == "END_OF_FILE") break;
   }
   progress.Finish();

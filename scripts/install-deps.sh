@@ -10,10 +10,13 @@ PACKAGES=(
   qt6-base-dev qt6-image-formats-plugins libgl-dev
   # downloads and packs
   libcurl4-openssl-dev libzip-dev zip unzip
+  # .xlsx workbooks of the spreadsheet export
+  libxlsxwriter-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   zint zbar-tools  # independent barcode checks
   poppler-utils  # pdftotext reads printed PDF pages back
+  python3-openpyxl  # reads exported .xlsx workbooks back
   qpdf  # checks the PDF files kex2pdf writes
   # loopback servers used by tests
   python3 python3-pyftpdlib openssl

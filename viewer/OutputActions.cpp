@@ -256,11 +256,11 @@ void OutputActions::SaveTemplate() {
   }
 }
 
-OutputStatus OutputActions::Export() {
+OutputStatus OutputActions::Export(ExportKind preferred) {
   auto ctx = Context();
   if (!ctx) return OutputStatus::NothingLoaded;
   ModalDialogGuard guard(ctx_.flags);
-  return ExportReport(&services_.window, *ctx, state_, ctx_.files.settings.CsvDelimiter);
+  return ExportReport(&services_.window, *ctx, state_, ctx_.files.settings.CsvDelimiter, preferred);
 }
 
 OutputStatus OutputActions::ExportPdf() {

@@ -46,10 +46,10 @@ class OutputActions : public QObject {
   // The column positions written back into the report's template.
   void SaveTemplate();
 
-  // The export dialog (CSV button, export menu entry), the PDF button and
-  // the spreadsheet button. Each refuses by itself when the report forbids
-  // exporting.
-  OutputStatus Export();
+  // The export dialog (export menu entry; the CSV button opens it on
+  // delimited text), the PDF button and the spreadsheet button. Each
+  // refuses by itself when the report forbids exporting.
+  OutputStatus Export(ExportKind preferred = ExportKind::None);
   OutputStatus ExportPdf();
   OutputStatus ExportSpreadsheet();
 

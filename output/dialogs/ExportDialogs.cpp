@@ -55,10 +55,21 @@ std::optional<std::string> RunSaveDialog(QWidget* parent, const SaveDialogReques
   return PathFromQt(dialog->selectedFiles().first());
 }
 
-SaveDialogRequest ExportDialogRequest(const OutputContext& ctx, bool pdfConverterFound) {
+SaveDialogRequest ExportDialogRequest(const OutputContext& ctx, bool pdfConverterFound, ExportKind preferred) {
   SaveDialogRequest request = BaseRequest(ctx);
   request.DefaultSuffix = IsTextListing(ctx.Loader.ReportAddress) ? "txt" : "xls";
   request.Filter = ExportDialogFilter(ctx.Language(), ctx.Loader.ReportAddress, pdfConverterFound);
+  if (preferred == ExportKind::Csv) {
+    request.DefaultSuffix = "csv";
+    // The filter whose pattern names ".csv".
+    const int pairs = CountFields(request.Filter, "|") / 2;
+    for (int pair = 1; pair <= pairs; ++pair) {
+      if (Upper(NthField(request.Filter, 2 * pair, "|")).find("*.CSV") != std::string::npos) {
+        request.FilterIndex = pair;
+        break;
+      }
+    }
+  }
   return request;
 }
 
@@ -77,29 +88,19 @@ SaveDialogRequest SpreadsheetDialogRequest(const OutputContext& ctx) {
 
 OutputStatus ExportPreparedTarget(QWidget* parent, OutputContext& ctx, OutputState& state, ExportKind kind,
                                   const std::string& path, const std::string& csvDelimiter) {
-  switch (kind) {
-    case ExportKind::None:
-      return OutputStatus::Declined;
-    case ExportKind::Csv:
-      return ExportToCsv(ctx, state, state.ExportMethod == "OLD" ? 'O' : 'C', path, csvDelimiter);
-    case ExportKind::Text:
-      return ExportToText(ctx, state, path);
-    case ExportKind::Pdf:
-      return ConvertToPdf(ctx, path);
-    case ExportKind::Spreadsheet: {
-      XLSFormat dialog(ctx, state, path, parent);
-      dialog.Form_Load();
-      dialog.exec();
-      return dialog.Outcome();
-    }
-  }
-  return OutputStatus::Declined;
+  if (kind != ExportKind::Spreadsheet) return WriteExport(ctx, state, kind, path, csvDelimiter, false);
+  // The spreadsheet's options are asked in its own window, which writes it.
+  XLSFormat dialog(ctx, state, path, parent);
+  dialog.Form_Load();
+  dialog.exec();
+  return dialog.Outcome();
 }
 
 OutputStatus ExportReport(QWidget* parent, OutputContext& ctx, OutputState& state,
-                          const std::string& csvDelimiter) {
+                          const std::string& csvDelimiter, ExportKind preferred) {
   if (auto refused = RefuseExport(ctx)) return *refused;
-  const auto chosen = RunSaveDialog(parent, ExportDialogRequest(ctx, !PdfConverterPath(ctx.Dirs).empty()));
+  const auto chosen =
+      RunSaveDialog(parent, ExportDialogRequest(ctx, !PdfConverterPath(ctx.Dirs).empty(), preferred));
   if (!chosen) return OutputStatus::Declined;
   const ExportKind kind = PrepareExportTarget(ctx, state, *chosen, kAllExportKinds);
   return ExportPreparedTarget(parent, ctx, state, kind, *chosen, csvDelimiter);

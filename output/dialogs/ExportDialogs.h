@@ -34,8 +34,10 @@ std::optional<std::string> RunSaveDialog(QWidget* parent, const SaveDialogReques
 
 // The save dialogs of the three commands: the export dialog's offers every
 // kind (PDF only when the converter is there), with "txt" added to a bare
-// name for a report made from a text listing and "xls" for any other.
-SaveDialogRequest ExportDialogRequest(const OutputContext& ctx, bool pdfConverterFound);
+// name for a report made from a text listing and "xls" for any other. Asked
+// for delimited text, it opens on that kind and adds "csv".
+SaveDialogRequest ExportDialogRequest(const OutputContext& ctx, bool pdfConverterFound,
+                                      ExportKind preferred = ExportKind::None);
 SaveDialogRequest PdfDialogRequest(const OutputContext& ctx);
 SaveDialogRequest SpreadsheetDialogRequest(const OutputContext& ctx);
 
@@ -45,9 +47,10 @@ OutputStatus ExportPreparedTarget(QWidget* parent, OutputContext& ctx, OutputSta
                                   const std::string& path, const std::string& csvDelimiter);
 
 // The export dialog (menu entry and the CSV button). `csvDelimiter` is
-// DELIMITER_CHAR of KEX.INI.
+// DELIMITER_CHAR of KEX.INI; `preferred` the kind it opens on (the CSV
+// button's delimited text), None for the first one offered.
 OutputStatus ExportReport(QWidget* parent, OutputContext& ctx, OutputState& state,
-                          const std::string& csvDelimiter);
+                          const std::string& csvDelimiter, ExportKind preferred = ExportKind::None);
 // The PDF button. Without the converter it says so before asking for a name.
 OutputStatus ExportToPdf(QWidget* parent, OutputContext& ctx, OutputState& state);
 // The spreadsheet button.

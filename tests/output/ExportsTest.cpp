@@ -47,6 +47,30 @@ std::string SpreadsheetRows(const std::string& path) {
       {path});
 }
 
+// The cells of a workbook as openpyxl reads them: per row the values (with
+// their type) of the cells that hold one, per sheet.
+std::string WorkbookRows(const std::string& path) {
+  return RunPython(
+      "import json, sys, openpyxl\n"
+      "book = openpyxl.load_workbook(sys.argv[1])\n"
+      "print(json.dumps([[[[c.value, c.data_type] for c in row if c.value is not None]\n"
+      "                   for row in sheet.iter_rows()] for sheet in book.worksheets]))\n",
+      {path});
+}
+
+// The look of one cell of the first sheet: font, size, bold, italic,
+// underline, colour, number format and alignment.
+std::string WorkbookCellLook(const std::string& path, const std::string& cell) {
+  return RunPython(
+      "import json, sys, openpyxl\n"
+      "c = openpyxl.load_workbook(sys.argv[1]).worksheets[0][sys.argv[2]]\n"
+      "f = c.font\n"
+      "rgb = f.color.rgb if f.color is not None and isinstance(f.color.rgb, str) else None\n"
+      "print(json.dumps([f.name, f.sz, bool(f.b), bool(f.i), f.u, rgb,\n"
+      "                  c.number_format, c.alignment.horizontal]))\n",
+      {path, cell});
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   size_t from = 0;
@@ -118,6 +142,36 @@ TEST(CsvExport, FieldsReadBackWithPythonsCsvModule) {
   EXPECT_EQ(CsvRows(f.dir / "t.csv", ";"),
             "[[\"Name\", \"Amount\", \"Note\"], [\"Widget, large\", \"1234.50\", \"Say \\\"hi\\\"; ok\"], "
             "[\"Total:\", \" 1\", \"\"]]\n");
+  // No delimiter set: a comma where the columns are.
+  ASSERT_EQ(ExportToCsv(f.ctx, f.state, 'C', f.dir / "c.csv", ""), OutputStatus::Done);
+  EXPECT_EQ(CsvRows(f.dir / "c.csv", ","),
+            "[[\"Name\", \"Amount\", \"Note\"], [\"Widget, large\", \"1234.50\", \"Say \\\"hi\\\"; ok\"], "
+            "[\"Total:\", \" 1\", \"\"]]\n");
+}
+
+TEST(CsvExport, WithoutColumnsAPositionMovingRightEndsAField) {
+  OutputFixture f;
+  ASSERT_TRUE(f.Load("p.kex", kPage + "COMMON={F=arial}Printed on @@pag{\\N}\r\n[HEADER]\r\n{B=1}Title{\\N}\r\n"
+                                      "{100}Region{3000}Units{7000}Note{\\N}\r\n[FOOTER]\r\n"
+                                      "{100}Page {PAG} of @@ofpag{\\N}\r\n[DATA]\r\n:North\r\n"
+                                      "{100}North{3000}1,200{7000}Say \"hi\", ok{\\N}\r\nGrand total{3000}99{\\N}\r\n"
+                                      "{3000}x{100}y{B=1} z{\\N}\r\nA\r\nB{\\NP}\r\n{100}{3000}{7000}last{\\N}\r\n"
+                                      "no line end"))
+      << f.LastBox();
+  // No delimiter set: a comma. Headers lead, footers follow the data.
+  ASSERT_EQ(ExportToCsv(f.ctx, f.state, 'C', f.dir / "p.csv", ""), OutputStatus::Done);
+  EXPECT_EQ(CsvRows(f.dir / "p.csv", ","),
+            "[[\"Printed on 1\"], [\"Title\"], [\"Region\", \"Units\", \"Note\"], "
+            "[\"North\", \"1200\", \"Say \\\"hi\\\", ok\"], [\"Grand total\", \"99\"], [\"xy z\"], [\"AB\"], [], "
+            "[\"last\"], [\"no line end\"], [\"Page 1 of 2\"]]\n");
+  EXPECT_TRUE(ReadFile(f.dir / "p.csv").ends_with("\"no line end\"\r\n\"Page 1 of 2\"\r\n"));
+
+  struct Line {
+    const char* text;
+    bool columns;
+  } lines[] = {{"{100}a{$20}b", true}, {"{A=L;$COL2}x", true}, {"{$A}x", true},
+               {"{$A=100}x", false},   {"{3000}x", false},     {"$1 {1}", false}};
+  for (const auto& l : lines) EXPECT_EQ(HasColumnCommand(l.text, '{', '}'), l.columns) << l.text;
 }
 
 TEST(CsvExport, OldMethodCutsFieldsAtTCommands) {
@@ -143,8 +197,9 @@ TEST(CsvExport, OldMethodCutsFieldsAtTCommands) {
 TEST(TextExport, NewAndOldMethods) {
   OutputFixture f;
   const std::string longText(600, 'x');
-  ASSERT_TRUE(f.Load("t.kex", kPage + "[HEADER]\r\n{10}Name{$20}Amount{\\N}\r\n[DATA]\r\nTotal{PAG}\r\n"
-                                      "plain text\r\n{1}A  B\r\n{1}" + longText + "\r\n"
+  ASSERT_TRUE(f.Load("t.kex", kPage + "COMMON={1}On every page{\\N}\r\n[HEADER]\r\n{10}Name{$20}Amount{\\N}\r\n"
+                                      "[DATA]\r\n:Section\r\nTotal{PAG}\r\nGrand total{10}99\r\n"
+                                      "plain text\r\n{1}A  B\r\nPage @@pag of @@OFPAG\r\n{1}" + longText + "\r\n"
                                       "{E}Name{T}Amount{T}\r\n{E}{TAB=5}Name\r\n"))
       << f.LastBox();
   f.state.ExportMethod = "NEW";
@@ -152,11 +207,14 @@ TEST(TextExport, NewAndOldMethods) {
   std::vector<std::string> lines = Lines(ReadFile(f.dir / "new.txt")), written;
   for (const auto& line : lines)
     if (!line.empty()) written.push_back(line);
-  // Markers, blank lines and lines without blocks give empty lines.
-  EXPECT_EQ(written, (std::vector<std::string>{";Name;Amount;", ";", ";A  B", ";" + longText, ";Name;Amount;",
-                                               ";;Name"}));
-  EXPECT_EQ(lines.size(), f.session.Store.RecordCount() - 1u);  // one record holds two
-  EXPECT_EQ(lines[0], "");
+  // Every text the page shows: the COMMON line first, the text before a
+  // line's first block, lines without blocks, field codes as their values.
+  EXPECT_EQ(written, (std::vector<std::string>{";On every page;", ";Name;Amount;", "Total;", "Grand total;99",
+                                               "plain text", ";A  B", "Page 1 of 1", ";" + longText,
+                                               ";Name;Amount;", ";;Name"}));
+  // Markers, the section heading and blank lines give empty lines.
+  EXPECT_EQ(lines.size(), f.session.Store.RecordCount());  // one record holds two; COMMON leads
+  EXPECT_EQ(lines[1], "");
   EXPECT_EQ(lines.back(), "");  // the end line gives an empty line too
 
   f.state.ExportMethod = "OLD";
@@ -164,29 +222,71 @@ TEST(TextExport, NewAndOldMethods) {
   EXPECT_EQ(ReadFile(f.dir / "old.txt"), "Name;Amount;\r\n;Name\r\n");
 }
 
-TEST(SpreadsheetExport, RowsOfLinesThatBeginWithABlock) {
+TEST(SpreadsheetExport, EveryLineWithTextIsARow) {
   OutputFixture f;
   const std::string longText(600, 'y');
-  ASSERT_TRUE(f.Load("s.kex", kPage + "[HEADER]\r\n[DATA]\r\nTitle line\r\n{1}Name{2}Amount\r\n"
-                                      "{1}Widget{20}1,234.50\r\n{1}a\tb\r\nTotal{NUM}12\r\n{1}" + longText +
-                                      "\r\n{TEXT}<b>&{NUM}5\r\n"))
+  ASSERT_TRUE(f.Load("s.kex", kPage + "COMMON={S=8}Printed on page @@pag{\\N}\r\n[HEADER]\r\n[DATA]\r\n"
+                                      "Title line\r\n{1}Name{2}Amount\r\n"
+                                      "{1}Widget{20}1,234.50\r\n{1}a\tb\r\nTotal{NUM}12\r\nGrand total{20}99\r\n{1}" +
+                                      longText + "\r\n{TEXT}<b>&{NUM}5\r\n"))
       << f.LastBox();
   ASSERT_EQ(WriteSpreadsheetFile(f.ctx, f.state, f.dir / "s.xls", true), OutputStatus::Done);
   const std::string text = ReadFile(f.dir / "s.xls");
   EXPECT_TRUE(text.starts_with("<HTML"));  // the built-in prologue: no file in the program folder
   EXPECT_TRUE(text.ends_with("   </TABLE>\r\n   </BODY>\r\n   </HTML>\r\n"));
   EXPECT_NE(text.find("\r\n     <TD>"), std::string::npos);
+  // Lines that begin with text keep their rows; the COMMON line leads once.
   EXPECT_EQ(SpreadsheetRows(f.dir / "s.xls"),
-            "1 [[[\"Name\", null, false, null], [\"Amount\", null, false, null]], "
+            "1 [[[\"Printed on page 1\", null, false, null], [\"\", null, false, null]], "
+            "[[\"Title line\", null, false, null]], "
+            "[[\"Name\", null, false, null], [\"Amount\", null, false, null]], "
             "[[\"Widget\", null, false, null], [\"1234.50\", null, true, null]], "
             "[[\"ab\", null, false, null]], "
+            "[[\"Total\", null, false, null], [\"12\", \"xl27\", true, \"12\"]], "
+            "[[\"Grand total\", null, false, null], [\"99\", null, true, null]], "
             "[[\"" + longText + "\", null, false, null]], "
             "[[\"<b>&\", \"xl28\", false, null], [\"5\", \"xl27\", true, \"5\"]]]\n");
 
   // The program folder's prologue is used as it stands.
   WriteFile(f.folders.ProgramFolder + "/BXLS.DAT", "<HTML><BODY>\r\n<TABLE>\r\n");
   ASSERT_EQ(WriteSpreadsheetFile(f.ctx, f.state, f.dir / "s.xls", false), OutputStatus::Done);
-  EXPECT_TRUE(ReadFile(f.dir / "s.xls").starts_with("<HTML><BODY>\r\n<TABLE>\r\n     <TD>Name</TD>"));
+  EXPECT_TRUE(ReadFile(f.dir / "s.xls").starts_with("<HTML><BODY>\r\n<TABLE>\r\n     <TD>Printed on page 1</TD><TD></TD></TR>"
+                                                    "\r\n     <TD>Title line</TD></TR>\r\n     <TD>Name</TD>"));
+}
+
+TEST(SpreadsheetExport, XlsxIsAWorkbookWithTheRowsAndCellsOfTheTable) {
+  OutputFixture f;
+  ASSERT_TRUE(f.Load("w.kex", kPage + "COMMON={S=8}Printed on page @@pag{\\N}\r\n[HEADER]\r\n[DATA]\r\n"
+                                      "Title line\r\n{1}Name{2}Amount\r\n{1}Widget{20}1,234.50\r\n"
+                                      "Grand total{20}99{\\N}\r\n{TEXT}00042{NUM}-7.5{NUM}2012-01-16\r\n"
+                                      "{B=Y;I=1;U=1;F=Courier New;S=12;C=255,0,128}{1}Styled\r\n"
+                                      "{1}Caf\xe9 \x80 5{2}$\r\n"))
+      << f.LastBox();
+  WriteFile(f.dir / "w.xlsx", "old");
+  ASSERT_EQ(WriteSpreadsheetFile(f.ctx, f.state, f.dir / "w.xlsx", true), OutputStatus::Done) << f.LastBox();
+  EXPECT_TRUE(ReadFile(f.dir / "w.xlsx").starts_with("PK\x03\x04"));
+  // The rows and cells of the HTML form; numbers as numbers, TEXT cells as text.
+  EXPECT_EQ(WorkbookRows(f.dir / "w.xlsx"),
+            "[[[[\"Printed on page 1\", \"s\"]], [[\"Title line\", \"s\"]], [[\"Name\", \"s\"], [\"Amount\", \"s\"]], "
+            "[[\"Widget\", \"s\"], [1234.5, \"n\"]], [[\"Grand total\", \"s\"], [99, \"n\"]], "
+            "[[\"00042\", \"s\"], [-7.5, \"n\"], [\"2012/01/16\", \"s\"]], [[\"Styled\", \"s\"]], "
+            "[[\"Caf\\u00e9 \\u20ac 5\", \"s\"]]]]\n");
+  EXPECT_EQ(WorkbookCellLook(f.dir / "w.xlsx", "B7"), "[\"Courier New\", 12.0, true, true, \"single\", \"FFFF0080\", \"General\", null]\n");
+  // The COMMON line's size holds for the rows after it, as on the page.
+  EXPECT_EQ(WorkbookCellLook(f.dir / "w.xlsx", "A6"), "[\"arial\", 8.0, false, false, null, null, \"@\", \"left\"]\n");
+  EXPECT_EQ(WorkbookCellLook(f.dir / "w.xlsx", "B6"), "[\"arial\", 8.0, false, false, null, null, \"General\", \"right\"]\n");
+  // Without fonts the cells keep the workbook's own.
+  ASSERT_EQ(WriteSpreadsheetFile(f.ctx, f.state, f.dir / "w.xlsx", false), OutputStatus::Done) << f.LastBox();
+  EXPECT_EQ(WorkbookCellLook(f.dir / "w.xlsx", "B7"), "[\"Calibri\", 11.0, false, false, null, null, \"General\", null]\n");
+  EXPECT_EQ(StrayFiles(f.dir.path(), {"w.kex", "w.xlsx", "work", "data", "program"}), 0);
+
+  // Cancel leaves the old file.
+  WriteFile(f.dir / "w.xlsx", "old");
+  f.ui.cancelFlag = &f.state.SpreadsheetCancelled;
+  f.ui.cancelAfter = f.ui.events + 2;
+  EXPECT_EQ(WriteSpreadsheetFile(f.ctx, f.state, f.dir / "w.xlsx", true), OutputStatus::Cancelled);
+  EXPECT_EQ(ReadFile(f.dir / "w.xlsx"), "old");
+  EXPECT_EQ(StrayFiles(f.dir.path(), {"w.kex", "w.xlsx", "work", "data", "program"}), 0);
 }
 
 TEST(SpreadsheetExport, CancelLeavesTheTargetAsItWas) {

@@ -73,6 +73,13 @@ TEST(SpreadsheetRow, NumbersFollowTheDecimalSeparatorAndTheTarget) {
       {"12abc", {'.', false}, kNoNumber, "12abc"},
       {"  ", {'.', false}, kNoNumber, ""},
       {"$", {'.', false}, "", "$"},
+      // A blank between digits groups thousands only as one blank before three
+      // digits; columns of a listing stay apart.
+      {"1 234 567.5", {'.', false}, "1234567.5", "1 234 567.5"},
+      {"$ 12 \x80", {'.', false}, "12", "$ 12 \x80"},
+      {"100    200    300", {'.', false}, kNoNumber, "100    200    300"},
+      {"12 34", {'.', false}, kNoNumber, "12 34"},
+      {"1 2345", {'.', false}, kNoNumber, "1 2345"},
   };
   for (const auto& c : cases) {
     std::string value = c.value;

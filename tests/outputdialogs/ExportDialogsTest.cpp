@@ -93,11 +93,20 @@ TEST(ExportDialogs, SaveDialogsOfTheThreeCommands) {
     EXPECT_TRUE(d->selectedFiles().first().endsWith(proposed)) << c.name << ": " << d->selectedFiles().first().toStdString();
   }
 
+  // The delimited-text button: the same dialog on delimited text, "csv" for a bare name.
+  std::unique_ptr<QFileDialog> csv = MakeSaveDialog(nullptr, ExportDialogRequest(f.ctx, true, ExportKind::Csv));
+  EXPECT_EQ(csv->selectedNameFilter(), "Delimited text (*.csv)");
+  EXPECT_EQ(csv->defaultSuffix(), "csv");
+  AnswerSaveDialog(f.dir / "bare");
+  EXPECT_EQ(ExportReport(nullptr, f.ctx, f.state, "", ExportKind::Csv), OutputStatus::Done) << f.LastBox();
+  EXPECT_EQ(ReadFile(f.dir / "bare.csv"), "\"Name\",\"Amount\"\r\n\"Widget\",\"12.50\"\r\n");
+
   // A report made from a text listing offers the text kinds alone, "txt" for a bare name.
   f.loader.ReportAddress = "/reports/LISTING.Prn";
   SaveDialogRequest listing = ExportDialogRequest(f.ctx, false);
   EXPECT_EQ(listing.DefaultSuffix, "txt");
   EXPECT_EQ(NameFiltersFromPairs(listing.Filter), (QStringList{"Delimited text (*.csv)", "Plain text (*.txt)"}));
+  EXPECT_EQ(ExportDialogRequest(f.ctx, false, ExportKind::Csv).FilterIndex, 1);
 
   // A long title is cut to 30 characters; none proposes no name.
   f.loader.Report.ReportTitle = std::string(40, 'x');
@@ -113,9 +122,9 @@ TEST(ExportDialogs, TheNameChosenSelectsTheKind) {
     OutputStatus status;
     const char* begins;
   } cases[] = {
-      {"out.Csv", "out.Csv", OutputStatus::Done, "\"Name\"\"Amount\"\r\n"},
+      {"out.Csv", "out.Csv", OutputStatus::Done, "\"Name\",\"Amount\"\r\n"},
       {"out.txt", "out.txt", OutputStatus::Done, "\r\n"},
-      {"book.xlsx", "book.xlsx", OutputStatus::Done, "<HTML"},
+      {"book.xlsx", "book.xlsx", OutputStatus::Done, "PK\x03\x04"},  // a workbook: a zip archive
       {"bare", "bare.xls", OutputStatus::Done, "<HTML"},  // the dialog adds "xls"
       {"notes.doc", "", OutputStatus::Declined, ""},
       {"", "", OutputStatus::Declined, ""},  // cancelled
@@ -152,7 +161,8 @@ TEST(ExportDialogs, ReplacingAFileIsAsked) {
       EXPECT_EQ(ReadFile(f.dir / "old.csv"), "kept");
     } else {
       EXPECT_EQ(status, OutputStatus::Done);
-      EXPECT_EQ(ReadFile(f.dir / "old.csv"), "\"Name\"\"Amount\"\r\n\"Widget\"\"12.50\"\r\n");
+      // No "$" columns: the position commands moving right cut the fields.
+      EXPECT_EQ(ReadFile(f.dir / "old.csv"), "\"Name\";\"Amount\"\r\n\"Widget\";\"12.50\"\r\n");
     }
   }
 }

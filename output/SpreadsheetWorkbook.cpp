@@ -1,0 +1,175 @@
+// The spreadsheet export as an Office Open XML workbook: the rows and cells
+// of the HTML form, with number cells as numbers and the font of each cell
+// when the export carries fonts.
+#include <xlsxwriter.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <map>
+
+#include "common/Fields.h"
+#include "common/TextFile.h"
+#include "output/Exports.h"
+#include "platform/net/SafeFiles.h"
+#include "platform/qt/Encoding.h"
+
+namespace kex {
+
+namespace {
+
+// Excel's limits: a string of a cell, a font size.
+constexpr size_t kMaxCellBytes = 32767;
+constexpr double kMaxFontSize = 409;
+
+std::string CellText(const std::string& text) {
+  std::string utf8 = FromCp1252(text).toStdString();
+  if (utf8.size() > kMaxCellBytes) {
+    size_t cut = kMaxCellBytes;
+    while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
+    utf8.resize(cut);
+  }
+  return utf8;
+}
+
+// The number a number cell holds; nothing when its number form is none a
+// spreadsheet reads (an empty one, "00000" of a NUM cell, "-12-3").
+std::optional<double> CellNumber(const SpreadsheetCell& cell) {
+  if (!cell.Number || cell.Value.empty() || cell.Value == kNoNumber) return std::nullopt;
+  double value = 0;
+  const char* end = cell.Value.data() + cell.Value.size();
+  const auto [at, error] = std::from_chars(cell.Value.data(), end, value);
+  if (error != std::errc() || at != end || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::optional<lxw_color_t> RgbOf(const std::string& colour) {
+  if (colour.size() != 7 || colour[0] != '#') return std::nullopt;
+  unsigned value = 0;
+  const auto [at, error] = std::from_chars(colour.data() + 1, colour.data() + 7, value, 16);
+  if (error != std::errc() || at != colour.data() + 7) return std::nullopt;
+  return value;
+}
+
+// One format for each look a cell can have, made once per workbook.
+class Formats {
+ public:
+  explicit Formats(lxw_workbook* book) : book_(book) {}
+
+  lxw_format* For(const SpreadsheetCell& cell) {
+    if (!cell.Typed && !cell.Font) return nullptr;
+    std::string key = cell.Typed ? (cell.Number ? "N" : "T") : "-";
+    if (cell.Font) {
+      const CellFont& f = *cell.Font;
+      key += "|" + f.Name + "|" + std::to_string(f.Size) + "|" + f.Colour + "|" + std::to_string(f.Bold) +
+             std::to_string(f.Underline) + std::to_string(f.Italic);
+    }
+    auto it = formats_.find(key);
+    if (it != formats_.end()) return it->second;
+    lxw_format* format = workbook_add_format(book_);
+    if (cell.Typed && cell.Number) format_set_align(format, LXW_ALIGN_RIGHT);
+    if (cell.Typed && !cell.Number) {
+      format_set_align(format, LXW_ALIGN_LEFT);
+      format_set_num_format(format, "@");
+    }
+    if (cell.Font) {
+      const CellFont& f = *cell.Font;
+      if (!TrimBlanks(f.Name).empty()) format_set_font_name(format, CellText(f.Name).c_str());
+      if (f.Size >= 1 && f.Size <= kMaxFontSize) format_set_font_size(format, f.Size);
+      if (std::optional<lxw_color_t> rgb = RgbOf(f.Colour)) format_set_font_color(format, *rgb);
+      if (f.Bold) format_set_bold(format);
+      if (f.Underline) format_set_underline(format, LXW_UNDERLINE_SINGLE);
+      if (f.Italic) format_set_italic(format);
+    }
+    formats_.emplace(key, format);
+    return format;
+  }
+
+ private:
+  lxw_workbook* book_;
+  std::map<std::string, lxw_format*> formats_;
+};
+
+}  // namespace
+
+OutputStatus WriteSpreadsheetWorkbook(OutputContext& ctx, OutputState& state, const std::string& target,
+                                      bool withFontFormat) {
+  if (!ctx.ReportLoaded()) return OutputStatus::NothingLoaded;
+  if (!PermissionGranted(ctx, Permission::Export)) return OutputStatus::NotAllowed;
+  state.ExportFileName = target;
+  state.SpreadsheetCancelled = false;
+  ExportLayoutGuard guard(ctx.Session.Interp);
+  state.Cells.ResetForExport();
+  state.Cells.ExportWithFontFormat = withFontFormat;
+  const NumberRule rule{ExportDecimalSeparator(ctx.Report().DecimalPoint), true};
+
+  // Written beside the target and renamed over it only when complete.
+  std::string temp;
+  const int fd = OpenTempBeside(target, temp, 0666);
+  if (fd < 0) {
+    ShowOutputError(ctx, outtext::kCannotCreate, target + ": " + SystemErrorText(errno));
+    return OutputStatus::Failed;
+  }
+  ::close(fd);
+  struct RemoveTemp {
+    std::string& path;
+    ~RemoveTemp() {
+      if (!path.empty()) ::unlink(path.c_str());
+    }
+  } removeTemp{temp};
+
+  // Rows go to disk as they come, so a huge report needs little memory.
+  std::string tmpdir = ctx.Dirs.WorkFolder;
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;
+  options.tmpdir = tmpdir.empty() ? nullptr : tmpdir.data();
+  options.use_zip64 = LXW_TRUE;
+  lxw_workbook* book = workbook_new_opt(temp.c_str(), &options);
+  if (!book) {
+    ShowOutputError(ctx, outtext::kCannotCreate, target);
+    return OutputStatus::Failed;
+  }
+  Formats formats(book);
+  lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+  lxw_row_t row = 0;
+  lxw_error failure = LXW_NO_ERROR;
+  const bool finished = ForEachSpreadsheetRow(
+      ctx, state, rule, [&](const std::string&, const std::vector<SpreadsheetCell>& cells) {
+        // A sheet holds a million rows; the rows go on on the next one.
+        if (row >= LXW_ROW_MAX) {
+          sheet = workbook_add_worksheet(book, nullptr);
+          row = 0;
+        }
+        lxw_col_t col = 0;
+        for (const SpreadsheetCell& cell : cells) {
+          if (col >= LXW_COL_MAX) break;
+          lxw_format* format = formats.For(cell);
+          lxw_error error = LXW_NO_ERROR;
+          if (std::optional<double> number = CellNumber(cell)) {
+            error = worksheet_write_number(sheet, row, col, *number, format);
+          } else if (!cell.Shown.empty()) {
+            error = worksheet_write_string(sheet, row, col, CellText(cell.Shown).c_str(), format);
+          }
+          if (error != LXW_NO_ERROR && failure == LXW_NO_ERROR) failure = error;
+          ++col;
+        }
+        ++row;
+      });
+  if (!finished) {
+    lxw_workbook_free(book);
+    return OutputStatus::Cancelled;
+  }
+  const lxw_error closed = workbook_close(book);
+  if (failure == LXW_NO_ERROR) failure = closed;
+  if (failure != LXW_NO_ERROR || ::rename(temp.c_str(), target.c_str()) != 0) {
+    const std::string why = failure != LXW_NO_ERROR ? lxw_strerror(failure) : SystemErrorText(errno);
+    ShowOutputError(ctx, outtext::kCannotCreate, target + ": " + why);
+    return OutputStatus::Failed;
+  }
+  temp.clear();
+  return OutputStatus::Done;
+}
+
+}  // namespace kex
