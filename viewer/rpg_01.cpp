@@ -475,7 +475,7 @@ void rpg_01::Toolbar1_ButtonClick(const std::string& key) {
   else if (key == "imprime") output_->QuickPrint(interpreter_->Print);
   else if (key == "printsetup") RunViewerCommand("ZULCMDPRINTSETUP");
   else if (key == "sendbymail") output_->SendToReportRecipients();
-  else if (key == "CSV") output_->Export();
+  else if (key == "CSV") output_->Export(ExportKind::Csv);
   else if (key == "PDFbutton") output_->ExportPdf();
   else if (key == "XLSbutton") output_->ExportSpreadsheet();
   else if (key == "abrir") {

@@ -187,6 +187,30 @@ TEST_F(OutputWiring, TheExportDialogWritesDelimitedText) {
   EXPECT_NE(boxes.shown[0].text.find(ctx.language(165)), std::string::npos);
 }
 
+TEST_F(OutputWiring, TheDelimitedTextButtonOpensTheExportDialogOnDelimitedText) {
+  rpg_01& w = Open();
+  QString filter, suffix;
+  auto answer = [&](const std::string& name) {
+    OnNextModal<QFileDialog>([&, name](QFileDialog* d) {
+      filter = d->selectedNameFilter();
+      suffix = d->defaultSuffix();
+      if (name.empty()) return d->reject();
+      d->selectFile(PathToQt(name));
+      static_cast<QDialog*>(d)->accept();
+    });
+  };
+  answer(dir / "bare");
+  w.Toolbar1Button(kCsvButton).Action->trigger();
+  EXPECT_TRUE(filter.contains("*.csv")) << filter.toStdString();
+  EXPECT_EQ(suffix, "csv");
+  EXPECT_NE(kextest::ReadFile(dir / "bare.csv").find("\"Widget\""), std::string::npos);
+  // The menu entry opens on the first kind, as before.
+  answer("");
+  w.MenuEntry("menu_export")->trigger();
+  EXPECT_TRUE(filter.contains("*.xls")) << filter.toStdString();
+  EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
+}
+
 TEST_F(OutputWiring, SaveAsWritesTheKindItsFilterNames) {
   rpg_01& w = Open();
   struct Case {
