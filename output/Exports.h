@@ -95,17 +95,18 @@ OutputStatus ExportToText(OutputContext& ctx, OutputState& state, const std::str
 OutputStatus WriteSpreadsheetFile(OutputContext& ctx, OutputState& state, const std::string& target,
                                   bool withFontFormat);
 
-// The workbook form of the spreadsheet, whatever the target's name.
+// The workbook form of the spreadsheet, whatever the target's name; the
+// caller has checked that a report is shown and may be exported.
 OutputStatus WriteSpreadsheetWorkbook(OutputContext& ctx, OutputState& state, const std::string& target,
                                       bool withFontFormat);
 
-// The rows both forms of the spreadsheet hold: the COMMON line's, then every
-// stored line's that shows text, each as its indented HTML table row and as
-// its cells (the empty cell before a leading block left out). False when
-// Cancel stopped the pass.
+// The rows both forms of the spreadsheet hold, from the cell state every
+// export starts with: the COMMON line's, then every stored line's that shows
+// text, each as its indented HTML table row and as its cells (the empty cell
+// before a leading block left out). False when Cancel stopped the pass.
 using SpreadsheetRowSink =
     std::function<void(const std::string& tableRow, const std::vector<SpreadsheetCell>& cells)>;
-bool ForEachSpreadsheetRow(OutputContext& ctx, OutputState& state, const NumberRule& rule,
+bool ForEachSpreadsheetRow(OutputContext& ctx, OutputState& state, bool withFontFormat,
                            const SpreadsheetRowSink& sink);
 
 // The converter program in the program folder; empty when it is not there.

@@ -58,10 +58,16 @@ std::vector<std::string> SpreadsheetPrologue(const std::string& programFolder) {
   return lines;
 }
 
-bool ForEachSpreadsheetRow(OutputContext& ctx, OutputState& state, const NumberRule& rule,
+bool ForEachSpreadsheetRow(OutputContext& ctx, OutputState& state, bool withFontFormat,
                            const SpreadsheetRowSink& sink) {
   InterpreterContext& ic = ctx.Session.Interp;
   LayoutState& l = ic.Layout;
+  state.SpreadsheetCancelled = false;
+  ExportLayoutGuard guard(ic);
+  state.Cells.ResetForExport();
+  state.Cells.ExportWithFontFormat = withFontFormat;
+  // A spreadsheet takes "." as its decimal point whatever the name.
+  const NumberRule rule{ExportDecimalSeparator(ctx.Report().DecimalPoint), true};
   std::vector<SpreadsheetCell> cells;
   auto row = [&] {
     std::optional<std::string> html = WriteSpreadsheetRow(ic, state.Cells, rule, &cells);
@@ -95,14 +101,8 @@ OutputStatus WriteSpreadsheetFile(OutputContext& ctx, OutputState& state, const 
                                   bool withFontFormat) {
   if (!ctx.ReportLoaded()) return OutputStatus::NothingLoaded;
   if (!PermissionGranted(ctx, Permission::Export)) return OutputStatus::NotAllowed;
-  if (IsWorkbookName(target)) return WriteSpreadsheetWorkbook(ctx, state, target, withFontFormat);
   state.ExportFileName = target;
-  state.SpreadsheetCancelled = false;
-  ExportLayoutGuard guard(ctx.Session.Interp);
-  state.Cells.ResetForExport();
-  state.Cells.ExportWithFontFormat = withFontFormat;
-  // A spreadsheet takes "." as its decimal point whatever the name.
-  const NumberRule rule{ExportDecimalSeparator(ctx.Report().DecimalPoint), true};
+  if (IsWorkbookName(target)) return WriteSpreadsheetWorkbook(ctx, state, target, withFontFormat);
 
   AtomicOutputFile file(target);
   if (!file.IsOpen()) {
@@ -110,7 +110,7 @@ OutputStatus WriteSpreadsheetFile(OutputContext& ctx, OutputState& state, const 
     return OutputStatus::Failed;
   }
   for (const std::string& line : SpreadsheetPrologue(ctx.Dirs.ProgramFolder)) file.WriteLine(line);
-  if (!ForEachSpreadsheetRow(ctx, state, rule,
+  if (!ForEachSpreadsheetRow(ctx, state, withFontFormat,
                              [&](const std::string& row, const std::vector<SpreadsheetCell>&) { file.WriteLine(row); }))
     return OutputStatus::Cancelled;
   file.WriteLine("   </TABLE>");

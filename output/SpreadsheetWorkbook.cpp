@@ -96,15 +96,6 @@ class Formats {
 
 OutputStatus WriteSpreadsheetWorkbook(OutputContext& ctx, OutputState& state, const std::string& target,
                                       bool withFontFormat) {
-  if (!ctx.ReportLoaded()) return OutputStatus::NothingLoaded;
-  if (!PermissionGranted(ctx, Permission::Export)) return OutputStatus::NotAllowed;
-  state.ExportFileName = target;
-  state.SpreadsheetCancelled = false;
-  ExportLayoutGuard guard(ctx.Session.Interp);
-  state.Cells.ResetForExport();
-  state.Cells.ExportWithFontFormat = withFontFormat;
-  const NumberRule rule{ExportDecimalSeparator(ctx.Report().DecimalPoint), true};
-
   // Written beside the target and renamed over it only when complete.
   std::string temp;
   const int fd = OpenTempBeside(target, temp, 0666);
@@ -136,7 +127,7 @@ OutputStatus WriteSpreadsheetWorkbook(OutputContext& ctx, OutputState& state, co
   lxw_row_t row = 0;
   lxw_error failure = LXW_NO_ERROR;
   const bool finished = ForEachSpreadsheetRow(
-      ctx, state, rule, [&](const std::string&, const std::vector<SpreadsheetCell>& cells) {
+      ctx, state, withFontFormat, [&](const std::string&, const std::vector<SpreadsheetCell>& cells) {
         // A sheet holds a million rows; the rows go on on the next one.
         if (row >= LXW_ROW_MAX) {
           sheet = workbook_add_worksheet(book, nullptr);
