@@ -10,6 +10,7 @@
 #include "common/TextFile.h"
 #include "control/ControlProcess.h"
 #include "control/PrintJob.h"
+#include "interp/CommandBlock.h"
 #include "interp/MeasureReportLine.h"
 #include "interp/ReportLineKind.h"
 #include "printinterp/PrintReportLine.h"
@@ -121,15 +122,17 @@ void WalkData(PrintJob& job, int32_t startRecord, int32_t endRecord, const LineP
 }
 
 // Removes the last page-break command from the line at `record`, keeping
-// the rest of its text.
-void RemovePageBreak(PrintJob& job, int32_t record) {
+// the rest of its text; true when there was one.
+bool RemovePageBreak(PrintJob& job, int32_t record) {
+  const LayoutState& l = job.Interp.Layout;
   WorkRecord first = job.Store.Record(record);
   std::string raw(first.registro);
   if (first.Continue) raw += job.Store.Record(record + 1).registro;
-  const size_t at = Upper(raw).rfind("\\NP");
-  if (at == std::string::npos) return;
+  const size_t at = LastPageBreakCommand(raw, l.OpenDelimiter, l.CloseDelimiter);
+  if (at == std::string::npos) return false;
   raw.erase(at, 3);
   job.Store.SetLineText(record, TrimBlanks(raw));
+  return true;
 }
 
 }  // namespace
@@ -180,10 +183,7 @@ bool PaginateLineStore(PrintJob& job) {
     int32_t at = r;
     const std::string line = job.Store.ReadLine(at);
     if (line.empty()) continue;
-    if (Upper(line).find("\\NP") != std::string::npos && count > 1) {
-      RemovePageBreak(job, r);
-      --count;
-    }
+    if (count > 1 && RemovePageBreak(job, r)) --count;
     break;
   }
   // Nor does a last page that holds nothing but blank lines: a report whose

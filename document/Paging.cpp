@@ -6,6 +6,7 @@
 #include "common/Numbers.h"
 #include "common/TextFile.h"
 #include "document/ReportSession.h"
+#include "interp/CommandBlock.h"
 #include "interp/DrawReportLine.h"
 #include "interp/LinkCommands.h"
 #include "interp/MeasureReportLine.h"
@@ -99,18 +100,17 @@ int32_t& Entry(std::vector<int32_t>& v, int32_t p) {
   return v[static_cast<size_t>(p)];
 }
 
-// Removes the last "\NP" from the line at record r; true when there was one.
+// Removes the last page-break command from the line at record r, keeping
+// the rest of its text; true when there was one.
 bool RemovePageBreak(ReportSession& s, int32_t r) {
-  int32_t at = r;
-  std::string line = s.Store.ReadLine(at);
-  size_t pos = line.rfind("\\NP");
-  if (pos == std::string::npos) return false;
+  const LayoutState& l = s.Interp.Layout;
   // The stored text keeps its own blanks: cut the command out of the raw records.
   WorkRecord first = s.Store.Record(r);
   std::string raw(first.registro);
   if (first.Continue) raw += s.Store.Record(r + 1).registro;
-  size_t rawPos = raw.rfind("\\NP");
-  raw.erase(rawPos, 3);
+  const size_t at = LastPageBreakCommand(raw, l.OpenDelimiter, l.CloseDelimiter);
+  if (at == std::string::npos) return false;
+  raw.erase(at, 3);
   while (!raw.empty() && raw.back() == ' ') raw.pop_back();
   s.Store.SetLineText(r, raw);
   return true;
@@ -182,10 +182,7 @@ void PaginateReport(ReportSession& s) {
     int32_t at = r;
     std::string line = s.Store.ReadLine(at);
     if (line.empty()) continue;
-    if (line.find("\\NP") != std::string::npos && count > 1 && !limitReached) {
-      RemovePageBreak(s, r);
-      --count;
-    }
+    if (count > 1 && !limitReached && RemovePageBreak(s, r)) --count;
     break;
   }
   // A last page holding nothing but blank lines and the end of the report:

@@ -58,6 +58,29 @@ void SplitCommandBlock(std::string& block, LayoutState& layout) {
                     layout.CommandCount);
 }
 
+size_t LastPageBreakCommand(std::string_view line, char openDelimiter, char closeDelimiter) {
+  size_t found = std::string_view::npos;
+  size_t open = line.find(openDelimiter);
+  while (open != std::string_view::npos) {
+    // A block runs to the next close delimiter, or on past the line's end.
+    const size_t close = line.find(closeDelimiter, open + 1);
+    const std::string_view block = line.substr(open, close == std::string_view::npos ? close : close - open + 1);
+    const std::string_view inner = Inner(block, openDelimiter, closeDelimiter);
+    size_t start = 0;
+    for (int n = 1;; ++n) {
+      const size_t semicolon = inner.find(';', start);
+      const std::string_view command =
+          Trimmed(inner.substr(start, semicolon == std::string_view::npos ? semicolon : semicolon - start));
+      if (command == "\\NP") found = static_cast<size_t>(command.data() - line.data());
+      if (semicolon == std::string_view::npos || n == kMaxBlockCommands) break;
+      start = semicolon + 1;
+    }
+    if (close == std::string_view::npos) break;
+    open = line.find(openDelimiter, close + 1);
+  }
+  return found;
+}
+
 bool TakesWholeRest(std::string_view key) {
   return key == "ANG" || key == "LINK" || key == "POSTSHOW" || key == "BARWIDTH" ||
          key == "BARHEIGHT" || key == "EXEC" || key == "EXECUTE";

@@ -23,6 +23,11 @@ void SplitCommandBlock(std::string_view block, char openDelimiter, char closeDel
 // The same on the layout state's CommandArgs and CommandCount.
 void SplitCommandBlock(std::string& block, LayoutState& layout);
 
+// Where the last page-break command "\NP" of `line` begins: a command of a
+// block, cut as SplitCommandBlock cuts it, written exactly so. npos when the
+// line has none; "\NP" in text outside a block is text.
+size_t LastPageBreakCommand(std::string_view line, char openDelimiter, char closeDelimiter);
+
 // One command cut into key and value.
 struct CommandParts {
   bool bare = true;   // no "=": a bare word (key and value empty)

@@ -63,6 +63,7 @@ TEST(Pagination, NoEmptyLastPage) {
       {"page break at the end", "P1{\\N}\n{\\NP}\nP2{\\N}\n{\\NP}\n\n\n", 2},
       {"page break in lower case", "P1{\\N}\n{\\NP}\nP2{\\N}\n{\\np}\n\n", 2},
       {"text before the break stays", "P1{\\N}\n{\\NP}\nP2 last{\\NP}\n", 2},
+      {"\\NP in text is text", "P1{\\N}\n{\\NP}\nP2 in C:\\NPROG\\data{\\N}\n", 2},
       {"a last page exactly full", "MAXY=1000\n", 2},
   };
   for (const Case& c : cases) {

@@ -99,6 +99,37 @@ TEST(Pagination, TrailingPageBreakAndEmptyLastPage) {
   EXPECT_EQ(lower.session.Store.ReadLine(r), "L1{\\np}");
 }
 
+TEST(Pagination, OnlyAPageBreakCommandEndsTheReportWithoutAPage) {
+  // Page one, a page break, and a last line with text: page two.
+  struct Case {
+    const char* name;
+    std::string last;
+    std::string stored;  // the last line afterwards
+    char open = '{', close = '}';
+  } cases[] = {
+      {"\\NP in text is text", "Page two: files in C:\\NPROG\\data{\\N}", "Page two: files in C:\\NPROG\\data{\\N}"},
+      {"a block of its own", "Page two{\\N}{\\NP}", "Page two{\\N}{}"},
+      {"one command among others", "C:\\NP{B=1; \\NP ;I=1}", "C:\\NP{B=1;  ;I=1}"},
+      {"a word that only begins so", "Page two{\\NPX}", "Page two{\\NPX}"},
+      {"a block in other delimiters", "Page two{\\NP}<\\NP>", "Page two{\\NP}<>", '<', '>'},
+      {"braces are text then", "Page two{\\NP}", "Page two{\\NP}", '<', '>'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionFixture f;
+    LayoutState& l = f.session.Interp.Layout;
+    l.OpenDelimiter = c.open;
+    l.CloseDelimiter = c.close;
+    const std::string o(1, c.open), e(1, c.close);
+    f.Open("[HEADER]\r\n[DATA]\r\nPage one text" + o + "\\N" + e + "\r\n" + o + "\\NP" + e + "\r\n" + c.last +
+           "\r\n\r\n");
+    PaginateReport(f.session);
+    EXPECT_EQ(f.session.PageCount(), 2);
+    int32_t r = 7;
+    EXPECT_EQ(f.session.Store.ReadLine(r), c.stored);
+  }
+}
+
 TEST(Pagination, LabelsContinueAfterAPageCommand) {
   SessionFixture f;
   std::string body;

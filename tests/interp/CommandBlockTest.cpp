@@ -78,6 +78,31 @@ TEST(SplitCommandBlock, CommandsAfterTheTwentiethAreDropped) {
   EXPECT_EQ(layout.CommandArgs[20], "K20");
 }
 
+TEST(LastPageBreakCommand, OnlyACommandOfABlockCounts) {
+  constexpr size_t none = std::string_view::npos;
+  struct Case {
+    std::string line;
+    size_t at;
+  } cases[] = {
+      {"C:\\NPROG\\data{\\N}", none},
+      {"{\\NP}", 1},
+      {"x{\\NP}y{ \\NP }z", 9},
+      {"{B=1;\\NP;I=1}", 5},
+      {"{\\np}", none},  // exactly so, as a trailing break is read
+      {"{\\NPX}{T=\\NP}", none},
+      {"}\\NP{", none},
+      {"text {B=1;\\NP", 10},  // a block left open runs on past the line
+      {"{a{\\NP}", none},      // one block: its command is "a{\\NP"
+  };
+  for (const auto& c : cases) EXPECT_EQ(LastPageBreakCommand(c.line, '{', '}'), c.at) << c.line;
+  EXPECT_EQ(LastPageBreakCommand("<\\NP>{\\NP}", '<', '>'), 1u);
+  // The twenty-first command of a block is dropped, as the passes drop it.
+  std::string block = "{";
+  for (int i = 0; i < 20; ++i) block += "x;";
+  EXPECT_EQ(LastPageBreakCommand(block + "\\NP}", '{', '}'), none);
+  EXPECT_EQ(LastPageBreakCommand(block.substr(0, block.size() - 2) + "\\NP}", '{', '}'), block.size() - 2);
+}
+
 TEST(SplitCommand, KeyAndValue) {
   struct Case {
     std::string command;
