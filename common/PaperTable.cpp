@@ -180,4 +180,15 @@ void SetPaperSize(std::string_view paper, double& pageWidth, double& pageLength,
   }
 }
 
+void ChooseReportPaper(std::string_view paper, std::string_view defaultPaper, double& pageWidth,
+                       double& pageLength, int32_t& paperCode) {
+  if (LookUpPaper(paper)) {
+    SetPaperSize(paper, pageWidth, pageLength, paperCode);
+    return;
+  }
+  if (pageWidth > 0 && pageLength > 0) return;
+  if (LookUpPaper(defaultPaper)) SetPaperSize(defaultPaper, pageWidth, pageLength, paperCode);
+  else SetPaperSize("A4", pageWidth, pageLength, paperCode);
+}
+
 }  // namespace kex

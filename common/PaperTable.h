@@ -23,4 +23,12 @@ std::optional<PaperSize> LookUpPaper(std::string_view paper);
 // Sets width, length and code on a match and changes nothing otherwise.
 void SetPaperSize(std::string_view paper, double& pageWidth, double& pageLength, int32_t& paperCode);
 
+// The page of a report, the same for the screen and the printer: the paper
+// `paper` names (its PAPERSIZE value); for no name, "(CUSTOM)" or a name no
+// entry has, the report's own `pageWidth` and `pageLength` as they come in;
+// where either of those is not above 0, the paper `defaultPaper` names, and
+// A4 when that names none either. A page is never without a size.
+void ChooseReportPaper(std::string_view paper, std::string_view defaultPaper, double& pageWidth,
+                       double& pageLength, int32_t& paperCode);
+
 }  // namespace kex

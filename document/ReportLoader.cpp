@@ -604,17 +604,12 @@ void ReportLoader::ApplyReportSettings(Candidate& c) {
   ui_.SetReloadButtonsVisible(!deleted);
 
   if (settings_.DefaultPaperSize.empty()) settings_.DefaultPaperSize = "A4";
-  std::string paper = Upper(LookUp(c.firstLines, "PAPERSIZE"));
-  if (!paper.empty() && paper != "(CUSTOM)") {
-    SetPaperSize(paper, layout.PageWidth, layout.PageLength, r.PaperCode);
-  } else {
-    layout.PageLength = number("PAGELENGHT");
-    if (layout.PageLength == 0) layout.PageLength = number("PAGELENGTH");
-    layout.PageWidth = number("PAGEWIDTH");
-    if (layout.PageWidth == 0) layout.PageWidth = number("PAGEWIDHT");
-    if (layout.PageLength == 0 || layout.PageWidth == 0)
-      SetPaperSize(settings_.DefaultPaperSize, layout.PageWidth, layout.PageLength, r.PaperCode);
-  }
+  layout.PageLength = number("PAGELENGHT");
+  if (layout.PageLength == 0) layout.PageLength = number("PAGELENGTH");
+  layout.PageWidth = number("PAGEWIDTH");
+  if (layout.PageWidth == 0) layout.PageWidth = number("PAGEWIDHT");
+  ChooseReportPaper(LookUp(c.firstLines, "PAPERSIZE"), settings_.DefaultPaperSize, layout.PageWidth,
+                    layout.PageLength, r.PaperCode);
   std::string tips = Upper(get("LINKTIPS"));
   layout.LinkTips = tips.empty() ? "Y" : tips;
   double des = number("DES");

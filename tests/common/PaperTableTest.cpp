@@ -36,3 +36,30 @@ TEST(SetPaperSize, NoMatchChangesNothing) {
     EXPECT_EQ(code, 3) << paper;
   }
 }
+
+TEST(ChooseReportPaper, ANamedPaperThenTheReportsOwnSizeThenTheDefault) {
+  struct Case {
+    const char* paper;
+    double ownWidth, ownLength;
+    const char* defaultPaper;
+    double width, length;
+    int32_t code;
+  } cases[] = {
+      {"Letter", 8000, 5000, "A4", 12240, 15840, 1},
+      {"(custom)", 8000, 5000, "A4", 8000, 5000, 0},
+      {"A4 Portrait", 8000, 5000, "A4", 8000, 5000, 0},  // a name no entry has
+      {"A4 Portrait", 0, 0, "A4", 11900, 16840, 9},
+      {"", 8000, 0, "Legal", 12240, 20160, 5},
+      {"", -8000, 5000, "Legal", 12240, 20160, 5},
+      {"nonsense", 0, 0, "no such default", 11900, 16840, 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.paper);
+    double w = c.ownWidth, l = c.ownLength;
+    int32_t code = 0;
+    ChooseReportPaper(c.paper, c.defaultPaper, w, l, code);
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(l, c.length);
+    EXPECT_EQ(code, c.code);
+  }
+}

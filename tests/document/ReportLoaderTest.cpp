@@ -204,6 +204,9 @@ TEST(ReportLoader, SettingsTable) {
       {"ZOOMTOOPEN=-5\r\nPAPERSIZE=(custom)\r\nPAGELENGTH=4000\r\n", 1, 11900, 16840, 16340},
       {"PAPERSIZE=A4\r\nDES=80\r\n", 1, 11900 * 1.2, 16840, 16340},
       {"PAPERSIZE=A4\r\nDES=120\r\nMAXY=900\r\n", 1, 11900 * 0.8, 16840, 900},
+      // A paper name no entry has: the report's own size, else the default paper.
+      {"PAPERSIZE=A4 Portrait\r\n", 1, 11900, 16840, 16340},
+      {"PAPERSIZE=A4 Portrait\r\nPAGELENGTH=5000\r\nPAGEWIDTH=8000\r\n", 1, 8000, 5000, 4500},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.settings);
