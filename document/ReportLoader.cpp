@@ -141,6 +141,7 @@ struct ReportLoader::Candidate {
   int64_t longLine = 0;  // number of the first line over 1000 characters
   bool hasHeader = false, hasData = false;
   TextFit textFit;  // of a converted listing
+  bool fromPack = false;  // a pack under a data or text file's name was unpacked
 };
 
 ReportLoader::ReportLoader(ReportSession& session, LoaderUi& ui, const Folders& folders,
@@ -285,19 +286,28 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
   auto workFile = [&]() { return folders_.WorkFolder + "/$$$.$$$"; };
   std::string error;
   const MergeRequest request{ReportAddress, RefreshDownloads != 0};
+  // A pack is unpacked under any of these names, never merged or converted;
+  // the entry it holds goes through the tests after it like any other file.
+  enum class Pack { No, Unpacked, Refused };
+  auto unpack = [&](int message) {
+    if (IsPackFile(c.file) != kIsPackFile) return Pack::No;
+    std::string extracted;
+    if (!OpenPackFile(c.file, WorkSubfolder(folders_, "Temp"), extracted, &error)) {
+      Refuse(message, error);
+      return Pack::Refused;
+    }
+    c.file = extracted;
+    c.fromPack = true;
+    return Pack::Unpacked;
+  };
   if (is(".KTP", ".KP")) {
     if (FileExists(c.file) != 1) {
       Refuse(134);
       return false;
     }
-    if (IsPackFile(c.file) == kIsPackFile) {
-      std::string extracted;
-      if (!OpenPackFile(c.file, WorkSubfolder(folders_, "Temp"), extracted, &error)) {
-        Refuse(134, error);
-        return false;
-      }
-      c.file = extracted;
-    } else {
+    const Pack packed = unpack(134);
+    if (packed == Pack::Refused) return false;
+    if (packed == Pack::No) {
       std::string target = workFile();
       if (!conversions_.MergeRecordsIntoTemplate(c.file, target, request, CurrentTemplateFile, error)) {
         RefuseConversion(134, error);
@@ -311,12 +321,16 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
       Refuse(134);
       return false;
     }
-    std::string target = workFile();
-    if (!conversions_.MergeVariablesIntoTemplate(c.file, target, request, CurrentTemplateFile, error)) {
-      RefuseConversion(134, error);
-      return false;
+    const Pack packed = unpack(134);
+    if (packed == Pack::Refused) return false;
+    if (packed == Pack::No) {
+      std::string target = workFile();
+      if (!conversions_.MergeVariablesIntoTemplate(c.file, target, request, CurrentTemplateFile, error)) {
+        RefuseConversion(134, error);
+        return false;
+      }
+      c.file = target;
     }
-    c.file = target;
   }
   const struct {
     const char* longExt;
@@ -332,6 +346,9 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
       Refuse(135);
       return false;
     }
+    const Pack packed = unpack(135);
+    if (packed == Pack::Refused) return false;
+    if (packed == Pack::Unpacked) continue;
     std::string target = workFile();
     if (!conversions_.ConvertTextToReport(c.file, target, settings_.Profile(t.kind), c.textFit, error)) {
       RefuseConversion(135, error);
@@ -355,7 +372,9 @@ bool ReportLoader::FileTests(Candidate& c) {
     Refuse(136);
     return false;
   }
-  LoadedFromPack = 0;
+  // A pack met under another name counts as well: nothing it held is
+  // deleted after viewing.
+  LoadedFromPack = c.fromPack ? 1 : 0;
   std::string error;
   const std::string temp = WorkSubfolder(folders_, "Temp");
   if (IsPackFile(c.file) == kIsPackFile) {

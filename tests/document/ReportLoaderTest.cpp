@@ -233,6 +233,23 @@ TEST(ReportLoader, PacksAreUnpackedAndShown) {
   EXPECT_EQ(f.ui.caption, "Sales");
 }
 
+TEST(ReportLoader, APackUnderAnyNameIsUnpackedNotConverted) {
+  LoaderFixture f;
+  std::string key = f.language.BuiltInShiftKey;
+  // A report asking to be deleted after viewing: a pack is never deleted.
+  WriteFile(f.dir / "packed.kex", "DELETE_AFTER=Y\r\n" + kSimple);
+  ASSERT_GE(AddFileToPackContainer(f.dir / "packed.kex", f.dir / "bundle.kpc", "packed", key), 0);
+  for (const char* name : {"bundle.txt", "bundle.LST", "bundle.prn", "bundle.kdn", "bundle.ktp", "bundle.tx"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(CreatePackFile(f.dir / "bundle.kpc", f.dir / name));
+    f.ui.caption.clear();
+    ASSERT_EQ(f.Load(f.dir / name), ActivationOutcome::Loaded) << f.LastBox();
+    EXPECT_EQ(f.ui.caption, "Sales");
+    EXPECT_EQ(f.loader.LoadedFromPack, 1);
+    EXPECT_TRUE(kextest::Exists(f.dir / name));
+  }
+}
+
 TEST(ReportLoader, DeleteAfterOnlyTouchesTheLocalReport) {
   LoaderFixture f;
   std::string path = f.Report("once.kex", "DELETE_AFTER=y\r\n[HEADER]\r\n[DATA]\r\nL1\r\n");
