@@ -105,6 +105,21 @@ std::string LookUp(const std::vector<std::string>& lines, const char* key) {
     if (auto v = MatchSettingLine(lines[i], upperKey)) return *v;
   return {};
 }
+
+// The lines of the settings block that its keys are looked up in.
+std::vector<std::string> SettingsWindow(const std::string& path) {
+  std::vector<std::string> lines;
+  LineReader reader(path, kMaxReportLineLength);
+  std::string line;
+  while (lines.size() < static_cast<size_t>(kSettingsWindowLines) && reader.Next(line)) {
+    lines.push_back(line);
+    if (SectionMarkerOf(line) == SectionMarker::Header) break;
+  }
+  return lines;
+}
+
+// A delimiter setting: its first character, else the default.
+char Delimiter(const std::string& value, char fallback) { return value.empty() ? fallback : value[0]; }
 }  // namespace
 
 bool ConversionServices::MergeRecordsIntoTemplate(const std::string& data, const std::string&,
@@ -401,12 +416,13 @@ bool ReportLoader::FileTests(Candidate& c) {
 }
 
 bool ReportLoader::ExpandIncludes(Candidate& c) {
-  LayoutState& layout = s_.Interp.Layout;
-  const std::string open(1, layout.OpenDelimiter);
+  // The report's own delimiters, from its settings block: those of the
+  // report shown before have nothing to say about this one.
+  const std::vector<std::string> settings = SettingsWindow(c.file);
+  const std::string open(1, Delimiter(LookUp(settings, "OPEN"), '{'));
+  const std::string close(1, Delimiter(LookUp(settings, "CLOSE"), '}'));
   const std::string prefix = open + "COPY=";
-  const std::string errorLine = open + "100" + std::string(1, layout.CloseDelimiter) +
-                                (*s_.Interp.Language)(147) + open + "\\n" +
-                                std::string(1, layout.CloseDelimiter);
+  const std::string errorLine = open + "100" + close + (*s_.Interp.Language)(147) + open + "\\n" + close;
   LineReader report(c.file, kMaxReportLineLength);
   if (!report.IsOpen()) {
     Refuse(138, report.Error());
@@ -525,15 +541,12 @@ void ReportLoader::ApplyConversionLine(Candidate& c) {
 
 void ReportLoader::CopySettingsBlock(Candidate& c) {
   c.settingsCopy = c.expanded + "$";
-  c.settingsLines.clear();
+  c.settingsLines = SettingsWindow(c.expanded);
   // The copy is ours: it sits beside the expanded copy, which was made anew.
   const int fd = ::open(c.settingsCopy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   FILE* out = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
   if (!out && fd >= 0) ::close(fd);
-  ForEachSettingsLine(c.expanded, [&](const std::string& line) {
-    if (c.settingsLines.size() < static_cast<size_t>(kSettingsWindowLines)) c.settingsLines.push_back(line);
-    if (out) WriteLine(out, line);
-  });
+  if (out) ForEachSettingsLine(c.expanded, [&](const std::string& line) { WriteLine(out, line); });
   if (out) std::fclose(out);
 }
 
@@ -572,9 +585,8 @@ void ReportLoader::ApplyReportSettings(Candidate& c) {
   layout.ZoomFactor = ZoomStep(number("ZOOMTOOPEN"));
   ui_.ShowZoom(layout.ZoomFactor);
   r.MailTo = get("MAILTO");
-  std::string open = get("OPEN"), close = get("CLOSE");
-  layout.OpenDelimiter = open.empty() ? '{' : open[0];
-  layout.CloseDelimiter = close.empty() ? '}' : close[0];
+  layout.OpenDelimiter = Delimiter(get("OPEN"), '{');
+  layout.CloseDelimiter = Delimiter(get("CLOSE"), '}');
   r.LeftMargin = -number("LM");
   r.TopMargin = -number("TM");
   ctx.Page->ScaleLeft = r.LeftMargin;  // margins in page twips, whatever the zoom

@@ -193,6 +193,22 @@ TEST(ReportLoader, IncludesAreExpandedOnce) {
                           error + "\r\n" + error + "\r\n");
 }
 
+TEST(ReportLoader, IncludesAreReadWithTheDelimitersOfTheReportBeingLoaded) {
+  LoaderFixture f;
+  WriteFile(f.dir / "part.txt", "P1\r\n");
+  const std::string angled = f.Report("angled.kex", "OPEN=<\r\nCLOSE=>\r\n[HEADER]\r\n[DATA]\r\n<COPY=part.txt>\r\n"
+                                                    "{COPY=part.txt}\r\n<COPY=missing.txt>\r\n");
+  const std::string braced = f.Report("braced.kex", "[HEADER]\r\n[DATA]\r\n{COPY=part.txt}\r\n<COPY=part.txt>\r\n");
+  const std::string angledExpanded = "OPEN=<\r\nCLOSE=>\r\n[HEADER]\r\n[DATA]\r\nP1\r\n{COPY=part.txt}\r\n<100><147><\\n>\r\n";
+  const std::string bracedExpanded = "[HEADER]\r\n[DATA]\r\nP1\r\n<COPY=part.txt>\r\n";
+  // In either order, the first load and a reload alike.
+  for (const std::string& path : {angled, braced, angled, angled, braced, braced}) {
+    SCOPED_TRACE(path);
+    ASSERT_EQ(f.Load(path), ActivationOutcome::Loaded) << f.LastBox();
+    EXPECT_EQ(kextest::ReadFile(f.loader.CurrentReportFile), path == angled ? angledExpanded : bracedExpanded);
+  }
+}
+
 TEST(ReportLoader, SettingsTable) {
   struct Case {
     std::string settings;
