@@ -131,7 +131,7 @@ bool MergeVariablesIntoTemplate(const std::string& dataFile, const std::string& 
     return false;
   }
   if (!named || reference.empty()) {
-    error = dataFile + ": the data file names no template (a line TEMPLATE=name before DOIT).";
+    error = dataFile + ": not a data file: it names no template (a line TEMPLATE=name before DOIT).";
     return false;
   }
   bool web = false;

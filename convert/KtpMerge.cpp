@@ -245,7 +245,7 @@ std::string FindTemplate(const std::string& dataFile, const std::string& templat
   if (viewer) ctx.Ui.HideTemplateBar();
   std::string name = FirstLineTemplateName(dataFile);
   if (name.empty()) {
-    error = dataFile + ": the data file names no template (a first line TEMPLATE=name).";
+    error = dataFile + ": not a data file: it names no template (a first line TEMPLATE=name).";
     return {};
   }
   return ResolveTemplateName(name, request, ctx, kKtpNotFoundTitle);

@@ -35,6 +35,12 @@ namespace kex {
 
 namespace {
 constexpr const char* kNoReport = ".kex";
+// What went wrong, told above the detail that names the file and the cause.
+constexpr int kTextCannotDownload = 450;
+constexpr int kTextCannotMerge = 451;
+constexpr int kTextCannotConvert = 452;
+constexpr int kTextCannotRead = 453;
+constexpr int kTextCannotPrepare = 454;
 constexpr int kMinReportBytes = 10;
 
 bool HasDot(const std::string& s) { return s.find('.') != std::string::npos; }
@@ -286,7 +292,7 @@ bool ReportLoader::ResolveAddress(Candidate& c) {
   if (!ok) {
     std::string why = fetch.path.empty() ? RedactAddress(address) + ": the address names no file."
                                          : fetch.download.error;
-    Refuse(138, why);
+    Refuse(kTextCannotDownload, why);
     return false;
   }
   c.file = fetch.path;
@@ -304,11 +310,11 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
   // A pack is unpacked under any of these names, never merged or converted;
   // the entry it holds goes through the tests after it like any other file.
   enum class Pack { No, Unpacked, Refused };
-  auto unpack = [&](int message) {
+  auto unpack = [&]() {
     if (IsPackFile(c.file) != kIsPackFile) return Pack::No;
     std::string extracted;
     if (!OpenPackFile(c.file, WorkSubfolder(folders_, "Temp"), extracted, &error)) {
-      Refuse(message, error);
+      Refuse(kTextCannotRead, error);
       return Pack::Refused;
     }
     c.file = extracted;
@@ -320,12 +326,12 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
       Refuse(134);
       return false;
     }
-    const Pack packed = unpack(134);
+    const Pack packed = unpack();
     if (packed == Pack::Refused) return false;
     if (packed == Pack::No) {
       std::string target = workFile();
       if (!conversions_.MergeRecordsIntoTemplate(c.file, target, request, CurrentTemplateFile, error)) {
-        RefuseConversion(134, error);
+        RefuseConversion(kTextCannotMerge, error);
         return false;
       }
       c.file = target;
@@ -336,12 +342,12 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
       Refuse(134);
       return false;
     }
-    const Pack packed = unpack(134);
+    const Pack packed = unpack();
     if (packed == Pack::Refused) return false;
     if (packed == Pack::No) {
       std::string target = workFile();
       if (!conversions_.MergeVariablesIntoTemplate(c.file, target, request, CurrentTemplateFile, error)) {
-        RefuseConversion(134, error);
+        RefuseConversion(kTextCannotMerge, error);
         return false;
       }
       c.file = target;
@@ -361,12 +367,12 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
       Refuse(135);
       return false;
     }
-    const Pack packed = unpack(135);
+    const Pack packed = unpack();
     if (packed == Pack::Refused) return false;
     if (packed == Pack::Unpacked) continue;
     std::string target = workFile();
     if (!conversions_.ConvertTextToReport(c.file, target, settings_.Profile(t.kind), c.textFit, error)) {
-      RefuseConversion(135, error);
+      RefuseConversion(kTextCannotConvert, error);
       return false;
     }
     c.file = target;
@@ -379,7 +385,7 @@ bool ReportLoader::FileTests(Candidate& c) {
   std::string refused;
   const int fd = OpenInputFile(FindFileAnyCase(c.file), &size, &refused);
   if (fd < 0) {
-    Refuse(138, refused);
+    Refuse(kTextCannotRead, refused);
     return false;
   }
   ::close(fd);
@@ -396,7 +402,7 @@ bool ReportLoader::FileTests(Candidate& c) {
     LoadedFromPack = 1;
     std::string extracted;
     if (!OpenPackFile(c.file, temp, extracted, &error)) {
-      Refuse(138, error);
+      Refuse(kTextCannotRead, error);
       return false;
     }
     c.file = extracted;
@@ -406,7 +412,7 @@ bool ReportLoader::FileTests(Candidate& c) {
     SetBusyPointer(1, busy_);
     UnpackedContainer unpacked;
     if (!UnpackPackContainer(c.file, temp, key, unpacked, &error)) {
-      Refuse(138, error);
+      Refuse(kTextCannotRead, error);
       return false;
     }
     c.file = unpacked.report;
@@ -425,12 +431,12 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
   const std::string errorLine = open + "100" + close + (*s_.Interp.Language)(147) + open + "\\n" + close;
   LineReader report(c.file, kMaxReportLineLength);
   if (!report.IsOpen()) {
-    Refuse(138, report.Error());
+    Refuse(kTextCannotRead, report.Error());
     return false;
   }
   FILE* out = CreateWorkFile(WorkName(""), ".$$1", c.expanded);
   if (!out) {
-    Refuse(138, folders_.WorkFolder + ": the work folder cannot be written.");
+    Refuse(kTextCannotPrepare, folders_.WorkFolder + ": the work folder cannot be written.");
     return false;
   }
   bool settingsBlock = true;  // before the first "[HEADER]"
@@ -496,7 +502,8 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
   const bool readOk = !report.Failed();
   writeOk = std::fclose(out) == 0 && writeOk;
   if (!readOk || !writeOk) {
-    Refuse(138, readOk ? c.expanded + ": cannot be written." : report.Error());
+    if (readOk) Refuse(kTextCannotPrepare, c.expanded + ": cannot be written.");
+    else Refuse(kTextCannotRead, report.Error());
     ::unlink(c.expanded.c_str());
     return false;
   }
@@ -682,7 +689,10 @@ bool ReportLoader::WriteStoreAndShowFirstPage(Candidate& c) {
   StoreWriteResult w = LineStore::WriteLineStore(c.expanded, folders_.WorkFolder, h, m, sec, ui_.Progress());
   if (w.status != StoreWriteStatus::Ok || !s_.Store.Open(w.path)) {
     ReportShown = false;
-    Refuse(w.status == StoreWriteStatus::LineTooLong ? 145 : 138, w.error);
+    Refuse(w.status == StoreWriteStatus::LineTooLong      ? 145
+           : w.status == StoreWriteStatus::CannotReadReport ? kTextCannotRead
+                                                            : kTextCannotPrepare,
+           w.error);
     ShowNoReport(false);
     return false;
   }

@@ -16,9 +16,23 @@ BoxAnswer FirstButton(BoxButtons b) {
 }
 }  // namespace
 
+std::string BoxLineBreaks(std::string text) {
+  size_t out = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      text[out++] = '\n';
+    } else {
+      text[out++] = text[i];
+    }
+  }
+  text.resize(out);
+  return text;
+}
+
 BoxAnswer StderrMessageBoxes::Show(const std::string& text, const std::string& title, BoxIcon,
                                    BoxButtons buttons) {
-  std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+  std::fprintf(stderr, "%s: %s\n", title.c_str(), BoxLineBreaks(text).c_str());
   switch (buttons) {
     case BoxButtons::YesNo:
     case BoxButtons::YesNoCancel: return BoxAnswer::No;

@@ -19,6 +19,10 @@ class MessageBoxes {
                          BoxButtons buttons) = 0;
 };
 
+// The text as a box shows it: texts join their parts with CR, or CR LF, as
+// line breaks, which only LF is here.
+std::string BoxLineBreaks(std::string text);
+
 // Writes each box to standard error and answers the default (Ok, or No).
 class StderrMessageBoxes : public MessageBoxes {
  public:

@@ -24,7 +24,7 @@ BoxAnswer QtMessageBoxes::Show(const std::string& text, const std::string& title
                                BoxButtons buttons) {
   QMessageBox box(parent_);
   box.setTextFormat(Qt::PlainText);  // report text must never become rich text
-  box.setText(FromCp1252(text));
+  box.setText(FromCp1252(BoxLineBreaks(text)));
   box.setWindowTitle(FromCp1252(title));
   switch (icon) {
     case BoxIcon::Critical: box.setIcon(QMessageBox::Critical); break;

@@ -179,11 +179,17 @@ TEST(LoaderEndToEnd, ANamedValueFileLoadsThroughItsTemplate) {
   EXPECT_EQ(f.loader.Report.PrinterName, "Office");
   EXPECT_TRUE(f.Shows(1, "Dear Ann,"));
   EXPECT_TRUE(f.Shows(1, "You owe 12."));
-  // Without a TEMPLATE line the load is refused with the reason.
-  ASSERT_EQ(f.Load(f.Write("bad.kdn", "@NAME=x\r\n")), ActivationOutcome::Refused);
-  ASSERT_EQ(f.boxes.shown.size(), 1u);
-  EXPECT_EQ(f.boxes.shown[0].text.rfind("<134>\r\r", 0), 0u);
-  EXPECT_NE(f.boxes.shown[0].text.find("names no template"), std::string::npos);
+  // Without a TEMPLATE line, or binary, it is no data file: the load is
+  // refused with the reason, not as a file that cannot be found.
+  std::string binary;
+  for (int i = 0; i < 512; ++i) binary.push_back(static_cast<char>(i * 7));
+  for (const std::string& bytes : {std::string("@NAME=x\r\n"), binary}) {
+    f.boxes.shown.clear();
+    ASSERT_EQ(f.Load(f.Write("bad.kdn", bytes)), ActivationOutcome::Refused);
+    ASSERT_EQ(f.boxes.shown.size(), 1u);
+    EXPECT_EQ(f.boxes.shown[0].text.rfind("<451>\r\r" + f.dir / "bad.kdn: not a data file", 0), 0u)
+        << f.boxes.shown[0].text;
+  }
 }
 
 TEST(LoaderEndToEnd, AReportNamingATableIsConverted) {

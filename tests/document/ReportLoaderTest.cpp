@@ -49,7 +49,7 @@ class LoaderWindow : public LoaderUi {
 
 LanguageTable LoaderLanguage() {
   LanguageTable t = kextest::PagingLanguage();
-  for (int n : {42, 134, 135, 136, 137, 138, 139, 140, 141, 142, 143, 145, 146, 147, 271})
+  for (int n : {42, 134, 135, 136, 137, 138, 139, 140, 141, 142, 143, 145, 146, 147, 271, 450, 451, 452, 453, 454})
     t.entries[static_cast<size_t>(n)] = "<" + std::to_string(n) + ">";
   t.BuiltInShiftKey = AssembleBuiltInShiftKey();
   return t;
@@ -289,8 +289,9 @@ TEST(ReportLoader, WebReportsComeThroughTheCache) {
   std::string expanded = kextest::ReadFile(f.loader.CurrentReportFile);
   EXPECT_NE(expanded.find("FromSite"), std::string::npos);  // a relative include from the same site
   EXPECT_NE(expanded.find("{100}<147>"), std::string::npos);  // no file of this machine
+  // A failed download is told as one.
   EXPECT_EQ(f.Load(server.url("/missing.kex")), ActivationOutcome::Refused);
-  EXPECT_NE(f.LastBox().find("<138>"), std::string::npos);
+  EXPECT_EQ(f.LastBox().rfind("<450>\r\rCannot download " + server.url("/missing.kex"), 0), 0u) << f.LastBox();
 }
 
 TEST(ReportLoader, BadWebInputIsRefusedAndWritesNothing) {
@@ -302,7 +303,7 @@ TEST(ReportLoader, BadWebInputIsRefusedAndWritesNothing) {
   for (const char* path : {"/status/404", "/status/500", "/endless", "/nothing-here.kex"}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(f.Load(server.url(path)), ActivationOutcome::Refused);
-    EXPECT_NE(f.LastBox().find("<138>"), std::string::npos);
+    EXPECT_EQ(f.LastBox().rfind("<450>\r\r", 0), 0u) << f.LastBox();
     EXPECT_TRUE(f.session.Store.IsOpen());
     EXPECT_EQ(f.ui.caption, "Sales");  // the report shown before stays
   }
@@ -356,7 +357,7 @@ TEST(ReportLoader, PacksFromOtherZipWritersAndDamagedPacks) {
   std::string bytes = kextest::ReadFile(f.dir / "python.kpk");
   WriteFile(f.dir / "cut.kpk", bytes.substr(0, bytes.size() / 2));
   EXPECT_EQ(f.Load(f.dir / "cut.kpk"), ActivationOutcome::Refused);
-  EXPECT_NE(f.LastBox().find("<138>"), std::string::npos);
+  EXPECT_EQ(f.LastBox().rfind("<453>\r\rThe pack " + f.dir / "cut.kpk", 0), 0u) << f.LastBox();
   EXPECT_EQ(f.ui.caption, "Sales");
 }
 
