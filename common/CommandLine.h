@@ -31,9 +31,6 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args);
 // True for "/" followed by option characters, naming no existing path.
 bool IsSwitchWord(std::string_view arg);
 
-// %XX sequences decoded; malformed ones and %00 stay as they are.
-std::string PercentDecode(std::string_view text);
-
 // The report address from one address text: "?" stands for a blank (except
 // in a web address with a scheme, or a path that exists as written), a local
 // path is taken whole, a web address up to its first blank, ".kex" is added

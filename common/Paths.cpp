@@ -1,10 +1,13 @@
 #include "common/Paths.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "common/Fields.h"
 #include "common/TextFile.h"
@@ -32,6 +35,27 @@ std::string FolderPart(std::string_view text) {
 }
 
 namespace {
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The home folder of `user`, of the running user when it is empty; "" when
+// there is no such user.
+std::string HomeFolderOf(const std::string& user) {
+  if (user.empty()) {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+  }
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  std::vector<char> buf(16384);
+  const int rc = user.empty() ? ::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found)
+                              : ::getpwnam_r(user.c_str(), &entry, buf.data(), buf.size(), &found);
+  return rc == 0 && found && found->pw_dir ? std::string(found->pw_dir) : std::string();
+}
+
 bool NamesSomething(const std::string& path) {
   struct stat st;
   return ::stat(FindFileAnyCase(path).c_str(), &st) == 0;
@@ -52,6 +76,38 @@ int ClassifyAddress(std::string& address, AddressRule rule) {
   if (!hostLike) return kLocalAddress;
   address = "http://" + address;
   return kWebAddress;
+}
+
+std::string PercentDecode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      int hi = HexDigit(text[i + 1]), lo = HexDigit(text[i + 2]);
+      if (hi >= 0 && lo >= 0 && (hi | lo) != 0) {
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+std::string LocalPathOfAddress(std::string_view address) {
+  std::string path = ToLocalSeparators(TrimBlanks(address));
+  if (StartsWithNoCase(path, "file://")) {
+    std::string rest = path.substr(7);
+    // "file:///p" and "file://localhost/p" name /p of this machine.
+    if (StartsWithNoCase(rest, "localhost/")) rest.erase(0, 9);
+    return rest.starts_with("/") ? PercentDecode(rest) : path;
+  }
+  if (!path.starts_with("~")) return path;
+  const size_t slash = path.find('/');
+  const std::string home = HomeFolderOf(path.substr(1, slash == std::string::npos ? slash : slash - 1));
+  if (home.empty()) return path;
+  return home + (slash == std::string::npos ? std::string() : path.substr(slash));
 }
 
 int ClassifyPath(std::string_view raw) {

@@ -29,6 +29,15 @@ enum class AddressRule {
 // exists is local.
 int ClassifyAddress(std::string& address, AddressRule rule = AddressRule::Viewer);
 
+// The path a local address names, the one conversion every entry of an
+// address goes through: "\" becomes "/", "file:///p" (or
+// "file://localhost/p") its percent-decoded path "/p", "~/p" and "~user/p"
+// the path in that home folder. Anything else stays as it is.
+std::string LocalPathOfAddress(std::string_view address);
+
+// %XX sequences decoded; malformed ones and %00 stay as they are.
+std::string PercentDecode(std::string_view text);
+
 // 2 for an absolute path or a web address, 1 for a relative path.
 int ClassifyPath(std::string_view path);
 

@@ -280,7 +280,11 @@ ActivationOutcome ReportLoader::Form_activate() {
 bool ReportLoader::ResolveAddress(Candidate& c) {
   std::string address = c.file;
   if (ClassifyAddress(address) != kWebAddress) {
-    c.file = ToLocalSeparators(address);
+    // Whichever way the address came (command line, link, address bar), a
+    // file:// or ~ address is the path it names from here on.
+    c.file = LocalPathOfAddress(address);
+    std::string given = ReportAddress;
+    if (ClassifyAddress(given) == kLocalAddress) ReportAddress = LocalPathOfAddress(ReportAddress);
     return true;
   }
   ReportAddress = address;
@@ -635,7 +639,7 @@ void ReportLoader::ApplyReportSettings(Candidate& c) {
   bool deleted = false;
   if (r.DeleteAfter && ReportReopened == 0 && options_.KeepReportFile == 0 && LoadedFromPack == 0 &&
       InteractiveLoad == 0 && !c.webOrigin) {
-    std::string path = FindFileAnyCase(ToLocalSeparators(ReportAddress));
+    std::string path = FindFileAnyCase(LocalPathOfAddress(ReportAddress));
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) deleted = ::unlink(path.c_str()) == 0;
   }

@@ -52,6 +52,29 @@ TEST(ClassifyAddress, Table) {
   }
 }
 
+TEST(LocalPathOfAddress, FileAddressesAndHomeFolders) {
+  kextest::EnvGuard home("HOME", "/home/tester");
+  const std::string root = kex::LocalPathOfAddress("~root");  // from the user database
+  ASSERT_FALSE(root.empty());
+  ASSERT_NE(root, "~root");
+  struct Case {
+    const char* address;
+    std::string path;
+  } cases[] = {
+      {"file:///tmp/my%20report.kex", "/tmp/my report.kex"},
+      {"FILE://localhost/tmp/a.kex", "/tmp/a.kex"},
+      {"  file:///tmp/a.kex ", "/tmp/a.kex"},
+      {"file://otherhost/tmp/a.kex", "file://otherhost/tmp/a.kex"},  // no path of this machine
+      {"~/r.kex", "/home/tester/r.kex"},
+      {"~", "/home/tester"},
+      {"~root/r.kex", root + "/r.kex"},
+      {"~no-such-user-here/r.kex", "~no-such-user-here/r.kex"},
+      {"reports\\a.kex", "reports/a.kex"},
+      {"/tmp/100%25.kex", "/tmp/100%25.kex"},  // only a file:// address is decoded
+  };
+  for (const auto& c : cases) EXPECT_EQ(kex::LocalPathOfAddress(c.address), c.path) << c.address;
+}
+
 TEST(ClassifyAddress, ControlRuleSearchesTheWholeAddress) {
   std::string viewer = "a.kex x/y", control = "a.kex x/y";
   EXPECT_EQ(ClassifyAddress(viewer, AddressRule::Viewer), 1);

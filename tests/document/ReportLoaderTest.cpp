@@ -124,6 +124,32 @@ TEST(ReportLoader, LoadsALocalReport) {
   EXPECT_FALSE(f.ui.startPanel);
 }
 
+TEST(ReportLoader, FileAndHomeAddressesOpenTheFileTheyName) {
+  LoaderFixture f;
+  ::mkdir((f.dir / "home").c_str(), 0700);
+  ::mkdir((f.dir / "home/my reports").c_str(), 0700);
+  WriteFile(f.dir / "home/my reports/sales.kex", kSimple);
+  WriteFile(f.dir / "home/part.txt", "Included{\\N}\r\n");
+  WriteFile(f.dir / "home/inc.kex", "REPORT_TITLE=Inc\r\n[HEADER]\r\n[DATA]\r\n{COPY=part.txt}\r\n");
+  kextest::EnvGuard home("HOME", f.dir / "home");
+  struct Case {
+    std::string address, path;
+  } cases[] = {
+      {"file://" + f.dir / "home/my%20reports/sales.kex", f.dir / "home/my reports/sales.kex"},
+      {"file://localhost" + f.dir / "home/my%20reports/sales", f.dir / "home/my reports/sales"},  // .kex added to load
+      {"~/my reports/sales.kex", f.dir / "home/my reports/sales.kex"},
+      {"~/inc.kex", f.dir / "home/inc.kex"},  // its includes are found beside it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    f.ui.caption.clear();
+    ASSERT_EQ(f.Load(c.address), ActivationOutcome::Loaded) << f.LastBox();
+    EXPECT_EQ(f.ui.address, c.path);
+    EXPECT_FALSE(f.ui.caption.empty());
+  }
+  EXPECT_NE(kextest::ReadFile(f.loader.CurrentReportFile).find("Included"), std::string::npos);
+}
+
 TEST(ReportLoader, RefusedReportsKeepWhatWasShown) {
   struct Case {
     const char* name;

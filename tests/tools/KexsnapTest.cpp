@@ -43,3 +43,18 @@ TEST(Kexsnap, WritesAPageAndRefusesOneThatDoesNotExist) {
   EXPECT_FALSE(kextest::Exists(dir / "p3.png"));
   EXPECT_NE(std::system((tool + kReports + "missing.kex 1 1 " + dir / "m.png" + " 2>/dev/null").c_str()), 0);
 }
+
+TEST(Kexsnap, OpensFileAndHomeAddresses) {
+  kextest::TempDir dir;
+  ::mkdir((dir / "home").c_str(), 0700);
+  kextest::WriteFile(dir / "home/invoice.kex", kextest::ReadFile(kReports + "invoice.kex"));
+  const std::string tool = std::string(KEX_PROGRAM_DIR) + "/kexsnap ";
+  for (const std::string address : {"file://" + kReports + "invoice.kex", std::string("~/invoice.kex")}) {
+    SCOPED_TRACE(address);
+    ::unlink((dir / "p1.png").c_str());
+    const std::string command =
+        "HOME='" + dir / "home" + "' " + tool + "'" + address + "' 1 1 " + dir / "p1.png" + " 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_FALSE(QImage(QString::fromStdString(dir / "p1.png")).isNull());
+  }
+}
