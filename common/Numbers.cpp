@@ -119,6 +119,32 @@ std::optional<int64_t> WholeNumberFromText(std::string_view text) {
   return RoundHalfEven(value);
 }
 
+std::optional<double> PlainNumberFromText(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  const auto digitsAt = [&text](size_t& i) {
+    size_t n = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++n;
+    return n;
+  };
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  size_t digits = digitsAt(i);
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    digits += digitsAt(i);
+  }
+  if (digits == 0) return std::nullopt;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digitsAt(i) == 0) return std::nullopt;
+  }
+  if (i != text.size()) return std::nullopt;
+  return NumberFromText(text);
+}
+
 int32_t ToWhole32(double value) {
   int64_t v = RoundHalfEven(value);
   if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();

@@ -25,6 +25,12 @@ std::optional<int64_t> WholeNumberFromText(std::string_view text);
 // Same, clamped into 32 bits: page numbers, counters and sizes.
 std::optional<int32_t> Whole32FromText(std::string_view text);
 
+// A text that is a plain decimal number as a whole (blanks and tabs around
+// it allowed): an optional sign, digits with one "." as decimal point, an
+// optional exponent ("1e3"). Anything else, "&H10" and "1,5" included, is no
+// number. A number too large for a double reads as NumberFromText reads it.
+std::optional<double> PlainNumberFromText(std::string_view text);
+
 // Clamps a value into 32 bits after rounding half to even.
 int32_t ToWhole32(double value);
 

@@ -233,10 +233,7 @@ void BuildGraph(InterpreterContext& ctx, const std::string& value) {
   Surface& page = *ctx.Page;
   const double zoom = l.ZoomFactor;
   if (!(zoom > 0)) return;
-  const std::string_view xField = CommaField(value, 1);
-  double x = !xField.empty() && xField.front() == '$'
-                 ? NumberFromText(EvaluateColumnExpression(ctx, xField))
-                 : NumberFromText(xField);
+  double x = NumberFromText(ColumnFieldText(CommaField(value, 1), ctx.Variables, ctx.ErrorBoxes()));
   double y = NumberFromText(CommaField(value, 2));
   if (x == 0) x = page.CurrentX / zoom;
   if (y == 0) y = page.CurrentY / zoom;
@@ -259,7 +256,7 @@ void BuildGraph(InterpreterContext& ctx, const std::string& value) {
     ctx.Boxes->Show(kChartErrorText, kChartErrorTitle, BoxIcon::Critical, BoxButtons::Ok);
     return;
   }
-  if (l.PrintRegion == 1 || l.ShowNonPrinting == 1)
+  if (RegionPrints(l))
     page.PaintPicture(file, x * zoom, y * zoom, chart.Width * zoom, chart.Height * zoom);
 }
 

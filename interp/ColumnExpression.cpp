@@ -74,4 +74,10 @@ std::string EvaluateColumnExpression(InterpreterContext& ctx, std::string_view a
   return EvaluateColumnExpression(argument, ctx.Variables, ctx.ErrorBoxes());
 }
 
+std::string ColumnFieldText(std::string_view field, const ReportVariables& variables,
+                            const ReportErrorBoxes& boxes) {
+  if (!field.empty() && field.front() == '$') return EvaluateColumnExpression(field, variables, boxes);
+  return std::string(field);
+}
+
 }  // namespace kex

@@ -17,4 +17,9 @@ std::string EvaluateColumnExpression(std::string_view argument, const ReportVari
                                      const ReportErrorBoxes& boxes);
 std::string EvaluateColumnExpression(InterpreterContext& ctx, std::string_view argument);
 
+// A field of a position: one beginning with "$" is a column expression,
+// any other stands for itself.
+std::string ColumnFieldText(std::string_view field, const ReportVariables& variables,
+                            const ReportErrorBoxes& boxes);
+
 }  // namespace kex

@@ -170,91 +170,62 @@ std::optional<bool> SwitchValue(const std::string& value) {
   return std::nullopt;
 }
 
-void SetTrim(InterpreterContext& ctx, std::string_view command, const std::string& value) {
+// TRIM: Y, 1 or nothing trims, N or 0 keeps the blanks; false for any
+// other value, which trims.
+bool SetTrim(LayoutState& l, const std::string& value) {
   const std::string v = Upper(value);
   if (v == "N" || v == "0") {
-    ctx.Layout.TrimFlag = 'N';
-    return;
+    l.TrimFlag = 'N';
+    return true;
   }
-  if (!(v == "Y" || v == "1" || v.empty())) ReportValueError(ctx, kTextWrongValue, kTextTrimValues, command);
-  ctx.Layout.TrimFlag = 'Y';
+  l.TrimFlag = 'Y';
+  return v == "Y" || v == "1" || v.empty();
 }
 
-void SetAlignment(InterpreterContext& ctx, std::string_view command, const std::string& value) {
+// A: L or nothing, R, C; false for any other value, which aligns left.
+bool SetAlignment(LayoutState& l, const std::string& value) {
   const std::string v = Upper(value);
   if (v == "R" || v == "C") {
-    ctx.Layout.Alignment = v[0];
-    return;
+    l.Alignment = v[0];
+    return true;
   }
-  if (!(v == "L" || v.empty())) ReportValueError(ctx, kTextWrongValue, kTextAlignmentValues, command);
-  ctx.Layout.Alignment = 'L';
+  l.Alignment = 'L';
+  return v == "L" || v.empty();
 }
 
-// B, U, I and ST: a bad value is reported and turns the style off.
-void SetStyle(InterpreterContext& ctx, std::string_view command, const std::string& value, bool& style,
-              int before, int after, bool blank = false) {
+// B, U, I and ST: false for a value that is no switch, which turns the style off.
+bool SetStyle(bool& style, const std::string& value) {
   const std::optional<bool> on = SwitchValue(value);
-  if (!on) ReportValueError(ctx, before, after, command, blank);
   style = on.value_or(false);
+  return on.has_value();
 }
 
-// A colour the page cannot take leaves the fore colour as it was.
-void SetColour(InterpreterContext& ctx, std::string_view command, const std::string& value) {
-  if (const std::optional<int32_t> colour = ColourOfValue(value)) {
-    ctx.Page->ForeColor = *colour;
-  } else {
-    ShowCommandWarning(ctx, command);
-  }
+// A value outside a switch command's table is reported between entries
+// `before` and `after`.
+StateCommandOutcome SwitchOutcome(bool accepted, int before, int after, bool blank = false) {
+  if (accepted) return {};
+  return {StateCommandOutcome::BadValue, before, after, blank};
 }
 
-void SetPosition(InterpreterContext& ctx, const std::string& value) {
-  LayoutState& l = ctx.Layout;
-  Surface& page = *ctx.Page;
-  const std::string_view xField = CommaField(value, 1);
-  const double x = !xField.empty() && xField.front() == '$'
-                       ? NumberFromText(EvaluateColumnExpression(ctx, xField))
-                       : NumberFromText(xField);
-  const double y = NumberFromText(CommaField(value, 2));
-  if (x > 0 && x * l.ZoomFactor <= kMaxCoordinate) {
-    page.CurrentX = x * l.ZoomFactor;
-    l.CurrentX = page.CurrentX;
-  }
-  if (IsYPosition(y)) {
-    page.CurrentY = y * l.ZoomFactor;
-    l.CurrentY = y;
-  }
-}
-
-// A position word: CurrentX only; the next run is placed there.
-void SetColumn(LayoutState& l, double twips) {
-  const double x = twips * l.ZoomFactor;
-  if (std::abs(x) <= kMaxCoordinate) l.CurrentX = x;
-}
-
-// How the page prints a number: a blank (or the minus sign) before it and a
-// blank after it.
-std::string PrintedNumber(int64_t n) {
-  return (n < 0 ? "" : " ") + std::to_string(n) + " ";
+// BARWIDTH and BARHEIGHT take a number above 0, no further than any page
+// reaches; anything else changes nothing.
+void SetBarSize(double& size, const std::string& value) {
+  const double n = NumberFromText(value);
+  if (n > 0 && n <= kMaxCoordinate) size = n;
 }
 
 // Prints a page, date or time word at the drawing position; in a hidden
 // non-printing region it only takes its room.
-void PrintWord(InterpreterContext& ctx, const std::string& printed, std::string_view bare) {
+void PrintWord(InterpreterContext& ctx, const PrintingWordText& text) {
   LayoutState& l = ctx.Layout;
   Surface& page = *ctx.Page;
-  if (l.ShowNonPrinting == 1 || l.PrintRegion == 1) {
-    page.Print(printed);
+  if (RegionPrints(l)) {
+    page.Print(text.printed);
   } else {
-    page.CurrentX += page.TextWidth(bare);
+    page.CurrentX += page.TextWidth(text.measured);
   }
   l.CurrentX = page.CurrentX;
 }
-
-void PrintNumberWord(InterpreterContext& ctx, int64_t n) {
-  PrintWord(ctx, PrintedNumber(n), std::to_string(n));
-}
-
-void PrintTextWord(InterpreterContext& ctx, const std::string& text) { PrintWord(ctx, text, text); }
 
 void ShowPosition(InterpreterContext& ctx) {
   const Surface& page = *ctx.Page;
@@ -325,48 +296,12 @@ void ApplyDrawCommand(InterpreterContext& ctx, std::string_view command) {
     case DrawKeyword::Marker:
       break;
 
-    case DrawKeyword::SubsectionHeight:
-      KeepTogether(l, NumberFromText(value));
-      break;
-    case DrawKeyword::Ang:
-      SetAngle(l, value);
-      break;
-    case DrawKeyword::Trim:
-      SetTrim(ctx, command, value);
-      break;
-    case DrawKeyword::Align:
-      SetAlignment(ctx, command, value);
-      break;
-    case DrawKeyword::Bold:
-      SetStyle(ctx, command, value, page.Font.bold, kTextBoldValue, kTextBoldValues);
-      break;
-    case DrawKeyword::Underline:
-      SetStyle(ctx, command, value, page.Font.underline, kTextUnderlineValue, kTextUnderlineValues);
-      break;
-    case DrawKeyword::Italic:
-      SetStyle(ctx, command, value, page.Font.italic, kTextItalicValue, kTextItalicValues);
-      break;
-    case DrawKeyword::Strikethrough:
-      SetStyle(ctx, command, value, page.Font.strikethrough, kTextUnknownCommand, kTextUnknownCommandEnd,
-               true);
-      break;
-    case DrawKeyword::Font:
-    case DrawKeyword::Charset:
-    case DrawKeyword::Size:
-      if (!ApplyFontCommand(page.Font, *keyword, value, l.ZoomFactor)) ShowCommandWarning(ctx, command);
-      break;
-    case DrawKeyword::Colour:
-      SetColour(ctx, command, value);
-      break;
     case DrawKeyword::PenWidth: {
       double width = NumberFromText(value) * l.ZoomFactor;
       if (!(width >= 1)) width = 1;
       page.DrawWidth = static_cast<int>(RoundHalfEven(std::min(width, static_cast<double>(kMaxPenWidth))));
       break;
     }
-    case DrawKeyword::Spacing:
-      SetLineSpacing(l, NumberFromText(value));
-      break;
     case DrawKeyword::Tab: {
       const double x = l.CurrentX + NumberFromText(value) * l.ZoomFactor;
       if (std::abs(x) > kMaxCoordinate) {
@@ -377,13 +312,7 @@ void ApplyDrawCommand(InterpreterContext& ctx, std::string_view command) {
       break;
     }
     case DrawKeyword::Xy:
-      SetPosition(ctx, value);
-      break;
-    case DrawKeyword::Format:
-    case DrawKeyword::Upper:
-    case DrawKeyword::Lower:
-    case DrawKeyword::FirstUp:
-      ApplyRunFilterCommand(l, *keyword, value);
+      ApplyXyCommand(l, page, value, l.ZoomFactor, ctx.Variables, ctx.ErrorBoxes());
       break;
 
     case DrawKeyword::Line:
@@ -402,12 +331,6 @@ void ApplyDrawCommand(InterpreterContext& ctx, std::string_view command) {
     case DrawKeyword::PostShow:
       QueuePostShow(ctx, value);
       break;
-    case DrawKeyword::BarWidth:
-      SetBarWidth(ctx, value);
-      break;
-    case DrawKeyword::BarHeight:
-      SetBarHeight(ctx, value);
-      break;
     case DrawKeyword::Exec:
       ApplyExecCommand(ctx, value);
       break;
@@ -420,6 +343,15 @@ void ApplyDrawCommand(InterpreterContext& ctx, std::string_view command) {
     case DrawKeyword::ChartProperty:
       SetChartProperty(ctx, parts.key, value);
       break;
+    default: {
+      const StateCommandOutcome outcome = ApplyStateCommand(l, page, *keyword, value, l.ZoomFactor);
+      if (outcome.kind == StateCommandOutcome::BadValue) {
+        ReportValueError(ctx, outcome.before, outcome.after, command, outcome.blank);
+      } else if (outcome.kind == StateCommandOutcome::Refused) {
+        ShowCommandWarning(ctx, command);
+      }
+      break;
+    }
   }
 }
 
@@ -531,60 +463,162 @@ bool ApplyBarcodeWord(BarcodeFields& fields, BareWord word) {
   return true;
 }
 
+StateCommandOutcome ApplyStateCommand(LayoutState& l, Surface& surface, DrawKeyword keyword,
+                                      const std::string& value, double zoom) {
+  SurfaceFont& font = surface.Font;
+  switch (keyword) {
+    case DrawKeyword::SubsectionHeight:
+      KeepTogether(l, NumberFromText(value));
+      break;
+    case DrawKeyword::Ang:
+      SetAngle(l, value);
+      break;
+    case DrawKeyword::BarWidth:
+      SetBarSize(l.Barcode.BarWidth, value);
+      break;
+    case DrawKeyword::BarHeight:
+      SetBarSize(l.Barcode.BarHeight, value);
+      break;
+    case DrawKeyword::Trim:
+      return SwitchOutcome(SetTrim(l, value), kTextWrongValue, kTextTrimValues);
+    case DrawKeyword::Align:
+      return SwitchOutcome(SetAlignment(l, value), kTextWrongValue, kTextAlignmentValues);
+    case DrawKeyword::Bold:
+      return SwitchOutcome(SetStyle(font.bold, value), kTextBoldValue, kTextBoldValues);
+    case DrawKeyword::Underline:
+      return SwitchOutcome(SetStyle(font.underline, value), kTextUnderlineValue, kTextUnderlineValues);
+    case DrawKeyword::Italic:
+      return SwitchOutcome(SetStyle(font.italic, value), kTextItalicValue, kTextItalicValues);
+    case DrawKeyword::Strikethrough:
+      return SwitchOutcome(SetStyle(font.strikethrough, value), kTextUnknownCommand,
+                           kTextUnknownCommandEnd, true);
+    case DrawKeyword::Font:
+    case DrawKeyword::Charset:
+    case DrawKeyword::Size:
+      if (!ApplyFontCommand(font, keyword, value, zoom)) return {StateCommandOutcome::Refused};
+      break;
+    case DrawKeyword::Colour:
+      // A colour the surface cannot take leaves the fore colour as it was.
+      if (const std::optional<int32_t> colour = ColourOfValue(value)) {
+        surface.ForeColor = *colour;
+      } else {
+        return {StateCommandOutcome::Refused};
+      }
+      break;
+    case DrawKeyword::Spacing:
+      SetLineSpacing(l, NumberFromText(value));
+      break;
+    case DrawKeyword::Format:
+    case DrawKeyword::Upper:
+    case DrawKeyword::Lower:
+    case DrawKeyword::FirstUp:
+      ApplyRunFilterCommand(l, keyword, value);
+      break;
+    default:
+      return {StateCommandOutcome::NotShared};
+  }
+  return {};
+}
+
+void ApplyXyCommand(LayoutState& l, Surface& surface, std::string_view value, double zoom,
+                    const ReportVariables& variables, const ReportErrorBoxes& boxes) {
+  const double x = NumberFromText(ColumnFieldText(CommaField(value, 1), variables, boxes));
+  const double y = NumberFromText(CommaField(value, 2));
+  if (x > 0 && x * zoom <= kMaxCoordinate) {
+    surface.CurrentX = x * zoom;
+    l.CurrentX = surface.CurrentX;
+  }
+  if (IsYPosition(y)) {
+    surface.CurrentY = y * zoom;
+    l.CurrentY = y;
+  }
+}
+
+bool ApplyPositionWord(LayoutState& l, std::string_view word, double zoom,
+                       const ReportVariables& variables, const ReportErrorBoxes& boxes) {
+  double twips = 0;
+  if (word == "0") {
+    twips = 0;
+  } else if (const double n = NumberFromText(word); n > 0) {
+    twips = n;
+  } else if (!word.empty() && word.front() == '$') {
+    twips = NumberFromText(EvaluateColumnExpression(word, variables, boxes));
+  } else {
+    return false;
+  }
+  // Only CurrentX: the next run is placed there.
+  const double x = twips * zoom;
+  if (std::abs(x) <= kMaxCoordinate) l.CurrentX = x;
+  return true;
+}
+
+bool ApplyStateWord(LayoutState& l, Surface& surface, BareWord word) {
+  switch (word) {
+    case BareWord::E:
+    case BareWord::T:
+      return true;  // accepted and ignored
+    case BareWord::Vert:
+      l.Barcode.TextAngle = 90;
+      return true;
+    case BareWord::VertBar:
+      l.Barcode.TextAngle = 180;
+      return true;
+    case BareWord::NoPrint:
+      l.PrintRegion = 0;
+      return true;
+    case BareWord::Print:
+      l.PrintRegion = 1;
+      return true;
+    case BareWord::Top:
+      l.CurrentY = 0;
+      surface.CurrentY = 0;
+      return true;
+    case BareWord::NewPage:
+      l.CurrentY = kPageFullY;
+      return true;
+    default:
+      return ApplyBarcodeWord(l.Barcode, word);
+  }
+}
+
+std::optional<PrintingWordText> PrintingWord(BareWord word, const PageNumbering& pages, Clock& clock) {
+  const auto number = [](int64_t n) {
+    return PrintingWordText{(n < 0 ? "" : " ") + std::to_string(n) + " ", std::to_string(n)};
+  };
+  switch (word) {
+    case BareWord::Pag:
+      return number(pages.CurrentPage);
+    case BareWord::OfPag:
+      if (pages.PageCount) return number(*pages.PageCount);
+      return PrintingWordText{pages.PageCountText(), pages.PageCountText()};
+    case BareWord::PagAux:
+      return number(static_cast<int64_t>(pages.CurrentPage) + pages.PageOffset);
+    case BareWord::PagAuxR:
+      return number(static_cast<int64_t>(pages.CurrentPage) + pages.RangePageOffset);
+    default:
+      if (std::optional<std::string> text = DateWordText(word, clock)) return PrintingWordText{*text, *text};
+      return std::nullopt;
+  }
+}
+
 void ApplyBareWord(InterpreterContext& ctx, std::string_view word) {
   LayoutState& l = ctx.Layout;
-  // Position words: "0" exactly, a number above 0 (page twips from the left
-  // edge), or a column expression. "00", "-5" and "+0" are no positions.
-  if (word == "0") {
-    l.CurrentX = 0;
-    return;
-  }
-  if (const double x = NumberFromText(word); x > 0) {
-    SetColumn(l, x);
-    return;
-  }
-  if (!word.empty() && word.front() == '$') {
-    SetColumn(l, NumberFromText(EvaluateColumnExpression(ctx, word)));
-    return;
-  }
+  if (ApplyPositionWord(l, word, l.ZoomFactor, ctx.Variables, ctx.ErrorBoxes())) return;
 
   std::optional<BareWord> bare = FindBareWord(Upper(std::string(word)));
   if (!bare) {
     ReportUnknownCommand(ctx, word);
     return;
   }
-  const PageNumbering& pages = ctx.Pages;
-  BarcodeFields& barcode = l.Barcode;
   switch (*bare) {
     case BareWord::Text:
     case BareWord::Num:
-    case BareWord::E:
-    case BareWord::T:
       break;  // accepted and ignored
     case BareWord::ShowPos:
       ShowPosition(ctx);
       break;
-    case BareWord::Vert:
-      barcode.TextAngle = 90;
-      break;
-    case BareWord::VertBar:
-      barcode.TextAngle = 180;
-      break;
-    case BareWord::NoPrint:
-      l.PrintRegion = 0;
-      break;
-    case BareWord::Print:
-      l.PrintRegion = 1;
-      break;
     case BareWord::NoLink:
       l.LinkPending = 0;
-      break;
-    case BareWord::Top:
-      l.CurrentY = 0;
-      ctx.Page->CurrentY = 0;
-      break;
-    case BareWord::NewPage:
-      l.CurrentY = kPageFullY;
       break;
     case BareWord::PreviousLine:
       LineMove(ctx, false);
@@ -592,47 +626,11 @@ void ApplyBareWord(InterpreterContext& ctx, std::string_view word) {
     case BareWord::NextLine:
       LineMove(ctx, true);
       break;
-    case BareWord::Code39:
-    case BareWord::Code32:
-    case BareWord::Code128B:
-    case BareWord::Ean128:
-    case BareWord::Ean128N:
-    case BareWord::Code128C:
-    case BareWord::Ean13:
-    case BareWord::Ean8:
-    case BareWord::TwoOfFiveBarre:
-    case BareWord::TwoOfFiveInterleaved:
-    case BareWord::TwoOfFiveIndustrial:
-    case BareWord::NoBar:
-      ApplyBarcodeWord(barcode, *bare);
+    default:
+      if (ApplyStateWord(l, *ctx.Page, *bare)) break;
+      if (const std::optional<PrintingWordText> text = PrintingWord(*bare, ctx.Pages, *ctx.Time))
+        PrintWord(ctx, *text);
       break;
-    case BareWord::Pag:
-      PrintNumberWord(ctx, pages.CurrentPage);
-      break;
-    case BareWord::OfPag:
-      if (pages.PageCount) {
-        PrintNumberWord(ctx, *pages.PageCount);
-      } else {
-        PrintTextWord(ctx, pages.PageCountText());
-      }
-      break;
-    case BareWord::PagAux:
-      PrintNumberWord(ctx, static_cast<int64_t>(pages.CurrentPage) + pages.PageOffset);
-      break;
-    case BareWord::PagAuxR:
-      PrintNumberWord(ctx, static_cast<int64_t>(pages.CurrentPage) + pages.RangePageOffset);
-      break;
-    case BareWord::Date:
-    case BareWord::Time:
-    case BareWord::Day:
-    case BareWord::Month:
-    case BareWord::Year:
-    case BareWord::Hour:
-    case BareWord::Minute:
-    case BareWord::Second: {
-      PrintTextWord(ctx, DateWordText(*bare, *ctx.Time).value_or(""));
-      break;
-    }
   }
 }
 

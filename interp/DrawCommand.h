@@ -12,6 +12,7 @@
 namespace kex {
 
 class Clock;
+class Surface;
 struct SurfaceFont;
 
 // Keywords of KEY=value commands, in the order the draw pass tests them.
@@ -91,6 +92,26 @@ bool IsChartPropertyKey(std::string_view upperKey);
 // Carries out one command as SplitCommandBlock left it. An empty command does
 // nothing; an unknown key or word is reported in the error box and skipped.
 void ApplyDrawCommand(InterpreterContext& ctx, std::string_view command);
+
+// What a command read alike by the screen and the printer leaves for its
+// interpreter to report, each in its own box.
+struct StateCommandOutcome {
+  enum Kind {
+    Done,
+    NotShared,  // a keyword each interpreter reads its own way
+    BadValue,   // a value outside the command's table: reported, the fallback taken
+    Refused,    // a value the surface cannot take: warned about, nothing changed
+  } kind = Done;
+  int before = 0, after = 0;  // BadValue: the language entries around the command
+  bool blank = false;         // BadValue: one blank after `before`
+};
+
+// The KEY=value commands that only set state, which the screen and the
+// printer read alike: SUBSECTIONHEIGHT, ANG, BARWIDTH, BARHEIGHT, TRIM, A,
+// B, U, I, ST, F, CHARSET, S, C, SPACING, FORMAT and the case filters. S is
+// scaled by `zoom`.
+StateCommandOutcome ApplyStateCommand(LayoutState& l, Surface& surface, DrawKeyword keyword,
+                                      const std::string& value, double zoom);
 // F (a face name, not blank), CHARSET/CS (0..255) and S (points, times
 // `zoom`, above 0 up to the largest size): false for a value the page cannot
 // take, which leaves the font as it was.
@@ -120,7 +141,36 @@ bool ApplyBarcodeWord(BarcodeFields& fields, BareWord word);
 // short date and long time without blanks around them. nullopt for any other word.
 std::optional<std::string> DateWordText(BareWord word, Clock& clock);
 
+// XY=x,y: an x above 0 (a "$" column expression allowed) moves the surface's
+// X and CurrentX, a y above 0 the surface's Y and CurrentY; both scaled by
+// `zoom`. A coordinate that is 0, negative, missing or off any page leaves
+// its axis as it was.
+void ApplyXyCommand(LayoutState& l, Surface& surface, std::string_view value, double zoom,
+                    const ReportVariables& variables, const ReportErrorBoxes& boxes);
+
 // The bare-word half: a command without "=".
 void ApplyBareWord(InterpreterContext& ctx, std::string_view word);
+
+// A position word: "0" exactly, a number above 0 (page twips from the left
+// edge) or a "$" column expression sets CurrentX, scaled by `zoom`. "00",
+// "-5" and "+0" are no positions. False for any other word.
+bool ApplyPositionWord(LayoutState& l, std::string_view word, double zoom,
+                       const ReportVariables& variables, const ReportErrorBoxes& boxes);
+
+// The bare words that only set state, read alike by the screen and the
+// printer: the text directions, the print regions, TOP (which also moves the
+// surface to the top), \NP, E, T and the barcode words. False for any other.
+bool ApplyStateWord(LayoutState& l, Surface& surface, BareWord word);
+
+// A page, date or time word's text as printed, and as measured where a
+// hidden region only takes its room: numbers print with a blank (or the
+// minus sign) before them and a blank after, and measure as their digits.
+struct PrintingWordText {
+  std::string printed;
+  std::string measured;
+};
+// nullopt for a word that prints nothing.
+std::optional<PrintingWordText> PrintingWord(BareWord word, const PageNumbering& pages,
+                                             Clock& clock);
 
 }  // namespace kex

@@ -8,6 +8,7 @@
 #include "interp/CommandBlock.h"
 #include "interp/DrawCommand.h"
 #include "interp/LineScanner.h"
+#include "interp/MeasureReportLine.h"
 #include "interp/ReportLineKind.h"
 #include "interp/RunFilters.h"
 #include "platform/Surface.h"
@@ -38,16 +39,11 @@ class LinePass {
   // `lineEnd`: the flush at the end of the line, where a run with nothing to
   // draw leaves a pending link to the next line's text.
   void FlushRun(bool lineEnd) {
-    std::string text = ApplyRunFilters(ctx_, std::move(run_));
+    const std::string text = ApplyRunFilters(ctx_, std::move(run_));
     run_.clear();
-    const std::string_view trimmed = TrimmedView(text);
-    const std::string_view drawn = layout_.TrimFlag == 'Y' ? trimmed : std::string_view(text);
-    const double width = drawn.empty() ? 0 : page_.TextWidth(drawn);
-    switch (layout_.Alignment) {
-      case 'R': page_.CurrentX = layout_.CurrentX - width; break;
-      case 'C': page_.CurrentX = layout_.CurrentX - width / 2; break;
-      default: page_.CurrentX = layout_.CurrentX; break;
-    }
+    const PlacedRun placed = PlaceRun(text, layout_, page_);
+    const std::string_view trimmed = placed.trimmed, drawn = placed.shown;
+    const double width = placed.width;
     if (layout_.Barcode.BarcodeMode != kBarcodeNone) {
       DrawBarcodeRun(std::string(trimmed));
       return;
@@ -88,7 +84,7 @@ class LinePass {
   // In a non-printing region that is hidden the run takes its room but is
   // not drawn.
   void DrawOrPass(std::string_view drawn, double width) {
-    if (layout_.ShowNonPrinting == 1 || layout_.PrintRegion == 1) {
+    if (RegionPrints(layout_)) {
       if (!drawn.empty()) page_.Print(drawn);
     } else {
       page_.CurrentX += width;
@@ -155,21 +151,11 @@ class LinePass {
 void DrawReportLine(InterpreterContext& ctx) {
   LayoutState& layout = ctx.Layout;
   std::string& line = layout.CurrentLine;
-  switch (ClassifyReportLine(line)) {
-    case ReportLineKind::Blank:
-    case ReportLineKind::EndOfSection:
-    case ReportLineKind::SectionMarker:
-      return;
-    case ReportLineKind::SectionHeading:
-      ctx.Host->AddSection(line);
-      ctx.Host->RunViewerCommand("ZULCMDSECTIONBAR=1");
-      return;
-    case ReportLineKind::Bracketed:
-      // A bracketed title is an empty line that moves down like a new-line block.
-      line = std::string(1, layout.OpenDelimiter) + "\\n" + layout.CloseDelimiter;
-      break;
-    case ReportLineKind::Ordinary:
-      break;
+  const ReportLineKind kind = ClassifyReportLine(line);
+  if (PassOverLine(ctx, kind, line)) return;
+  if (kind == ReportLineKind::Bracketed) {
+    // A bracketed title is an empty line that moves down like a new-line block.
+    line = std::string(1, layout.OpenDelimiter) + "\\n" + layout.CloseDelimiter;
   }
 
   PassGuard guard(layout);

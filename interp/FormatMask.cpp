@@ -130,28 +130,6 @@ std::string PlainText(const Section& s) {
 
 // ---- Reading the text --------------------------------------------------------
 
-std::optional<double> WholeTextNumber(std::string_view text) {
-  std::string_view s = TrimmedBlanks(text);
-  size_t i = 0;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  size_t digits = 0;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
-  }
-  if (digits == 0) return std::nullopt;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    size_t expDigits = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++expDigits;
-    if (expDigits == 0) return std::nullopt;
-  }
-  if (i != s.size()) return std::nullopt;
-  return NumberFromText(s);
-}
-
 // Days from 1 January 1970 of a date in the proleptic Gregorian calendar.
 int64_t DaysFromCivil(int64_t y, int m, int d) {
   y -= m <= 2;
@@ -746,7 +724,7 @@ std::optional<std::string> FormatValue(double v, std::string_view text, const st
 
 std::optional<std::string> FormatWithMask(std::string_view text, std::string_view mask) {
   if (mask.empty()) return std::string(text);
-  std::optional<double> value = WholeTextNumber(text);
+  std::optional<double> value = PlainNumberFromText(text);
   if (!value) value = WholeTextDate(text);
   if (value && !std::isfinite(*value)) return std::nullopt;
   if (value && std::fabs(*value) >= std::numeric_limits<double>::max()) return std::nullopt;  // overflowed

@@ -7,7 +7,9 @@
 // Units: page twips (1/1440 inch at 100 per cent) unless a field says
 // surface units (page twips x ZoomFactor).
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "barcode/BarcodeDrawer.h"
@@ -23,6 +25,13 @@ constexpr double kDefaultLineSpacing = 200;
 // are refused: far beyond any page, and well inside what a device
 // coordinate holds once scaled.
 constexpr double kMaxCoordinate = 1e8;
+
+// Whether every coordinate is a place on a page (NaN is none).
+inline bool FitsPage(std::initializer_list<double> coordinates) {
+  for (double c : coordinates)
+    if (!(std::abs(c) <= kMaxCoordinate)) return false;
+  return true;
+}
 
 struct LayoutState {
   // Line and position.
@@ -76,6 +85,12 @@ struct LayoutState {
   // command turning the page) must wait until the pass has returned.
   bool PassActive = false;
 };
+
+// Whether content is shown: it stands in a printing region, or non-printing
+// regions are shown as well.
+inline bool RegionPrints(const LayoutState& layout) {
+  return layout.PrintRegion == 1 || layout.ShowNonPrinting == 1;
+}
 
 // Keeps PassActive set while a pass runs, also when it ends by an exception.
 class PassGuard {

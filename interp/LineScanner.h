@@ -4,8 +4,11 @@
 // (delimiters included) into CommandBlockText, which stays collected across
 // the end of a line when the block is left open.
 #include <string>
+#include <string_view>
 
 #include "interp/LayoutState.h"
+#include "interp/ReportLineKind.h"
+#include "platform/Surface.h"
 
 namespace kex {
 
@@ -39,6 +42,28 @@ void ScanReportLine(const std::string& line, LayoutState& layout, std::string& r
       runBlock();
     }
   }
+}
+
+// A text run as both passes place it: `shown` is the run without its outer
+// blanks when TrimFlag is "Y" (`trimmed` always is), `width` its width, and
+// the surface's X is set against CurrentX for the alignment in force: a
+// right-aligned run ends there, a centred one is centred on it.
+struct PlacedRun {
+  std::string_view trimmed;
+  std::string_view shown;
+  double width = 0;
+};
+inline PlacedRun PlaceRun(std::string_view text, const LayoutState& layout, Surface& surface) {
+  PlacedRun run;
+  run.trimmed = TrimmedView(text);
+  run.shown = layout.TrimFlag == 'Y' ? run.trimmed : text;
+  run.width = run.shown.empty() ? 0 : surface.TextWidth(run.shown);
+  switch (layout.Alignment) {
+    case 'R': surface.CurrentX = layout.CurrentX - run.width; break;
+    case 'C': surface.CurrentX = layout.CurrentX - run.width / 2; break;
+    default: surface.CurrentX = layout.CurrentX; break;
+  }
+  return run;
 }
 
 }  // namespace kex

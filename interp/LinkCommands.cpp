@@ -41,25 +41,6 @@ void QueuePostShow(InterpreterContext& ctx, const std::string& value) {
   if (!value.empty()) ctx.PostShowQueue.Add(value);
 }
 
-namespace {
-// The number a barcode size command takes: above 0, and no further than
-// any page reaches.
-bool BarSize(const std::string& value, double& n) {
-  n = NumberFromText(value);
-  return n > 0 && n <= kMaxCoordinate;
-}
-}  // namespace
-
-void SetBarWidth(InterpreterContext& ctx, const std::string& value) {
-  double n = 0;
-  if (BarSize(value, n)) ctx.Layout.Barcode.BarWidth = n;
-}
-
-void SetBarHeight(InterpreterContext& ctx, const std::string& value) {
-  double n = 0;
-  if (BarSize(value, n)) ctx.Layout.Barcode.BarHeight = n;
-}
-
 void RunQueuedViewerCommands(InterpreterContext& ctx) {
   // Taken out first: a target may show a page, which queues anew.
   std::vector<std::string> execs;

@@ -1,9 +1,8 @@
 #pragma once
 // Commands by which a report drives the viewer: LINK makes the next text
 // run clickable, EXEC runs a viewer command while the page is drawn (once,
-// or every time), POSTSHOW queues one for after the page is shown; and the
-// barcode geometry commands BARWIDTH and BARHEIGHT. Their values are the
-// whole rest of the command, "=" included.
+// or every time), POSTSHOW queues one for after the page is shown. Their
+// values are the whole rest of the command, "=" included.
 #include <string>
 
 #include "interp/InterpreterContext.h"
@@ -23,11 +22,6 @@ void ApplyExecCommand(InterpreterContext& ctx, const std::string& value);
 // POSTSHOW=command: queued, as written, for after the page is shown;
 // dropped when the queue is full.
 void QueuePostShow(InterpreterContext& ctx, const std::string& value);
-
-// BARWIDTH=n and BARHEIGHT=n: a number above 0 is taken (up to
-// kMaxCoordinate), anything else changes nothing.
-void SetBarWidth(InterpreterContext& ctx, const std::string& value);
-void SetBarHeight(InterpreterContext& ctx, const std::string& value);
 
 // After a page has been drawn and shown: first the EXEC targets that waited
 // for the pass, then the POSTSHOW queue in slot order, each through the

@@ -236,23 +236,28 @@ void ApplyLayoutCommand(InterpreterContext& ctx, std::string_view command) {
   }
 }
 
-void MeasureReportLine(InterpreterContext& ctx) {
-  LayoutState& layout = ctx.Layout;
-  std::string& line = layout.CurrentLine;
-  const ReportLineKind kind = ClassifyReportLine(line);
+bool PassOverLine(InterpreterContext& ctx, ReportLineKind kind, std::string& line) {
   switch (kind) {
     case ReportLineKind::Blank:
     case ReportLineKind::EndOfSection:
     case ReportLineKind::SectionMarker:
-      return;
+      return true;
     case ReportLineKind::SectionHeading:
       ctx.Host->AddSection(line);
       ctx.Host->RunViewerCommand("ZULCMDSECTIONBAR=1");
-      return;
+      return true;
     case ReportLineKind::Bracketed:
     case ReportLineKind::Ordinary:
       break;
   }
+  return false;
+}
+
+void MeasureReportLine(InterpreterContext& ctx) {
+  LayoutState& layout = ctx.Layout;
+  std::string& line = layout.CurrentLine;
+  const ReportLineKind kind = ClassifyReportLine(line);
+  if (PassOverLine(ctx, kind, line)) return;
   PassGuard guard(layout);
   SearchState& search = ctx.Search;
   if (!search.SearchText.empty() && search.Matches(TrimmedView(line))) search.CountHit();

@@ -5,9 +5,11 @@
 // hold the find text, records PAGE= labels and, while annotations are read,
 // hands the saved marks to the host.
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "interp/InterpreterContext.h"
+#include "interp/ReportLineKind.h"
 
 namespace kex {
 
@@ -17,6 +19,11 @@ void MeasureReportLine(InterpreterContext& ctx);
 // Carries out one command of a block for the measure pass; commands that do
 // not concern the layout are ignored.
 void ApplyLayoutCommand(InterpreterContext& ctx, std::string_view command);
+
+// The lines neither pass lays out: blank lines, section ends and section
+// markers are passed over; a section heading is registered with the host
+// (losing its ":") and brings up the section bar. False for any other kind.
+bool PassOverLine(InterpreterContext& ctx, ReportLineKind kind, std::string& line);
 
 // The vertical moves both passes make, in one place so they cannot drift apart.
 

@@ -16,12 +16,6 @@ namespace kex {
 
 namespace {
 
-bool Fits(std::initializer_list<double> values) {
-  for (double v : values)
-    if (!(std::abs(v) <= kMaxCoordinate)) return false;
-  return true;
-}
-
 // A relative name that climbs out of the folder it is looked for in.
 bool ClimbsOut(const std::string& name) {
   const std::string path = ToLocalSeparators(name);
@@ -74,10 +68,7 @@ void DrawPictureCommand(InterpreterContext& ctx, const std::string& value) {
   if (!(zoom > 0)) return;
 
   const std::string file(CommaField(value, 1));
-  const std::string_view xField = CommaField(value, 2);
-  double x = !xField.empty() && xField.front() == '$'
-                 ? NumberFromText(EvaluateColumnExpression(ctx, xField))
-                 : NumberFromText(xField);
+  double x = NumberFromText(ColumnFieldText(CommaField(value, 2), ctx.Variables, ctx.ErrorBoxes()));
   double y = NumberFromText(CommaField(value, 3));
   double w = NumberFromText(CommaField(value, 4));
   double h = NumberFromText(CommaField(value, 5));
@@ -88,7 +79,7 @@ void DrawPictureCommand(InterpreterContext& ctx, const std::string& value) {
   const ReportOrigin origin = ctx.Host->Origin();
   // A web picture is fetched also where nothing is drawn.
   const std::string located = LocatePicture(ctx, origin, file);
-  if (l.PrintRegion != 1 && l.ShowNonPrinting != 1) {
+  if (!RegionPrints(l)) {
     // The link of a picture not drawn ends with it: no area, and no pending
     // link left over for the next text run.
     return;
@@ -105,13 +96,13 @@ void DrawPictureCommand(InterpreterContext& ctx, const std::string& value) {
       w = naturalW;
       h = naturalH;
     }
-    if (Fits({x * zoom, y * zoom, w * zoom, h * zoom}))
+    if (FitsPage({x * zoom, y * zoom, w * zoom, h * zoom}))
       page.PaintPicture(chosen, x * zoom, y * zoom, w * zoom, h * zoom);
   }
 
   // A picture without a link of its own leaves a pending LINK to the next
   // text run; one with a link takes the pending state over.
-  if (link.empty() || !Fits({x * zoom, y * zoom, w * zoom, h * zoom})) return;
+  if (link.empty() || !FitsPage({x * zoom, y * zoom, w * zoom, h * zoom})) return;
   if (l.LinkCounter < INT32_MAX) ++l.LinkCounter;
   LinkArea area;
   area.Index = l.LinkCounter;

@@ -17,16 +17,25 @@ void ShowReportError(InterpreterContext& ctx, const std::string& text) {
   ShowReportError(ctx.ErrorBoxes(), text);
 }
 
+void ReportUnknownCommand(const ReportErrorBoxes& boxes, std::string_view command) {
+  ReportValueError(boxes, kTextUnknownCommand, kTextUnknownCommandEnd, command);
+}
+
 void ReportUnknownCommand(InterpreterContext& ctx, std::string_view command) {
-  ReportValueError(ctx, kTextUnknownCommand, kTextUnknownCommandEnd, command);
+  ReportUnknownCommand(ctx.ErrorBoxes(), command);
+}
+
+void ReportValueError(const ReportErrorBoxes& boxes, int before, int after, std::string_view command,
+                      bool blank) {
+  if (boxes.ShowInterpreterErrors != 'Y') return;
+  const LanguageTable& language = boxes.Language;
+  ShowReportError(boxes, language(before) + (blank ? " " : "") + Upper(std::string(command)) + "\r\r" +
+                             language(after));
 }
 
 void ReportValueError(InterpreterContext& ctx, int before, int after, std::string_view command,
                       bool blank) {
-  if (ctx.ShowInterpreterErrors != 'Y') return;
-  const LanguageTable& language = *ctx.Language;
-  ShowReportError(ctx, language(before) + (blank ? " " : "") + Upper(std::string(command)) + "\r\r" +
-                           language(after));
+  ReportValueError(ctx.ErrorBoxes(), before, after, command, blank);
 }
 
 void ShowCommandWarning(InterpreterContext& ctx, std::string_view command) {

@@ -38,7 +38,7 @@ class Shape {
     const double x1 = Column(1), x2 = Column(2);
     Dotted(3);
     const double y = page_.CurrentY;
-    if (Fits({x1 * zoom_, x2 * zoom_, y})) {
+    if (FitsPage({x1 * zoom_, x2 * zoom_, y})) {
       if (Shows()) page_.Line(x1 * zoom_, y, x2 * zoom_, y);
       // The pen ends where the line ends, drawn or not.
       page_.CurrentX = x2 * zoom_;
@@ -81,7 +81,7 @@ class Shape {
     const double w = Number(3), h = Number(4);
     if (!filled) Dotted(5);
     const double x1 = x * zoom_, y1 = y * zoom_, x2 = (x + w) * zoom_, y2 = (y + h) * zoom_;
-    if (!Fits({x1, y1, x2, y2})) {
+    if (!FitsPage({x1, y1, x2, y2})) {
       ShowCommandWarning(ctx_, command_);
     } else if (Shows()) {
       if (filled) {
@@ -129,18 +129,14 @@ class Shape {
 
   std::string_view Field(int n) const { return fields_[static_cast<size_t>(n - 1)]; }
   double Number(int n) const { return NumberFromText(Field(n)); }
-  // A field beginning with "$" names a report variable, maybe with one
-  // operation.
   double Column(int n) {
-    const std::string_view f = Field(n);
-    if (!f.empty() && f.front() == '$') return NumberFromText(EvaluateColumnExpression(ctx_, f));
-    return NumberFromText(f);
+    return NumberFromText(ColumnFieldText(Field(n), ctx_.Variables, ctx_.ErrorBoxes()));
   }
   void Dotted(int n) {
     if (Number(n) == 1) page_.Style = DrawStyle::Dot;
   }
   void Solid() { page_.Style = DrawStyle::Solid; }
-  bool Shows() const { return l_.PrintRegion == 1 || l_.ShowNonPrinting == 1; }
+  bool Shows() const { return RegionPrints(l_); }
   Pen Remember() const { return {page_.CurrentX, page_.CurrentY}; }
   void Restore(const Pen& pen) {
     page_.CurrentX = pen.x;
@@ -150,21 +146,15 @@ class Shape {
   // circle nobody sized.
   double Unit() { return page_.TextHeight("a") / 3; }
 
-  static bool Fits(std::initializer_list<double> coordinates) {
-    for (double c : coordinates)
-      if (!(std::abs(c) <= kMaxCoordinate)) return false;
-    return true;
-  }
-
   // Lines have no warning of their own: one off any page is left out.
   void DrawLine(double x1, double y1, double x2, double y2) {
     const double a = x1 * zoom_, b = y1 * zoom_, c = x2 * zoom_, d = y2 * zoom_;
-    if (Shows() && Fits({a, b, c, d})) page_.Line(a, b, c, d);
+    if (Shows() && FitsPage({a, b, c, d})) page_.Line(a, b, c, d);
   }
 
   // False for a circle the page cannot take: warned about, not drawn.
   bool DrawCircle(double cx, double cy, double r) {
-    if (!(r >= 0) || !Fits({cx, cy, r})) {
+    if (!(r >= 0) || !FitsPage({cx, cy, r})) {
       ShowCommandWarning(ctx_, command_);
       return false;
     }

@@ -32,10 +32,8 @@ void SetChartProperty(PrintContext& ctx, const std::string& upperKey, std::strin
 
 void BuildChart(PrintContext& ctx, std::string_view value, int pass) {
   Surface& printer = *ctx.Printer;
-  std::string xText = NthField(value, 1, ",");
+  const std::string xText = ColumnFieldText(NthField(value, 1, ","), ctx.Variables, ctx.ErrorBoxes());
   const std::string yText = NthField(value, 2, ",");
-  if (!xText.empty() && xText.front() == '$')
-    xText = EvaluateColumnExpression(xText, ctx.Variables, ctx.ErrorBoxes());
   double x = NumberFromText(xText), y = NumberFromText(yText);
   if (x == 0) x = printer.CurrentX;
   if (y == 0) y = printer.CurrentY;

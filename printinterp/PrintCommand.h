@@ -27,8 +27,4 @@ void ApplyPrintBareWord(PrintContext& ctx, std::string_view word, int pass);
 // BOTH or another word. Only a page printed whole (pass 0) runs it.
 void RunExecCommand(PrintContext& ctx, std::string_view value, int pass);
 
-// How the printer writes a number: a blank (or the minus sign) before it and
-// a blank after it.
-std::string PrinterNumberText(int64_t n);
-
 }  // namespace kex

@@ -29,10 +29,6 @@ PrintContext::PrintContext(Surface& printer, LayoutState& layout, PageNumbering&
     : Printer(&printer), Boxes(&boxes), Language(&language), Time(&clock), Hooks(&hooks),
       Layout(layout), Pages(pages), Variables(variables) {}
 
-bool RegionPrints(const LayoutState& layout) {
-  return layout.PrintRegion == 1 || layout.ShowNonPrinting == 1;
-}
-
 bool DrawsInLayer(const PrintContext& ctx, int pass, int layer) {
   return (pass == kPassWholePage || pass == layer) && RegionPrints(ctx.Layout);
 }
@@ -71,15 +67,8 @@ void RestoreLayerState(PrintContext& ctx, const PrintLayerState& state) {
   printer.FontTransparent = state.FontTransparent;
 }
 
-void ReportPrintValueError(PrintContext& ctx, int before, int after, std::string_view command) {
-  if (ctx.ShowInterpreterErrors != 'Y') return;
-  const LanguageTable& language = *ctx.Language;
-  ShowReportError(ctx.ErrorBoxes(),
-                  language(before) + Upper(std::string(command)) + "\r\r" + language(after));
-}
-
 void ReportUnknownPrintCommand(PrintContext& ctx, std::string_view command) {
-  ReportPrintValueError(ctx, kTextUnknownCommand, kTextUnknownCommandEnd, command);
+  ReportUnknownCommand(ctx.ErrorBoxes(), command);
 }
 
 void ShowPrintCommandError(PrintContext& ctx, std::string_view command) {

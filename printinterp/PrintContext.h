@@ -117,9 +117,6 @@ struct PrintContext {
 // layer (or the whole page), and the content is in a printing region or
 // non-printing regions are shown.
 bool DrawsInLayer(const PrintContext& ctx, int pass, int layer);
-// Whether content is shown: it stands in a printing region, or non-printing
-// regions are shown as well.
-bool RegionPrints(const LayoutState& layout);
 
 // The state a print job starts from: whatever the previous job's report left
 // (a non-printing region, a barcode mode, a text angle, a mask, case filters,
@@ -142,9 +139,6 @@ struct PrintLayerState {
 PrintLayerState TakeLayerState(const PrintContext& ctx);
 void RestoreLayerState(PrintContext& ctx, const PrintLayerState& state);
 
-// Entry `before`, the command upper-cased, two carriage returns, entry
-// `after`, through the report error box.
-void ReportPrintValueError(PrintContext& ctx, int before, int after, std::string_view command);
 // The report of an unknown command or word (entries 205 and 206).
 void ReportUnknownPrintCommand(PrintContext& ctx, std::string_view command);
 // The box of a command whose value the printer cannot take: the command as

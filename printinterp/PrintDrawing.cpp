@@ -20,40 +20,6 @@ namespace {
 
 constexpr int kDrawingFields = 5;
 
-// A text that is a number as a whole (blanks around it allowed): a sign,
-// digits with one "." and an optional exponent. Anything else is none.
-std::optional<double> PlainNumber(std::string_view text) {
-  const size_t b = text.find_first_not_of(' ');
-  if (b == std::string_view::npos) return std::nullopt;
-  text = text.substr(b, text.find_last_not_of(' ') - b + 1);
-  size_t i = 0;
-  if (text[i] == '+' || text[i] == '-') ++i;
-  size_t digits = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
-  }
-  if (digits == 0) return std::nullopt;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    size_t exponent = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++exponent;
-    if (exponent == 0) return std::nullopt;
-  }
-  if (i != text.size()) return std::nullopt;
-  const double value = NumberFromText(text);
-  if (!std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
-bool Fits(std::initializer_list<double> coordinates) {
-  for (double c : coordinates)
-    if (!(std::abs(c) <= kMaxCoordinate)) return false;
-  return true;
-}
-
 class PrintDrawing {
  public:
   PrintDrawing(PrintContext& ctx, std::string_view command, std::string_view value, int pass)
@@ -86,7 +52,7 @@ class PrintDrawing {
         h = size->second;
       }
     }
-    if (!Fits({x, y, w, h})) return;
+    if (!FitsPage({x, y, w, h})) return;
     const double keptX = printer_.CurrentX, keptY = printer_.CurrentY;
     printer_.PaintPicture(*path, x, y, w, h);
     printer_.CurrentX = keptX;
@@ -95,7 +61,7 @@ class PrintDrawing {
 
   void Tab() {
     const double x = l_.CurrentX + NumberFromText(value_);
-    if (!Fits({x})) {
+    if (!FitsPage({x})) {
       ShowPrintCommandError(ctx_, command_);
       return;
     }
@@ -116,14 +82,14 @@ class PrintDrawing {
     double x = 0, r = unit;
     if (xDefaulted) {
       x = printer_.CurrentX + unit;
-    } else if (const auto v = PlainNumber(xText)) {
+    } else if (const auto v = PlainNumberFromText(xText)) {
       x = *v;
     } else {
       ok = false;
     }
     if (y == 0) y = savedY + unit * 1.5;
     if (NumberFromText(rText) != 0) {
-      if (const auto v = PlainNumber(rText)) r = *v;
+      if (const auto v = PlainNumberFromText(rText)) r = *v;
       else ok = false;
     }
     if (ok) DrawCircle(x, y, r);
@@ -146,7 +112,7 @@ class PrintDrawing {
     bool ok = true;
     double y = savedY;
     if (NumberFromText(yText) != 0) {
-      if (const auto v = PlainNumber(yText)) y = *v;
+      if (const auto v = PlainNumberFromText(yText)) y = *v;
       else ok = false;
     }
     const double r = d == 0 ? l_.LineSpacing / 2 : d / 2;
@@ -168,7 +134,7 @@ class PrintDrawing {
       // Text printed from now on leaves what lies under it visible.
       printer_.FontTransparent = true;
     }
-    if (!Fits({x, y, x + w, y + h})) {
+    if (!FitsPage({x, y, x + w, y + h})) {
       ShowPrintCommandError(ctx_, command_);
     } else if (filled) {
       if (DrawsInLayer(ctx_, pass_, kPassBackground)) printer_.FilledBox(x, y, x + w, y + h);
@@ -222,30 +188,10 @@ class PrintDrawing {
     printer_.CurrentY = savedY;
   }
 
-  void Position() {
-    const double x = NumberFromText(ColumnText(1));
-    const double y = Number(2);
-    if (x > 0 && x <= kMaxCoordinate) {
-      printer_.CurrentX = x;
-      l_.CurrentX = x;
-    }
-    if (IsYPosition(y)) {
-      printer_.CurrentY = y;
-      l_.CurrentY = y;
-    }
-  }
-
  private:
   std::string_view Field(int n) const { return fields_[static_cast<size_t>(n - 1)]; }
   double Number(int n) const { return NumberFromText(Field(n)); }
-  // A field beginning with "$" names a report variable, maybe with one
-  // operation; any other field stands for itself.
-  std::string ColumnText(int n) {
-    const std::string_view f = Field(n);
-    if (!f.empty() && f.front() == '$')
-      return EvaluateColumnExpression(f, ctx_.Variables, ctx_.ErrorBoxes());
-    return std::string(f);
-  }
+  std::string ColumnText(int n) { return ColumnFieldText(Field(n), ctx_.Variables, ctx_.ErrorBoxes()); }
   void Dotted(int n) {
     if (Number(n) == 1) printer_.Style = DrawStyle::Dot;
   }
@@ -254,7 +200,7 @@ class PrintDrawing {
   // A line of the text layer. Dotted LINE and XYLINE lines are one pixel
   // wide whatever pen is in force. Lines off any page are left out.
   void DrawLine(double x1, double y1, double x2, double y2, bool thinWhenDotted) {
-    if (!Fits({x1, y1, x2, y2})) return;
+    if (!FitsPage({x1, y1, x2, y2})) return;
     if (!DrawsInLayer(ctx_, pass_, kPassText)) {
       printer_.CurrentX = x2;
       printer_.CurrentY = y2;
@@ -268,7 +214,7 @@ class PrintDrawing {
 
   // A circle of the text layer; the printer ends at its centre, drawn or not.
   void DrawCircle(double cx, double cy, double r) {
-    if (!(r >= 0) || !Fits({cx, cy, r})) {
+    if (!(r >= 0) || !FitsPage({cx, cy, r})) {
       ShowPrintCommandError(ctx_, command_);
       return;
     }
@@ -326,7 +272,6 @@ void ApplyPrintDrawingCommand(PrintContext& ctx, DrawKeyword keyword, std::strin
     case DrawKeyword::Line: drawing.Line(); break;
     case DrawKeyword::XyLine: drawing.XyLine(); break;
     case DrawKeyword::AnyLine: drawing.AnyLine(); break;
-    case DrawKeyword::Xy: drawing.Position(); break;
     default: break;
   }
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The drawing and position commands of the printer: PIC, TAB, CIRCLE, CIRC,
-// BOX, BOXF, LINE, XYLINE, ANYLINE and XY. Pictures and filled boxes belong
-// to the background layer, lines, outline boxes and circles to the text
-// layer; TAB and XY draw nothing and act in every pass. A command whose
+// The drawing commands of the printer: PIC, TAB, CIRCLE, CIRC, BOX, BOXF,
+// LINE, XYLINE and ANYLINE (XY is read as on the screen). Pictures and filled
+// boxes belong to the background layer, lines, outline boxes and circles to
+// the text layer; TAB draws nothing and acts in every pass. A command whose
 // drawing is left to another pass still moves the positions as the drawing
 // would, so every layer of a page lays out alike.
 #include <optional>

@@ -38,20 +38,15 @@ class PrintLinePass {
   }
 
   void FlushRun() {
-    std::string text = ApplyRunFilters(std::move(run_), layout_, ctx_.Pages, *ctx_.Time);
+    const std::string text = ApplyRunFilters(std::move(run_), layout_, ctx_.Pages, *ctx_.Time);
     run_.clear();
-    const std::string_view trimmed = TrimmedView(text);
-    const std::string_view shown = layout_.TrimFlag == 'Y' ? trimmed : std::string_view(text);
-    const double width = shown.empty() ? 0 : printer_.TextWidth(shown);
-    switch (layout_.Alignment) {
-      case 'R': printer_.CurrentX = layout_.CurrentX - width; break;
-      case 'C': printer_.CurrentX = layout_.CurrentX - width / 2; break;
-      default: printer_.CurrentX = layout_.CurrentX; break;
-    }
+    const PlacedRun placed = PlaceRun(text, layout_, printer_);
+    const std::string_view shown = placed.shown;
+    const double width = placed.width;
     if (layout_.Barcode.BarcodeMode != kBarcodeNone) {
       // A barcode starts at CurrentX whatever the alignment, and leaves
       // CurrentX where it was.
-      PrintBarcodeRun(ctx_, pass_, std::string(trimmed));
+      PrintBarcodeRun(ctx_, pass_, std::string(placed.trimmed));
       return;
     }
     layout_.Barcode.TextAngle = 0;

@@ -41,6 +41,15 @@ TEST(WholeNumberFromText, AcceptsOnlyAWholeNumberText) {
   EXPECT_EQ(Whole32FromText("99999999999"), 2147483647);
 }
 
+TEST(PlainNumberFromText, AcceptsOnlyAPlainDecimalNumber) {
+  EXPECT_EQ(PlainNumberFromText(" \t-1.5e2 "), -150);
+  EXPECT_EQ(PlainNumberFromText(".5"), 0.5);
+  EXPECT_EQ(PlainNumberFromText("7."), 7);
+  EXPECT_EQ(PlainNumberFromText("1e999"), NumberFromText("1e999"));
+  for (const char* no : {"", " ", "+", ".", "1e", "1e+", "&H10", "1,5", "12abc", "1 2", "1.2.3"})
+    EXPECT_EQ(PlainNumberFromText(no), std::nullopt) << no;
+}
+
 TEST(RGB, ComponentsAbove255CountAs255) {
   EXPECT_EQ(RGB(0, 0, 145), 145 * 65536);
   EXPECT_EQ(RGB(255, 255, 255), 16777215);
