@@ -7,6 +7,7 @@
 #include "interp/CommandBlock.h"
 #include "interp/DrawCommand.h"
 #include "interp/InterpreterContext.h"
+#include "interp/LineScanner.h"
 #include "interp/ReportLineKind.h"
 #include "interp/RunFilters.h"
 #include "output/AtomicOutputFile.h"
@@ -167,19 +168,9 @@ void ApplyCsvCommand(CsvLineWriter& w, std::string_view command) {
     WriteValue(w, SignedNumber(int64_t(pages.PageOffset) + pages.CurrentPage));
   } else if (word == "PAGAUX_R") {
     WriteValue(w, SignedNumber(int64_t(pages.RangePageOffset) + pages.CurrentPage));
-  } else if (word == "DATE" || word == "TIME" || word == "DAY" || word == "MONTH" || word == "YEAR" ||
-             word == "HOUR" || word == "MINUTE" || word == "SECOND") {
-    const LocalDateTime now = ctx.Time->Now();
-    std::string value;
-    if (word == "DATE") value = TrimBlanks(ctx.Time->ShortDate(now));
-    else if (word == "TIME") value = TrimBlanks(ctx.Time->LongTime(now));
-    else if (word == "DAY") value = std::to_string(now.day);
-    else if (word == "MONTH") value = std::to_string(now.month);
-    else if (word == "YEAR") value = std::to_string(now.year);
-    else if (word == "HOUR") value = std::to_string(now.hour);
-    else if (word == "MINUTE") value = std::to_string(now.minute);
-    else value = std::to_string(now.second);
-    WriteValue(w, value);
+  } else if (const std::optional<BareWord> bare = FindBareWord(word)) {
+    // The date and time words write what they print on the page.
+    if (const std::optional<std::string> value = DateWordText(*bare, *ctx.Time)) WriteValue(w, *value);
   }
 }
 
@@ -196,43 +187,31 @@ void WriteCsvLine(CsvLineWriter& w) {
   if (upper == "[DATA]" || upper == "END_OF_FILE") return;
   l.CurrentLine = TrimBlanks(l.CurrentLine) + " ";
   const std::string line = l.CurrentLine;
-  const char open = l.OpenDelimiter, close = l.CloseDelimiter;
   std::string pending;
-  bool inBlock = false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    const char ch = line[i];
-    const bool last = i + 1 == line.size();
-    if (!inBlock && (ch == open || last)) {
-      // Field codes show their values, as on the page.
-      if (pending.find("@@") != std::string::npos) ReplaceFieldCodes(pending, w.Ctx.Pages, *w.Ctx.Time);
-      if (w.PositionFields) {
-        // Runs between two field ends make one field, blanks between them kept.
-        if (!TrimBlanks(pending).empty()) w.Field += pending;
-      } else {
-        const std::string number = NormalizeNumber(pending, w.Rule);
-        if (number != kNoNumber) pending = number;
-        const std::string field = TrimBlanks(pending);
-        if (!field.empty()) w.Out += QuoteCsvField(field);
-      }
-      pending.clear();
-    }
-    if (!inBlock && (ch != open || last)) pending += ch;
-    if (inBlock && ch != open && ch != close) l.CommandBlockText += ch;
-    if (ch == open) {
-      inBlock = true;
-      l.CommandBlockText += ch;
-    }
-    if (ch == close) {
-      inBlock = false;
-      l.CommandBlockText += ch;
-      SplitCommandBlock(l.CommandBlockText, l);
-      l.CommandBlockText.clear();
-      // The commands are copied: a command may run a pass that splits again.
-      const CommandSlots commands = l.CommandArgs;
-      const int count = l.CommandCount;
-      for (int c = 1; c <= count; ++c) ApplyCsvCommand(w, commands[static_cast<size_t>(c)]);
-    }
-  }
+  ScanReportLine(
+      line, l, pending,
+      [&](bool) {
+        // Field codes show their values, as on the page.
+        if (pending.find("@@") != std::string::npos) ReplaceFieldCodes(pending, w.Ctx.Pages, *w.Ctx.Time);
+        if (w.PositionFields) {
+          // Runs between two field ends make one field, blanks between them kept.
+          if (!TrimBlanks(pending).empty()) w.Field += pending;
+        } else {
+          const std::string number = NormalizeNumber(pending, w.Rule);
+          if (number != kNoNumber) pending = number;
+          const std::string field = TrimBlanks(pending);
+          if (!field.empty()) w.Out += QuoteCsvField(field);
+        }
+        pending.clear();
+      },
+      [&] {
+        SplitCommandBlock(l.CommandBlockText, l);
+        l.CommandBlockText.clear();
+        // The commands are copied: a command may run a pass that splits again.
+        const CommandSlots commands = l.CommandArgs;
+        const int count = l.CommandCount;
+        for (int c = 1; c <= count; ++c) ApplyCsvCommand(w, commands[static_cast<size_t>(c)]);
+      });
 }
 
 std::string OldMethodCsvLine(std::string_view line, char open, char close, const std::string& delimiter) {

@@ -10,6 +10,7 @@
 #include "interp/CommandBlock.h"
 #include "interp/DrawCommand.h"
 #include "interp/InterpreterContext.h"
+#include "interp/LineScanner.h"
 #include "interp/ReportErrors.h"
 #include "interp/RunFilters.h"
 
@@ -196,11 +197,10 @@ std::optional<std::string> WriteSpreadsheetRow(InterpreterContext& ctx, Spreadsh
   if (trimmed.empty() || IsMarkerLine(Upper(trimmed))) return std::nullopt;
   l.CurrentLine = trimmed + " ";
   const std::string line = l.CurrentLine;
-  const char open = l.OpenDelimiter, close = l.CloseDelimiter;
 
   std::string row, run, prefix, htmlSize;
   CellFont prefixFont;
-  bool inBlock = false, written = false;
+  bool written = false;
   if (cellsOut) cellsOut->clear();
 
   auto emitCell = [&]() {
@@ -236,32 +236,19 @@ std::optional<std::string> WriteSpreadsheetRow(InterpreterContext& ctx, Spreadsh
     run.clear();
   };
 
-  for (size_t i = 0; i < line.size(); ++i) {
-    const char ch = line[i];
-    const bool last = i + 1 == line.size();
-    if (!inBlock && (ch == open || last)) emitCell();
-    if (!inBlock && (ch != open || last)) run += ch;
-    if (inBlock && ch != open && ch != close) l.CommandBlockText += ch;
-    if (ch == open) {
-      inBlock = true;
-      l.CommandBlockText += ch;
+  ScanReportLine(line, l, run, [&](bool) { emitCell(); }, [&] {
+    SplitCommandBlock(l.CommandBlockText, l);
+    for (int c = 1; c <= l.CommandCount; ++c) {
+      ApplySpreadsheetCommand(ctx, cells, l.CommandArgs[static_cast<size_t>(c)]);
+      if (cells.CellFontSize == 0) cells.CellFontSize = 10;
+      if (std::optional<int> size = HtmlFontSizeOf(cells.CellFontSize)) htmlSize = std::to_string(*size);
+      prefix = FontPrefix(cells, htmlSize);
+      prefixFont = {cells.CellFontName, cells.CellFontSize, cells.CellColour,
+                    cells.CellBold,     cells.CellUnderline, cells.CellItalic};
     }
-    if (ch == close) {
-      inBlock = false;
-      l.CommandBlockText += ch;
-      SplitCommandBlock(l.CommandBlockText, l);
-      for (int c = 1; c <= l.CommandCount; ++c) {
-        ApplySpreadsheetCommand(ctx, cells, l.CommandArgs[static_cast<size_t>(c)]);
-        if (cells.CellFontSize == 0) cells.CellFontSize = 10;
-        if (std::optional<int> size = HtmlFontSizeOf(cells.CellFontSize)) htmlSize = std::to_string(*size);
-        prefix = FontPrefix(cells, htmlSize);
-        prefixFont = {cells.CellFontName, cells.CellFontSize, cells.CellColour,
-                      cells.CellBold,     cells.CellUnderline, cells.CellItalic};
-      }
-      row += "<TD";
-      l.CommandBlockText.clear();
-    }
-  }
+    row += "<TD";
+    l.CommandBlockText.clear();
+  });
   if (!written) return std::nullopt;
   return row + "</TR>";
 }
