@@ -57,6 +57,20 @@ bool ParseSide(std::string_view side, std::string& bytes, std::string& why) {
   }
 }
 
+// Appends `text` to `out` up to its last match of `find`, every match
+// replaced; gives the position after that match (0 when there is none).
+size_t ReplaceMatches(const std::string& text, const std::string& find, const std::string& replace,
+                      std::string& out) {
+  size_t pos = 0;
+  while (true) {
+    const size_t hit = text.find(find, pos);
+    if (hit == std::string::npos) return pos;
+    out.append(text, pos, hit - pos);
+    out += replace;
+    pos = hit + find.size();
+  }
+}
+
 }  // namespace
 
 bool LoadConversionTable(const std::string& path, ConversionTable& table, std::string& why) {
@@ -114,18 +128,10 @@ void TableConverter::Feed(std::string_view piece, std::string& out) {
   a_.assign(piece);
   for (Stage& stage : stages_) {
     const std::string& find = stage.pair->Find;
-    const std::string& replace = stage.pair->Replace;
     std::string& text = stage.carry;
     text += a_;
     b_.clear();
-    size_t pos = 0;
-    while (true) {
-      size_t hit = text.find(find, pos);
-      if (hit == std::string::npos) break;
-      b_.append(text, pos, hit - pos);
-      b_ += replace;
-      pos = hit + find.size();
-    }
+    const size_t pos = ReplaceMatches(text, find, stage.pair->Replace, b_);
     size_t keep = find.size() - 1;
     size_t safe = text.size() > keep ? text.size() - keep : 0;
     if (safe < pos) safe = pos;
@@ -141,19 +147,11 @@ void TableConverter::Finish(std::string& out) {
   // stages before it gave up at their end.
   a_.clear();
   for (Stage& stage : stages_) {
-    const std::string& find = stage.pair->Find;
     std::string text = std::move(stage.carry);
     stage.carry.clear();
     text += a_;
     b_.clear();
-    size_t pos = 0;
-    while (true) {
-      size_t hit = text.find(find, pos);
-      if (hit == std::string::npos) break;
-      b_.append(text, pos, hit - pos);
-      b_ += stage.pair->Replace;
-      pos = hit + find.size();
-    }
+    const size_t pos = ReplaceMatches(text, stage.pair->Find, stage.pair->Replace, b_);
     b_.append(text, pos, std::string::npos);
     a_.swap(b_);
   }

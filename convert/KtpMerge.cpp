@@ -281,10 +281,67 @@ const SectionDefinition* FindSection(const KtpTemplate& t, const std::string& na
   return nullptr;
 }
 
-// The template lines of section `index`: after its definition, up to the
-// next definition or the line after the last one.
-int SectionEnd(const KtpTemplate& t, size_t index) {
+// The template lines of section `s`: after its definition, up to the next
+// definition or the line after the last one.
+int SectionEnd(const KtpTemplate& t, const SectionDefinition& s) {
+  const size_t index = static_cast<size_t>(&s - t.Sections.data());
   return index + 1 < t.Sections.size() ? t.Sections[index + 1].DefinitionLine - 1 : t.Count() + 1;
+}
+
+// Template line `n` of section `s` with the record's values put in for its
+// field names.
+std::string FilledLine(const KtpTemplate& t, int n, const SectionDefinition& s,
+                       const std::vector<std::string>& values) {
+  const std::string& text = t.Line(n);
+  return text.find('@') == std::string::npos ? text : PutFieldValues(text, s.FieldNames, values);
+}
+
+// The data file and the report written from it; false with `error` set when
+// either cannot be opened.
+bool OpenMergeFiles(const LineReader& data, const std::string& records, const AtomicLineWriter& out,
+                    std::string& error) {
+  if (!data.IsOpen()) {
+    error = records + ": the data file cannot be read.";
+    return false;
+  }
+  if (!out.IsOpen()) {
+    error = out.Error();
+    return false;
+  }
+  return true;
+}
+
+bool LongRecord(const std::string& records, std::string& error) {
+  error = records + ": a record is longer than " + std::to_string(kMaxTextLineBytes) + " characters.";
+  return false;
+}
+
+// The records of the data file in order: blank lines are skipped, a line
+// beginning ">" is written without its ">", and each record naming a section
+// of the template goes to `onRecord` with its section and fields. False when
+// a record cannot be split (said in a box), is too long or the file cannot
+// be read to its end (`error`).
+template <class Slots, class OnRecord>
+bool ForEachSectionRecord(LineReader& data, const std::string& records, const KtpTemplate& t,
+                          LineSink& out, ConversionContext& ctx, std::string& error, OnRecord onRecord) {
+  auto slots = std::make_unique<Slots>();
+  std::string raw;
+  while (data.Next(raw)) {
+    if (data.TooLong()) return LongRecord(records, error);
+    std::string line = TrimBlanks(raw);
+    if (line.empty()) continue;
+    if (line[0] == '>') {
+      out.Line(std::string_view(line).substr(1));
+      continue;
+    }
+    if (!SplitRecord(line, *slots, ctx)) return false;
+    if (const SectionDefinition* s = FindSection(t, Upper((*slots)[1]))) onRecord(*s, *slots);
+  }
+  if (data.Failed()) {
+    error = data.Error();
+    return false;
+  }
+  return true;
 }
 
 // The lines before the first definition; all lines and the empty line after
@@ -312,56 +369,25 @@ void WriteMarkerBlock(const KtpTemplate& t, const std::string& marker, LineSink&
 }
 
 // A record cut by the reader would lose fields without a word: refused.
-bool LongRecord(const std::string& records, std::string& error) {
-  error = records + ": a record is longer than " + std::to_string(kMaxTextLineBytes) + " characters.";
-  return false;
-}
-
 bool MergeV1(const std::string& records, const std::string& outputFile, const std::string& templatePath,
              ConversionContext& ctx, std::string& error) {
   KtpTemplate t;
   if (!ReadKtpTemplate(templatePath, kRulesV1, ctx, t, error)) return false;
   LineReader data(records);
-  if (!data.IsOpen()) {
-    error = records + ": the data file cannot be read.";
-    return false;
-  }
   AtomicLineWriter out(outputFile);
-  if (!out.IsOpen()) {
-    error = out.Error();
-    return false;
-  }
+  if (!OpenMergeFiles(data, records, out, error)) return false;
   bool headerWritten = false;
   WritePreamble(t, out, headerWritten);
   if (data.Size() == 0) {
     ctx.Boxes.Show(ctx.Language(kTextEmptyDataFile), ctx.Language(0), BoxIcon::Critical, BoxButtons::Ok);
     return out.Commit(error);
   }
-  auto slots = std::make_unique<SplitSlots>();
-  std::string raw;
-  while (data.Next(raw)) {
-    if (data.TooLong()) return LongRecord(records, error);
-    std::string line = TrimBlanks(raw);
-    if (line.empty()) continue;
-    if (line[0] == '>') {
-      out.Line(std::string_view(line).substr(1));
-      continue;
-    }
-    if (!SplitRecord(line, *slots, ctx)) return false;
-    const SectionDefinition* s = FindSection(t, Upper((*slots)[1]));
-    if (!s) continue;
-    const size_t index = static_cast<size_t>(s - t.Sections.data());
-    const std::vector<std::string> values = ValuesOf(*slots);
-    for (int n = s->DefinitionLine + 1; n <= SectionEnd(t, index); ++n) {
-      const std::string& text = t.Line(n);
-      out.Line(text.find('@') == std::string::npos ? text : PutFieldValues(text, s->FieldNames, values));
-    }
-  }
-  if (data.Failed()) {
-    error = data.Error();
-    return false;
-  }
-  return out.Commit(error);
+  const bool read = ForEachSectionRecord<SplitSlots>(
+      data, records, t, out, ctx, error, [&](const SectionDefinition& s, const SplitSlots& slots) {
+        const std::vector<std::string> values = ValuesOf(slots);
+        for (int n = s.DefinitionLine + 1; n <= SectionEnd(t, s); ++n) out.Line(FilledLine(t, n, s, values));
+      });
+  return read && out.Commit(error);
 }
 
 bool MergeV2(const std::string& records, const std::string& outputFile, const std::string& templatePath,
@@ -369,15 +395,8 @@ bool MergeV2(const std::string& records, const std::string& outputFile, const st
   KtpTemplate t;
   if (!ReadKtpTemplate(templatePath, kRules, ctx, t, error)) return false;
   LineReader data(records);
-  if (!data.IsOpen()) {
-    error = records + ": the data file cannot be read.";
-    return false;
-  }
   AtomicLineWriter file(outputFile);
-  if (!file.IsOpen()) {
-    error = file.Error();
-    return false;
-  }
+  if (!OpenMergeFiles(data, records, file, error)) return false;
   bool headerWritten = false, footerWritten = false;
   if (data.Size() == 0) {
     WritePreamble(t, file, headerWritten);
@@ -389,49 +408,34 @@ bool MergeV2(const std::string& records, const std::string& outputFile, const st
   DoubledMarkerFilter out(emptyParts);
   WritePreamble(t, out, headerWritten);
 
-  auto slots = std::make_unique<WideSplitSlots>();
-  std::string previousMarker, raw;
-  while (data.Next(raw)) {
-    if (data.TooLong()) return LongRecord(records, error);
-    std::string line = TrimBlanks(raw);
-    if (line.empty()) continue;
-    if (line[0] == '>') {
-      out.Line(std::string_view(line).substr(1));
-      continue;
-    }
-    if (!SplitRecord(line, *slots, ctx)) return false;
-    const SectionDefinition* s = FindSection(t, Upper((*slots)[1]));
-    if (!s) continue;
-    if (s->Marker == "[HEADER]" && previousMarker == "[HEADER]") {
-      out.Line("[DATA]");
-      out.Line("");
-    }
-    if (!(s->Marker == "[DATA]" && previousMarker == "[DATA]") && !s->Marker.empty()) {
-      if (version == "4" && !headerWritten) {
-        WriteMarkerBlock(t, "[HEADER]", out);
-        headerWritten = true;
-      }
-      if (version == "4" && t.HasFooter && !footerWritten) {
-        WriteMarkerBlock(t, "[FOOTER]", out);
-        footerWritten = true;
-      }
-      out.Line(s->Marker);
-    }
-    previousMarker = s->Marker;
-    if (version != "2" && version != "3" && version != "4") continue;
-    const size_t index = static_cast<size_t>(s - t.Sections.data());
-    const std::vector<std::string> values = ValuesOf(*slots);
-    for (int n = s->DefinitionLine + 1; n <= SectionEnd(t, index); ++n) {
-      const std::string& text = t.Line(n);
-      std::string filled = text.find('@') == std::string::npos ? text : PutFieldValues(text, s->FieldNames, values);
-      if (version != "2" && IsMarkerLine(UpperTrim(filled), false)) break;
-      out.Line(filled);
-    }
-  }
-  if (data.Failed()) {
-    error = data.Error();
-    return false;
-  }
+  std::string previousMarker;
+  const bool read = ForEachSectionRecord<WideSplitSlots>(
+      data, records, t, out, ctx, error, [&](const SectionDefinition& s, const WideSplitSlots& slots) {
+        if (s.Marker == "[HEADER]" && previousMarker == "[HEADER]") {
+          out.Line("[DATA]");
+          out.Line("");
+        }
+        if (!(s.Marker == "[DATA]" && previousMarker == "[DATA]") && !s.Marker.empty()) {
+          if (version == "4" && !headerWritten) {
+            WriteMarkerBlock(t, "[HEADER]", out);
+            headerWritten = true;
+          }
+          if (version == "4" && t.HasFooter && !footerWritten) {
+            WriteMarkerBlock(t, "[FOOTER]", out);
+            footerWritten = true;
+          }
+          out.Line(s.Marker);
+        }
+        previousMarker = s.Marker;
+        if (version != "2" && version != "3" && version != "4") return;
+        const std::vector<std::string> values = ValuesOf(slots);
+        for (int n = s.DefinitionLine + 1; n <= SectionEnd(t, s); ++n) {
+          std::string filled = FilledLine(t, n, s, values);
+          if (version != "2" && IsMarkerLine(UpperTrim(filled), false)) break;
+          out.Line(filled);
+        }
+      });
+  if (!read) return false;
   if ((version == "2" && previousMarker == "[HEADER]") ||
       (version == "3" && (previousMarker == "[HEADER]" || previousMarker == "[FOOTER]"))) {
     out.Line("[DATA]");
