@@ -235,27 +235,18 @@ void PageCanvas::RecordAnnotationChange() {
   view_.SetUndoRedoEnabled(History.UndoEnabled, History.RedoEnabled);
 }
 
-void PageCanvas::UndoAnnotationChange() {
+void PageCanvas::UndoAnnotationChange() { StepHistory(&UndoHistory::Undo); }
+
+void PageCanvas::RedoAnnotationChange() { StepHistory(&UndoHistory::Redo); }
+
+void PageCanvas::StepHistory(bool (UndoHistory::*step)(AnnotationTable&, std::string*)) {
   const int32_t before = History.UndoStep;
   std::string error;
-  if (!History.Undo(Table, &error)) {
+  if (!(History.*step)(Table, &error)) {
     Tell(annottext::kUndoStepNotRead, error);
   } else if (History.UndoStep != before) {
     // The marks now differ from what was saved; the old selection names
     // whatever moved into its slot.
-    Table.AnnotationsChanged = 1;
-    ClearSelection();
-    view_.RedrawPage();
-  }
-  view_.SetUndoRedoEnabled(History.UndoEnabled, History.RedoEnabled);
-}
-
-void PageCanvas::RedoAnnotationChange() {
-  const int32_t before = History.UndoStep;
-  std::string error;
-  if (!History.Redo(Table, &error)) {
-    Tell(annottext::kUndoStepNotRead, error);
-  } else if (History.UndoStep != before) {
     Table.AnnotationsChanged = 1;
     ClearSelection();
     view_.RedrawPage();

@@ -247,6 +247,8 @@ class PageCanvas : public AnnotationHooks {
   int32_t NewSlotOrTell();
   void Tell(int entry, const std::string& detail = "");
   void ClearSelection();
+  // Undo or redo one step of `History`.
+  void StepHistory(bool (UndoHistory::*step)(AnnotationTable&, std::string*));
   void PaintStroke(double x1, double x2);
   void SetToolPointer(PointerShape shape, const std::string& file);
   void PlaceTextNote(double x, double y);
