@@ -172,14 +172,18 @@ ReportLoader::ReportLoader(ReportSession& session, LoaderUi& ui, const Folders& 
     : s_(session), ui_(ui), folders_(folders), settings_(settings), options_(options), bars_(bars),
       downloader_(downloader), conversions_(conversions), busy_(busy) {}
 
+void ReportLoader::WorkTime(int& hour, int& minute, int& second) const {
+  hour = Hour, minute = Minute, second = Second;
+  if (hour >= 0) return;
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&now, &tm);
+  hour = tm.tm_hour, minute = tm.tm_min, second = tm.tm_sec;
+}
+
 std::string ReportLoader::WorkName(const std::string& extension) {
-  int h = Hour, m = Minute, sec = Second;
-  if (h < 0) {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    ::localtime_r(&now, &tm);
-    h = tm.tm_hour, m = tm.tm_min, sec = tm.tm_sec;
-  }
+  int h = 0, m = 0, sec = 0;
+  WorkTime(h, m, sec);
   return folders_.WorkFolder + "/" + std::to_string(h) + std::to_string(m) + std::to_string(sec) + extension;
 }
 
@@ -682,13 +686,8 @@ void ReportLoader::SizePagePicture() {
 bool ReportLoader::WriteStoreAndShowFirstPage(Candidate& c) {
   InterpreterContext& ctx = s_.Interp;
   LayoutState& layout = ctx.Layout;
-  int h = Hour, m = Minute, sec = Second;
-  if (h < 0) {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    ::localtime_r(&now, &tm);
-    h = tm.tm_hour, m = tm.tm_min, sec = tm.tm_sec;
-  }
+  int h = 0, m = 0, sec = 0;
+  WorkTime(h, m, sec);
   ResetPageCanvas(s_);
   StoreWriteResult w = LineStore::WriteLineStore(c.expanded, folders_.WorkFolder, h, m, sec, ui_.Progress());
   if (w.status != StoreWriteStatus::Ok || !s_.Store.Open(w.path)) {

@@ -161,6 +161,8 @@ class ReportLoader {
   void RefuseConversion(int message, const std::string& error);
   void ShowNoReport(bool withMessage);
   std::string WorkName(const std::string& extension);
+  // Hour, Minute and Second, or the time of day when they are not fixed.
+  void WorkTime(int& hour, int& minute, int& second) const;
   std::string Setting(const std::string& file, const char* key);
 
   ReportSession& s_;
