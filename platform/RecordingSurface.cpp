@@ -53,34 +53,29 @@ void RecordingSurface::Print(std::string_view text) {
   CurrentX += width;
 }
 
-void RecordingSurface::Line(double x1, double y1, double x2, double y2,
-                            std::optional<int32_t> color) {
+void RecordingSurface::DrawSpan(SurfaceCallKind kind, double x1, double y1, double x2, double y2,
+                                std::optional<int32_t> color) {
   if (record) {
-    SurfaceCall& c = Record(SurfaceCallKind::Line);
+    SurfaceCall& c = Record(kind);
     c.x1 = x1, c.y1 = y1, c.x2 = x2, c.y2 = y2, c.color = color;
   }
   CurrentX = x2;
   CurrentY = y2;
+}
+
+void RecordingSurface::Line(double x1, double y1, double x2, double y2,
+                            std::optional<int32_t> color) {
+  DrawSpan(SurfaceCallKind::Line, x1, y1, x2, y2, color);
 }
 
 void RecordingSurface::Box(double x1, double y1, double x2, double y2,
                            std::optional<int32_t> color) {
-  if (record) {
-    SurfaceCall& c = Record(SurfaceCallKind::Box);
-    c.x1 = x1, c.y1 = y1, c.x2 = x2, c.y2 = y2, c.color = color;
-  }
-  CurrentX = x2;
-  CurrentY = y2;
+  DrawSpan(SurfaceCallKind::Box, x1, y1, x2, y2, color);
 }
 
 void RecordingSurface::FilledBox(double x1, double y1, double x2, double y2,
                                  std::optional<int32_t> color) {
-  if (record) {
-    SurfaceCall& c = Record(SurfaceCallKind::FilledBox);
-    c.x1 = x1, c.y1 = y1, c.x2 = x2, c.y2 = y2, c.color = color;
-  }
-  CurrentX = x2;
-  CurrentY = y2;
+  DrawSpan(SurfaceCallKind::FilledBox, x1, y1, x2, y2, color);
 }
 
 void RecordingSurface::Circle(double x, double y, double radius, std::optional<int32_t> color,

@@ -112,6 +112,9 @@ class RecordingSurface : public Surface {
 
  private:
   SurfaceCall& Record(SurfaceCallKind kind);
+  // A line or box from (x1, y1) to (x2, y2): recorded, and the pen left at its end.
+  void DrawSpan(SurfaceCallKind kind, double x1, double y1, double x2, double y2,
+                std::optional<int32_t> color);
 
   double scaleWidth_ = 11906;
   double scaleHeight_ = 16838;
