@@ -17,6 +17,15 @@ int Px(int twips);
 // "Tahoma" 8.25 points, the face every dialog control uses unless told.
 QFont DialogFont();
 
+// Names `widget` and sets its place in twips and the dialog font.
+template <class W>
+W* Place(W* widget, const char* name, int left, int top, int width, int height) {
+  widget->setObjectName(name);
+  widget->setGeometry(Px(left), Px(top), Px(width), Px(height));
+  widget->setFont(DialogFont());
+  return widget;
+}
+
 // Language entry `n` as Qt text.
 QString LanguageText(const LanguageTable& language, int n);
 

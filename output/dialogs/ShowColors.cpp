@@ -42,14 +42,6 @@ void Fill(QLabel* label, int32_t colour) {
   label->setAutoFillBackground(true);
 }
 
-template <class W>
-W* Place(W* widget, const char* name, int left, int top, int width, int height) {
-  widget->setObjectName(name);
-  widget->setGeometry(Px(left), Px(top), Px(width), Px(height));
-  widget->setFont(DialogFont());
-  return widget;
-}
-
 }  // namespace
 
 int32_t SwatchColour(int n) {

@@ -44,14 +44,6 @@ constexpr std::array<SheetPlace, 6> kNotCollated{{{360, 1860}, {960, 1860}, {156
                                                   {480, 1680}, {1080, 1680}, {1680, 1680}}};
 constexpr int kSheetWidth = 375, kSheetHeight = 495;
 
-template <class W>
-W* Place(W* widget, const char* name, int left, int top, int width, int height) {
-  widget->setObjectName(name);
-  widget->setGeometry(Px(left), Px(top), Px(width), Px(height));
-  widget->setFont(DialogFont());
-  return widget;
-}
-
 bool IsExecutableFile(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
