@@ -8,7 +8,11 @@ Run it in this folder after changing a picture: python3 make_icons.py
 import math
 import os
 import struct
+import sys
 import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from picture_shapes import coverage, line, poly, rect  # noqa: E402
 
 SIZE = 16
 SAMPLES = 4
@@ -25,10 +29,6 @@ ORANGE = (225, 150, 40)
 PINK = (240, 150, 170)
 SKIN = (240, 200, 160)
 BROWN = (140, 90, 50)
-
-
-def rect(x0, y0, x1, y1, colour):
-    return (lambda x, y: x0 <= x <= x1 and y0 <= y <= y1), colour
 
 
 def frame(x0, y0, x1, y1, colour, w=1.0):
@@ -54,29 +54,6 @@ def ring(cx, cy, r, w, colour, gap=None):
             if lo <= a <= hi:
                 return False
         return True
-    return inside, colour
-
-
-def _segment_distance(x, y, a, b):
-    (x0, y0), (x1, y1) = a, b
-    dx, dy = x1 - x0, y1 - y0
-    length = dx * dx + dy * dy
-    t = 0 if length == 0 else max(0, min(1, ((x - x0) * dx + (y - y0) * dy) / length))
-    return math.hypot(x - (x0 + t * dx), y - (y0 + t * dy))
-
-
-def line(points, w, colour):
-    segments = list(zip(points, points[1:]))
-    return (lambda x, y: any(_segment_distance(x, y, a, b) <= w / 2 for a, b in segments)), colour
-
-
-def poly(points, colour):
-    def inside(x, y):
-        hit = False
-        for (x0, y0), (x1, y1) in zip(points, points[1:] + points[:1]):
-            if (y0 > y) != (y1 > y) and x < x0 + (y - y0) * (x1 - x0) / (y1 - y0):
-                hit = not hit
-        return hit
     return inside, colour
 
 
@@ -194,29 +171,13 @@ ICONS = {
 
 def render(shapes):
     rows = []
-    for py in range(SIZE):
+    for sums in coverage(shapes, SIZE, SAMPLES):
         row = bytearray([0])  # filter type: none
-        for px in range(SIZE):
-            acc = [0.0, 0.0, 0.0, 0.0]  # premultiplied r, g, b and coverage
-            for sy in range(SAMPLES):
-                for sx in range(SAMPLES):
-                    x = px + (sx + 0.5) / SAMPLES
-                    y = py + (sy + 0.5) / SAMPLES
-                    colour = None
-                    for inside, c in shapes:
-                        if inside(x, y):
-                            colour = c
-                    if colour:
-                        acc[0] += colour[0]
-                        acc[1] += colour[1]
-                        acc[2] += colour[2]
-                        acc[3] += 1
-            n = acc[3]
+        for r, g, b, n in sums:
             if n == 0:
                 row += bytes(4)
             else:
-                row += bytes([round(acc[0] / n), round(acc[1] / n), round(acc[2] / n),
-                              round(255 * n / (SAMPLES * SAMPLES))])
+                row += bytes([round(r / n), round(g / n), round(b / n), round(255 * n / (SAMPLES * SAMPLES))])
         rows.append(bytes(row))
     return b"".join(rows)
 

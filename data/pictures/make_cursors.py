@@ -8,8 +8,12 @@ carry none; the viewer knows theirs (see HOT_SPOTS and viewer/Cursors.cpp).
 Only the standard library is used. Run it in this folder after a change:
 python3 make_cursors.py
 """
-import math
+import os
 import struct
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from picture_shapes import coverage, line, poly, rect  # noqa: E402
 
 SIZE = 32
 SAMPLES = 4
@@ -33,33 +37,6 @@ HOT_SPOTS = {"hand.cur": (15, 15), "ynote.ico": (1, 1), "borrador.ico": (4, 27),
              "marker": (2, 29), "tilde": (0, 7)}
 
 
-def _segment_distance(x, y, a, b):
-    (x0, y0), (x1, y1) = a, b
-    dx, dy = x1 - x0, y1 - y0
-    length = dx * dx + dy * dy
-    t = 0 if length == 0 else max(0, min(1, ((x - x0) * dx + (y - y0) * dy) / length))
-    return math.hypot(x - (x0 + t * dx), y - (y0 + t * dy))
-
-
-def line(points, w, colour):
-    segments = list(zip(points, points[1:]))
-    return (lambda x, y: any(_segment_distance(x, y, a, b) <= w / 2 for a, b in segments)), colour
-
-
-def poly(points, colour):
-    def inside(x, y):
-        hit = False
-        for (x0, y0), (x1, y1) in zip(points, points[1:] + points[:1]):
-            if (y0 > y) != (y1 > y) and x < x0 + (y - y0) * (x1 - x0) / (y1 - y0):
-                hit = not hit
-        return hit
-    return inside, colour
-
-
-def rect(x0, y0, x1, y1, colour):
-    return (lambda x, y: x0 <= x <= x1 and y0 <= y <= y1), colour
-
-
 def outlined(points, fill, edge=INK, w=1.2):
     return [poly(points, fill), line(points + points[:1], w, edge)]
 
@@ -67,28 +44,13 @@ def outlined(points, fill, edge=INK, w=1.2):
 def render(shapes):
     """Rows of (r, g, b, a) from the top, each pixel sampled SAMPLES^2 times."""
     rows = []
-    for py in range(SIZE):
+    for sums in coverage(shapes, SIZE, SAMPLES):
         row = []
-        for px in range(SIZE):
-            acc = [0, 0, 0, 0]
-            for sy in range(SAMPLES):
-                for sx in range(SAMPLES):
-                    x = px + (sx + 0.5) / SAMPLES
-                    y = py + (sy + 0.5) / SAMPLES
-                    colour = None
-                    for inside, c in shapes:
-                        if inside(x, y):
-                            colour = c
-                    if colour:
-                        acc[0] += colour[0]
-                        acc[1] += colour[1]
-                        acc[2] += colour[2]
-                        acc[3] += 1
-            n = acc[3]
+        for r, g, b, n in sums:
             if n == 0:
                 row.append((0, 0, 0, 0))
             else:
-                row.append((acc[0] // n, acc[1] // n, acc[2] // n, 255 * n // (SAMPLES * SAMPLES)))
+                row.append((r // n, g // n, b // n, 255 * n // (SAMPLES * SAMPLES)))
         rows.append(row)
     return rows
 
