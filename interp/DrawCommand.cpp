@@ -254,6 +254,22 @@ std::optional<DrawKeyword> FindDrawKeyword(std::string_view upperKey) {
   return std::nullopt;
 }
 
+bool IsAnnotationKeyword(DrawKeyword keyword) {
+  switch (keyword) {
+    case DrawKeyword::Check:
+    case DrawKeyword::TNote:
+    case DrawKeyword::TNoteText:
+    case DrawKeyword::TNoteColor:
+    case DrawKeyword::YNote:
+    case DrawKeyword::YNoteText:
+    case DrawKeyword::YNoteColor:
+    case DrawKeyword::Marker:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool IsChartPropertyKey(std::string_view upperKey) {
   return ChartPropertyKeys().count(std::string(upperKey)) != 0;
 }
@@ -276,6 +292,8 @@ void ApplyDrawCommand(InterpreterContext& ctx, std::string_view command) {
     ReportUnknownCommand(ctx, command);
     return;
   }
+  // Marks were read by the measure pass: nothing to draw.
+  if (IsAnnotationKeyword(*keyword)) return;
   LayoutState& l = ctx.Layout;
   Surface& page = *ctx.Page;
   const std::string& value = parts.value;
@@ -286,14 +304,6 @@ void ApplyDrawCommand(InterpreterContext& ctx, std::string_view command) {
     case DrawKeyword::Rem:
     case DrawKeyword::Page:
     case DrawKeyword::Sound:
-    case DrawKeyword::Check:
-    case DrawKeyword::TNote:
-    case DrawKeyword::TNoteText:
-    case DrawKeyword::TNoteColor:
-    case DrawKeyword::YNote:
-    case DrawKeyword::YNoteText:
-    case DrawKeyword::YNoteColor:
-    case DrawKeyword::Marker:
       break;
 
     case DrawKeyword::PenWidth: {

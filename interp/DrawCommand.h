@@ -86,6 +86,9 @@ constexpr const char* kShowPositionTitle = "Current position";
 std::optional<DrawKeyword> FindDrawKeyword(std::string_view upperKey);
 // The word of an upper-cased bare command; nullopt for none.
 std::optional<BareWord> FindBareWord(std::string_view upperWord);
+// The keys by which saved marks come back from a report: CHECK, the note
+// keys and MARKER. Only the measure pass reads them.
+bool IsAnnotationKeyword(DrawKeyword keyword);
 // One of the 66 chart property keys (GRAPH_TITLE, GRAPH_SERIE_2_COLOR, ...).
 bool IsChartPropertyKey(std::string_view upperKey);
 

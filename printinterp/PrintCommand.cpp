@@ -31,17 +31,9 @@ bool IsScreenOnlyKeyword(DrawKeyword keyword) {
     case DrawKeyword::PostShow:
     case DrawKeyword::Sound:
     case DrawKeyword::Strikethrough:
-    case DrawKeyword::Check:
-    case DrawKeyword::TNote:
-    case DrawKeyword::TNoteText:
-    case DrawKeyword::TNoteColor:
-    case DrawKeyword::YNote:
-    case DrawKeyword::YNoteText:
-    case DrawKeyword::YNoteColor:
-    case DrawKeyword::Marker:
       return true;
     default:
-      return false;
+      return IsAnnotationKeyword(keyword);
   }
 }
 
