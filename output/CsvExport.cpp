@@ -217,27 +217,17 @@ void WriteCsvLine(CsvLineWriter& w) {
 std::string OldMethodCsvLine(std::string_view line, char open, char close, const std::string& delimiter) {
   std::string out = "\"";
   size_t fieldStart = out.size();  // where the open field's text begins
-  bool inBlock = true;
-  std::string command;
-  for (char ch : line) {
-    if (ch == open) {
-      inBlock = true;
-      command.clear();
-    }
-    if (!inBlock) {
-      if (ch == '"') out += '"';
-      out += ch;
-    }
-    if (ch == close) inBlock = false;
-    if (ch == ';') command.clear();
-    if (inBlock && ch != open && ch != ';' && ch != close) {
-      command += ch;
-      if (command == "T" || command == "t") {
+  ScanExportLine(
+      line, open, close, true,
+      [&](char ch) {
+        if (ch == '"') out += '"';
+        out += ch;
+      },
+      [] {},
+      [&] {
         out += "\"" + delimiter + "\"";
         fieldStart = out.size();
-      }
-    }
-  }
+      });
   // An empty last field loses its opening quote; any other is closed.
   if (out.size() == fieldStart) out.pop_back();
   else out += '"';

@@ -48,6 +48,30 @@ void EndCsvRow(CsvLineWriter& w);
 // beginning with "$").
 bool HasColumnCommand(std::string_view line, char openDelimiter, char closeDelimiter);
 
+// The scan of a stored line that the text export and the older delimited
+// convention make, starting inside a block or not: `text(ch)` takes each
+// character outside blocks, `blockOpens()` is called at each open delimiter and
+// `fieldCut()` where a command of a block reads "T" (any case) so far.
+template <class Text, class BlockOpens, class FieldCut>
+void ScanExportLine(std::string_view line, char open, char close, bool inBlock, Text text,
+                    BlockOpens blockOpens, FieldCut fieldCut) {
+  std::string command;
+  for (char ch : line) {
+    if (ch == open) {
+      inBlock = true;
+      command.clear();
+      blockOpens();
+    }
+    if (!inBlock) text(ch);
+    if (ch == close) inBlock = false;
+    if (ch == ';') command.clear();
+    if (inBlock && ch != open && ch != ';' && ch != close) {
+      command += ch;
+      if (command == "T" || command == "t") fieldCut();
+    }
+  }
+}
+
 // One line of the older convention: the text outside blocks, a field cut at
 // every command beginning with T; the line must begin with the open
 // delimiter and E (the caller tests it).

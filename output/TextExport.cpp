@@ -3,6 +3,7 @@
 #include "interp/ReportLineKind.h"
 #include "interp/RunFilters.h"
 #include "output/AtomicOutputFile.h"
+#include "output/CsvExport.h"
 #include "output/Exports.h"
 
 namespace kex {
@@ -15,22 +16,14 @@ namespace {
 // text before its first block.
 std::string TextExportLine(const std::string& line, bool newMethod, char open, char close) {
   std::string out;
-  bool inBlock = !newMethod;
-  std::string command;
-  for (char ch : line) {
-    if (ch == open) {
-      inBlock = true;
-      command.clear();
-      if (newMethod) out += ';';
-    }
-    if (!inBlock) out += ch;
-    if (ch == close) inBlock = false;
-    if (ch == ';') command.clear();
-    if (inBlock && ch != open && ch != ';' && ch != close) {
-      command += ch;
-      if (!newMethod && (command == "T" || command == "t")) out += ';';
-    }
-  }
+  ScanExportLine(
+      line, open, close, !newMethod, [&](char ch) { out += ch; },
+      [&] {
+        if (newMethod) out += ';';
+      },
+      [&] {
+        if (!newMethod) out += ';';
+      });
   return out;
 }
 
