@@ -675,13 +675,18 @@ void PageCanvas::YellowNoteTextChanged(int32_t frame, const std::string& text) {
 
 void PageCanvas::YellowNoteLeft(int32_t) { RecordAnnotationChange(); }
 
-void PageCanvas::YellowNoteMoved(int32_t frame, double left, double top) {
+bool PageCanvas::MoveNote(int32_t control, std::string_view kind, double left, double top) {
   const double z = Zoom();
-  const int32_t slot = Table.FindAnnotation(CurrentPage(), frame, kYellowNoteKind);
-  if (slot == 0) return;
+  const int32_t slot = Table.FindAnnotation(CurrentPage(), control, kind);
+  if (slot == 0) return false;
   AnnotationEntry& e = Table.Slot(slot);
   e.X = Whole(left / z);
   e.Y = Whole(top / z);
+  return true;
+}
+
+void PageCanvas::YellowNoteMoved(int32_t frame, double left, double top) {
+  if (!MoveNote(frame, kYellowNoteKind, left, top)) return;
   view_.ShowResizeGrips(frame);
   RecordAnnotationChange();
 }
@@ -763,12 +768,7 @@ void PageCanvas::TextNoteTextChanged(int32_t box, const std::string& text) {
 void PageCanvas::TextNoteLeft(int32_t) { RecordAnnotationChange(); }
 
 void PageCanvas::TextNoteMoved(int32_t box, double left, double top, bool released) {
-  const double z = Zoom();
-  const int32_t slot = Table.FindAnnotation(CurrentPage(), box, kTextNoteKind);
-  if (slot == 0) return;
-  AnnotationEntry& e = Table.Slot(slot);
-  e.X = Whole(left / z);
-  e.Y = Whole(top / z);
+  if (!MoveNote(box, kTextNoteKind, left, top)) return;
   Table.AnnotationsChanged = 1;
   // A step of its own, so redo can bring a move back.
   if (released) RecordAnnotationChange();

@@ -247,6 +247,9 @@ class PageCanvas : public AnnotationHooks {
   int32_t NewSlotOrTell();
   void Tell(int entry, const std::string& detail = "");
   void ClearSelection();
+  // The note of `control` and `kind` on the page shown, set to (left, top)
+  // of the page picture; false when the page has no such note.
+  bool MoveNote(int32_t control, std::string_view kind, double left, double top);
   // Undo or redo one step of `History`.
   void StepHistory(bool (UndoHistory::*step)(AnnotationTable&, std::string*));
   void PaintStroke(double x1, double x2);
