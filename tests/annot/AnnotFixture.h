@@ -14,6 +14,7 @@
 #include "common/StartupOptions.h"
 #include "common/TextFile.h"
 #include "common/ViewerSettings.h"
+#include "convert/ConversionTable.h"
 #include "document/Paging.h"
 #include "document/ReportLoader.h"
 #include "platform/Clock.h"
@@ -105,6 +106,17 @@ class RecordingView : public kex::CanvasView {
   }
 };
 
+// The loader's conversion tables applied as the viewer applies them.
+class TableConversions : public kex::ConversionServices {
+ public:
+  kex::MessageBoxes* boxes = nullptr;
+  const kex::LanguageTable* language = nullptr;
+  char show = 'Y';
+  bool ApplyConversionTable(const std::string& report, const std::string& table, std::string& error) override {
+    return kex::ApplyConversionTable(report, table, kex::ReportErrorBoxes{*boxes, *language, show}, error);
+  }
+};
+
 inline kex::LanguageTable AnnotLanguage() {
   kex::LanguageTable t;
   t.entries[151] = "Page";
@@ -129,7 +141,7 @@ struct AnnotFixture {
   kex::StartupOptions options;
   kex::BarHeights bars;
   kex::Downloader downloader;
-  kex::ConversionServices conversions;
+  TableConversions conversions;
   kex::RecordingBusyPointer busy;
   kex::ReportLoader loader{session, ui, folders, settings, options, bars, downloader, conversions, busy};
   kex::YellowNoteDefaults notes;
@@ -145,6 +157,8 @@ struct AnnotFixture {
     settings.MaxYDefault = "500";
     ui.session = &session;
     view.session = &session;
+    conversions.boxes = &boxes;
+    conversions.language = &language;
     loader.Hour = 9, loader.Minute = 5, loader.Second = 7;
   }
 

@@ -275,3 +275,152 @@ TEST(AnnotatedReport, AFailedWriteKeepsTheCopyAndTheMarks) {
   EXPECT_EQ(packer.destination, f.dir / "out.kex");
   EXPECT_EQ(t.AnnotationsChanged, 0);
 }
+
+namespace {
+
+// The texts printed on a page, in order.
+std::vector<std::string> PrintedOn(AnnotFixture& f, int32_t page) {
+  f.surface.Clear();
+  f.ShowPage(page);
+  std::vector<std::string> texts;
+  for (const SurfaceCall& c : f.surface.calls)
+    if (c.kind == SurfaceCallKind::Print && !c.text.empty()) texts.push_back(c.text);
+  return texts;
+}
+
+}  // namespace
+
+TEST(AnnotatedReport, AConvertedReportIsSavedAsItWasShown) {
+  // A table applied twice gives other text; one that maps plain letters
+  // would break the section markers of the copy.
+  struct Case {
+    const char* table;
+    std::string report, head, shown;
+  } cases[] = {
+      {"233=84\r\n130=233\r\n",
+       "CONVERSION=accents\r\nPAGELENGTH=3400\r\nMAXY=2400\r\nSPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n"
+       "Caf\x82 cr\x82me{\\N}\r\n",
+       "Head", "Caf\xe9 cr\xe9me"},
+      {"65=66\r\n97=65\r\n",
+       "CONVERSION=accents\r\nPaGELENGTH=3400\r\nMaXY=2400\r\nSPaCING=240\r\n[HEaDER]\r\nTop{\\N}\r\n[DaTa]\r\n"
+       "aBBa{\\N}\r\n",
+       "Top", "ABBA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    AnnotFixture f;
+    kextest::WriteFile(f.dir / "data/accents.cnv", c.table);
+    ASSERT_EQ(f.Load(c.report), ActivationOutcome::Loaded);
+    ASSERT_EQ(PrintedOn(f, 1), (std::vector<std::string>{c.head, c.shown}));
+    AnnotationTable& t = f.canvas.Table;
+    AnnotationEntry check = Entry(kCheckKind, 1, 500, 300);
+    check.Text = f.Picture(1);
+    check.Width = check.Height = 240;
+    t.Slot(t.NewSlot()) = check;
+    const auto marks = Sorted(f.Used());
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round);
+      ASSERT_EQ(f.SaveAndReload(), ActivationOutcome::Loaded);
+      EXPECT_EQ(PrintedOn(f, 1), (std::vector<std::string>{c.head, c.shown}));
+      EXPECT_EQ(Sorted(f.Used()), marks);
+    }
+    EXPECT_TRUE(f.boxes.shown.empty());
+  }
+}
+
+TEST(AnnotatedReport, AMarkerStaysWhereItWasWhateverSpacingTheLinesSet) {
+  AnnotFixture f;
+  // The last line leaves another spacing than the one the marker is read with.
+  ASSERT_EQ(f.Load("PAGELENGTH=6000\r\nPAGEWIDTH=8000\r\nMAXY=4000\r\nSPACING=240\r\n[HEADER]\r\nH{\\N}\r\n[DATA]\r\n"
+                   "{Marker=500,880,1000,1}\r\nA{\\N}\r\n{SPACING=600}B"),
+            ActivationOutcome::Loaded);
+  ASSERT_EQ(f.Used().size(), 1u);
+  EXPECT_EQ(f.Used()[0].Y, 1000);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    f.ShowPage(1);
+    f.canvas.Table.AnnotationsChanged = 1;
+    ASSERT_EQ(f.SaveAndReload(), ActivationOutcome::Loaded);
+    ASSERT_EQ(f.Used().size(), 1u);
+    EXPECT_EQ(f.Used()[0].Y, 1000);
+    EXPECT_EQ(f.Used()[0].X, 500);
+    EXPECT_NE(kextest::ReadFile(f.loader.CurrentReportFile).find("{Marker=500,880,1000,1}"), std::string::npos);
+  }
+}
+
+TEST(AnnotatedReport, MarksAtTheEdgeOfThePageComeBackAtZero) {
+  AnnotFixture f;
+  ASSERT_EQ(f.Load(ThreePageReport()), ActivationOutcome::Loaded);
+  AnnotationTable& t = f.canvas.Table;
+  auto add = [&](AnnotationEntry e) { t.Slot(t.NewSlot()) = std::move(e); };
+  AnnotationEntry check = Entry(kCheckKind, 1, 0, 0);
+  check.Text = f.Picture(3);
+  check.Width = check.Height = 240;
+  add(check);
+  AnnotationEntry marker = Entry(kMarkerKind, 2, 0, 120);  // its band's top at 0
+  marker.Width = 800;
+  marker.BackColour = marker.ForeColour = "65535";
+  marker.Text = f.canvas.CheckPictureFile;
+  add(marker);
+  AnnotationEntry note = Entry(kYellowNoteKind, 1, 0, 0);
+  note.Width = 2655;
+  note.Height = 1215;
+  note.ControlIndex = 1;
+  note.ForeColour = "0";
+  note.BackColour = "8454143";
+  note.FontName = "Arial";
+  note.FontSize = 8;
+  note.Text = "top left";
+  add(note);
+  AnnotationEntry text = Entry(kTextNoteKind, 3, 0, 0);
+  text.Height = static_cast<int32_t>(kTextNoteHeight);
+  text.ControlIndex = 1;
+  text.ForeColour = "0";
+  text.BackColour = std::to_string(kTextNoteBackground);
+  text.FontName = "Tahoma";
+  text.FontSize = 8;
+  text.Text = "corner";
+  add(text);
+  const auto before = Sorted(f.Used());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(f.SaveAndReload(), ActivationOutcome::Loaded);
+    EXPECT_EQ(Sorted(f.Used()), before);
+  }
+  // A plain 0 written by hand still means where the line stands.
+  ASSERT_EQ(f.Load(ThreePageReport("{CHECK=100,0,1}\r\n")), ActivationOutcome::Loaded);
+  ASSERT_EQ(f.Used().size(), 1u);
+  EXPECT_EQ(f.Used()[0].Y, 240);  // below the header line
+}
+
+TEST(AnnotatedReport, ATextNoteOnACrowdedPageKeepsABoxToShowIn) {
+  AnnotFixture f;
+  f.surface.record = false;
+  ASSERT_EQ(f.Load(ThreePageReport()), ActivationOutcome::Loaded);
+  AnnotationTable& t = f.canvas.Table;
+  for (int i = 0; i < 120; ++i) {
+    AnnotationEntry marker = Entry(kMarkerKind, 1, 100, 200 + 10 * i);
+    marker.Width = 300;
+    marker.BackColour = marker.ForeColour = "65535";
+    t.Slot(t.NewSlot()) = marker;
+  }
+  AnnotationEntry text = Entry(kTextNoteKind, 1, 3000, 400);
+  text.Height = static_cast<int32_t>(kTextNoteHeight);
+  text.ControlIndex = 1;
+  text.ForeColour = "0";
+  text.BackColour = std::to_string(kTextNoteBackground);
+  text.FontName = "Tahoma";
+  text.FontSize = 8;
+  text.Text = "still here";
+  t.Slot(t.NewSlot()) = text;
+  ASSERT_EQ(f.SaveAndReload(), ActivationOutcome::Loaded);
+  ASSERT_EQ(f.Used().size(), 121u);
+  const AnnotationEntry note = f.Used().back();
+  ASSERT_EQ(note.Kind, kTextNoteKind);
+  EXPECT_GE(note.ControlIndex, 1);
+  EXPECT_LE(note.ControlIndex, kMaxTextNotesOnPage);
+  f.ShowPage(1);
+  ASSERT_EQ(f.view.layout.Notes.size(), 1u);
+  EXPECT_EQ(f.view.layout.Notes[0].Text, "still here");
+  EXPECT_EQ(f.view.layout.Notes[0].ControlIndex, note.ControlIndex);
+}
