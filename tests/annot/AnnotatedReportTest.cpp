@@ -8,26 +8,8 @@ using namespace kex;
 using kextest::AnnotFixture;
 using kextest::ThreePageReport;
 
-namespace {
-
-AnnotationEntry Entry(std::string_view kind, int32_t page, int32_t x, int32_t y) {
-  AnnotationEntry e;
-  e.Kind = std::string(kind);
-  e.Page = page;
-  e.X = x;
-  e.Y = y;
-  return e;
-}
-
-// The marks in use, without the slots they stand in.
-std::vector<AnnotationEntry> Sorted(std::vector<AnnotationEntry> v) {
-  std::sort(v.begin(), v.end(), [](const AnnotationEntry& a, const AnnotationEntry& b) {
-    return std::tie(a.Page, a.Kind, a.X, a.Y, a.Text) < std::tie(b.Page, b.Kind, b.X, b.Y, b.Text);
-  });
-  return v;
-}
-
-}  // namespace
+constexpr auto Entry = kextest::Mark;
+constexpr auto Sorted = kextest::SortedMarks;
 
 TEST(FormatAnnotationCommands, WritesEachKindAsTheReaderTakesIt) {
   AnnotationEntry note = Entry(kYellowNoteKind, 1, 1440, 2880);
@@ -313,10 +295,7 @@ TEST(AnnotatedReport, AConvertedReportIsSavedAsItWasShown) {
     ASSERT_EQ(f.Load(c.report), ActivationOutcome::Loaded);
     ASSERT_EQ(PrintedOn(f, 1), (std::vector<std::string>{c.head, c.shown}));
     AnnotationTable& t = f.canvas.Table;
-    AnnotationEntry check = Entry(kCheckKind, 1, 500, 300);
-    check.Text = f.Picture(1);
-    check.Width = check.Height = 240;
-    t.Slot(t.NewSlot()) = check;
+    t.Slot(t.NewSlot()) = kextest::ReadCheck(1, 500, 300, f.Picture(1));
     const auto marks = Sorted(f.Used());
     for (int round = 0; round < 3; ++round) {
       SCOPED_TRACE(round);
@@ -352,35 +331,12 @@ TEST(AnnotatedReport, MarksAtTheEdgeOfThePageComeBackAtZero) {
   AnnotFixture f;
   ASSERT_EQ(f.Load(ThreePageReport()), ActivationOutcome::Loaded);
   AnnotationTable& t = f.canvas.Table;
-  auto add = [&](AnnotationEntry e) { t.Slot(t.NewSlot()) = std::move(e); };
-  AnnotationEntry check = Entry(kCheckKind, 1, 0, 0);
-  check.Text = f.Picture(3);
-  check.Width = check.Height = 240;
-  add(check);
-  AnnotationEntry marker = Entry(kMarkerKind, 2, 0, 120);  // its band's top at 0
-  marker.Width = 800;
-  marker.BackColour = marker.ForeColour = "65535";
-  marker.Text = f.canvas.CheckPictureFile;
-  add(marker);
-  AnnotationEntry note = Entry(kYellowNoteKind, 1, 0, 0);
-  note.Width = 2655;
-  note.Height = 1215;
-  note.ControlIndex = 1;
-  note.ForeColour = "0";
-  note.BackColour = "8454143";
-  note.FontName = "Arial";
-  note.FontSize = 8;
-  note.Text = "top left";
-  add(note);
-  AnnotationEntry text = Entry(kTextNoteKind, 3, 0, 0);
-  text.Height = static_cast<int32_t>(kTextNoteHeight);
-  text.ControlIndex = 1;
-  text.ForeColour = "0";
-  text.BackColour = std::to_string(kTextNoteBackground);
-  text.FontName = "Tahoma";
-  text.FontSize = 8;
-  text.Text = "corner";
-  add(text);
+  for (const AnnotationEntry& e : {kextest::ReadCheck(1, 0, 0, f.Picture(3)),
+                                   // its band's top at 0
+                                   kextest::ReadMarker(2, 0, 120, 800, 65535, f.canvas.CheckPictureFile),
+                                   kextest::ReadYellowNote(1, 0, 0, "top left"),
+                                   kextest::ReadTextNote(3, 0, 0, "corner", 1)})
+    t.Slot(t.NewSlot()) = e;
   const auto before = Sorted(f.Used());
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
@@ -398,21 +354,9 @@ TEST(AnnotatedReport, ATextNoteOnACrowdedPageKeepsABoxToShowIn) {
   f.surface.record = false;
   ASSERT_EQ(f.Load(ThreePageReport()), ActivationOutcome::Loaded);
   AnnotationTable& t = f.canvas.Table;
-  for (int i = 0; i < 120; ++i) {
-    AnnotationEntry marker = Entry(kMarkerKind, 1, 100, 200 + 10 * i);
-    marker.Width = 300;
-    marker.BackColour = marker.ForeColour = "65535";
-    t.Slot(t.NewSlot()) = marker;
-  }
-  AnnotationEntry text = Entry(kTextNoteKind, 1, 3000, 400);
-  text.Height = static_cast<int32_t>(kTextNoteHeight);
-  text.ControlIndex = 1;
-  text.ForeColour = "0";
-  text.BackColour = std::to_string(kTextNoteBackground);
-  text.FontName = "Tahoma";
-  text.FontSize = 8;
-  text.Text = "still here";
-  t.Slot(t.NewSlot()) = text;
+  for (int i = 0; i < 120; ++i)
+    t.Slot(t.NewSlot()) = kextest::ReadMarker(1, 100, 200 + 10 * i, 300, 65535, f.canvas.CheckPictureFile);
+  t.Slot(t.NewSlot()) = kextest::ReadTextNote(1, 3000, 400, "still here", 1);
   ASSERT_EQ(f.SaveAndReload(), ActivationOutcome::Loaded);
   ASSERT_EQ(f.Used().size(), 121u);
   const AnnotationEntry note = f.Used().back();

@@ -27,22 +27,6 @@ using kextest::WriteFile;
 
 namespace {
 
-std::set<std::string> Names(const std::string& folder) {
-  std::set<std::string> names;
-  if (DIR* d = ::opendir(folder.c_str())) {
-    while (dirent* e = ::readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
-    ::closedir(d);
-  }
-  return names;
-}
-
-struct stat Lstat(const std::string& path) {
-  struct stat st {};
-  ::lstat(path.c_str(), &st);
-  return st;
-}
-
 // The exit's packer: the copy packed to the report's address.
 class AddressPacker : public ReportPacker {
  public:
@@ -97,45 +81,14 @@ struct MarkedReport {
 
   void Mark() {
     AnnotationTable& t = f.canvas.Table;
-    auto add = [&](AnnotationEntry e) { t.Slot(t.NewSlot()) = std::move(e); };
-    auto entry = [](std::string_view kind, int32_t page, int32_t x, int32_t y) {
-      AnnotationEntry e;
-      e.Kind = std::string(kind);
-      e.Page = page;
-      e.X = x;
-      e.Y = y;
-      return e;
-    };
     for (int32_t page = 1; page <= f.session.PageCount(); ++page) {
-      AnnotationEntry marker = entry(kMarkerKind, page, 0, 120 + 240 * page);
-      marker.Width = 2000;
-      marker.BackColour = marker.ForeColour = std::to_string(RGB(255, 0, 0));
-      marker.Text = f.canvas.CheckPictureFile;
-      add(marker);
-      AnnotationEntry check = entry(kCheckKind, page, 0, 0);
-      check.Text = f.Picture(page % 5 + 1);
-      check.Width = check.Height = 240;
-      add(check);
+      t.Slot(t.NewSlot()) =
+          kextest::ReadMarker(page, 0, 120 + 240 * page, 2000, RGB(255, 0, 0), f.canvas.CheckPictureFile);
+      t.Slot(t.NewSlot()) = kextest::ReadCheck(page, 0, 0, f.Picture(page % 5 + 1));
     }
-    AnnotationEntry note = entry(kYellowNoteKind, 2, 300, 0);
-    note.Width = 2655;
-    note.Height = 1215;
-    note.ControlIndex = 1;
-    note.ForeColour = "0";
-    note.BackColour = "8454143";
-    note.FontName = "Arial";
-    note.FontSize = 9;
-    note.Text = "first\r\nsecond";
-    add(note);
-    AnnotationEntry text = entry(kTextNoteKind, 1, 4000, 700);
-    text.Height = static_cast<int32_t>(kTextNoteHeight);
-    text.ControlIndex = 3;  // after the marker and the check of its page
-    text.ForeColour = "0";
-    text.BackColour = std::to_string(kTextNoteBackground);
-    text.FontName = "Tahoma";
-    text.FontSize = 8;
-    text.Text = "call back";
-    add(text);
+    t.Slot(t.NewSlot()) = kextest::ReadYellowNote(2, 300, 0, "first\r\nsecond");
+    // After the marker and the check of its page.
+    t.Slot(t.NewSlot()) = kextest::ReadTextNote(1, 4000, 700, "call back", 3);
     t.AnnotationsChanged = 1;
   }
 
@@ -164,12 +117,7 @@ struct MarkedReport {
   }
 };
 
-std::vector<AnnotationEntry> Sorted(std::vector<AnnotationEntry> v) {
-  std::sort(v.begin(), v.end(), [](const AnnotationEntry& a, const AnnotationEntry& b) {
-    return std::tie(a.Page, a.Kind, a.X, a.Y, a.Text) < std::tie(b.Page, b.Kind, b.X, b.Y, b.Text);
-  });
-  return v;
-}
+constexpr auto Sorted = kextest::SortedMarks;
 
 // Whether process `pid` holds a file of `folder` open for writing.
 bool WritesInto(pid_t pid, const std::string& folder) {
@@ -202,7 +150,7 @@ TEST(SaveRoundTrip, TenSavesAndReopeningsChangeNothingTheUserSees) {
   const auto marks = Sorted(r.f.Used());
   const std::string drawn = r.Drawing();
   ASSERT_NE(drawn.find("Caf\xe9 1"), std::string::npos);
-  const struct stat before = Lstat(r.real);
+  const struct stat before = kextest::Lstat(r.real);
   for (int round = 1; round <= 10; ++round) {
     SCOPED_TRACE(round);
     ASSERT_TRUE(r.Save()) << r.packer.error;
@@ -212,13 +160,13 @@ TEST(SaveRoundTrip, TenSavesAndReopeningsChangeNothingTheUserSees) {
     EXPECT_EQ(Sorted(r.f.Used()), marks);
     EXPECT_EQ(r.Drawing(), drawn);
     // The link stays a link to the same file, which keeps mode, owner and group.
-    EXPECT_TRUE(S_ISLNK(Lstat(r.link).st_mode));
-    const struct stat after = Lstat(r.real);
+    EXPECT_TRUE(S_ISLNK(kextest::Lstat(r.link).st_mode));
+    const struct stat after = kextest::Lstat(r.real);
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_gid, before.st_gid);
-    EXPECT_EQ(Names(r.docs), (std::set<std::string>{"link.kex", "real"}));
-    EXPECT_EQ(Names(r.docs + "/real"), (std::set<std::string>{"logo.png", "r.kex"}));
+    EXPECT_EQ(kextest::FolderNames(r.docs), (std::set<std::string>{"link.kex", "real"}));
+    EXPECT_EQ(kextest::FolderNames(r.docs + "/real"), (std::set<std::string>{"logo.png", "r.kex"}));
   }
   EXPECT_TRUE(r.f.boxes.shown.empty());
 }
@@ -233,8 +181,8 @@ TEST(SaveRoundTrip, AReadOnlyReportIsNotReplacedAndKeepsItsMarks) {
   EXPECT_NE(r.packer.error.find("read-only"), std::string::npos) << r.packer.error;
   EXPECT_EQ(r.f.canvas.Table.AnnotationsChanged, 1);  // still to be saved, under another name
   EXPECT_EQ(ReadFile(r.real), text);
-  EXPECT_EQ(Lstat(r.real).st_mode & 07777, 0444u);
-  EXPECT_EQ(Names(r.docs + "/real"), (std::set<std::string>{"logo.png", "r.kex"}));
+  EXPECT_EQ(kextest::Lstat(r.real).st_mode & 07777, 0444u);
+  EXPECT_EQ(kextest::FolderNames(r.docs + "/real"), (std::set<std::string>{"logo.png", "r.kex"}));
 }
 
 TEST(SaveRoundTrip, ASaveKilledWhileWritingLeavesTheReportAndNothingElse) {
@@ -270,7 +218,7 @@ TEST(SaveRoundTrip, ASaveKilledWhileWritingLeavesTheReportAndNothingElse) {
     int status = 0;
     ::waitpid(child, &status, 0);
     kills += killed;
-    EXPECT_EQ(Names(folder), (std::set<std::string>{"logo.png", "r.kex"}));
+    EXPECT_EQ(kextest::FolderNames(folder), (std::set<std::string>{"logo.png", "r.kex"}));
     EXPECT_EQ(IsPackFile(r.real), kIsPackFile);
   }
   EXPECT_GE(kills, 8);

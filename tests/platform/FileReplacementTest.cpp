@@ -21,22 +21,6 @@ using kextest::WriteFile;
 
 namespace {
 
-std::set<std::string> Names(const std::string& folder) {
-  std::set<std::string> names;
-  if (DIR* d = ::opendir(folder.c_str())) {
-    while (dirent* e = ::readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
-    ::closedir(d);
-  }
-  return names;
-}
-
-struct stat Lstat(const std::string& path) {
-  struct stat st {};
-  ::lstat(path.c_str(), &st);
-  return st;
-}
-
 mode_t CurrentUmask() {
   const mode_t mask = ::umask(022);
   ::umask(mask);
@@ -59,16 +43,16 @@ TEST(FileReplacement, KeepsModeOwnerAndLinksOfWhatItReplaces) {
     WriteFile(file, "old");
     ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
     if (c.otherOwner) ASSERT_EQ(::chown(file.c_str(), 1234, 5678), 0);
-    const struct stat before = Lstat(file);
+    const struct stat before = kextest::Lstat(file);
     std::string error;
     ASSERT_TRUE(ReplaceFileContents(file, "new content", &error)) << error;
-    const struct stat after = Lstat(file);
+    const struct stat after = kextest::Lstat(file);
     EXPECT_EQ(ReadFile(file), "new content");
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_gid, before.st_gid);
     EXPECT_NE(after.st_ino, before.st_ino);  // a new file took its place whole
-    EXPECT_EQ(Names(dir.path()), std::set<std::string>{"r.kex"});
+    EXPECT_EQ(kextest::FolderNames(dir.path()), std::set<std::string>{"r.kex"});
   }
 
   // Through links, relative and absolute, chained: each link stays, the last
@@ -82,14 +66,14 @@ TEST(FileReplacement, KeepsModeOwnerAndLinksOfWhatItReplaces) {
   ASSERT_EQ(::symlink("real/later.kex", (dir / "dangling").c_str()), 0);
   ASSERT_TRUE(ReplaceFileContents(dir / "far", "through two links"));
   ASSERT_TRUE(ReplaceFileContents(dir / "dangling", "made"));
-  EXPECT_TRUE(S_ISLNK(Lstat(dir / "near").st_mode));
-  EXPECT_TRUE(S_ISLNK(Lstat(dir / "far").st_mode));
-  EXPECT_TRUE(S_ISLNK(Lstat(dir / "dangling").st_mode));
+  EXPECT_TRUE(S_ISLNK(kextest::Lstat(dir / "near").st_mode));
+  EXPECT_TRUE(S_ISLNK(kextest::Lstat(dir / "far").st_mode));
+  EXPECT_TRUE(S_ISLNK(kextest::Lstat(dir / "dangling").st_mode));
   EXPECT_EQ(ReadFile(dir / "real/r.kex"), "through two links");
-  EXPECT_EQ(Lstat(dir / "real/r.kex").st_mode & 07777, 0640u);
+  EXPECT_EQ(kextest::Lstat(dir / "real/r.kex").st_mode & 07777, 0640u);
   EXPECT_EQ(ReadFile(dir / "real/later.kex"), "made");
-  EXPECT_EQ(Lstat(dir / "real/later.kex").st_mode & 07777, 0666u & ~CurrentUmask());
-  EXPECT_EQ(Names(dir / "real"), (std::set<std::string>{"later.kex", "r.kex"}));
+  EXPECT_EQ(kextest::Lstat(dir / "real/later.kex").st_mode & 07777, 0666u & ~CurrentUmask());
+  EXPECT_EQ(kextest::FolderNames(dir / "real"), (std::set<std::string>{"later.kex", "r.kex"}));
 }
 
 TEST(FileReplacement, RefusesWhatTheUserMayNotReplace) {
@@ -116,8 +100,8 @@ TEST(FileReplacement, RefusesWhatTheUserMayNotReplace) {
     EXPECT_EQ(ReplaceRefusal(c.path), error);
   }
   EXPECT_EQ(ReadFile(dir / "locked.kex"), "keep me");
-  EXPECT_EQ(Lstat(dir / "locked.kex").st_mode & 07777, 0444u);
-  EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"a", "b", "folder", "locked.kex", "pipe"}));
+  EXPECT_EQ(kextest::Lstat(dir / "locked.kex").st_mode & 07777, 0444u);
+  EXPECT_EQ(kextest::FolderNames(dir.path()), (std::set<std::string>{"a", "b", "folder", "locked.kex", "pipe"}));
 }
 
 TEST(FileReplacement, AFailedOrKilledWriteLeavesTheOldFileAndNothingElse) {
@@ -143,7 +127,7 @@ TEST(FileReplacement, AFailedOrKilledWriteLeavesTheOldFileAndNothingElse) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(ReadFile(file), "the old report");
-  EXPECT_EQ(Names(dir.path()), std::set<std::string>{"r.kex"});
+  EXPECT_EQ(kextest::FolderNames(dir.path()), std::set<std::string>{"r.kex"});
 
   // Killed in the middle of writing, again and again.
   for (int round = 0; round < 5; ++round) {
@@ -168,7 +152,7 @@ TEST(FileReplacement, AFailedOrKilledWriteLeavesTheOldFileAndNothingElse) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(ReadFile(file), "the old report");
-    EXPECT_EQ(Names(dir.path()), std::set<std::string>{"r.kex"});
+    EXPECT_EQ(kextest::FolderNames(dir.path()), std::set<std::string>{"r.kex"});
   }
-  EXPECT_EQ(Lstat(file).st_mode & 07777, 0640u);
+  EXPECT_EQ(kextest::Lstat(file).st_mode & 07777, 0640u);
 }
