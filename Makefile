@@ -5,7 +5,9 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 TESTBUILD ?= build-test
 BENCHBUILD ?= build-bench
-REPORT ?= data/samples/sales.kex
+SAMPLE := data/samples/sales.kex
+SAMPLE_COPY := $(BUILD)/$(notdir $(SAMPLE))
+REPORT ?= $(SAMPLE_COPY)
 
 .PHONY: all deps build run test bench clean
 
@@ -18,8 +20,13 @@ build: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEX_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: build $(filter $(SAMPLE_COPY),$(REPORT))
 	$(BUILD)/bin/kex $(REPORT)
+
+# The viewer saves marks into the report it shows: the sample is shown from
+# a copy in the build folder (kept from run to run), never from the repository.
+$(SAMPLE_COPY):
+	mkdir -p $(BUILD) && cp $(SAMPLE) $@
 
 test: deps
 	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKEX_SANITIZE=ON -DKEX_TESTS=ON

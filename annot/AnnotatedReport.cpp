@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/Numbers.h"
+#include "common/Settings.h"
 #include "common/TextFile.h"
 #include "document/LineStore.h"
 #include "document/ReportSession.h"
@@ -23,6 +24,13 @@ constexpr const char* kCrLf = "\r\n";
 std::string Number(double v) {
   if (!std::isfinite(v)) return "0";
   return std::to_string(std::llround(std::clamp(v, -9.0e15, 9.0e15)));
+}
+
+// A position of 0 goes out signed: the reader takes a plain 0 for "where
+// the pass stands".
+std::string Position(double v) {
+  const std::string text = Number(v);
+  return text == "0" ? "+0" : text;
 }
 
 std::string Components(const std::string& colourText) {
@@ -140,22 +148,22 @@ std::string FormatAnnotationCommands(const AnnotationEntry& e, char open, char c
   auto flag = [](bool b) { return b ? std::string("1") : std::string("0"); };
   if (e.Kind == kCheckKind) {
     const int n = CheckPictureNumber(e.Text);
-    command("Check=" + Number(e.X) + "," + Number(e.Y) + "," + (n ? std::to_string(n) : std::string()));
+    command("Check=" + Position(e.X) + "," + Position(e.Y) + "," + (n ? std::to_string(n) : std::string()));
   } else if (e.Kind == kMarkerKind) {
-    command("Marker=" + Number(e.X) + "," + Number(e.Y - lineSpacing / 2) + "," + Number(e.Width) + "," +
+    command("Marker=" + Position(e.X) + "," + Position(e.Y - lineSpacing / 2) + "," + Number(e.Width) + "," +
             std::to_string(PaletteNumberOf(ColourFromText(e.BackColour))));
   } else if (e.Kind == kYellowNoteKind) {
     command("YNoteColor=" + Components(e.ForeColour) + "," + Components(e.BackColour));
     std::vector<std::string> pieces;
     for (const std::string& line : TextLines(e.Text)) AppendPieces(line, pieces);
     for (const std::string& piece : pieces) command("YnoteText=" + Escape(piece, open, close));
-    command("YNote=" + Number(e.X) + "," + Number(e.Y) + "," + Number(e.Width) + "," + Number(e.Height) + "," +
+    command("YNote=" + Position(e.X) + "," + Position(e.Y) + "," + Number(e.Width) + "," + Number(e.Height) + "," +
             SafeFontName(e.FontName, open, close) + "," + Number(e.FontSize) + "," + flag(e.Bold) + "," +
             flag(e.Italic));
   } else if (e.Kind == kTextNoteKind) {
     command("TNoteColor=" + Components(e.ForeColour) + "," + Components(e.BackColour));
     for (const std::string& piece : TextNotePieces(e.Text)) command("TnoteText=" + Escape(piece, open, close));
-    command("TNote=" + Number(e.X) + "," + Number(e.Y) + "," + SafeFontName(e.FontName, open, close) + "," +
+    command("TNote=" + Position(e.X) + "," + Position(e.Y) + "," + SafeFontName(e.FontName, open, close) + "," +
             Number(e.FontSize) + "," + flag(e.Bold) + "," + flag(e.Italic));
   }
   return out;
@@ -207,7 +215,6 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
   result.path = currentReportFile + kAnnotatedCopySuffix;
   const LayoutState& layout = s.Interp.Layout;
   const char open = layout.OpenDelimiter, close = layout.CloseDelimiter;
-  const double spacing = layout.LineSpacing;
 
   // The settings block as the loader copied it, up to the first marker line,
   // where the line store begins.
@@ -259,7 +266,7 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
   std::map<int32_t, bool> placed;
   const int32_t pageCount = s.Interp.Pages.PageCount.value_or(1);
   const PageIndex& index = s.Pages;
-  auto entry = [](const std::vector<int32_t>& v, int32_t p) {
+  auto entry = [](const auto& v, int32_t p) {
     return p >= 0 && static_cast<size_t>(p) < v.size() ? v[static_cast<size_t>(p)] : 0;
   };
   for (int32_t p = 1; p <= pageCount; ++p) {
@@ -280,7 +287,9 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
     out.append(line);
     out += kCrLf;
   };
-  auto writeMarks = [&](int32_t page) {
+  // A marker's band top is its centre less half the spacing the reader will
+  // add back where it meets the command, whatever the lines around set.
+  auto writeMarks = [&](int32_t page, double spacing) {
     for (int32_t i = 1; i <= kMaxAnnotations; ++i) {
       const AnnotationEntry& e = table.Slot(i);
       if (!e.InUse() || e.Page != page) continue;
@@ -297,12 +306,18 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
   for (const std::string& line : settings) {
     const std::string trimmed = TrimBlanks(line);
     if (!trimmed.empty() && trimmed[0] == '$') continue;
+    // The copy holds the text as shown, its conversion table applied: a
+    // live CONVERSION line would apply it again when the copy is opened.
+    if (MatchSettingLine(line, "CONVERSION")) {
+      write("#" + line);
+      continue;
+    }
     write(line);
   }
   for (size_t i = 0; i < body.size(); ++i) {
     auto pages = pagesBefore.find(static_cast<int32_t>(i));
     if (pages != pagesBefore.end())
-      for (int32_t p : pages->second) writeMarks(p);
+      for (int32_t p : pages->second) writeMarks(p, entry(index.PageMarkSpacing, p));
     std::string line = body[i].text;
     if (HoldsMarkWord(line)) line = StripAnnotationCommands(line, open, close);
     if (TrimBlanks(line).empty()) continue;
@@ -336,7 +351,7 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
       write("[DATA]");
       write("");
     }
-    for (int32_t p : rest) writeMarks(p);
+    for (int32_t p : rest) writeMarks(p, index.EndSpacing);
   }
 
   if (!WriteFileAtomically(result.path, out, &result.error)) {

@@ -10,6 +10,7 @@
 #include "common/Fields.h"
 #include "common/LanguageTable.h"
 #include "common/Numbers.h"
+#include "common/TextFile.h"
 #include "interp/ColumnExpression.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Surface.h"
@@ -58,6 +59,13 @@ std::string WithoutQuotes(std::string s) {
 // The number of a field that is exactly one of "1".."5"; `otherwise` for any other text.
 int DigitOneToFive(const std::string& n, int otherwise) {
   return n.size() == 1 && n[0] >= '1' && n[0] <= '5' ? n[0] - '0' : otherwise;
+}
+
+// An empty field or a plain 0 stands for where the pass is; a signed zero,
+// as the writer puts a mark that stands at 0, is the position 0 itself.
+bool MeansCurrentPosition(const std::string& field) {
+  const std::string t = TrimBlanks(field);
+  return NumberFromText(t) == 0 && (t.empty() || (t[0] != '+' && t[0] != '-'));
 }
 
 int16_t Index16(int32_t n) { return static_cast<int16_t>(std::min<int32_t>(n, std::numeric_limits<int16_t>::max())); }
@@ -144,8 +152,8 @@ void AnnotationReader::Read(AnnotationTable& table, InterpreterContext& ctx, Ann
       e.Kind = std::string(kCheckKind);
       // A position of 0 is where the pass stands: pen x on the page picture
       // (surface units), CurrentY already in page twips.
-      store(e.X, NumberFromText(x) == 0 ? Whole(penX / zoom) : WholeText(x));
-      store(e.Y, NumberFromText(y) == 0 ? Whole(l.CurrentY) : WholeText(y));
+      store(e.X, MeansCurrentPosition(x) ? Whole(penX / zoom) : WholeText(x));
+      store(e.Y, MeansCurrentPosition(y) ? Whole(l.CurrentY) : WholeText(y));
       e.Width = Whole(setup.CheckWidth).value_or(0);
       e.Height = Whole(setup.CheckHeight).value_or(0);
       const int number = DigitOneToFive(n, 3);
@@ -158,8 +166,8 @@ void AnnotationReader::Read(AnnotationTable& table, InterpreterContext& ctx, Ann
       const std::string w = Field(value, 3);
       const std::string n = Field(value, 4);
       e.Kind = std::string(kMarkerKind);
-      store(e.X, NumberFromText(x) == 0 ? Whole(penX / zoom) : WholeText(x));
-      if (NumberFromText(y) == 0) {
+      store(e.X, MeansCurrentPosition(x) ? Whole(penX / zoom) : WholeText(x));
+      if (MeansCurrentPosition(y)) {
         store(e.Y, Whole(l.CurrentY + l.LineSpacing / 2));
       } else {
         store(e.Y, WholeNumberFromText(y) ? Whole(NumberFromText(y) + l.LineSpacing / 2) : std::nullopt);
@@ -187,7 +195,7 @@ void AnnotationReader::Read(AnnotationTable& table, InterpreterContext& ctx, Ann
       if (italic.empty()) italic = "0";
       e.Kind = std::string(yellow ? kYellowNoteKind : kTextNoteKind);
       store(e.X, WholeText(x));
-      store(e.Y, Whole(NumberFromText(y) == 0 ? l.CurrentY : NumberFromText(y)));
+      store(e.Y, Whole(MeansCurrentPosition(y) ? l.CurrentY : NumberFromText(y)));
       if (yellow) {
         store(e.Width, Whole(NumberFromText(Field(value, 3))));
         store(e.Height, Whole(NumberFromText(Field(value, 4))));
@@ -210,9 +218,14 @@ void AnnotationReader::Read(AnnotationTable& table, InterpreterContext& ctx, Ann
       } else {
         e.Text = TextNoteTextBuffer;
         TextNoteTextBuffer.clear();
-        // The box that shows it: marks of any kind on the page so far.
+        // The box that shows it: marks of any kind on the page so far, while
+        // that names one of the page's boxes; past them, the first box no
+        // text note of the page holds.
         int32_t onPage = 0;
         for (int32_t i = 1; i <= kMaxAnnotations; ++i) onPage += table.Slot(i).Page == page && table.Slot(i).InUse();
+        e.ControlIndex = 0;
+        for (int32_t box = 1; onPage > kMaxTextNotesOnPage && box <= kMaxTextNotesOnPage; ++box)
+          if (table.FindAnnotation(page, box, kTextNoteKind) == 0) onPage = box;
         e.ControlIndex = Index16(onPage);
         NoteColours(TextNoteColours, e);
       }

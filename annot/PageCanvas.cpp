@@ -284,6 +284,12 @@ void PageCanvas::ClearSelection() {
 // --- the page picture's events ----------------------------------------------
 
 void PageCanvas::MouseUp(int button, int shift, double x, double y) {
+  ClickAt(button, shift, x, y);
+  // The stroke is kept when the button comes up: nothing need follow it.
+  if (button == kLeftButton) EndMarkerStroke();
+}
+
+void PageCanvas::ClickAt(int button, int shift, double x, double y) {
   const double z = Zoom();
   const double s = session_.Interp.Layout.LineSpacing;
   ClearSelection();
@@ -480,6 +486,27 @@ void PageCanvas::PaintStroke(double x1, double x2) {
                   Table.MarkerColour, &session_.Interp.Markable);
 }
 
+void PageCanvas::EndMarkerStroke() {
+  if (MarkerStrokeActive != 1 || AnnotationToolsHidden == 1) return;
+  const double z = Zoom();
+  const int32_t slot = NewSlotOrTell();
+  if (slot != 0) {
+    PaintStroke(MarkerStrokeLeft, MarkerStrokeRight);
+    AnnotationEntry& e = Table.Slot(slot);
+    e.Kind = std::string(kMarkerKind);
+    e.Page = MarkerStrokePage;
+    e.X = Whole(MarkerStrokeLeft / z);
+    e.Width = Whole(MarkerStrokeRight / z - MarkerStrokeLeft / z);
+    e.Y = Whole(MarkerStrokeY / z);
+    e.BackColour = e.ForeColour = ColourText(Table.MarkerColour);
+    RecordAnnotationChange();
+  }
+  MarkerStrokeLeft = kNoStrokeLeft;
+  MarkerStrokeRight = 0;
+  MarkerStrokeActive = 0;
+  MarkerStrokeY = -1;
+}
+
 void PageCanvas::MouseMove(int button, int shift, double x, double y) {
   const double z = Zoom();
   // The pointer follows the keys and the tool; a cursor file is loaded only
@@ -508,26 +535,10 @@ void PageCanvas::MouseMove(int button, int shift, double x, double y) {
       ResizeGripsPending = 0;
     }
   }
-  if (MarkerStrokeActive == 1 && button == 0 && AnnotationToolsHidden != 1) {
-    // The stroke ends at the first move without a button: one marker.
-    const int32_t slot = NewSlotOrTell();
-    if (slot != 0) {
-      PaintStroke(MarkerStrokeLeft, MarkerStrokeRight);
-      AnnotationEntry& e = Table.Slot(slot);
-      e.Kind = std::string(kMarkerKind);
-      e.Page = MarkerStrokePage;
-      e.X = Whole(MarkerStrokeLeft / z);
-      e.Width = Whole(MarkerStrokeRight / z - MarkerStrokeLeft / z);
-      e.Y = Whole(MarkerStrokeY / z);
-      e.BackColour = e.ForeColour = ColourText(Table.MarkerColour);
-      RecordAnnotationChange();
-    }
-    MarkerStrokeLeft = kNoStrokeLeft;
-    MarkerStrokeRight = 0;
-    MarkerStrokeActive = 0;
+  if (button == 0) {
+    EndMarkerStroke();
     MarkerStrokeY = -1;
   }
-  if (button == 0) MarkerStrokeY = -1;
   if (AnnotationToolsHidden != 1 && button == kLeftButton &&
       (Table.CurrentTool == kMarkerTool || shift == kShiftKey)) {
     session_.Interp.Markable.MarkableColours[0] = 0xFFFFFF;

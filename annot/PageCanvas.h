@@ -183,6 +183,8 @@ class PageCanvas : public AnnotationHooks {
   // Page picture events; x and y in the page picture's drawing coordinates.
   void MouseUp(int button, int shift, double x, double y);
   void MouseMove(int button, int shift, double x, double y);
+  // The pointer left the page: a stroke still open ends there.
+  void MouseLeft() { EndMarkerStroke(); }
   void KeyUp(int keyCode, int shift);
   // "Delete this mark", "Delete this note": the selected mark goes.
   void DeleteSelected() { KeyUp(kDeleteKeyCode, 0); }
@@ -244,6 +246,10 @@ class PageCanvas : public AnnotationHooks {
   int32_t CurrentPage() const;
 
  private:
+  // Keeps the stroke being painted as one marker on its page.
+  void EndMarkerStroke();
+  // Selects the mark at the click, or places what the tool places.
+  void ClickAt(int button, int shift, double x, double y);
   int32_t NewSlotOrTell();
   void Tell(int entry, const std::string& detail = "");
   void ClearSelection();

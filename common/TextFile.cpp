@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/FileLookup.h"
+#include "platform/FileReplacement.h"
 
 namespace kex {
 namespace {
@@ -112,31 +113,7 @@ bool ReadWholeFile(const std::string& path, std::string& out, int64_t maxBytes) 
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error) {
-  std::string tmp = path + ".XXXXXX";
-  std::string tmpl = tmp;
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) {
-    if (error) *error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    done += static_cast<size_t>(w);
-  }
-  bool ok = done == bytes.size() && ::fsync(fd) == 0;
-  int savedErrno = errno;
-  ::fchmod(fd, 0644);
-  ::close(fd);
-  if (ok && ::rename(tmpl.c_str(), path.c_str()) == 0) return true;
-  if (ok) savedErrno = errno;
-  ::unlink(tmpl.c_str());
-  if (error) *error = path + ": " + std::strerror(savedErrno);
-  return false;
+  return ReplaceFileContents(path, bytes, error);
 }
 
 std::string Upper(std::string s) {

@@ -53,8 +53,8 @@ class LineReader {
 // file or is larger than `maxBytes`.
 bool ReadWholeFile(const std::string& path, std::string& out, int64_t maxBytes = kMaxInputFileBytes);
 
-// Writes through a temporary file in the same folder renamed over the target,
-// so a failure leaves the old file as it was.
+// Replaces the file's content as a whole (FileReplacement): a failure leaves
+// the old file as it was; a link, the mode, owner and group are kept.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes,
                          std::string* error = nullptr);
 

@@ -16,50 +16,13 @@ constexpr int kNameAttempts = 1000;
 constexpr size_t kMaxExtensionBytes = 16;
 }  // namespace
 
-AtomicLineWriter::AtomicLineWriter(std::string target) : target_(std::move(target)) {
-  // Made as a new file would be: the user's umask decides who may read it.
-  int fd = OpenTempBeside(target_, temp_, 0666);
-  if (fd < 0) {
-    error_ = target_ + ": cannot be written (" + SystemErrorText(errno) + ").";
-    return;
-  }
-  file_ = ::fdopen(fd, "wb");
-  if (!file_) {
-    ::close(fd);
-    ::unlink(temp_.c_str());
-    error_ = target_ + ": cannot be written.";
-  }
-}
+void AtomicLineWriter::Bytes(std::string_view bytes) { file_.Write(bytes); }
 
-AtomicLineWriter::~AtomicLineWriter() {
-  if (file_) {
-    std::fclose(file_);
-    ::unlink(temp_.c_str());
-  }
-}
-
-void AtomicLineWriter::Bytes(std::string_view bytes) {
-  if (!file_ || failed_) return;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
-}
-
-void AtomicLineWriter::Line(std::string_view line) {
-  Bytes(line);
-  Bytes("\r\n");
-}
+void AtomicLineWriter::Line(std::string_view line) { file_.WriteLine(line); }
 
 bool AtomicLineWriter::Commit(std::string& error) {
-  if (!file_) {
-    error = error_;
-    return false;
-  }
-  bool ok = !failed_ && std::fflush(file_) == 0 && ::fsync(fileno(file_)) == 0;
-  ok = std::fclose(file_) == 0 && ok;
-  file_ = nullptr;
-  if (ok && ::rename(temp_.c_str(), target_.c_str()) == 0) return true;
-  int saved = errno;
-  ::unlink(temp_.c_str());
-  error = error_ = target_ + ": cannot be written (" + SystemErrorText(saved) + ").";
+  if (file_.Commit()) return true;
+  error = file_.Error();
   return false;
 }
 

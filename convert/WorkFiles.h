@@ -1,10 +1,11 @@
 #pragma once
-// Output files of the converters: lines are written to a temporary file
-// beside the target and renamed over it only when the whole output is there,
-// so a failed conversion leaves the old file as it was.
-#include <cstdio>
+// Output files of the converters: lines are written beside the target and
+// put in its place only when the whole output is there, so a failed
+// conversion leaves the old file as it was.
 #include <string>
 #include <string_view>
+
+#include "platform/FileReplacement.h"
 
 namespace kex {
 
@@ -21,25 +22,22 @@ class LineSink {
 
 class AtomicLineWriter : public LineSink {
  public:
-  explicit AtomicLineWriter(std::string target);
-  ~AtomicLineWriter() override;  // an uncommitted output is removed
+  explicit AtomicLineWriter(const std::string& target) : file_(target) {}
   AtomicLineWriter(const AtomicLineWriter&) = delete;
   AtomicLineWriter& operator=(const AtomicLineWriter&) = delete;
 
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return file_.IsOpen(); }
   // Every line ends in CR LF.
   void Line(std::string_view line) override;
   // Bytes as they stand, no line end added.
   void Bytes(std::string_view bytes);
-  // Renames the written file over the target; false with `error` set when
-  // anything failed on the way (the target is then untouched).
+  // Puts the written file in the target's place; false with `error` set
+  // when anything failed on the way (the target is then untouched).
   bool Commit(std::string& error);
-  const std::string& Error() const { return error_; }
+  const std::string& Error() const { return file_.Error(); }
 
  private:
-  std::string target_, temp_, error_;
-  FILE* file_ = nullptr;
-  bool failed_ = false;
+  FileReplacement file_;
 };
 
 // A new file in `folder` named from the time of day (hour, minute and second

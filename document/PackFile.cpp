@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/FileReplacement.h"
 #include "platform/InputFile.h"
 #include "platform/net/SafeFiles.h"
 #include "platform/net/ZipArchive.h"
@@ -57,32 +58,51 @@ int IsPackFile(const std::string& path) {
 }
 
 bool CreatePackFile(const std::string& source, const std::string& target, std::string* error) {
-  std::string temp;
-  int fd = OpenTempBeside(target, temp, 0666);
+  // The archive is made beside its source, in the work folder, and only its
+  // finished bytes go beside the target: nothing half-made ever stands there.
+  std::string archive;
+  int fd = OpenTempBeside(source + ".zip", archive, 0600);
   if (fd < 0) return Fail(error, "Cannot write the pack " + target + ": " + SystemErrorText(errno));
   ::close(fd);
-  RemoveOnExit cleanup{temp};
+  RemoveOnExit cleanup{archive};
 
   std::string why;
-  if (!ZipArchive::Create(temp, kPackComment, {{BaseName(source), source}}, &why))
+  if (!ZipArchive::Create(archive, kPackComment, {{BaseName(source), source}}, &why))
     return Fail(error, "Cannot write the pack " + target + ": " + why);
 
-  fd = ::open(temp.c_str(), O_RDWR | O_CLOEXEC);
+  fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Fail(error, "Cannot write the pack " + target + ": " + SystemErrorText(errno));
-  unsigned char head[sizeof kPackSignature] = {};
-  bool ok = ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head);
-  // Readers know a pack by the version byte too; an archive needing another is no pack.
-  if (ok && std::memcmp(head + 2, kPackSignature + 2, sizeof head - 2) != 0) {
-    ::close(fd);
-    return Fail(error, "Cannot write the pack " + target + ": the archive came out in an unexpected form");
+  FileReplacement out(target);
+  bool first = true, ok = out.IsOpen();
+  std::unique_ptr<char[]> block(new char[kCopyBlock]);
+  while (ok) {
+    const ssize_t n = ::read(fd, block.get(), kCopyBlock);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) break;
+    if (n < 0) {
+      why = SystemErrorText(errno);
+      ok = false;
+      break;
+    }
+    if (first) {
+      // Readers know a pack by the version byte too; an archive needing another is no pack.
+      if (n < static_cast<ssize_t>(sizeof kPackSignature) ||
+          std::memcmp(block.get() + 2, kPackSignature + 2, sizeof kPackSignature - 2) != 0) {
+        why = "the archive came out in an unexpected form";
+        ok = false;
+        break;
+      }
+      block[0] = block[1] = '2';
+      first = false;
+    }
+    ok = out.Write(std::string_view(block.get(), static_cast<size_t>(n)));
   }
-  ok = ok && WriteAt(fd, "22", 2, 0) && ::fsync(fd) == 0;
-  const int savedErrno = errno;
-  if (::close(fd) != 0 || !ok)
-    return Fail(error, "Cannot write the pack " + target + ": " + SystemErrorText(ok ? errno : savedErrno));
-  if (::rename(temp.c_str(), target.c_str()) != 0)
-    return Fail(error, "Cannot write the pack " + target + ": " + SystemErrorText(errno));
-  cleanup.path.clear();
+  ::close(fd);
+  ok = ok && !first && out.Commit();
+  if (!ok) {
+    if (why.empty()) why = out.Error().empty() ? "the archive is empty" : out.Error();
+    return Fail(error, "Cannot write the pack " + target + ": " + why);
+  }
   return true;
 }
 

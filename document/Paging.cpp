@@ -91,10 +91,11 @@ void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pas
   }
 }
 
-int32_t& Entry(std::vector<int32_t>& v, int32_t p) {
-  static int32_t spare;
+template <class T>
+T& Entry(std::vector<T>& v, int32_t p) {
+  static T spare;
   if (p < 0 || static_cast<size_t>(p) >= v.size()) {
-    spare = 0;
+    spare = T();
     return spare;
   }
   return v[static_cast<size_t>(p)];
@@ -150,6 +151,7 @@ void PaginateReport(ReportSession& s) {
     Entry(index.PageFooterStart, page) = first.FooterStart;
     l.CurrentLine = ctx.CommonLine;
     MeasureReportLine(ctx);
+    Entry(index.PageMarkSpacing, page) = l.LineSpacing;
     WalkPageLines(s, start, 0, Pass::Measure);
     Entry(index.PageEndRecord, page) = s.CurrentRecord;
     if (Is(l.CurrentLine, "[HEADER]")) {
@@ -168,6 +170,7 @@ void PaginateReport(ReportSession& s) {
     if (atEnd) break;
   }
   int32_t count = ctx.Pages.CurrentPage;
+  index.EndSpacing = l.LineSpacing;
   ctx.ReadingAnnotations = 0;
   if (s.Annotations) s.Annotations->EndReadingAnnotations();
 

@@ -12,6 +12,8 @@ void PageIndex::Reset(int32_t maxPages) {
   PageStartIndex.assign(n, 0);
   PageEndRecord.assign(n, 0);
   PageFooterStart.assign(n, 0);
+  PageMarkSpacing.assign(n, 0);
+  EndSpacing = 0;
 }
 
 ReportSession::ReportSession(Surface& page, BarcodeDrawer& barcodes, MessageBoxes& boxes,

@@ -39,6 +39,11 @@ struct PageIndex {
   std::vector<int32_t> PageEndRecord;
   // Entry p: the footer record pagination laid page p out with (0: none).
   std::vector<int32_t> PageFooterStart;
+  // Entry p: the line spacing in force where page p's own lines begin, the
+  // spacing a mark saved at the start of the page is read back with.
+  std::vector<double> PageMarkSpacing;
+  // The line spacing the last line of the report leaves.
+  double EndSpacing = 0;
 
   void Reset(int32_t maxPages);
   int32_t MaxPages() const { return PageStartIndex.empty() ? 0 : static_cast<int32_t>(PageStartIndex.size()) - 1; }

@@ -52,24 +52,8 @@ bool ConfirmReplace(OutputContext& ctx, const std::string& path, int titleEntry)
 }
 
 bool CanWriteFile(const std::string& path, std::string& error) {
-  struct stat st;
-  if (path.empty() || path.back() == '/') {
-    error = path + ": no file name";
-    return false;
-  }
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    error = path + ": not a file";
-    return false;
-  }
-  std::string temp;
-  int fd = OpenTempBeside(path, temp, 0600);
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  ::close(fd);
-  ::unlink(temp.c_str());
-  return true;
+  error = ReplaceRefusal(path);
+  return error.empty();
 }
 
 std::string CreateTimedWorkFile(const std::string& folder, const std::string& prefix,

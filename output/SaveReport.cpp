@@ -1,5 +1,6 @@
 #include "output/SaveReport.h"
 
+#include "common/Settings.h"
 #include "common/TextFile.h"
 #include "interp/InterpreterContext.h"
 #include "output/AtomicOutputFile.h"
@@ -47,7 +48,9 @@ bool WritePlainCopy(InterpreterContext& ctx, const std::string& reportFile, cons
         const std::string name = trimmed.substr(0, trimmed.find('='));
         if (const ReportVariable* v = FindReportVariable(ctx.Variables, name)) line = name + "=" + v->Value;
       }
-      if (Upper(TrimBlanks(line)).starts_with("DELETE_AFTER")) line = "#" + line;
+      // The copy holds the text as shown: its conversion table is applied already.
+      if (Upper(TrimBlanks(line)).starts_with("DELETE_AFTER") || MatchSettingLine(line, "CONVERSION"))
+        line = "#" + line;
     }
     out.WriteLine(line);
   }

@@ -10,6 +10,7 @@
 #include "annot/AnnotatedReport.h"
 #include "common/Paths.h"
 #include "common/TextFile.h"
+#include "document/PackFile.h"
 #include "document/ReportLoader.h"
 #include "output/PackReport.h"
 #include "platform/Desktop.h"
@@ -42,6 +43,7 @@ constexpr int kDeleteMarkText = 462;
 constexpr int kHideMarksText = 463;
 constexpr int kMarksOnWebText = 469;
 constexpr int kMarksBesideText = 475;
+constexpr int kNowPackedText = 476;
 
 // Tool buttons of the annotation toolbar.
 constexpr int kHandButton = 5;
@@ -163,6 +165,7 @@ CanvasGlue::CanvasGlue(const WindowServices& services, const CanvasParts& parts)
     p1_MouseUp(MouseButtonsValue(e->button()), ShiftValue(e->modifiers()), e->position());
   };
   p1->OnDoubleClick = [this](QMouseEvent*) { p1_DblClick(); };
+  p1->OnPointerLeft = [this] { p1_Leave(); };
 }
 
 CanvasGlue::~CanvasGlue() = default;
@@ -177,6 +180,7 @@ void CanvasGlue::TearDown() {
   p1->OnMouseMove = nullptr;
   p1->OnMouseUp = nullptr;
   p1->OnDoubleClick = nullptr;
+  p1->OnPointerLeft = nullptr;
   p1->Clear();
   parts_.page.SetCanvas(nullptr);
 }
@@ -274,6 +278,12 @@ void CanvasGlue::p1_MouseUp(int button, int shift, QPointF px) {
     Canvas()->MouseUp(button, shift, at.x(), at.y());
   }
   if (button == kLeftButton && !parts_.commands.Ending()) p1_Click();
+}
+
+void CanvasGlue::p1_Leave() {
+  if (!CanvasReady()) return;
+  CanvasPage::Scope scope(parts_.page);
+  Canvas()->MouseLeft();
 }
 
 void CanvasGlue::p1_Click() {
@@ -500,11 +510,24 @@ bool CanvasGlue::WriteAnnotatedReport(const std::string& destination, bool pack)
       boxes.Show(target.Path + " " + l(kReplaceQuestion), l(kMessageTitle), BoxIcon::Question,
                  BoxButtons::YesNo) != BoxAnswer::Yes)
     return false;
+  // A report the user keeps as plain text becomes a pack here: said when it happens.
+  const bool packsPlainText = target.Place == MarksPlace::InPlace && FileExists(target.Path) == 1 &&
+                              IsPackFile(target.Path) != kIsPackFile;
   MarksPacker packer(*this);
   const bool written = Canvas()->WriteAnnotatedReport(current, target.Path, FolderPart(target.Path), true, &packer);
   if (written && target.Place == MarksPlace::Beside)
     boxes.Show(l(kMarksBesideText) + " " + target.Path, l(kMessageTitle), BoxIcon::Information, BoxButtons::Ok);
+  if (written && packsPlainText) {
+    packedNotice_ = l(kNowPackedText) + " " + target.Path;
+    SetStatusText(packedNotice_);
+  }
   return written;
+}
+
+void CanvasGlue::RepeatPackedNotice() {
+  if (packedNotice_.empty()) return;
+  SetStatusText(packedNotice_);
+  packedNotice_.clear();
 }
 
 }  // namespace kex

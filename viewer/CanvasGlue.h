@@ -59,6 +59,7 @@ class CanvasGlue : public QObject, public CanvasView {
   void p1_MouseUp(int button, int shift, QPointF at);
   void p1_Click();
   void p1_DblClick();
+  void p1_Leave();
   void p1_KeyUp(int keyCode, int shift);
   // The annotation toolbar, by the button's key; `checked` is a check
   // button's new state.
@@ -77,6 +78,9 @@ class CanvasGlue : public QObject, public CanvasView {
   void ResetForNoReport();
   // The report with its marks, packed or not; see the window's command target.
   bool WriteAnnotatedReport(const std::string& destination, bool pack);
+  // Says again, once the next load has shown its page, that a report kept
+  // as plain text was packed by the last save.
+  void RepeatPackedNotice();
   // The controls go before the canvas their events call.
   void TearDown();
 
@@ -117,6 +121,7 @@ class CanvasGlue : public QObject, public CanvasView {
   const WindowServices services_;
   CanvasParts parts_;
   std::unique_ptr<MarksWriter> writer_;
+  std::string packedNotice_;  // for the load that follows the save
   ToolCursors cursors_;
   QCursor loadedIcon_;
   QIcon markerIcon_, checkIcon_, colourIcon_, shownIcon_, hiddenIcon_;

@@ -61,7 +61,11 @@ void LoadingDisplay::SetEditMenu(const std::string& reportAddress, const std::st
   const ToolbarSlot& edit = bars_.Toolbar5Button(kEditButtonPosition);
   if (QAction* e = edit.Entry(1)) e->setText(FromCp1252(RedactAddress(reportAddress)));
   if (QAction* e = edit.Entry(2)) e->setText(FromCp1252(templateFile));
-  if (QAction* e = edit.Entry(3); e && !templateFile.empty()) e->setText(FromCp1252(kReportEditorWord + templateFile));
+  if (QAction* e = edit.Entry(kReportEditorEntry); e && !templateFile.empty()) {
+    e->setText(FromCp1252(kReportEditorWord + templateFile));
+    // What the entry opens, whatever its text holds.
+    e->setData(FromCp1252(templateFile));
+  }
 }
 
 void LoadingDisplay::SetTemplateSaveEnabled(bool enabled) {

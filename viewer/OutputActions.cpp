@@ -156,9 +156,7 @@ class OutputActions::WindowAnnotations : public AnnotatedReportWriter {
   explicit WindowAnnotations(ViewerCommandTarget& target) : target_(target) {}
   bool AnnotationsChanged() const override { return target_.AnnotationsChanged(); }
   std::string WriteAnnotatedCopy(const std::string& currentReportFile) override {
-    if (!target_.AnnotationsChanged()) return currentReportFile;
-    return target_.WriteAnnotatedReport(currentReportFile, "", false) ? AnnotatedCopyName(currentReportFile)
-                                                                       : std::string();
+    return FileWithShownMarks(target_, currentReportFile);
   }
 
  private:
@@ -230,13 +228,15 @@ void OutputActions::QuickPrint(const PrintOptions& print) {
   options.PageRange = WholeDocumentRange(target_.PageCount());
   options.Collate = options.EvenPages = options.OddPages = 1;
   options.PrintSection.clear();
-  std::string bad;
-  auto arguments = ExpertModeArguments(ctx_.CurrentReportFile, options, base, &bad);
-  if (!arguments) {
-    boxes_.Show(ctx_.language(kPrintFieldHasSeparator) + "\n" + bad, ctx_.language(kReportTitle),
-                BoxIcon::Exclamation, BoxButtons::Ok);
-  } else {
-    StartPrintProgram(*arguments, ctx_.folders.ProgramFolder, boxes_, ctx_.language);
+  // The marks as they stand now, not as loaded; the writer says why it could not.
+  const std::string file = FileWithShownMarks(target_, ctx_.CurrentReportFile);
+  if (!file.empty()) {
+    std::string bad;
+    if (auto arguments = ExpertModeArguments(file, options, base, &bad))
+      StartPrintProgram(*arguments, ctx_.folders.ProgramFolder, boxes_, ctx_.language);
+    else
+      boxes_.Show(ctx_.language(kPrintFieldHasSeparator) + "\n" + bad, ctx_.language(kReportTitle),
+                  BoxIcon::Exclamation, BoxButtons::Ok);
   }
   bars_.StatusPanel1->setText(kept);
 }

@@ -28,7 +28,6 @@ constexpr int kProgramNotStarted = 484;
 constexpr const char* kConfigProgram = "kexconfig";
 constexpr const char* kChartAidProgram = "graphaid";
 constexpr const char* kReportEditorProgram = "kexedit";
-constexpr const char* kReportEditorWord = "KEXEDIT";
 constexpr const char* kPdfConverterProgram = "kex2pdf";
 }  // namespace
 
@@ -69,40 +68,36 @@ void OutsidePrograms::RunConfiguration() {
 void OutsidePrograms::EditButton() {
   const ToolbarSlot& edit = bars_.Toolbar5Button(kEditButtonPosition);
   const std::string data = edit.Entry(2) ? ToCp1252(edit.Entry(2)->text()) : std::string();
-  OpenInEditor(data.empty() ? services_.engine.ReportAddress() : data, true);
+  OpenInEditor(data.empty() ? services_.engine.ReportAddress() : data, false, true);
 }
 
 void OutsidePrograms::EditEntry(int entry) {
   const ToolbarSlot& edit = bars_.Toolbar5Button(kEditButtonPosition);
   if (!edit.Entry(entry)) return;
   // The first entry shows the address without its login; the editor gets it whole.
-  const std::string text = entry == 1 ? services_.engine.ReportAddress() : ToCp1252(edit.Entry(entry)->text());
-  OpenInEditor(text, false);
+  if (entry == kReportEditorEntry) OpenInEditor(ToCp1252(edit.Entry(entry)->data().toString()), true, false);
+  else if (entry == 1) OpenInEditor(services_.engine.ReportAddress(), false, false);
+  else OpenInEditor(ToCp1252(edit.Entry(entry)->text()), false, false);
 }
 
 void OutsidePrograms::StartChartAid() {
   StartProgram(services_.ctx.folders.ProgramFolder + "/" + kChartAidProgram, {});
 }
 
-void OutsidePrograms::OpenInEditor(const std::string& text, bool interactive) {
-  if (TrimBlanks(text).empty()) return;
+void OutsidePrograms::OpenInEditor(const std::string& file, bool reportEditor, bool interactive) {
+  if (TrimBlanks(file).empty()) return;
   ViewerContext& ctx = services_.ctx;
   bool started = false;
-  const std::string upper = Upper(text);
-  const size_t word = upper.find(kReportEditorWord);
-  if (word != std::string::npos) {
-    // The report editor with the template, which may hold blanks: one argument.
-    const std::string target = TrimBlanks(text.substr(word + std::string(kReportEditorWord).size()));
-    std::vector<std::string> arguments;
-    if (!target.empty()) arguments.push_back(target);
-    started = Start(ctx.folders.ProgramFolder + "/" + kReportEditorProgram, arguments, nullptr);
+  if (reportEditor) {
+    // The template may hold blanks: one argument.
+    started = Start(ctx.folders.ProgramFolder + "/" + kReportEditorProgram, {file}, nullptr);
   } else {
     std::vector<std::string> command = SplitCommandLine(ctx.files.settings.DefaultEditor);
     if (command.empty()) command = SplitCommandLine(ResolveDefaultEditor(""));
     if (command.empty()) return;
     const std::string program = command.front();
     command.erase(command.begin());
-    command.push_back(text);
+    command.push_back(file);
     started = Start(program, command, nullptr);
   }
   if (!started) return;

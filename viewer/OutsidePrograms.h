@@ -29,9 +29,9 @@ class OutsidePrograms {
   void StartChartAid();
 
  private:
-  // Opens `text` in the text editor (the report editor for "KexEdit ...")
-  // and offers to load the report again.
-  void OpenInEditor(const std::string& text, bool interactive);
+  // Opens `file` in the text editor, or in the report editor when that
+  // entry was chosen, and offers to load the report again.
+  void OpenInEditor(const std::string& file, bool reportEditor, bool interactive);
   // Starts an outside program; tells why when it cannot.
   bool Start(const std::string& program, const std::vector<std::string>& arguments, int32_t* pid);
 

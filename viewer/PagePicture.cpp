@@ -162,6 +162,7 @@ void PagePicture::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void PagePicture::leaveEvent(QEvent* event) {
   ShowLinkPointer(false);
+  if (OnPointerLeft) OnPointerLeft();
   QWidget::leaveEvent(event);
 }
 

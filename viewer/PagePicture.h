@@ -51,6 +51,7 @@ class PagePicture : public QWidget {
   // The page's own mouse, for everything a link does not take. A right
   // click then opens no menu by itself: the page decides which one.
   std::function<void(QMouseEvent*)> OnMouseMove, OnMouseUp, OnDoubleClick;
+  std::function<void()> OnPointerLeft;
   // The pointer shown over the page outside its links.
   void SetPagePointer(const QCursor& cursor);
 

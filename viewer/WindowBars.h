@@ -48,6 +48,8 @@ constexpr int kStatusBarPx = 26;
 constexpr int kPageStatusRepaintMs = 100;
 // The annotation toolbar's edit button and the main toolbar's save button.
 constexpr int kEditButtonPosition = 24;
+// The edit button's entry that opens the template in the report editor.
+constexpr int kReportEditorEntry = 3;
 constexpr int kSaveButtonPosition = 22;
 
 class WindowBars : public QObject {

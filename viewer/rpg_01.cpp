@@ -425,6 +425,7 @@ void rpg_01::LoadReport(const std::string& file) {
     commands_.RunQueued();
     if (!ProgramEnding()) view_->DrawPageAt(1);
     runningQueued_ = false;
+    glue_->RepeatPackedNotice();
     if (!ProgramEnding() && isVisible()) p1->setFocus();
     return;
   }
@@ -446,6 +447,7 @@ void rpg_01::LoadReport(const std::string& file) {
     view_->SizePictureAtZoom();
     view_->DrawShownPage();
   }
+  glue_->RepeatPackedNotice();
   runningQueued_ = true;
   commands_.RunQueued();
   runningQueued_ = false;

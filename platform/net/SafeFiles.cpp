@@ -7,30 +7,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 
 namespace kex {
 namespace {
 constexpr int kNameAttempts = 100;
-
-std::string RandomSuffix() {
-  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  thread_local std::mt19937_64 engine{std::random_device{}()};
-  std::string s(8, 'x');
-  for (char& c : s) c = kChars[engine() % (sizeof(kChars) - 1)];
-  return s;
-}
-
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 }  // namespace
 
 std::string SafeFileNameComponent(std::string_view name) {
@@ -45,37 +25,10 @@ std::string SafeFileNameComponent(std::string_view name) {
   return out;
 }
 
-int OpenNewFile(const std::string& path, unsigned mode) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                static_cast<mode_t>(mode));
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-int OpenTempBeside(const std::string& target, std::string& tempPath, unsigned mode) {
-  const std::string folder = FolderOf(target);
-  // A leading dot keeps half-written files out of listings.
-  std::string base = "." + BaseOf(target);
-  if (base.size() > kMaxSafeNameBytes) base.resize(kMaxSafeNameBytes);
-  for (int i = 0; i < kNameAttempts; ++i) {
-    std::string candidate = folder + "/" + base + "." + RandomSuffix();
-    int fd = OpenNewFile(candidate, mode);
-    if (fd >= 0) {
-      tempPath = candidate;
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
 bool MakeFreshFolder(const std::string& parent, const std::string& prefix, std::string& folder,
                      std::string* error) {
   for (int i = 0; i < kNameAttempts; ++i) {
-    std::string candidate = parent + "/" + prefix + RandomSuffix();
+    std::string candidate = parent + "/" + prefix + RandomNameSuffix();
     if (::mkdir(candidate.c_str(), 0700) == 0) {
       folder = candidate;
       return true;

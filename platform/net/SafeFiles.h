@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileReplacement.h"
+
 namespace kex {
 
 // Room is left below the file system's 255 bytes for a suffix such as ".kex".
@@ -14,14 +16,6 @@ constexpr size_t kMaxSafeNameBytes = 240;
 // become "_", the result is cut to kMaxSafeNameBytes. The empty text when
 // nothing usable is left (empty, "." or "..").
 std::string SafeFileNameComponent(std::string_view name);
-
-// Creates `path` for writing; fails when anything exists there already,
-// including a symbolic link. Returns the descriptor or -1 (errno set).
-int OpenNewFile(const std::string& path, unsigned mode = 0600);
-
-// Creates a new file beside `target` (same folder, so a rename over the
-// target is atomic) and gives its path. Returns the descriptor or -1.
-int OpenTempBeside(const std::string& target, std::string& tempPath, unsigned mode = 0600);
 
 // Makes a new, empty folder (mode 0700) inside `parent`, named `prefix` and a
 // random suffix. False with `error` set when it cannot be made.

@@ -2,8 +2,11 @@
 // A viewer without a window: the real loader over a recording surface, with
 // the page canvas hooked into its session and a view that records what the
 // canvas asks of the window.
+#include <algorithm>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "annot/PageCanvas.h"
@@ -14,6 +17,7 @@
 #include "common/StartupOptions.h"
 #include "common/TextFile.h"
 #include "common/ViewerSettings.h"
+#include "convert/ConversionTable.h"
 #include "document/Paging.h"
 #include "document/ReportLoader.h"
 #include "platform/Clock.h"
@@ -105,6 +109,17 @@ class RecordingView : public kex::CanvasView {
   }
 };
 
+// The loader's conversion tables applied as the viewer applies them.
+class TableConversions : public kex::ConversionServices {
+ public:
+  kex::MessageBoxes* boxes = nullptr;
+  const kex::LanguageTable* language = nullptr;
+  char show = 'Y';
+  bool ApplyConversionTable(const std::string& report, const std::string& table, std::string& error) override {
+    return kex::ApplyConversionTable(report, table, kex::ReportErrorBoxes{*boxes, *language, show}, error);
+  }
+};
+
 inline kex::LanguageTable AnnotLanguage() {
   kex::LanguageTable t;
   t.entries[151] = "Page";
@@ -129,7 +144,7 @@ struct AnnotFixture {
   kex::StartupOptions options;
   kex::BarHeights bars;
   kex::Downloader downloader;
-  kex::ConversionServices conversions;
+  TableConversions conversions;
   kex::RecordingBusyPointer busy;
   kex::ReportLoader loader{session, ui, folders, settings, options, bars, downloader, conversions, busy};
   kex::YellowNoteDefaults notes;
@@ -145,6 +160,8 @@ struct AnnotFixture {
     settings.MaxYDefault = "500";
     ui.session = &session;
     view.session = &session;
+    conversions.boxes = &boxes;
+    conversions.language = &language;
     loader.Hour = 9, loader.Minute = 5, loader.Second = 7;
   }
 
@@ -179,6 +196,65 @@ struct AnnotFixture {
   }
   std::string Picture(int n) const { return kex::ProgramFile(KEX_PROGRAM_DIR, kex::CheckPictureName(n)); }
 };
+
+// A mark of `kind` on `page` at (x, y), nothing else set.
+inline kex::AnnotationEntry Mark(std::string_view kind, int32_t page, int32_t x, int32_t y) {
+  kex::AnnotationEntry e;
+  e.Kind = std::string(kind);
+  e.Page = page;
+  e.X = x;
+  e.Y = y;
+  return e;
+}
+
+// Marks as the report reader makes them, so a saved and reopened mark
+// compares equal to the one saved.
+inline kex::AnnotationEntry ReadMarker(int32_t page, int32_t x, int32_t y, int32_t width, int32_t colour,
+                                      const std::string& checkPicture) {
+  kex::AnnotationEntry e = Mark(kex::kMarkerKind, page, x, y);
+  e.Width = width;
+  e.BackColour = e.ForeColour = std::to_string(colour);
+  e.Text = checkPicture;  // a marker's text is never used; the reader sets this
+  return e;
+}
+inline kex::AnnotationEntry ReadCheck(int32_t page, int32_t x, int32_t y, const std::string& picture) {
+  kex::AnnotationEntry e = Mark(kex::kCheckKind, page, x, y);
+  e.Text = picture;
+  e.Width = e.Height = 240;
+  return e;
+}
+inline kex::AnnotationEntry ReadYellowNote(int32_t page, int32_t x, int32_t y, const std::string& text,
+                                          int16_t frame = 1) {
+  kex::AnnotationEntry e = Mark(kex::kYellowNoteKind, page, x, y);
+  e.Width = 2655;
+  e.Height = 1215;
+  e.ControlIndex = frame;
+  e.ForeColour = "0";
+  e.BackColour = "8454143";
+  e.FontName = "Arial";
+  e.FontSize = 8;
+  e.Text = text;
+  return e;
+}
+inline kex::AnnotationEntry ReadTextNote(int32_t page, int32_t x, int32_t y, const std::string& text, int16_t box) {
+  kex::AnnotationEntry e = Mark(kex::kTextNoteKind, page, x, y);
+  e.Height = static_cast<int32_t>(kex::kTextNoteHeight);  // as placed; the saved note keeps it
+  e.ControlIndex = box;
+  e.ForeColour = "0";
+  e.BackColour = std::to_string(kex::kTextNoteBackground);
+  e.FontName = "Tahoma";
+  e.FontSize = 8;
+  e.Text = text;
+  return e;
+}
+
+// The marks in use, without the slots they stand in.
+inline std::vector<kex::AnnotationEntry> SortedMarks(std::vector<kex::AnnotationEntry> v) {
+  std::sort(v.begin(), v.end(), [](const kex::AnnotationEntry& a, const kex::AnnotationEntry& b) {
+    return std::tie(a.Page, a.Kind, a.X, a.Y, a.Text) < std::tie(b.Page, b.Kind, b.X, b.Y, b.Text);
+  });
+  return v;
+}
 
 // Three pages of ten lines each at 240 twips a line: a data area of 2400.
 inline std::string ThreePageReport(const std::string& beforePage1 = "", const std::string& beforePage3 = "") {

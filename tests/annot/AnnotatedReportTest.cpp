@@ -8,26 +8,8 @@ using namespace kex;
 using kextest::AnnotFixture;
 using kextest::ThreePageReport;
 
-namespace {
-
-AnnotationEntry Entry(std::string_view kind, int32_t page, int32_t x, int32_t y) {
-  AnnotationEntry e;
-  e.Kind = std::string(kind);
-  e.Page = page;
-  e.X = x;
-  e.Y = y;
-  return e;
-}
-
-// The marks in use, without the slots they stand in.
-std::vector<AnnotationEntry> Sorted(std::vector<AnnotationEntry> v) {
-  std::sort(v.begin(), v.end(), [](const AnnotationEntry& a, const AnnotationEntry& b) {
-    return std::tie(a.Page, a.Kind, a.X, a.Y, a.Text) < std::tie(b.Page, b.Kind, b.X, b.Y, b.Text);
-  });
-  return v;
-}
-
-}  // namespace
+constexpr auto Entry = kextest::Mark;
+constexpr auto Sorted = kextest::SortedMarks;
 
 TEST(FormatAnnotationCommands, WritesEachKindAsTheReaderTakesIt) {
   AnnotationEntry note = Entry(kYellowNoteKind, 1, 1440, 2880);
@@ -274,4 +256,115 @@ TEST(AnnotatedReport, AFailedWriteKeepsTheCopyAndTheMarks) {
   EXPECT_EQ(packer.source, file + "wm2");
   EXPECT_EQ(packer.destination, f.dir / "out.kex");
   EXPECT_EQ(t.AnnotationsChanged, 0);
+}
+
+namespace {
+
+// The texts printed on a page, in order.
+std::vector<std::string> PrintedOn(AnnotFixture& f, int32_t page) {
+  f.surface.Clear();
+  f.ShowPage(page);
+  std::vector<std::string> texts;
+  for (const SurfaceCall& c : f.surface.calls)
+    if (c.kind == SurfaceCallKind::Print && !c.text.empty()) texts.push_back(c.text);
+  return texts;
+}
+
+}  // namespace
+
+TEST(AnnotatedReport, AConvertedReportIsSavedAsItWasShown) {
+  // A table applied twice gives other text; one that maps plain letters
+  // would break the section markers of the copy.
+  struct Case {
+    const char* table;
+    std::string report, head, shown;
+  } cases[] = {
+      {"233=84\r\n130=233\r\n",
+       "CONVERSION=accents\r\nPAGELENGTH=3400\r\nMAXY=2400\r\nSPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n"
+       "Caf\x82 cr\x82me{\\N}\r\n",
+       "Head", "Caf\xe9 cr\xe9me"},
+      {"65=66\r\n97=65\r\n",
+       "CONVERSION=accents\r\nPaGELENGTH=3400\r\nMaXY=2400\r\nSPaCING=240\r\n[HEaDER]\r\nTop{\\N}\r\n[DaTa]\r\n"
+       "aBBa{\\N}\r\n",
+       "Top", "ABBA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    AnnotFixture f;
+    kextest::WriteFile(f.dir / "data/accents.cnv", c.table);
+    ASSERT_EQ(f.Load(c.report), ActivationOutcome::Loaded);
+    ASSERT_EQ(PrintedOn(f, 1), (std::vector<std::string>{c.head, c.shown}));
+    AnnotationTable& t = f.canvas.Table;
+    t.Slot(t.NewSlot()) = kextest::ReadCheck(1, 500, 300, f.Picture(1));
+    const auto marks = Sorted(f.Used());
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round);
+      ASSERT_EQ(f.SaveAndReload(), ActivationOutcome::Loaded);
+      EXPECT_EQ(PrintedOn(f, 1), (std::vector<std::string>{c.head, c.shown}));
+      EXPECT_EQ(Sorted(f.Used()), marks);
+    }
+    EXPECT_TRUE(f.boxes.shown.empty());
+  }
+}
+
+TEST(AnnotatedReport, AMarkerStaysWhereItWasWhateverSpacingTheLinesSet) {
+  AnnotFixture f;
+  // The last line leaves another spacing than the one the marker is read with.
+  ASSERT_EQ(f.Load("PAGELENGTH=6000\r\nPAGEWIDTH=8000\r\nMAXY=4000\r\nSPACING=240\r\n[HEADER]\r\nH{\\N}\r\n[DATA]\r\n"
+                   "{Marker=500,880,1000,1}\r\nA{\\N}\r\n{SPACING=600}B"),
+            ActivationOutcome::Loaded);
+  ASSERT_EQ(f.Used().size(), 1u);
+  EXPECT_EQ(f.Used()[0].Y, 1000);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    f.ShowPage(1);
+    f.canvas.Table.AnnotationsChanged = 1;
+    ASSERT_EQ(f.SaveAndReload(), ActivationOutcome::Loaded);
+    ASSERT_EQ(f.Used().size(), 1u);
+    EXPECT_EQ(f.Used()[0].Y, 1000);
+    EXPECT_EQ(f.Used()[0].X, 500);
+    EXPECT_NE(kextest::ReadFile(f.loader.CurrentReportFile).find("{Marker=500,880,1000,1}"), std::string::npos);
+  }
+}
+
+TEST(AnnotatedReport, MarksAtTheEdgeOfThePageComeBackAtZero) {
+  AnnotFixture f;
+  ASSERT_EQ(f.Load(ThreePageReport()), ActivationOutcome::Loaded);
+  AnnotationTable& t = f.canvas.Table;
+  for (const AnnotationEntry& e : {kextest::ReadCheck(1, 0, 0, f.Picture(3)),
+                                   // its band's top at 0
+                                   kextest::ReadMarker(2, 0, 120, 800, 65535, f.canvas.CheckPictureFile),
+                                   kextest::ReadYellowNote(1, 0, 0, "top left"),
+                                   kextest::ReadTextNote(3, 0, 0, "corner", 1)})
+    t.Slot(t.NewSlot()) = e;
+  const auto before = Sorted(f.Used());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(f.SaveAndReload(), ActivationOutcome::Loaded);
+    EXPECT_EQ(Sorted(f.Used()), before);
+  }
+  // A plain 0 written by hand still means where the line stands.
+  ASSERT_EQ(f.Load(ThreePageReport("{CHECK=100,0,1}\r\n")), ActivationOutcome::Loaded);
+  ASSERT_EQ(f.Used().size(), 1u);
+  EXPECT_EQ(f.Used()[0].Y, 240);  // below the header line
+}
+
+TEST(AnnotatedReport, ATextNoteOnACrowdedPageKeepsABoxToShowIn) {
+  AnnotFixture f;
+  f.surface.record = false;
+  ASSERT_EQ(f.Load(ThreePageReport()), ActivationOutcome::Loaded);
+  AnnotationTable& t = f.canvas.Table;
+  for (int i = 0; i < 120; ++i)
+    t.Slot(t.NewSlot()) = kextest::ReadMarker(1, 100, 200 + 10 * i, 300, 65535, f.canvas.CheckPictureFile);
+  t.Slot(t.NewSlot()) = kextest::ReadTextNote(1, 3000, 400, "still here", 1);
+  ASSERT_EQ(f.SaveAndReload(), ActivationOutcome::Loaded);
+  ASSERT_EQ(f.Used().size(), 121u);
+  const AnnotationEntry note = f.Used().back();
+  ASSERT_EQ(note.Kind, kTextNoteKind);
+  EXPECT_GE(note.ControlIndex, 1);
+  EXPECT_LE(note.ControlIndex, kMaxTextNotesOnPage);
+  f.ShowPage(1);
+  ASSERT_EQ(f.view.layout.Notes.size(), 1u);
+  EXPECT_EQ(f.view.layout.Notes[0].Text, "still here");
+  EXPECT_EQ(f.view.layout.Notes[0].ControlIndex, note.ControlIndex);
 }

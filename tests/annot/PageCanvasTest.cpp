@@ -154,6 +154,26 @@ TEST(PageCanvas, AMarkerStrokeBecomesOneMarker) {
   EXPECT_EQ(f.Used().size(), 2u);
 }
 
+TEST(PageCanvas, AStrokeIsKeptWhenTheButtonComesUpOrThePointerLeaves) {
+  for (const bool leave : {false, true}) {
+    CanvasFixture f("", 2);
+    f.c.ChooseTool(kMarkerTool, ToolSource::Toolbar);
+    f.c.MouseMove(kLeftButton, 0, 2000, 1000);
+    f.c.MouseMove(kLeftButton, 0, 2400, 1000);
+    if (leave) f.c.MouseLeft();
+    else f.c.MouseUp(kLeftButton, 0, 2400, 1000);
+    ASSERT_EQ(f.Used().size(), 1u) << leave;
+    EXPECT_EQ(f.Used()[0].X, 1000) << leave;
+    EXPECT_EQ(f.Used()[0].Width, 250) << leave;
+    EXPECT_EQ(f.Used()[0].Y, 500) << leave;
+    EXPECT_EQ(f.t.CurrentAnnotation, 0) << leave;  // the release selects nothing
+    EXPECT_EQ(f.t.AnnotationsChanged, 1) << leave;
+    // The move that follows keeps no second marker.
+    f.c.MouseMove(0, 0, 2400, 1000);
+    EXPECT_EQ(f.Used().size(), 1u) << leave;
+  }
+}
+
 TEST(PageCanvas, NotesKeepTheirOwnEntries) {
   CanvasFixture f("{YNOTE=100,200,2655,1215,Arial,8,0,0}\r\n{TNOTE=3000,600,Tahoma,8,0,0}\r\n");
   // The text note reads as box 2 (every mark of the page counts).

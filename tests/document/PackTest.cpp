@@ -22,15 +22,7 @@ using kextest::WriteFile;
 namespace {
 const std::string kKey = AssembleBuiltInShiftKey();
 
-std::set<std::string> Names(const std::string& folder) {
-  std::set<std::string> names;
-  if (DIR* d = ::opendir(folder.c_str())) {
-    while (dirent* e = ::readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
-    ::closedir(d);
-  }
-  return names;
-}
+std::set<std::string> Names(const std::string& folder) { return kextest::FolderNames(folder); }
 
 std::string Bytes(size_t n, unsigned seed) {
   std::string s(n, '\0');

@@ -213,6 +213,40 @@ TEST_F(CanvasWindow, MouseAndKeysMakeMarksAndNotesThatShowOnThePage) {
   EXPECT_EQ(ToCp1252(w.TextNote(1)->text()), "ok");
 }
 
+TEST_F(CanvasWindow, AStrokeIsKeptWhenTheButtonComesUpOrThePointerLeavesThePage) {
+  // Nothing moves over the page after the stroke: the pointer goes straight
+  // to the toolbar's Exit.
+  const std::function<void()> endings[] = {
+      [&] { Send(QEvent::MouseButtonRelease, {150, 300}, Qt::LeftButton, Qt::NoButton); },
+      [&] {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(window->p1, &leave);
+      },
+  };
+  for (size_t i = 0; i < std::size(endings); ++i) {
+    kextest::WriteFile(report, TwoPageReport());
+    Open();
+    Tool(kMarkerButton);
+    Send(QEvent::MouseButtonPress, {50, 300}, Qt::LeftButton, Qt::LeftButton);
+    for (int x : {50, 100, 150}) Send(QEvent::MouseMove, {x, 300}, Qt::NoButton, Qt::LeftButton);
+    endings[i]();
+    EXPECT_TRUE(window->ExitViewer()) << i;
+    window.reset();
+    engine.reset();
+
+    Open();
+    const auto used = Used();
+    ASSERT_EQ(used.size(), 1u) << i;
+    EXPECT_EQ(used[0].Kind, kMarkerKind) << i;
+    EXPECT_EQ(used[0].X, 750) << i;
+    EXPECT_EQ(used[0].Y, 4500) << i;
+    EXPECT_EQ(used[0].Width, 1600) << i;
+    EXPECT_EQ(PixelAt(window->p1->Image(), 100, 300), PaletteColour(1)) << i;
+    window.reset();
+    engine.reset();
+  }
+}
+
 TEST_F(CanvasWindow, UndoAndRedoWalkTheStepsAndRedrawThePage) {
   rpg_01& w = Open();
   QAction* undo = w.Toolbar5Button(kUndoButton).Action;
@@ -319,6 +353,55 @@ TEST_F(CanvasWindow, ReloadSavesTheMarksIntoTheReportAndShowsThemOnce) {
   Open();
   EXPECT_EQ(Used().size(), 5u);
   EXPECT_EQ(CountKind(kCheckKind), 2);
+}
+
+TEST_F(CanvasWindow, QuickPrintPrintsTheMarksAsTheyStandNow) {
+  // A report saved with one check mark; that mark deleted and another made.
+  rpg_01& first = Open();
+  Tool(kCheckButton);
+  Click({200, 100});
+  ASSERT_TRUE(first.ExitViewer());
+  window.reset();
+  engine.reset();
+  rpg_01& w = Open();
+  ASSERT_EQ(CountKind(kCheckKind), 1);
+  Tool(5);
+  Click({210, 95});
+  QTest::keyClick(w.p1, Qt::Key_Delete);
+  Tool(kCheckButton);
+  Click({400, 100});
+
+  kextest::TempDir programs;
+  const std::string log = programs / "print.log";
+  kextest::WriteLoggingProgram(programs / "kexprint", log);
+  ctx.folders.ProgramFolder = programs.path();
+  w.Toolbar1Button(17).Action->trigger();
+  const std::string copy = ctx.CurrentReportFile + "wm2";
+  EXPECT_NE(kextest::AwaitLog(log).find("[#EXPERTMODE|" + copy + "||1-2|"), std::string::npos)
+      << kextest::ReadFile(log);
+  const std::string printed = kextest::ReadFile(copy);
+  EXPECT_NE(printed.find("Check=6000,1400,"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("Check=3000,"), std::string::npos) << printed;
+  EXPECT_TRUE(w.AnnotationsChanged());  // printed, not yet saved
+  EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
+}
+
+TEST_F(CanvasWindow, TheFirstSaveThatPacksAPlainTextReportSaysSo) {
+  rpg_01& w = Open();
+  ASSERT_NE(IsPackFile(report), kIsPackFile);
+  Tool(kCheckButton);
+  Click({200, 100});
+  w.RunViewerCommand("ZULCMDREFRESH");
+  ASSERT_EQ(IsPackFile(report), kIsPackFile);
+  EXPECT_EQ(ToCp1252(w.StatusText()), ctx.language(476) + " " + report);
+  EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
+
+  // Already a pack: the next save says nothing of it.
+  Tool(kCheckButton);
+  Click({400, 100});
+  w.RunViewerCommand("ZULCMDREFRESH");
+  EXPECT_EQ(CountKind(kCheckKind), 2);
+  EXPECT_EQ(ToCp1252(w.StatusText()).find(ctx.language(476)), std::string::npos);
 }
 
 TEST_F(CanvasWindow, WithoutAutoSaveTheExitAsksAndCancelKeepsTheViewer) {
@@ -563,6 +646,40 @@ TEST_F(CanvasWindow, TheEditButtonOpensTheReportInTheEditorAndReloadsOnYes) {
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, ctx.language(195));
   EXPECT_EQ(ctx.flags.ReportReopened, 1);
+}
+
+TEST_F(CanvasWindow, TheEditEntryChosenDecidesTheEditorWhateverThePathsHold) {
+  // Every path holds the report editor's name.
+  const std::string folder = dir / "kexedit files";
+  ::mkdir(folder.c_str(), 0700);
+  kextest::WriteFile(folder + "/t.ktt", "REPORT_TITLE=T\r\n[HEADER]\r\n[DATA]\r\n[S:@V]\r\none @V{\\N}\r\n");
+  kextest::WriteFile(folder + "/d.ktp", "TEMPLATE=" + folder + "/t.ktt\r\n|S|x|\r\n");
+  kextest::TempDir programs;
+  const std::string editorLog = programs / "editor.log", reportEditorLog = programs / "kexedit.log";
+  kextest::WriteLoggingProgram(programs / "editor", editorLog);
+  kextest::WriteLoggingProgram(programs / "kexedit", reportEditorLog);
+  ctx.files.settings.DefaultEditor = "\"" + (programs / "editor") + "\"";
+  rpg_01& w = Open(folder + "/d.ktp");
+  ctx.folders.ProgramFolder = programs.path();
+  const ToolbarSlot& edit = w.Toolbar5Button(24);
+  const std::string templateFile = folder + "/t.ktt";
+  // The button, then entries 1 to 3; each start is awaited before the next.
+  const struct {
+    QAction* action;
+    const std::string& log;
+    int starts;
+  } steps[] = {{edit.Action, editorLog, 1},
+               {edit.Entry(1), editorLog, 2},
+               {edit.Entry(2), editorLog, 3},
+               {edit.Entry(3), reportEditorLog, 1}};
+  for (const auto& step : steps) {
+    boxes.answers = {BoxAnswer::No};  // not loaded again
+    step.action->trigger();
+    kextest::AwaitLog(step.log, step.starts);
+  }
+  const std::string opened = "argc=1\n[" + templateFile + "]\n";
+  EXPECT_EQ(kextest::ReadFile(editorLog), opened + "argc=1\n[" + folder + "/d.ktp]\n" + opened);
+  EXPECT_EQ(kextest::ReadFile(reportEditorLog), opened);
 }
 
 TEST(MarksDestination, ConvertedInputsAreWrittenBesideWebAddressesNowhere) {

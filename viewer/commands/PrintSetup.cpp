@@ -6,6 +6,7 @@
 #include "common/Paths.h"
 #include "platform/MessageBoxes.h"
 #include "viewer/commands/LaunchGate.h"
+#include "viewer/commands/ViewerCommandTarget.h"
 
 namespace kex {
 namespace {
@@ -19,6 +20,11 @@ std::string WithTrailingSlash(std::string folder) {
 
 std::string AnnotatedCopyName(const std::string& reportFile) {
   return reportFile + kAnnotatedCopySuffix;
+}
+
+std::string FileWithShownMarks(ViewerCommandTarget& target, const std::string& reportFile) {
+  if (!target.AnnotationsChanged()) return reportFile;
+  return target.WriteAnnotatedReport(reportFile, "", false) ? AnnotatedCopyName(reportFile) : std::string();
 }
 
 std::string WholeDocumentRange(int32_t pageCount) {

@@ -11,6 +11,7 @@
 namespace kex {
 
 class MessageBoxes;
+class ViewerCommandTarget;
 struct LanguageTable;
 
 constexpr const char* kPrintProgramName = "kexprint";
@@ -37,6 +38,11 @@ struct PrintOptions {
 
 // The file name the annotated copy of `reportFile` has.
 std::string AnnotatedCopyName(const std::string& reportFile);
+
+// The file that holds the report as shown: its annotated copy, written now,
+// when the marks changed since the load (the changed flag stays set), else
+// the report file itself; empty when the copy could not be written.
+std::string FileWithShownMarks(ViewerCommandTarget& target, const std::string& reportFile);
 
 // "1-" and the page count for the whole document; "1-" alone while the
 // pages are still being counted (pageCount below 1).

@@ -251,11 +251,8 @@ void ViewerCommandInterpreter::PrintSetup() {
   Print.PrintConfirmed = 0;
 
   std::string base = PrintBaseFolder(target_.ReportAddress(), WorkSubfolder(s_.Paths, "Cache"));
-  std::string file = target_.CurrentReportFile();
-  if (target_.AnnotationsChanged()) {
-    if (!target_.WriteAnnotatedReport(file, "", false)) return;
-    file = AnnotatedCopyName(file);
-  }
+  const std::string file = FileWithShownMarks(target_, target_.CurrentReportFile());
+  if (file.empty()) return;
   PrintOptions options = Print;
   if (options.PageRange.empty()) options.PageRange = WholeDocumentRange(target_.PageCount());
   std::string bad;

@@ -1,0 +1,294 @@
+#include "platform/FileReplacement.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace kex {
+
+namespace {
+
+constexpr int kNameAttempts = 100;
+constexpr int kMaxLinkDepth = 40;
+constexpr size_t kWriteChunk = size_t(64) << 10;
+// Room for the dot, the suffix and its dot below the usual 255-byte name limit.
+constexpr size_t kMaxTempBaseBytes = 240;
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ErrorText(int error) {
+  char buf[256];
+  return ::strerror_r(error, buf, sizeof buf);
+}
+
+std::string CannotWrite(const std::string& path, int error) {
+  return path + ": cannot be written (" + ErrorText(error) + ")";
+}
+
+bool InGroup(gid_t gid) {
+  if (gid == ::getegid()) return true;
+  const int n = ::getgroups(0, nullptr);
+  if (n <= 0) return false;
+  std::vector<gid_t> groups(static_cast<size_t>(n));
+  const int got = ::getgroups(n, groups.data());
+  for (int i = 0; i < got; ++i)
+    if (groups[static_cast<size_t>(i)] == gid) return true;
+  return false;
+}
+
+// The write bit that applies to this user; the administrator, whom the
+// system lets write anything, is held back only by a file with none at all.
+bool UserMayWrite(const std::string& path, const struct stat& st) {
+  const uid_t uid = ::geteuid();
+  if (uid == 0) return (st.st_mode & 0222) != 0;
+  mode_t bit = S_IWOTH;
+  if (st.st_uid == uid) bit = S_IWUSR;
+  else if (InGroup(st.st_gid)) bit = S_IWGRP;
+  return (st.st_mode & bit) != 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// What the umask leaves of 0666: the mode of any new document.
+mode_t NewFileMode() {
+  if (FILE* f = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, f)) found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    std::fclose(f);
+    if (found) return 0666 & ~static_cast<mode_t>(mask);
+  }
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+std::string RandomNameSuffix() {
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 engine{std::random_device{}()};
+  std::string s(8, 'x');
+  for (char& c : s) c = kChars[engine() % (sizeof(kChars) - 1)];
+  return s;
+}
+
+int OpenNewFile(const std::string& path, unsigned mode) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int OpenTempBeside(const std::string& target, std::string& tempPath, unsigned mode) {
+  const std::string folder = FolderOf(target);
+  // A leading dot keeps half-written files out of listings.
+  std::string base = "." + BaseOf(target);
+  if (base.size() > kMaxTempBaseBytes) base.resize(kMaxTempBaseBytes);
+  for (int i = 0; i < kNameAttempts; ++i) {
+    std::string candidate = folder + "/" + base + "." + RandomNameSuffix();
+    int fd = OpenNewFile(candidate, mode);
+    if (fd >= 0) {
+      tempPath = candidate;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+bool ResolveWriteTarget(const std::string& path, std::string& target) {
+  target = path;
+  for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
+    struct stat st;
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    char link[PATH_MAX];
+    const ssize_t n = ::readlink(target.c_str(), link, sizeof link - 1);
+    if (n <= 0) return true;
+    std::string next(link, static_cast<size_t>(n));
+    target = next[0] == '/' ? next : FolderOf(target) + "/" + next;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+std::string ReplaceRefusal(const std::string& path) {
+  if (path.empty() || path.back() == '/') return path + ": no file name";
+  std::string target;
+  if (!ResolveWriteTarget(path, target)) return CannotWrite(path, ELOOP);
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return target + ": not a file";
+    if (!UserMayWrite(target, st)) return target + ": the file is read-only; it was left as it is";
+  } else if (errno != ENOENT) {
+    return CannotWrite(target, errno);
+  }
+  const std::string folder = FolderOf(target);
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return CannotWrite(folder, errno);
+  return {};
+}
+
+FileReplacement::FileReplacement(const std::string& path) {
+  const std::string refusal = ReplaceRefusal(path);
+  if (!refusal.empty()) {
+    error_ = refusal;
+    target_ = path;
+    return;
+  }
+  ResolveWriteTarget(path, target_);
+  folder_ = FolderOf(target_);
+  struct stat st;
+  existed_ = ::stat(target_.c_str(), &st) == 0;
+  if (existed_) {
+    mode_ = st.st_mode & 07777;
+    owner_ = st.st_uid;
+    group_ = st.st_gid;
+  } else {
+    mode_ = NewFileMode();
+  }
+  // Nobody but this process can open an unnamed file, and it goes with it.
+  do {
+    fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  } while (fd_ < 0 && errno == EINTR);
+  if (fd_ >= 0) {
+    unnamed_ = true;
+    return;
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    error_ = CannotWrite(target_, errno);
+    return;
+  }
+  fd_ = OpenTempBeside(target_, named_, 0600);
+  if (fd_ < 0) error_ = CannotWrite(target_, errno);
+}
+
+FileReplacement::~FileReplacement() { Discard(); }
+
+bool FileReplacement::Fail(int error) {
+  failed_ = true;
+  if (error_.empty()) error_ = CannotWrite(target_, error);
+  return false;
+}
+
+bool FileReplacement::Flush() {
+  const char* p = buffer_.data();
+  size_t left = buffer_.size();
+  while (left > 0) {
+    const ssize_t w = ::write(fd_, p, left);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return Fail(errno);
+    }
+    p += w;
+    left -= static_cast<size_t>(w);
+  }
+  buffer_.clear();
+  return true;
+}
+
+bool FileReplacement::Write(std::string_view bytes) {
+  if (fd_ < 0 || failed_) return false;
+  buffer_.append(bytes);
+  return buffer_.size() < kWriteChunk || Flush();
+}
+
+bool FileReplacement::WriteLine(std::string_view line) { return Write(line) && Write("\r\n"); }
+
+bool FileReplacement::LinkIntoPlace() {
+  if (!unnamed_) {
+    if (::rename(named_.c_str(), target_.c_str()) != 0) return Fail(errno);
+    named_.clear();
+    return true;
+  }
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  auto link = [&](const std::string& name) {
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    // Without /proc the descriptor itself may be linked, where the system allows it.
+    return errno == ENOENT && ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+  };
+  if (!existed_) {
+    if (link(target_)) return true;
+    if (errno != EEXIST) return Fail(errno);
+  }
+  // A name cannot be linked over an existing file: the content takes a
+  // hidden name for the moment of the rename.
+  std::string base = "." + BaseOf(target_);
+  if (base.size() > kMaxTempBaseBytes) base.resize(kMaxTempBaseBytes);
+  for (int i = 0; i < kNameAttempts; ++i) {
+    const std::string name = folder_ + "/" + base + "." + RandomNameSuffix();
+    if (!link(name)) {
+      if (errno == EEXIST) continue;
+      return Fail(errno);
+    }
+    if (::rename(name.c_str(), target_.c_str()) == 0) return true;
+    const int saved = errno;
+    ::unlink(name.c_str());
+    return Fail(saved);
+  }
+  return Fail(EEXIST);
+}
+
+bool FileReplacement::Commit() {
+  if (fd_ < 0) return false;
+  bool ok = !failed_ && Flush();
+  if (ok) {
+    if (existed_ && (owner_ != ::geteuid() || group_ != ::getegid())) {
+      // Where the owner cannot be kept, the group still may be; failing
+      // both, the file is the user's own, as any new file would be.
+      const int kept = ::fchown(fd_, owner_, group_) == 0 ? 0 : ::fchown(fd_, static_cast<uid_t>(-1), group_);
+      (void)kept;
+    }
+    // After the owner: changing it clears the set-id bits.
+    ok = ::fchmod(fd_, static_cast<mode_t>(mode_)) == 0 || Fail(errno);
+  }
+  ok = ok && (::fsync(fd_) == 0 || Fail(errno));
+  ok = ok && LinkIntoPlace();
+  if (ok) {
+    // The new name itself is made durable with its folder.
+    const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
+  }
+  Discard();
+  return ok;
+}
+
+void FileReplacement::Discard() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!named_.empty()) {
+    ::unlink(named_.c_str());
+    named_.clear();
+  }
+  buffer_.clear();
+}
+
+bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* error) {
+  FileReplacement file(path);
+  const bool ok = file.IsOpen() && file.Write(bytes) && file.Commit();
+  if (!ok && error) *error = file.Error();
+  return ok;
+}
+
+}  // namespace kex

@@ -1,0 +1,79 @@
+#pragma once
+// Rewriting a file the user keeps, as careful editors do: the new content is
+// written into an unnamed file in the folder of the file's real target (a
+// symbolic link stays a link) and takes the old file's place only once it is
+// complete, with the old file's permission bits and, where the process may
+// set them, its owner and group. A process that dies on the way leaves
+// nothing behind; a file the user may not write is not replaced.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kex {
+
+// Why `path` may not be rewritten, naming the file; the empty text when it
+// may. Symbolic links are followed to their last target first.
+std::string ReplaceRefusal(const std::string& path);
+
+// The file a write to `path` lands in: the last target of a chain of
+// symbolic links, or `path` itself. False for a chain that loops.
+bool ResolveWriteTarget(const std::string& path, std::string& target);
+
+class FileReplacement {
+ public:
+  explicit FileReplacement(const std::string& path);
+  ~FileReplacement();  // what was not committed is dropped
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  // Why it could not be opened, written or put in place.
+  const std::string& Error() const { return error_; }
+  // The file replaced: the path given, or the target its link names.
+  const std::string& Target() const { return target_; }
+  // False where the file system has no unnamed files and a hidden named
+  // one stands in (removed on every failure, but not if the process dies).
+  bool Unnamed() const { return unnamed_; }
+
+  bool Write(std::string_view bytes);
+  // The line and CR LF.
+  bool WriteLine(std::string_view line);
+  // Puts the written content in the target's place; false (target
+  // untouched, Error set) when anything failed on the way.
+  bool Commit();
+  // Drops what was written.
+  void Discard();
+
+ private:
+  bool Flush();
+  bool Fail(int error);
+  bool LinkIntoPlace();
+
+  std::string target_;
+  std::string folder_;
+  std::string named_;  // the named stand-in when the system has no unnamed files
+  std::string buffer_;
+  std::string error_;
+  int fd_ = -1;
+  bool unnamed_ = false;
+  bool existed_ = false;
+  unsigned mode_ = 0;
+  unsigned owner_ = 0, group_ = 0;
+  bool failed_ = false;
+};
+
+// `bytes` as the whole new content of `path`, through a FileReplacement.
+bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+
+// Eight random letters and digits for names of temporary files.
+std::string RandomNameSuffix();
+
+// Creates `path` for writing; fails when anything exists there already,
+// including a symbolic link. Returns the descriptor or -1 (errno set).
+int OpenNewFile(const std::string& path, unsigned mode = 0600);
+
+// Creates a new file beside `target` (same folder, so a rename over the
+// target is atomic) and gives its path. Returns the descriptor or -1.
+int OpenTempBeside(const std::string& target, std::string& tempPath, unsigned mode = 0600);
+
+}  // namespace kex

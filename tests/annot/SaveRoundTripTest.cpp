@@ -1,0 +1,228 @@
+// Marks saved as the viewer saves them at exit: the annotated copy packed
+// back over the report at its address, which is then opened again.
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "annot/AnnotFixture.h"
+#include "common/Numbers.h"
+#include "document/PackFile.h"
+#include "output/PackReport.h"
+
+using namespace kex;
+using kextest::AnnotFixture;
+using kextest::ReadFile;
+using kextest::WriteFile;
+
+namespace {
+
+// The exit's packer: the copy packed to the report's address.
+class AddressPacker : public ReportPacker {
+ public:
+  explicit AddressPacker(AnnotFixture& f) : f_(f) {}
+  std::string error;
+  bool PackReport(const std::string& source, const std::string& destination, const std::string&) override {
+    PackOptions o;
+    o.WorkFolder = f_.folders.WorkFolder;
+    o.CacheFolder = f_.dir / "work/Cache";
+    o.ShiftKey = f_.language.BuiltInShiftKey;
+    o.Now = f_.clock.Now();
+    const PackResult r = kex::PackReport(source, destination, ReportBaseFolder(f_.loader.ReportAddress), o);
+    error = r.error;
+    return r.status == PackStatus::Packed;
+  }
+
+ private:
+  AnnotFixture& f_;
+};
+
+// A report whose text goes through a conversion table, whose lines change
+// the spacing, with a picture beside it.
+struct MarkedReport {
+  AnnotFixture f;
+  std::string docs = f.dir / "docs";
+  std::string real = docs + "/real/r.kex";
+  std::string link = docs + "/link.kex";
+  AddressPacker packer{f};
+
+  explicit MarkedReport(size_t pictureBytes = 64) {
+    ::mkdir(docs.c_str(), 0755);
+    ::mkdir((docs + "/real").c_str(), 0755);
+    WriteFile(f.dir / "data/accents.cnv", "233=84\r\n130=233\r\n");
+    std::string picture(pictureBytes, '\0');
+    std::mt19937 random(7);
+    for (char& c : picture) c = static_cast<char>(random());
+    WriteFile(docs + "/real/logo.png", picture);
+    std::string text =
+        "CONVERSION=accents\r\nREPORT_TITLE=Marks\r\nPAGELENGTH=3400\r\nPAGEWIDTH=12000\r\nMAXY=2400\r\n"
+        "SPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n{PIC=logo.png,100,100,500,500}\r\n";
+    for (int i = 1; i <= 25; ++i) {
+      if (i == 12) text += "{SPACING=300}";
+      text += "Caf\x82 " + std::to_string(i) + "{\\N}\r\n";
+    }
+    WriteFile(real, text + "{SPACING=480}End");
+    ::chmod(real.c_str(), 0640);
+    if (::geteuid() == 0) {
+      EXPECT_EQ(::chown(real.c_str(), 1234, 5678), 0);
+    }
+    EXPECT_EQ(::symlink("real/r.kex", link.c_str()), 0);
+  }
+
+  void Mark() {
+    AnnotationTable& t = f.canvas.Table;
+    for (int32_t page = 1; page <= f.session.PageCount(); ++page) {
+      t.Slot(t.NewSlot()) =
+          kextest::ReadMarker(page, 0, 120 + 240 * page, 2000, RGB(255, 0, 0), f.canvas.CheckPictureFile);
+      t.Slot(t.NewSlot()) = kextest::ReadCheck(page, 0, 0, f.Picture(page % 5 + 1));
+    }
+    t.Slot(t.NewSlot()) = kextest::ReadYellowNote(2, 300, 0, "first\r\nsecond");
+    // After the marker and the check of its page.
+    t.Slot(t.NewSlot()) = kextest::ReadTextNote(1, 4000, 700, "call back", 3);
+    t.AnnotationsChanged = 1;
+  }
+
+  bool Save() {
+    f.canvas.Table.AnnotationsChanged = 1;
+    return f.canvas.WriteAnnotatedReport(f.loader.CurrentReportFile, link, "", true, &packer);
+  }
+
+  // Every page as drawn, marks included.
+  std::string Drawing() {
+    std::ostringstream out;
+    for (int32_t page = 1; page <= f.session.PageCount(); ++page) {
+      f.surface.Clear();
+      f.ShowPage(page);
+      for (const SurfaceCall& c : f.surface.calls)
+        // A picture is unpacked under another name at every opening: its bytes count.
+        out << SurfaceCallKindName(c.kind) << " "
+            << (c.kind == SurfaceCallKind::PaintPicture ? std::to_string(std::hash<std::string>{}(ReadFile(c.text)))
+                                                        : c.text)
+            << " " << c.x1 << "," << c.y1 << "," << c.x2 << ","
+            << c.y2 << " " << c.EffectiveColor() << "\n";
+      for (const NoteLayout& n : f.view.layout.Notes)
+        out << "note " << n.ControlIndex << " " << n.Text << " " << n.Left << "," << n.Top << "\n";
+    }
+    return out.str();
+  }
+};
+
+constexpr auto Sorted = kextest::SortedMarks;
+
+// Whether process `pid` holds a file of `folder` open for writing.
+bool WritesInto(pid_t pid, const std::string& folder) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  bool writing = false;
+  if (DIR* d = ::opendir(fds.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      char target[4096];
+      const ssize_t n = ::readlink((fds + "/" + e->d_name).c_str(), target, sizeof target - 1);
+      if (n <= 0 || std::string(target, static_cast<size_t>(n)).rfind(folder + "/", 0) != 0) continue;
+      std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + e->d_name);
+      std::string key;
+      unsigned flags = 0;
+      while (info >> key)
+        if (key == "flags:" && info >> std::oct >> flags) break;
+      writing = writing || (flags & 3) != 0;
+    }
+    ::closedir(d);
+  }
+  return writing;
+}
+
+}  // namespace
+
+TEST(SaveRoundTrip, TenSavesAndReopeningsChangeNothingTheUserSees) {
+  MarkedReport r;
+  ASSERT_EQ(r.f.LoadFile(r.link), ActivationOutcome::Loaded);
+  ASSERT_EQ(r.f.session.PageCount(), 3);
+  r.Mark();
+  const auto marks = Sorted(r.f.Used());
+  const std::string drawn = r.Drawing();
+  ASSERT_NE(drawn.find("Caf\xe9 1"), std::string::npos);
+  const struct stat before = kextest::Lstat(r.real);
+  for (int round = 1; round <= 10; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(r.Save()) << r.packer.error;
+    EXPECT_EQ(r.f.canvas.Table.AnnotationsChanged, 0);
+    EXPECT_EQ(IsPackFile(r.real), kIsPackFile);
+    ASSERT_EQ(r.f.LoadFile(r.link), ActivationOutcome::Loaded);
+    EXPECT_EQ(Sorted(r.f.Used()), marks);
+    EXPECT_EQ(r.Drawing(), drawn);
+    // The link stays a link to the same file, which keeps mode, owner and group.
+    EXPECT_TRUE(S_ISLNK(kextest::Lstat(r.link).st_mode));
+    const struct stat after = kextest::Lstat(r.real);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(kextest::FolderNames(r.docs), (std::set<std::string>{"link.kex", "real"}));
+    EXPECT_EQ(kextest::FolderNames(r.docs + "/real"), (std::set<std::string>{"logo.png", "r.kex"}));
+  }
+  EXPECT_TRUE(r.f.boxes.shown.empty());
+}
+
+TEST(SaveRoundTrip, AReadOnlyReportIsNotReplacedAndKeepsItsMarks) {
+  MarkedReport r;
+  ASSERT_EQ(r.f.LoadFile(r.link), ActivationOutcome::Loaded);
+  r.Mark();
+  ::chmod(r.real.c_str(), 0444);
+  const std::string text = ReadFile(r.real);
+  EXPECT_FALSE(r.Save());
+  EXPECT_NE(r.packer.error.find("read-only"), std::string::npos) << r.packer.error;
+  EXPECT_EQ(r.f.canvas.Table.AnnotationsChanged, 1);  // still to be saved, under another name
+  EXPECT_EQ(ReadFile(r.real), text);
+  EXPECT_EQ(kextest::Lstat(r.real).st_mode & 07777, 0444u);
+  EXPECT_EQ(kextest::FolderNames(r.docs + "/real"), (std::set<std::string>{"logo.png", "r.kex"}));
+}
+
+TEST(SaveRoundTrip, ASaveKilledWhileWritingLeavesTheReportAndNothingElse) {
+  // A picture large enough that writing the pack takes a while.
+  MarkedReport r(4 << 20);
+  ASSERT_EQ(r.f.LoadFile(r.link), ActivationOutcome::Loaded);
+  r.Mark();
+  ASSERT_TRUE(r.Save()) << r.packer.error;
+  const std::string folder = r.docs + "/real";
+  std::mt19937 random(11);
+  int kills = 0;
+  for (int attempt = 0; attempt < 40 && kills < 8; ++attempt) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (;;) r.Save();
+    }
+    // Stop the saving process now and then; kill it when it is writing.
+    bool killed = false;
+    for (int look = 0; look < 400 && !killed; ++look) {
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+      ::kill(child, SIGSTOP);
+      int status = 0;
+      ::waitpid(child, &status, WUNTRACED);
+      if (WritesInto(child, folder)) {
+        ::kill(child, SIGKILL);
+        killed = true;
+      } else {
+        ::kill(child, SIGCONT);
+      }
+    }
+    if (!killed) ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    kills += killed;
+    EXPECT_EQ(kextest::FolderNames(folder), (std::set<std::string>{"logo.png", "r.kex"}));
+    EXPECT_EQ(IsPackFile(r.real), kIsPackFile);
+  }
+  EXPECT_GE(kills, 8);
+  const auto marks = Sorted(r.f.Used());
+  ASSERT_EQ(r.f.LoadFile(r.link), ActivationOutcome::Loaded);
+  EXPECT_EQ(Sorted(r.f.Used()), marks);
+}

@@ -1,0 +1,158 @@
+#include "platform/FileReplacement.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "support/TestSupport.h"
+
+using namespace kex;
+using kextest::ReadFile;
+using kextest::TempDir;
+using kextest::WriteFile;
+
+namespace {
+
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+TEST(FileReplacement, KeepsModeOwnerAndLinksOfWhatItReplaces) {
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool otherOwner;  // owned by someone else (only the administrator can arrange it)
+  } cases[] = {{"private", 0600, false}, {"shared", 0664, false}, {"odd", 0751, false}, {"theirs", 0640, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.otherOwner && ::geteuid() != 0) continue;
+    TempDir dir;
+    const std::string file = dir / "r.kex";
+    WriteFile(file, "old");
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    if (c.otherOwner) ASSERT_EQ(::chown(file.c_str(), 1234, 5678), 0);
+    const struct stat before = kextest::Lstat(file);
+    std::string error;
+    ASSERT_TRUE(ReplaceFileContents(file, "new content", &error)) << error;
+    const struct stat after = kextest::Lstat(file);
+    EXPECT_EQ(ReadFile(file), "new content");
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_NE(after.st_ino, before.st_ino);  // a new file took its place whole
+    EXPECT_EQ(kextest::FolderNames(dir.path()), std::set<std::string>{"r.kex"});
+  }
+
+  // Through links, relative and absolute, chained: each link stays, the last
+  // target takes the content; a link to nothing yet makes its target.
+  TempDir dir;
+  ::mkdir((dir / "real").c_str(), 0755);
+  WriteFile(dir / "real/r.kex", "old");
+  ::chmod((dir / "real/r.kex").c_str(), 0640);
+  ASSERT_EQ(::symlink("real/r.kex", (dir / "near").c_str()), 0);
+  ASSERT_EQ(::symlink((dir / "near").c_str(), (dir / "far").c_str()), 0);
+  ASSERT_EQ(::symlink("real/later.kex", (dir / "dangling").c_str()), 0);
+  ASSERT_TRUE(ReplaceFileContents(dir / "far", "through two links"));
+  ASSERT_TRUE(ReplaceFileContents(dir / "dangling", "made"));
+  EXPECT_TRUE(S_ISLNK(kextest::Lstat(dir / "near").st_mode));
+  EXPECT_TRUE(S_ISLNK(kextest::Lstat(dir / "far").st_mode));
+  EXPECT_TRUE(S_ISLNK(kextest::Lstat(dir / "dangling").st_mode));
+  EXPECT_EQ(ReadFile(dir / "real/r.kex"), "through two links");
+  EXPECT_EQ(kextest::Lstat(dir / "real/r.kex").st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadFile(dir / "real/later.kex"), "made");
+  EXPECT_EQ(kextest::Lstat(dir / "real/later.kex").st_mode & 07777, 0666u & ~CurrentUmask());
+  EXPECT_EQ(kextest::FolderNames(dir / "real"), (std::set<std::string>{"later.kex", "r.kex"}));
+}
+
+TEST(FileReplacement, RefusesWhatTheUserMayNotReplace) {
+  TempDir dir;
+  WriteFile(dir / "locked.kex", "keep me");
+  ::chmod((dir / "locked.kex").c_str(), 0444);
+  ::mkdir((dir / "folder").c_str(), 0755);
+  ::mkfifo((dir / "pipe").c_str(), 0644);
+  ::symlink("a", (dir / "b").c_str());
+  ::symlink("b", (dir / "a").c_str());
+  struct Case {
+    std::string path, says;
+  } cases[] = {{dir / "locked.kex", "read-only"},
+               {dir / "folder", "not a file"},
+               {dir / "pipe", "not a file"},
+               {dir / "a", "symbolic links"},
+               {dir / "missing/r.kex", "missing: cannot be written (No such file"},
+               {"", "no file name"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string error;
+    EXPECT_FALSE(ReplaceFileContents(c.path, "new", &error));
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_EQ(ReplaceRefusal(c.path), error);
+  }
+  EXPECT_EQ(ReadFile(dir / "locked.kex"), "keep me");
+  EXPECT_EQ(kextest::Lstat(dir / "locked.kex").st_mode & 07777, 0444u);
+  EXPECT_EQ(kextest::FolderNames(dir.path()), (std::set<std::string>{"a", "b", "folder", "locked.kex", "pipe"}));
+}
+
+TEST(FileReplacement, AFailedOrKilledWriteLeavesTheOldFileAndNothingElse) {
+  TempDir dir;
+  const std::string file = dir / "r.kex";
+  WriteFile(file, "the old report");
+  ::chmod(file.c_str(), 0640);
+  const std::string big(1 << 20, 'x');
+
+  // A write the file system refuses half-way (the file size limit of the process).
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {100000, 100000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    FileReplacement out(file);
+    const bool wrote = out.IsOpen() && out.Write(big);
+    const bool committed = out.Commit();
+    ::_exit(!wrote && !committed && out.Error().find(file) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadFile(file), "the old report");
+  EXPECT_EQ(kextest::FolderNames(dir.path()), std::set<std::string>{"r.kex"});
+
+  // Killed in the middle of writing, again and again.
+  for (int round = 0; round < 5; ++round) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      FileReplacement out(file);
+      if (!out.IsOpen() || !out.Unnamed()) ::_exit(2);
+      out.Write(big);
+      out.Write(big);
+      const char c = 'w';
+      if (::write(ready[1], &c, 1) != 1) ::_exit(3);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1) << "the child could not write";
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(ReadFile(file), "the old report");
+    EXPECT_EQ(kextest::FolderNames(dir.path()), std::set<std::string>{"r.kex"});
+  }
+  EXPECT_EQ(kextest::Lstat(file).st_mode & 07777, 0640u);
+}
