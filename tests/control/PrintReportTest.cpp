@@ -135,7 +135,9 @@ TEST(PrintReport, TheDialogChoosesOrCancels) {
   EXPECT_EQ(f.Print(report, 1), kex::kResponseCancelled);
   EXPECT_FALSE(kextest::Exists(f.pdf));
   ASSERT_EQ(f.dialog.offers.size(), 1u);
-  EXPECT_EQ(f.dialog.offers[0].Printers, (std::vector<std::string>{"Office Printer", "Label Printer"}));
+  EXPECT_EQ(f.dialog.offers[0].Printers,
+            (std::vector<std::string>{"Office Printer", "Label Printer", "Print to file (PDF)"}));
+  EXPECT_FALSE(f.dialog.offers[0].NoPrinterInstalled);
 
   f.dialog.choice = kex::PrintSetupChoice();
   f.dialog.choice.PrinterName = "Label Printer";
@@ -159,6 +161,31 @@ TEST(PrintReport, TheDialogChoosesOrCancels) {
   ASSERT_FALSE(f.boxes.shown.empty());
   EXPECT_EQ(f.boxes.shown.back().title, f.process->Language(122));
   EXPECT_EQ(f.boxes.shown.back().text, f.process->Language(133) + " Nowhere");
+}
+
+TEST(PrintReport, WithoutAPrinterTheDialogSaysSoOrPrintsIntoAPdfFile) {
+  kextest::ControlFixture f;
+  kextest::ScriptedPrintDialog dialog;
+  f.process->Dialog = &dialog;
+  const std::string report = f.Write("r.kex", PagedReport(2));
+  f.kex->KexFileName = report;
+  int16_t prompt = 1, refresh = 0, noPrint = 0;
+  dialog.choice.PrinterName = "";
+  f.kex->PrintReport(prompt, refresh, noPrint);
+  ASSERT_EQ(dialog.offers.size(), 1u);
+  EXPECT_TRUE(dialog.offers[0].NoPrinterInstalled);
+  EXPECT_EQ(dialog.offers[0].CurrentPrinter, "Print to file (PDF)");
+  EXPECT_EQ(f.ResponseCode(), kex::kResponseFailed);
+  EXPECT_EQ(f.kex->LastError(), f.process->Language(130));
+  ASSERT_EQ(f.boxes.shown.size(), 1u);
+  EXPECT_EQ(f.boxes.shown[0].title, f.process->Language(131));
+
+  dialog.choice.PrinterName = "Print to file (PDF)";
+  dialog.choice.PdfFile = f.dir / "chosen.pdf";
+  prompt = 1;
+  f.kex->PrintReport(prompt, refresh, noPrint);
+  EXPECT_EQ(f.ResponseCode(), kex::kResponseDone) << f.kex->LastError();
+  EXPECT_EQ(PageMarkers(f.dir / "chosen.pdf"), (Pages{"P1", "P2"}));
 }
 
 TEST(PrintReport, DataFilesAndListingsArePrintedThroughTheirReports) {
