@@ -90,8 +90,13 @@ std::string ConvertedSource(ControlProcess& p, const std::string& report, std::s
   std::string table;
   std::string address = name;
   if (ClassifyAddress(address, AddressRule::Control) == kWebAddress) {
-    table = p.Dirs.WorkFolder + "/ccf.cnv";
-    ::unlink(table.c_str());
+    // A table of its own for each call, gone with the call.
+    table = CreateTimedWorkFile(p.Dirs.WorkFolder, "ccf", ".cnv", p.Time.Now());
+    if (table.empty()) {
+      error = p.Dirs.WorkFolder + ": no work file can be made there.";
+      return {};
+    }
+    p.Request.MadeFiles.push_back(table);
     const DownloadResult got = p.Net.Download(address, table);
     if (!got.ok()) {
       error = got.error.empty() ? RedactAddress(address) + ": the conversion table cannot be fetched." : got.error;

@@ -193,13 +193,15 @@ TEST(PrintReport, DataFilesAndListingsArePrintedThroughTheirReports) {
   f.Write("tpl.kex", "[HEADER]\n[DATA]\nCustomer @NAME\n");
   const std::string kdn = f.Write("orders.kdn", "TEMPLATE=tpl.kex\n@NAME=Smith\nDOIT\n");
   EXPECT_EQ(f.Print(kdn), kex::kResponseDone) << f.kex->LastError();
-  EXPECT_TRUE(kextest::Exists(f.workFolder + "/orders.kdn.KEX"));
   EXPECT_NE(f.Text().find("Customer Smith"), std::string::npos) << f.Text();
+  // The report a call converts goes with the call.
+  EXPECT_EQ(f.WorkFilesLeft(), "");
 
   ::unlink(f.pdf.c_str());
   const std::string listing = f.Write("list.txt", "alpha {braces}\nbeta\n");
   EXPECT_EQ(f.Print(listing), kex::kResponseDone) << f.kex->LastError();
   EXPECT_NE(f.Text().find("alpha {braces}"), std::string::npos) << f.Text();
+  EXPECT_EQ(f.WorkFilesLeft(), "");
 
   // A missing data file is not found.
   EXPECT_EQ(f.Print(f.dir / "none.kdn"), kex::kResponseNotFound);

@@ -140,6 +140,7 @@ TEST(Kex2Pdf, FindsATemplateNamedBesideItsDataFile) {
   const ProgramRun run = RunProgram(f, "kex2pdf", {"orders/rel.ktp, orders/rel.pdf, -V"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(kextest::PdfText(f.dir / "orders/rel.pdf").find("Order of Smith"), std::string::npos);
+  EXPECT_EQ(f.WorkFilesLeft(), "");
 }
 
 TEST(KexPrint, TakesOneArgumentAndSaysWhyNothingPrinted) {
