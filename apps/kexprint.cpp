@@ -1,5 +1,6 @@
 // The print program: prints a report from the one argument the viewer's
-// print dialog writes ("#EXPERTMODE|report|printer|pages|copies|...").
+// print dialog writes ("#EXPERTMODE|report|printer|pages|copies|..."). A
+// fourteenth field names a PDF file the pages go into instead of a printer.
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,21 @@
 
 #include "control/ControlProcess.h"
 #include "control/Kex.h"
+
+namespace {
+
+// Field `n` (from 1) of the "|"-separated argument; "" when it has fewer.
+std::string Field(const std::string& text, int n) {
+  size_t start = 0;
+  for (int i = 1; i < n; ++i) {
+    start = text.find('|', start);
+    if (start == std::string::npos) return {};
+    ++start;
+  }
+  return text.substr(start, text.find('|', start) - start);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -25,6 +41,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   control.ViewerArguments = argv[1];
+  control.PrintToPdf = Field(argv[1], 14);
   int16_t prompt = 0, refresh = 0, noPrint = 0;
   control.PrintReport(prompt, refresh, noPrint);
   double response = 0;

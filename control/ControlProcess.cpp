@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/Instances.h"
 #include "common/Numbers.h"
@@ -136,6 +138,17 @@ std::string ControlWorkFolder() {
   const std::string runtime = Env("XDG_RUNTIME_DIR");
   if (!runtime.empty()) return runtime + "/kex";
   return "/tmp/kex-" + std::to_string(::getuid());
+}
+
+std::string MakeCallFolder(ControlProcess& p, std::string& error) {
+  const std::string temp = WorkSubfolder(p.Dirs, "Temp");
+  std::string folder = temp + "/callXXXXXX";
+  if (!::mkdtemp(folder.data())) {
+    error = temp + ": no work folder can be made there: " + std::strerror(errno);
+    return {};
+  }
+  p.Request.MadeFolders.push_back(folder);
+  return folder;
 }
 
 std::string InitializeControlProcess(ControlProcess& p) {

@@ -155,6 +155,11 @@ std::string ControlProgramFolder();
 // ";"); else $XDG_RUNTIME_DIR/kex; else /tmp/kex-<uid>.
 std::string ControlWorkFolder();
 
+// A fresh folder of the work folder's Temp for one call's conversions: two
+// calls converting files of the same name never share one. It goes with the
+// call's work files. "" with `error` set when it cannot be made.
+std::string MakeCallFolder(ControlProcess& p, std::string& error);
+
 // The instance start: folders, page limit, work folders, language texts.
 // The message of a language file that cannot be read; "" when all is well.
 std::string InitializeControlProcess(ControlProcess& process);

@@ -5,7 +5,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -33,9 +35,13 @@ constexpr int kMaxDialogCopies = 999;
 PrintSetupOffer MakePrintSetupOffer(ControlProcess& p, PrintJob& job) {
   PrintSetupOffer offer;
   offer.Printers = p.Printer.Catalog().PrinterNames();
+  offer.NoPrinterInstalled = offer.Printers.empty();
+  offer.NoPrinterText = p.Language(outtext::kNoPrinter);
+  offer.Printers.push_back(kPrintToPdfEntry);
   offer.RemotePrinters = ListRemotePrinters(p.Dirs.DataFolder);
   for (int i = 1; i <= job.Sections.Count(); ++i) offer.Sections.push_back(job.Sections.Slot(i).SectionName);
   offer.CurrentPrinter = p.Printer.DeviceName();
+  if (offer.CurrentPrinter.empty()) offer.CurrentPrinter = kPrintToPdfEntry;
   offer.Zoom = p.Options.PrintZoom;
   offer.Collate = p.Options.Collate == 1;
   offer.Pages = "1-" + std::to_string(job.Interp.Pages.CurrentPage);
@@ -62,7 +68,13 @@ bool ApplyPrintSetupChoice(ControlProcess& p, PrintJob& job, const PrintSetupCho
   o.Collate = choice.Collate ? 1 : 0;
   if (choice.Fit) o.FitPage = 1;
 
-  for (const std::string& name : p.Printer.Catalog().PrinterNames()) {
+  if (!choice.PdfFile.empty()) {
+    // This call's pages go into the file, whatever the host set.
+    p.Printer.SetPdfTarget(PdfTarget{choice.PdfFile, false, p.PdfWriterOutput});
+    return true;
+  }
+  const std::vector<std::string> printers = p.Printer.Catalog().PrinterNames();
+  for (const std::string& name : printers) {
     if (name != choice.PrinterName) continue;
     p.Printer.SetCurrentPrinter(name);
     o.PrinterName = name;
@@ -70,6 +82,11 @@ bool ApplyPrintSetupChoice(ControlProcess& p, PrintJob& job, const PrintSetupCho
   }
   o.PrintConfirmed = 0;
   RemotePrinter remote;
+  if (FindRemotePrinter(p.Dirs.DataFolder, choice.PrinterName, remote) != RemoteLookup::Found && printers.empty()) {
+    p.Tell(p.Language(outtext::kNoPrinter), p.Language(outtext::kNoPrinterTitle), BoxIcon::Critical);
+    error = p.Language(outtext::kNoPrinter);
+    return false;
+  }
   if (FindRemotePrinter(p.Dirs.DataFolder, choice.PrinterName, remote) != RemoteLookup::Found) {
     p.Boxes.Show(p.Language(kTextPrinterNotFound) + " " + choice.PrinterName, p.Language(kTextPrinterNotFoundTitle),
                  BoxIcon::Critical, BoxButtons::Ok);
@@ -116,6 +133,7 @@ PrintSetupChoice QtPrintSetupDialog::Show(const PrintSetupOffer& offer) {
   for (const std::string& name : offer.RemotePrinters) printers->addItem(FromCp1252(name));
   printers->setCurrentText(FromCp1252(offer.CurrentPrinter));
   form->addRow("Printer", printers);
+  if (offer.NoPrinterInstalled) form->addRow(new QLabel(FromCp1252(offer.NoPrinterText)));
   auto* entire = new QCheckBox("Print the entire document");
   entire->setChecked(true);
   form->addRow(entire);
@@ -153,12 +171,21 @@ PrintSetupChoice QtPrintSetupDialog::Show(const PrintSetupOffer& offer) {
   form->addRow(fit);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   buttons->button(QDialogButtonBox::Ok)->setText("Print");
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   auto* layout = new QVBoxLayout(&dialog);
   layout->addLayout(form);
   layout->addWidget(buttons);
 
+  // The PDF entry asks for its file before the dialog closes; none given keeps it open.
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+    choice.PdfFile.clear();
+    if (printers->currentText() == kPrintToPdfEntry) {
+      choice.PdfFile = ToCp1252(QFileDialog::getSaveFileName(&dialog, kPrintToPdfEntry, QString(), "PDF (*.pdf)"));
+      if (choice.PdfFile.empty()) return;
+      if (!Upper(choice.PdfFile).ends_with(".PDF")) choice.PdfFile += ".pdf";
+    }
+    dialog.accept();
+  });
   if (dialog.exec() != QDialog::Accepted) return choice;
   choice.Cancelled = false;
   choice.PrinterName = ToCp1252(printers->currentText());

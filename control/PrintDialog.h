@@ -12,10 +12,12 @@ struct ControlProcess;
 struct PrintJob;
 
 struct PrintSetupOffer {
-  std::vector<std::string> Printers;        // installed, in the platform's order
+  std::vector<std::string> Printers;        // installed, in the platform's order, then the PDF file
   std::vector<std::string> RemotePrinters;  // shown names of e-printer.ini
   std::vector<std::string> Sections;        // the report's named sections
   std::string CurrentPrinter;
+  bool NoPrinterInstalled = false;  // the dialog says so, in these words
+  std::string NoPrinterText;
   std::string Zoom = "100";
   bool Collate = false;
   std::string Pages;  // "1-" and the current page
@@ -33,6 +35,7 @@ struct PrintSetupChoice {
   int32_t Copies = 1;
   bool Collate = false;
   bool Fit = false;
+  std::string PdfFile;  // "Print to file (PDF)": the file the pages go into
 };
 
 class PrintSetupDialog {

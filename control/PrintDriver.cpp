@@ -69,10 +69,13 @@ void ResetJob(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
 
 // The character table a report names, applied to a work copy; the copy is
 // what the driver reads on. "" with `error` set when it cannot be made.
+// The control's own step: its table converts the report before the includes
+// are read and is named only up to an exact "[HEADER]" (the viewer converts
+// the expanded copy).
 std::string ConvertedSource(ControlProcess& p, const std::string& report, std::string& error) {
   std::string name;
   {
-    LineReader in(report);
+    LineReader in(report, kMaxReportLineLength);
     std::string line;
     while (in.Next(line)) {
       const std::string trimmed = TrimBlanks(line);
@@ -87,8 +90,13 @@ std::string ConvertedSource(ControlProcess& p, const std::string& report, std::s
   std::string table;
   std::string address = name;
   if (ClassifyAddress(address, AddressRule::Control) == kWebAddress) {
-    table = p.Dirs.WorkFolder + "/ccf.cnv";
-    ::unlink(table.c_str());
+    // A table of its own for each call, gone with the call.
+    table = CreateTimedWorkFile(p.Dirs.WorkFolder, "ccf", ".cnv", p.Time.Now());
+    if (table.empty()) {
+      error = p.Dirs.WorkFolder + ": no work file can be made there.";
+      return {};
+    }
+    p.Request.MadeFiles.push_back(table);
     const DownloadResult got = p.Net.Download(address, table);
     if (!got.ok()) {
       error = got.error.empty() ? RedactAddress(address) + ": the conversion table cannot be fetched." : got.error;
@@ -114,10 +122,12 @@ std::string ConvertedSource(ControlProcess& p, const std::string& report, std::s
   return copy;
 }
 
-// The "$" lines before the first marker: the report's variables.
+// The "$" lines before the first marker: the report's variables. The
+// control's own reading: "$" lines only, at most 100, up to a marker of any
+// kind (the viewer's also takes "@" lines and runs EXECUTE= lines).
 void LoadVariables(PrintJob& job) {
   ReportVariables& vars = job.Interp.Variables;
-  LineReader in(job.ExpandedReport);
+  LineReader in(job.ExpandedReport, kMaxReportLineLength);
   std::string line;
   int n = 0;
   while (in.Next(line)) {
@@ -132,7 +142,9 @@ void LoadVariables(PrintJob& job) {
   }
 }
 
-// The report's own settings, into the job and the print options.
+// The report's own settings, into the job and the print options. The
+// control's own reading: the printer's settings (PLM, PTM, DUPLEXPRINTING,
+// page sizes before PAPERSIZE), none of the viewer's window settings.
 void ApplyReportSettings(ControlProcess& p, PrintJob& job) {
   const std::string& file = job.ExpandedReport;
   ReportPrintSettings& r = job.Report;
@@ -182,66 +194,28 @@ void ApplyReportSettings(ControlProcess& p, PrintJob& job) {
   l.MaxY = NumberFromText(maxY) == 0 ? length - NumberFromText(p.PrintSettings.MaxYDefault) : NumberFromText(maxY);
 }
 
-// The store: every line from the first marker on, one record each (two for
-// a line over 500 characters), "[DATA]" stored as a blank record, its marker
-// and another blank one, and "END_OF_FILE" last.
+// The store, written by the document layer's writer; the control's ends
+// with "END_OF_FILE" alone, as its print driver reads it.
 bool WriteLineStore(ControlProcess& p, PrintJob& job, std::string& storePath) {
-  LineReader in(job.ExpandedReport);
-  if (!in.IsOpen()) {
-    job.Error = job.ExpandedReport + ": cannot be read.";
-    return false;
-  }
-  storePath = CreateTimedWorkFile(p.Dirs.WorkFolder, "", "2.$$$", p.Time.Now());
-  // Pages are read from the open store; its name may go with the call.
-  if (!storePath.empty()) p.Request.MadeFiles.push_back(storePath);
-  std::FILE* out = storePath.empty() ? nullptr : std::fopen(storePath.c_str(), "wb");
-  if (!out) {
-    job.Error = p.Dirs.WorkFolder + ": the line store cannot be written.";
-    return false;
-  }
-  int32_t n = 0, header = 0, footer = 0;
-  bool storing = false, written = true;
-  char record[kRecordLength];
-  auto put = [&](std::string_view text, int32_t h, int32_t f, bool continues) {
-    FormatWorkRecord(record, text, h, f, continues);
-    written = written && std::fwrite(record, 1, kRecordLength, out) == kRecordLength;
-    ++n;
-  };
-  std::string line;
-  while (in.Next(line)) {
-    if (line.size() > kMaxReportLineLength) {
-      std::fclose(out);
+  const LocalDateTime now = p.Time.Now();
+  const StoreWriteResult w = LineStore::WriteLineStore(job.ExpandedReport, p.Dirs.WorkFolder, now.hour, now.minute,
+                                                       now.second, nullptr, StoreEnd::EndOnly);
+  storePath = w.path;
+  switch (w.status) {
+    case StoreWriteStatus::Ok:
+      // Pages are read from the open store; its name may go with the call.
+      p.Request.MadeFiles.push_back(storePath);
+      return true;
+    case StoreWriteStatus::LineTooLong:
       p.Tell(p.Language(kTextLineTooLong), p.Language(kTextLineTooLongTitle), BoxIcon::Critical);
       job.Error = p.Language(kTextLineTooLong);
       return false;
-    }
-    const std::string t = Upper(TrimBlanks(line));
-    if (t == "[DATA]") {
-      put("", header, footer, false);
-      put("[DATA]", header, footer, false);
-      put("", header, footer, false);
-      storing = true;
-    } else if (t == "[HEADER]") {
-      header = n + 1;
-      put("[HEADER]", header, footer, false);
-      storing = true;
-    } else if (t == "[FOOTER]") {
-      footer = n + 1;
-      put("[FOOTER]", header, footer, false);
-      storing = true;
-    } else if (storing) {
-      const bool longLine = line.size() > kRecordTextLength;
-      put(std::string_view(line).substr(0, kRecordTextLength), header, footer, longLine);
-      if (longLine) put(std::string_view(line).substr(kRecordTextLength), header, footer, false);
-    }
+    case StoreWriteStatus::CannotReadReport:
+    case StoreWriteStatus::CannotWriteStore:
+      break;
   }
-  put("END_OF_FILE", 0, 0, false);
-  written = std::fclose(out) == 0 && written && !in.Failed();
-  if (!written) {
-    job.Error = storePath + ": the line store cannot be written.";
-    return false;
-  }
-  return true;
+  job.Error = w.error.empty() ? p.Dirs.WorkFolder + ": the line store cannot be written." : w.error;
+  return false;
 }
 
 // The first "[DATA]" record, 0 when the report has none.

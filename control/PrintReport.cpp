@@ -151,7 +151,9 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
     }
     ControlConversions conversions(p);
     ConversionContext& ctx = conversions.Context();
-    const std::string target = ConvertedReportPath(p.Dirs.WorkFolder, name);
+    const std::string callFolder = MakeCallFolder(p, error);
+    if (callFolder.empty()) return Fail(error);
+    const std::string target = ConvertedReportPath(callFolder, name);
     const MergeRequest request{r.ReportAddress, Refreshreport != 0};
     std::string templateUsed;
     std::string report = name;

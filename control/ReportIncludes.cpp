@@ -48,9 +48,11 @@ std::string IncludeErrorLine(char open, char close, const std::string& message) 
 
 bool ExpandIncludes(const std::string& source, const std::string& target, const IncludeRules& rules,
                     std::string& error) {
+  // Lines are copied whole up to the text line bound: a report line too long
+  // for a report is refused where the report is read, not cut here.
   LineReader in(source);
   if (!in.IsOpen()) {
-    error = source + ": cannot be read.";
+    error = in.Error();
     return false;
   }
   AtomicLineWriter out(target);
@@ -70,6 +72,7 @@ bool ExpandIncludes(const std::string& source, const std::string& target, const 
     std::string name = NthField(trimmed, 2, "=");
     if (!name.empty()) name.pop_back();  // the close delimiter
     const std::string path = IncludedFile(TrimBlanks(name), rules);
+    // Only a regular file of bounded size is read (never a device or FIFO).
     LineReader inc(path);
     if (path.empty() || !inc.IsOpen()) {
       out.Line(rules.ErrorLine);
@@ -79,7 +82,7 @@ bool ExpandIncludes(const std::string& source, const std::string& target, const 
     if (inc.Failed()) out.Line(rules.ErrorLine);
   }
   if (in.Failed()) {
-    error = source + ": read error.";
+    error = in.Error();
     return false;
   }
   return out.Commit(error);

@@ -1,6 +1,9 @@
 #pragma once
 // Include lines: a line that begins with the open delimiter and "COPY=" is
-// replaced by the lines of the file it names.
+// replaced by the lines of the file it names. The control's own expansion:
+// an include counts only in the first column (or after blanks, when packing),
+// an empty file adds nothing and the error line is the caller's; the viewer's
+// loader trims every line and marks an empty include.
 #include <string>
 
 namespace kex {

@@ -87,7 +87,9 @@ void Kex::PackNow(Variant& NameOfPackedFile) {
   // Data files and listings become a report in the work folder first.
   ControlConversions conversions(p);
   ConversionContext& ctx = conversions.Context();
-  const std::string converted = ConvertedReportPath(p.Dirs.WorkFolder, input);
+  const std::string callFolder = MakeCallFolder(p, error);
+  if (callFolder.empty()) return Fail(error);
+  const std::string converted = ConvertedReportPath(callFolder, input);
   std::string report = local;
   bool ok = true;
   std::string templateUsed;
@@ -125,9 +127,7 @@ void Kex::PackNow(Variant& NameOfPackedFile) {
   rules.ErrorLine = IncludeErrorLine(rules.OpenDelimiter, rules.CloseDelimiter, p.Language(kTextIncludeFailed));
   rules.ReportFolder = FolderPart(local);
   // The caller's own report is never rewritten: its expansion is a work copy.
-  const std::string expanded =
-      (report == local ? ConvertedReportPath(p.Dirs.WorkFolder, input) : report) + ".2";
-  p.Request.MadeFiles.push_back(expanded);
+  const std::string expanded = (report == local ? converted : report) + ".2";
   if (!ExpandIncludes(report, expanded, rules, error)) return Fail(error);
   std::string packed = expanded;
   if (report != local && ::rename(expanded.c_str(), report.c_str()) == 0) packed = report;

@@ -106,7 +106,7 @@ void FormatWorkRecord(char* out, std::string_view text, int32_t headerStart, int
 
 StoreWriteResult LineStore::WriteLineStore(const std::string& reportFile,
                                            const std::string& workFolder, int hour, int minute,
-                                           int second, ProgressSink* progress) {
+                                           int second, ProgressSink* progress, StoreEnd end) {
   StoreWriteResult result;
   LineReader reader(reportFile, kMaxReportLineLength);
   if (!reader.IsOpen()) {
@@ -175,9 +175,13 @@ StoreWriteResult LineStore::WriteLineStore(const std::string& reportFile,
         break;
     }
   }
-  out.Put("", headerInForce, footerInForce, false);
-  out.Put("", headerInForce, footerInForce, false);
-  out.Put("END_OF_FILE", headerInForce, footerInForce, false);
+  if (end == StoreEnd::BlanksThenEnd) {
+    out.Put("", headerInForce, footerInForce, false);
+    out.Put("", headerInForce, footerInForce, false);
+    out.Put("END_OF_FILE", headerInForce, footerInForce, false);
+  } else {
+    out.Put("END_OF_FILE", 0, 0, false);
+  }
   bool ok = out.Flush() && !reader.Failed();
   ::close(fd);
   if (progress) progress->Finish();

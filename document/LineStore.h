@@ -41,6 +41,11 @@ struct StoreWriteResult {
   std::string error;
 };
 
+// How a store ends. The viewer's loader writes two blank records before
+// "END_OF_FILE", which keep the header and footer in force; the control's
+// print driver writes "END_OF_FILE" alone, naming neither block.
+enum class StoreEnd { BlanksThenEnd, EndOnly };
+
 class LineStore {
  public:
   LineStore() = default;
@@ -54,7 +59,8 @@ class LineStore {
   // write: the caller refuses the report, nothing else is touched.
   static StoreWriteResult WriteLineStore(const std::string& reportFile, const std::string& workFolder,
                                          int hour, int minute, int second,
-                                         ProgressSink* progress = nullptr);
+                                         ProgressSink* progress = nullptr,
+                                         StoreEnd end = StoreEnd::BlanksThenEnd);
 
   bool Open(const std::string& path);
   void Close();

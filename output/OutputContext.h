@@ -21,6 +21,8 @@ namespace kex {
 namespace outtext {
 constexpr int kTitle = 0;
 constexpr int kNoAccess = 47;
+constexpr int kNoPrinter = 130;
+constexpr int kNoPrinterTitle = 131;
 constexpr int kPrinterNotFound = 133;
 constexpr int kBoxTitle = 140;
 constexpr int kPrintForbidden = 150;
@@ -44,6 +46,10 @@ constexpr int kPdfFailed = 493;
 constexpr int kQueueSendFailed = 494;
 constexpr int kReportUnreadable = 495;
 }  // namespace outtext
+
+// The entry of a printer list that prints into a PDF file (Qt's own PDF
+// output), listed beside the printers CUPS offers.
+constexpr const char* kPrintToPdfEntry = "Print to file (PDF)";
 
 // The text CurrentReportFile holds while no report is loaded.
 constexpr const char* kNoReportLoaded = ".kex";

@@ -232,7 +232,7 @@ void PageTurns::FindTextSequence() {
   bool requested = false;
   {
     ModalDialogGuard guard(ctx_.flags);
-    find_form dialog(ctx_.language, ctx_.search, ctx_.flags, &services_.window);
+    find_form dialog(ctx_.language, ctx_.search, ctx_.flags, services_.boxes, &services_.window);
     dialog.Form_Load();
     dialog.exec();
     requested = ctx_.flags.SearchRequested == 1;

@@ -8,16 +8,18 @@
 
 #include "common/LanguageTable.h"
 #include "output/dialogs/DialogSupport.h"
+#include "platform/MessageBoxes.h"
 #include "platform/qt/Encoding.h"
 #include "viewer/ViewerContext.h"
 
 namespace kex {
 find_form::find_form(const LanguageTable& language, SearchDialogState& search, ViewerFlags& flags,
-                     QWidget* parent)
+                     MessageBoxes& boxes, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       language_(language),
       search_(search),
-      flags_(flags) {
+      flags_(flags),
+      boxes_(boxes) {
   setObjectName("find_form");
   setModal(true);
   setFixedSize(Px(4665), Px(1710));
@@ -44,6 +46,10 @@ find_form::find_form(const LanguageTable& language, SearchDialogState& search, V
   Command2->setObjectName("Command2");
   Command2->setGeometry(Px(3120), Px(1200), Px(1335), Px(375));
   Command2->setAutoDefault(false);
+  Label2 = new QLabel(this);
+  Label2->setObjectName("Label2");
+  Label2->setGeometry(Px(0), Px(1500), Px(255), Px(255));
+  Label2->installEventFilter(this);
   // The boxes remember their state at once, whether the dialog is confirmed or not.
   connect(Check1, &QCheckBox::toggled, this, [this](bool on) { search_.MatchCaseBox = on ? 1 : 0; });
   connect(Check2, &QCheckBox::toggled, this, [this](bool on) { search_.FromStartBox = on ? 1 : 0; });
@@ -87,6 +93,11 @@ bool find_form::Text1_KeyPress(int keyAscii) {
 
 void find_form::Command1_Click() { Text1_KeyPress(13); }
 
+void find_form::Label2_DblClick() {
+  if (!Check1->isChecked() || !Check2->isChecked() || ToCp1252(Text1->text()) != kFindHiddenAccessWord) return;
+  boxes_.Show(kFindHiddenMessage, kFindHiddenTitle, BoxIcon::Information, BoxButtons::Ok);
+}
+
 void find_form::Command2_Click() {
   flags_.SearchRequested = 0;
   flags_.ActivateGuard = 1;
@@ -94,6 +105,10 @@ void find_form::Command2_Click() {
 }
 
 bool find_form::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Label2 && event->type() == QEvent::MouseButtonDblClick) {
+    Label2_DblClick();
+    return true;
+  }
   if (watched == Text1 && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) return Text1_KeyPress(13);

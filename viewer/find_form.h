@@ -12,6 +12,7 @@ class QPushButton;
 
 namespace kex {
 
+class MessageBoxes;
 struct LanguageTable;
 struct SearchDialogState;
 struct ViewerFlags;
@@ -23,11 +24,15 @@ constexpr int kFindMatchCase = 7;
 constexpr int kFindFromStart = 8;
 constexpr int kFindOk = 9;
 constexpr int kFindCancel = 10;
+// What the hidden corner answers the access word with.
+constexpr const char* kFindHiddenAccessWord = "KEXINSIDE";
+constexpr const char* kFindHiddenTitle = "KEX REPORTS";
+constexpr const char* kFindHiddenMessage = "Kex report viewer: made with care for the people who read reports.";
 
 class find_form : public QDialog {
   Q_OBJECT
  public:
-  find_form(const LanguageTable& language, SearchDialogState& search, ViewerFlags& flags,
+  find_form(const LanguageTable& language, SearchDialogState& search, ViewerFlags& flags, MessageBoxes& boxes,
             QWidget* parent = nullptr);
 
   // The last search text, selected, the captions and the boxes as last left.
@@ -36,6 +41,8 @@ class find_form : public QDialog {
   bool Text1_KeyPress(int keyAscii);
   void Command1_Click();  // as Enter
   void Command2_Click();  // cancel
+  // The hidden corner: the message, for both boxes ticked and the access word.
+  void Label2_DblClick();
 
   QLabel* Label1;
   QLineEdit* Text1;
@@ -43,15 +50,18 @@ class find_form : public QDialog {
   QCheckBox* Check2;  // from the first page
   QPushButton* Command1;
   QPushButton* Command2;
+  QLabel* Label2;  // draws nothing; answers a double click
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Escape closes as Cancel wherever the focus is.
   void reject() override { Command2_Click(); }
 
  private:
   const LanguageTable& language_;
   SearchDialogState& search_;
   ViewerFlags& flags_;
+  MessageBoxes& boxes_;
 };
 
 }  // namespace kex

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -18,7 +19,9 @@
 #include <QScreen>
 #include <cmath>
 
+#include "common/Fields.h"
 #include "common/Numbers.h"
+#include "common/Paths.h"
 #include "common/TextFile.h"
 #include "output/PrintQueueSender.h"
 #include "output/RemotePrint.h"
@@ -88,6 +91,9 @@ printersetup::printersetup(PrintDialogInputs& inputs, PrintOptions& options, QWi
   Combo1->setInsertPolicy(QComboBox::NoInsert);
   Config = Place(new QPushButton("Properties...", Frame1), "Config", 5160, 240, 1215, 315);
   calibrate = Place(new QPushButton("Calibrate...", this), "calibrate", 5220, 660, 1215, 315);
+  Label4 = Place(new QLabel(Frame1), "Label4", 120, 660, 4860, 315);
+  Label4->setWordWrap(true);
+  Label4->hide();
 
   Frame3 = Place(new QGroupBox(this), "Frame3", 60, 1140, 3855, 3375);
   Check1 = Place(new QCheckBox("Print entire document", Frame3), "Check1", 120, 240, 2595, 255);
@@ -194,9 +200,17 @@ void printersetup::Form_Activate() {
   std::string current = in_.CurrentPrinter;
   if (current.empty()) current = options_.PrinterName;
   if (current.empty()) current = printers_->DefaultPrinterName();
-  for (const std::string& name : printers_->PrinterNames())
+  const std::vector<std::string> installed = printers_->PrinterNames();
+  for (const std::string& name : installed)
     if (Upper(name).find(kPdfPrinterMark) == std::string::npos) Combo1->addItem(FromCp1252(name));
+  // Qt's own PDF output stands beside the printers CUPS offers.
+  Combo1->addItem(kPrintToPdfEntry);
   for (const std::string& name : ListRemotePrinters(in_.Output.Dirs.DataFolder)) Combo1->addItem(FromCp1252(name));
+  if (installed.empty()) {
+    Label4->setText(LanguageText(in_.Output.Language(), printtext::kNoPrinter));
+    Label4->show();
+    if (current.empty()) current = kPrintToPdfEntry;
+  }
   Combo1->setEditText(FromCp1252(current));
   ui.SetBusy(false);
 }
@@ -321,17 +335,35 @@ void printersetup::imprimir_Click() {
   options_.Copies = static_cast<int32_t>(copies);
 
   const std::string printer = ToCp1252(Combo1->currentText());
+  const std::vector<std::string> printers = printers_->PrinterNames();
   bool installed = false;
-  for (const std::string& name : printers_->PrinterNames())
+  for (const std::string& name : printers)
     if (name == printer) installed = true;
-  if (installed) {
+  if (printer == kPrintToPdfEntry) {
+    const std::string file = AskPdfFile();
+    if (file.empty()) {
+      options_.PrintConfirmed = 0;
+      return;  // no file given: the dialog stays
+    }
+    options_.PrintToFile = file;
+    options_.PrinterName.clear();
+  } else if (installed) {
     in_.CurrentPrinter = printer;
     options_.PrinterName = printer;
   } else {
     options_.PrintConfirmed = 0;
-    if (!QueueForRemotePrinter(printer))
+    if (!QueueForRemotePrinter(printer)) {
+      if (printers.empty()) {
+        // Nothing to find a name among: say so, and offer the PDF file.
+        in_.Output.Boxes().Show(in_.Output.Text(printtext::kNoPrinter), in_.Output.Text(printtext::kNoPrinterTitle),
+                                BoxIcon::Critical, BoxButtons::Ok);
+        Combo1->setEditText(kPrintToPdfEntry);
+        Combo1->setFocus();
+        return;
+      }
       in_.Output.Boxes().Show(in_.Output.Text(printtext::kPrinterNotFound) + " " + printer,
                               in_.Output.Text(printtext::kTitle), BoxIcon::Critical, BoxButtons::Ok);
+    }
   }
   in_.Output.Ui.SetBusy(false);
   done(QDialog::Accepted);
@@ -355,6 +387,24 @@ bool printersetup::QueueForRemotePrinter(const std::string& name) {
   }
   if (QueueRemotePrintJob(ctx, printer, choice) == OutputStatus::Done) SendPrintQueueNow(ctx);
   return true;
+}
+
+std::string printersetup::AskPdfFile() {
+  // Named after the report, in the folder of the report when it is local.
+  std::string suggested = in_.Output.Loader.ReportAddress;
+  if (ClassifyAddress(suggested) != kLocalAddress) suggested = LastField(suggested, "/");
+  const size_t dot = suggested.rfind('.');
+  if (dot != std::string::npos && suggested.find('/', dot) == std::string::npos) suggested.resize(dot);
+  if (suggested.empty() || suggested.back() == '/') suggested += "report";
+  suggested += ".pdf";
+  std::string file;
+  if (in_.AskPdfFile) {
+    file = in_.AskPdfFile(suggested);
+  } else {
+    file = ToCp1252(QFileDialog::getSaveFileName(this, kPrintToPdfEntry, FromCp1252(suggested), "PDF (*.pdf)"));
+  }
+  if (!file.empty() && !Upper(file).ends_with(".PDF")) file += ".pdf";
+  return file;
 }
 
 void printersetup::salir_Click() { done(QDialog::Rejected); }

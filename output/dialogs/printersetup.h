@@ -13,6 +13,7 @@
 #include <array>
 #include <memory>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "output/OutputContext.h"
@@ -41,6 +42,8 @@ constexpr int kCopies = 125;
 constexpr int kWholeDocument = 126;
 constexpr int kPages = 127;
 constexpr int kPrint = 129;
+constexpr int kNoPrinter = outtext::kNoPrinter;
+constexpr int kNoPrinterTitle = outtext::kNoPrinterTitle;
 constexpr int kBadValue = 132;
 constexpr int kPrinterNotFound = outtext::kPrinterNotFound;
 constexpr int kCollate = 267;
@@ -76,6 +79,9 @@ struct PrintDialogInputs {
   std::string& CurrentPrinter;
   // The installed printers; null: the system's.
   const PrinterCatalog* Printers = nullptr;
+  // Asks where the PDF of "Print to file (PDF)" goes; "" when the user
+  // gives no file. Null: the desktop's save dialog.
+  std::function<std::string(const std::string& suggested)> AskPdfFile;
 };
 
 // One page of the collation picture: a small sheet with its page number.
@@ -114,6 +120,7 @@ class printersetup : public QDialog {
   QComboBox* Combo1;
   QPushButton* Config;
   QPushButton* calibrate;
+  QLabel* Label4;  // says that no printer is installed, when none is
   QGroupBox* Frame3;
   QCheckBox* Check1;
   QRadioButton* Option1;
@@ -150,6 +157,8 @@ class printersetup : public QDialog {
   void ShowFieldError(QLineEdit* field, int entry, const std::string& detail = {});
   // A remote printer named `name`: queues the job; false when there is none.
   bool QueueForRemotePrinter(const std::string& name);
+  // The PDF file to print into, asked for; "" when none was given.
+  std::string AskPdfFile();
 
   PrintDialogInputs& in_;
   PrintOptions& options_;

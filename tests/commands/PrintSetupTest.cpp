@@ -24,6 +24,10 @@ TEST(ExpertModeArguments, FieldsInOrder) {
   o.EvenPages = 0;
   EXPECT_EQ(kex::ExpertModeArguments("/r/sales.kexwm2", o, "/w/Cache/"),
             "#EXPERTMODE|/r/sales.kexwm2|Printer A|1-3|2|1|0|1|North|75|/w/Cache/|0|1");
+  // Into a PDF file: its name is a fourteenth field.
+  o.PrintToFile = "/r/sales.pdf";
+  EXPECT_EQ(kex::ExpertModeArguments("/r/sales.kex", o, "/r/"),
+            "#EXPERTMODE|/r/sales.kex|Printer A|1-3|2|1|0|1|North|75|/r/|0|1|/r/sales.pdf");
   std::string bad;
   o.PrinterName = "Office|2";
   EXPECT_FALSE(kex::ExpertModeArguments("/r/sales.kex", o, "/r/", &bad));
@@ -74,6 +78,21 @@ TEST(PrintSetup, ChangedMarksPrintFromTheAnnotatedCopy) {
   EXPECT_EQ(kextest::AwaitLog(f.log), "argc=1\n[#EXPERTMODE|/r/sales.kexwm2||1-12|1|0|1|1||100|" +
                                           f.folders.WorkFolder + "/Cache/|1|0]\n");
   EXPECT_TRUE(f.target.Changed);  // a copy for printing saves nothing
+}
+
+TEST(PrintSetup, APdfFileChosenServesThatPrintOnly) {
+  PrintFixture f;
+  f.interp.Print.PrintToFile = "/old/left.pdf";
+  std::string seen = "unset";
+  f.target.PrintDialog = [&](kex::PrintOptions& o) {
+    seen = o.PrintToFile;
+    o.PrintToFile = "/r/out.pdf";
+    o.PrintConfirmed = 1;
+  };
+  f.Run("KEXCMDPRINTSETUP");
+  EXPECT_EQ(seen, "");
+  EXPECT_EQ(kextest::AwaitLog(f.log), "argc=1\n[#EXPERTMODE|/r/sales.kex||1-12|1|0|1|1||100|/r/|1|0|/r/out.pdf]\n");
+  EXPECT_EQ(f.interp.Print.PrintToFile, "");
 }
 
 TEST(PrintSetup, SectionIsClearedBeforeEveryDialog) {

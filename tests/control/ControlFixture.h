@@ -131,6 +131,13 @@ struct ControlFixture {
     return path;
   }
 
+  // What the calls left in the work folder besides its own folders; the
+  // cache keeps what was fetched, on purpose.
+  std::string WorkFilesLeft() const {
+    return RunCommand("find '" + workFolder + "' -mindepth 1 -not -name Temp -not -name E-Queue -not -name E-Queue-in "
+                      "-not -path '" + workFolder + "/Cache*'");
+  }
+
   int ResponseCode() const {
     double n = -1;
     kex->Response.ToNumber(n);

@@ -120,7 +120,7 @@ TEST(SaveAsPack, ConvertsListingsAndKeepsANameEndingInKex) {
   EXPECT_EQ(f.ResponseCode(), kex::kResponseDone) << f.kex->LastError();
   EXPECT_TRUE(kextest::Exists(f.dir / "out.KEX"));
   EXPECT_FALSE(kextest::Exists(f.dir / "out.KEX.Kex"));
-  EXPECT_TRUE(kextest::Exists(f.workFolder + "/list.txt.KEX"));
+  EXPECT_EQ(f.WorkFilesLeft(), "");
   EXPECT_EQ(ReadFile(listing), "one\r\ntwo\r\n");
   std::string container;
   const auto entries = PackEntries(f, f.dir / "out.KEX", container);

@@ -135,7 +135,9 @@ TEST(PrintReport, TheDialogChoosesOrCancels) {
   EXPECT_EQ(f.Print(report, 1), kex::kResponseCancelled);
   EXPECT_FALSE(kextest::Exists(f.pdf));
   ASSERT_EQ(f.dialog.offers.size(), 1u);
-  EXPECT_EQ(f.dialog.offers[0].Printers, (std::vector<std::string>{"Office Printer", "Label Printer"}));
+  EXPECT_EQ(f.dialog.offers[0].Printers,
+            (std::vector<std::string>{"Office Printer", "Label Printer", "Print to file (PDF)"}));
+  EXPECT_FALSE(f.dialog.offers[0].NoPrinterInstalled);
 
   f.dialog.choice = kex::PrintSetupChoice();
   f.dialog.choice.PrinterName = "Label Printer";
@@ -161,18 +163,45 @@ TEST(PrintReport, TheDialogChoosesOrCancels) {
   EXPECT_EQ(f.boxes.shown.back().text, f.process->Language(133) + " Nowhere");
 }
 
+TEST(PrintReport, WithoutAPrinterTheDialogSaysSoOrPrintsIntoAPdfFile) {
+  kextest::ControlFixture f;
+  kextest::ScriptedPrintDialog dialog;
+  f.process->Dialog = &dialog;
+  const std::string report = f.Write("r.kex", PagedReport(2));
+  f.kex->KexFileName = report;
+  int16_t prompt = 1, refresh = 0, noPrint = 0;
+  dialog.choice.PrinterName = "";
+  f.kex->PrintReport(prompt, refresh, noPrint);
+  ASSERT_EQ(dialog.offers.size(), 1u);
+  EXPECT_TRUE(dialog.offers[0].NoPrinterInstalled);
+  EXPECT_EQ(dialog.offers[0].CurrentPrinter, "Print to file (PDF)");
+  EXPECT_EQ(f.ResponseCode(), kex::kResponseFailed);
+  EXPECT_EQ(f.kex->LastError(), f.process->Language(130));
+  ASSERT_EQ(f.boxes.shown.size(), 1u);
+  EXPECT_EQ(f.boxes.shown[0].title, f.process->Language(131));
+
+  dialog.choice.PrinterName = "Print to file (PDF)";
+  dialog.choice.PdfFile = f.dir / "chosen.pdf";
+  prompt = 1;
+  f.kex->PrintReport(prompt, refresh, noPrint);
+  EXPECT_EQ(f.ResponseCode(), kex::kResponseDone) << f.kex->LastError();
+  EXPECT_EQ(PageMarkers(f.dir / "chosen.pdf"), (Pages{"P1", "P2"}));
+}
+
 TEST(PrintReport, DataFilesAndListingsArePrintedThroughTheirReports) {
   PrintFixture f;
   f.Write("tpl.kex", "[HEADER]\n[DATA]\nCustomer @NAME\n");
   const std::string kdn = f.Write("orders.kdn", "TEMPLATE=tpl.kex\n@NAME=Smith\nDOIT\n");
   EXPECT_EQ(f.Print(kdn), kex::kResponseDone) << f.kex->LastError();
-  EXPECT_TRUE(kextest::Exists(f.workFolder + "/orders.kdn.KEX"));
   EXPECT_NE(f.Text().find("Customer Smith"), std::string::npos) << f.Text();
+  // The report a call converts goes with the call.
+  EXPECT_EQ(f.WorkFilesLeft(), "");
 
   ::unlink(f.pdf.c_str());
   const std::string listing = f.Write("list.txt", "alpha {braces}\nbeta\n");
   EXPECT_EQ(f.Print(listing), kex::kResponseDone) << f.kex->LastError();
   EXPECT_NE(f.Text().find("alpha {braces}"), std::string::npos) << f.Text();
+  EXPECT_EQ(f.WorkFilesLeft(), "");
 
   // A missing data file is not found.
   EXPECT_EQ(f.Print(f.dir / "none.kdn"), kex::kResponseNotFound);

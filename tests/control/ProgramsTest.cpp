@@ -140,6 +140,7 @@ TEST(Kex2Pdf, FindsATemplateNamedBesideItsDataFile) {
   const ProgramRun run = RunProgram(f, "kex2pdf", {"orders/rel.ktp, orders/rel.pdf, -V"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(kextest::PdfText(f.dir / "orders/rel.pdf").find("Order of Smith"), std::string::npos);
+  EXPECT_EQ(f.WorkFilesLeft(), "");
 }
 
 TEST(KexPrint, TakesOneArgumentAndSaysWhyNothingPrinted) {
@@ -151,6 +152,11 @@ TEST(KexPrint, TakesOneArgumentAndSaysWhyNothingPrinted) {
   // No printer is installed where the tests run.
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("No printer"), std::string::npos) << run.err;
+  // A fourteenth field names the PDF file to print into instead.
+  const ProgramRun pdf =
+      RunProgram(f, "kexprint", {"#EXPERTMODE|" + report + "|||1|0|1|1||100||1|0|" + f.dir / "out.pdf"});
+  EXPECT_EQ(pdf.status, 0) << pdf.err;
+  EXPECT_NE(kextest::PdfText(f.dir / "out.pdf").find("Text"), std::string::npos);
 }
 
 }  // namespace

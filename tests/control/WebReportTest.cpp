@@ -15,11 +15,14 @@ TEST(WebReport, IsFetchedAndMayIncludeOnlyFromItsSite) {
   PrintFixture f;
   kextest::TempDir served;
   const std::string secret = f.Write("secret.txt", "Secret{\\N}\n");
-  kextest::WriteFile(served / "r.kex", "[HEADER]\r\n[DATA]\r\nWeb text{\\N}\r\n{COPY=part.txt}\r\n{COPY=" +
-                                           secret + "}\r\n");
-  kextest::WriteFile(served / "part.txt", "From the site{\\N}\r\n");
   kextest::LoopbackServer http("http", served.path());
   ASSERT_GT(http.port(), 0);
+  // Its character table comes from the site too (n to N).
+  kextest::WriteFile(served / "shout.cnv", "110=78\r\n");
+  kextest::WriteFile(served / "r.kex", "CONVERSION=" + http.url("/shout.cnv") +
+                                           "\r\n[HEADER]\r\n[DATA]\r\nWeb text{\\N}\r\n{COPY=part.txt}\r\n{COPY=" +
+                                           secret + "}\r\nbanana{\\N}\r\n");
+  kextest::WriteFile(served / "part.txt", "From the site{\\N}\r\n");
   const std::string address = http.url("/r.kex");
   EXPECT_EQ(f.Print(address), kex::kResponseDone) << f.kex->LastError();
   EXPECT_EQ(f.kex->KexFileName, kex::Variant(address));
@@ -27,6 +30,8 @@ TEST(WebReport, IsFetchedAndMayIncludeOnlyFromItsSite) {
   EXPECT_NE(text.find("Web text"), std::string::npos) << text;
   EXPECT_NE(text.find("From the site"), std::string::npos) << text;
   EXPECT_EQ(text.find("Secret"), std::string::npos) << text;
+  EXPECT_NE(text.find("baNaNa"), std::string::npos) << text;
+  EXPECT_EQ(f.WorkFilesLeft(), "");
 
   // The report itself is fetched anew: a changed report prints changed.
   kextest::WriteFile(served / "r.kex", "[HEADER]\r\n[DATA]\r\nChanged{\\N}\r\n");

@@ -94,8 +94,10 @@ TEST(PrintDialog, OpeningFillsTheDialog) {
   printersetup& d = f.Open();
 
   EXPECT_EQ(ToCp1252(d.windowTitle()), "<122>");
-  // Installed printers without the PDF converter, then the remote ones.
-  EXPECT_EQ(f.Items(d.Combo1), (std::vector<std::string>{"Office Laser", "Label printer", "Branch office", "No address"}));
+  // Installed printers without the PDF converter, the PDF file, then the remote ones.
+  EXPECT_EQ(f.Items(d.Combo1), (std::vector<std::string>{"Office Laser", "Label printer", "Print to file (PDF)",
+                                                          "Branch office", "No address"}));
+  EXPECT_FALSE(d.Label4->isVisible());
   EXPECT_EQ(ToCp1252(d.Combo1->currentText()), "Label printer");  // the system's default
   EXPECT_EQ(f.Items(d.Combosection), (std::vector<std::string>{"One", "Two", "Three"}));
   EXPECT_EQ(d.Combosection->currentText(), "");
@@ -264,6 +266,40 @@ TEST(PrintDialog, InstalledPrinterIsChosenByItsExactName) {
     EXPECT_EQ(g.boxes.shown.back().icon, BoxIcon::Critical);
     EXPECT_TRUE(g.QueueFiles().empty()) << name;
   }
+}
+
+TEST(PrintDialog, WithoutAPrinterItSaysSoAndPrintsToAPdfFile) {
+  PrintFixture f;
+  FixedPrinterCatalog none{{}, ""};
+  f.inputs.Printers = &none;
+  std::vector<std::string> asked;
+  std::string answer;
+  f.inputs.AskPdfFile = [&](const std::string& suggested) {
+    asked.push_back(suggested);
+    return answer;
+  };
+  printersetup& d = f.Open();
+  EXPECT_EQ(f.Items(d.Combo1), (std::vector<std::string>{"Print to file (PDF)", "Branch office", "No address"}));
+  EXPECT_EQ(ToCp1252(d.Combo1->currentText()), "Print to file (PDF)");
+  EXPECT_TRUE(d.Label4->isVisible());
+  EXPECT_EQ(ToCp1252(d.Label4->text()), "<130>");
+
+  // A name typed that is no printer: said, and the dialog stays for the PDF file.
+  d.Combo1->setEditText("");
+  EXPECT_FALSE(f.Print());
+  EXPECT_EQ(f.LastBox(), "<130>");
+  EXPECT_EQ(f.boxes.shown.back().title, "<131>");
+  EXPECT_EQ(ToCp1252(d.Combo1->currentText()), "Print to file (PDF)");
+
+  // The PDF file: no file given keeps the dialog; a file given is the print.
+  EXPECT_FALSE(f.Print());
+  answer = f.dir / "out";
+  ASSERT_TRUE(f.Print());
+  EXPECT_EQ(asked, (std::vector<std::string>{f.dir / "sales.pdf", f.dir / "sales.pdf"}));
+  EXPECT_EQ(f.options.PrintConfirmed, 1);
+  EXPECT_EQ(f.options.PrintToFile, f.dir / "out.pdf");
+  EXPECT_EQ(f.options.PrinterName, "");
+  EXPECT_EQ(f.boxes.shown.size(), 1u);
 }
 
 TEST(PrintDialog, RemotePrinterQueuesTheChosenPages) {

@@ -41,7 +41,7 @@ std::optional<std::string> ExpertModeArguments(const std::string& reportFile,
                                                const PrintOptions& o,
                                                const std::string& baseFolder,
                                                std::string* badField) {
-  const std::vector<std::string> fields{
+  std::vector<std::string> fields{
       kExpertModeMarker,
       reportFile,
       o.PrinterName,
@@ -56,6 +56,7 @@ std::optional<std::string> ExpertModeArguments(const std::string& reportFile,
       Flag(o.PrintMarks),
       Flag(o.FitPage),
   };
+  if (!o.PrintToFile.empty()) fields.push_back(o.PrintToFile);
   std::string joined;
   for (size_t i = 0; i < fields.size(); ++i) {
     if (fields[i].find(kExpertModeSeparator) != std::string::npos) {

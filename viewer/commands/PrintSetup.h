@@ -17,6 +17,8 @@ struct LanguageTable;
 constexpr const char* kPrintProgramName = "kexprint";
 constexpr const char* kExpertModeMarker = "#EXPERTMODE";
 constexpr char kExpertModeSeparator = '|';
+// The field of the print argument that names a PDF file to print into.
+constexpr int kExpertModePdfField = 14;
 // The annotated copy the print program reads is the report file with the
 // annotation writer's kAnnotatedCopySuffix appended.
 
@@ -34,6 +36,7 @@ struct PrintOptions {
   int PrintMarks = 1;        // print marks, check marks and notes too
   int FitPage = 0;           // scale the page to the paper
   int PrintConfirmed = 0;    // 1: the dialog chose a local printer; the hand-off consumes it
+  std::string PrintToFile;   // a PDF file to print into instead of a printer; the hand-off consumes it
 };
 
 // The file name the annotated copy of `reportFile` has.
@@ -54,8 +57,9 @@ std::string PrintBaseFolder(const std::string& reportAddress, const std::string&
 
 // The thirteen fields joined by "|": "#EXPERTMODE", the report file, the
 // printer, the pages, copies, collate, even, odd, section, zoom, base folder,
-// marks, fit. The fields are not escaped, so a field holding "|" would shift
-// every field after it: nullopt then, with the offending text in `badField`.
+// marks, fit; a fourteenth, the PDF file, when the pages go into one. The
+// fields are not escaped, so a field holding "|" would shift every field
+// after it: nullopt then, with the offending text in `badField`.
 std::optional<std::string> ExpertModeArguments(const std::string& reportFile,
                                                const PrintOptions& options,
                                                const std::string& baseFolder,

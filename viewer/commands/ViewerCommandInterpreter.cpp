@@ -245,15 +245,20 @@ void ViewerCommandInterpreter::PrintSetup() {
   }
   Print.PrintSection.clear();
   Print.PrintConfirmed = 0;
+  Print.PrintToFile.clear();
   target_.ShowPrintDialog(Print);
   target_.RefreshWindow();
   if (Print.PrintConfirmed != 1) return;
   Print.PrintConfirmed = 0;
+  // A PDF file chosen serves this print only, not the next quick print.
+  const std::string pdf = Print.PrintToFile;
+  Print.PrintToFile.clear();
 
   std::string base = PrintBaseFolder(target_.ReportAddress(), WorkSubfolder(s_.Paths, "Cache"));
   const std::string file = FileWithShownMarks(target_, target_.CurrentReportFile());
   if (file.empty()) return;
   PrintOptions options = Print;
+  options.PrintToFile = pdf;
   if (options.PageRange.empty()) options.PageRange = WholeDocumentRange(target_.PageCount());
   std::string bad;
   auto arguments = ExpertModeArguments(file, options, base, &bad);
