@@ -1,15 +1,19 @@
 # Thin wrapper over CMake. `make run` builds and starts the viewer,
 # `make test` builds everything with sanitizers and runs the tests,
-# `make bench` builds optimised and runs the benchmarks.
+# `make bench` builds optimised and runs the benchmarks,
+# `make fuzz` builds the fuzz targets with clang and runs each FUZZ_SECONDS.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 TESTBUILD ?= build-test
 BENCHBUILD ?= build-bench
+FUZZBUILD ?= build-fuzz
+FUZZ_SECONDS ?= 300
+FUZZ_JOBS ?= $(JOBS)
 SAMPLE := data/samples/sales.kex
 SAMPLE_COPY := $(BUILD)/$(notdir $(SAMPLE))
 REPORT ?= $(SAMPLE_COPY)
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test bench fuzz clean
 
 all: build
 
@@ -38,5 +42,11 @@ bench: deps
 	cmake --build $(BENCHBUILD) -j $(JOBS)
 	bash bench/run.sh $(BENCHBUILD)
 
+fuzz: deps
+	cmake -S . -B $(FUZZBUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DKEX_TESTS=OFF -DKEX_FUZZ=ON
+	cmake --build $(FUZZBUILD) -j $(JOBS) --target fuzz_targets
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) bash scripts/fuzz.sh $(FUZZBUILD) $(FUZZ_TARGETS)
+
 clean:
-	rm -rf $(BUILD) $(TESTBUILD) $(BENCHBUILD)
+	rm -rf $(BUILD) $(TESTBUILD) $(BENCHBUILD) $(FUZZBUILD)

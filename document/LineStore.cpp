@@ -44,7 +44,9 @@ int32_t GetNumber(const char* p) {
 // Buffered writer of records to a file descriptor.
 class RecordWriter {
  public:
-  explicit RecordWriter(int fd) : fd_(fd) { buf_.reserve(kBufRecords * kRecordLength); }
+  // The buffer grows to its flush size only for reports that long: a small
+  // report costs no megabytes.
+  explicit RecordWriter(int fd) : fd_(fd) { buf_.reserve(kFirstRecords * kRecordLength); }
   void Put(std::string_view text, int32_t header, int32_t footer, bool continues) {
     size_t at = buf_.size();
     buf_.resize(at + kRecordLength);
@@ -68,6 +70,7 @@ class RecordWriter {
 
  private:
   static constexpr size_t kBufRecords = 8192;
+  static constexpr size_t kFirstRecords = 64;
   int fd_;
   std::vector<char> buf_;
   int32_t written_ = 0;

@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # build
   g++ cmake ninja-build pkg-config make
+  # make fuzz: clang with libFuzzer and its sanitizers
+  clang libclang-rt-dev
   # Qt 6: widgets, painting, printing (CUPS), PDF
   qt6-base-dev qt6-image-formats-plugins libgl-dev
   # downloads and packs

@@ -1,0 +1,87 @@
+// The barcode encoders and drawers, screen and printer: a text in every
+// symbology, and drawn in the barcode mode, bar width, height and angle
+// the first four bytes choose.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "barcode/Code128.h"
+#include "barcode/Code39.h"
+#include "barcode/ModuleEncoder.h"
+#include "barcode/SurfaceBarcodeDrawer.h"
+#include "common/LanguageTable.h"
+#include "fuzz/FuzzSupport.h"
+#include "interp/InterpreterContext.h"
+#include "platform/Clock.h"
+#include "platform/RecordingSurface.h"
+#include "printinterp/PrintBarcodes.h"
+#include "printinterp/PrintContext.h"
+
+namespace {
+
+const int16_t kModes[] = {kex::kBarcodeNone,         kex::kBarcodeCode39,          kex::kBarcodeEan8,
+                          kex::kBarcodeEan13,        kex::kBarcodeCode32,          kex::kBarcode25Barre,
+                          kex::kBarcode25Interleaved, kex::kBarcode25Industrial,  kex::kBarcodeCode128B,
+                          kex::kBarcodeCode128C,     kex::kBarcodeEan128,          kex::kBarcodeEan128N};
+const char* const kSymbologies[] = {"2/5BARRE", "2/5IND", "2/5INT", "32",    "EAN8", "EAN13",
+                                    "128C",     "39",     "UPC/A",  "128B",  "128b", "NONE"};
+const int32_t kAngles[] = {0, 90, 180, 270, 45, -90, 360, 100000};
+const double kWidths[] = {1, 2, 3, 4, 0.5, 0, -1, 31, 1e9, 2.5};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 4) return 0;
+  static const kex::LanguageTable language;
+  kex::BarcodeFields fields;
+  fields.BarcodeMode = kModes[data[0] % std::size(kModes)];
+  fields.TextAngle = kAngles[data[1] % std::size(kAngles)];
+  fields.BarWidth = kWidths[data[2] % std::size(kWidths)];
+  fields.BarHeight = data[3] < 200 ? data[3] * 10.0 : data[3] * 1e6;
+  const std::string_view text(reinterpret_cast<const char*>(data) + 4, size - 4);
+
+  for (const char* symbology : kSymbologies) kex::IsBarcodeError(kex::EncodeBarcodeModules(symbology, text));
+  kex::Code128BWidths(text);
+  kex::Code128WidthsOf(kex::Code128AutoValues(text));
+  for (unsigned char c : text) kex::Code39DrawPattern(c), kex::Code39WidthSymbols(c);
+  std::string digits(text);
+  kex::AddEan13CheckDigit(digits);
+  std::string number(text);
+  kex::IsNumericText(number, 1, 2, 0, '.');
+
+  kex::RecordingSurface surface;
+  kex::SurfaceBarcodeDrawer drawer;
+  for (double zoom : {1.0, 0.25}) {
+    kex::BarcodeFields f = fields;
+    drawer.DrawRunAsCode39(surface, f, zoom, text);
+    f = fields;
+    drawer.DrawRunAsEan128(surface, f, zoom, text);
+    f = fields;
+    drawer.DrawRunAsCode128B(surface, f, zoom, text);
+    f = fields;
+    drawer.DrawRunAsModuleBarcode(surface, f, zoom, text);
+  }
+
+  kex::RecordingSurface printer;
+  kex::LayoutState layout;
+  layout.Barcode = fields;
+  kex::PageNumbering pages;
+  kex::ReportVariables variables;
+  kexfuzz::RefusingBoxes boxes;
+  kex::FixedClock clock{kex::LocalDateTime{2026, 3, 5, 9, 5, 3, 4}};
+  kex::PrintHooks hooks;
+  kex::PrintContext ctx{printer, layout, pages, variables, boxes, language, clock, hooks};
+  for (int pass = 0; pass < 5; ++pass) {
+    layout.Barcode = fields;
+    kex::PrintBarcodeRun(ctx, pass, text);
+  }
+  layout.Barcode = fields;
+  kex::PrintRunAsCode39(ctx, printer, text);
+  layout.Barcode = fields;
+  kex::PrintRunAsEan128(ctx, printer, text);
+  layout.Barcode = fields;
+  kex::PrintRunAsCode128B(ctx, printer, text);
+  layout.Barcode = fields;
+  kex::PrintRunAsModuleBarcode(ctx, printer, text);
+  return 0;
+}
