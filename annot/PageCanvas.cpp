@@ -1,6 +1,7 @@
 #include "annot/PageCanvas.h"
 
 #include <algorithm>
+#include <tuple>
 #include <cmath>
 
 #include "annot/AnnotationTexts.h"
@@ -79,6 +80,12 @@ std::pair<double, double> ResizedNoteFrame(NoteGrip grip, double width, double h
   if (grip == NoteGrip::Corner && proposedHeight > kMinNoteSize) h = proposedHeight;
   if (grip == NoteGrip::Bottom && proposedHeight > kMinNoteHeightBottom) h = proposedHeight;
   return {w, h};
+}
+
+std::pair<double, double> KeepNoteOnPage(double left, double top, double width, double height, double pageWidth,
+                                         double pageHeight) {
+  auto keep = [](double at, double size, double page) { return std::max(0.0, std::min(at, page - size)); };
+  return {keep(left, width, pageWidth), keep(top, height, pageHeight)};
 }
 
 FixLineCommit CommitFixLines(bool verticalShown, double verticalX, bool horizontalShown, double horizontalY,
@@ -423,10 +430,11 @@ void PageCanvas::PlaceYellowNote(double x, double y) {
   n.Slot = slot;
   n.Yellow = true;
   n.ControlIndex = static_cast<int16_t>(frame);
-  n.Left = x - surface.ScaleLeft;
-  n.Top = y - surface.ScaleTop;
   n.Width = kYellowNoteWidth * z;
   n.Height = kYellowNoteHeight * z;
+  const LayoutState& layout = session_.Interp.Layout;
+  std::tie(n.Left, n.Top) = KeepNoteOnPage(x - surface.ScaleLeft, y - surface.ScaleTop, n.Width, n.Height,
+                                           z * layout.PageWidth, z * layout.PageLength);
   n.BackColour = defaults_.BackgroundColourNumber();
   n.ForeColour = defaults_.FontColourNumber();
   n.Font.name = defaults_.FontName;
@@ -691,8 +699,14 @@ bool PageCanvas::MoveNote(int32_t control, std::string_view kind, double left, d
   const int32_t slot = Table.FindAnnotation(CurrentPage(), control, kind);
   if (slot == 0) return false;
   AnnotationEntry& e = Table.Slot(slot);
-  e.X = Whole(left / z);
-  e.Y = Whole(top / z);
+  double x = left / z, y = top / z;
+  // A yellow note is dragged by its frame: it stays whole on the page.
+  if (kind == kYellowNoteKind) {
+    const LayoutState& layout = session_.Interp.Layout;
+    std::tie(x, y) = KeepNoteOnPage(x, y, e.Width, e.Height, layout.PageWidth, layout.PageLength);
+  }
+  e.X = Whole(x);
+  e.Y = Whole(y);
   return true;
 }
 

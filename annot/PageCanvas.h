@@ -81,6 +81,12 @@ std::pair<double, double> TextNoteBoxForHandle(double moveLeft, double moveTop, 
 std::pair<double, double> ResizedNoteFrame(NoteGrip grip, double width, double height, double proposedWidth,
                                            double proposedHeight);
 
+// A yellow note's top-left corner kept on the page, so the whole note is
+// seen and printed: any units, the page `pageWidth` x `pageHeight` from 0.
+// A note larger than the page keeps its top-left corner on it.
+std::pair<double, double> KeepNoteOnPage(double left, double top, double width, double height, double pageWidth,
+                                         double pageHeight);
+
 // Freezing placed with the fix lines, committed by a click on the page.
 struct FixLineCommit {
   double FrozenRows = 0;     // page twips

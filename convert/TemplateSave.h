@@ -16,9 +16,8 @@ constexpr int kTextSaveTemplateTitle = 345;  // the save dialog's title
 constexpr int kTextOverwriteTitle = 140;
 constexpr int kTextOverwriteQuestion = 165;
 constexpr int kTextTemplateNotSaved = 346;
-// The save dialog proposes this name and extension.
+// The save dialog's extension.
 constexpr const char* kTemplateSaveExtension = "kex";
-constexpr const char* kTemplateSaveProposal = "*.kex";
 
 // The template's lines with each "$" line of the settings block (before the
 // first "[HEADER]") rewritten as its name, "=" and the column's value; a

@@ -247,7 +247,12 @@ void WalkPage(ReportSession& s, Pass pass) {
 }  // namespace
 
 void DrawCurrentPage(ReportSession& s, int redraw) {
-  if (redraw == 0) s.Interp.Page->Cls();
+  const LayoutState& l = s.Interp.Layout;
+  Surface& page = *s.Interp.Page;
+  // Report coordinate 0 lies the zoomed margins inside the picture.
+  page.ScaleLeft = l.ZoomFactor * l.LeftMargin;
+  page.ScaleTop = l.ZoomFactor * l.TopMargin;
+  if (redraw == 0) page.Cls();
   WalkPage(s, Pass::Draw);
   s.Ui->SetPageStatus(s.PageStatusText());
   FinishPageDisplay(s, redraw == 1 ? 1 : 0);

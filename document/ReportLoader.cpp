@@ -604,8 +604,10 @@ void ReportLoader::ApplyReportSettings(Candidate& c) {
   layout.CloseDelimiter = Delimiter(get("CLOSE"), '}');
   r.LeftMargin = -number("LM");
   r.TopMargin = -number("TM");
-  ctx.Page->ScaleLeft = r.LeftMargin;  // margins in page twips, whatever the zoom
-  ctx.Page->ScaleTop = r.TopMargin;
+  layout.LeftMargin = r.LeftMargin;
+  layout.TopMargin = r.TopMargin;
+  ctx.Page->ScaleLeft = layout.ZoomFactor * r.LeftMargin;
+  ctx.Page->ScaleTop = layout.ZoomFactor * r.TopMargin;
   r.ReportTitle = get("REPORT_TITLE");
   if (r.ReportTitle.empty()) r.ReportTitle = RedactAddress(ReportAddress);
   ui_.SetCaption(r.ReportTitle);

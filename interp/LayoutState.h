@@ -49,6 +49,10 @@ struct LayoutState {
   double ZoomFactor = 1;  // 1 = 100 per cent
   double PageLength = 0;
   double PageWidth = 0;
+  // The report's margins negated: where its coordinate 0 lies on the page
+  // at 100 per cent. Every zoom scales them with the rest of the page.
+  double LeftMargin = 0;
+  double TopMargin = 0;
   double MaxY = 0;        // bottom of the page's data area
   double FooterTop = 0;
 

@@ -5,6 +5,7 @@
 #include "interp/InterpreterContext.h"
 #include "output/AtomicOutputFile.h"
 #include "output/PackReport.h"
+#include "platform/net/SafeFiles.h"
 
 namespace kex {
 
@@ -20,6 +21,19 @@ const ReportVariable* FindReportVariable(const ReportVariables& variables, const
 }
 
 }  // namespace
+
+std::string ProposedSaveName(const std::string& address, const std::string& extension) {
+  std::string_view name = address;
+  // A web address's query and fragment are no part of its file's name.
+  if (name.find("://") != std::string_view::npos) name = name.substr(0, name.find_first_of("?#"));
+  const size_t cut = name.find_last_of("/\\");
+  if (cut != std::string_view::npos) name = name.substr(cut + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+  const std::string safe = SafeFileNameComponent(name);
+  if (safe.empty()) return {};
+  return safe + "." + extension;
+}
 
 bool MaySave(OutputContext& ctx) {
   return ctx.ReportLoaded() && PermissionGranted(ctx, Permission::Save);

@@ -14,6 +14,11 @@ enum class SaveKind { Pack = 1, PlainCopy = 2, Picture = 3 };
 // The name the save dialog starts with; a name left so means no choice.
 constexpr const char* kSaveDialogDefaultName = "*.kex";
 
+// The name a save dialog proposes for the report at `address` (a path or a
+// web address): its file name under `extension`; empty when the address
+// names no file.
+std::string ProposedSaveName(const std::string& address, const std::string& extension);
+
 // A report is shown and the report permits saving (else the refusal box).
 bool MaySave(OutputContext& ctx);
 

@@ -27,7 +27,8 @@ struct ButtonEnablingInput {
   int ShowNonPrinting = 1;
 };
 
-// The changes in the order they are made; controls not named keep their state.
+// The changes in the order they are made; controls not named keep their
+// state. With nothing loaded every control a report governs is disabled.
 std::vector<ControlChange> ReportButtonChanges(const ButtonEnablingInput& input);
 
 }  // namespace kex

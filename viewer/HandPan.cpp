@@ -50,7 +50,6 @@ PanStep PanPage(const WindowFacts& w, const BarHeights& bars, PageArea& a, PanAn
   if (newTop < topLimit && newTop + a.p1.Height >= bottomLimit) {
     moved.Dy += newTop - a.p1.Top;
     a.p1.Top = newTop;
-    if (w.FrozenColumns > 0) a.pver.Top = a.p1.Top;
     FollowVertical(w, bars, a);
     step.Moved = true;
   } else if (a.p1.Top < topLimit && a.p1.Top + a.p1.Height >= bottomLimit) {
@@ -61,7 +60,6 @@ PanStep PanPage(const WindowFacts& w, const BarHeights& bars, PageArea& a, PanAn
   if (newLeft <= 0 && newLeft + a.p1.Width >= rightLimit) {
     moved.Dx += newLeft - a.p1.Left;
     a.p1.Left = newLeft;
-    if (w.FrozenRows > 0) a.phor.Left = a.p1.Left;
     FollowHorizontal(w, a);
     step.Moved = true;
   } else if (a.p1.Left <= 0 && a.p1.Left + a.p1.Width >= rightLimit) {
@@ -78,20 +76,9 @@ void EndPan(const WindowFacts& w, const BarHeights& bars, PageArea& a, PanAnchor
   const double bottomLimit = w.Height - (bars.StatusBarHeight + bars.HScrollHeight + kPanBottomAllowance);
   const double rightLimit = w.Width - (bars.VScrollWidth + kPanRightAllowance);
   if (a.p1.Top < topLimit && a.p1.Top + a.p1.Height < bottomLimit) a.p1.Top = bottomLimit - a.p1.Height + 100;
-  if (a.p1.Top > topLimit) {
-    const double status = w.StatusBarControlHeight;
-    if (a.p1.Height < w.Height - status - bar - 500)
-      a.p1.Top = bar - 127.5 + (w.Height - status - bar - 255 - a.p1.Height) / 2;
-    else
-      a.p1.Top = bar + 1;
-  }
+  if (a.p1.Top > topLimit) a.p1.Top = PictureHomeTop(w, bars, a);
   if (a.p1.Left < 0 && a.p1.Left + a.p1.Width < rightLimit) a.p1.Left = rightLimit - a.p1.Width + 100;
-  if (a.p1.Left > 0) {
-    const double vw = a.VScroll1.box.Visible ? a.VScroll1.box.Width : 0;
-    a.p1.Left = w.Width - vw > a.p1.Width ? (w.Width - vw - a.p1.Width) / 2 : 0;
-  }
-  if (w.FrozenColumns > 0) a.pver.Top = a.p1.Top;
-  if (w.FrozenRows > 0) a.phor.Left = a.p1.Left;
+  if (a.p1.Left > 0) a.p1.Left = PictureHomeLeft(w, a);
   moved.Dy += a.p1.Top - before;
   moved.Dx += a.p1.Left - beforeLeft;
   FollowVertical(w, bars, a);

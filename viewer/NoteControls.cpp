@@ -231,11 +231,13 @@ YellowNoteFrame* NoteControls::EnsureFrame(int k) {
   strip->OnMove = [this, k, f](QMouseEvent* e) {
     if (MouseButtonsValue(e->buttons()) != kLeftButton || noteDrag_.Index != k) return;
     if (!noteDrag_.Moved) HideResizeGrips();
-    QPoint to = f->pos() + (e->position() - noteDrag_.Anchor).toPoint();
-    // A note is not taken above the page's top edge: it stops under the bars.
-    if (to.y() < view_.p1->y()) to.setY(0);
-    f->move(to);
-    f->Offset = QPointF(to - view_.p1->pos());
+    const QPoint page = view_.p1->pos();
+    const QPoint to = f->pos() - page + (e->position() - noteDrag_.Anchor).toPoint();
+    // The note stays on the page, where it is seen and printed whole.
+    const auto [left, top] =
+        KeepNoteOnPage(to.x(), to.y(), f->width(), f->height(), view_.p1->width(), view_.p1->height());
+    f->Offset = QPointF(left, top);
+    f->move(page + f->Offset.toPoint());
     noteDrag_.Moved = true;
   };
   strip->OnRelease = [this, k, f](QMouseEvent* e) {

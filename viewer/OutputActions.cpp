@@ -281,8 +281,9 @@ OutputStatus OutputActions::SaveAs() {
   auto ctx = Context();
   if (!ctx) return OutputStatus::NothingLoaded;
   if (!MaySave(*ctx)) return OutputStatus::NotAllowed;
-  const std::optional<SaveChoice> choice =
-      AskSavePath(&services_.window, ctx_, kSaveAsTitle, kSaveAsFilter, kSaveDialogDefaultName, kSaveAsSuffix);
+  const std::optional<SaveChoice> choice = AskSavePath(&services_.window, ctx_, kSaveAsTitle, kSaveAsFilter,
+                                                       ProposedSaveName(loader_->ReportAddress, kSaveAsSuffix),
+                                                       kSaveAsSuffix);
   if (!choice) return OutputStatus::Declined;
   const int index = choice->FilterIndex;
   const SaveKind kind = index == 2 ? SaveKind::PlainCopy : index == 3 ? SaveKind::Picture : SaveKind::Pack;
@@ -292,9 +293,9 @@ OutputStatus OutputActions::SaveAs() {
 void OutputActions::SaveTemplateCopy() {
   auto ctx = Context();
   if (!ctx) return;
-  const std::optional<SaveChoice> choice = AskSavePath(&services_.window, ctx_, kTextSaveTemplateTitle,
-                                                       kTextSaveTemplateFilter, kTemplateSaveProposal,
-                                                       kTemplateSaveExtension);
+  const std::optional<SaveChoice> choice = AskSavePath(
+      &services_.window, ctx_, kTextSaveTemplateTitle, kTextSaveTemplateFilter,
+      ProposedSaveName(loader_->CurrentTemplateFile, kTemplateSaveExtension), kTemplateSaveExtension);
   if (!choice) return;
   InterpreterContext& interp = session_->Interp;
   SaveTemplateAs(loader_->CurrentTemplateFile, choice->Path, interp.Variables, interp.ErrorBoxes(),

@@ -2,6 +2,9 @@
 
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -28,6 +31,16 @@ namespace kex {
 namespace {
 constexpr int kMessageTitle = 0;
 constexpr int kExitQuestion = 315;
+// One notch of the wheel: a notch turns a zoom step, and scrolls the
+// distance of three lines of text.
+constexpr double kWheelNotch = 120;
+constexpr double kWheelNotchTwips = 3 * 20 * kTwipsPerPixel;
+
+// Adds `amount` to what is kept, starting afresh when the direction turns.
+void Gather(double& kept, double amount) {
+  if ((kept > 0 && amount < 0) || (kept < 0 && amount > 0)) kept = 0;
+  kept += amount;
+}
 
 PageState StateOf(const ReportEngine& engine, int32_t maxPages) {
   PageState s;
@@ -48,6 +61,11 @@ PageTurns::PageTurns(const WindowServices& services, WindowBars& bars, PageView&
       view_(view),
       commands_(commands) {
   view_.p1->installEventFilter(this);
+  // The wheel over the page, the grey around it and the scroll bars alike;
+  // the page's pictures and notes hand it on to the area.
+  for (QWidget* w : {view_.PageAreaWidget, static_cast<QWidget*>(view_.VScroll1),
+                     static_cast<QWidget*>(view_.HScroll1)})
+    w->installEventFilter(this);
   bars_.CSize->installEventFilter(this);
   bars_.CSize->lineEdit()->installEventFilter(this);
 }
@@ -151,7 +169,79 @@ void PageTurns::HandlePageKey(int key, const QString& text) {
   if (!commands_.Ending()) view_.p1->setFocus();
 }
 
+// --- the wheel ------------------------------------------------------------------------
+
+void PageTurns::Wheel(QPoint angle, QPoint pixels, Qt::KeyboardModifiers modifiers) {
+  if (!engine_.HasReport()) return;
+  if (modifiers & Qt::ControlModifier) {
+    Gather(wheelZoom_, angle.y() != 0 ? angle.y() : angle.x());
+    while (std::abs(wheelZoom_) >= kWheelNotch) {
+      const bool in = wheelZoom_ > 0;
+      wheelZoom_ -= in ? kWheelNotch : -kWheelNotch;
+      if (ZoomAtEnd(ctx_.ZoomFactor, in ? kZoomIn : kZoomOut)) {
+        wheelZoom_ = 0;
+        break;
+      }
+      Lupas(in ? kZoomIn : kZoomOut);
+    }
+    return;
+  }
+  // Towards the end of the page is positive; Shift turns the wheel sideways.
+  auto twips = [&](int pixel, int eighths) {
+    return pixel != 0 ? -pixel * kTwipsPerPixel : -eighths / kWheelNotch * kWheelNotchTwips;
+  };
+  double down = twips(pixels.y(), angle.y());
+  double across = twips(pixels.x(), angle.x());
+  if ((modifiers & Qt::ShiftModifier) && across == 0) std::swap(down, across);
+  if (across != 0) WheelScroll(Qt::Horizontal, across);
+  if (down != 0) WheelScroll(Qt::Vertical, down);
+}
+
+void PageTurns::WheelScroll(Qt::Orientation bar, double twips) {
+  const bool vertical = bar == Qt::Vertical;
+  double& kept = vertical ? wheelVertical_ : wheelHorizontal_;
+  Gather(kept, twips);
+  const PageArea& area = view_.Area();
+  const ScrollBar& scroll = vertical ? area.VScroll1 : area.HScroll1;
+  const bool shown = scroll.box.Visible && !(vertical ? view_.VScroll1 : view_.HScroll1)->isHidden();
+  const double step = view_.ScrollStep(bar);
+  const bool forward = kept > 0;
+  const bool atEnd = !shown || scroll.Value == (forward ? scroll.Max : 0);
+  if (atEnd) {
+    // Beyond the end a page turns as Page Down and Page Up turn it, once a
+    // whole notch has gathered; sideways nothing turns.
+    if (!vertical || std::abs(kept) < kWheelNotchTwips) return;
+    kept = 0;
+    if (forward) {
+      HandlePageKey(Qt::Key_PageDown, QString());
+      return;
+    }
+    const int32_t page = engine_.CurrentPage();
+    HandlePageKey(Qt::Key_PageUp, QString());
+    // Reading upwards goes on at the bottom of the page before.
+    if (engine_.CurrentPage() != page && shown && view_.Area().VScroll1.box.Visible)
+      view_.SetVScrollValue(view_.Area().VScroll1.Max);
+    return;
+  }
+  if (!(step > 0)) return;
+  const int units = static_cast<int>(kept / step);
+  if (units == 0) return;
+  kept -= units * step;
+  const int value = std::clamp(scroll.Value + units, 0, scroll.Max);
+  // At the end the rest is dropped: a turn needs a notch gathered there.
+  if (value == 0 || value == scroll.Max) kept = 0;
+  if (vertical) view_.SetVScrollValue(value);
+  else view_.SetScrollValues(area.VScroll1.Value, value);
+}
+
 bool PageTurns::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Wheel && (watched == view_.PageAreaWidget || watched == view_.p1 ||
+                                         watched == view_.VScroll1 || watched == view_.HScroll1)) {
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    Wheel(wheel->angleDelta(), wheel->pixelDelta(), wheel->modifiers());
+    wheel->accept();
+    return true;
+  }
   if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   QComboBox* zoomBox = bars_.CSize;

@@ -3,6 +3,7 @@
 // page or a section, finding text, zooming, and the keyboard of the page
 // (Escape, "+" and "-", the arrows, Page Up and Down, Home and End).
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -50,6 +51,14 @@ class PageTurns : public QObject {
   // and turn pages. Keys by their code, characters by their text.
   void HandlePageKey(int key, const QString& text);
 
+  // The wheel over the page area: up and down scroll as the bars and keys
+  // do and turn the page at the ends as Page Down and Page Up do; sideways
+  // (or with Shift) scrolls across; with Ctrl each notch zooms a step as
+  // "+" and "-" do. `angle` in eighths of a degree (a notch is 120),
+  // `pixels` the touchpad's own distance when it gives one; small amounts
+  // add up until they make a move.
+  void Wheel(QPoint angle, QPoint pixels, Qt::KeyboardModifiers modifiers);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -58,6 +67,7 @@ class PageTurns : public QObject {
   void ShowPageTurn(int32_t page);
   void RunFind(bool fromStart);
   void RunFindWalk(FindMode mode, int32_t startBelow, int32_t returnPage);
+  void WheelScroll(Qt::Orientation bar, double twips);
 
   const WindowServices services_;
   ViewerContext& ctx_;
@@ -65,6 +75,10 @@ class PageTurns : public QObject {
   WindowBars& bars_;
   PageView& view_;
   ReportCommands& commands_;
+  // What the wheel turned that has not made a move yet.
+  double wheelZoom_ = 0;       // eighths of a degree
+  double wheelVertical_ = 0;   // twips
+  double wheelHorizontal_ = 0;
 };
 
 }  // namespace kex

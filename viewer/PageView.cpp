@@ -162,12 +162,12 @@ WindowFacts PageView::Facts() const {
   f.Dist16Width = bars_.dist16->width() * kTwipsPerPixel;
   f.ScrollBarsHidden = services_.ctx.options.NoScrollBars;
   f.PanInProgress = services_.ctx.flags.PanInProgress;
-  f.FrozenRows = FrozenRows;
-  f.FrozenColumns = FrozenColumns;
   return f;
 }
 
 void PageView::ApplyArea() {
+  // Wherever the page went, the frozen bands go with it.
+  PlaceFrozenPanes(services_.ctx.bars, area_);
   const double top = bars_.AreaTopTwips();
   auto place = [&](QWidget* w, const Box& b) {
     w->setGeometry(Pixels(b.Left), Pixels(b.Top - top), PixelExtent(b.Width), PixelExtent(b.Height));
@@ -263,11 +263,15 @@ void PageView::SetVScrollValue(int32_t value) {
   AnnouncePageMove(moved);
 }
 
+double PageView::ScrollStep(Qt::Orientation bar) const {
+  const WindowFacts facts = Facts();
+  return bar == Qt::Vertical ? VScrollStep(facts, services_.ctx.bars, area_) : HScrollStep(facts, area_);
+}
+
 void PageView::SetVScrollStep(double step) { area_.VScroll1.Tag = ScrollStepTag(step); }
 
 void PageView::SetPageTop(double top) {
   area_.p1.Top = top;
-  if (FrozenColumns > 0) area_.pver.Top = top;
   ApplyArea();
 }
 
@@ -333,7 +337,7 @@ void PageView::SizePictureAtZoom() {
   WindowFacts facts = Facts();
   kex::UpdateScrollBars(facts, ctx.bars, area_, moved);
   area_.VScroll1.Max = area_.HScroll1.Max = kScrollMax;
-  PlacePictureAfterZoom(facts, ctx.bars, area_);
+  PlacePicture(facts, ctx.bars, area_, moved);
   area_.p1.Visible = report;
   ApplyArea();
   AnnouncePageMove(moved);
@@ -404,12 +408,14 @@ void PageView::ShowPageStatus() {
 }
 
 void PageView::KeepPageSurface(std::unique_ptr<QtSurface> surface) {
+  // The panes never show a surface that is gone, nor the page before.
+  for (PagePicture* pane : {phor, pver, pboth}) pane->SetLiveImage(&surface->Image());
   pageSurface_ = std::move(surface);
   if (OnSurfaceKept) OnSurfaceKept();
 }
 
 void PageView::DropPageSurface() {
-  p1->Clear();
+  for (PagePicture* picture : {p1, phor, pver, pboth}) picture->Clear();
   pageSurface_.reset();
 }
 
@@ -459,45 +465,30 @@ void PageView::FinishPageDisplay(int flag) {
   const ReportWindowSettings report = services_.engine.WindowSettings();
   const double zoom = services_.ctx.ZoomFactor;
   ViewerFlags& flags = services_.ctx.flags;
-  auto homeScroll = [&] {
-    if (flag != 0) return;
+  if (flag == 0 && (FrozenRows > 0 || FrozenColumns > 0)) {
     const int pan = flags.PanInProgress;
     flags.PanInProgress = 0;
     SetScrollValues(0, 0);
     flags.PanInProgress = pan;
-  };
+  }
   auto fill = [&](PagePicture* pane, Box& box, double width, double height) {
     box.Width = std::max(0.0, width);
     box.Height = std::max(0.0, height);
     box.Visible = true;
-    pane->SetImage(p1->Image());
+    // The pane shows the page surface itself, marks painted later included.
+    if (pageSurface_) pane->SetLiveImage(&pageSurface_->Image());
   };
   if (FrozenRows > 0 && FrozenColumns > 0) {
-    homeScroll();
-    if (flag == 0) {
-      area_.pboth.Left = area_.p1.Left;
-      area_.pboth.Top = area_.p1.Top;
-    }
     fill(pboth, area_.pboth, zoom * (FrozenColumns - report.LeftMargin), zoom * (FrozenRows - report.TopMargin));
   } else {
     area_.pboth.Visible = false;
   }
   if (FrozenRows > 0) {
-    homeScroll();
-    if (flag == 0) {
-      area_.phor.Left = area_.p1.Left;
-      area_.phor.Top = area_.p1.Top;
-    }
     fill(phor, area_.phor, area_.p1.Width, zoom * (FrozenRows - report.TopMargin));
   } else {
     area_.phor.Visible = false;
   }
   if (FrozenColumns > 0) {
-    homeScroll();
-    if (flag == 0) {
-      area_.pver.Left = area_.p1.Left;
-      area_.pver.Top = area_.p1.Top;
-    }
     fill(pver, area_.pver, zoom * (FrozenColumns - report.LeftMargin), area_.p1.Height);
   } else {
     area_.pver.Visible = false;
@@ -578,8 +569,8 @@ void PageView::StatusBar1_DblClick() {
   QtSurface& surface = *pageSurface_;
   const double left = surface.ScaleLeft, top = surface.ScaleTop;
   const ReportWindowSettings report = engine.WindowSettings();
-  surface.ScaleLeft = report.LeftMargin;
-  surface.ScaleTop = report.TopMargin;
+  surface.ScaleLeft = services_.ctx.ZoomFactor * report.LeftMargin;
+  surface.ScaleTop = services_.ctx.ZoomFactor * report.TopMargin;
   const PageGeometry page = engine.Geometry();
   DrawDesignGrid(surface, {services_.ctx.ZoomFactor, engine.LineSpacing(), page.PageLength, page.PageWidth,
                            engine.Variables()});

@@ -60,6 +60,8 @@ class PageView : public QObject {
   void SetScrollValues(int vertical, int horizontal);
   void SetVScrollValue(int32_t value);
   void SetVScrollStep(double step);
+  // Twips the page moves for one unit of the bar's value.
+  double ScrollStep(Qt::Orientation bar) const;
   void SetPageTop(double top);
   // Both bars to 0 without moving anything yet.
   void ResetScrollValues();

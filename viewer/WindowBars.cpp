@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
+#include <algorithm>
 
 #include "common/Folders.h"
 #include "platform/FileLookup.h"
@@ -32,6 +33,8 @@ constexpr int kAddressBarPx = 26;
 constexpr int kIconPx = 16;
 constexpr int kPlaceholderPx = 8;
 constexpr double kTextxyWidthTwips = 1200;
+// The combos of the address, section and template bars are never narrower.
+constexpr int kBarComboMinPx = 120;
 
 // The freeze buttons: columns, rows, both, on the main and the annotation toolbar.
 constexpr int kFreezeColumns1 = 13, kFreezeRows1 = 14, kFreezeBoth1 = 15;
@@ -242,6 +245,10 @@ void WindowBars::BuildBars() {
     combo->setEditable(editable);
     if (editable) combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setFixedHeight(kAddressBarPx - 4);
+    // The combo takes the bar's room up to the width the layout gives it,
+    // so the bar never pushes it into its overflow menu.
+    combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    combo->setMinimumWidth(kBarComboMinPx);
     bar->addWidget(combo);
     return combo;
   };
@@ -440,9 +447,9 @@ void WindowBars::SetBarVisible(ViewerBar bar, bool visible) {
 void WindowBars::Place(const PageArea& area) {
   dist16->move(Pixels(area.dist16Left), (kMainToolbarPx - dist16->height()) / 2);
   if (!textxy->isHidden()) textxy->move(Pixels(area.textxyLeft), 3);
-  comboaddress->setFixedWidth(PixelExtent(area.comboaddressWidth));
-  Combosection->setFixedWidth(PixelExtent(area.CombosectionWidth));
-  Combotemplate->setFixedWidth(PixelExtent(area.CombotemplateWidth));
+  comboaddress->setMaximumWidth(std::max(kBarComboMinPx, PixelExtent(area.comboaddressWidth)));
+  Combosection->setMaximumWidth(std::max(kBarComboMinPx, PixelExtent(area.CombosectionWidth)));
+  Combotemplate->setMaximumWidth(std::max(kBarComboMinPx, PixelExtent(area.CombotemplateWidth)));
 }
 
 // --- zoom box, enabling and options ----------------------------------------------

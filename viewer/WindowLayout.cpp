@@ -1,5 +1,6 @@
 #include "viewer/WindowLayout.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/Numbers.h"
@@ -43,27 +44,83 @@ std::string ScrollStepTag(double step) {
 
 double ScrollStepFromTag(const std::string& tag) { return NumberFromText(tag); }
 
-void HScrollChange(const WindowFacts& window, PageArea& area, PageMove& moved) {
-  if (window.PanInProgress == 1 || area.HScroll1.Max <= 0) return;
-  area.HScroll1.Tag = ScrollStepTag((area.p1.Width - (window.Width - 500)) / area.HScroll1.Max);
-  double step = ScrollStepFromTag(area.HScroll1.Tag);
-  double before = area.p1.Left;
-  area.p1.Left = static_cast<float>(-step * area.HScroll1.Value);
+double HScrollStep(const WindowFacts& window, const PageArea& area) {
+  return (area.p1.Width - (window.Width - 500)) / area.HScroll1.Max;
+}
+
+double VScrollStep(const WindowFacts& window, const BarHeights& bars, const PageArea& area) {
+  const double bar = BarHeightSum(bars);
+  return (area.p1.Height - (window.Height - (bar + bars.StatusBarHeight + 800))) / area.VScroll1.Max;
+}
+
+namespace {
+double HorizontalStep(const WindowFacts& window, PageArea& area) {
+  area.HScroll1.Tag = ScrollStepTag(HScrollStep(window, area));
+  return ScrollStepFromTag(area.HScroll1.Tag);
+}
+
+double VerticalStep(const WindowFacts& window, const BarHeights& bars, PageArea& area) {
+  area.VScroll1.Tag = ScrollStepTag(VScrollStep(window, bars, area));
+  return ScrollStepFromTag(area.VScroll1.Tag);
+}
+
+// A bar that is not needed scrolls nothing: its page stays at its home.
+void PlaceHorizontally(const WindowFacts& window, PageArea& area, PageMove& moved) {
+  if (area.HScroll1.Max <= 0) return;
+  const double step = HorizontalStep(window, area);
+  const double before = area.p1.Left;
+  const double offset = area.HScroll1.Value == 0 ? 0 : step * area.HScroll1.Value;
+  area.p1.Left = static_cast<float>(PictureHomeLeft(window, area) - offset);
   moved.Dx += area.p1.Left - before;
-  if (window.FrozenRows > 0) area.phor.Left = area.p1.Left;
+}
+
+void PlaceVertically(const WindowFacts& window, const BarHeights& bars, PageArea& area, PageMove& moved) {
+  if (area.VScroll1.Max <= 0) return;
+  const double step = VerticalStep(window, bars, area);
+  const double before = area.p1.Top;
+  const double offset = area.VScroll1.Value == 0 ? 0 : step * area.VScroll1.Value;
+  area.p1.Top = static_cast<float>(PictureHomeTop(window, bars, area) - offset);
+  moved.Dy += area.p1.Top - before;
+}
+}  // namespace
+
+double PictureHomeTop(const WindowFacts& window, const BarHeights& bars, const PageArea& area) {
+  const double bar = BarHeightSum(bars);
+  const double free = window.Height - window.StatusBarControlHeight - bar;
+  if (area.p1.Height < free - 500) return bar - 127.5 + (free - 255 - area.p1.Height) / 2;
+  return bar;
+}
+
+double PictureHomeLeft(const WindowFacts& window, const PageArea& area) {
+  const double vw = area.VScroll1.box.Width;
+  return window.Width - vw > area.p1.Width ? (window.Width - vw - area.p1.Width) / 2 : 0;
+}
+
+void PlacePicture(const WindowFacts& window, const BarHeights& bars, PageArea& area, PageMove& moved) {
+  PlaceVertically(window, bars, area, moved);
+  PlaceHorizontally(window, area, moved);
+}
+
+void PlaceFrozenPanes(const BarHeights& bars, PageArea& area) {
+  const double top = std::max<double>(area.p1.Top, BarHeightSum(bars));
+  const double left = std::max<double>(area.p1.Left, 0);
+  area.phor.Left = area.p1.Left;
+  area.phor.Top = top;
+  area.pver.Left = left;
+  area.pver.Top = area.p1.Top;
+  area.pboth.Left = left;
+  area.pboth.Top = top;
+}
+
+void HScrollChange(const WindowFacts& window, PageArea& area, PageMove& moved) {
+  if (window.PanInProgress == 1) return;
+  PlaceHorizontally(window, area, moved);
 }
 
 void VScrollChange(const WindowFacts& window, const BarHeights& bars, PageArea& area,
                    PageMove& moved) {
-  if (window.PanInProgress == 1 || area.VScroll1.Max <= 0) return;
-  const double bar = BarHeightSum(bars);
-  area.VScroll1.Tag = ScrollStepTag(
-      (area.p1.Height - (window.Height - (bar + bars.StatusBarHeight + 800))) / area.VScroll1.Max);
-  double step = ScrollStepFromTag(area.VScroll1.Tag);
-  double before = area.p1.Top;
-  area.p1.Top = static_cast<float>(bar - step * area.VScroll1.Value);
-  if (window.FrozenColumns > 0) area.pver.Top = area.p1.Top;
-  moved.Dy += area.p1.Top - before;
+  if (window.PanInProgress == 1) return;
+  PlaceVertically(window, bars, area, moved);
 }
 
 void SetHScrollValue(const WindowFacts& window, PageArea& area, int value, PageMove& moved) {
@@ -157,22 +214,9 @@ void RunLayout(const WindowFacts& window, BarHeights& bars, double zoomedLength,
   SetHeight(area.p1, zoomedLength);
   SetWidth(area.p1, zoomedWidth);
   UpdateScrollBars(window, bars, area, moved);
-  const double free = H - window.StatusBarControlHeight - bar;
-  if (area.p1.Height < free - 500) area.p1.Top = bar - 127.5 + (free - 255 - area.p1.Height) / 2;
-  if (W - vw > area.p1.Width) area.p1.Left = (W - vw - area.p1.Width) / 2;
-  else if (mode == LayoutMode::Resize) area.p1.Left = 0;
+  if (window.PanInProgress != 1) PlacePicture(window, bars, area, moved);
   area.ProgressbarTop = window.StatusBarTop + 100;
   area.VScroll1.SmallChange = 1;
-}
-
-void PlacePictureAfterZoom(const WindowFacts& window, const BarHeights& bars, PageArea& area) {
-  const double bar = BarHeightSum(bars);
-  const double free = window.Height - window.StatusBarControlHeight - bar;
-  if (area.p1.Height < free - 500) area.p1.Top = bar - 127.5 + (free - 255 - area.p1.Height) / 2;
-  else area.p1.Top = bar + 1;
-  const double vw = area.VScroll1.box.Width;
-  if (window.Width - vw > area.p1.Width) area.p1.Left = (window.Width - vw - area.p1.Width) / 2;
-  else area.p1.Left = 0;
 }
 
 StartPanel PlaceStartPanel(const WindowFacts& window, const BarHeights& bars) {

@@ -68,8 +68,6 @@ struct WindowFacts {
   double Dist16Width = 0;
   int ScrollBarsHidden = 0;
   int PanInProgress = 0;
-  double FrozenRows = 0;     // > 0: phor follows the page sideways
-  double FrozenColumns = 0;  // > 0: pver follows the page up and down
 };
 
 // How far the page moved while a handler ran: the yellow notes follow it.
@@ -92,7 +90,8 @@ double BarHeightSum(const BarHeights& bars);
 // The layout of the window: places the scroll bars, their covers, the
 // combos, the coordinates box, the logo and the progress bar, sizes the page
 // picture to `zoomedLength` x `zoomedWidth`, decides the scroll bars and
-// centres a page that fits. A step whose size would be negative is skipped.
+// places the picture by their values. A step whose size would be negative
+// is skipped.
 void RunLayout(const WindowFacts& window, BarHeights& bars, double zoomedLength,
                double zoomedWidth, LayoutMode mode, PageArea& area, PageMove& moved);
 
@@ -105,16 +104,31 @@ void HScrollChange(const WindowFacts& window, PageArea& area, PageMove& moved);
 void VScrollChange(const WindowFacts& window, const BarHeights& bars, PageArea& area,
                    PageMove& moved);
 
+// Twips the picture moves for one unit of a bar's value (the bar's Max above 0).
+double HScrollStep(const WindowFacts& window, const PageArea& area);
+double VScrollStep(const WindowFacts& window, const BarHeights& bars, const PageArea& area);
+
+// Where the page picture stands at the value 0 of a bar: a page that fits
+// below the bars is centred in the area, a taller one starts at the bars;
+// a page narrower than the window is centred, a wider one starts at the
+// left edge. Every placement measures from there, so every page, the first
+// after a load as every later one, stands alike.
+double PictureHomeTop(const WindowFacts& window, const BarHeights& bars, const PageArea& area);
+double PictureHomeLeft(const WindowFacts& window, const PageArea& area);
+
+// The picture at the place the bars' values give it, on both axes.
+void PlacePicture(const WindowFacts& window, const BarHeights& bars, PageArea& area, PageMove& moved);
+
+// The frozen panes over the picture wherever it stands: the rows band level
+// with the page sideways at the top of the view, the columns band level with
+// it up and down at the view's left edge, the corner where both meet.
+void PlaceFrozenPanes(const BarHeights& bars, PageArea& area);
+
 // Sets a bar's value; when it changes, the bar's change handler runs, as a
 // change of the value by code does.
 void SetHScrollValue(const WindowFacts& window, PageArea& area, int value, PageMove& moved);
 void SetVScrollValue(const WindowFacts& window, const BarHeights& bars, PageArea& area, int value,
                      PageMove& moved);
-
-// Where the zoom puts a newly sized picture: a short page near the middle
-// of the area below the bars, else 1 twip below them; a narrow page centred,
-// else at the left edge.
-void PlacePictureAfterZoom(const WindowFacts& window, const BarHeights& bars, PageArea& area);
 
 // A scroll step as the tag keeps it: single precision, up to seven
 // significant digits.

@@ -31,6 +31,9 @@ constexpr int kAboutTitle = 191;
 constexpr int kAboutNotice = 284;
 constexpr int kProgramNotInstalled = 460;
 constexpr int kViewerBoxTitle = 140;
+// The frame below the picture, which holds the notice.
+constexpr int kFrameLeft = 60, kFrameTop = 2100, kFrameWidth = 5175, kFrameHeight = 1815;
+constexpr int kFramePadding = 120;
 
 QRect TwipRect(int left, int top, int width, int height) {
   return QRect(Px(left), Px(top), Px(width), Px(height));
@@ -72,7 +75,7 @@ frmSplash::frmSplash(ViewerContext& context, MessageBoxes& boxes, QWidget* paren
       boxes_(boxes) {
   setObjectName("frmSplash");
   setModal(true);
-  setFixedSize(Px(6825), Px(5760));
+  setFixedSize(Px(6825), Px(kFrameTop + kFrameHeight + kFrameLeft));
   setFont(DialogFont());
 
   pictureKEXBR = new QLabel(this);
@@ -98,7 +101,7 @@ frmSplash::frmSplash(ViewerContext& context, MessageBoxes& boxes, QWidget* paren
   Frame1->setObjectName("Frame1");
   Frame1->setFrameShape(QFrame::Box);
   Frame1->setFrameShadow(QFrame::Sunken);
-  Frame1->setGeometry(TwipRect(60, 2100, 5175, 1815));
+  Frame1->setGeometry(TwipRect(kFrameLeft, kFrameTop, kFrameWidth, kFrameHeight));
   Frame1->installEventFilter(this);
 
   auto button = [&](const char* name, int top) {
@@ -120,9 +123,12 @@ frmSplash::frmSplash(ViewerContext& context, MessageBoxes& boxes, QWidget* paren
   connect(Command4, &QPushButton::clicked, this, &frmSplash::Command4_Click);
   connect(Command5, &QPushButton::clicked, this, &frmSplash::Command5_Click);
 
+  // The notice fills the frame beside the buttons, and the box ends below
+  // it: no empty frame, no empty strip under it.
   statuslabel = new QLabel(this);
   statuslabel->setObjectName("statuslabel");
-  statuslabel->setGeometry(TwipRect(120, 4080, 6615, 1515));
+  statuslabel->setGeometry(TwipRect(kFrameLeft + kFramePadding, kFrameTop + kFramePadding,
+                                    kFrameWidth - 2 * kFramePadding, kFrameHeight - 2 * kFramePadding));
   statuslabel->setWordWrap(true);
   statuslabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   statuslabel->setTextFormat(Qt::PlainText);

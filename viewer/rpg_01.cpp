@@ -113,6 +113,8 @@ void rpg_01::Form_Load() {
   ctx_.annotations.MarkerStrokeLeft = 100000;
   WireParts();
   WireMenus();
+  // Nothing is loaded yet: the controls a report governs wait for one.
+  EnableReportButtons();
   setWindowTitle(Text(ctx_, kReportTitle));
   resize(1024, 740);
 }
@@ -224,7 +226,8 @@ void rpg_01::ApplyViewerOptions() {
 void rpg_01::EnableReportButtons() {
   ButtonEnablingInput in;
   in.PageCount = engine_.PageCount();
-  in.NothingLoaded = engine_.ReportAddress().empty() && ctx_.CurrentReportFile == kNoReportFile;
+  // An address that failed to load leaves nothing loaded all the same.
+  in.NothingLoaded = !engine_.HasReport();
   in.Permissions = engine_.Permissions();
   in.ShowNonPrinting = ctx_.ShowNonPrinting;
   bars_->EnableReportButtons(in);

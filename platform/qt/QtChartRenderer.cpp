@@ -27,8 +27,13 @@ constexpr double kMaxDrawnValue = 1e150;
 constexpr int kMaxScaleMarks = 50;
 // Bars take this share of their category's width.
 constexpr double kBarShare = 0.8;
-// The legend never takes more than this share of the chart's width.
+// The legend never takes more than this share of the chart's width beside
+// it; under it, where it goes when its names would be cut beside it, this
+// share of its height.
 constexpr double kMaxLegendShare = 0.4;
+constexpr double kMaxLegendUnderShare = 0.6;
+// Pixels a legend name may exceed the room measured for it.
+constexpr double kLegendSlack = 0.5;
 
 QColor ToQColor(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
@@ -131,21 +136,57 @@ class ChartPainter {
     const double swatch = fm.height() * 0.7, gap = fm.height() * 0.4;
     double textWidth = 0;
     for (const LegendEntry& e : entries) textWidth = std::max(textWidth, fm.horizontalAdvance(e.text));
-    const double width = std::min(swatch + gap + textWidth, area.width() * kMaxLegendShare);
-    const double left = area.right() - width;
-    double top = area.top();
     p_.setFont(font);
-    for (const LegendEntry& e : entries) {
-      if (top + fm.height() > area.bottom()) break;
+    // An entry at `left`, `top`, its name cut only where `right` leaves no room.
+    auto entry = [&](const LegendEntry& e, double left, double top, double right) {
       p_.fillRect(QRectF(left, top + (fm.height() - swatch) / 2, swatch, swatch), ToQColor(e.colour));
       p_.setPen(ToQColor(c_.LayoutFont.Colour));
-      const double textLeft = left + swatch + gap;
-      p_.drawText(QRectF(textLeft, top, area.right() - textLeft, fm.height()),
+      const double textLeft = left + swatch + gap, room = right - textLeft;
+      // The room was measured for the name: a rounding hair short of it
+      // must not cut it.
+      const bool fits = fm.horizontalAdvance(e.text) <= room + kLegendSlack;
+      p_.drawText(QRectF(textLeft, top, fits ? room + kLegendSlack : room, fm.height()),
                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                  fm.elidedText(e.text, Qt::ElideRight, area.right() - textLeft));
-      top += fm.height();
+                  fits ? e.text : fm.elidedText(e.text, Qt::ElideRight, room));
+    };
+    const double width = swatch + gap + textWidth;
+    if (width <= area.width() * kMaxLegendShare) {
+      const double left = area.right() - width;
+      double top = area.top();
+      for (const LegendEntry& e : entries) {
+        if (top + fm.height() > area.bottom()) break;
+        entry(e, left, top, area.right());
+        top += fm.height();
+      }
+      area.setRight(left - margin_ / 2);
+      return area;
     }
-    area.setRight(left - margin_ / 2);
+    // Too wide for the side of the chart: the names run in rows under it,
+    // where they have the whole width.
+    struct Placed {
+      const LegendEntry* e;
+      double left, width;
+      int row;
+    };
+    std::vector<Placed> placed;
+    const double spacing = 2 * gap;
+    double x = 0;
+    int row = 0;
+    for (const LegendEntry& e : entries) {
+      const double w = std::min(swatch + gap + fm.horizontalAdvance(e.text), area.width());
+      if (x > 0 && x + w > area.width()) {
+        ++row;
+        x = 0;
+      }
+      placed.push_back({&e, x, w, row});
+      x += w + spacing;
+    }
+    const int rows = std::min(row + 1, static_cast<int>(area.height() * kMaxLegendUnderShare / fm.height()));
+    if (rows < 1) return area;
+    const double top = area.bottom() - rows * fm.height();
+    for (const Placed& at : placed)
+      if (at.row < rows) entry(*at.e, area.left() + at.left, top + at.row * fm.height(), area.left() + at.left + at.width);
+    area.setBottom(top - margin_ / 2);
     return area;
   }
 

@@ -128,6 +128,55 @@ TEST(QtChartRenderer, ARedrawReplacesThePictureAndAFolderThatCannotTakeItFails) 
   EXPECT_FALSE(kextest::Exists(dir / "missing"));
 }
 
+// Pixels where the blue of `image` stands out: text drawn in blue.
+int BlueInk(const QImage& image) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      if (qBlue(p) - qRed(p) > 80) ++n;
+    }
+  return n;
+}
+
+TEST(QtChartRenderer, TheLegendShowsItsNamesWhole) {
+  // Beside charts with room for it, and under one too narrow to give it.
+  const struct {
+    ChartType type;
+    double width, height;
+  } cases[] = {{ChartType::Bar, 4320, 1440}, {ChartType::Pie, 2500, 1500}, {ChartType::Bar, 1800, 1440}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.width);
+    ChartSpec c = Chart(k.type, {Series({1, 3}, kRed), Series({2, 2}, kGreen)});
+    c.Title.clear();
+    c.Categories = {"2024", "2025"};
+    c.PieColours = {kRed, kGreen};
+    c.ShowAxis = false;
+    c.Width = k.width;
+    c.Height = k.height;
+    c.Series[0].Name = "2024";
+    c.Series[1].Name = "2025";
+    c.LayoutFont.Size = 12;
+    c.LayoutFont.Colour = kBlue;
+    const QImage chart = DrawChart(c);
+    QImage names(chart.size(), QImage::Format_RGB32);
+    names.setDotsPerMeterX(chart.dotsPerMeterX());
+    names.setDotsPerMeterY(chart.dotsPerMeterY());
+    names.fill(Qt::white);
+    {
+      QPainter p(&names);
+      QFont font(QString::fromStdString(c.LayoutFont.Name));
+      font.setPointSizeF(c.LayoutFont.Size);
+      p.setFont(font);
+      p.setPen(Qt::blue);
+      p.drawText(QPointF(4, names.height() / 3.0), "2024");
+      p.drawText(QPointF(4, names.height() * 2 / 3.0), "2025");
+    }
+    EXPECT_GT(BlueInk(chart), 0.9 * BlueInk(names));
+    EXPECT_GT(Count(chart, kRed), 500);
+  }
+}
+
 TEST(QtChartRenderer, OddChartsStillGiveAPicture) {
   const double huge = std::numeric_limits<double>::max();
   ChartSpec empty = Chart(ChartType::Bar, {});

@@ -32,6 +32,25 @@ TEST(PageGoldens, InvoicePagesAtThreeZooms) {
   }
 }
 
+// A chart on the page is drawn as the window draws it, at every zoom.
+TEST(SnapPages, ChartsAreDrawnAtEveryZoom) {
+  kextest::TempDir dir;
+  kextest::WriteFile(dir / "chart.kex",
+                     "REPORT_TITLE=Chart\r\n[HEADER]\r\n[DATA]\r\n"
+                     "{GRAPH_SERIE_1_COLOR=255,0,0;GRAPH_SERIE_1_VALUES=1,2,3;BUILDGRAPH=500,500}\r\n");
+  kextest::SnapSession snap(KEX_PROGRAM_DIR);
+  ASSERT_EQ(snap.Load(dir / "chart.kex"), kex::ActivationOutcome::Loaded);
+  for (double zoom : {0.5, 1.0}) {
+    ASSERT_TRUE(snap.DrawPage(1, zoom));
+    const QImage& page = snap.Image();
+    int red = 0;
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); ++x)
+        if (page.pixel(x, y) == qRgb(255, 0, 0)) ++red;
+    EXPECT_GT(red, 400 * zoom * zoom) << zoom;
+  }
+}
+
 TEST(Kexsnap, WritesAPageAndRefusesOneThatDoesNotExist) {
   kextest::TempDir dir;
   const std::string tool = std::string(KEX_PROGRAM_DIR) + "/kexsnap ";

@@ -19,6 +19,7 @@
 #include "platform/Desktop.h"
 #include "platform/MessageBoxes.h"
 #include "platform/net/Downloader.h"
+#include "platform/qt/QtChartRenderer.h"
 #include "platform/qt/QtSurface.h"
 
 namespace kextest {
@@ -35,7 +36,14 @@ class SnapSession : public kex::LoaderUi {
     languageLoaded = kex::LoadLanguageFile(programFolder, language);
     language.BuiltInShiftKey = kex::AssembleBuiltInShiftKey();
     settings.MaxYDefault = "500";
+    // Wired as the window wires its report: charts, pictures and the
+    // report's own folder.
     session.Interp.BOXZMZ = settings.BOXZMZ;
+    session.Interp.PICZMZ = settings.PICZMZ;
+    session.Interp.Charts = &charts;
+    session.Loader = &loader;
+    session.Paths = &folders;
+    session.PictureDownloader = &downloader;
   }
   ~SnapSession() override {
     session.Store.Close();
@@ -92,6 +100,7 @@ class SnapSession : public kex::LoaderUi {
   kex::RecordingBusyPointer busy;
   kex::Downloader downloader;
   kex::SurfaceBarcodeDrawer barcodes;
+  kex::QtChartRenderer charts;
 
  private:
   std::string root_;

@@ -44,13 +44,19 @@ TEST(ReportButtons, PagingButtonsByPageCount) {
   }
 }
 
-TEST(ReportButtons, NothingLoadedChangesOnlyThePagingButtons) {
+TEST(ReportButtons, NothingLoadedDisablesEverythingAReportGoverns) {
   ButtonEnablingInput in;
-  in.PageCount = 3;
-  in.Permissions.PrintAllowed = "N";
+  in.PageCount = 0;
   Result r = Apply(in);
-  EXPECT_EQ(r.t1.size(), 5u);
-  EXPECT_TRUE(r.t5.empty() && r.menus.empty() && r.pressed.empty() && !r.zoomBox);
+  for (int p : {1, 2, 3, 4, 5, 7, 8, 10, 11, 13, 14, 15, 17, 18, 19, 22, 23, 24, 25, 27, 31, 32, 33})
+    EXPECT_FALSE(r.t1.at(p)) << p;
+  for (int p : {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 13, 15, 16}) EXPECT_FALSE(r.t5.at(p)) << p;
+  for (auto& [name, on] : r.menus) EXPECT_FALSE(on) << name;
+  EXPECT_EQ(r.menus.size(), 4u);
+  EXPECT_FALSE(r.zoomBox.value_or(true));
+  // The non-printing button keeps its pressed state; open, exit and About stay.
+  EXPECT_TRUE(r.pressed.empty());
+  for (int p : {21, 37, 38}) EXPECT_EQ(r.t1.count(p), 0u) << p;
 }
 
 TEST(ReportButtons, EachPermissionGovernsItsOwnButtonsAndMenu) {

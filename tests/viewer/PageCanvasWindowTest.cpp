@@ -540,6 +540,33 @@ TEST_F(CanvasWindow, TheHandDragsALongPageAndTheNotesGoWithIt) {
   EXPECT_EQ(Used()[0].Y, 2250);
 }
 
+TEST_F(CanvasWindow, AYellowNoteStaysWholeOnThePage) {
+  rpg_01& w = Open();
+  // Placed by the bottom-right corner of the 600 x 400 pixel page, and
+  // dragged by its strip far beyond the right edge.
+  Tool(kYellowNoteButton);
+  Click({595, 395});
+  auto onPage = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const AnnotationEntry note = Used().at(0);
+    EXPECT_GE(note.X, 0);
+    EXPECT_LE(note.X + note.Width, 9000);
+    EXPECT_LE(note.Y + note.Height, 6000);
+    EXPECT_TRUE(w.p1->geometry().contains(w.commentbox(1)->geometry()));
+  };
+  onPage("placed");
+  QWidget* strip = w.commentbox(1)->labelcommentbox;
+  auto drag = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(at), strip->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(strip, &e);
+  };
+  drag(QEvent::MouseButtonPress, {5, 3}, Qt::LeftButton, Qt::LeftButton);
+  drag(QEvent::MouseMove, {-200, 3}, Qt::NoButton, Qt::LeftButton);
+  drag(QEvent::MouseMove, {400, 300}, Qt::NoButton, Qt::LeftButton);
+  drag(QEvent::MouseButtonRelease, {400, 300}, Qt::LeftButton, Qt::NoButton);
+  onPage("dragged");
+}
+
 TEST_F(CanvasWindow, MarksHiddenAndShownFixLinesAndTheDoubleClick) {
   rpg_01& w = Open();
   Tool(kCheckButton);

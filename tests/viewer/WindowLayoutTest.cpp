@@ -113,12 +113,13 @@ TEST_F(LayoutFixture, ShortPageIsCentredAndAWideOneStartsAtTheLeft) {
   EXPECT_DOUBLE_EQ(area.p1.Top, kBar - 127.5 + (12000 - 390 - kBar - 255 - 5000) / 2);
   EXPECT_DOUBLE_EQ(area.p1.Left, 0);
 
-  // Re-laid out after a bar command: a wide page keeps its place, a tall one its top.
-  area.p1.Left = -300;
-  area.p1.Top = -2000;
+  // Re-laid out after a bar command, a wide and tall page stands where the
+  // bars' values put it.
+  area.HScroll1.Value = 40;
+  area.VScroll1.Value = 50;
   Layout(16838, 20000, LayoutMode::LayoutOnly);
-  EXPECT_DOUBLE_EQ(area.p1.Left, -300);
-  EXPECT_DOUBLE_EQ(area.p1.Top, -2000);
+  EXPECT_DOUBLE_EQ(area.p1.Left, -40 * (20000 - (15000 - 500)) / 200.0);
+  EXPECT_FLOAT_EQ(area.p1.Top, kBar - 50 * 35.69);
 }
 
 TEST_F(LayoutFixture, SuppressedScrollBarsStayHiddenAndKeepTheirAllowance) {
@@ -170,16 +171,30 @@ TEST_F(LayoutFixture, ScrollHandlersMoveThePageByTheStepInTheTag) {
   EXPECT_DOUBLE_EQ(area.p1.Top, kBar);
 }
 
-TEST_F(LayoutFixture, FrozenStripsFollowAndAPanStopsTheHandlers) {
+TEST_F(LayoutFixture, FrozenPanesFollowThePictureAndAPanStopsTheHandlers) {
   Layout(16838, 20000);
-  window.FrozenRows = 500;
-  window.FrozenColumns = 500;
-  area.phor.Left = area.pver.Top = 12345;
   SetHScrollValue(window, area, 50, moved);
   SetVScrollValue(window, bars, area, 50, moved);
+  PlaceFrozenPanes(bars, area);
+  // Scrolled: the rows band moves sideways with the page at the top of the
+  // view, the columns band up and down with it at the left edge.
   EXPECT_DOUBLE_EQ(area.phor.Left, area.p1.Left);
+  EXPECT_DOUBLE_EQ(area.phor.Top, kBar);
+  EXPECT_DOUBLE_EQ(area.pver.Left, 0);
   EXPECT_DOUBLE_EQ(area.pver.Top, area.p1.Top);
+  EXPECT_DOUBLE_EQ(area.pboth.Left, 0);
+  EXPECT_DOUBLE_EQ(area.pboth.Top, kBar);
+  // A centred page carries all three at its corner.
+  Layout(5000, 8000);
+  PlaceFrozenPanes(bars, area);
+  EXPECT_GT(area.p1.Left, 0);
+  EXPECT_GT(area.p1.Top, kBar);
+  for (const Box* pane : {&area.phor, &area.pver, &area.pboth}) {
+    EXPECT_DOUBLE_EQ(pane->Left, area.p1.Left);
+    EXPECT_DOUBLE_EQ(pane->Top, area.p1.Top);
+  }
 
+  Layout(16838, 20000);
   window.PanInProgress = 1;
   const double left = area.p1.Left, top = area.p1.Top;
   SetHScrollValue(window, area, 150, moved);
@@ -196,7 +211,9 @@ TEST_F(LayoutFixture, AShortPageResetsTheVerticalBarAndMovesToTheEdge) {
   const double top = area.p1.Top;
   Layout(5000, 11906, LayoutMode::LayoutOnly);
   EXPECT_EQ(area.VScroll1.Value, 0);
-  EXPECT_DOUBLE_EQ(moved.Dy, kBar - top);  // the change handler moved it, then it was centred
+  // The change handler put it straight at its centred place.
+  EXPECT_DOUBLE_EQ(area.p1.Top, kBar - 127.5 + (12000 - 390 - kBar - 255 - 5000) / 2);
+  EXPECT_DOUBLE_EQ(moved.Dy, area.p1.Top - top);
 }
 
 TEST(ScrollStepTag, SinglePrecisionText) {
@@ -208,18 +225,26 @@ TEST(ScrollStepTag, SinglePrecisionText) {
   EXPECT_FLOAT_EQ(static_cast<float>(ScrollStepFromTag("0.3333333")), 1.0f / 3);
 }
 
-TEST_F(LayoutFixture, ZoomPlacesThePictureAgainAtTheTopLeft) {
+TEST_F(LayoutFixture, OnePlaceForEveryPictureByTheBarsValues) {
+  // At the values 0 a tall page starts at the bars, a short one is centred;
+  // a narrow one is centred across, a wide one starts at the left edge.
   area.p1.Height = 16838;
   area.p1.Width = 11906;
   area.p1.Top = -4000;
-  PlacePictureAfterZoom(window, bars, area);
-  EXPECT_DOUBLE_EQ(area.p1.Top, kBar + 1);
+  PlacePicture(window, bars, area, moved);
+  EXPECT_DOUBLE_EQ(area.p1.Top, kBar);
   EXPECT_DOUBLE_EQ(area.p1.Left, (15000 - 255 - 11906) / 2.0);
   area.p1.Height = 4000;
   area.p1.Width = 30000;
-  PlacePictureAfterZoom(window, bars, area);
+  PlacePicture(window, bars, area, moved);
   EXPECT_DOUBLE_EQ(area.p1.Top, kBar - 127.5 + (12000 - 390 - kBar - 255 - 4000) / 2);
   EXPECT_DOUBLE_EQ(area.p1.Left, 0);
+  EXPECT_DOUBLE_EQ(PictureHomeTop(window, bars, area), area.p1.Top);
+  EXPECT_DOUBLE_EQ(PictureHomeLeft(window, area), 0);
+  // Values kept through a new size: the picture stands where they say.
+  area.HScroll1.Value = 100;
+  PlacePicture(window, bars, area, moved);
+  EXPECT_DOUBLE_EQ(area.p1.Left, -100 * HScrollStep(window, area));
 }
 
 TEST_F(LayoutFixture, StartPanelNearTheRightEdgeBelowTheBars) {
