@@ -34,6 +34,8 @@ constexpr int kViewerBoxTitle = 140;
 // The frame below the picture, which holds the notice.
 constexpr int kFrameLeft = 60, kFrameTop = 2100, kFrameWidth = 5175, kFrameHeight = 1815;
 constexpr int kFramePadding = 120;
+// The notice's share of the frame; the details take the rest.
+constexpr int kNoticeHeight = 600;
 
 QRect TwipRect(int left, int top, int width, int height) {
   return QRect(Px(left), Px(top), Px(width), Px(height));
@@ -123,12 +125,20 @@ frmSplash::frmSplash(ViewerContext& context, MessageBoxes& boxes, QWidget* paren
   connect(Command4, &QPushButton::clicked, this, &frmSplash::Command4_Click);
   connect(Command5, &QPushButton::clicked, this, &frmSplash::Command5_Click);
 
-  // The notice fills the frame beside the buttons, and the box ends below
-  // it: no empty frame, no empty strip under it.
+  // The notice and the details fill the frame beside the buttons, and the
+  // box ends below it: no empty frame, no empty strip under it.
+  const int inside = kFrameWidth - 2 * kFramePadding;
   statuslabel = new QLabel(this);
   statuslabel->setObjectName("statuslabel");
-  statuslabel->setGeometry(TwipRect(kFrameLeft + kFramePadding, kFrameTop + kFramePadding,
-                                    kFrameWidth - 2 * kFramePadding, kFrameHeight - 2 * kFramePadding));
+  statuslabel->setGeometry(TwipRect(kFrameLeft + kFramePadding, kFrameTop + kFramePadding, inside, kNoticeHeight));
+  detailslabel = new QLabel(this);
+  detailslabel->setObjectName("detailslabel");
+  detailslabel->setGeometry(TwipRect(kFrameLeft + kFramePadding, kFrameTop + kFramePadding + kNoticeHeight, inside,
+                                     kFrameHeight - 2 * kFramePadding - kNoticeHeight));
+  detailslabel->setTextFormat(Qt::PlainText);
+  detailslabel->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+  detailslabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  detailslabel->setWordWrap(true);
   statuslabel->setWordWrap(true);
   statuslabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   statuslabel->setTextFormat(Qt::PlainText);
@@ -153,6 +163,10 @@ void frmSplash::Form_Load() {
   Command2->show();
   Command4->show();
   statuslabel->setText(FromCp1252(t(kAboutNotice)));
+  const Folders& f = ctx_.folders;
+  detailslabel->setText(QString("Program folder: %1\nSettings folder: %2\nWork folder: %3\nQt %4")
+                            .arg(PathToQt(f.ProgramFolder), PathToQt(f.DataFolder), PathToQt(f.WorkFolder),
+                                 QString::fromLatin1(qVersion())));
 }
 
 void frmSplash::Command1_Click() { OpenWebSite(ctx_); }

@@ -36,6 +36,9 @@ class frmSplash : public QDialog {
   QPushButton* Command5;
   QPushButton* Command2;
   QLabel* statuslabel;
+  // Under the notice: where the program, its settings and its work files
+  // are, and the Qt it runs on; the text can be selected and copied.
+  QLabel* detailslabel;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -383,8 +383,11 @@ TEST_F(WindowFixture, AboutBox) {
     EXPECT_TRUE(about.Command2->isVisibleTo(&about));
     EXPECT_TRUE(about.Command5->isVisibleTo(&about));
     EXPECT_EQ(about.Command5->text(), "Updates");
-    // The notice fills the frame, and the box ends under it.
+    // The notice and where the program keeps its files fill the frame, and
+    // the box ends under it.
     EXPECT_TRUE(about.Frame1->geometry().contains(about.statuslabel->geometry()));
+    EXPECT_TRUE(about.Frame1->geometry().contains(about.detailslabel->geometry()));
+    EXPECT_TRUE(about.detailslabel->text().contains(QString::fromStdString(ctx.folders.DataFolder)));
     EXPECT_LE(about.height() - about.Frame1->geometry().bottom(), 10);
     about.Command2->click();
   });
