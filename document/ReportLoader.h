@@ -163,6 +163,10 @@ class ReportLoader {
   std::string WorkName(const std::string& extension);
   std::string Setting(const std::string& file, const char* key);
 
+  // The expanded copy of the report shown, whose work files a load replacing
+  // it deletes.
+  std::string shownCopy_;
+
   ReportSession& s_;
   LoaderUi& ui_;
   const Folders& folders_;

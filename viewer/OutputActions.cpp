@@ -236,7 +236,7 @@ void OutputActions::QuickPrint(const PrintOptions& print) {
     boxes_.Show(ctx_.language(kPrintFieldHasSeparator) + "\n" + bad, ctx_.language(kReportTitle),
                 BoxIcon::Exclamation, BoxButtons::Ok);
   } else {
-    StartPrintProgram(*arguments, ctx_.folders.ProgramFolder, boxes_, ctx_.language);
+    StartPrintProgram(*arguments, ctx_.CurrentReportFile, ctx_.folders.ProgramFolder, boxes_, ctx_.language);
   }
   bars_.StatusPanel1->setText(kept);
 }
