@@ -5,12 +5,29 @@
 #include <cstdlib>
 #include <string>
 
+#include "apps/PrintOutcome.h"
+#include "common/Fields.h"
+#include "common/ProgramOptions.h"
 #include "control/ControlProcess.h"
 #include "control/Kex.h"
 
+namespace {
+constexpr const char* kUsage = "usage: kexprint \"#EXPERTMODE|report|printer|pages|copies|...\"\n";
+constexpr const char* kHelp =
+    "Prints a report with the choices the viewer's print dialog wrote into\n"
+    "the one argument.\n"
+    "  -h, --help    show this text and end\n"
+    "  --version     show the version and end\n";
+}  // namespace
+
 int main(int argc, char** argv) {
+  switch (kex::FindStandardOption({argv + 1, argv + argc})) {
+    case kex::StandardOption::Help: std::printf("%s%s", kUsage, kHelp); return 0;
+    case kex::StandardOption::Version: std::puts(kex::VersionLine("kexprint").c_str()); return 0;
+    case kex::StandardOption::None: break;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: kexprint \"#EXPERTMODE|report|printer|pages|copies|...\"\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
@@ -30,8 +47,6 @@ int main(int argc, char** argv) {
   double response = 0;
   control.Response.ToNumber(response);
   if (response == 0) return 0;
-  std::fprintf(stderr, "kexprint: %s\n",
-               control.LastError().empty() ? ("response " + control.Response.Text()).c_str()
-                                           : control.LastError().c_str());
+  std::fprintf(stderr, "kexprint: %s\n", kexapp::PrintFailure(control, kex::NthField(argv[1], 2, "|")).c_str());
   return 1;
 }
