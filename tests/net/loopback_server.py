@@ -20,6 +20,8 @@ MAX_LIFETIME = 600
 SLOW_SECONDS = 30
 ENDLESS_BYTES = 64 << 20
 ENDLESS_SECONDS = 30
+HOLD_SECONDS = 120
+TRICKLE_GAP_SECONDS = 2
 
 
 def watch_parent():
@@ -37,6 +39,21 @@ def make_handler(root):
 
         def log_message(self, *args):
             pass
+
+        def drip(self, piece, gap, seconds):
+            """A 1000-byte answer of which `piece` comes every `gap` seconds."""
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            started = time.monotonic()
+            try:
+                while time.monotonic() - started < seconds:
+                    self.wfile.write(piece)
+                    self.wfile.flush()
+                    time.sleep(gap)
+            except OSError:
+                pass
+            self.close_connection = True
 
         def do_GET(self):
             url = urllib.parse.urlsplit(self.path)
@@ -61,17 +78,7 @@ def make_handler(root):
                 self.send_header("Content-Length", "0")
                 self.end_headers()
             elif path == "/slow":
-                self.send_response(200)
-                self.send_header("Content-Length", "1000")
-                self.end_headers()
-                started = time.monotonic()
-                try:
-                    while time.monotonic() - started < SLOW_SECONDS:
-                        self.wfile.write(b"x")
-                        self.wfile.flush()
-                        time.sleep(0.5)
-                except OSError:
-                    pass
+                self.drip(b"x", 0.5, SLOW_SECONDS)
             elif path == "/endless":
                 self.send_response(200)
                 self.send_header("Content-Type", "application/octet-stream")
@@ -85,6 +92,16 @@ def make_handler(root):
                         sent += len(chunk)
                 except OSError:
                     pass
+                self.close_connection = True
+            elif path == "/stall":
+                # A few bytes, then nothing more while the connection stays open.
+                self.drip(b"[HEADER]\r\n", HOLD_SECONDS, HOLD_SECONDS)
+            elif path == "/trickle":
+                # Less than a byte a second, for ever.
+                self.drip(b"x", TRICKLE_GAP_SECONDS, HOLD_SECONDS)
+            elif path == "/silent":
+                # The request is taken and never answered.
+                time.sleep(HOLD_SECONDS)
                 self.close_connection = True
             elif path == "/announced-huge":
                 self.send_response(200)
