@@ -1,13 +1,15 @@
 # Thin wrapper over CMake. `make run` builds and starts the viewer,
 # `make test` builds everything with sanitizers and runs the tests,
-# `make bench` builds optimised and runs the benchmarks.
+# `make bench` builds optimised and runs the benchmarks, `make install`
+# installs under PREFIX (DESTDIR for staging).
 JOBS ?= $(shell nproc)
 BUILD ?= build
 TESTBUILD ?= build-test
 BENCHBUILD ?= build-bench
 REPORT ?= data/samples/sales.kex
+PREFIX ?= /usr/local
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test bench install clean
 
 all: build
 
@@ -25,6 +27,9 @@ test: deps
 	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKEX_SANITIZE=ON -DKEX_TESTS=ON
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	cd $(TESTBUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 bench: deps
 	cmake -S . -B $(BENCHBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEX_TESTS=OFF -DKEX_BENCH=ON
