@@ -1,7 +1,8 @@
 # Thin wrapper over CMake. `make run` builds and starts the viewer,
 # `make test` builds everything with sanitizers and runs the tests,
 # `make bench` builds optimised and runs the benchmarks,
-# `make fuzz` builds the fuzz targets with clang and runs each FUZZ_SECONDS.
+# `make fuzz` builds the fuzz targets with clang and runs each FUZZ_SECONDS,
+# `make install` installs under PREFIX (DESTDIR for staging).
 JOBS ?= $(shell nproc)
 BUILD ?= build
 TESTBUILD ?= build-test
@@ -12,8 +13,9 @@ FUZZ_JOBS ?= $(JOBS)
 SAMPLE := data/samples/sales.kex
 SAMPLE_COPY := $(BUILD)/$(notdir $(SAMPLE))
 REPORT ?= $(SAMPLE_COPY)
+PREFIX ?= /usr/local
 
-.PHONY: all deps build run test bench fuzz clean
+.PHONY: all deps build run test bench fuzz install clean
 
 all: build
 
@@ -36,6 +38,9 @@ test: deps
 	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKEX_SANITIZE=ON -DKEX_TESTS=ON
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	cd $(TESTBUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 bench: deps
 	cmake -S . -B $(BENCHBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEX_TESTS=OFF -DKEX_BENCH=ON

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/qt/Encoding.h"
 #include "platform/qt/QtDesktop.h"
+#include "viewer/ApplicationIcon.h"
 #include "viewer/DocumentEngine.h"
 #include "viewer/Startup.h"
 #include "viewer/ViewerContext.h"
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
     case kex::StandardOption::None: break;
   }
   QApplication app(argc, argv);
+  // The desktop matches the window to kex.desktop and shows its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("kex"));
+  QApplication::setWindowIcon(kex::ApplicationIcon(kex::ProgramFolderOfExecutable()));
   std::vector<std::string> args(argv + 1, argv + argc);
 
   kex::ViewerContext context;

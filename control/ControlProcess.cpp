@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -123,7 +124,10 @@ std::string ControlProgramFolder() {
   Dl_info info{};
   if (::dladdr(reinterpret_cast<void*>(&ControlProgramFolder), &info) == 0 || !info.dli_fname)
     return ProgramFolderOfExecutable();
-  std::string folder = FolderPart(info.dli_fname);
+  // A host may load the library through a link in lib/: the program folder
+  // is where the library really lies, beside its language file.
+  char real[PATH_MAX];
+  std::string folder = FolderPart(::realpath(info.dli_fname, real) ? real : info.dli_fname);
   if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder.empty() ? "." : folder;
 }

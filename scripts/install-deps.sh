@@ -28,6 +28,8 @@ PACKAGES=(
   xvfb xauth
   # opening documents, addresses and mail with the desktop's programs
   xdg-utils
+  # installing as a desktop program: entry, file types, their checks
+  desktop-file-utils shared-mime-info libfile-mimeinfo-perl
 )
 
 missing=()
@@ -43,7 +45,24 @@ fi
 
 echo "install-deps: installing ${missing[*]}"
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+if [ "$(id -u)" -ne 0 ]; then
+  # Never wait on a password prompt nobody sees: say what is needed and stop.
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "install-deps: these Debian packages are missing and installing them needs root;" >&2
+    echo "  run as root: apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  if ! sudo -n true 2>/dev/null; then
+    if [ -t 0 ]; then
+      echo "install-deps: sudo will ask for your password to install them." >&2
+    else
+      echo "install-deps: these Debian packages are missing and sudo needs a password here;" >&2
+      echo "  run once: sudo bash scripts/install-deps.sh" >&2
+      exit 1
+    fi
+  fi
+  SUDO="sudo"
+fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
