@@ -15,8 +15,8 @@
 
 namespace kex {
 namespace {
-constexpr int kBoxTitle = 476;
-constexpr int kStopCaption = 477;
+constexpr int kBoxTitle = 499;
+constexpr int kStopCaption = 500;
 constexpr int kBoxWidthPx = 420;
 }  // namespace
 
