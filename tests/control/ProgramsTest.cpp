@@ -76,10 +76,11 @@ TEST(HostWithoutDisplay, ACallThatWouldShowABoxFailsWithItsText) {
   // when it is made, and the print program ends there.
   const std::string folder = f.dir / "bare";
   ::mkdir(folder.c_str(), 0755);
-  for (const char* program : {"kexhost", "kexprint"})
+  // A copy, not a link: the library follows a link to its own folder.
+  for (const char* program : {"kexhost", "kexprint", "libkexreport.so"}) {
     kextest::WriteFile(folder + "/" + program, kextest::ReadFile(std::string(KEX_PROGRAM_DIR) + "/" + program));
-  for (const char* program : {"kexhost", "kexprint"}) ::chmod((folder + "/" + program).c_str(), 0755);
-  ASSERT_EQ(::symlink((std::string(KEX_PROGRAM_DIR) + "/libkexreport.so").c_str(), (folder + "/libkexreport.so").c_str()), 0);
+    ::chmod((folder + "/" + program).c_str(), 0755);
+  }
   const std::string report = f.Write("ok.kex", "[HEADER]\n[DATA]\nText{\\N}\n");
   ProgramRun run = RunWithoutDisplay(f, folder + "/kexhost", {report, f.dir / "ok.pdf"});
   ASSERT_EQ(run.status, 0) << run.err;
