@@ -247,10 +247,7 @@ OutputStatus ExportToCsv(OutputContext& ctx, OutputState& state, char method, co
   LayoutState& l = ic.Layout;
 
   AtomicOutputFile file(target);
-  if (!file.IsOpen()) {
-    ShowOutputError(ctx, outtext::kCannotCreate, file.Error());
-    return OutputStatus::Failed;
-  }
+  if (!ExportFileOpened(ctx, file)) return OutputStatus::Failed;
   ProgressScope progress(ctx.Ui, ctx.Text(outtext::kExporting), CountFileLines(ctx.Loader.CurrentReportFile));
   std::string out;
 
@@ -345,11 +342,7 @@ OutputStatus ExportToCsv(OutputContext& ctx, OutputState& state, char method, co
     }
   }
   file.Write(out);
-  if (!file.Commit()) {
-    ShowOutputError(ctx, outtext::kCannotCreate, file.Error());
-    return OutputStatus::Failed;
-  }
-  return OutputStatus::Done;
+  return CommitExportFile(ctx, file);
 }
 
 }  // namespace kex

@@ -6,6 +6,7 @@
 
 #include "common/Paths.h"
 #include "common/TextFile.h"
+#include "output/AtomicOutputFile.h"
 #include "output/Exports.h"
 #include "output/PackReport.h"
 #include "platform/FileLookup.h"
@@ -90,6 +91,18 @@ std::string DecideExportMethod(const LineStore& store, char open, char close) {
     if (line == "END_OF_FILE") break;
   }
   return "NEW";
+}
+
+bool ExportFileOpened(OutputContext& ctx, const AtomicOutputFile& file) {
+  if (file.IsOpen()) return true;
+  ShowOutputError(ctx, outtext::kCannotCreate, file.Error());
+  return false;
+}
+
+OutputStatus CommitExportFile(OutputContext& ctx, AtomicOutputFile& file) {
+  if (file.Commit()) return OutputStatus::Done;
+  ShowOutputError(ctx, outtext::kCannotCreate, file.Error());
+  return OutputStatus::Failed;
 }
 
 bool MayExport(OutputContext& ctx) {

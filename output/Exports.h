@@ -23,6 +23,8 @@
 
 namespace kex {
 
+class FileReplacement;
+
 struct OutputState : OutputStateBase {
   SpreadsheetCells Cells;
 };
@@ -63,6 +65,11 @@ std::string ExportDialogFilter(const LanguageTable& language, const std::string&
 // "NEW", or "OLD" when a stored line begins with the command E alone or
 // followed by ";" ("{E}", "{E;"), letters in any case.
 std::string DecideExportMethod(const LineStore& store, char openDelimiter, char closeDelimiter);
+
+// An export file opened, or completed and renamed over its target; a
+// failure shows the box that names the file and its cause.
+bool ExportFileOpened(OutputContext& ctx, const FileReplacement& file);
+OutputStatus CommitExportFile(OutputContext& ctx, FileReplacement& file);
 
 // Before the save dialog: a report is shown and may be exported (else the
 // refusal box). False: the starter stops.

@@ -105,10 +105,7 @@ OutputStatus WriteSpreadsheetFile(OutputContext& ctx, OutputState& state, const 
   if (IsWorkbookName(target)) return WriteSpreadsheetWorkbook(ctx, state, target, withFontFormat);
 
   AtomicOutputFile file(target);
-  if (!file.IsOpen()) {
-    ShowOutputError(ctx, outtext::kCannotCreate, file.Error());
-    return OutputStatus::Failed;
-  }
+  if (!ExportFileOpened(ctx, file)) return OutputStatus::Failed;
   for (const std::string& line : SpreadsheetPrologue(ctx.Dirs.ProgramFolder)) file.WriteLine(line);
   if (!ForEachSpreadsheetRow(ctx, state, withFontFormat,
                              [&](const std::string& row, const std::vector<SpreadsheetCell>&) { file.WriteLine(row); }))
@@ -116,11 +113,7 @@ OutputStatus WriteSpreadsheetFile(OutputContext& ctx, OutputState& state, const 
   file.WriteLine("   </TABLE>");
   file.WriteLine("   </BODY>");
   file.WriteLine("   </HTML>");
-  if (!file.Commit()) {
-    ShowOutputError(ctx, outtext::kCannotCreate, file.Error());
-    return OutputStatus::Failed;
-  }
-  return OutputStatus::Done;
+  return CommitExportFile(ctx, file);
 }
 
 }  // namespace kex

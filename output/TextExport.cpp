@@ -34,10 +34,7 @@ OutputStatus ExportToText(OutputContext& ctx, OutputState& state, const std::str
   if (!PermissionGranted(ctx, Permission::Export)) return OutputStatus::NotAllowed;
   state.ExportFileName = target;
   AtomicOutputFile file(target);
-  if (!file.IsOpen()) {
-    ShowOutputError(ctx, outtext::kCannotCreate, file.Error());
-    return OutputStatus::Failed;
-  }
+  if (!ExportFileOpened(ctx, file)) return OutputStatus::Failed;
   const bool newMethod = state.ExportMethod != "OLD";
   const LayoutState& l = ctx.Layout();
   const std::string oldHead = std::string(1, l.OpenDelimiter) + "E";
@@ -68,11 +65,7 @@ OutputStatus ExportToText(OutputContext& ctx, OutputState& state, const std::str
   progress.Finish();
   ctx.Ui.SetStatusText(keptStatus);
   ctx.Ui.SetBusy(false);
-  if (!file.Commit()) {
-    ShowOutputError(ctx, outtext::kCannotCreate, file.Error());
-    return OutputStatus::Failed;
-  }
-  return OutputStatus::Done;
+  return CommitExportFile(ctx, file);
 }
 
 }  // namespace kex
