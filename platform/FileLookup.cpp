@@ -24,6 +24,19 @@ bool Exists(const std::string& p) {
   struct stat st;
   return ::lstat(p.c_str(), &st) == 0;
 }
+
+// The entry of `d` named `part` in any letter case, or nothing; closes `d`.
+std::string MatchAnyCase(DIR* d, const std::string& part) {
+  std::string match;
+  while (dirent* e = ::readdir(d)) {
+    if (::strcasecmp(e->d_name, part.c_str()) == 0) {
+      match = e->d_name;
+      break;
+    }
+  }
+  ::closedir(d);
+  return match;
+}
 }  // namespace
 
 std::string FindFileAnyCase(const std::string& rawPath) {
@@ -45,15 +58,7 @@ std::string FindFileAnyCase(const std::string& rawPath) {
       std::string candidate = built + part;
       if (!Exists(candidate)) {
         std::string match;
-        if (DIR* d = ::opendir(folder.c_str())) {
-          while (dirent* e = ::readdir(d)) {
-            if (::strcasecmp(e->d_name, part.c_str()) == 0) {
-              match = e->d_name;
-              break;
-            }
-          }
-          ::closedir(d);
-        }
+        if (DIR* d = ::opendir(folder.c_str())) match = MatchAnyCase(d, part);
         if (match.empty()) return path;
         candidate = built + match;
       }
@@ -81,15 +86,8 @@ std::string EntryAnyCase(int dirFd, const std::string& part) {
     ::close(readable);
     return part;
   }
-  std::string match = part;
-  while (dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, part.c_str()) == 0) {
-      match = e->d_name;
-      break;
-    }
-  }
-  ::closedir(d);
-  return match;
+  const std::string match = MatchAnyCase(d, part);
+  return match.empty() ? part : match;
 }
 
 }  // namespace
