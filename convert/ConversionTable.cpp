@@ -226,6 +226,14 @@ bool ConvertIntoWorkCopy(const std::string& source, const std::string& extension
   return false;
 }
 
+bool ConvertIntoWorkCopyBy(const std::string& source, const std::string& extension,
+                           const std::string& reference, ConversionContext& ctx, std::string& copy,
+                           std::string& error) {
+  std::string fetchError;
+  const std::string table = ResolveConversionTable(reference, ctx.Dirs, ctx.Net, &fetchError);
+  return ConvertIntoWorkCopy(source, extension, table, fetchError, ctx, copy, error);
+}
+
 std::string ResolveConversionTable(std::string reference, const Folders& folders,
                                    Downloader& downloader, std::string* why) {
   if (ClassifyAddress(reference) == kLocalAddress) {

@@ -83,4 +83,10 @@ bool ConvertIntoWorkCopy(const std::string& source, const std::string& extension
                          const std::string& tablePath, const std::string& fetchError,
                          ConversionContext& ctx, std::string& copy, std::string& error);
 
+// The same with the table `reference` names, found as ResolveConversionTable
+// finds it.
+bool ConvertIntoWorkCopyBy(const std::string& source, const std::string& extension,
+                           const std::string& reference, ConversionContext& ctx, std::string& copy,
+                           std::string& error);
+
 }  // namespace kex

@@ -140,12 +140,9 @@ bool MergeVariablesIntoTemplate(const std::string& dataFile, const std::string& 
 
   std::string source = templatePath;
   std::string conversion = ReadSettingValue(templatePath, "DATACONVERSION").value_or("");
-  if (!conversion.empty()) {
-    std::string fetchError;
-    std::string table = ResolveConversionTable(conversion, ctx.Dirs, ctx.Net, &fetchError);
-    if (!ConvertIntoWorkCopy(templatePath, ExtensionOf(templatePath), table, fetchError, ctx, source, error))
-      return false;
-  }
+  if (!conversion.empty() &&
+      !ConvertIntoWorkCopyBy(templatePath, ExtensionOf(templatePath), conversion, ctx, source, error))
+    return false;
   LineReader in(source);
   if (!in.IsOpen()) {
     error = source + ": the template cannot be read.";

@@ -521,13 +521,10 @@ bool MergeRecordsIntoTemplate(const std::string& dataFile, const std::string& ou
   std::string records = dataFile;
   if (version != "1") {
     std::string conversion = ReadSettingValue(templatePath, "DATACONVERSION").value_or("");
-    if (!conversion.empty()) {
-      // The data file itself stays as it is: the records come from a copy.
-      std::string fetchError;
-      std::string table = ResolveConversionTable(conversion, ctx.Dirs, ctx.Net, &fetchError);
-      if (!ConvertIntoWorkCopy(dataFile, ExtensionOf(dataFile), table, fetchError, ctx, records, error))
-        return false;
-    }
+    // The data file itself stays as it is: the records come from a copy.
+    if (!conversion.empty() &&
+        !ConvertIntoWorkCopyBy(dataFile, ExtensionOf(dataFile), conversion, ctx, records, error))
+      return false;
   }
   if (ctx.Host == ConversionHost::Viewer) ctx.Ui.SetTemplateSaveEnabled(true);
   bool written = version == "1" ? MergeV1(records, outputFile, templatePath, ctx, error)

@@ -373,10 +373,8 @@ bool TxtToKex(std::string& input, const std::string& output, const std::string& 
               std::string& error) {
   const std::string title = TextReportTitle(input);
   if (!table.empty()) {
-    std::string fetchError;
-    std::string tablePath = ResolveConversionTable(table, ctx.Dirs, ctx.Net, &fetchError);
     std::string copy;
-    if (!ConvertIntoWorkCopy(input, ".txt", tablePath, fetchError, ctx, copy, error)) return false;
+    if (!ConvertIntoWorkCopyBy(input, ".txt", table, ctx, copy, error)) return false;
     input = copy;
   }
   const PageTexts n = ProfileNumbers(pageLength, pageWidth, fontSize);
