@@ -60,21 +60,6 @@ std::string SafeFontName(std::string_view name, char open, char close) {
   return out;
 }
 
-// The lines of a note text: CR LF, and a lone CR or LF, end a line.
-std::vector<std::string> TextLines(std::string_view text) {
-  std::vector<std::string> lines(1);
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      lines.emplace_back();
-    } else {
-      lines.back() += c;
-    }
-  }
-  return lines;
-}
-
 // One line of a yellow note cut into pieces at the first blank past 350
 // characters; a piece with no such blank before 900 characters is cut there.
 void AppendPieces(std::string_view line, std::vector<std::string>& pieces) {

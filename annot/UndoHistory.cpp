@@ -56,20 +56,10 @@ std::optional<bool> ReadFlag(const std::string& line) {
   return std::nullopt;
 }
 
+// A snapshot's lines: its final line end opens no line.
 std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      lines.push_back(std::move(line));
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(std::move(line));
+  std::vector<std::string> lines = TextLines(text);
+  if (lines.back().empty()) lines.pop_back();
   return lines;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/InputFile.h"
 
@@ -67,5 +69,9 @@ std::string Upper(std::string s);
 std::string Lower(std::string s);
 // Removes blanks (spaces only) from both ends.
 std::string TrimBlanks(std::string_view s);
+
+// The lines of a text held in memory, ended as in a file; the text after
+// the last line end is the last line, empty when the text ends with one.
+std::vector<std::string> TextLines(std::string_view text);
 
 }  // namespace kex

@@ -94,6 +94,20 @@ TEST(LineReader, AHugeLineTakesNoMoreMemoryThanItsLimit) {
   EXPECT_LT(peak.GrowthBytes(), int64_t(8) << 20);
 }
 
+TEST(TextLines, EveryLineEndEndsALine) {
+  const struct {
+    const char* text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {""}},
+      {"one", {"one"}},
+      {"a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+      {"a\n\r\n", {"a", "", ""}},
+      {"\r\r\n", {"", "", ""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TextLines(c.text), c.lines) << c.text;
+}
+
 TEST(ReadWholeFile, RefusesAFileOverItsCap) {
   TempDir dir;
   kextest::WriteFile(dir / "f.bin", std::string(100, 'b'));
