@@ -112,6 +112,9 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
       p.Options.PrintMarks = NthField(a, 12, "|");
       PromptForPrinter = 0;
     }
+    // A file:// or ~ address is the file it names, from here on.
+    if (std::string given = name; ClassifyAddress(given, AddressRule::Control) == kLocalAddress)
+      name = LocalPathOfAddress(name);
     // The file of the print string is the one whose folder relative names
     // (templates, includes, pictures) count from.
     r.CurrentReportFile = name;
@@ -135,7 +138,7 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
       r.Confined = true;
       name = got.path;
     } else {
-      name = FindFileAnyCase(ToLocalSeparators(address));
+      name = FindFileAnyCase(name);
     }
     r.PromptForPrinter = PromptForPrinter;
 

@@ -31,7 +31,7 @@ std::string IncludedFile(const std::string& name, const IncludeRules& rules) {
     if (!IsPlainName(name)) return {};
     return FindFileAnyCase(rules.ReportFolder + name);
   }
-  const std::string local = ToLocalSeparators(name);
+  const std::string local = LocalPathOfAddress(name);
   if (ClassifyPath(local) == kRelativePath && !rules.ReportFolder.empty()) {
     const std::string beside = FindFileAnyCase(rules.ReportFolder + local);
     if (FileExists(beside) == 1) return beside;

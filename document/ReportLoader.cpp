@@ -494,7 +494,7 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
           path = fetch.path;
       }
     } else {
-      path = ToLocalSeparators(name);
+      path = LocalPathOfAddress(name);
       if (ClassifyPath(name) == kRelativePath && FileExists(reportFolder + path) == 1) path = reportFolder + path;
     }
     // Only a regular file of bounded size is read: a device or FIFO named

@@ -3,6 +3,8 @@
 // the PDF files the jobs write.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "control/PrintFixture.h"
 #include "document/PackFile.h"
 
@@ -25,6 +27,24 @@ TEST(PrintReport, OutcomesByName) {
     EXPECT_EQ(f.PrintText(PagedReport(1), name), kex::kResponseDone) << name << f.kex->LastError();
     EXPECT_EQ(PageMarkers(f.pdf), Pages{"P1"}) << name;
     EXPECT_EQ(f.kex->KexFileName, kex::Variant(f.dir / name));
+  }
+}
+
+TEST(PrintReport, FileAndHomeAddressesPrintTheFileTheyName) {
+  PrintFixture f;
+  ::mkdir((f.dir / "home").c_str(), 0700);
+  ::mkdir((f.dir / "home/my reports").c_str(), 0700);
+  f.Write("home/my reports/part one.txt", "By url{\\N}\n");
+  f.Write("home/part two.txt", "By home{\\N}\n");
+  f.Write("home/my reports/r.kex", "[HEADER]\n[DATA]\nReport{\\N}\n{COPY=file://" + f.dir /
+                                       "home/my%20reports/part%20one.txt}\n{COPY=~/part two.txt}\n");
+  kextest::EnvGuard home("HOME", f.dir / "home");
+  for (const std::string& address : {"file://" + f.dir / "home/my%20reports/r.kex", std::string("~/my reports/r.kex")}) {
+    ::unlink(f.pdf.c_str());
+    EXPECT_EQ(f.Print(address), kex::kResponseDone) << address << " " << f.kex->LastError();
+    const std::string text = f.Text();
+    for (const char* line : {"Report", "By url", "By home"})
+      EXPECT_NE(text.find(line), std::string::npos) << address << ": " << line << "\n" << text;
   }
 }
 

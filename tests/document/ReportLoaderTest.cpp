@@ -130,7 +130,11 @@ TEST(ReportLoader, FileAndHomeAddressesOpenTheFileTheyName) {
   ::mkdir((f.dir / "home/my reports").c_str(), 0700);
   WriteFile(f.dir / "home/my reports/sales.kex", kSimple);
   WriteFile(f.dir / "home/part.txt", "Included{\\N}\r\n");
-  WriteFile(f.dir / "home/inc.kex", "REPORT_TITLE=Inc\r\n[HEADER]\r\n[DATA]\r\n{COPY=part.txt}\r\n");
+  WriteFile(f.dir / "home/my reports/by home.txt", "From home{\\N}\r\n");
+  WriteFile(f.dir / "home/my reports/by url.txt", "From file url{\\N}\r\n");
+  WriteFile(f.dir / "home/inc.kex", "REPORT_TITLE=Inc\r\n[HEADER]\r\n[DATA]\r\n{COPY=part.txt}\r\n"
+                                    "{COPY=~/my reports/by home.txt}\r\n{COPY=file://" +
+                                        f.dir / "home/my%20reports/by%20url.txt}\r\n");
   kextest::EnvGuard home("HOME", f.dir / "home");
   struct Case {
     std::string address, path;
@@ -147,7 +151,9 @@ TEST(ReportLoader, FileAndHomeAddressesOpenTheFileTheyName) {
     EXPECT_EQ(f.ui.address, c.path);
     EXPECT_FALSE(f.ui.caption.empty());
   }
-  EXPECT_NE(kextest::ReadFile(f.loader.CurrentReportFile).find("Included"), std::string::npos);
+  const std::string expanded = kextest::ReadFile(f.loader.CurrentReportFile);
+  for (const char* text : {"Included", "From home", "From file url"})
+    EXPECT_NE(expanded.find(text), std::string::npos) << text << "\n" << expanded;
 }
 
 TEST(ReportLoader, RefusedReportsKeepWhatWasShown) {
@@ -393,7 +399,7 @@ TEST(ReportLoader, IncludesOfDevicesFifosAndFoldersGiveTheErrorLine) {
   ASSERT_TRUE(kextest::MakeFifo(f.dir / "pipe"));
   ::mkdir((f.dir / "folder").c_str(), 0700);
   const std::string error = "{100}<147>{\\n}";
-  for (const std::string name : {std::string("/dev/zero"), f.dir / "pipe", std::string("pipe"), f.dir / "folder"}) {
+  for (const std::string& name : {std::string("/dev/zero"), f.dir / "pipe", std::string("pipe"), f.dir / "folder"}) {
     SCOPED_TRACE(name);
     f.Report("inc.kex", "[HEADER]\r\n[DATA]\r\nL1{\\N}\r\n{COPY=" + name + "}\r\nL2{\\N}\r\n");
     ASSERT_EQ(f.Load(f.dir / "inc.kex"), ActivationOutcome::Loaded) << f.LastBox();
