@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "annot/AnnotationTable.h"
+#include "document/WorkFileUse.h"
 
 namespace kex {
 
@@ -18,10 +19,6 @@ constexpr size_t kNotePieceLength = 350;
 constexpr size_t kMaxNotePieceLength = 900;
 // Font names are written at most this long.
 constexpr size_t kMaxWrittenFontName = 200;
-
-constexpr const char* kStrippedCopySuffix = "wm";
-constexpr const char* kAnnotatedCopySuffix = "wm2";
-constexpr const char* kSettingsCopySuffix = "$";
 
 // The command lines of one mark, joined by CR LF, without a line end after
 // the last; "" for a free slot or an unknown kind. A marker's band top is

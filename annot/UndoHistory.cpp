@@ -168,9 +168,11 @@ void LoadSnapshotText(const std::string& text, AnnotationTable& table) {
 }
 
 void UndoHistory::BeginLoad(const std::string& workFolder, int hour, int minute, int second) {
+  // The steps of the report shown before are of no more use.
+  for (const auto& [step, path] : files_) ::unlink(path.c_str());
+  files_.clear();
   folder_ = workFolder;
   stamp_ = std::to_string(hour) + std::to_string(minute) + std::to_string(second);
-  files_.clear();
   UndoStep = 0;
   LastUndoStep = 0;
   UndoEnabled = false;

@@ -28,7 +28,8 @@ class UndoHistory {
   bool RedoEnabled = false;
 
   // A new report: steps start again, under a stamp of the load's time of
-  // day (hour, minute and second run together).
+  // day (hour, minute and second run together); the files of the steps
+  // before are deleted.
   void BeginLoad(const std::string& workFolder, int hour, int minute, int second);
 
   // Saves the table, as it is after a change, as the next step. False, with

@@ -24,6 +24,7 @@
 #include "document/PackContainer.h"
 #include "document/PackFile.h"
 #include "document/Paging.h"
+#include "document/WorkFileUse.h"
 #include "interp/DrawReportLine.h"
 #include "platform/Desktop.h"
 #include "platform/FileLookup.h"
@@ -248,20 +249,30 @@ ActivationOutcome ReportLoader::Form_activate() {
   if (!FileTests(c)) return ActivationOutcome::Refused;
   SetBusyPointer(1, busy_);
   if (!ExpandIncludes(c)) return ActivationOutcome::Refused;
+  // A refused report leaves no work file behind.
   if (c.lines < 2) {
+    DiscardReportCopies(c.expanded);
     ShowNoReport(true);
     return ActivationOutcome::Refused;
   }
-  if (!CheckStructure(c)) return ActivationOutcome::Refused;
+  if (!CheckStructure(c)) {
+    DiscardReportCopies(c.expanded);
+    return ActivationOutcome::Refused;
+  }
   ApplyConversionLine(c);
   CopySettingsBlock(c);
   ui_.SetStatusText(s_.Interp.Language->operator()(137));
 
-  // Everything checked: from here on the new report replaces the one shown.
+  // Everything checked: from here on the new report replaces the one shown,
+  // and the work files of that one go.
   CurrentReportFile = c.expanded;
   ConvertedTextFit = c.textFit;
   ui_.ShowStartPanel(false);
+  const std::string replacedStore = s_.Store.Path();
   s_.Store.Close();
+  DiscardWorkFile(replacedStore);
+  DiscardReportCopies(shownCopy_);
+  shownCopy_ = c.expanded;
   InterpreterContext& ctx = s_.Interp;
   ResetLayoutForLoad(ctx);
   ctx.Layout.CurrentY = 0;
@@ -555,7 +566,7 @@ void ReportLoader::ApplyConversionLine(Candidate& c) {
 }
 
 void ReportLoader::CopySettingsBlock(Candidate& c) {
-  c.settingsCopy = c.expanded + "$";
+  c.settingsCopy = c.expanded + kSettingsCopySuffix;
   c.settingsLines = SettingsWindow(c.expanded);
   // The copy is ours: it sits beside the expanded copy, which was made anew.
   const int fd = ::open(c.settingsCopy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -693,6 +704,7 @@ bool ReportLoader::WriteStoreAndShowFirstPage(Candidate& c) {
   ResetPageCanvas(s_);
   StoreWriteResult w = LineStore::WriteLineStore(c.expanded, folders_.WorkFolder, h, m, sec, ui_.Progress());
   if (w.status != StoreWriteStatus::Ok || !s_.Store.Open(w.path)) {
+    if (w.status == StoreWriteStatus::Ok) DiscardWorkFile(w.path);
     ReportShown = false;
     Refuse(w.status == StoreWriteStatus::LineTooLong      ? 145
            : w.status == StoreWriteStatus::CannotReadReport ? kTextCannotRead

@@ -165,6 +165,10 @@ class ReportLoader {
   void WorkTime(int& hour, int& minute, int& second) const;
   std::string Setting(const std::string& file, const char* key);
 
+  // The expanded copy of the report shown, whose work files a load replacing
+  // it deletes.
+  std::string shownCopy_;
+
   ReportSession& s_;
   LoaderUi& ui_;
   const Folders& folders_;

@@ -233,7 +233,7 @@ void OutputActions::QuickPrint(const PrintOptions& print) {
   if (!file.empty()) {
     std::string bad;
     if (auto arguments = ExpertModeArguments(file, options, base, &bad))
-      StartPrintProgram(*arguments, ctx_.folders.ProgramFolder, boxes_, ctx_.language);
+      StartPrintProgram(*arguments, file, ctx_.folders.ProgramFolder, boxes_, ctx_.language);
     else
       boxes_.Show(ctx_.language(kPrintFieldHasSeparator) + "\n" + bad, ctx_.language(kReportTitle),
                   BoxIcon::Exclamation, BoxButtons::Ok);

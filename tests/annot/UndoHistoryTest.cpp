@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <set>
+
 #include "annot/AnnotFixture.h"
 #include "annot/UndoHistory.h"
 
@@ -16,6 +19,14 @@ void Stroke(AnnotFixture& f, double y) {
   f.canvas.MouseMove(kLeftButton, kShiftKey, 1000, y);
   f.canvas.MouseMove(kLeftButton, kShiftKey, 1300, y);
   f.canvas.MouseMove(0, 0, 1300, y);
+}
+
+// The files directly in `folder`.
+std::set<std::string> FilesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.is_regular_file()) names.insert(entry.path().string());
+  return names;
 }
 
 }  // namespace
@@ -130,4 +141,29 @@ TEST(UndoHistory, AStepThatCannotBeSavedKeepsTheChange) {
   f.canvas.UndoAnnotationChange();
   EXPECT_EQ(f.Used().size(), 3u);
   EXPECT_EQ(f.boxes.shown.back().text.substr(0, 5), "<472>");
+}
+
+TEST(UndoHistory, AReloadDeletesTheWorkFilesOfTheReportItReplaces) {
+  AnnotFixture f;
+  const std::string work = f.folders.WorkFolder;
+  const std::set<std::string> others = FilesIn(work);
+  // What the report shown needs: its expanded and settings copies, its line
+  // store and the snapshot of its marks as loaded.
+  auto shown = [&] {
+    std::set<std::string> files = others;
+    const std::string copy = f.loader.CurrentReportFile;
+    files.insert({copy, copy + "$", f.session.Store.Path(), f.canvas.History.StepFile(1)});
+    return files;
+  };
+  ASSERT_EQ(f.Load(ThreePageReport()), ActivationOutcome::Loaded);
+  for (int reload = 1; reload <= 2; ++reload) {
+    Stroke(f, 600);  // a second snapshot
+    ASSERT_TRUE(WriteAnnotatedCopy(f.session, f.loader.CurrentReportFile, f.canvas.Table).ok);
+    ASSERT_EQ(f.LoadFile(f.dir / "r.kex"), ActivationOutcome::Loaded) << reload;
+    EXPECT_EQ(FilesIn(work), shown()) << reload;
+  }
+  // A refused report leaves nothing of its own.
+  const std::set<std::string> kept = shown();
+  EXPECT_EQ(f.Load("no markers\r\nat all\r\n", "bad.kex"), ActivationOutcome::Refused);
+  EXPECT_EQ(FilesIn(work), kept);
 }

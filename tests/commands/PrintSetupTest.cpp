@@ -1,8 +1,13 @@
 // PRINTSETUP: the print dialog, the thirteen fields and kexprint, a fake
 // in the program folder that logs its argument vector.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
 
 #include "CommandFixture.h"
+#include "document/WorkFileUse.h"
 #include "viewer/commands/PrintSetup.h"
 
 using Calls = std::vector<std::string>;
@@ -133,6 +138,32 @@ TEST(PrintSetup, CasesThatStartNothing) {
     EXPECT_EQ(f.BoxTexts(), c.boxes) << c.name;
     EXPECT_FALSE(kextest::Exists(f.log)) << c.name;
   }
+}
+
+TEST(PrintSetup, TheReportPrintedStaysUntilKexprintHasEnded) {
+  PrintFixture f;
+  const std::string report = f.folders.WorkFolder + "/957.$$1", go = f.dir / "go";
+  kextest::WriteFile(report, "report");
+  f.target.ReportFile = report;
+  // A print program still busy when the window loads another report.
+  kextest::WriteFile(f.dir / "kexprint", "#!/bin/sh\nwhile [ ! -e '" + go + "' ]; do sleep 0.05; done\n");
+  ::chmod((f.dir / "kexprint").c_str(), 0755);
+  f.Run("ZULCMDPRINTSETUP");
+  ASSERT_TRUE(f.boxes.shown.empty()) << f.BoxTexts()[0];
+  kex::DiscardReportCopies(report);
+  EXPECT_TRUE(kextest::Exists(report));
+  kextest::WriteFile(go, "");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (kextest::Exists(report) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(kextest::Exists(report));
+
+  // A print program that cannot be started holds nothing.
+  ::unlink((f.dir / "kexprint").c_str());
+  kextest::WriteFile(report, "report");
+  f.Run("ZULCMDPRINTSETUP");
+  kex::DiscardReportCopies(report);
+  EXPECT_FALSE(kextest::Exists(report));
 }
 
 TEST(PrintSetup, MissingPrintProgramIsSaid) {

@@ -67,7 +67,7 @@ TEST(LineReader, OnlyRegularFilesAreRead) {
   kextest::Watchdog watchdog(20);  // an open that waits would end the test here
   ASSERT_TRUE(kextest::MakeFifo(dir / "pipe"));
   ::mkdir((dir / "folder").c_str(), 0700);
-  for (const std::string path : {dir / "pipe", dir / "folder", std::string("/dev/zero"), dir / "missing"}) {
+  for (const std::string& path : {dir / "pipe", dir / "folder", std::string("/dev/zero"), dir / "missing"}) {
     SCOPED_TRACE(path);
     LineReader reader(path);
     EXPECT_FALSE(reader.IsOpen());

@@ -68,7 +68,7 @@ TEST(Kexsnap, OpensFileAndHomeAddresses) {
   ::mkdir((dir / "home").c_str(), 0700);
   kextest::WriteFile(dir / "home/invoice.kex", kextest::ReadFile(kReports + "invoice.kex"));
   const std::string tool = std::string(KEX_PROGRAM_DIR) + "/kexsnap ";
-  for (const std::string address : {"file://" + kReports + "invoice.kex", std::string("~/invoice.kex")}) {
+  for (const std::string& address : {"file://" + kReports + "invoice.kex", std::string("~/invoice.kex")}) {
     SCOPED_TRACE(address);
     ::unlink((dir / "p1.png").c_str());
     const std::string command =

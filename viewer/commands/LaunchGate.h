@@ -5,6 +5,7 @@
 // runs only after the user has seen the exact program and arguments and
 // agreed. Programs get an argument vector; no shell ever reads the text.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -72,13 +73,15 @@ class LaunchGate {
 };
 
 // Starts `program` with `arguments` and reaps it when it ends, without
-// waiting for it. Returns the process id, or -1 with `error` set.
+// waiting for it; `whenEnded`, if given, is then called on another thread.
+// Returns the process id, or -1 with `error` set (`whenEnded` is not called).
 int32_t StartDetached(const std::string& program, const std::vector<std::string>& arguments,
-                      std::string* error = nullptr);
+                      std::string* error = nullptr, std::function<void()> whenEnded = {});
 
 // StartDetached for a program of ours, named by its full path: when it is
 // missing or cannot be started a box says so, naming it.
 bool StartProgramOrSay(const std::string& program, const std::vector<std::string>& arguments,
-                       MessageBoxes& boxes, const LanguageTable& language);
+                       MessageBoxes& boxes, const LanguageTable& language,
+                       std::function<void()> whenEnded = {});
 
 }  // namespace kex

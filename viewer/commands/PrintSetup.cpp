@@ -4,6 +4,7 @@
 
 #include "common/LanguageTable.h"
 #include "common/Paths.h"
+#include "document/WorkFileUse.h"
 #include "platform/MessageBoxes.h"
 #include "viewer/commands/LaunchGate.h"
 #include "viewer/commands/ViewerCommandTarget.h"
@@ -69,10 +70,15 @@ std::optional<std::string> ExpertModeArguments(const std::string& reportFile,
   return joined;
 }
 
-bool StartPrintProgram(const std::string& arguments, const std::string& programFolder,
-                       MessageBoxes& boxes, const LanguageTable& language) {
-  return StartProgramOrSay(WithTrailingSlash(programFolder) + kPrintProgramName, {arguments},
-                           boxes, language);
+bool StartPrintProgram(const std::string& arguments, const std::string& reportFile,
+                       const std::string& programFolder, MessageBoxes& boxes,
+                       const LanguageTable& language) {
+  HoldWorkFile(reportFile);
+  if (StartProgramOrSay(WithTrailingSlash(programFolder) + kPrintProgramName, {arguments}, boxes, language,
+                        [reportFile] { ReleaseWorkFile(reportFile); }))
+    return true;
+  ReleaseWorkFile(reportFile);
+  return false;
 }
 
 }  // namespace kex

@@ -67,7 +67,10 @@ std::optional<std::string> ExpertModeArguments(const std::string& reportFile,
 
 // Starts programFolder/kexprint with `arguments` as its single argument and
 // does not wait for it. A missing or failing program is said in a box.
-bool StartPrintProgram(const std::string& arguments, const std::string& programFolder,
-                       MessageBoxes& boxes, const LanguageTable& language);
+// `reportFile`, the work file the arguments name, stays until the program
+// has ended, whatever the window loads meanwhile.
+bool StartPrintProgram(const std::string& arguments, const std::string& reportFile,
+                       const std::string& programFolder, MessageBoxes& boxes,
+                       const LanguageTable& language);
 
 }  // namespace kex

@@ -267,7 +267,7 @@ void ViewerCommandInterpreter::PrintSetup() {
                   BoxIcon::Exclamation, BoxButtons::Ok);
     return;
   }
-  StartPrintProgram(*arguments, s_.Paths.ProgramFolder, s_.Boxes, l);
+  StartPrintProgram(*arguments, file, s_.Paths.ProgramFolder, s_.Boxes, l);
 }
 
 void ViewerCommandInterpreter::Zoom(const ViewerCommand& c) {

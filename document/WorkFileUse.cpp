@@ -1,0 +1,55 @@
+#include "document/WorkFileUse.h"
+
+#include <unistd.h>
+
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace kex {
+namespace {
+
+struct Uses {
+  std::mutex lock;
+  std::map<std::string, int> readers;
+  std::set<std::string> discarded;
+};
+
+// Never destroyed: a program may end after the viewer's own exit began.
+Uses& State() {
+  static Uses* uses = new Uses;
+  return *uses;
+}
+
+}  // namespace
+
+void HoldWorkFile(const std::string& path) {
+  Uses& u = State();
+  std::lock_guard guard(u.lock);
+  ++u.readers[path];
+}
+
+void ReleaseWorkFile(const std::string& path) {
+  Uses& u = State();
+  std::lock_guard guard(u.lock);
+  auto it = u.readers.find(path);
+  if (it == u.readers.end() || --it->second > 0) return;
+  u.readers.erase(it);
+  if (u.discarded.erase(path) > 0) ::unlink(path.c_str());
+}
+
+void DiscardWorkFile(const std::string& path) {
+  if (path.empty()) return;
+  Uses& u = State();
+  std::lock_guard guard(u.lock);
+  if (u.readers.contains(path)) u.discarded.insert(path);
+  else ::unlink(path.c_str());
+}
+
+void DiscardReportCopies(const std::string& expanded) {
+  if (expanded.empty()) return;
+  for (const char* suffix : {"", kSettingsCopySuffix, kStrippedCopySuffix, kAnnotatedCopySuffix})
+    DiscardWorkFile(expanded + suffix);
+}
+
+}  // namespace kex
