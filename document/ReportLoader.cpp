@@ -362,37 +362,29 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
     c.fromPack = true;
     return Pack::Unpacked;
   };
-  if (is(".KTP", ".KP")) {
+  using Merge = bool (ConversionServices::*)(const std::string&, const std::string&, const MergeRequest&,
+                                             std::string&, std::string&);
+  const struct {
+    const char* longExt;
+    const char* shortExt;
+    Merge merge;
+  } dataFiles[] = {{".KTP", ".KP", &ConversionServices::MergeRecordsIntoTemplate},
+                   {".KDN", ".KN", &ConversionServices::MergeVariablesIntoTemplate}};
+  for (const auto& d : dataFiles) {
+    if (!is(d.longExt, d.shortExt)) continue;
     if (FileExists(c.file) != 1) {
       Refuse(134);
       return false;
     }
     const Pack packed = unpack();
     if (packed == Pack::Refused) return false;
-    if (packed == Pack::No) {
-      std::string target = workFile();
-      if (!conversions_.MergeRecordsIntoTemplate(c.file, target, request, CurrentTemplateFile, error)) {
-        RefuseConversion(kTextCannotMerge, error);
-        return false;
-      }
-      c.file = target;
-    }
-  }
-  if (is(".KDN", ".KN")) {
-    if (FileExists(c.file) != 1) {
-      Refuse(134);
+    if (packed == Pack::Unpacked) continue;
+    std::string target = workFile();
+    if (!(conversions_.*d.merge)(c.file, target, request, CurrentTemplateFile, error)) {
+      RefuseConversion(kTextCannotMerge, error);
       return false;
     }
-    const Pack packed = unpack();
-    if (packed == Pack::Refused) return false;
-    if (packed == Pack::No) {
-      std::string target = workFile();
-      if (!conversions_.MergeVariablesIntoTemplate(c.file, target, request, CurrentTemplateFile, error)) {
-        RefuseConversion(kTextCannotMerge, error);
-        return false;
-      }
-      c.file = target;
-    }
+    c.file = target;
   }
   const struct {
     const char* longExt;
