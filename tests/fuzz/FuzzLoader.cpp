@@ -1,7 +1,8 @@
 // The whole report loader on one report file, as the viewer loads it (with
-// its saved marks), then every page drawn, at most 20. The work folder is
-// made once and emptied after each report, so a run costs what the report
-// costs.
+// its saved marks), then every page drawn, at most 20. One window stays open
+// for the whole run and each input is the next report opened in it, as a
+// user opens one report after another; the work folder is made once and
+// emptied after each report, so a run costs what the report costs.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,73 +27,79 @@ namespace {
 
 constexpr int32_t kMostPages = 20;
 
-struct Place {
+// A window that takes what loading tells it and keeps nothing.
+class QuietWindow : public kex::LoaderUi {};
+
+// What lives as long as the window: its folders, page, marks and session.
+struct Window {
   kex::Folders folders;
   std::string report;
   kex::LanguageTable language;
+  kex::RecordingSurface surface;
+  kex::SurfaceBarcodeDrawer barcodes;
+  kexfuzz::RefusingBoxes boxes;
+  kex::FixedClock clock{kex::LocalDateTime{2026, 3, 5, 9, 5, 3, 4}};
+  kex::Downloader downloader{kex::DownloadLimits{1, 2, 1 << 20, 1}};
+  QuietWindow ui;
+  std::unique_ptr<kex::ReportSession> session;
+  kex::CanvasView view;
+  kex::YellowNoteDefaults notes;
+  std::unique_ptr<kex::PageCanvas> canvas;
 
-  Place() {
+  Window() {
     const std::string root = kexfuzz::TheScratch() / "loader";
     kexfuzz::MakeFolder(root);
     folders.ProgramFolder = kex::ProgramFolderOfExecutable();
     folders.DataFolder = root + "/data";
     folders.WorkFolder = root + "/work";
     folders.MaxPages = 200;
+    kexfuzz::MakeFolder(folders.DataFolder);
     report = root + "/report.kex";
     for (int n = 0; n < kex::kLanguageEntries; ++n) language.entries[static_cast<size_t>(n)] = "<" + std::to_string(n) + ">";
     language.BuiltInShiftKey = kex::AssembleBuiltInShiftKey();
     MakeWorkFolders();
+    session = std::make_unique<kex::ReportSession>(surface, barcodes, boxes, language, clock, ui);
+    session->Paths = &folders;
+    session->PictureDownloader = &downloader;
+    canvas = std::make_unique<kex::PageCanvas>(*session, view, notes, folders.ProgramFolder, folders.WorkFolder);
   }
   void MakeWorkFolders() { kex::CreateWorkFolders(folders, kex::FolderOwner::Viewer, nullptr); }
 };
 
-// A window that takes what loading tells it and keeps nothing.
-class QuietWindow : public kex::LoaderUi {};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Place place;
-  kexfuzz::WriteFile(place.report, std::string_view(reinterpret_cast<const char*>(data), size));
+  static Window w;
+  kex::ReportSession& session = *w.session;
+  kexfuzz::WriteFile(w.report, std::string_view(reinterpret_cast<const char*>(data), size));
   {
-    kex::RecordingSurface surface;
-    kex::SurfaceBarcodeDrawer barcodes;
-    kexfuzz::RefusingBoxes boxes;
-    kex::FixedClock clock{kex::LocalDateTime{2026, 3, 5, 9, 5, 3, 4}};
-    QuietWindow window;
-    kex::ReportSession session{surface, barcodes, boxes, place.language, clock, window};
     kex::ViewerSettings settings;
     settings.MaxYDefault = "500";
     kex::StartupOptions options;
     kex::BarHeights bars;
-    kex::Downloader downloader{kex::DownloadLimits{1, 2, 1 << 20, 1}};
     kex::RecordingBusyPointer busy;
     kex::ConversionUi conversionUi;
-    kex::ConversionContext conversionContext{place.folders, downloader, boxes, place.language,
-                                             session.Interp.ShowInterpreterErrors, clock, conversionUi};
-    conversionContext.PagePicture = &surface;
+    kex::ConversionContext conversionContext{w.folders, w.downloader, w.boxes, w.language,
+                                             session.Interp.ShowInterpreterErrors, w.clock, conversionUi};
+    conversionContext.PagePicture = &w.surface;
     kex::ReportConverter conversions{conversionContext, settings};
-    kex::ReportLoader loader{session, window, place.folders, settings, options, bars, downloader, conversions, busy};
-    kex::CanvasView view;
-    kex::YellowNoteDefaults notes;
-    kex::PageCanvas canvas{session, view, notes, place.folders.ProgramFolder, place.folders.WorkFolder};
-    session.Paths = &place.folders;
-    session.PictureDownloader = &downloader;
+    kex::ReportLoader loader{session, w.ui, w.folders, settings, options, bars, w.downloader, conversions, busy};
     loader.Hour = 9, loader.Minute = 5, loader.Second = 7;
 
-    loader.CurrentReportFile = place.report;
-    loader.ReportAddress = place.report;
+    loader.CurrentReportFile = w.report;
+    loader.ReportAddress = w.report;
     if (loader.Form_activate() == kex::ActivationOutcome::Loaded) {
       const int32_t pages = session.PageCount() < kMostPages ? session.PageCount() : kMostPages;
       for (int32_t page = 1; page <= pages; ++page) {
         session.Interp.Pages.CurrentPage = page;
         kex::DrawCurrentPage(session, 0);
-        surface.calls.clear();
+        w.surface.calls.clear();
       }
     }
+    w.surface.calls.clear();
     session.Store.Close();
   }
-  kexfuzz::EmptyFolder(place.folders.WorkFolder);
-  place.MakeWorkFolders();
+  kexfuzz::EmptyFolder(w.folders.WorkFolder);
+  w.MakeWorkFolders();
   return 0;
 }
