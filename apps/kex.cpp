@@ -8,6 +8,7 @@
 
 #include "common/Folders.h"
 #include "platform/Clock.h"
+#include "platform/qt/RegionalClock.h"
 #include "platform/qt/Encoding.h"
 #include "platform/qt/QtDesktop.h"
 #include "viewer/DocumentEngine.h"
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
   kex::ViewerContext context;
   kex::QtMessageBoxes boxes;
   kex::QtBusyPointer busy;
-  kex::SystemClock clock;
+  kex::RegionalClock clock;
   kex::StartupServices services{kex::ProgramFolderOfExecutable(), args, boxes, clock, busy};
   kex::StartupResult result = kex::PrepareStartup(context, services);
   if (result != kex::StartupResult::Ready) return kex::ExitCodeOf(result);
