@@ -228,6 +228,46 @@ TEST(PrintPageAnnotations, MarkersUnderTheTextEverythingElseOnTop) {
   EXPECT_TRUE(s.calls.empty());
 }
 
+// A note was typed in a box of the active character set: it is shown and
+// printed in it, not in the set the report's commands left on the page.
+TEST(NoteFonts, TakeTheActiveCharacterSetNotThePages) {
+  AnnotationTable t;
+  AnnotationEntry y = Mark(kYellowNoteKind, 100, 500);
+  y.Width = 2000;
+  y.Height = 1000;
+  y.FontSize = 8;
+  y.Text = "Caf\xE9";
+  AnnotationEntry n = Mark(kTextNoteKind, 4000, 600);
+  n.FontSize = 8;
+  n.Text = "\xE9";
+  for (const auto& e : {y, n}) t.Slot(t.NewSlot()) = e;
+  CheckPictureCache pictures;
+  for (int active : {0, 161}) {
+    SCOPED_TRACE(active);
+    RecordingSurface s;
+    s.Font.charset = 204;
+    AnnotationDrawParams shown;
+    shown.ActiveCharset = active;
+    shown.PaintNotes = true;
+    const PageAnnotationLayout l = DrawPageAnnotations(s, t, shown, pictures);
+    ASSERT_EQ(l.Notes.size(), 2u);
+    for (const NoteLayout& note : l.Notes) EXPECT_EQ(note.Font.charset, active);
+    for (const std::string& text : {std::string("Caf\xE9"), std::string("\xE9")}) {
+      ASSERT_FALSE(s.PrintsOf(text).empty()) << text;
+      EXPECT_EQ(s.PrintsOf(text)[0].state.Font.charset, active);
+    }
+    s.Clear();
+    PrintAnnotationParams printed;
+    printed.ActiveCharset = active;
+    PrintPageAnnotations(s, t, 4, printed, pictures);
+    for (const std::string& text : {std::string("Caf\xE9"), std::string("\xE9")}) {
+      ASSERT_FALSE(s.PrintsOf(text).empty()) << text;
+      EXPECT_EQ(s.PrintsOf(text)[0].state.Font.charset, active);
+    }
+    EXPECT_EQ(s.Font.charset, 204);
+  }
+}
+
 TEST(WrapNoteText, BreaksAtWordsLinesAndTooWideWords) {
   RecordingSurface s;
   s.Font.size = 1;  // 10 twips a character
