@@ -191,8 +191,12 @@ void WriteCsvLine(CsvLineWriter& w) {
   l.CurrentLine = TrimBlanks(l.CurrentLine) + " ";
   const std::string line = l.CurrentLine;
   std::string pending;
+  // Only the character set matters to the scan: a two-byte one keeps
+  // delimiters out of its characters.
+  SurfaceFont font;
+  font.charset = w.Charset;
   ScanReportLine(
-      line, l, pending,
+      line, l, font, pending,
       [&](bool) {
         // Field codes show their values, as on the page.
         if (pending.find("@@") != std::string::npos)
@@ -215,6 +219,7 @@ void WriteCsvLine(CsvLineWriter& w) {
         const CommandSlots commands = l.CommandArgs;
         const int count = l.CommandCount;
         for (int c = 1; c <= count; ++c) ApplyCsvCommand(w, commands[static_cast<size_t>(c)]);
+        font.charset = w.Charset;
       });
 }
 

@@ -326,6 +326,11 @@ TEST(Exports, EachRunInTheCodePageOfItsFont) {
     if (!line.empty()) written.push_back(line);
   EXPECT_EQ(written, (std::vector<std::string>{";\xC0\xC1\xC2;9 \xF7 05:03;", ";\xC1\xC2\xC3;",
                                                ";\xC0\xC1\xC2;9 ? 05:03;"}));
+
+  // A two-byte character whose second byte is the open delimiter opens no block.
+  ASSERT_TRUE(f.Load("jp.kex", kPage + "[HEADER]\r\n[DATA]\r\n{1;CS=128}\x83{\x83}{2}x\r\n")) << f.LastBox();
+  ASSERT_EQ(WriteSpreadsheetFile(f.ctx, f.state, f.dir / "jp.xlsx", false), OutputStatus::Done) << f.LastBox();
+  EXPECT_EQ(WorkbookRows(f.dir / "jp.xlsx"), "[[[[\"\\u30dc\\u30de\", \"s\"], [\"x\", \"s\"]]]]\n");
 }
 
 TEST(SpreadsheetExport, CancelLeavesTheTargetAsItWas) {
