@@ -51,6 +51,8 @@ bool Markable(int32_t colour, const MarkableColourTable* table) {
   return false;
 }
 
+// A note's box is a control of its own: it takes the active character set,
+// not the one the report's commands left on the page.
 SurfaceFont NoteFont(const AnnotationEntry& e, double zoom, int charset, const SurfaceFont& base) {
   SurfaceFont f = base;
   f.name = e.FontName;
@@ -59,7 +61,7 @@ SurfaceFont NoteFont(const AnnotationEntry& e, double zoom, int charset, const S
   f.italic = e.Italic;
   f.underline = false;
   f.strikethrough = false;
-  if (charset != 0) f.charset = charset;
+  f.charset = charset;
   return f;
 }
 
@@ -269,7 +271,7 @@ void PrintPageAnnotations(Surface& s, const AnnotationTable& table, int pass, co
       s.FilledBox(x1, e.Y, x2, static_cast<double>(e.Y) + e.Height, ColourFromText(e.BackColour));
       s.Box(x1, e.Y, x2, static_cast<double>(e.Y) + e.Height, 0);
       s.Font.name = e.FontName;
-      if (p.ActiveCharset != 0) s.Font.charset = p.ActiveCharset;
+      s.Font.charset = p.ActiveCharset;  // the box's, in which the note was typed
       s.Font.size = e.FontSize;
       s.ForeColor = ColourFromText(e.ForeColour);
       s.CurrentY = e.Y + kNoteTextTop;
@@ -286,7 +288,7 @@ void PrintPageAnnotations(Surface& s, const AnnotationTable& table, int pass, co
       const SurfaceFont font = s.Font;
       const int32_t fore = s.ForeColor;
       s.Font.name = e.FontName;
-      if (p.ActiveCharset != 0) s.Font.charset = p.ActiveCharset;
+      s.Font.charset = p.ActiveCharset;  // the box's, in which the note was typed
       s.Font.size = e.FontSize;
       s.Font.bold = e.Bold;
       s.Font.italic = e.Italic;

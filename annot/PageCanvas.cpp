@@ -768,6 +768,7 @@ double PageCanvas::TextNoteKeyPress(int32_t box, const std::string& text, int ke
   page.Font.size = z * (e.FontSize != 0 ? e.FontSize : kTextNoteFontSize);
   page.Font.bold = e.Bold;
   page.Font.italic = e.Italic;
+  page.Font.charset = ActiveCharset;  // the box's, as the box reads its text
   const std::string typed(1, static_cast<char>(key));
   double width = boxWidth;
   const double wanted = page.TextWidth(text + typed + "W");

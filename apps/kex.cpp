@@ -10,6 +10,7 @@
 #include "common/Folders.h"
 #include "common/ProgramOptions.h"
 #include "platform/Clock.h"
+#include "platform/qt/RegionalClock.h"
 #include "platform/qt/Encoding.h"
 #include "platform/qt/QtDesktop.h"
 #include "viewer/ApplicationIcon.h"
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
   kex::ViewerContext context;
   kex::QtMessageBoxes boxes;
   kex::QtBusyPointer busy;
-  kex::SystemClock clock;
+  kex::RegionalClock clock;
   kex::StartupServices services{kex::ProgramFolderOfExecutable(), args, boxes, clock, busy};
   kex::StartupResult result = kex::PrepareStartup(context, services);
   if (result != kex::StartupResult::Ready) return kex::ExitCodeOf(result);

@@ -1,5 +1,6 @@
 #include "common/Numbers.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -8,6 +9,20 @@ namespace kex {
 namespace {
 
 bool IsSkippable(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+constexpr double kHuge = std::numeric_limits<double>::max();
+
+// How many digits the whole part of mantissa x 10^exponent has (0 or less
+// below 1), the mantissa being digits with at most one ".".
+long DigitsBeforePoint(const std::string& mantissa, int exponent) {
+  const size_t point = std::min(mantissa.find('.'), mantissa.size());
+  for (size_t i = 0; i < mantissa.size(); ++i) {
+    if (mantissa[i] < '1' || mantissa[i] > '9') continue;
+    const long digits = i < point ? static_cast<long>(point - i) : -static_cast<long>(i - point - 1);
+    return digits + exponent;
+  }
+  return 0;
+}
 
 // Reads a number from text[pos...]; sets `end` to where reading stopped and
 // `digits` to whether any digit was read.
@@ -88,9 +103,14 @@ double ReadNumber(std::string_view text, size_t& pos, bool& digits) {
       }
     }
   }
-  std::string full = mantissa + "e" + std::to_string(exponent);
-  double value = std::strtod(full.c_str(), nullptr);
-  if (!std::isfinite(value)) value = std::numeric_limits<double>::max();
+  // Read with "." as the decimal point whatever locale the program runs in.
+  const std::string full = mantissa + "e" + std::to_string(exponent);
+  double value = 0;
+  const auto [end, error] = std::from_chars(full.data(), full.data() + full.size(), value);
+  (void)end;
+  // Beyond what a double holds: at least 1 is the largest number, else 0.
+  if (error == std::errc::result_out_of_range) value = DigitsBeforePoint(mantissa, exponent) > 0 ? kHuge : 0;
+  if (!std::isfinite(value)) value = kHuge;
   return negative ? -value : value;
 }
 
@@ -167,9 +187,14 @@ std::string NumberToText(double value) {
   if (std::nearbyint(value) == value && std::fabs(value) < 1e15) {
     return std::to_string(static_cast<int64_t>(value));
   }
+  return NumberWithDigits(value, 15);
+}
+
+std::string NumberWithDigits(double value, int digits) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", value);
-  return buf;
+  const auto [end, error] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, digits);
+  if (error != std::errc()) return "0";
+  return std::string(buf, end);
 }
 
 }  // namespace kex

@@ -41,5 +41,8 @@ int32_t RGB(int r, int g, int b);
 // Decimal text of a number the way the system writes numbers: whole values
 // without a fraction, others with up to 15 significant digits.
 std::string NumberToText(double value);
+// `value` with up to `digits` significant digits, as printf's "%.<digits>g"
+// writes it in the C locale: "." is the decimal point whatever the locale.
+std::string NumberWithDigits(double value, int digits);
 
 }  // namespace kex

@@ -21,6 +21,7 @@
 #include "platform/FileLookup.h"
 #include "platform/MessageBoxes.h"
 #include "platform/qt/QtDesktop.h"
+#include "platform/qt/RegionalClock.h"
 #include "platform/qt/QtSurface.h"
 
 namespace kex {
@@ -73,7 +74,7 @@ void EnsureQtApplication() {
 ControlProcess::ControlProcess(PrinterDirectory* catalog, MessageBoxes* boxes, Clock* clock)
     : ownCatalog_(catalog ? nullptr : std::make_unique<QtPrinterDirectory>()),
       ownBoxes_(boxes ? nullptr : DefaultBoxes()),
-      ownClock_(clock ? nullptr : std::make_unique<SystemClock>()),
+      ownClock_(clock ? nullptr : std::make_unique<RegionalClock>()),
       CanShowWindows(WindowsCanBeShown()),
       Boxes(boxes ? *boxes : *ownBoxes_),
       Time(clock ? *clock : *ownClock_),

@@ -59,11 +59,7 @@ bool ReplaceFirst(std::string& text, const std::string& find, const std::string&
   return true;
 }
 
-std::string GapText(double gap) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*g", kGapDigits, gap);
-  return buf;
-}
+std::string GapText(double gap) { return NumberWithDigits(gap, kGapDigits); }
 
 }  // namespace
 

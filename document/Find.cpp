@@ -6,6 +6,7 @@
 #include "document/Paging.h"
 #include "document/ReportSession.h"
 #include "platform/MessageBoxes.h"
+#include "platform/Surface.h"
 
 namespace kex {
 
@@ -13,6 +14,11 @@ bool FindInReport(ReportSession& s, FindMode mode, int32_t returnPage, BusyPoint
   InterpreterContext& ctx = s.Interp;
   PageNumbering& pages = ctx.Pages;
   ctx.Search.SearchHits = 0;
+  // The find text is written in the active character set; the pages are
+  // read from the character set the page shown left, as drawing them on
+  // would.
+  if (ctx.Language) ctx.Search.TextCharset = ctx.Language->ActiveCharset;
+  if (ctx.Page) ctx.Layout.MeasureCharset = ctx.Page->Font.charset;
   if (mode == FindMode::FindAgain) returnPage = pages.CurrentPage;
   SetBusyPointer(1, busy);
   const int32_t lastIndexed = s.Pages.MaxPages();

@@ -18,6 +18,7 @@
 #include "interp/ReportLineKind.h"
 #include "interp/ShapeCommands.h"
 #include "platform/Clock.h"
+#include "platform/CodePage.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Surface.h"
 
@@ -365,11 +366,11 @@ void ApplyDrawCommand(InterpreterContext& ctx, std::string_view command) {
   }
 }
 
-std::optional<std::string> DateWordText(BareWord word, Clock& clock) {
+std::optional<std::string> DateWordText(BareWord word, Clock& clock, int charset) {
   const LocalDateTime now = clock.Now();
   switch (word) {
-    case BareWord::Date: return TrimBlanks(clock.ShortDate(now));
-    case BareWord::Time: return TrimBlanks(clock.LongTime(now));
+    case BareWord::Date: return TrimBlanks(Utf8ToCodePage(clock.ShortDate(now), CodePageOfCharset(charset)));
+    case BareWord::Time: return TrimBlanks(Utf8ToCodePage(clock.LongTime(now), CodePageOfCharset(charset)));
     case BareWord::Day: return std::to_string(now.day);
     case BareWord::Month: return std::to_string(now.month);
     case BareWord::Year: return std::to_string(now.year);
@@ -380,6 +381,12 @@ std::optional<std::string> DateWordText(BareWord word, Clock& clock) {
   }
 }
 
+std::optional<int> CharsetFromValue(std::string_view value) {
+  const int64_t charset = RoundHalfEven(NumberFromText(value));
+  if (charset < 0 || charset > kMaxCharset) return std::nullopt;
+  return static_cast<int>(charset);
+}
+
 bool ApplyFontCommand(SurfaceFont& font, DrawKeyword keyword, const std::string& value, double zoom) {
   switch (keyword) {
     case DrawKeyword::Font:
@@ -387,9 +394,9 @@ bool ApplyFontCommand(SurfaceFont& font, DrawKeyword keyword, const std::string&
       font.name = value;
       return true;
     case DrawKeyword::Charset: {
-      const int64_t charset = RoundHalfEven(NumberFromText(value));
-      if (charset < 0 || charset > kMaxCharset) return false;
-      font.charset = static_cast<int>(charset);
+      const std::optional<int> charset = CharsetFromValue(value);
+      if (!charset) return false;
+      font.charset = *charset;
       return true;
     }
     case DrawKeyword::Size: {
@@ -591,7 +598,8 @@ bool ApplyStateWord(LayoutState& l, Surface& surface, BareWord word) {
   }
 }
 
-std::optional<PrintingWordText> PrintingWord(BareWord word, const PageNumbering& pages, Clock& clock) {
+std::optional<PrintingWordText> PrintingWord(BareWord word, const PageNumbering& pages, Clock& clock,
+                                             int charset) {
   const auto number = [](int64_t n) {
     return PrintingWordText{(n < 0 ? "" : " ") + std::to_string(n) + " ", std::to_string(n)};
   };
@@ -606,7 +614,7 @@ std::optional<PrintingWordText> PrintingWord(BareWord word, const PageNumbering&
     case BareWord::PagAuxR:
       return number(static_cast<int64_t>(pages.CurrentPage) + pages.RangePageOffset);
     default:
-      if (std::optional<std::string> text = DateWordText(word, clock)) return PrintingWordText{*text, *text};
+      if (std::optional<std::string> text = DateWordText(word, clock, charset)) return PrintingWordText{*text, *text};
       return std::nullopt;
   }
 }
@@ -638,7 +646,7 @@ void ApplyBareWord(InterpreterContext& ctx, std::string_view word) {
       break;
     default:
       if (ApplyStateWord(l, *ctx.Page, *bare)) break;
-      if (const std::optional<PrintingWordText> text = PrintingWord(*bare, ctx.Pages, *ctx.Time))
+      if (const std::optional<PrintingWordText> text = PrintingWord(*bare, ctx.Pages, *ctx.Time, ctx.Page->Font.charset))
         PrintWord(ctx, *text);
       break;
   }

@@ -119,6 +119,9 @@ StateCommandOutcome ApplyStateCommand(LayoutState& l, Surface& surface, DrawKeyw
 // `zoom`, above 0 up to the largest size): false for a value the page cannot
 // take, which leaves the font as it was.
 bool ApplyFontCommand(SurfaceFont& font, DrawKeyword keyword, const std::string& value, double zoom);
+// The character set a CHARSET/CS value asks for; nullopt for one the page
+// cannot take.
+std::optional<int> CharsetFromValue(std::string_view value);
 
 // C=: colour n of the colour table, or r,g,b mixed (a component above 255
 // counts as 255); nullopt for a colour the page cannot take.
@@ -140,9 +143,11 @@ void SetAngle(LayoutState& l, const std::string& value);
 bool ApplyBarcodeWord(BarcodeFields& fields, BareWord word);
 
 // The text a date or time word prints (DATE, TIME, DAY, MONTH, YEAR, HOUR,
-// MINUTE, SECOND): the clock read once, numbers without leading zeros, the
-// short date and long time without blanks around them. nullopt for any other word.
-std::optional<std::string> DateWordText(BareWord word, Clock& clock);
+// MINUTE, SECOND) with a font of character set `charset`: the clock read
+// once, numbers without leading zeros, the regional short date and long time
+// in the font's code page, without blanks around them. nullopt for any
+// other word.
+std::optional<std::string> DateWordText(BareWord word, Clock& clock, int charset);
 
 // XY=x,y: an x above 0 (a "$" column expression allowed) moves the surface's
 // X and CurrentX, a y above 0 the surface's Y and CurrentY; both scaled by
@@ -172,8 +177,9 @@ struct PrintingWordText {
   std::string printed;
   std::string measured;
 };
-// nullopt for a word that prints nothing.
-std::optional<PrintingWordText> PrintingWord(BareWord word, const PageNumbering& pages,
-                                             Clock& clock);
+// Dates and times in the code page of character set `charset`; nullopt
+// for a word that prints nothing.
+std::optional<PrintingWordText> PrintingWord(BareWord word, const PageNumbering& pages, Clock& clock,
+                                             int charset);
 
 }  // namespace kex

@@ -23,7 +23,8 @@ class LinePass {
       : ctx_(ctx), layout_(ctx.Layout), page_(*ctx.Page) {}
 
   void Scan(const std::string& line) {
-    ScanReportLine(line, layout_, run_, [this](bool last) { FlushRun(last); }, [this] { RunBlock(); });
+    ScanReportLine(line, layout_, page_.Font, run_, [this](bool last) { FlushRun(last); },
+                   [this] { RunBlock(); });
   }
 
  private:
@@ -53,7 +54,7 @@ class LinePass {
     layout_.Barcode.TextAngle = 0;
 
     SearchState& search = ctx_.Search;
-    if (!search.SearchText.empty() && search.Matches(trimmed)) {
+    if (!search.SearchText.empty() && search.Matches(trimmed, page_.Font.charset)) {
       const double x0 = page_.CurrentX;
       const double y0 = page_.CurrentY;
       const int32_t foreColor = page_.ForeColor;

@@ -1,6 +1,7 @@
 #include "interp/FormatMask.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "common/Numbers.h"
 #include "common/TextFile.h"
+#include "platform/CodePage.h"
 
 namespace kex {
 namespace {
@@ -244,7 +246,10 @@ Digits DecimalDigits(double v) {
     return out;
   }
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*e", kSignificantDigits - 1, v);
+  // "." as the point whatever locale the program runs in.
+  const auto [end, error] = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific,
+                                          kSignificantDigits - 1);
+  *(error == std::errc() ? end : buf) = '\0';
   const char* p = buf;
   for (; *p && *p != 'e'; ++p)
     if (*p >= '0' && *p <= '9') out.d += *p;
@@ -467,10 +472,6 @@ std::string GeneralNumber(double v) {
 
 // ---- Dates -------------------------------------------------------------------
 
-constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
-                                       "July",    "August",   "September", "October", "November", "December"};
-constexpr const char* kDayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-
 struct DateParts {
   int64_t day = 0;  // from 30 December 1899
   int year = 0, month = 0, dayOfMonth = 0;
@@ -512,18 +513,20 @@ std::string Padded(int64_t v, int width) {
   return buf;
 }
 
-std::string ShortDate(const DateParts& p) {
-  return Padded(p.dayOfMonth, 2) + "/" + Padded(p.month, 2) + "/" + Padded(p.year, 4);
-}
-std::string LongDate(const DateParts& p) {
-  return std::string(kDayNames[p.weekday]) + ", " + std::to_string(p.dayOfMonth) + " " + kMonthNames[p.month - 1] +
-         " " + Padded(p.year, 4);
-}
-std::string LongTime(const DateParts& p) {
-  return Padded(p.hour, 2) + ":" + Padded(p.minute, 2) + ":" + Padded(p.second, 2);
-}
+// The regional forms the mask's whole-date and whole-time tokens take, and
+// the code page their letters are written in.
+struct Regional {
+  const DateTimeForms& forms;
+  int codePage;
+  LocalDateTime Moment(const DateParts& p) const {
+    return {p.year, p.month, p.dayOfMonth, p.hour, p.minute, p.second, p.weekday};
+  }
+  std::string ShortDate(const DateParts& p) const { return Utf8ToCodePage(forms.ShortDate(Moment(p)), codePage); }
+  std::string LongDate(const DateParts& p) const { return Utf8ToCodePage(forms.LongDate(Moment(p)), codePage); }
+  std::string LongTime(const DateParts& p) const { return Utf8ToCodePage(forms.LongTime(Moment(p)), codePage); }
+};
 
-std::optional<std::string> FormatDate(double v, const Section& s) {
+std::optional<std::string> FormatDate(double v, const Section& s, const Regional& regional) {
   auto parts = PartsOf(v);
   if (!parts) return std::nullopt;
   const DateParts& p = *parts;
@@ -554,10 +557,10 @@ std::optional<std::string> FormatDate(double v, const Section& s) {
         take = std::min<size_t>(run, 6);
         if (take == 1) piece = std::to_string(p.dayOfMonth);
         else if (take == 2) piece = Padded(p.dayOfMonth, 2);
-        else if (take == 3) piece = std::string(kDayNames[p.weekday]).substr(0, 3);
-        else if (take == 4) piece = kDayNames[p.weekday];
-        else if (take == 5) piece = ShortDate(p);
-        else piece = LongDate(p);
+        else if (take == 3) piece = std::string(kEnglishDayNames[p.weekday]).substr(0, 3);
+        else if (take == 4) piece = kEnglishDayNames[p.weekday];
+        else if (take == 5) piece = regional.ShortDate(p);
+        else piece = regional.LongDate(p);
         break;
       case 'w':
         take = std::min<size_t>(run, 2);
@@ -568,8 +571,8 @@ std::optional<std::string> FormatDate(double v, const Section& s) {
         if (take <= 2 && afterHour) piece = take == 1 ? std::to_string(p.minute) : Padded(p.minute, 2);
         else if (take == 1) piece = std::to_string(p.month);
         else if (take == 2) piece = Padded(p.month, 2);
-        else if (take == 3) piece = std::string(kMonthNames[p.month - 1]).substr(0, 3);
-        else piece = kMonthNames[p.month - 1];
+        else if (take == 3) piece = std::string(kEnglishMonthNames[p.month - 1]).substr(0, 3);
+        else piece = kEnglishMonthNames[p.month - 1];
         break;
       case 'q': piece = std::to_string((p.month - 1) / 3 + 1); break;
       case 'y':
@@ -592,13 +595,14 @@ std::optional<std::string> FormatDate(double v, const Section& s) {
         piece = take == 1 ? std::to_string(p.second) : Padded(p.second, 2);
         break;
       case 'c':
-        if (p.day != 0) piece = ShortDate(p);
-        if (p.day == 0 || p.hour || p.minute || p.second) piece += (piece.empty() ? "" : " ") + LongTime(p);
+        if (p.day != 0) piece = regional.ShortDate(p);
+        if (p.day == 0 || p.hour || p.minute || p.second)
+          piece += (piece.empty() ? "" : " ") + regional.LongTime(p);
         break;
       case 't':
         if (run >= 5) {
           take = 5;
-          piece = LongTime(p);
+          piece = regional.LongTime(p);
         } else {
           token = false;
         }
@@ -618,8 +622,8 @@ std::optional<std::string> FormatDate(double v, const Section& s) {
       default: token = false; break;
     }
     if (token) {
-      if (caseMode > 0) piece = Upper(piece);
-      else if (caseMode < 0) piece = Lower(piece);
+      if (caseMode > 0) piece = UpperInCodePage(std::move(piece), regional.codePage);
+      else if (caseMode < 0) piece = LowerInCodePage(std::move(piece), regional.codePage);
       out += piece;
       afterHour = hourToken;
     } else if (a.c != '<' && a.c != '>') {
@@ -632,7 +636,7 @@ std::optional<std::string> FormatDate(double v, const Section& s) {
 
 // ---- Text --------------------------------------------------------------------
 
-std::string FormatText(std::string_view text, const Section& s) {
+std::string FormatText(std::string_view text, const Section& s, int codePage) {
   size_t count = 0;
   bool fromLeft = false;
   int caseMode = 0;
@@ -644,8 +648,8 @@ std::string FormatText(std::string_view text, const Section& s) {
     else if (a.c == '>') caseMode = 1;
   }
   std::string t(text);
-  if (caseMode > 0) t = Upper(std::move(t));
-  else if (caseMode < 0) t = Lower(std::move(t));
+  if (caseMode > 0) t = UpperInCodePage(std::move(t), codePage);
+  else if (caseMode < 0) t = LowerInCodePage(std::move(t), codePage);
 
   std::string out;
   size_t k = 0;
@@ -701,7 +705,8 @@ constexpr NamedFormat kNamedFormats[] = {
     {"SHORT TIME", "hh:nn"},
 };
 
-std::optional<std::string> FormatValue(double v, std::string_view text, const std::vector<Section>& sections) {
+std::optional<std::string> FormatValue(double v, std::string_view text, const std::vector<Section>& sections,
+                                       const Regional& regional) {
   const Section* chosen = &sections[0];
   bool minus = false;
   if (v < 0) {
@@ -713,8 +718,8 @@ std::optional<std::string> FormatValue(double v, std::string_view text, const st
   if (chosen->empty()) return GeneralNumber(v);
   switch (KindOf(*chosen)) {
     case Kind::Number: return FormatNumber(std::fabs(v), *chosen, minus);
-    case Kind::Date: return FormatDate(v, *chosen);
-    case Kind::Text: return FormatText(text, *chosen);
+    case Kind::Date: return FormatDate(v, *chosen, regional);
+    case Kind::Text: return FormatText(text, *chosen, regional.codePage);
     case Kind::Plain: return PlainText(*chosen);
   }
   return std::nullopt;
@@ -722,8 +727,10 @@ std::optional<std::string> FormatValue(double v, std::string_view text, const st
 
 }  // namespace
 
-std::optional<std::string> FormatWithMask(std::string_view text, std::string_view mask) {
+std::optional<std::string> FormatWithMask(std::string_view text, std::string_view mask,
+                                          const DateTimeForms& forms, int codePage) {
   if (mask.empty()) return std::string(text);
+  const Regional regional{forms, codePage};
   std::optional<double> value = PlainNumberFromText(text);
   if (!value) value = WholeTextDate(text);
   if (value && !std::isfinite(*value)) return std::nullopt;
@@ -737,7 +744,7 @@ std::optional<std::string> FormatWithMask(std::string_view text, std::string_vie
   for (const NamedFormat& named : kNamedFormats) {
     if (name == named.name) {
       if (!value) return std::string(text);
-      return FormatValue(*value, text, SplitMask(named.mask));
+      return FormatValue(*value, text, SplitMask(named.mask), regional);
     }
   }
 
@@ -746,11 +753,11 @@ std::optional<std::string> FormatWithMask(std::string_view text, std::string_vie
   bool empty = TrimmedBlanks(text).empty();
   if (first == Kind::Text) {
     if (empty && sections.size() >= 2) return PlainText(sections[1]);
-    return FormatText(text, sections[0]);
+    return FormatText(text, sections[0], codePage);
   }
   if (empty && sections.size() >= 4) return PlainText(sections[3]);
-  if (value) return FormatValue(*value, text, sections);
-  if (first == Kind::Plain) return FormatText(text, sections[0]);
+  if (value) return FormatValue(*value, text, sections, regional);
+  if (first == Kind::Plain) return FormatText(text, sections[0], codePage);
   return std::string(text);
 }
 

@@ -35,18 +35,25 @@
 // characters beyond the placeholders are never dropped. "<" and ">" turn the
 // text (the names of a date mask) into small or capital letters.
 //
-// Regional texts are fixed: "." decimal point, "," thousands, "/" and ":"
-// separators, English names, short date dd/mm/yyyy, long date
-// "dddd, d mmmm yyyy", time hh:mm:ss, currency "$#,##0.00;($#,##0.00)".
+// The whole-date and whole-time forms (the named Short Date, Long Date,
+// Long Time and General Date, and "ddddd", "dddddd", "ttttt", "c") are the
+// user's regional ones, written in the run's code page. Other regional texts
+// are fixed: "." decimal point, "," thousands, "/" and ":" separators,
+// English names, currency "$#,##0.00;($#,##0.00)".
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/Clock.h"
+#include "platform/CodePage.h"
 
 namespace kex {
 
 // `text` formatted with `mask`; nullopt when the mask cannot be applied
 // (the caller then keeps the text as it was): a date outside the years 100
 // to 9999, or a number too large to show.
-std::optional<std::string> FormatWithMask(std::string_view text, std::string_view mask);
+std::optional<std::string> FormatWithMask(std::string_view text, std::string_view mask,
+                                          const DateTimeForms& forms = DateTimeForms(),
+                                          int codePage = kWesternCodePage);
 
 }  // namespace kex

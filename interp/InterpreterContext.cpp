@@ -1,6 +1,6 @@
 #include "interp/InterpreterContext.h"
 
-#include "interp/DisplayCase.h"
+#include "platform/CodePage.h"
 #include "platform/Surface.h"
 
 namespace kex {
@@ -15,18 +15,41 @@ const std::string& PageNumbering::CurrentLabel() const {
   return PageLabels[static_cast<size_t>(CurrentPage)];
 }
 
-bool SearchState::Matches(std::string_view text) const {
+const std::string* SearchState::SearchTextIn(int codePage) const {
+  const int typedIn = CodePageOfCharset(TextCharset);
+  if (codePage == typedIn) return &SearchText;
+  Rewritten& r = rewritten_;
+  if (r.codePage != codePage || r.fromCodePage != typedIn || r.from != SearchText) {
+    r.from = SearchText;
+    r.fromCodePage = typedIn;
+    r.codePage = codePage;
+    r.text = EncodeCodePageExactly(DecodeCodePage(SearchText, typedIn), codePage);
+  }
+  return r.text ? &*r.text : nullptr;
+}
+
+bool SearchState::Matches(std::string_view text, int charset) const {
   if (SearchText.empty()) return false;
-  if (MatchCase == 1) return text.find(SearchText) != std::string_view::npos;
-  // Compared letter by letter in capitals, without copies: find walks every
+  const int codePage = CodePageOfCharset(charset);
+  const std::string* wanted = SearchTextIn(codePage);
+  if (!wanted) return false;
+  if (MatchCase == 1) return FindInCodePage(text, *wanted, codePage) != std::string_view::npos;
+  const std::array<unsigned char, 256>* capital = CapitalBytes(codePage);
+  if (!capital) {
+    return FindInCodePage(UpperInCodePage(std::string(text), codePage), UpperInCodePage(*wanted, codePage),
+                          codePage) != std::string_view::npos;
+  }
+  // Compared byte by byte in capitals, without copies: find walks every
   // line of the report through here.
-  const size_t n = SearchText.size();
+  const auto upper = [capital](char c) { return (*capital)[static_cast<unsigned char>(c)]; };
+  const std::string& needle = *wanted;
+  const size_t n = needle.size();
   if (n > text.size()) return false;
-  const char first = DisplayUpperChar(SearchText[0]);
+  const unsigned char first = upper(needle[0]);
   for (size_t i = 0; i + n <= text.size(); ++i) {
-    if (DisplayUpperChar(text[i]) != first) continue;
+    if (upper(text[i]) != first) continue;
     size_t k = 1;
-    while (k < n && DisplayUpperChar(text[i + k]) == DisplayUpperChar(SearchText[k])) ++k;
+    while (k < n && upper(text[i + k]) == upper(needle[k])) ++k;
     if (k == n) return true;
   }
   return false;

@@ -40,15 +40,29 @@ struct PageNumbering {
 // The find state.
 struct SearchState {
   std::string SearchText;  // "" = no search
+  int TextCharset = 0;     // the character set SearchText was typed in
   int16_t MatchCase = 0;   // 1: letter case must match
   int32_t SearchHits = 0;  // highlighted runs (draw pass), lines with a hit (measure pass)
 
-  // Whether `text` holds SearchText: exactly with MatchCase 1, else with
-  // letters compared in capitals (accented ones too). False with no search.
-  bool Matches(std::string_view text) const;
+  // Whether `text`, read in the code page of `charset`, holds SearchText as
+  // a reader sees them: the same characters, exactly with MatchCase 1, else
+  // compared in capitals (accented, Greek and Cyrillic letters too). False
+  // with no search, or when that code page cannot write SearchText.
+  bool Matches(std::string_view text, int charset) const;
   void CountHit() {
     if (SearchHits < INT32_MAX) ++SearchHits;
   }
+
+ private:
+  // SearchText written in another code page, kept for the next run.
+  struct Rewritten {
+    std::string from;
+    int fromCodePage = 0;
+    int codePage = 0;
+    std::optional<std::string> text;
+  };
+  mutable Rewritten rewritten_;
+  const std::string* SearchTextIn(int codePage) const;
 };
 
 constexpr int kMaxReportVariables = 300;

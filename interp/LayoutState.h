@@ -84,6 +84,11 @@ struct LayoutState {
   char OpenDelimiter = '{';
   char CloseDelimiter = '}';
 
+  // The character set the measure pass reads text in: its own record of the
+  // CHARSET commands, as the surface keeps the font's for drawing. Carried
+  // from line to line and page to page like the font.
+  int MeasureCharset = 0;
+
   // Set while a pass runs over a line. The passes share every field above, so
   // nothing may start another pass meanwhile; commands that would (a viewer
   // command turning the page) must wait until the pass has returned.

@@ -8,22 +8,35 @@
 
 #include "interp/LayoutState.h"
 #include "interp/ReportLineKind.h"
+#include "platform/CodePage.h"
 #include "platform/Surface.h"
 
 namespace kex {
 
 // `flushRun(last)` is called where a run ends — before an open delimiter and
 // at the last character (`last` true; the run is in `run`, the caller empties
-// it); `runBlock()` when a block has closed.
+// it); `runBlock()` when a block has closed. While `font` (which a block may
+// change) has a two-byte character set, the second byte of a character is
+// never taken for a delimiter.
 template <class FlushRun, class RunBlock>
-void ScanReportLine(const std::string& line, LayoutState& layout, std::string& run, FlushRun flushRun,
-                    RunBlock runBlock) {
+void ScanReportLine(const std::string& line, LayoutState& layout, const SurfaceFont& font, std::string& run,
+                    FlushRun flushRun, RunBlock runBlock) {
   const char open = layout.OpenDelimiter;
   const char close = layout.CloseDelimiter;
   bool inBlock = false;
   const size_t n = line.size();
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = 0; i < n;) {
     const char ch = line[i];
+    if (static_cast<unsigned char>(ch) >= 0x80) {
+      const size_t length = CharacterLength(line, i, CodePageOfCharset(font.charset));
+      if (length == 2) {
+        const bool last = i + length == n;
+        if (!inBlock && last) flushRun(true);
+        (inBlock ? layout.CommandBlockText : run).append(line, i, length);
+        i += length;
+        continue;
+      }
+    }
     const bool last = i + 1 == n;
     const bool isOpen = ch == open;
     const bool isClose = ch == close;
@@ -41,6 +54,7 @@ void ScanReportLine(const std::string& line, LayoutState& layout, std::string& r
       layout.CommandBlockText += ch;
       runBlock();
     }
+    ++i;
   }
 }
 

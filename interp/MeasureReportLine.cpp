@@ -1,10 +1,14 @@
 #include "interp/MeasureReportLine.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "common/Numbers.h"
 #include "interp/CommandBlock.h"
+#include "interp/DrawCommand.h"
 #include "interp/ReportLineKind.h"
+#include "platform/CodePage.h"
 
 namespace kex {
 
@@ -44,6 +48,7 @@ bool HoldsLayoutWord(std::string_view block, bool annotations) {
         if (annotations && StartsWithUpper(rest, "MARKER")) return true;
         break;
       case 'C':
+        if (StartsWithUpper(rest, "CS=") || StartsWithUpper(rest, "CHARSET=")) return true;
         if (annotations && StartsWithUpper(rest, "CHECK")) return true;
         break;
       default:
@@ -83,19 +88,28 @@ bool ReadsMarksOnThisPage(const PageNumbering& pages) {
   return !pages.PageCount || *pages.PageCount == 1 || *pages.PageCount != pages.CurrentPage;
 }
 
+// Where the character set changes on a line: from byte `at` on, text is
+// read in `charset`.
+struct CharsetChange {
+  size_t at;
+  int charset;
+};
+
 // Collects the blocks of a line as the draw pass does and runs each block
 // as it closes. A block left open at the end of a line carries on into the
 // next line, with the blank the draw pass puts after every line.
 class BlockScan {
  public:
-  explicit BlockScan(InterpreterContext& ctx)
+  // `changes`, when given, receives the places where a block changed the
+  // character set.
+  explicit BlockScan(InterpreterContext& ctx, std::vector<CharsetChange>* changes = nullptr)
       : ctx_(ctx), layout_(ctx.Layout), block_(ctx.Layout.CommandBlockText),
         open_(ctx.Layout.OpenDelimiter), close_(ctx.Layout.CloseDelimiter),
-        annotations_(ctx.ReadingAnnotations == 1) {}
+        annotations_(ctx.ReadingAnnotations == 1), changes_(changes), charset_(ctx.Layout.MeasureCharset) {}
 
   void Scan(std::string_view text) {
-    if (open_ == close_ || open_ == ' ' || close_ == ' ') {
-      ScanEachCharacter(text);
+    if (open_ == close_ || open_ == ' ' || close_ == ' ' || DoubleByte()) {
+      ScanEachCharacter(text, 0);
       return;
     }
     // Delimiters looked up, not every character: this runs for every line
@@ -107,32 +121,42 @@ class BlockScan {
       if (close < open) {
         // A close delimiter outside any block closes whatever was collected.
         block_ += close_;
-        RunCollected();
+        RunCollected(close + 1);
         pos = close + 1;
-        continue;
-      }
-      if (open == std::string_view::npos) return;
-      if (close == std::string_view::npos) {
+      } else if (open == std::string_view::npos) {
+        return;
+      } else if (close == std::string_view::npos) {
         block_.append(text.substr(open));
         block_ += ' ';
         return;
-      }
-      const std::string_view block = text.substr(open, close - open + 1);
-      if (block_.empty()) {
-        Run(block);
       } else {
-        block_.append(block);
-        RunCollected();
+        const std::string_view block = text.substr(open, close - open + 1);
+        if (block_.empty()) {
+          Run(block, close + 1);
+        } else {
+          block_.append(block);
+          RunCollected(close + 1);
+        }
+        pos = close + 1;
       }
-      pos = close + 1;
+      // Two-byte text hides delimiters in its characters: read on one
+      // character at a time.
+      if (DoubleByte()) {
+        ScanEachCharacter(text.substr(pos), pos);
+        return;
+      }
     }
   }
 
  private:
-  // The rules one character at a time, for delimiters that are alike or blanks.
-  void ScanEachCharacter(std::string_view text) {
+  int CodePage() const { return CodePageOfCharset(layout_.MeasureCharset); }
+  bool DoubleByte() const { return IsDoubleByteCodePage(CodePage()); }
+
+  // The rules one character at a time, for delimiters that are alike or
+  // blanks, and for two-byte text; `base` is where `text` stands in the line.
+  void ScanEachCharacter(std::string_view text, size_t base) {
     bool inBlock = false;
-    auto character = [&](char ch) {
+    auto character = [&](char ch, size_t end) {
       if (inBlock && ch != open_ && ch != close_) block_ += ch;
       if (ch == open_) {
         inBlock = true;
@@ -141,30 +165,46 @@ class BlockScan {
       if (ch == close_) {
         inBlock = false;
         block_ += ch;
-        RunCollected();
+        RunCollected(end);
       }
     };
-    for (char ch : text) character(ch);
-    character(' ');
+    for (size_t i = 0; i < text.size();) {
+      const size_t length =
+          static_cast<unsigned char>(text[i]) >= 0x80 ? CharacterLength(text, i, CodePage()) : 1;
+      if (length == 2) {
+        if (inBlock) block_.append(text.substr(i, length));
+      } else {
+        character(text[i], base + i + 1);
+      }
+      i += length;
+    }
+    character(' ', base + text.size());
   }
 
-  void RunCollected() {
+  void NoteCharset(size_t end) {
+    if (changes_ && layout_.MeasureCharset != charset_) changes_->push_back({end, layout_.MeasureCharset});
+    charset_ = layout_.MeasureCharset;
+  }
+
+  // `end`: where the block ended in the line.
+  void RunCollected(size_t end) {
     const bool runs = HoldsLayoutWord(block_, annotations_);
     if (runs) SplitCommandBlock(std::string_view(block_), open_, close_, layout_.CommandArgs, layout_.CommandCount);
     block_.clear();
-    if (runs) Apply();
+    if (runs) Apply(end);
   }
 
   // A block that is dropped unsplit unless it holds a word of this pass.
-  void Run(std::string_view block) {
+  void Run(std::string_view block, size_t end) {
     if (!HoldsLayoutWord(block, annotations_)) return;
     SplitCommandBlock(block, open_, close_, layout_.CommandArgs, layout_.CommandCount);
-    Apply();
+    Apply(end);
   }
 
-  void Apply() {
+  void Apply(size_t end) {
     for (int i = 1; i <= layout_.CommandCount; ++i)
       ApplyLayoutCommand(ctx_, layout_.CommandArgs[static_cast<size_t>(i)]);
+    NoteCharset(end);
   }
 
   InterpreterContext& ctx_;
@@ -173,7 +213,26 @@ class BlockScan {
   const char open_;
   const char close_;
   const bool annotations_;
+  std::vector<CharsetChange>* changes_;
+  int charset_;
 };
+
+// Whether the line holds the find text, each stretch of it read in the
+// character set in force there.
+bool HoldsSearchText(const SearchState& search, std::string_view line, int charset,
+                     const std::vector<CharsetChange>& changes) {
+  const std::string_view trimmed = TrimmedView(line);
+  const size_t begin = static_cast<size_t>(trimmed.data() - line.data());
+  const size_t end = begin + trimmed.size();
+  size_t from = begin;
+  for (const CharsetChange& change : changes) {
+    const size_t to = std::clamp(change.at, from, end);
+    if (to > from && search.Matches(line.substr(from, to - from), charset)) return true;
+    from = to;
+    charset = change.charset;
+  }
+  return end > from && search.Matches(line.substr(from, end - from), charset);
+}
 
 }  // namespace
 
@@ -215,6 +274,12 @@ void ApplyLayoutCommand(InterpreterContext& ctx, std::string_view command) {
         MoveToPreviousLine(l);
       } else if (EqualsUpper(command, "\\N")) {
         MoveToNextLine(l);
+      }
+      break;
+    case 'C':
+      // The key whole, as the draw pass takes it.
+      if (StartsWithUpper(command, "CS=") || StartsWithUpper(command, "CHARSET=")) {
+        if (std::optional<int> charset = CharsetFromValue(SecondField(command))) l.MeasureCharset = *charset;
       }
       break;
     case 'T':
@@ -260,14 +325,25 @@ void MeasureReportLine(InterpreterContext& ctx) {
   if (PassOverLine(ctx, kind, line)) return;
   PassGuard guard(layout);
   SearchState& search = ctx.Search;
-  if (!search.SearchText.empty() && search.Matches(TrimmedView(line))) search.CountHit();
+  const bool searching = !search.SearchText.empty();
   if (kind == ReportLineKind::Bracketed) {
+    if (searching && search.Matches(TrimmedView(line), layout.MeasureCharset)) search.CountHit();
     // Drawn as a block holding only the new-line command: measured as one.
     const char newLine[] = {layout.OpenDelimiter, '\\', 'n', layout.CloseDelimiter};
     BlockScan(ctx).Scan(std::string_view(newLine, sizeof newLine));
     return;
   }
-  BlockScan(ctx).Scan(line);
+  if (!searching) {
+    BlockScan(ctx).Scan(line);
+    return;
+  }
+  // The line is searched once its blocks have told where the character set
+  // changes; a command may replace CurrentLine meanwhile.
+  const std::string scanned = line;
+  const int charset = layout.MeasureCharset;
+  std::vector<CharsetChange> changes;
+  BlockScan(ctx, &changes).Scan(scanned);
+  if (HoldsSearchText(search, scanned, charset, changes)) search.CountHit();
 }
 
 }  // namespace kex

@@ -2,10 +2,11 @@
 
 #include <cstdio>
 
-#include "interp/DisplayCase.h"
 #include "interp/FormatMask.h"
 #include "common/TextFile.h"
 #include "platform/Clock.h"
+#include "platform/CodePage.h"
+#include "platform/Surface.h"
 
 namespace kex {
 
@@ -14,10 +15,11 @@ namespace {
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 // Position of `code` (lower-case ASCII) in `text` from `from` on, letters
-// compared without regard to case.
-size_t FindCode(const std::string& text, std::string_view code, size_t from) {
+// compared without regard to case; only at the start of a character, so
+// the second byte of a two-byte character never begins a code.
+size_t FindCode(const std::string& text, std::string_view code, size_t from, int codePage) {
   if (code.size() > text.size()) return std::string::npos;
-  for (size_t i = from; i + code.size() <= text.size(); ++i) {
+  for (size_t i = from; i + code.size() <= text.size(); i += CharacterLength(text, i, codePage)) {
     if (text[i] != '@') continue;
     size_t k = 0;
     while (k < code.size() && LowerAscii(text[i + k]) == code[k]) ++k;
@@ -46,7 +48,7 @@ constexpr CodeName kFieldCodes[] = {
     {FieldCode::Second, "@@second"},
 };
 
-std::string FieldValue(FieldCode code, const PageNumbering& pages, Clock& clock) {
+std::string FieldValue(FieldCode code, const PageNumbering& pages, Clock& clock, int codePage) {
   switch (code) {
     case FieldCode::OfPag: return pages.PageCountText();
     case FieldCode::PagAuxR:
@@ -59,11 +61,11 @@ std::string FieldValue(FieldCode code, const PageNumbering& pages, Clock& clock)
   }
   LocalDateTime now = clock.Now();
   switch (code) {
-    case FieldCode::Date: return TrimBlanks(clock.ShortDate(now));
+    case FieldCode::Date: return TrimBlanks(Utf8ToCodePage(clock.ShortDate(now), codePage));
     case FieldCode::Day: return std::to_string(now.day);
     case FieldCode::Month: return std::to_string(now.month);
     case FieldCode::Year: return std::to_string(now.year);
-    case FieldCode::Time: return TrimBlanks(clock.LongTime(now));
+    case FieldCode::Time: return TrimBlanks(Utf8ToCodePage(clock.LongTime(now), codePage));
     case FieldCode::Hour: return TwoDigits(now.hour);
     case FieldCode::Minute: return TwoDigits(now.minute);
     case FieldCode::Second: return TwoDigits(now.second);
@@ -73,36 +75,37 @@ std::string FieldValue(FieldCode code, const PageNumbering& pages, Clock& clock)
 
 }  // namespace
 
-void ReplaceFieldCodes(std::string& run, const PageNumbering& pages, Clock& clock) {
+void ReplaceFieldCodes(std::string& run, const PageNumbering& pages, Clock& clock, int codePage) {
   for (const CodeName& c : kFieldCodes) {
-    size_t at = FindCode(run, c.text, 0);
+    size_t at = FindCode(run, c.text, 0, codePage);
     if (at == std::string::npos) continue;
     // Read once per code, so one code shows one moment everywhere in the run.
-    const std::string value = FieldValue(c.code, pages, clock);
+    const std::string value = FieldValue(c.code, pages, clock, codePage);
     while (at != std::string::npos) {
       run.replace(at, c.text.size(), value);
-      at = FindCode(run, c.text, at + value.size());
+      at = FindCode(run, c.text, at + value.size(), codePage);
     }
   }
 }
 
 std::string ApplyRunFilters(std::string run, const LayoutState& layout, const PageNumbering& pages,
-                            Clock& clock) {
+                            Clock& clock, int charset) {
+  const int codePage = CodePageOfCharset(charset);
   if (!run.empty()) {
     if (!layout.FormatMask.empty()) {
-      if (std::optional<std::string> formatted = FormatWithMask(run, layout.FormatMask))
+      if (std::optional<std::string> formatted = FormatWithMask(run, layout.FormatMask, clock, codePage))
         run = std::move(*formatted);
     }
-    if (layout.UpperFlag == "Y") run = DisplayUpper(std::move(run));
-    if (layout.LowerFlag == "Y") run = DisplayLower(std::move(run));
-    if (layout.FirstUpFlag == "Y") run = DisplayProperCase(std::move(run));
+    if (layout.UpperFlag == "Y") run = UpperInCodePage(std::move(run), codePage);
+    if (layout.LowerFlag == "Y") run = LowerInCodePage(std::move(run), codePage);
+    if (layout.FirstUpFlag == "Y") run = ProperCaseInCodePage(std::move(run), codePage);
   }
-  if (run.find("@@") != std::string::npos) ReplaceFieldCodes(run, pages, clock);
+  if (run.find("@@") != std::string::npos) ReplaceFieldCodes(run, pages, clock, codePage);
   return run;
 }
 
 std::string ApplyRunFilters(InterpreterContext& ctx, std::string run) {
-  return ApplyRunFilters(std::move(run), ctx.Layout, ctx.Pages, *ctx.Time);
+  return ApplyRunFilters(std::move(run), ctx.Layout, ctx.Pages, *ctx.Time, ctx.Page->Font.charset);
 }
 
 }  // namespace kex

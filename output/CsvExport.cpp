@@ -131,6 +131,8 @@ void ApplyCsvCommand(CsvLineWriter& w, std::string_view command) {
     const std::string key = Upper(std::string(command.substr(0, eq)));
     if (key == "A" || key == "ANG") {
       ApplyDrawCommand(ctx, command);
+    } else if (key == "CHARSET" || key == "CS") {
+      if (std::optional<int> charset = CharsetFromValue(command.substr(eq + 1))) w.Charset = *charset;
     } else if (key == "LINK") {
       l.LinkTarget = std::string(command.substr(eq + 1));
       if (l.LinkCounter < INT32_MAX) ++l.LinkCounter;
@@ -170,7 +172,8 @@ void ApplyCsvCommand(CsvLineWriter& w, std::string_view command) {
     WriteValue(w, SignedNumber(int64_t(pages.RangePageOffset) + pages.CurrentPage));
   } else if (const std::optional<BareWord> bare = FindBareWord(word)) {
     // The date and time words write what they print on the page.
-    if (const std::optional<std::string> value = DateWordText(*bare, *ctx.Time)) WriteValue(w, *value);
+    if (const std::optional<std::string> value = DateWordText(*bare, *ctx.Time, w.Charset))
+      WriteValue(w, *value);
   }
 }
 
@@ -188,11 +191,16 @@ void WriteCsvLine(CsvLineWriter& w) {
   l.CurrentLine = TrimBlanks(l.CurrentLine) + " ";
   const std::string line = l.CurrentLine;
   std::string pending;
+  // Only the character set matters to the scan: a two-byte one keeps
+  // delimiters out of its characters.
+  SurfaceFont font;
+  font.charset = w.Charset;
   ScanReportLine(
-      line, l, pending,
+      line, l, font, pending,
       [&](bool) {
         // Field codes show their values, as on the page.
-        if (pending.find("@@") != std::string::npos) ReplaceFieldCodes(pending, w.Ctx.Pages, *w.Ctx.Time);
+        if (pending.find("@@") != std::string::npos)
+          ReplaceFieldCodes(pending, w.Ctx.Pages, *w.Ctx.Time, CodePageOfCharset(w.Charset));
         if (w.PositionFields) {
           // Runs between two field ends make one field, blanks between them kept.
           if (!TrimBlanks(pending).empty()) w.Field += pending;
@@ -211,6 +219,7 @@ void WriteCsvLine(CsvLineWriter& w) {
         const CommandSlots commands = l.CommandArgs;
         const int count = l.CommandCount;
         for (int c = 1; c <= count; ++c) ApplyCsvCommand(w, commands[static_cast<size_t>(c)]);
+        font.charset = w.Charset;
       });
 }
 

@@ -21,6 +21,8 @@ struct CsvLineWriter {
   // For reports without "$" columns: fields end where a position command
   // moves right, and every row is a record a CSV reader can read.
   bool PositionFields = false;
+  // CHARSET/CS: the code page dates and field codes are written in.
+  int Charset = 0;
   // The row under way in that mode: the open field, whether the row holds
   // anything yet, and the last position the row moved to.
   std::string Field;
@@ -51,10 +53,11 @@ bool HasColumnCommand(std::string_view line, char openDelimiter, char closeDelim
 // The scan of a stored line that the text export and the older delimited
 // convention make, starting inside a block or not: `text(ch)` takes each
 // character outside blocks, `blockOpens()` is called at each open delimiter and
-// `fieldCut()` where a command of a block reads "T" (any case) so far.
-template <class Text, class BlockOpens, class FieldCut>
+// `fieldCut()` where a command of a block reads "T" (any case) so far, and
+// `commandEnds(command)` at the end of each command of a block.
+template <class Text, class BlockOpens, class FieldCut, class CommandEnds = decltype([](std::string_view) {})>
 void ScanExportLine(std::string_view line, char open, char close, bool inBlock, Text text,
-                    BlockOpens blockOpens, FieldCut fieldCut) {
+                    BlockOpens blockOpens, FieldCut fieldCut, CommandEnds commandEnds = {}) {
   std::string command;
   for (char ch : line) {
     if (ch == open) {
@@ -63,6 +66,7 @@ void ScanExportLine(std::string_view line, char open, char close, bool inBlock, 
       blockOpens();
     }
     if (!inBlock) text(ch);
+    if (inBlock && (ch == ';' || ch == close)) commandEnds(std::string_view(command));
     if (ch == close) inBlock = false;
     if (ch == ';') command.clear();
     if (inBlock && ch != open && ch != ';' && ch != close) {

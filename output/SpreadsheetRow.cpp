@@ -112,6 +112,7 @@ void SpreadsheetCells::ResetForExport() {
   CellFontName = "arial";
   CellFontSize = 10;
   CellBold = CellUnderline = CellItalic = false;
+  CellCharset = 0;
 }
 
 std::optional<int> HtmlFontSizeOf(double size) {
@@ -139,6 +140,17 @@ std::string HtmlEscape(std::string_view text) {
   return out;
 }
 
+std::string HtmlEscape(std::string_view text, int codePage) {
+  if (codePage == kWesternCodePage) return HtmlEscape(text);
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : DecodeCodePage(text, codePage)) {
+    if (c < 0x80) out += HtmlEscape(std::string(1, static_cast<char>(c)));
+    else out += "&#" + std::to_string(static_cast<uint32_t>(c)) + ";";
+  }
+  return out;
+}
+
 void ApplySpreadsheetCommand(InterpreterContext& ctx, SpreadsheetCells& cells, std::string_view command) {
   if (TrimBlanks(command).empty()) return;
   LayoutState& l = ctx.Layout;
@@ -160,6 +172,8 @@ void ApplySpreadsheetCommand(InterpreterContext& ctx, SpreadsheetCells& cells, s
       (key == "B" ? cells.CellBold : key == "U" ? cells.CellUnderline : cells.CellItalic) = on;
     } else if (key == "F") {
       cells.CellFontName = value;
+    } else if (key == "CHARSET" || key == "CS") {
+      if (std::optional<int> charset = CharsetFromValue(value)) cells.CellCharset = *charset;
     } else if (key == "S") {
       const double size = NumberFromText(value) * l.ZoomFactor;
       if (std::isfinite(size)) cells.CellFontSize = size;
@@ -204,18 +218,20 @@ std::optional<std::string> WriteSpreadsheetRow(InterpreterContext& ctx, Spreadsh
   if (cellsOut) cellsOut->clear();
 
   auto emitCell = [&]() {
+    const int codePage = CodePageOfCharset(cells.CellCharset);
     // Field codes show their values, as on the page.
-    if (run.find("@@") != std::string::npos) ReplaceFieldCodes(run, ctx.Pages, *ctx.Time);
+    if (run.find("@@") != std::string::npos) ReplaceFieldCodes(run, ctx.Pages, *ctx.Time, codePage);
     std::string copy = run;
     if (!TrimBlanks(run).empty()) written = true;
     const bool withPrefix = cells.ExportWithFontFormat && !row.empty();
     const std::string p = withPrefix ? prefix : std::string();
     SpreadsheetCell cell;
+    cell.CodePage = codePage;
     if (withPrefix) cell.Font = prefixFont;
     if (cells.CellType.empty()) {
       if (NormalizeNumber(run, rule) == kNoNumber) {
         cell.Shown = TrimBlanks(copy);
-        row += ">" + p + HtmlEscape(cell.Shown) + "</TD>";
+        row += ">" + p + HtmlEscape(cell.Shown, codePage) + "</TD>";
       } else {
         cell.Number = true;
         cell.Value = cell.Shown = NormalizeNumber(copy, rule);
@@ -224,19 +240,23 @@ std::optional<std::string> WriteSpreadsheetRow(InterpreterContext& ctx, Spreadsh
     } else if (cells.CellType == "TEXT") {
       cell.Typed = true;
       cell.Shown = TrimBlanks(run);
-      row += " class=xl28>" + p + HtmlEscape(cell.Shown) + "</TD>";
+      row += " class=xl28>" + p + HtmlEscape(cell.Shown, codePage) + "</TD>";
     } else if (cells.CellType == "NUM") {
       cell.Typed = cell.Number = true;
       cell.Value = NormalizeNumber(copy, rule);
       cell.Shown = TrimBlanks(copy);
-      row += " class=xl27 align=right x:num=" + cell.Value + ">" + p + HtmlEscape(cell.Shown) + "</TD>";
+      row += " class=xl27 align=right x:num=" + cell.Value + ">" + p + HtmlEscape(cell.Shown, codePage) + "</TD>";
     }
     if (cells.CellType == "TEXT" || cells.CellType == "NUM") cells.CellType.clear();
     if (cellsOut) cellsOut->push_back(std::move(cell));
     run.clear();
   };
 
-  ScanReportLine(line, l, run, [&](bool) { emitCell(); }, [&] {
+  // Only the character set matters to the scan: a two-byte one keeps
+  // delimiters out of its characters.
+  SurfaceFont font;
+  font.charset = cells.CellCharset;
+  ScanReportLine(line, l, font, run, [&](bool) { emitCell(); }, [&] {
     SplitCommandBlock(l.CommandBlockText, l);
     for (int c = 1; c <= l.CommandCount; ++c) {
       ApplySpreadsheetCommand(ctx, cells, l.CommandArgs[static_cast<size_t>(c)]);
@@ -246,6 +266,7 @@ std::optional<std::string> WriteSpreadsheetRow(InterpreterContext& ctx, Spreadsh
       prefixFont = {cells.CellFontName, cells.CellFontSize, cells.CellColour,
                     cells.CellBold,     cells.CellUnderline, cells.CellItalic};
     }
+    font.charset = cells.CellCharset;
     row += "<TD";
     l.CommandBlockText.clear();
   });

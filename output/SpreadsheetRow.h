@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/CodePage.h"
+
 namespace kex {
 
 struct InterpreterContext;
@@ -43,14 +45,15 @@ struct SpreadsheetCells {
   bool CellBold = false;
   bool CellUnderline = false;
   bool CellItalic = false;
+  int CellCharset = 0;  // CHARSET/CS: the code page the cells' bytes are read in
   // "#rrggbb" or "#0"; kept from one export to the next, empty before the
   // first colour command.
   std::string CellColour;
   std::string CellType;  // "TEXT", "NUM" or "" for the next cell only
   bool ExportWithFontFormat = false;
 
-  // What every export starts with: face, size and styles (not the colour,
-  // not the type).
+  // What every export starts with: face, size, character set and styles
+  // (not the colour, not the type).
   void ResetForExport();
 };
 
@@ -77,6 +80,7 @@ struct SpreadsheetCell {
   bool Typed = false;   // the TEXT or NUM command chose the kind
   std::string Shown;    // the text the HTML cell shows
   std::string Value;    // the number form of a number cell (may be "00000" for NUM)
+  int CodePage = kWesternCodePage;  // what the bytes of Shown are read in
   std::optional<CellFont> Font;  // when the cell carries the font prefix
 };
 
@@ -90,5 +94,8 @@ std::optional<std::string> WriteSpreadsheetRow(InterpreterContext& ctx, Spreadsh
 
 // Text with "&", "<", ">" and the double quote written as HTML entities.
 std::string HtmlEscape(std::string_view text);
+// The same for bytes of `codePage` in a page that declares Windows-1252:
+// a character outside ASCII of another code page is written as its number.
+std::string HtmlEscape(std::string_view text, int codePage);
 
 }  // namespace kex

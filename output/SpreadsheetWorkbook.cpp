@@ -24,8 +24,8 @@ namespace {
 constexpr size_t kMaxCellBytes = 32767;
 constexpr double kMaxFontSize = 409;
 
-std::string CellText(const std::string& text) {
-  std::string utf8 = FromCp1252(text).toStdString();
+std::string CellText(const std::string& text, int codePage) {
+  std::string utf8 = FromCodePage(text, codePage).toStdString();
   if (utf8.size() > kMaxCellBytes) {
     size_t cut = kMaxCellBytes;
     while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
@@ -76,7 +76,7 @@ class Formats {
     }
     if (cell.Font) {
       const CellFont& f = *cell.Font;
-      if (!TrimBlanks(f.Name).empty()) format_set_font_name(format, CellText(f.Name).c_str());
+      if (!TrimBlanks(f.Name).empty()) format_set_font_name(format, CellText(f.Name, kWesternCodePage).c_str());
       if (f.Size >= 1 && f.Size <= kMaxFontSize) format_set_font_size(format, f.Size);
       if (std::optional<lxw_color_t> rgb = RgbOf(f.Colour)) format_set_font_color(format, *rgb);
       if (f.Bold) format_set_bold(format);
@@ -141,7 +141,7 @@ OutputStatus WriteSpreadsheetWorkbook(OutputContext& ctx, OutputState& state, co
           if (std::optional<double> number = CellNumber(cell)) {
             error = worksheet_write_number(sheet, row, col, *number, format);
           } else if (!cell.Shown.empty()) {
-            error = worksheet_write_string(sheet, row, col, CellText(cell.Shown).c_str(), format);
+            error = worksheet_write_string(sheet, row, col, CellText(cell.Shown, cell.CodePage).c_str(), format);
           }
           if (error != LXW_NO_ERROR && failure == LXW_NO_ERROR) failure = error;
           ++col;

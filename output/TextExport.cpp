@@ -1,5 +1,6 @@
 #include "common/Fields.h"
 #include "common/TextFile.h"
+#include "interp/DrawCommand.h"
 #include "interp/ReportLineKind.h"
 #include "interp/RunFilters.h"
 #include "output/AtomicOutputFile.h"
@@ -10,11 +11,20 @@ namespace kex {
 
 namespace {
 
+// CHARSET/CS in one command of a block: the character set it chooses.
+void TakeCharset(std::string_view command, int& charset) {
+  const size_t eq = command.find('=');
+  if (eq == std::string_view::npos) return;
+  const std::string key = Upper(std::string(command.substr(0, eq)));
+  if (key != "CHARSET" && key != "CS") return;
+  if (std::optional<int> chosen = CharsetFromValue(command.substr(eq + 1))) charset = *chosen;
+}
+
 // One stored line as text: with the new method a ";" where each block
 // opens, with the old one where a command beginning with T cuts a field.
 // Old-method lines begin with their E block; a new-method line keeps the
-// text before its first block.
-std::string TextExportLine(const std::string& line, bool newMethod, char open, char close) {
+// text before its first block. `charset` follows the line's CHARSET/CS.
+std::string TextExportLine(const std::string& line, bool newMethod, char open, char close, int& charset) {
   std::string out;
   ScanExportLine(
       line, open, close, !newMethod, [&](char ch) { out += ch; },
@@ -23,7 +33,8 @@ std::string TextExportLine(const std::string& line, bool newMethod, char open, c
       },
       [&] {
         if (!newMethod) out += ';';
-      });
+      },
+      [&](std::string_view command) { TakeCharset(command, charset); });
   return out;
 }
 
@@ -41,15 +52,16 @@ OutputStatus ExportToText(OutputContext& ctx, OutputState& state, const std::str
   const std::string keptStatus = ctx.Ui.StatusText();
   ProgressScope progress(ctx.Ui, ctx.Text(outtext::kExporting), CountFileLines(ctx.Loader.CurrentReportFile));
   InterpreterContext& ic = ctx.Session.Interp;
+  int charset = 0;
   auto write = [&](const std::string& line) {
     // Markers, section headings and bracketed titles show no text: an empty line.
     if (newMethod && ClassifyReportLine(line) != ReportLineKind::Ordinary) {
       file.WriteLine({});
       return;
     }
-    std::string text = TextExportLine(line, newMethod, l.OpenDelimiter, l.CloseDelimiter);
-    // Field codes show their values, as on the page.
-    if (newMethod) ReplaceFieldCodes(text, ic.Pages, *ic.Time);
+    std::string text = TextExportLine(line, newMethod, l.OpenDelimiter, l.CloseDelimiter, charset);
+    // Field codes show their values, as on the page, in the line's code page.
+    if (newMethod) ReplaceFieldCodes(text, ic.Pages, *ic.Time, CodePageOfCharset(charset));
     file.WriteLine(text);
   };
   // The COMMON line is on every page: it leads the text once.

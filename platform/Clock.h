@@ -1,5 +1,5 @@
 #pragma once
-// The clock and the regional date and time formats, injectable for tests.
+// The clock and the regional date and time forms, injectable for tests.
 #include <string>
 
 namespace kex {
@@ -10,31 +10,38 @@ struct LocalDateTime {
   int weekday = 0;  // 0 Sunday .. 6 Saturday
 };
 
-class Clock {
+// English names, January first and Sunday first.
+extern const char* const kEnglishMonthNames[12];
+extern const char* const kEnglishDayNames[7];
+
+// How the user's regional settings write a date and a time, as UTF-8 text.
+// These are the forms with no regional settings: 05/03/2026,
+// "Thursday, 5 March 2026" and 09:05:03.
+class DateTimeForms {
  public:
-  virtual ~Clock() = default;
-  virtual LocalDateTime Now() = 0;
-  // The system's short date and time formats.
-  virtual std::string ShortDate(const LocalDateTime& t) = 0;
-  virtual std::string LongTime(const LocalDateTime& t) = 0;
+  virtual ~DateTimeForms() = default;
+  virtual std::string ShortDate(const LocalDateTime& t) const;
+  virtual std::string LongDate(const LocalDateTime& t) const;
+  // With seconds.
+  virtual std::string LongTime(const LocalDateTime& t) const;
 };
 
-// The machine's clock; short date as dd/mm/yyyy and time as hh:mm:ss unless
-// the locale says otherwise (C library strftime %x and %X).
+class Clock : public DateTimeForms {
+ public:
+  virtual LocalDateTime Now() = 0;
+};
+
+// The machine's clock.
 class SystemClock : public Clock {
  public:
   LocalDateTime Now() override;
-  std::string ShortDate(const LocalDateTime& t) override;
-  std::string LongTime(const LocalDateTime& t) override;
 };
 
-// A clock that stands still at a given moment; formats as SystemClock in the C locale.
+// A clock that stands still at a given moment.
 class FixedClock : public Clock {
  public:
   explicit FixedClock(LocalDateTime t) : now(t) {}
   LocalDateTime Now() override { return now; }
-  std::string ShortDate(const LocalDateTime& t) override;
-  std::string LongTime(const LocalDateTime& t) override;
   LocalDateTime now;
 };
 

@@ -18,7 +18,7 @@ struct SurfaceFont {
   bool italic = false;
   bool underline = false;
   bool strikethrough = false;
-  int charset = 0;
+  int charset = 0;  // the platform's character-set number; chooses the code page
   bool operator==(const SurfaceFont&) const = default;
 };
 
@@ -53,8 +53,8 @@ class Surface {
   virtual double TextWidth(std::string_view text) = 0;
   virtual double TextHeight(std::string_view text) = 0;
 
-  // Draws `text` (Windows-1252 bytes) with the top of its cell at
-  // CurrentX/CurrentY and advances CurrentX by its width.
+  // Draws `text` (bytes in the code page of Font.charset) with the top of
+  // its cell at CurrentX/CurrentY and advances CurrentX by its width.
   virtual void Print(std::string_view text) = 0;
 
   // A line from (x1,y1) to (x2,y2); CurrentX/Y end at (x2,y2).

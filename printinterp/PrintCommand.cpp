@@ -189,7 +189,7 @@ void ApplyPrintBareWord(PrintContext& ctx, std::string_view word, int pass) {
     case BareWord::NextLine: LineStep(ctx, true); break;
     default:
       if (ApplyStateWord(l, *ctx.Printer, *bare)) break;
-      if (const std::optional<PrintingWordText> text = PrintingWord(*bare, ctx.Pages, *ctx.Time))
+      if (const std::optional<PrintingWordText> text = PrintingWord(*bare, ctx.Pages, *ctx.Time, ctx.Printer->Font.charset))
         PrintWord(ctx, pass, *text);
       break;
   }

@@ -20,7 +20,7 @@ class PrintLinePass {
       : ctx_(ctx), layout_(ctx.Layout), printer_(*ctx.Printer), pass_(pass) {}
 
   void Scan(const std::string& line) {
-    ScanReportLine(line, layout_, run_, [this](bool) { FlushRun(); }, [this] { RunBlock(); });
+    ScanReportLine(line, layout_, printer_.Font, run_, [this](bool) { FlushRun(); }, [this] { RunBlock(); });
   }
 
  private:
@@ -38,7 +38,7 @@ class PrintLinePass {
   }
 
   void FlushRun() {
-    const std::string text = ApplyRunFilters(std::move(run_), layout_, ctx_.Pages, *ctx_.Time);
+    const std::string text = ApplyRunFilters(std::move(run_), layout_, ctx_.Pages, *ctx_.Time, printer_.Font.charset);
     run_.clear();
     const PlacedRun placed = PlaceRun(text, layout_, printer_);
     const std::string_view shown = placed.shown;

@@ -24,6 +24,8 @@ PACKAGES=(
   python3 python3-pyftpdlib openssl
   # stable fonts for metrics and pictures
   fonts-liberation fonts-dejavu-core fontconfig
+  # regional date forms and number reading checked in other locales
+  locales-all
   # running the window headless
   xvfb xauth
   # opening documents, addresses and mail with the desktop's programs

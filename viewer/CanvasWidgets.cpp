@@ -132,14 +132,14 @@ void YellowNoteFrame::Arrange() {
 }
 
 void YellowNoteFrame::SetNoteText(const std::string& text) {
-  QString shown = FromCp1252(text);
+  QString shown = FromCharset(text, Charset);
   shown.replace("\r\n", "\n");
   shown.replace('\r', '\n');
   QSignalBlocker quiet(textocommentbox);
   textocommentbox->setPlainText(shown);
 }
 
-std::string YellowNoteFrame::NoteText() const { return ToCp1252(textocommentbox->toPlainText()); }
+std::string YellowNoteFrame::NoteText() const { return ToCharset(textocommentbox->toPlainText(), Charset); }
 
 void YellowNoteFrame::SetColours(const QColor& background, const QColor& text) {
   Fill(this, background, text);

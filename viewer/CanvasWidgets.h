@@ -74,6 +74,7 @@ class YellowNoteFrame : public QFrame {
   // Where the frame lies from the page picture's top-left corner, in
   // pixels: the frame follows the picture when the page is scrolled.
   QPointF Offset;
+  int Charset = 0;  // of the note's font: the code page its text is read in
   // The strip across the top, the text area below it, at the frame's size.
   void Arrange();
   // The note's text as the table keeps it (lines end in CR LF), and back.
@@ -88,6 +89,7 @@ class TextNoteBox : public QLineEdit {
  public:
   TextNoteBox(int index, QWidget* parent);
   const int Index;
+  int Charset = 0;  // of the note's font: the code page its text is read in
   std::function<void()> OnFocusIn, OnFocusOut, OnClick;
   // A key about to reach the box; its text is not in the box yet.
   std::function<void(QKeyEvent*)> OnKeyPress;

@@ -290,22 +290,22 @@ TextNoteBox* NoteControls::EnsureTextNote(int n) {
     if (e->key() == Qt::Key_Backspace) {
       key = 8;
     } else {
-      const std::string typed = ToCp1252(e->text());
+      const std::string typed = ToCharset(e->text(), b->Charset);
       if (typed.size() == 1 && static_cast<unsigned char>(typed[0]) >= 32) key = static_cast<unsigned char>(typed[0]);
     }
     if (key == 0) return;
     double width = 0;
     {
       CanvasPage::Scope scope(page_);
-      width = Canvas()->TextNoteKeyPress(n, ToCp1252(b->text()), key, b->width() * kTwipsPerPixel);
+      width = Canvas()->TextNoteKeyPress(n, ToCharset(b->text(), b->Charset), key, b->width() * kTwipsPerPixel);
     }
     b->resize(ControlExtent(width), b->height());
     if (DotMoveTextNote->isVisible() && Canvas()->CurrentTextNote == n)
       DotMoveTextNote->resize(std::max(1, b->width() - ControlExtent(kGripSize * Canvas()->Zoom())),
                               DotMoveTextNote->height());
   };
-  connect(b, &QLineEdit::textEdited, this, [this, n](const QString& text) {
-    if (Canvas()) Canvas()->TextNoteTextChanged(n, ToCp1252(text));
+  connect(b, &QLineEdit::textEdited, this, [this, n, b](const QString& text) {
+    if (Canvas()) Canvas()->TextNoteTextChanged(n, ToCharset(text, b->Charset));
   });
   return b;
 }
@@ -342,6 +342,7 @@ void NoteControls::SetNoteControl(const NoteLayout& n) {
     f->Arrange();
     f->textocommentbox->setFont(NoteFont(n.Font));
     f->SetColours(back, fore);
+    f->Charset = n.Font.charset;
     f->SetNoteText(n.Text);
     f->show();
     f->raise();
@@ -352,7 +353,8 @@ void NoteControls::SetNoteControl(const NoteLayout& n) {
   const QPointF at = view_.PagePixels(n.Left, n.Top);
   b->setFont(NoteFont(n.Font));
   b->SetColours(back, fore);
-  b->setText(FromCp1252(n.Text));
+  b->Charset = n.Font.charset;
+  b->setText(FromCharset(n.Text, b->Charset));
   b->setGeometry(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y())), ControlExtent(n.Width),
                  ControlExtent(n.Height));
   b->show();

@@ -5,6 +5,7 @@
 
 #include "common/Numbers.h"
 #include "common/StartupOptions.h"
+#include "common/TextFile.h"
 
 namespace kex {
 namespace {
@@ -37,9 +38,7 @@ double BarHeightSum(const BarHeights& bars) {
 }
 
 std::string ScrollStepTag(double step) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.7G", static_cast<double>(static_cast<float>(step)));
-  return text;
+  return Upper(NumberWithDigits(static_cast<double>(static_cast<float>(step)), 7));
 }
 
 double ScrollStepFromTag(const std::string& tag) { return NumberFromText(tag); }

@@ -1,13 +1,19 @@
 #pragma once
-// The Qt boundary: report and settings text is Windows-1252 bytes; Qt wants
-// Unicode. Conversion happens here and nowhere else.
+// The Qt boundary: report and settings text is bytes; Qt wants Unicode.
+// Conversion happens here and nowhere else. Bytes are read in a code page:
+// Windows-1252 unless a font's character set chooses another.
 #include <QString>
 #include <string>
 
 namespace kex {
 
+QString FromCodePage(std::string_view bytes, int codePage);
+// Characters the code page lacks become "?".
+std::string ToCodePage(const QString& text, int codePage);
+// In the code page of a font's character set (0: Windows-1252).
+QString FromCharset(std::string_view bytes, int charset);
+std::string ToCharset(const QString& text, int charset);
 QString FromCp1252(std::string_view bytes);
-// Characters outside Windows-1252 become "?".
 std::string ToCp1252(const QString& text);
 // File names: local paths are kept as the bytes the file system uses.
 QString PathToQt(const std::string& path);

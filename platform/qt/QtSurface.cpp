@@ -219,13 +219,13 @@ void QtSurface::UseBrush(bool solid, int32_t color) {
 }
 
 double QtSurface::TextWidth(std::string_view text) {
-  return Metrics().horizontalAdvance(FromCp1252(text)) / pxPerTwipX_;
+  return Metrics().horizontalAdvance(FromCharset(text, Font.charset)) / pxPerTwipX_;
 }
 
 double QtSurface::TextHeight(std::string_view) { return Metrics().height() / pxPerTwipY_; }
 
 void QtSurface::Print(std::string_view text) {
-  const QString s = FromCp1252(text);
+  const QString s = FromCharset(text, Font.charset);
   const QFontMetricsF& fm = Metrics();
   const double widthPx = fm.horizontalAdvance(s);
   const double x = Px(CurrentX), y = Py(CurrentY);

@@ -5,8 +5,8 @@
 // Surface units (twips) become device pixels by the device's resolution,
 // 1440 twips an inch: on the screen page 15 twips a pixel at 96 dpi.
 // Fonts: the face name goes to fontconfig as written ("arial" finds Liberation
-// Sans); the character set number is not used, since text is turned into
-// Unicode from Windows-1252 anyway.
+// Sans); the character set chooses the code page the bytes of text are read
+// in, and fontconfig finds a face with those letters when the named one lacks them.
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>

@@ -36,6 +36,22 @@ AnnotationEntry Mark(std::string_view kind, int32_t x, int32_t y) {
   return e;
 }
 
+// A yellow note and a text note of 8 points, as the printing tests place them.
+AnnotationEntry YellowNote(const std::string& text) {
+  AnnotationEntry e = Mark(kYellowNoteKind, 100, 500);
+  e.Width = 2000;
+  e.Height = 1000;
+  e.FontSize = 8;
+  e.Text = text;
+  return e;
+}
+AnnotationEntry TextNote(const std::string& text) {
+  AnnotationEntry e = Mark(kTextNoteKind, 4000, 600);
+  e.FontSize = 8;
+  e.Text = text;
+  return e;
+}
+
 }  // namespace
 
 TEST(DrawPageAnnotations, MarkersRecolourOnlyMarkableColoursAtEveryZoom) {
@@ -186,15 +202,7 @@ TEST(PrintPageAnnotations, MarkersUnderTheTextEverythingElseOnTop) {
   m.BackColour = "65535";
   AnnotationEntry c = Mark(kCheckKind, 3000, 100);
   c.Text = Picture(1);
-  AnnotationEntry y = Mark(kYellowNoteKind, 100, 500);
-  y.Width = 2000;
-  y.Height = 1000;
-  y.FontSize = 8;
-  y.Text = "note";
-  AnnotationEntry n = Mark(kTextNoteKind, 4000, 600);
-  n.FontSize = 8;
-  n.Text = "abc";
-  for (const auto& e : {m, c, y, n}) t.Slot(t.NewSlot()) = e;
+  for (const auto& e : {m, c, YellowNote("note"), TextNote("abc")}) t.Slot(t.NewSlot()) = e;
   PrintAnnotationParams p;
   p.LineSpacing = 200;
   CheckPictureCache pictures;
@@ -226,6 +234,38 @@ TEST(PrintPageAnnotations, MarkersUnderTheTextEverythingElseOnTop) {
   s.Clear();
   PrintPageAnnotations(s, t, 3, p, pictures);  // no layer of marks
   EXPECT_TRUE(s.calls.empty());
+}
+
+// A note was typed in a box of the active character set: it is shown and
+// printed in it, not in the set the report's commands left on the page.
+TEST(NoteFonts, TakeTheActiveCharacterSetNotThePages) {
+  AnnotationTable t;
+  for (const auto& e : {YellowNote("Caf\xE9"), TextNote("\xE9")}) t.Slot(t.NewSlot()) = e;
+  CheckPictureCache pictures;
+  for (int active : {0, 161}) {
+    SCOPED_TRACE(active);
+    RecordingSurface s;
+    s.Font.charset = 204;
+    AnnotationDrawParams shown;
+    shown.ActiveCharset = active;
+    shown.PaintNotes = true;
+    const PageAnnotationLayout l = DrawPageAnnotations(s, t, shown, pictures);
+    ASSERT_EQ(l.Notes.size(), 2u);
+    for (const NoteLayout& note : l.Notes) EXPECT_EQ(note.Font.charset, active);
+    for (const std::string& text : {std::string("Caf\xE9"), std::string("\xE9")}) {
+      ASSERT_FALSE(s.PrintsOf(text).empty()) << text;
+      EXPECT_EQ(s.PrintsOf(text)[0].state.Font.charset, active);
+    }
+    s.Clear();
+    PrintAnnotationParams printed;
+    printed.ActiveCharset = active;
+    PrintPageAnnotations(s, t, 4, printed, pictures);
+    for (const std::string& text : {std::string("Caf\xE9"), std::string("\xE9")}) {
+      ASSERT_FALSE(s.PrintsOf(text).empty()) << text;
+      EXPECT_EQ(s.PrintsOf(text)[0].state.Font.charset, active);
+    }
+    EXPECT_EQ(s.Font.charset, 204);
+  }
 }
 
 TEST(WrapNoteText, BreaksAtWordsLinesAndTooWideWords) {

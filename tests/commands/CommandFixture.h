@@ -33,8 +33,8 @@ class TickingClock : public kex::Clock {
     seconds += step;
     return t;
   }
-  std::string ShortDate(const kex::LocalDateTime&) override { return {}; }
-  std::string LongTime(const kex::LocalDateTime&) override { return {}; }
+  std::string ShortDate(const kex::LocalDateTime&) const override { return {}; }
+  std::string LongTime(const kex::LocalDateTime&) const override { return {}; }
   long long seconds = 86398;  // the day turns over during a wait
   int step = 1;
 };

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 #include "common/Numbers.h"
 
 using namespace kex;
@@ -22,6 +25,29 @@ TEST(NumberFromText, SurvivesHugeInput) {
   std::string digits(5000, '9');
   EXPECT_GT(NumberFromText(digits), 1e300);
   EXPECT_GT(NumberFromText("1e99999"), 1e300);
+}
+
+TEST(NumberFromText, BeyondWhatANumberHoldsIsTheLargestOrZero) {
+  EXPECT_GT(NumberFromText("1" + std::string(400, '0') + "e-5"), 1e300);
+  EXPECT_EQ(NumberFromText("0." + std::string(400, '0') + "1"), 0);
+  EXPECT_DOUBLE_EQ(NumberFromText("0." + std::string(400, '0') + "1e300"), 1e-101);
+  EXPECT_EQ(NumberFromText("1e-99999"), 0);
+  EXPECT_LT(NumberFromText("-1e99999"), -1e300);
+}
+
+// A desktop session runs the programs in the user's locale, which may write
+// "," for the decimal point; report numbers keep theirs.
+TEST(Numbers, ReadAndWrittenTheSameInEveryLocale) {
+  struct LocaleGuard {
+    ~LocaleGuard() { std::setlocale(LC_ALL, "C"); }
+  } guard;
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "install-deps installs locales-all";
+  EXPECT_DOUBLE_EQ(NumberFromText("1.5"), 1.5);
+  EXPECT_DOUBLE_EQ(NumberFromText("-2.25e1x"), -22.5);
+  EXPECT_EQ(NumberToText(1.5), "1.5");
+  EXPECT_EQ(NumberToText(0.1), "0.1");
+  EXPECT_EQ(NumberWithDigits(1.0 / 3, 7), "0.3333333");
+  EXPECT_EQ(NumberWithDigits(1e20, 7), "1e+20");
 }
 
 TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {

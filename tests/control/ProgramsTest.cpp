@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDate>
+#include <QLocale>
 #include <QPrinterInfo>
 
 #include "control/ControlFixture.h"
@@ -18,11 +20,14 @@ struct ProgramRun {
   std::string err;
 };
 
-// Runs a program of the program folder with the test's folders.
-ProgramRun RunProgram(ControlFixture& f, const std::string& program, const std::vector<std::string>& args) {
+// Runs a program of the program folder with the test's folders, and the
+// locale `locale` when one is given.
+ProgramRun RunProgram(ControlFixture& f, const std::string& program, const std::vector<std::string>& args,
+                      const std::string& locale = "") {
   std::string command = "cd '" + f.dir.path() + "' && env TEMP='" + f.dir / "temp" + "' PROGRAMDATA='" +
-                        f.dir / "data" + "' QT_QPA_PLATFORM=offscreen '" + std::string(KEX_PROGRAM_DIR) + "/" +
-                        program + "'";
+                        f.dir / "data" + "' QT_QPA_PLATFORM=offscreen " +
+                        (locale.empty() ? "" : "LC_ALL=" + locale + " ") + "'" + std::string(KEX_PROGRAM_DIR) +
+                        "/" + program + "'";
   for (const std::string& a : args) command += " '" + a + "'";
   command += " 2>'" + f.dir / "err.txt" + "'";
   const int raw = std::system(command.c_str());
@@ -118,6 +123,41 @@ TEST(Kex2Pdf, PrintsTheReportIntoAValidPdf) {
   }
   // Nothing of the runs stays in the work folder.
   EXPECT_EQ(kextest::RunCommand("find '" + f.workFolder + "' -type f"), "");
+}
+
+// Each run is read in the code page of its font's character set, and the
+// date is the user's: what pdftotext reads back is what the reader sees.
+TEST(Kex2Pdf, PrintsEachRunInItsCodePageAndTheDateInTheUsersForm) {
+  ControlFixture f;
+  const std::string report = f.Write("r.kex",
+                                     "[HEADER]\n[DATA]\n"
+                                     "{CS=204}\xC0\xC1\xC2{\\N}\n"
+                                     "{CS=161}\xC1\xC2\xC3{\\N}\n"
+                                     "{CS=0}\xC0\xC1\xC2{\\N}\n"
+                                     "{S=10.5}dated @@date{\\N}\n");
+  // The locale's short date; with no locale dd/mm/yyyy, as it always was.
+  const auto today = [](const std::string& locale) {
+    const QDate date = QDate::currentDate();
+    if (locale == "C") return date.toString("dd/MM/yyyy").toStdString();
+    return QLocale(QString::fromStdString(locale.substr(0, locale.find('.'))))
+        .toString(date, QLocale::ShortFormat)
+        .toStdString();
+  };
+  for (const std::string locale : {"de_DE.UTF-8", "en_US.UTF-8", "C"}) {
+    SCOPED_TRACE(locale);
+    const std::string pdf = f.dir / "r.pdf";
+    const std::string before = today(locale);
+    const ProgramRun run = RunProgram(f, "kex2pdf", {report, pdf}, locale);
+    const std::string after = today(locale);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string text = kextest::PdfText(pdf);
+    EXPECT_NE(text.find("\xD0\x90\xD0\x91\xD0\x92"), std::string::npos) << text;  // АБВ
+    EXPECT_NE(text.find("\xCE\x91\xCE\x92\xCE\x93"), std::string::npos) << text;  // ΑΒΓ
+    EXPECT_NE(text.find("\xC3\x80\xC3\x81\xC3\x82"), std::string::npos) << text;  // ÀÁÂ
+    EXPECT_TRUE(text.find("dated " + before) != std::string::npos ||
+                text.find("dated " + after) != std::string::npos)
+        << before << " in " << text;
+  }
 }
 
 TEST(Kex2Pdf, FailsWithoutAReportOrItsArguments) {

@@ -17,8 +17,8 @@ std::string Report() {
 
 struct FindFixture : SessionFixture {
   RecordingBusyPointer busy;
-  FindFixture() {
-    Open(Report());
+  explicit FindFixture(const std::string& report = Report()) {
+    Open(report);
     PaginateReport(session);
     language.entries[280] = "<280>";
   }
@@ -62,4 +62,26 @@ TEST(Find, MatchCaseAndFromStart) {
   EXPECT_FALSE(f.Find("needle", FindMode::Normal, 3, false, 1));
   EXPECT_TRUE(f.Find("Needle", FindMode::Normal, 3, true, 1));
   EXPECT_EQ(f.session.CurrentPage(), 2);
+}
+
+// The find text is written in the active character set and compared with
+// each run in the code page of its font: the same bytes are Western
+// capitals on page 1 and Cyrillic ones on page 2.
+TEST(Find, ComparesInTheCodePageOfEachRun) {
+  std::string report = "[HEADER]\r\n[DATA]\r\n";
+  for (int i = 1; i <= 20; ++i)
+    report += std::string(i == 5 ? "\xC0\xC1\xC2{\\N}" : i == 15 ? "{CS=204}\xC0\xC1\xC2{CS=0;\\N}" : "x{\\N}") + "\r\n";
+  struct Case {
+    int activeCharset;
+    int pageFound;
+  };
+  for (const Case& c : {Case{0, 1}, Case{204, 2}}) {
+    SCOPED_TRACE(c.activeCharset);
+    FindFixture f(report);
+    f.language.ActiveCharset = c.activeCharset;
+    // "àáâ" typed in a Western box, "абв" in a Cyrillic one.
+    EXPECT_TRUE(f.Find("\xE0\xE1\xE2", FindMode::Normal, 1, true));
+    EXPECT_EQ(f.session.CurrentPage(), c.pageFound);
+    EXPECT_EQ(f.session.Interp.Search.SearchHits > 0, true);
+  }
 }

@@ -183,6 +183,14 @@ TEST(BareWords, PageDateAndTimeWords) {
   EXPECT_EQ(negative.surface.PrintedTexts(), std::vector<std::string>{"-2 "});
 }
 
+TEST(BareWords, DateAndTimeInTheUsersFormsAndTheFontsCodePage) {
+  kextest::CyrillicFormsClock forms;
+  InterpFixture f;
+  f.ctx.Time = &forms;
+  f.Draw("{DATE;TIME;CS=204;TIME}");
+  EXPECT_EQ(f.surface.PrintedTexts(), (std::vector<std::string>{"5.3.2024", "9 ? 05:03", "9 \xF7 05:03"}));
+}
+
 TEST(BareWords, PrintingWordsInAHiddenRegionOnlyTakeTheirRoom) {
   InterpFixture f;
   f.ctx.Pages.CurrentPage = 12;

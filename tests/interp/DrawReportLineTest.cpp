@@ -410,6 +410,48 @@ TEST(DrawReportLine, DelimitersAsTextAndInsideBlocks) {
   EXPECT_EQ(g.ErrorTexts(), std::vector<std::string>{"<205>ZAP=1\r\r<206>"});
 }
 
+// Shift-JIS: the second bytes of 本 and マ are "{" and "}".
+const std::string kHon = "\x96\x7B";
+const std::string kMa = "\x83\x7D";
+
+TEST(DrawReportLine, TwoByteCharactersAreNeverTakenForDelimiters) {
+  InterpFixture f;
+  f.Draw("{CS=128}" + kHon + kMa + "x{B=Y}" + kHon + "{CS=0}" + kHon + "Q}");
+  // Widths count bytes on the recording surface: 80 each, 88 in bold.
+  EXPECT_EQ(Prints(f.surface), (std::vector<Drawn>{{kHon + kMa + "x", 0, 0}, {kHon, 400, 0}, {"\x96", 576, 0}}));
+  // Western again: the "{" opened a block that the "}" closed.
+  EXPECT_EQ(f.ErrorTexts(), std::vector<std::string>{"<205>Q\r\r<206>"});
+  EXPECT_EQ(f.surface.Font.charset, 0);
+}
+
+TEST(DrawReportLine, SearchComparesInTheCodePageOfEachRun) {
+  struct Case {
+    int typedIn;         // the character set the find text was typed in
+    std::string search;  // "абв" in Windows-1251, or "àáâ" in Windows-1252
+    int hits;
+  };
+  // The same bytes as Cyrillic capitals, then as Western capitals.
+  const std::string line = "{CS=204}\xC0\xC1\xC2{CS=0}, \xC0\xC1\xC2";
+  for (const Case& c : {Case{204, "\xE0\xE1\xE2", 1}, Case{0, "\xE0\xE1\xE2", 1}, Case{204, "\xE0\xC0", 0}}) {
+    SCOPED_TRACE(c.search);
+    InterpFixture f;
+    f.ctx.Search.TextCharset = c.typedIn;
+    f.ctx.Search.SearchText = c.search;
+    f.Draw(line);
+    EXPECT_EQ(f.ctx.Search.SearchHits, c.hits);
+    const auto boxes = f.surface.CallsOf(SurfaceCallKind::FilledBox);
+    ASSERT_EQ(boxes.size(), static_cast<size_t>(c.hits));
+    if (c.hits == 1) EXPECT_EQ(boxes[0].x1, c.typedIn == 204 ? 0 : 240);
+  }
+
+  // A Japanese character's second byte does not begin a hit.
+  InterpFixture f;
+  f.ctx.Search.SearchText = "@";
+  f.ctx.Search.MatchCase = 1;
+  f.Draw("{CS=128}\x81\x40{CS=0}\x81\x40");
+  EXPECT_EQ(f.ctx.Search.SearchHits, 1);
+}
+
 TEST(DrawReportLine, BlockLeftOpenRunsWithTheNextBlockClosed) {
   InterpFixture f;
   f.Draw("abc{X=1;");

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <random>
 #include <string>
+#include <vector>
+
+#include "support/CyrillicFormsClock.h"
 
 namespace kex {
 namespace {
@@ -188,6 +192,45 @@ INSTANTIATE_TEST_SUITE_P(Texts, FormatMaskTable, ::testing::Values(
     MaskCase{"", "@;\"none\"", "none"},
     MaskCase{"  ", "@;\"none\"", "none"},
     MaskCase{"abc", "\"x: \"", "x: abc"}));
+
+// The whole-date and whole-time forms are the user's, written in the run's
+// code page; the other date texts stay as they were.
+TEST(FormatMask, RegionalFormsInTheCodePageOfTheRun) {
+  const kextest::CyrillicFormsClock forms;
+  struct Case {
+    const char* text;
+    const char* mask;
+    int codePage;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"2024-01-05", "Short Date", 1251, "5.1.2024"},
+      {"2024-01-05", "Long Date", 1251, "\xC4\xE0\xF2\xE0 5.1.2024"},
+      {"2024-01-05", "Long Date", 1252, "???? 5.1.2024"},
+      {"17:30:05", "Long Time", 1251, "17 \xF7 30:05"},
+      {"2024-01-05 17:30", "General Date", 1251, "5.1.2024 17 \xF7 30:00"},
+      {"2024-01-05", "ddddd", 1251, "5.1.2024"},
+      {"2024-01-05", ">dddddd", 1251, "\xC4\xC0\xD2\xC0 5.1.2024"},
+      {"2024-01-05", "dddd ttttt", 1251, "Friday 0 \xF7 00:00"},
+      {"2024-01-05", "Medium Date", 1251, "05-Jan-24"},
+      {"\xE0\xF7\xFF", ">", 1251, "\xC0\xD7\xDF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " with " + c.mask);
+    EXPECT_EQ(FormatWithMask(c.text, c.mask, forms, c.codePage), c.expected);
+  }
+}
+
+// A desktop session may write "," for the point; masks keep their ".".
+TEST(FormatMask, TheSameInEveryLocale) {
+  struct LocaleGuard {
+    ~LocaleGuard() { std::setlocale(LC_ALL, "C"); }
+  } guard;
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "install-deps installs locales-all";
+  EXPECT_EQ(FormatWithMask("1234.5", "0.00E+00"), "1.23E+03");
+  EXPECT_EQ(FormatWithMask("1234.5678", "#,##0.00"), "1,234.57");
+  EXPECT_EQ(FormatWithMask("0.5", "0%"), "50%");
+}
 
 TEST(FormatMask, FailsWhereNoDateOrNumberCanBeShown) {
   EXPECT_FALSE(FormatWithMask("10000000", "dd/mm/yyyy"));

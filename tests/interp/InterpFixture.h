@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageBoxes.h"
 #include "platform/RecordingSurface.h"
+#include "support/CyrillicFormsClock.h"
 
 namespace kextest {
 

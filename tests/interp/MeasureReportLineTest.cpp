@@ -192,6 +192,55 @@ TEST(MeasureReportLine, SearchCountsLinesHoldingTheText) {
   }
 }
 
+TEST(MeasureReportLine, TwoByteTextAndTheCharacterSetItIsReadIn) {
+  // Shift-JIS 本 ends in the byte of "{": the block after it still moves the line.
+  const std::string hon = "\x96\x7B";
+  InterpFixture f;
+  f.Measure("{cs=128}" + hon + "{\\N}");
+  EXPECT_EQ(f.layout().CurrentY, 200);
+  EXPECT_EQ(f.layout().MeasureCharset, 128);
+  // Carried to the next line, like the font.
+  f.Measure(hon + "{\\N}");
+  EXPECT_EQ(f.layout().CurrentY, 400);
+  // A value the page cannot take, or a key that is none, changes nothing.
+  f.Measure("{CS=300}{CS =0}{CHARSETX=0}" + hon + "{\\N}");
+  EXPECT_EQ(f.layout().MeasureCharset, 128);
+  EXPECT_EQ(f.layout().CurrentY, 600);
+  f.Measure("{CHARSET=0}" + hon + "{\\N}}");
+  EXPECT_EQ(f.layout().MeasureCharset, 0);
+  EXPECT_EQ(f.layout().CurrentY, 600);
+}
+
+TEST(MeasureReportLine, SearchReadsEachStretchOfTheLineInItsCharacterSet) {
+  struct Case {
+    int startCharset;
+    int typedIn;
+    std::string search;
+    std::string line;
+    int hits;
+  };
+  const std::string cyrillicAbv = "\xE0\xE1\xE2";  // "абв" typed in Windows-1251
+  const std::vector<Case> cases = {
+      {0, 204, cyrillicAbv, "{CS=204}\xC0\xC1\xC2", 1},
+      {0, 204, cyrillicAbv, "\xC0\xC1\xC2{CS=204}x", 0},
+      {0, 0, cyrillicAbv, "\xC0\xC1\xC2{CS=204}x", 1},  // "àáâ" finds "ÀÁÂ"
+      {0, 204, cyrillicAbv, "{CS=204}x{CS=0}\xC0\xC1\xC2", 0},
+      {204, 204, cyrillicAbv, "  \xC0\xC1\xC2  ", 1},
+      {0, 204, "cs=2", "{CS=204}\xC0", 1},  // blocks are searched too
+      {128, 0, "@", "\x81\x40", 0},
+      {128, 0, "@", "\x81\x40@", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    InterpFixture f;
+    f.layout().MeasureCharset = c.startCharset;
+    f.ctx.Search.TextCharset = c.typedIn;
+    f.ctx.Search.SearchText = c.search;
+    f.Measure(c.line);
+    EXPECT_EQ(f.ctx.Search.SearchHits, c.hits);
+  }
+}
+
 TEST(MeasureReportLine, SavedMarksAreReadOnlyWhileAnnotationsAreRead) {
   using A = AnnotationCommandKind;
   InterpFixture f;
@@ -305,6 +354,29 @@ TEST(BothPasses, EndPagesAtTheSameLines) {
   TwoPasses p;
   p.Run(lines);
   EXPECT_GT(p.measuredEnds.size(), 5u);
+  EXPECT_EQ(p.measuredEnds, p.drawnEnds);
+}
+
+TEST(BothPasses, AgreeOnTwoByteText) {
+  // Lead bytes, second bytes that look like delimiters, and character sets
+  // changing on the way.
+  const std::vector<std::string> pieces = {"{", "}", "\\N", "\\NP", "SPACING=300", ";", "CS=128", "CS=129",
+                                           "CS=0", "CHARSET=136", "\x96", "\x7B", "\x7D", "\x83", "\x81",
+                                           "\x5C", "N", "text", " "};
+  std::mt19937 random(20240307);
+  TwoPasses p;
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::string> lines;
+    for (int l = 0; l < 10; ++l) {
+      std::string line;
+      const size_t n = random() % 14;
+      for (size_t k = 0; k < n; ++k) line += pieces[random() % pieces.size()];
+      lines.push_back(line);
+    }
+    p.Run(lines);
+    if (testing::Test::HasFatalFailure()) return;
+    ASSERT_EQ(p.measured.layout().MeasureCharset, p.drawn.surface.Font.charset);
+  }
   EXPECT_EQ(p.measuredEnds, p.drawnEnds);
 }
 

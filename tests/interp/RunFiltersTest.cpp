@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "interp/DisplayCase.h"
+#include "support/CyrillicFormsClock.h"
+#include "platform/CodePage.h"
 #include "platform/Clock.h"
 
 using namespace kex;
@@ -29,7 +30,7 @@ struct Filters {
   LayoutState layout;
   PageNumbering pages;
   FixedClock clock{LocalDateTime{2024, 3, 5, 9, 5, 3, 2}};
-  std::string Apply(const std::string& run) { return ApplyRunFilters(run, layout, pages, clock); }
+  std::string Apply(const std::string& run) { return ApplyRunFilters(run, layout, pages, clock, 0); }
 };
 
 TEST(ApplyRunFilters, FieldCodes) {
@@ -81,9 +82,9 @@ TEST(ApplyRunFilters, TheClockIsReadOncePerCode) {
   LayoutState layout;
   PageNumbering pages;
   TickingClock clock{LocalDateTime{2024, 3, 5, 9, 5, 3, 2}};
-  EXPECT_EQ(ApplyRunFilters("@@second @@second", layout, pages, clock), "03 03");
+  EXPECT_EQ(ApplyRunFilters("@@second @@second", layout, pages, clock, 0), "03 03");
   EXPECT_EQ(clock.readings, 1);
-  EXPECT_EQ(ApplyRunFilters("plain text", layout, pages, clock), "plain text");
+  EXPECT_EQ(ApplyRunFilters("plain text", layout, pages, clock, 0), "plain text");
   EXPECT_EQ(clock.readings, 1);
 }
 
@@ -122,9 +123,41 @@ TEST(ApplyRunFilters, FormatMaskWhenItAppliesAndRunUnchangedWhenNot) {
   EXPECT_EQ(f.Apply("abc"), "ABC");
 }
 
+// A run is cased, searched for codes and given dates in the code page of
+// the character set it is drawn with.
+TEST(ApplyRunFilters, InTheCodePageOfTheFont) {
+  struct Case {
+    int charset;
+    std::string flags;  // upper, lower, first capital
+    std::string run, result;
+  };
+  const std::vector<Case> cases = {
+      {204, "Y--", "\xE0\xF7\xFF", "\xC0\xD7\xDF"},  // Cyrillic a, che, ya
+      {0, "Y--", "\xE0\xF7\xFF", "\xC0\xF7\x9F"},    // a grave, division sign, y diaeresis
+      {161, "--Y", "\xE1\xF2 \xC1\xC2", "\xC1\xF2 \xC1\xE2"},
+      // The second byte of a Japanese character is no letter and no "@".
+      {128, "-Y-", "\x83\x41B", "\x83\x41b"},
+      {128, "---", "\x81\x40@date", "\x81\x40@date"},
+      {0, "---", "\x81\x40@date", "\x81" "5.3.2024"},
+      // Regional forms in the run's code page.
+      {204, "---", "@@date @@time", "5.3.2024 9 \xF7 05:03"},
+      {0, "---", "@@time", "9 ? 05:03"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.run);
+    LayoutState layout;
+    layout.UpperFlag = c.flags[0] == 'Y' ? "Y" : "";
+    layout.LowerFlag = c.flags[1] == 'Y' ? "Y" : "";
+    layout.FirstUpFlag = c.flags[2] == 'Y' ? "Y" : "";
+    PageNumbering pages;
+    kextest::CyrillicFormsClock clock;
+    EXPECT_EQ(ApplyRunFilters(c.run, layout, pages, clock, c.charset), c.result);
+  }
+}
+
 TEST(DisplayCase, LettersOutsideAsciiAndSignsThatAreNoLetters) {
-  EXPECT_EQ(DisplayUpper("\xF7\xFF\xDF"), "\xF7\x9F\xDF");  // division sign, y diaeresis, sharp s
-  EXPECT_EQ(DisplayLower("\xD7\x9F"), "\xD7\xFF");          // multiplication sign
+  EXPECT_EQ(UpperInCodePage("\xF7\xFF\xDF", 1252), "\xF7\x9F\xDF");  // division sign, y diaeresis, sharp s
+  EXPECT_EQ(LowerInCodePage("\xD7\x9F", 1252), "\xD7\xFF");          // multiplication sign
 }
 
 }  // namespace

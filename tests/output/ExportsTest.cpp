@@ -6,6 +6,7 @@
 #include "output/CsvExport.h"
 #include "output/Exports.h"
 #include "output/OutputFixture.h"
+#include "support/CyrillicFormsClock.h"
 
 using namespace kex;
 using kextest::OutputFixture;
@@ -287,6 +288,49 @@ TEST(SpreadsheetExport, XlsxIsAWorkbookWithTheRowsAndCellsOfTheTable) {
   EXPECT_EQ(WriteSpreadsheetFile(f.ctx, f.state, f.dir / "w.xlsx", true), OutputStatus::Cancelled);
   EXPECT_EQ(ReadFile(f.dir / "w.xlsx"), "old");
   EXPECT_EQ(StrayFiles(f.dir.path(), {"w.kex", "w.xlsx", "work", "data", "program"}), 0);
+}
+
+TEST(Exports, EachRunInTheCodePageOfItsFont) {
+  OutputFixture f;
+  kextest::CyrillicFormsClock forms;
+  f.session.Interp.Time = &forms;
+  ASSERT_TRUE(f.Load("cs.kex", kPage + "[HEADER]\r\n[DATA]\r\n{1;CS=204}\xC0\xC1\xC2{2}@@time{TIME;\\N}\r\n"
+                                       "{1;CS=161}\xC1\xC2\xC3{\\N}\r\n{1;CS=0}\xC0\xC1\xC2{2}@@time{TIME;\\N}\r\n"))
+      << f.LastBox();
+  // Unicode forms read each cell in its font's code page: Cyrillic, Greek,
+  // Western; the time's Cyrillic letter only where the code page has it.
+  ASSERT_EQ(WriteSpreadsheetFile(f.ctx, f.state, f.dir / "cs.xlsx", false), OutputStatus::Done) << f.LastBox();
+  EXPECT_EQ(WorkbookRows(f.dir / "cs.xlsx"),
+            "[[[[\"\\u0410\\u0411\\u0412\", \"s\"], [\"9 \\u0447 05:03\", \"s\"]], "
+            "[[\"\\u0391\\u0392\\u0393\", \"s\"]], [[\"\\u00c0\\u00c1\\u00c2\", \"s\"], [\"9 ? 05:03\", \"s\"]]]]\n");
+  // The HTML form stays Windows-1252 and writes other letters as their numbers.
+  ASSERT_EQ(WriteSpreadsheetFile(f.ctx, f.state, f.dir / "cs.xls", false), OutputStatus::Done) << f.LastBox();
+  const std::string html = ReadFile(f.dir / "cs.xls");
+  EXPECT_NE(html.find("<TD>&#1040;&#1041;&#1042;</TD>"), std::string::npos);
+  EXPECT_NE(html.find("<TD>\xC0\xC1\xC2</TD>"), std::string::npos);
+  EXPECT_EQ(SpreadsheetRows(f.dir / "cs.xls"),
+            "1 [[[\"\\u0410\\u0411\\u0412\", null, false, null], [\"9 \\u0447 05:03\", null, false, null], "
+            "[\"\", null, false, null]], [[\"\\u0391\\u0392\\u0393\", null, false, null], [\"\", null, false, null]], "
+            "[[\"\\u00c0\\u00c1\\u00c2\", null, false, null], [\"9 ? 05:03\", null, false, null], "
+            "[\"\", null, false, null]]]\n");
+
+  // The 8-bit forms keep the report's bytes; dates join them in the same code page.
+  ASSERT_EQ(ExportToCsv(f.ctx, f.state, 'C', f.dir / "cs.csv", ";"), OutputStatus::Done);
+  EXPECT_EQ(ReadFile(f.dir / "cs.csv"),
+            "\"\xC0\xC1\xC2\";\"9 \xF7 05:039 \xF7 05:03\"\r\n\"\xC1\xC2\xC3\"\r\n"
+            "\"\xC0\xC1\xC2\";\"9 ? 05:039 ? 05:03\"\r\n");
+  f.state.ExportMethod = "NEW";
+  ASSERT_EQ(ExportToText(f.ctx, f.state, f.dir / "cs.txt"), OutputStatus::Done);
+  std::vector<std::string> written;
+  for (const std::string& line : Lines(ReadFile(f.dir / "cs.txt")))
+    if (!line.empty()) written.push_back(line);
+  EXPECT_EQ(written, (std::vector<std::string>{";\xC0\xC1\xC2;9 \xF7 05:03;", ";\xC1\xC2\xC3;",
+                                               ";\xC0\xC1\xC2;9 ? 05:03;"}));
+
+  // A two-byte character whose second byte is the open delimiter opens no block.
+  ASSERT_TRUE(f.Load("jp.kex", kPage + "[HEADER]\r\n[DATA]\r\n{1;CS=128}\x83{\x83}{2}x\r\n")) << f.LastBox();
+  ASSERT_EQ(WriteSpreadsheetFile(f.ctx, f.state, f.dir / "jp.xlsx", false), OutputStatus::Done) << f.LastBox();
+  EXPECT_EQ(WorkbookRows(f.dir / "jp.xlsx"), "[[[[\"\\u30dc\\u30de\", \"s\"], [\"x\", \"s\"]]]]\n");
 }
 
 TEST(SpreadsheetExport, CancelLeavesTheTargetAsItWas) {

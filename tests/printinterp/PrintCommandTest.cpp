@@ -7,6 +7,7 @@
 
 #include "common/Numbers.h"
 #include "printinterp/PrintFixture.h"
+#include "support/CyrillicFormsClock.h"
 
 using namespace kex;
 using kextest::PrintFixture;
@@ -355,6 +356,14 @@ TEST(ApplyPrintBareWord, PageWordsTakeTheirRoomInEveryPassAndRegion) {
     EXPECT_EQ(f.printer.CurrentX, c.endX) << c.pass << "/" << c.region;
     EXPECT_EQ(f.layout.CurrentX, c.endX) << c.pass << "/" << c.region;
   }
+}
+
+TEST(ApplyPrintBareWord, DateAndTimeInTheUsersFormsAndTheFontsCodePage) {
+  kextest::CyrillicFormsClock forms;
+  PrintFixture f;
+  f.ctx.Time = &forms;
+  f.Print("{DATE;TIME;CS=204;TIME}");
+  EXPECT_EQ(f.printer.PrintedTexts(), (std::vector<std::string>{"5.3.2024", "9 ? 05:03", "9 \xF7 05:03"}));
 }
 
 TEST(ApplyPrintBareWord, DateAndTimeWordsReadTheClock) {

@@ -108,6 +108,18 @@ TEST(PrintReportLine, FieldCodesAndFiltersApplyToRuns) {
   EXPECT_EQ(f.printer.PrintedTexts(), std::vector<std::string>{"3.14"});
 }
 
+TEST(PrintReportLine, RunsAreReadInTheCodePageOfThePrintersFont) {
+  PrintFixture f;
+  // Shift-JIS 本 ends in the byte of "{".
+  f.Print("{CS=128}\x96\x7Bx{B=Y}y");
+  EXPECT_EQ(f.printer.PrintedTexts(), (std::vector<std::string>{"\x96\x7Bx", "y"}));
+  EXPECT_TRUE(f.boxes.shown.empty());
+
+  f.printer.Clear();
+  f.Print("{CS=204;UPPER=Y}\xE0\xF7\xFF{CS=0}\xE0\xF7\xFF");
+  EXPECT_EQ(f.printer.PrintedTexts(), (std::vector<std::string>{"\xC0\xD7\xDF", "\xC0\xF7\x9F"}));
+}
+
 TEST(PrintReportLine, TextPrintsInItsLayerAndTakesItsRoomInEveryPass) {
   for (int pass = 0; pass <= 4; ++pass) {
     PrintFixture f;

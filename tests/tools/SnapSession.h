@@ -16,6 +16,7 @@
 #include "document/Paging.h"
 #include "document/ReportLoader.h"
 #include "platform/Clock.h"
+#include "platform/qt/RegionalClock.h"
 #include "platform/Desktop.h"
 #include "platform/MessageBoxes.h"
 #include "platform/net/Downloader.h"
@@ -95,7 +96,7 @@ class SnapSession : public kex::LoaderUi {
   kex::StartupOptions options;
   kex::BarHeights bars;
   kex::StderrMessageBoxes boxes;
-  kex::SystemClock clock;
+  kex::RegionalClock clock;
   kex::NoEventPump pump;
   kex::RecordingBusyPointer busy;
   kex::Downloader downloader;

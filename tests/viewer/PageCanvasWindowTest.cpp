@@ -57,6 +57,16 @@ std::string TwoPageReport(int pageLength = 6000) {
 // RGB of a page picture pixel as colour number.
 int32_t PixelAt(const QImage& image, int x, int y) { return ColourNumber(QColor(image.pixel(x, y))); }
 
+// Keys typed into a widget, letters beyond ASCII too.
+void TypeInto(QWidget* widget, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(widget, &release);
+  }
+}
+
 bool RegionHolds(const QImage& image, QRect area, int32_t colour) {
   for (int y = area.top(); y <= area.bottom(); ++y)
     for (int x = area.left(); x <= area.right(); ++x)
@@ -244,6 +254,54 @@ TEST_F(CanvasWindow, AStrokeIsKeptWhenTheButtonComesUpOrThePointerLeavesThePage)
     EXPECT_EQ(PixelAt(window->p1->Image(), 100, 300), PaletteColour(1)) << i;
     window.reset();
     engine.reset();
+  }
+}
+
+// Notes read and keep their text in the active character set (the Western
+// one when none is set), whatever set the report's commands left on the page.
+TEST_F(CanvasWindow, NotesKeepTheirTextInTheActiveCharacterSet) {
+  std::string r = TwoPageReport();
+  for (size_t at = r.find("{S=9}"); at != std::string::npos; at = r.find("{S=9}", at))
+    r.replace(at, 5, "{S=9;CS=161}");
+  kextest::WriteFile(report, r);
+  ctx.language.ActiveCharset = 204;
+  rpg_01& w = Open();
+  ASSERT_NE(w.Canvas(), nullptr);
+  struct Case {
+    int activeCharset;
+    QString yellow, text;
+    std::string yellowKept, textKept;
+  } cases[] = {
+      {204, QString::fromUtf8("Счёт"), QString::fromUtf8("да"), "\xD1\xF7\xB8\xF2", "\xE4\xE0"},
+      {0, QString::fromUtf8("Café"), QString::fromUtf8("é"), "Caf\xE9", "\xE9"},
+  };
+  for (int page = 1; page <= 2; ++page) {
+    const Case& c = cases[page - 1];
+    SCOPED_TRACE(c.activeCharset);
+    if (page == 2) w.GoToNextPage();
+    Canvas().ActiveCharset = c.activeCharset;
+    Tool(kYellowNoteButton);
+    Click({300, 150});
+    TypeInto(w.commentbox(1)->textocommentbox, c.yellow);
+    Tool(kTextNoteButton);
+    Click({60, 250});
+    TypeInto(w.TextNote(1), c.text);
+    w.p1->setFocus();
+    QApplication::processEvents();
+    std::vector<std::string> kept;
+    for (const AnnotationEntry& e : Used())
+      if (e.Page == page) kept.push_back(e.Text);
+    EXPECT_EQ(kept, (std::vector<std::string>{c.yellowKept, c.textKept}));
+    // Drawn again from the table.
+    if (page == 1) {
+      w.GoToNextPage();
+      w.GoToPreviousPage();
+    } else {
+      w.GoToPreviousPage();
+      w.GoToNextPage();
+    }
+    EXPECT_EQ(w.commentbox(1)->textocommentbox->toPlainText(), c.yellow);
+    EXPECT_EQ(w.TextNote(1)->text(), c.text);
   }
 }
 

@@ -293,9 +293,7 @@ void ViewerCommandInterpreter::Scroll(const ViewerCommand& c) {
   float step = static_cast<float>(target_.PagePictureHeight() -
                                   (target_.WindowHeight() - kScrollWindowAllowance)) /
                static_cast<float>(max);
-  char text[32];
-  std::snprintf(text, sizeof text, "%.7g", static_cast<double>(step));
-  double s = std::isfinite(step) ? NumberFromText(text) : 0;
+  double s = std::isfinite(step) ? NumberFromText(NumberWithDigits(static_cast<double>(step), 7)) : 0;
   target_.SetVScrollStep(s);
   // A position beyond the page stops at the ends of the bar.
   int32_t value = 0;

@@ -1,0 +1,429 @@
+#include "platform/CodePage.h"
+
+#include <iconv.h>
+#include <locale.h>
+#include <wctype.h>
+
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+namespace kex {
+
+namespace {
+
+// Windows-1252 characters of 0x80..0x9F; 0 where the code page has a hole.
+constexpr char16_t kWesternHigh[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+constexpr int kSingleByteCodePages[] = {1252, 1250, 1251, 1253, 1254, 1255, 1256, 1257, 1258, 874};
+constexpr size_t kSingleByteCount = std::size(kSingleByteCodePages);
+constexpr char32_t kReplacement = 0xFFFD;
+
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+std::string IconvName(int codePage) { return "CP" + std::to_string(codePage); }
+
+class Converter {
+ public:
+  Converter(const std::string& to, const std::string& from) : cd_(iconv_open(to.c_str(), from.c_str())) {}
+  ~Converter() {
+    if (cd_ != kNoConverter) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  iconv_t Get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
+// One converter a direction and code page for each thread (a converter
+// keeps state while it works), reset for every use.
+iconv_t ConverterFor(int codePage, bool toUnicode) {
+  thread_local std::map<std::pair<int, bool>, std::unique_ptr<Converter>> open;
+  std::unique_ptr<Converter>& slot = open[{codePage, toUnicode}];
+  if (!slot) {
+    const std::string name = IconvName(codePage);
+    slot = toUnicode ? std::make_unique<Converter>("UTF-32LE", name)
+                     : std::make_unique<Converter>(name, "UTF-32LE");
+  }
+  if (slot->Get() != kNoConverter) iconv(slot->Get(), nullptr, nullptr, nullptr, nullptr);
+  return slot->Get();
+}
+
+char32_t FromLittleEndian(const unsigned char* p) {
+  return static_cast<char32_t>(p[0]) | static_cast<char32_t>(p[1]) << 8 |
+         static_cast<char32_t>(p[2]) << 16 | static_cast<char32_t>(p[3]) << 24;
+}
+
+// Bytes through iconv into `out`; false when the code page has no converter.
+// A byte that starts no character becomes U+FFFD and the rest goes on.
+bool DecodeWithIconv(std::string_view bytes, int codePage, std::u32string& out) {
+  iconv_t cd = ConverterFor(codePage, true);
+  if (cd == kNoConverter) return false;
+  char* in = const_cast<char*>(bytes.data());
+  size_t inLeft = bytes.size();
+  unsigned char buffer[1024];
+  auto take = [&](char* end) {
+    for (auto* p = buffer; p + 4 <= reinterpret_cast<unsigned char*>(end); p += 4) out += FromLittleEndian(p);
+  };
+  while (true) {
+    char* o = reinterpret_cast<char*>(buffer);
+    size_t oLeft = sizeof buffer;
+    // With the input used up, what the converter holds back comes out.
+    const bool flush = inLeft == 0;
+    const size_t r = flush ? iconv(cd, nullptr, nullptr, &o, &oLeft) : iconv(cd, &in, &inLeft, &o, &oLeft);
+    const int error = errno;
+    take(o);
+    if (r != static_cast<size_t>(-1)) {
+      if (flush) return true;
+      continue;
+    }
+    if (error == E2BIG) continue;
+    if (flush) return true;
+    // EILSEQ or EINVAL: a byte that is no character, or a character cut off.
+    out += kReplacement;
+    ++in;
+    --inLeft;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+}
+
+// Unicode through iconv; a character the code page lacks becomes `missing`,
+// or ends the conversion when there is none. nullopt without a converter or
+// after a missing character.
+std::optional<std::string> EncodeWithIconv(std::u32string_view text, int codePage, std::optional<char> missing) {
+  iconv_t cd = ConverterFor(codePage, false);
+  if (cd == kNoConverter) return std::nullopt;
+  std::string units;
+  units.reserve(text.size() * 4);
+  for (char32_t c : text)
+    for (int k = 0; k < 4; ++k) units += static_cast<char>((c >> (8 * k)) & 0xFF);
+  std::string out;
+  char* in = units.data();
+  size_t inLeft = units.size();
+  char buffer[1024];
+  while (true) {
+    char* o = buffer;
+    size_t oLeft = sizeof buffer;
+    const bool flush = inLeft == 0;
+    const size_t r = flush ? iconv(cd, nullptr, nullptr, &o, &oLeft) : iconv(cd, &in, &inLeft, &o, &oLeft);
+    const int error = errno;
+    out.append(buffer, static_cast<size_t>(o - buffer));
+    if (r != static_cast<size_t>(-1)) {
+      if (flush) return out;
+      continue;
+    }
+    if (error == E2BIG) continue;
+    if (flush || !missing || inLeft < 4) return std::nullopt;
+    out += *missing;
+    in += 4;
+    inLeft -= 4;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+}
+
+// Letter case of the whole Unicode range through the C library's UTF-8
+// character classes, whatever locale the program runs in.
+locale_t CaseLocale() {
+  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  return locale;
+}
+
+char32_t UpperOf(char32_t c) {
+  if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 32 : c;
+  if (locale_t l = CaseLocale()) return static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), l));
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
+  return c;
+}
+
+char32_t LowerOf(char32_t c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+  if (locale_t l = CaseLocale()) return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), l));
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+  return c;
+}
+
+struct SingleBytePage {
+  std::array<char32_t, 256> chars{};
+  std::array<bool, 256> defined{};
+  std::array<unsigned char, 256> upper{};
+  std::array<unsigned char, 256> lower{};
+};
+
+void BuildCase(SingleBytePage& page) {
+  std::map<char32_t, unsigned char> byteOf;
+  for (int b = 255; b >= 0; --b)
+    if (page.defined[b]) byteOf[page.chars[b]] = static_cast<unsigned char>(b);
+  for (int b = 0; b < 256; ++b) {
+    page.upper[b] = page.lower[b] = static_cast<unsigned char>(b);
+    if (!page.defined[b]) continue;
+    if (auto it = byteOf.find(UpperOf(page.chars[b])); it != byteOf.end()) page.upper[b] = it->second;
+    if (auto it = byteOf.find(LowerOf(page.chars[b])); it != byteOf.end()) page.lower[b] = it->second;
+  }
+}
+
+void BuildWestern(SingleBytePage& page) {
+  for (int b = 0; b < 256; ++b) {
+    page.chars[b] = static_cast<char32_t>(b);
+    page.defined[b] = true;
+    if (b >= 0x80 && b <= 0x9F) {
+      page.defined[b] = kWesternHigh[b - 0x80] != 0;
+      if (page.defined[b]) page.chars[b] = kWesternHigh[b - 0x80];
+    }
+  }
+}
+
+// False when the C library cannot convert the code page.
+bool BuildFromIconv(SingleBytePage& page, int codePage) {
+  if (ConverterFor(codePage, true) == kNoConverter) return false;
+  for (int b = 0; b < 256; ++b) {
+    page.chars[b] = static_cast<char32_t>(b);
+    page.defined[b] = b < 0x80;
+    if (b < 0x80) continue;
+    const char byte = static_cast<char>(b);
+    std::u32string one;
+    DecodeWithIconv(std::string_view(&byte, 1), codePage, one);
+    if (one.size() == 1 && one[0] != kReplacement) {
+      page.chars[b] = one[0];
+      page.defined[b] = true;
+    }
+  }
+  return true;
+}
+
+const SingleBytePage* PageOf(int codePage) {
+  static std::array<SingleBytePage, kSingleByteCount> pages;
+  static std::array<std::once_flag, kSingleByteCount> built;
+  for (size_t i = 0; i < kSingleByteCount; ++i) {
+    if (kSingleByteCodePages[i] != codePage) continue;
+    std::call_once(built[i], [&] {
+      SingleBytePage& page = pages[i];
+      if (codePage == kWesternCodePage || !BuildFromIconv(page, codePage)) BuildWestern(page);
+      BuildCase(page);
+    });
+    return &pages[i];
+  }
+  return nullptr;
+}
+
+bool IsTrailByte(int codePage, unsigned char b) {
+  switch (codePage) {
+    case 932: return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+    case 936: return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE);
+    case 949: return (b >= 0x41 && b <= 0x5A) || (b >= 0x61 && b <= 0x7A) || (b >= 0x81 && b <= 0xFE);
+    case 950: return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE);
+    default: return false;
+  }
+}
+
+bool IsLeadByte(int codePage, unsigned char b) {
+  switch (codePage) {
+    case 932: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case 936:
+    case 949:
+    case 950: return b >= 0x81 && b <= 0xFE;
+    default: return false;
+  }
+}
+
+// The other case of one two-byte character, or the character as it is.
+std::string OtherCase(std::string_view character, int codePage, bool upper) {
+  const std::u32string u = DecodeCodePage(character, codePage);
+  if (u.size() != 1) return std::string(character);
+  const char32_t changed = upper ? UpperOf(u[0]) : LowerOf(u[0]);
+  if (changed == u[0]) return std::string(character);
+  return EncodeCodePageExactly(std::u32string_view(&changed, 1), codePage).value_or(std::string(character));
+}
+
+// Character by character for the double-byte code pages; `upper(afterBreak)`
+// says which case a character takes, `afterBreak` being true at the start
+// and after a blank or ".".
+template <class ChooseUpper>
+std::string ChangeCase(std::string_view text, int codePage, ChooseUpper upper) {
+  std::string out;
+  out.reserve(text.size());
+  bool afterBreak = true;
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = CharacterLength(text, i, codePage);
+    const std::string_view character = text.substr(i, length);
+    const bool up = upper(afterBreak);
+    if (length == 1) {
+      const auto b = static_cast<unsigned char>(character[0]);
+      out += b < 0x80 ? static_cast<char>(up ? UpperOf(b) : LowerOf(b)) : character[0];
+    } else {
+      out += OtherCase(character, codePage, up);
+    }
+    afterBreak = length == 1 && (character[0] == ' ' || character[0] == '.');
+    i += length;
+  }
+  return out;
+}
+
+std::u32string DecodeUtf8(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+    char32_t c = extra > 0 ? (b & (0x3F >> extra)) : b;
+    bool valid = extra >= 0 && i + static_cast<size_t>(extra) < s.size();
+    for (int k = 1; valid && k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+      valid = (next & 0xC0) == 0x80;
+      c = c << 6 | (next & 0x3F);
+    }
+    if (!valid) {
+      out += kReplacement;
+      ++i;
+      continue;
+    }
+    out += c;
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+int CodePageOfCharset(int charset) {
+  switch (charset) {
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 178: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    case 128: return 932;
+    case 129: return 949;
+    case 134: return 936;
+    case 136: return 950;
+    default: return kWesternCodePage;
+  }
+}
+
+bool IsDoubleByteCodePage(int codePage) {
+  return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950;
+}
+
+size_t CharacterLength(std::string_view text, size_t at, int codePage) {
+  if (at >= text.size()) return 0;
+  if (at + 1 < text.size() && IsLeadByte(codePage, static_cast<unsigned char>(text[at])) &&
+      IsTrailByte(codePage, static_cast<unsigned char>(text[at + 1])))
+    return 2;
+  return 1;
+}
+
+const std::array<char32_t, 256>* SingleByteCharacters(int codePage) {
+  const SingleBytePage* page = PageOf(codePage);
+  return page ? &page->chars : nullptr;
+}
+
+std::u32string DecodeCodePage(std::string_view bytes, int codePage) {
+  std::u32string out;
+  if (const SingleBytePage* page = PageOf(codePage)) {
+    out.resize(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) out[i] = page->chars[static_cast<unsigned char>(bytes[i])];
+    return out;
+  }
+  out.reserve(bytes.size());
+  if (!DecodeWithIconv(bytes, codePage, out)) return DecodeCodePage(bytes, kWesternCodePage);
+  return out;
+}
+
+std::optional<std::string> EncodeCodePageExactly(std::u32string_view text, int codePage) {
+  if (codePage != kWesternCodePage && (PageOf(codePage) || IsDoubleByteCodePage(codePage))) {
+    if (auto out = EncodeWithIconv(text, codePage, std::nullopt)) return out;
+    if (ConverterFor(codePage, false) != kNoConverter) return std::nullopt;
+  }
+  const SingleBytePage& western = *PageOf(kWesternCodePage);
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : text) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    bool found = false;
+    for (int b = 0x80; b < 0xA0 && !found; ++b) {
+      if (western.defined[b] && western.chars[b] == c) {
+        out += static_cast<char>(b);
+        found = true;
+      }
+    }
+    if (!found) return std::nullopt;
+  }
+  return out;
+}
+
+std::string EncodeCodePage(std::u32string_view text, int codePage) {
+  if (codePage != kWesternCodePage && (PageOf(codePage) || IsDoubleByteCodePage(codePage))) {
+    if (auto out = EncodeWithIconv(text, codePage, '?')) return *out;
+  }
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : text) out += EncodeCodePageExactly(std::u32string_view(&c, 1), kWesternCodePage).value_or("?");
+  return out;
+}
+
+std::string Utf8ToCodePage(std::string_view utf8, int codePage) {
+  bool ascii = true;
+  for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return std::string(utf8);
+  return EncodeCodePage(DecodeUtf8(utf8), codePage);
+}
+
+const std::array<unsigned char, 256>* CapitalBytes(int codePage) {
+  const SingleBytePage* page = PageOf(codePage);
+  return page ? &page->upper : nullptr;
+}
+
+std::string UpperInCodePage(std::string text, int codePage) {
+  if (const SingleBytePage* page = PageOf(codePage)) {
+    for (char& c : text) c = static_cast<char>(page->upper[static_cast<unsigned char>(c)]);
+    return text;
+  }
+  return ChangeCase(text, codePage, [](bool) { return true; });
+}
+
+std::string LowerInCodePage(std::string text, int codePage) {
+  if (const SingleBytePage* page = PageOf(codePage)) {
+    for (char& c : text) c = static_cast<char>(page->lower[static_cast<unsigned char>(c)]);
+    return text;
+  }
+  return ChangeCase(text, codePage, [](bool) { return false; });
+}
+
+std::string ProperCaseInCodePage(std::string text, int codePage) {
+  if (const SingleBytePage* page = PageOf(codePage)) {
+    bool afterBreak = true;
+    for (char& c : text) {
+      const auto b = static_cast<unsigned char>(c);
+      c = static_cast<char>(afterBreak ? page->upper[b] : page->lower[b]);
+      afterBreak = b == ' ' || b == '.';
+    }
+    return text;
+  }
+  return ChangeCase(text, codePage, [](bool afterBreak) { return afterBreak; });
+}
+
+size_t FindInCodePage(std::string_view text, std::string_view needle, int codePage) {
+  if (!IsDoubleByteCodePage(codePage)) return text.find(needle);
+  size_t boundary = 0;
+  for (size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + 1)) {
+    while (boundary < at) boundary += CharacterLength(text, boundary, codePage);
+    if (boundary == at) return at;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace kex

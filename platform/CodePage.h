@@ -1,0 +1,56 @@
+#pragma once
+// The code pages of the font character sets a report may choose. Text stays
+// bytes everywhere; the bytes of a run are read as characters in the code
+// page of the font it is drawn with — where it is drawn, put in capitals or
+// searched.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kex {
+
+constexpr int kWesternCodePage = 1252;
+
+// The code page of a platform character-set number (204 Cyrillic: 1251,
+// 128 Japanese: 932, ...). The Western set, the symbol set and numbers with
+// no code page of their own read as 1252.
+int CodePageOfCharset(int charset);
+
+// Japanese, Chinese and Korean: a character may take two bytes.
+bool IsDoubleByteCodePage(int codePage);
+// Bytes the character at `at` takes: 2 for a lead byte followed by a byte
+// that may follow it in the code page, else 1; 0 at the end.
+size_t CharacterLength(std::string_view text, size_t at, int codePage);
+
+// The characters of a single-byte code page, byte by byte; nullptr for the
+// double-byte ones. A byte the code page leaves undefined stands for the
+// control character of its own number.
+const std::array<char32_t, 256>* SingleByteCharacters(int codePage);
+
+// Bytes as Unicode; bytes that make no character become U+FFFD.
+std::u32string DecodeCodePage(std::string_view bytes, int codePage);
+// Unicode as bytes; a character the code page lacks becomes "?".
+std::string EncodeCodePage(std::u32string_view text, int codePage);
+// Unicode as bytes; nothing when the code page lacks one of the characters.
+std::optional<std::string> EncodeCodePageExactly(std::u32string_view text, int codePage);
+// UTF-8 text (what the desktop gives, such as regional date forms) as bytes;
+// characters the code page lacks become "?".
+std::string Utf8ToCodePage(std::string_view utf8, int codePage);
+
+// Letter case as a reader of the code page sees it: accented, Greek and
+// Cyrillic letters change too; a letter whose other case the code page
+// lacks stays as it is. A two-byte character is never taken apart.
+std::string UpperInCodePage(std::string text, int codePage);
+std::string LowerInCodePage(std::string text, int codePage);
+// A capital at the start and after every blank or ".", small letters elsewhere.
+std::string ProperCaseInCodePage(std::string text, int codePage);
+// The capital of each byte of a single-byte code page; nullptr for the
+// double-byte ones.
+const std::array<unsigned char, 256>* CapitalBytes(int codePage);
+
+// Where `needle` first stands in `text` as whole characters (never from the
+// second byte of a two-byte character); npos when nowhere.
+size_t FindInCodePage(std::string_view text, std::string_view needle, int codePage);
+
+}  // namespace kex

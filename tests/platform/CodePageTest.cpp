@@ -1,0 +1,108 @@
+// Code pages of the font character sets: bytes read as the letters a reader
+// of that code page sees, in capitals and small letters, and found whole.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/CodePage.h"
+#include "platform/qt/Encoding.h"
+
+using namespace kex;
+
+namespace {
+
+// "日本" in Shift-JIS: the second byte of 本 is "{".
+const std::string kNihon = "\x93\xFA\x96\x7B";
+
+TEST(CodePage, EachCharacterSetReadsInItsCodePage) {
+  struct Case {
+    int charset;
+    int codePage;
+    std::string bytes;
+    std::u32string text;
+  };
+  const std::vector<Case> cases = {
+      {0, 1252, "\xC0\xC1\xC2\x80", U"ÀÁÂ€"},
+      {204, 1251, "\xC0\xC1\xC2", U"АБВ"},
+      {161, 1253, "\xC1\xC2\xC3", U"ΑΒΓ"},
+      {238, 1250, "\x8A\xE8", U"Šč"},
+      {162, 1254, "\xD0\xFE", U"Ğş"},
+      {186, 1257, "\xC0\xE0", U"Ąą"},
+      {177, 1255, "\xE0\xE1", U"אב"},
+      {178, 1256, "\xC7\xC8", U"اب"},
+      {222, 874, "\xA1\xA2", U"กข"},
+      {163, 1258, "\xC3", U"Ă"},
+      {128, 932, kNihon + "A", U"日本A"},
+      {134, 936, "\xD6\xD0", U"中"},
+      {129, 949, "\xC7\xD1", U"한"},
+      {136, 950, "\xA4\xA4", U"中"},
+      // The symbol set and numbers of no code page read as Western.
+      {2, 1252, "\xC0", U"À"},
+      {77, 1252, "\xC0", U"À"},
+      {255, 1252, "\xC0", U"À"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.charset);
+    EXPECT_EQ(CodePageOfCharset(c.charset), c.codePage);
+    EXPECT_EQ(DecodeCodePage(c.bytes, c.codePage), c.text);
+    EXPECT_EQ(EncodeCodePage(c.text, c.codePage), c.bytes);
+    const QString shown = FromCharset(c.bytes, c.charset);
+    EXPECT_EQ(shown, QString::fromUcs4(c.text.data(), static_cast<qsizetype>(c.text.size())));
+    EXPECT_EQ(ToCharset(shown, c.charset), c.bytes);
+  }
+}
+
+TEST(CodePage, BytesThatMakeNoCharacterAndCharactersAPageLacks) {
+  // A Western hole stands for the control character of its number, as before.
+  EXPECT_EQ(DecodeCodePage("\x81", 1252), U"\u0081");
+  // A lead byte cut off at the end of a run is no character.
+  EXPECT_EQ(DecodeCodePage("A\x93", 932), U"A\uFFFD");
+  EXPECT_EQ(EncodeCodePage(U"АБВ", 1252), "???");
+  EXPECT_EQ(EncodeCodePageExactly(U"АБВ", 1252), std::nullopt);
+  EXPECT_EQ(EncodeCodePageExactly(U"Ω", 1251), std::nullopt);
+  EXPECT_EQ(EncodeCodePageExactly(U"Ω", 1253), "\xD9");
+  EXPECT_EQ(Utf8ToCodePage("5. M\xC3\xA4rz 2026", 1252), "5. M\xE4rz 2026");
+  EXPECT_EQ(Utf8ToCodePage("5 \xD0\xBC\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0", 1251), "5 \xEC\xE0\xF0\xF2\xE0");
+  EXPECT_EQ(Utf8ToCodePage("M\xC3\xA4rz", 1251), "M?rz");
+  EXPECT_EQ(Utf8ToCodePage("\xFF", 1252), "?");
+}
+
+TEST(CodePage, TwoByteCharactersStayWhole) {
+  EXPECT_EQ(CharacterLength(kNihon, 0, 932), 2u);
+  EXPECT_EQ(CharacterLength(kNihon, 2, 932), 2u);
+  EXPECT_EQ(CharacterLength(kNihon, 2, 1252), 1u);
+  // In Korean "{" may not follow a lead byte.
+  EXPECT_EQ(CharacterLength("\xC7{", 0, 949), 1u);
+  EXPECT_EQ(CharacterLength("\x93", 0, 932), 1u);
+  EXPECT_EQ(FindInCodePage(kNihon, "{", 932), std::string::npos);
+  EXPECT_EQ(FindInCodePage(kNihon, "{", 1252), 3u);
+  EXPECT_EQ(FindInCodePage(kNihon + "{", "{", 932), 4u);
+  EXPECT_EQ(FindInCodePage("\x81\x40\x40", "\x40", 932), 2u);
+}
+
+TEST(CodePage, LetterCaseAsAReaderOfTheCodePageSeesIt) {
+  struct Case {
+    int codePage;
+    std::string text, upper, lower, proper;
+  };
+  const std::vector<Case> cases = {
+      {1252, "a\xF1o \xE9T\xC9 \xFF\xF7\xDF", "A\xD1O \xC9T\xC9 \x9F\xF7\xDF", "a\xF1o \xE9t\xE9 \xFF\xF7\xDF",
+       "A\xF1o \xC9t\xE9 \x9F\xF7\xDF"},
+      // Cyrillic ч and я, which Western rules would turn into other signs.
+      {1251, "\xE0\xF7\xFF.\xC0\xD7", "\xC0\xD7\xDF.\xC0\xD7", "\xE0\xF7\xFF.\xE0\xF7", "\xC0\xF7\xFF.\xC0\xF7"},
+      // Greek final sigma has the capital sigma.
+      {1253, "\xE1\xF2 \xC1", "\xC1\xD3 \xC1", "\xE1\xF2 \xE1", "\xC1\xF2 \xC1"},
+      // Japanese: a byte after a lead byte is no letter; full-width letters change.
+      {932, "\x83\x41\x83\x61 a\x82\x81", "\x83\x41\x83\x61 A\x82\x60", "\x83\x41\x83\x61 a\x82\x81",
+       "\x83\x41\x83\x61 A\x82\x81"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codePage);
+    EXPECT_EQ(UpperInCodePage(c.text, c.codePage), c.upper);
+    EXPECT_EQ(LowerInCodePage(c.text, c.codePage), c.lower);
+    EXPECT_EQ(ProperCaseInCodePage(c.text, c.codePage), c.proper);
+  }
+}
+
+}  // namespace
