@@ -27,6 +27,7 @@ bool FindInReport(ReportSession& s, FindMode mode, int32_t returnPage, BusyPoint
     if (pages.CurrentPage < count) ++pages.CurrentPage;
     if (pages.CurrentPage < 1) pages.CurrentPage = 1;
     MeasureCurrentPage(s);
+    s.Store.ReleaseWalked(s.CurrentRecord);
     if (!pages.PageCount && TrimBlanks(ctx.Layout.CurrentLine) == "END_OF_FILE")
       pages.PageCount = pages.CurrentPage;
     s.Ui->SetPageStatus(s.PageStatusText());

@@ -225,6 +225,7 @@ void LineStore::Close() {
   data_ = nullptr;
   size_ = 0;
   count_ = 0;
+  walkedTo_ = 0;
   path_.clear();
 }
 
@@ -287,6 +288,14 @@ void LineStore::SetLineText(int32_t r, std::string_view text) {
 void LineStore::SetFooterStart(int32_t r, int32_t footerStart) {
   if (!data_ || r < 1 || r > count_) return;
   PutNumber(data_ + static_cast<size_t>(r - 1) * kRecordLength + 509, footerStart);
+}
+
+void LineStore::ReleaseWalked(int32_t r) {
+  constexpr int32_t kReleaseRecords = 8192;  // about 4 MiB
+  if (!data_ || (r >= walkedTo_ && r - walkedTo_ < kReleaseRecords)) return;
+  walkedTo_ = r;
+  // A shared mapping of the file: dropping its pages loses nothing.
+  ::madvise(data_, size_, MADV_DONTNEED);
 }
 
 }  // namespace kex

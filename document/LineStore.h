@@ -83,12 +83,17 @@ class LineStore {
   // with `text` of at most the same number of records.
   void SetLineText(int32_t r, std::string_view text);
   void SetFooterStart(int32_t r, int32_t footerStart);
+  // A walk over the whole store has read up to record r: every few megabytes
+  // of walk, the pages read leave the process's memory. They stay in the
+  // file, with every change written to them, and come back when read again.
+  void ReleaseWalked(int32_t r);
 
  private:
   std::string path_;
   char* data_ = nullptr;
   size_t size_ = 0;
   int32_t count_ = 0;
+  int32_t walkedTo_ = 0;  // record of the last release
 };
 
 enum class SectionMarker { None, Header, Data, Footer };

@@ -166,6 +166,7 @@ void PaginateReport(ReportSession& s) {
       break;
     }
     Entry(index.PageStartIndex, page + 1) = s.CurrentRecord;
+    s.Store.ReleaseWalked(s.CurrentRecord);
     s.Ui->SetPageStatus(s.PageStatusText());
     if (atEnd) break;
   }
@@ -212,6 +213,7 @@ void PaginateReport(ReportSession& s) {
     const int32_t to = Entry(index.PageEndRecord, p);
     for (int32_t r = from; r <= to; ++r)
       if (s.Store.Record(r).FooterStart != footer) s.Store.SetFooterStart(r, footer);
+    s.Store.ReleaseWalked(to);
   }
   s.Ui->SetPageStatus(s.PageStatusText());
   if (limitReached) s.Ui->PageLimitReached(maxPages);

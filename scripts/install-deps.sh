@@ -20,6 +20,7 @@ PACKAGES=(
   poppler-utils  # pdftotext reads printed PDF pages back
   python3-openpyxl  # reads exported .xlsx workbooks back
   qpdf  # checks the PDF files kex2pdf writes
+  enscript ghostscript less time bsdutils  # peers timed by make bench
   # loopback servers used by tests
   python3 python3-pyftpdlib openssl
   # stable fonts for metrics and pictures

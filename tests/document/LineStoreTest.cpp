@@ -93,3 +93,15 @@ TEST(LineStore, BlankingARecordKeepsItsNumbers) {
   EXPECT_EQ(TrimBlanks(again.Record(5).registro), "");  // written through to the file
   EXPECT_EQ(again.Record(99).registro, "");
 }
+
+TEST(LineStore, ReleasedPagesReadBackWithTheirChanges) {
+  Store s("[HEADER]\nh\n[DATA]\nbody {\\NP}\nlast\n");
+  s.store.SetRecordText(5, "changed");
+  s.store.SetFooterStart(6, 3);
+  s.store.ReleaseWalked(100000);  // far enough to let the pages go
+  EXPECT_EQ(s.Trimmed(2), "h");
+  EXPECT_EQ(s.Trimmed(5), "changed");
+  EXPECT_EQ(s.store.Record(6).FooterStart, 3);
+  s.store.ReleaseWalked(1);  // a new walk from the start
+  EXPECT_EQ(s.Trimmed(7), "last");
+}

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Whole programs, start-up included, timed against the tools a reader would
+# pick instead, in the same run: one table of ratios (below 1 = kex is faster).
+# Reports of ~66-character lines, a page break every 60 lines, a header and a
+# page-number footer. BENCH_SIZES picks the sizes (e.g. "10000 200000").
+set -euo pipefail
+build=${1:-build-bench}
+bin=$(cd "$build/bin" && pwd)
+sizes=${BENCH_SIZES:-10000 200000 1000000}
+work=$(mktemp -d /tmp/kex-peers-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+export QT_QPA_PLATFORM=offscreen TERM=xterm LESS= LESSOPEN= LESSHISTFILE=-
+
+for tool in enscript ps2pdf grep less script /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "peers: $tool is missing (make deps)"; exit 1; }
+done
+
+# The report bench/GeneratedReport.h writes, made here without a build.
+generate() {
+  awk -v n="$1" 'BEGIN {
+    printf "REPORT_TITLE=Benchmark\r\nPAPERSIZE=A4\r\nSPACING=200\r\n[HEADER]\r\n"
+    printf "{S=10;B=1}{100}Region{3000}Product{7000}Units{9000}Revenue{\\N}\r\n"
+    printf "[FOOTER]\r\n{S=8}{100}Page @@pag of @@ofpag{\\N}\r\n[DATA]\r\n"
+    for (i = 1; i <= n; i++) {
+      printf "{S=9}{100}Region %d{3000}Product %d{7000}%d{9000}%d.00{\\N}", i % 17, i, i * 7 % 1000, i * 13 % 100000
+      if (i % 60 == 0) printf "{\\NP}"
+      printf "\r\n"
+    }
+  }' >"$2"
+}
+
+# best RUNS CMD...: the least processor time (user + system, the command's
+# children included) of RUNS runs, in seconds. Processor time, not the clock:
+# on a machine shared with other work the clock measures the others too.
+best() {
+  local runs=$1 best="" t r
+  shift
+  for ((r = 0; r < runs; r++)); do
+    { TIMEFORMAT='%3U %3S'; time "$@" >/dev/null 2>&1; } 2>"$work/cpu" || { echo "peers: failed: $*" >&2; return 1; }
+    t=$(awk '{ printf "%.3f", $1 + $2 }' "$work/cpu")
+    if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
+  done
+  echo "$best"
+}
+
+# Peak resident memory of one run, in MiB.
+peak() {
+  /usr/bin/time -f %M -o "$work/mem" "$@" >/dev/null 2>&1
+  awk '{ printf "%.0f", $1 / 1024 }' "$work/mem"
+}
+
+# less needs a terminal: it runs in a pseudo-terminal, and the cost of making
+# that terminal (timed alone) is taken off.
+less_find() { printf q | script -qec "stty rows 50 cols 100; less '+/$1' '$2'" /dev/null; }
+no_less() { printf q | script -qec "stty rows 50 cols 100" /dev/null; }
+enscript_pdf() { enscript -q -p - "$1" | ps2pdf - "$2"; }
+
+rows=()
+row() { rows+=("$(printf '%-34s %9s %10s %10s %8s' "$@")"); }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) print "-"; else printf "%.2fx", a / b }'; }
+
+tiny="$work/tiny.kex"
+generate 10 "$tiny"
+snap=$(best 5 "$bin/kexsnap" "$tiny" 1 1 "$work/p.png")
+pdf=$(best 5 "$bin/kex2pdf" "$tiny" "$work/p.pdf")
+row "start-up, 10 lines: kexsnap" "-" "$snap" "(0.10)" "-"
+row "start-up, 10 lines: kex2pdf" "-" "$pdf" "(0.10)" "-"
+
+for n in $sizes; do
+  report="$work/r$n.kex"
+  generate "$n" "$report"
+  runs=3
+  [ "$n" -ge 200000 ] && runs=1
+  needle="Product $((n - 30))"
+  mib=$(awk -v b="$(stat -c %s "$report")" 'BEGIN { printf "%.0f", b / 1048576 }')
+
+  kex=$(best $runs "$bin/kexsnap" "$report" 1 1 "$work/p.png")
+  peer=$(best $runs enscript -q -p "$work/p.ps" "$report")
+  row "open to page 1 / enscript -p" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
+
+  kex=$(best $runs "$bin/kexfind" "$report" "$needle")
+  peer=$(best $runs grep -n -F "$needle" "$report")
+  row "find near the end / grep -n" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
+  peer=$(best $runs less_find "$needle" "$report")
+  term=$(best $runs no_less)
+  peer=$(awk -v a="$peer" -v b="$term" 'BEGIN { d = a - b; printf "%.3f", (d > 0.001 ? d : 0.001) }')
+  row "find near the end / less +/" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
+
+  kex=$(best $runs "$bin/kex2pdf" "$report" "$work/k.pdf")
+  peer=$(best $runs enscript_pdf "$report" "$work/e.pdf")
+  row "kex2pdf / enscript | ps2pdf" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
+
+  kex=$(peak "$bin/kexsnap" "$report" 1 1 "$work/p.png")
+  row "peak MiB kexsnap / 2 x report+60" "$n" "$kex" "$((2 * mib + 60))" "$(ratio "$kex" "$((2 * mib + 60))")"
+  rm -f "$report"
+done
+
+printf '%-34s %9s %10s %10s %8s\n' "operation / peer" lines "kex cpu s" "peer cpu s" ratio
+printf '%s\n' "${rows[@]}"
