@@ -21,8 +21,11 @@ build: deps
 run: build
 	$(BUILD)/bin/kex $(REPORT)
 
+# clang compiles the sanitizer build in about half the time g++ takes.
+TESTCXX ?= $(shell command -v clang++ || echo c++)
+
 test: deps
-	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKEX_SANITIZE=ON -DKEX_TESTS=ON
+	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKEX_SANITIZE=ON -DKEX_TESTS=ON -DCMAKE_CXX_COMPILER=$(TESTCXX)
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	cd $(TESTBUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 

@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   # build
   g++ cmake ninja-build pkg-config make
+  clang lld  # the sanitizer test build: faster to compile and link
   # Qt 6: widgets, painting, printing (CUPS), PDF
   qt6-base-dev qt6-image-formats-plugins libgl-dev
   # downloads and packs
