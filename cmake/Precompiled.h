@@ -1,5 +1,6 @@
 // Headers nearly every translation unit of a target parses: compiled once per
-// target. A Qt module's headers come in only where the target can see them.
+// target. Qt's headers stay out: they define words (slots, emit) that plain
+// C++ files of ours use as names.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -13,24 +14,4 @@
 #if __has_include(<gtest/gtest.h>) && defined(KEX_TEST_DATA)
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#endif
-
-#if __has_include(<QString>)
-#include <QObject>
-#include <QString>
-#endif
-#if __has_include(<QImage>)
-#include <QGuiApplication>
-#include <QImage>
-#include <QMouseEvent>
-#include <QPainter>
-#endif
-#if __has_include(<QWidget>)
-#include <QAction>
-#include <QApplication>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QWidget>
 #endif
