@@ -34,8 +34,12 @@ run: build $(filter $(SAMPLE_COPY),$(REPORT))
 $(SAMPLE_COPY):
 	mkdir -p $(BUILD) && cp $(SAMPLE) $@
 
+# clang compiles the sanitizer build in about half the time g++ takes; it is
+# looked for once deps has run. TESTCXX=g++ chooses another compiler.
+TESTCXX ?=
+
 test: deps
-	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKEX_SANITIZE=ON -DKEX_TESTS=ON
+	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKEX_SANITIZE=ON -DKEX_TESTS=ON -DCMAKE_CXX_COMPILER=$(if $(TESTCXX),$(TESTCXX),$$(command -v clang++ || echo c++))
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	cd $(TESTBUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 

@@ -6,8 +6,9 @@ set -euo pipefail
 PACKAGES=(
   # build
   g++ cmake ninja-build pkg-config make
-  # make fuzz: clang with libFuzzer and its sanitizers
-  clang libclang-rt-dev
+  # the sanitizer test build (faster to compile and link) and make fuzz:
+  # clang with libFuzzer and its sanitizers
+  clang libclang-rt-dev lld
   # Qt 6: widgets, painting, printing (CUPS), PDF
   qt6-base-dev qt6-image-formats-plugins libgl-dev
   # downloads and packs

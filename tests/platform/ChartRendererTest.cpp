@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -30,7 +32,11 @@ int Count(const QImage& image, int32_t colour) {
 ChartSeries Series(std::vector<double> values, int32_t colour, ChartType type = ChartType::Bar) {
   ChartSeries s;
   s.Values = values;
-  for (double v : values) s.Labels.push_back(std::to_string(static_cast<int>(v)));
+  for (double v : values) {
+    char label[400];
+    std::snprintf(label, sizeof label, "%.0f", v);  // also the values no int holds
+    s.Labels.push_back(label);
+  }
   s.Colour = colour;
   s.Type = type;
   return s;
