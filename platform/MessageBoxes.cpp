@@ -3,7 +3,7 @@
 #include <cstdio>
 
 namespace kex {
-namespace {
+
 BoxAnswer FirstButton(BoxButtons b) {
   switch (b) {
     case BoxButtons::Ok:
@@ -14,7 +14,6 @@ BoxAnswer FirstButton(BoxButtons b) {
   }
   return BoxAnswer::Ok;
 }
-}  // namespace
 
 std::string BoxLineBreaks(std::string text) {
   size_t out = 0;
@@ -45,8 +44,13 @@ BoxAnswer StderrMessageBoxes::Show(const std::string& text, const std::string& t
 
 BoxAnswer ScriptedMessageBoxes::Show(const std::string& text, const std::string& title,
                                      BoxIcon icon, BoxButtons buttons) {
-  shown.push_back({text, title, icon, buttons});
-  if (answers.empty()) return FirstButton(buttons);
+  return Show(text, title, icon, buttons, FirstButton(buttons));
+}
+
+BoxAnswer ScriptedMessageBoxes::Show(const std::string& text, const std::string& title,
+                                     BoxIcon icon, BoxButtons buttons, BoxAnswer defaultAnswer) {
+  shown.push_back({text, title, icon, buttons, defaultAnswer});
+  if (answers.empty()) return defaultAnswer;
   BoxAnswer a = answers.front();
   answers.pop_front();
   return a;

@@ -22,6 +22,11 @@ void QtBusyPointer::SetBusy(bool busy) {
 
 BoxAnswer QtMessageBoxes::Show(const std::string& text, const std::string& title, BoxIcon icon,
                                BoxButtons buttons) {
+  return Show(text, title, icon, buttons, FirstButton(buttons));
+}
+
+BoxAnswer QtMessageBoxes::Show(const std::string& text, const std::string& title, BoxIcon icon,
+                               BoxButtons buttons, BoxAnswer defaultAnswer) {
   QMessageBox box(parent_);
   box.setTextFormat(Qt::PlainText);  // report text must never become rich text
   box.setText(FromCp1252(BoxLineBreaks(text)));
@@ -43,6 +48,20 @@ BoxAnswer QtMessageBoxes::Show(const std::string& text, const std::string& title
     case BoxButtons::RetryCancel:
       box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
       break;
+  }
+  const QMessageBox::StandardButton preferred = [&] {
+    switch (defaultAnswer) {
+      case BoxAnswer::Ok: return QMessageBox::Ok;
+      case BoxAnswer::Cancel: return QMessageBox::Cancel;
+      case BoxAnswer::Yes: return QMessageBox::Yes;
+      case BoxAnswer::No: return QMessageBox::No;
+      case BoxAnswer::Retry: return QMessageBox::Retry;
+    }
+    return QMessageBox::NoButton;
+  }();
+  if (QAbstractButton* b = box.button(preferred)) {
+    box.setDefaultButton(preferred);
+    if (defaultAnswer == BoxAnswer::No || defaultAnswer == BoxAnswer::Cancel) box.setEscapeButton(b);
   }
   switch (box.exec()) {
     case QMessageBox::Yes: return BoxAnswer::Yes;

@@ -26,6 +26,8 @@ class QtMessageBoxes : public MessageBoxes {
   void SetParent(QWidget* parent) { parent_ = parent; }
   BoxAnswer Show(const std::string& text, const std::string& title, BoxIcon icon,
                  BoxButtons buttons) override;
+  BoxAnswer Show(const std::string& text, const std::string& title, BoxIcon icon,
+                 BoxButtons buttons, BoxAnswer defaultAnswer) override;
 
  private:
   QWidget* parent_;

@@ -129,6 +129,18 @@ TEST(LaunchGate, ProgramFromAReportRunsNothingWhenRefused) {
   EXPECT_FALSE(kextest::Exists(f.toolLog));
 }
 
+TEST(LaunchGate, TheQuestionDefaultsToNo) {
+  // Enter on the box (the scripted boxes answer its default) starts nothing.
+  GateFixture f;
+  f.Run("tool x", CommandOrigin::UserClick);
+  f.Run("http://example.org/", CommandOrigin::Automatic);
+  ASSERT_EQ(f.boxes.shown.size(), 2u);
+  for (const auto& box : f.boxes.shown) EXPECT_EQ(box.defaultAnswer, BoxAnswer::No) << box.text;
+  f.Run("https://example.org/");
+  EXPECT_EQ(kextest::AwaitLog(f.openLog), "argc=1\n[https://example.org/]\n");
+  EXPECT_FALSE(kextest::Exists(f.toolLog));
+}
+
 TEST(LaunchGate, AllowedProgramGetsItsWordsAndNoShell) {
   GateFixture f;
   std::string target = f.dir / "made-by-a-shell";

@@ -196,8 +196,9 @@ bool LaunchGate::Allowed(const std::string& program, const std::vector<std::stri
   std::string text = language_(commandtext::kLaunchQuestion) + "\n\n" +
                      DescribeLaunch(program, arguments) + "\n\n" +
                      language_(commandtext::kLaunchQuestionEnd);
+  // A stray Enter must not start what a report named.
   bool yes = boxes_.Show(text, language_(commandtext::kMessageTitle), BoxIcon::Question,
-                         BoxButtons::YesNo) == BoxAnswer::Yes;
+                         BoxButtons::YesNo, BoxAnswer::No) == BoxAnswer::Yes;
   if (answers_.size() < kMaxRememberedLaunches) answers_[key] = yes;
   return yes;
 }
