@@ -1,12 +1,14 @@
 // The report viewer.
 #include <QApplication>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/Folders.h"
+#include "common/ProgramOptions.h"
 #include "platform/Clock.h"
 #include "platform/qt/Encoding.h"
 #include "platform/qt/QtDesktop.h"
@@ -20,6 +22,13 @@ namespace {
 // shown and ends the viewer: for looking at the window without a person.
 constexpr int kSnapshotDelayMs = 1500;
 
+constexpr const char* kUsage =
+    "usage: kex [REPORT] [/SWITCHES]\n"
+    "Shows a report: a file, a web address or a viewkexreport: link.\n"
+    "  /SWITCHES     start-up switches in one word, for example /EL\n"
+    "  -h, --help    show this text and end\n"
+    "  --version     show the version and end\n";
+
 void ArrangeSnapshot(kex::rpg_01& window) {
   const char* file = std::getenv("KEX_SNAPSHOT");
   if (!file || !*file) return;
@@ -32,6 +41,11 @@ void ArrangeSnapshot(kex::rpg_01& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  switch (kex::FindStandardOption({argv + 1, argv + argc})) {
+    case kex::StandardOption::Help: std::fputs(kUsage, stdout); return 0;
+    case kex::StandardOption::Version: std::puts(kex::VersionLine("kex").c_str()); return 0;
+    case kex::StandardOption::None: break;
+  }
   QApplication app(argc, argv);
   std::vector<std::string> args(argv + 1, argv + argc);
 
@@ -51,6 +65,9 @@ int main(int argc, char** argv) {
   kex::FinishStartup(context, window, busy);
   window.ShowInState(context.options.MainWindowState);
   window.LoadReport(context.CurrentReportFile);
+  // An exit word of the first report has ended the viewer already: there is
+  // no event loop yet to leave.
+  if (window.ProgramEnding()) return 0;
   ArrangeSnapshot(window);
 
   int rc = app.exec();

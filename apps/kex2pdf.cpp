@@ -9,10 +9,20 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "apps/PrintOutcome.h"
+#include "common/ProgramOptions.h"
 #include "control/ControlProcess.h"
 #include "control/Kex.h"
 
 namespace {
+
+constexpr const char* kUsage = "usage: kex2pdf SOURCE, TARGET, -V\n";
+constexpr const char* kHelp =
+    "Prints the report SOURCE into the PDF file TARGET, every page once.\n"
+    "SOURCE and TARGET come as arguments of their own or as one line.\n"
+    "  -V...         accepted, changes nothing\n"
+    "  -h, --help    show this text and end\n"
+    "  --version     show the version and end\n";
 
 std::string WithoutComma(std::string s) {
   while (!s.empty() && (s.back() == ',' || s.back() == ' ')) s.pop_back();
@@ -20,7 +30,7 @@ std::string WithoutComma(std::string s) {
 }
 
 bool Usage() {
-  std::fprintf(stderr, "usage: kex2pdf SOURCE, TARGET, -V\n");
+  std::fputs(kUsage, stderr);
   return false;
 }
 
@@ -46,6 +56,11 @@ bool ReadArguments(int argc, char** argv, std::string& source, std::string& targ
 }  // namespace
 
 int main(int argc, char** argv) {
+  switch (kex::FindStandardOption({argv + 1, argv + argc})) {
+    case kex::StandardOption::Help: std::printf("%s%s", kUsage, kHelp); return 0;
+    case kex::StandardOption::Version: std::puts(kex::VersionLine("kex2pdf").c_str()); return 0;
+    case kex::StandardOption::None: break;
+  }
   std::string source, target;
   if (!ReadArguments(argc, argv, source, target)) return 2;
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
@@ -76,9 +91,6 @@ int main(int argc, char** argv) {
   struct stat st;
   const bool written = ::stat(target.c_str(), &st) == 0 && st.st_size > 0;
   if (response == 0 && written) return 0;
-  std::fprintf(stderr, "kex2pdf: %s\n",
-               !control.LastError().empty() ? control.LastError().c_str()
-               : written                    ? ("response " + control.Response.Text()).c_str()
-                                            : "nothing was printed");
+  std::fprintf(stderr, "kex2pdf: %s\n", kexapp::PrintFailure(control, source).c_str());
   return 1;
 }

@@ -6,27 +6,29 @@
 #include <cstdlib>
 #include <string>
 
+#include "apps/PrintOutcome.h"
+#include "common/Fields.h"
+#include "common/ProgramOptions.h"
 #include "control/ControlProcess.h"
 #include "control/Kex.h"
 
 namespace {
-
-// Field `n` (from 1) of the "|"-separated argument; "" when it has fewer.
-std::string Field(const std::string& text, int n) {
-  size_t start = 0;
-  for (int i = 1; i < n; ++i) {
-    start = text.find('|', start);
-    if (start == std::string::npos) return {};
-    ++start;
-  }
-  return text.substr(start, text.find('|', start) - start);
-}
-
+constexpr const char* kUsage = "usage: kexprint \"#EXPERTMODE|report|printer|pages|copies|...\"\n";
+constexpr const char* kHelp =
+    "Prints a report with the choices the viewer's print dialog wrote into\n"
+    "the one argument.\n"
+    "  -h, --help    show this text and end\n"
+    "  --version     show the version and end\n";
 }  // namespace
 
 int main(int argc, char** argv) {
+  switch (kex::FindStandardOption({argv + 1, argv + argc})) {
+    case kex::StandardOption::Help: std::printf("%s%s", kUsage, kHelp); return 0;
+    case kex::StandardOption::Version: std::puts(kex::VersionLine("kexprint").c_str()); return 0;
+    case kex::StandardOption::None: break;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: kexprint \"#EXPERTMODE|report|printer|pages|copies|...\"\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
@@ -41,14 +43,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   control.ViewerArguments = argv[1];
-  control.PrintToPdf = Field(argv[1], 14);
+  control.PrintToPdf = kex::NthField(argv[1], 14, "|");
   int16_t prompt = 0, refresh = 0, noPrint = 0;
   control.PrintReport(prompt, refresh, noPrint);
   double response = 0;
   control.Response.ToNumber(response);
   if (response == 0) return 0;
-  std::fprintf(stderr, "kexprint: %s\n",
-               control.LastError().empty() ? ("response " + control.Response.Text()).c_str()
-                                           : control.LastError().c_str());
+  std::fprintf(stderr, "kexprint: %s\n", kexapp::PrintFailure(control, kex::NthField(argv[1], 2, "|")).c_str());
   return 1;
 }

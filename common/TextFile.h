@@ -58,6 +58,10 @@ bool ReadWholeFile(const std::string& path, std::string& out, int64_t maxBytes =
 bool WriteFileAtomically(const std::string& path, const std::string& bytes,
                          std::string* error = nullptr);
 
+// Why `path` cannot be written as a new or replaced file, in the system's
+// words ("No such file or directory" for a missing folder); empty when it can.
+std::string WhyNotWritable(const std::string& path);
+
 // Upper-cases ASCII letters (comparisons without regard to case).
 std::string Upper(std::string s);
 std::string Lower(std::string s);

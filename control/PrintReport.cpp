@@ -87,8 +87,14 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
     p.Dirs.WorkFolder = ControlWorkFolder();
     std::string error;
     if (!CreateWorkFolders(p.Dirs, FolderOwner::Control, &error)) return Fail(error);
-    if (PrintToPdf.empty()) p.Printer.SetPdfTarget(std::nullopt);
-    else p.Printer.SetPdfTarget(PdfTarget{PrintToPdf, false, p.PdfWriterOutput});
+    if (PrintToPdf.empty()) {
+      p.Printer.SetPdfTarget(std::nullopt);
+    } else {
+      // Said before anything is printed: the PDF writer itself only fails.
+      const std::string why = WhyNotWritable(PrintToPdf);
+      if (!why.empty()) return Fail("cannot write " + PrintToPdf + ": " + why);
+      p.Printer.SetPdfTarget(PdfTarget{PrintToPdf, false, p.PdfWriterOutput});
+    }
 
     // Each call prints with what it was given: the fields of an earlier
     // expert-mode string, and its print marks, are not this call's.

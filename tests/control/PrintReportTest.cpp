@@ -223,6 +223,19 @@ TEST(PrintReport, APackIsUnpackedAndItsReportPrinted) {
             "");
 }
 
+// A PDF that cannot be written fails the call, naming the file and the
+// cause, before anything is printed.
+TEST(PrintReport, APdfTargetThatCannotBeWrittenFailsTheCall) {
+  PrintFixture f;
+  const std::string report = f.Write("r.kex", PagedReport(1));
+  for (const auto& [target, cause] : {std::pair{f.dir / "missing/r.pdf", "No such file or directory"},
+                                      std::pair{f.dir.path(), "Is a directory"}}) {
+    f.kex->PrintToPdf = target;
+    EXPECT_EQ(f.Print(report), kex::kResponseFailed) << target;
+    EXPECT_EQ(f.kex->LastError(), "cannot write " + target + ": " + cause);
+  }
+}
+
 TEST(PrintReport, WithoutAnyPrinterTheCallFails) {
   kextest::ControlFixture f;
   const std::string report = f.Write("r.kex", PagedReport(1));

@@ -1,0 +1,42 @@
+#pragma once
+// How the print program and the PDF converter tell why a print of the
+// control did not give what was asked: the file and the cause.
+#include <sys/stat.h>
+
+#include <string>
+
+#include "control/Kex.h"
+
+namespace kexapp {
+
+// `source` is the report the call named.
+inline std::string PrintFailure(const kex::Kex& control, const std::string& source) {
+  std::string why = control.LastError();
+  double response = 0;
+  control.Response.ToNumber(response);
+  if (why.empty()) {
+    struct stat st;
+    switch (static_cast<int>(response)) {
+      case kex::kResponseUnknownKind:
+        why = "not a report: reports (.kex), listings (.txt, .lst, .prn) and data files (.kdn, .ktp) "
+              "can be printed";
+        break;
+      case kex::kResponseNotFound: why = "no such file"; break;
+      case kex::kResponseNoFileName: return "no report was named";
+      case kex::kResponseCancelled: why = "the print was cancelled"; break;
+      case kex::kResponseDone:
+        why = ::stat(source.c_str(), &st) == 0 && st.st_size == 0
+                  ? "the file is empty: there is nothing to print"
+                  : "nothing was printed";
+        break;
+      default: why = "the print ended with response " + control.Response.Text(); break;
+    }
+  }
+  // A cause that names no file is the report's; a target that cannot be
+  // written is named in its own text.
+  if (!source.empty() && why.find(source) == std::string::npos && why.rfind("cannot write ", 0) != 0)
+    why = source + ": " + why;
+  return why;
+}
+
+}  // namespace kexapp

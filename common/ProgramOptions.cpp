@@ -1,0 +1,22 @@
+#include "common/ProgramOptions.h"
+
+#include <sys/stat.h>
+
+namespace kex {
+
+StandardOption FindStandardOption(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    const StandardOption option = a == "--help" || a == "-h" ? StandardOption::Help
+                                  : a == "--version"         ? StandardOption::Version
+                                                             : StandardOption::None;
+    struct stat st;
+    if (option != StandardOption::None && ::stat(a.c_str(), &st) != 0) return option;
+  }
+  return StandardOption::None;
+}
+
+std::string VersionLine(std::string_view program) {
+  return std::string(program) + " " + KEX_VERSION;
+}
+
+}  // namespace kex

@@ -1,0 +1,19 @@
+#pragma once
+// The options every program of ours answers before it does anything else:
+// --help (or -h) and --version. Each counts only when it names no existing
+// file or folder, so a report called "--help" still opens.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kex {
+
+enum class StandardOption { None, Help, Version };
+
+// The first of the options among `args` (the arguments after the program name).
+StandardOption FindStandardOption(const std::vector<std::string>& args);
+
+// "kex 0.1": the program's name and the version of this build.
+std::string VersionLine(std::string_view program);
+
+}  // namespace kex

@@ -1,0 +1,88 @@
+#pragma once
+// Runs one of our programs as a user would, with its own environment and a
+// time limit: what it wrote to standard output and error, and how it ended.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+extern char** environ;
+
+namespace kextest {
+
+struct ProgramRun {
+  bool timedOut = false;
+  int exitCode = -1;  // -1 when killed by a signal or the time limit
+  std::string out;
+  std::string err;
+};
+
+// `program` is a name in the program folder or a full path; it runs in
+// `folder`, which also takes its output for a moment. `env` is added to (or,
+// with nullopt, removed from) this process's environment.
+inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                             const std::map<std::string, std::optional<std::string>>& env,
+                             const std::string& folder, int timeoutSeconds) {
+  const std::string path = program.find('/') == std::string::npos
+                               ? std::string(KEX_PROGRAM_DIR) + "/" + program
+                               : program;
+  std::vector<std::string> envText;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    if (!env.count(entry.substr(0, entry.find('=')))) envText.push_back(entry);
+  }
+  for (const auto& [name, value] : env)
+    if (value) envText.push_back(name + "=" + *value);
+  std::vector<char*> envp, argv{const_cast<char*>(path.c_str())};
+  for (auto& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  const std::string outFile = folder + "/.run-out", errFile = folder + "/.run-err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);  // its helpers go with it
+  posix_spawnattr_setpgroup(&attr, 0);
+  ProgramRun run;
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (spawned != 0) return run;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      run.timedOut = true;
+      ::kill(-pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!run.timedOut && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  run.out = ReadFile(outFile);
+  run.err = ReadFile(errFile);
+  ::unlink(outFile.c_str());
+  ::unlink(errFile.c_str());
+  return run;
+}
+
+}  // namespace kextest
