@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 
@@ -21,9 +22,6 @@ struct Transfer {
   bool tooLarge = false;
   bool writeFailed = false;
   int writeErrno = 0;
-  bool cancelled = false;
-  const DownloadProgress* progress = nullptr;
-  std::atomic<bool>* cancel = nullptr;
 };
 
 size_t OnData(char* data, size_t size, size_t count, void* user) {
@@ -41,16 +39,6 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
   }
   t->written += static_cast<int64_t>(n);
   return n;
-}
-
-int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
-  auto* t = static_cast<Transfer*>(user);
-  if (*t->progress) (*t->progress)(static_cast<int64_t>(now), static_cast<int64_t>(total));
-  if (t->cancel->load()) {
-    t->cancelled = true;
-    return 1;
-  }
-  return 0;
 }
 
 void InitCurlOnce() {
@@ -98,6 +86,55 @@ DownloadResult Outcome(DownloadStatus status, const std::string& url, const std:
   r.error = "Cannot download " + RedactAddress(url) + ": " + why;
   return r;
 }
+
+// Tells `progress` where the transfer stands.
+void Report(CURL* curl, bool running, const DownloadProgress& progress, DownloadState& state) {
+  if (!progress) return;
+  curl_off_t received = 0, total = -1;
+  curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &received);
+  curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+  state.received = received;
+  state.total = total > 0 ? total : 0;
+  state.running = running;
+  progress(state);
+}
+
+// The transfer in small steps, so the progress function is called while
+// nothing arrives and a stop takes effect between two steps.
+CURLcode Run(CURL* curl, const DownloadProgress& progress, DownloadState& state,
+             const std::atomic<bool>& cancel, bool& cancelled) {
+  CURLM* multi = curl_multi_init();
+  if (!multi) return CURLE_OUT_OF_MEMORY;
+  curl_multi_add_handle(multi, curl);
+  CURLcode code = CURLE_OK;
+  auto reported = std::chrono::steady_clock::now();
+  Report(curl, true, progress, state);
+  for (int running = 1; running;) {
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      code = CURLE_FAILED_INIT;
+      break;
+    }
+    if (running) curl_multi_poll(multi, nullptr, 0, kDownloadReportMs, nullptr);
+    const auto now = std::chrono::steady_clock::now();
+    if (now - reported >= std::chrono::milliseconds(kDownloadReportMs)) {
+      reported = now;
+      Report(curl, true, progress, state);
+    }
+    if (cancel) {
+      cancelled = true;
+      break;
+    }
+  }
+  if (!cancelled && code == CURLE_OK) {
+    int queued = 0;
+    while (CURLMsg* m = curl_multi_info_read(multi, &queued))
+      if (m->msg == CURLMSG_DONE && m->easy_handle == curl) code = m->data.result;
+  }
+  curl_multi_remove_handle(multi, curl);
+  curl_multi_cleanup(multi);
+  return code;
+}
+
 }  // namespace
 
 std::string RedactAddress(std::string_view url) {
@@ -144,10 +181,9 @@ DownloadResult Downloader::Download(const std::string& url, const std::string& t
     bool& busy;
     ~Idle() { busy = false; }
   } idle{busy_};
+  state_ = DownloadState{RedactAddress(url)};
   cancel_ = false;
   t.cap = limits_.maxBytes;
-  t.progress = &progress_;
-  t.cancel = &cancel_;
 
   char errbuf[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -165,6 +201,10 @@ DownloadResult Downloader::Download(const std::string& url, const std::string& t
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits_.connectTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, limits_.totalTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits_.stallBytesPerSecond);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits_.stallSeconds);
+  // An ftp server that stops answering its commands stalls the same way.
+  curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, limits_.stallSeconds);
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxBytes));
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -172,11 +212,12 @@ DownloadResult Downloader::Download(const std::string& url, const std::string& t
   curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnData);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
 
-  CURLcode code = curl_easy_perform(curl);
+  const auto started = std::chrono::steady_clock::now();
+  bool cancelled = false;
+  CURLcode code = Run(curl, progress_, state_, cancel_, cancelled);
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  Report(curl, false, progress_, state_);
   long response = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response);
   char* scheme = nullptr;
@@ -186,12 +227,12 @@ DownloadResult Downloader::Download(const std::string& url, const std::string& t
   const std::string curlText = Scrub(errbuf[0] ? errbuf : curl_easy_strerror(code), userInfo);
 
   DownloadResult r;
-  if (code == CURLE_OK && http && (response < 200 || response > 299)) {
+  if (cancelled) {
+    r = Outcome(DownloadStatus::Cancelled, url, "the download was stopped");
+  } else if (code == CURLE_OK && http && (response < 200 || response > 299)) {
     r = Outcome(DownloadStatus::ServerError, url, "the server answered with status " + std::to_string(response));
   } else if (code == CURLE_OK) {
     r.status = DownloadStatus::Ok;
-  } else if (t.cancelled || code == CURLE_ABORTED_BY_CALLBACK) {
-    r = Outcome(DownloadStatus::Cancelled, url, "the download was stopped");
   } else if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
     r = Outcome(DownloadStatus::TooLarge, url,
                 "the resource is larger than " + std::to_string(limits_.maxBytes) + " bytes");
@@ -201,6 +242,11 @@ DownloadResult Downloader::Download(const std::string& url, const std::string& t
     r = Outcome(DownloadStatus::ServerError, url, "the server answered with status " + std::to_string(response));
   } else if (code == CURLE_REMOTE_FILE_NOT_FOUND) {
     r = Outcome(DownloadStatus::ServerError, url, "the server has no such file");
+  } else if (code == CURLE_OPERATION_TIMEDOUT &&
+             elapsed < std::chrono::seconds(limits_.totalTimeoutSeconds)) {
+    r = Outcome(DownloadStatus::Stalled, url,
+                "the server stopped sending (nothing came for " + std::to_string(limits_.stallSeconds) +
+                    " seconds)");
   } else if (code == CURLE_OPERATION_TIMEDOUT) {
     r = Outcome(DownloadStatus::TimedOut, url, "the server did not answer in time");
   } else if (code == CURLE_UNSUPPORTED_PROTOCOL) {

@@ -14,12 +14,18 @@ constexpr long kDownloadConnectTimeoutSeconds = 30;
 constexpr long kDownloadTotalTimeoutSeconds = 300;
 constexpr int64_t kMaxDownloadBytes = int64_t(256) << 20;  // 256 MiB
 constexpr long kMaxDownloadRedirects = 5;
+// A transfer slower than this many bytes a second for this many seconds has
+// stalled and ends, long before the total time-out.
+constexpr long kDownloadStallBytesPerSecond = 1;
+constexpr long kDownloadStallSeconds = 30;
 
 struct DownloadLimits {
   long connectTimeoutSeconds = kDownloadConnectTimeoutSeconds;
   long totalTimeoutSeconds = kDownloadTotalTimeoutSeconds;
   int64_t maxBytes = kMaxDownloadBytes;
   long maxRedirects = kMaxDownloadRedirects;
+  long stallBytesPerSecond = kDownloadStallBytesPerSecond;
+  long stallSeconds = kDownloadStallSeconds;
 };
 
 enum class DownloadStatus {
@@ -30,6 +36,7 @@ enum class DownloadStatus {
   ServerError,   // the server answered with an error status
   TooLarge,
   TimedOut,
+  Stalled,       // the server stopped sending (or never began)
   Cancelled,
   CannotWrite,   // the target folder cannot take the file
 };
@@ -42,10 +49,21 @@ struct DownloadResult {
   bool ok() const { return status == DownloadStatus::Ok; }
 };
 
-// Called while a transfer runs with the bytes received so far and the
-// expected total (0 when unknown); the viewer keeps its window alive here.
-// It runs inside libcurl and must not throw.
-using DownloadProgress = std::function<void(int64_t received, int64_t total)>;
+// Where a running transfer stands.
+struct DownloadState {
+  std::string address;   // without user name and password
+  int64_t received = 0;  // bytes so far
+  int64_t total = 0;     // the size the server announced; 0 when unknown
+  bool running = true;   // false once, when the transfer has ended
+};
+
+// Called when a transfer begins, every few hundredths of a second while it
+// runs (also while nothing arrives) and once when it has ended: a window
+// keeps itself alive here and may Cancel. Must not throw.
+using DownloadProgress = std::function<void(const DownloadState&)>;
+
+// How often a running transfer reports, in milliseconds.
+constexpr int kDownloadReportMs = 50;
 
 class Downloader {
  public:
@@ -56,7 +74,8 @@ class Downloader {
   DownloadResult Download(const std::string& url, const std::string& target);
 
   bool Busy() const { return busy_; }
-  // Asks the running transfer to stop; it then ends as Cancelled.
+  // Asks the running transfer to stop; it ends as Cancelled at its next
+  // report, at once when called from the progress function.
   void Cancel() { cancel_ = true; }
   void SetProgress(DownloadProgress progress) { progress_ = std::move(progress); }
   const DownloadLimits& Limits() const { return limits_; }
@@ -64,6 +83,7 @@ class Downloader {
  private:
   DownloadLimits limits_;
   DownloadProgress progress_;
+  DownloadState state_;
   bool busy_ = false;
   std::atomic<bool> cancel_{false};
 };

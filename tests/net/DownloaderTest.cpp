@@ -1,6 +1,8 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "net/LoopbackServer.h"
@@ -162,8 +164,8 @@ TEST_F(DownloaderTest, StopAndBusyFromInsideATransfer) {
   Downloader downloader(limits);
   DownloadResult inner;
   bool asked = false;
-  downloader.SetProgress([&](int64_t received, int64_t) {
-    if (received == 0 || asked) return;
+  downloader.SetProgress([&](const DownloadState& state) {
+    if (state.received == 0 || asked) return;
     asked = true;
     inner = downloader.Download(Http().url("/report.kex"), target / "inner.kex");
     downloader.Cancel();
@@ -188,4 +190,55 @@ TEST(RedactAddress, DropsUserAndPassword) {
       {"user:pw@host/x", "host/x"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(RedactAddress(in), out) << in;
+}
+
+// A server that stops sending, sends too slowly or never answers ends the
+// transfer after the stall time, long before the total time-out; the
+// progress function is called all the while, so a window can stay alive.
+TEST_F(DownloaderTest, StalledTransfersEndWithAMessage) {
+  struct Case {
+    std::string path;
+    DownloadResult result;
+    int reportsWhileRunning = 0;
+    std::chrono::steady_clock::duration took{};
+  };
+  std::vector<Case> cases = {{"/stall"}, {"/trickle"}, {"/silent"}};
+  const std::string base = Http().base();
+  std::vector<std::thread> runs;
+  // The real limits, the three at once.
+  for (Case& c : cases) {
+    runs.emplace_back([&c, &base, this] {
+      Downloader downloader;
+      downloader.SetProgress([&c](const DownloadState& state) { c.reportsWhileRunning += state.running; });
+      const auto started = std::chrono::steady_clock::now();
+      c.result = downloader.Download(base + c.path, target / (c.path.substr(1) + ".kex"));
+      c.took = std::chrono::steady_clock::now() - started;
+    });
+  }
+  for (auto& t : runs) t.join();
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.result.status, DownloadStatus::Stalled) << c.path << ": " << c.result.error;
+    EXPECT_NE(c.result.error.find("stopped sending"), std::string::npos) << c.result.error;
+    EXPECT_LT(c.took, std::chrono::seconds(kDownloadStallSeconds + 10)) << c.path;
+    // Called often while nothing arrived, not only when bytes came.
+    EXPECT_GT(c.reportsWhileRunning, kDownloadStallSeconds) << c.path;
+  }
+  EXPECT_TRUE(Names(target.path()).empty());
+}
+
+// A stop from the progress function ends a transfer that receives nothing
+// at once.
+TEST_F(DownloaderTest, StopEndsASilentTransferAtOnce) {
+  Downloader downloader;
+  int reports = 0;
+  downloader.SetProgress([&](const DownloadState& state) {
+    EXPECT_EQ(state.address, Http().url("/silent"));
+    if (++reports == 5) downloader.Cancel();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  DownloadResult r = downloader.Download(Http().url("/silent"), target / "s.kex");
+  EXPECT_EQ(r.status, DownloadStatus::Cancelled) << r.error;
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_EQ(reports, 6);  // the fifth asked to stop, the sixth said it ended
+  EXPECT_TRUE(Names(target.path()).empty());
 }

@@ -20,6 +20,8 @@ MAX_LIFETIME = 600
 SLOW_SECONDS = 30
 ENDLESS_BYTES = 64 << 20
 ENDLESS_SECONDS = 30
+HOLD_SECONDS = 120
+TRICKLE_GAP_SECONDS = 2
 
 
 def watch_parent():
@@ -85,6 +87,36 @@ def make_handler(root):
                         sent += len(chunk)
                 except OSError:
                     pass
+                self.close_connection = True
+            elif path == "/stall":
+                # A few bytes, then nothing more while the connection stays open.
+                self.send_response(200)
+                self.send_header("Content-Length", "1000")
+                self.end_headers()
+                try:
+                    self.wfile.write(b"[HEADER]\r\n")
+                    self.wfile.flush()
+                    time.sleep(HOLD_SECONDS)
+                except OSError:
+                    pass
+                self.close_connection = True
+            elif path == "/trickle":
+                # Less than a byte a second, for ever.
+                self.send_response(200)
+                self.send_header("Content-Length", "1000")
+                self.end_headers()
+                started = time.monotonic()
+                try:
+                    while time.monotonic() - started < HOLD_SECONDS:
+                        self.wfile.write(b"x")
+                        self.wfile.flush()
+                        time.sleep(TRICKLE_GAP_SECONDS)
+                except OSError:
+                    pass
+                self.close_connection = True
+            elif path == "/silent":
+                # The request is taken and never answered.
+                time.sleep(HOLD_SECONDS)
                 self.close_connection = True
             elif path == "/announced-huge":
                 self.send_response(200)
