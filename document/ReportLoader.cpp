@@ -229,16 +229,32 @@ ActivationOutcome ReportLoader::Form_activate() {
   ui_.SetPdfButtonVisible(PdfConverterFound);
   ui_.Repaint();
 
+  const ActivationOutcome outcome = LoadCurrentReportFile();
+  if (outcome == ActivationOutcome::Loaded) {
+    shownFile_ = CurrentReportFile;
+    shownAddress_ = ReportAddress;
+    shownTemplate_ = CurrentTemplateFile;
+    // Only a shown report's address enters the address bar and the history.
+    ui_.SetAddressText(ReportAddress);
+    AddToAddressHistory(folders_.DataFolder, ReportAddress, options_.NoHistory == 1);
+    ui_.SetEditMenu(ReportAddress, CurrentTemplateFile);
+  } else {
+    if (!ReportShown) shownFile_ = kNoReport, shownAddress_.clear(), shownTemplate_.clear();
+    CurrentReportFile = shownFile_;
+    ReportAddress = shownAddress_;
+    CurrentTemplateFile = shownTemplate_;
+    ui_.SetAddressText(ReportAddress);
+  }
+  return outcome;
+}
+
+ActivationOutcome ReportLoader::LoadCurrentReportFile() {
   Candidate c;
   if (!HasDot(CurrentReportFile)) CurrentReportFile += kNoReport;
   ui_.ApplyViewerOptions();
   c.file = CurrentReportFile;
   if (!ResolveAddress(c)) return ActivationOutcome::Refused;
   if (!DispatchByKind(c)) return ActivationOutcome::Refused;
-
-  ui_.SetAddressText(ReportAddress);
-  AddToAddressHistory(folders_.DataFolder, ReportAddress, options_.NoHistory == 1);
-  ui_.SetEditMenu(ReportAddress, CurrentTemplateFile);
 
   const bool placeholder = c.file == kNoReport;
   if (placeholder || FileExists(c.file) != 1) {
@@ -297,6 +313,12 @@ bool ReportLoader::ResolveAddress(Candidate& c) {
   ui_.SetStatusText(DownloadStatusText(address));
   bool ok = FetchIntoCache(downloader_, WorkSubfolder(folders_, "Cache"), address,
                            RefreshDownloads != 0, fetch);
+  if (!ok && fetch.download.status == DownloadStatus::Cancelled) {
+    // The user stopped it: said where the download was said, not in a box.
+    ui_.SetStatusText(fetch.download.error);
+    SetBusyPointer(0, busy_);
+    return false;
+  }
   if (!ok) {
     std::string why = fetch.path.empty() ? RedactAddress(address) + ": the address names no file."
                                          : fetch.download.error;

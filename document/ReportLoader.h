@@ -13,6 +13,7 @@ namespace kex {
 
 class BusyPointer;
 class Downloader;
+struct DownloadState;
 struct Folders;
 struct StartupOptions;
 struct BarHeights;
@@ -100,6 +101,9 @@ class LoaderUi : public ReportUi {
   virtual void SizePagePicture(double width, double height) {}
   virtual void EnableReportButtons() {}
   virtual ProgressSink* Progress() { return nullptr; }
+  // A download runs (or, once `running` is false, has ended): the window
+  // shows how far it got and keeps answering; false asks to stop it.
+  virtual bool ShowDownload(const DownloadState& state) { return true; }
 };
 
 enum class ActivationOutcome {
@@ -144,6 +148,7 @@ class ReportLoader {
 
  private:
   struct Candidate;
+  ActivationOutcome LoadCurrentReportFile();
   bool ResolveAddress(Candidate& c);
   bool DispatchByKind(Candidate& c);
   bool FileTests(Candidate& c);
@@ -174,6 +179,11 @@ class ReportLoader {
   Downloader& downloader_;
   ConversionServices& conversions_;
   BusyPointer& busy_;
+  // What a refused load returns to: the file, address and template of the
+  // report shown.
+  std::string shownFile_ = ".kex";
+  std::string shownAddress_;
+  std::string shownTemplate_;
 };
 
 }  // namespace kex

@@ -28,12 +28,16 @@ DocumentEngine::DocumentEngine(ViewerContext& context, MessageBoxes& boxes, Busy
   session_.Loader = &loader_;
   session_.Paths = &context.folders;
   session_.PictureDownloader = &downloader_;
+  // Reports, includes, templates and pictures alike: the window watches
+  // every transfer and may stop it.
+  downloader_.SetProgress([this](const DownloadState& state) {
+    if (!ShowDownload(state)) downloader_.Cancel();
+  });
 }
 
 LoadOutcome DocumentEngine::Load(const std::string& address) {
   // The address as given is what a reload loads again and what the address
   // bar and the history show; a refused report leaves the one shown before.
-  const std::string keptAddress = loader_.ReportAddress;
   loader_.ReportAddress = address == kNoReportFile ? std::string() : address;
   loader_.CurrentReportFile = address;
   loader_.ActivateGuard = 0;
@@ -55,7 +59,6 @@ LoadOutcome DocumentEngine::Load(const std::string& address) {
       links_.clear();
       return LoadOutcome::NoFile;
     default:
-      loader_.ReportAddress = keptAddress;
       return LoadOutcome::Refused;
   }
 }
@@ -238,6 +241,9 @@ void DocumentEngine::EnableReportButtons() {
   if (window_) window_->EnableReportButtons();
 }
 ProgressSink* DocumentEngine::Progress() { return window_ ? window_->Progress() : nullptr; }
+bool DocumentEngine::ShowDownload(const DownloadState& state) {
+  return window_ ? window_->ShowDownload(state) : true;
+}
 
 void DocumentEngine::SetPageStatus(const std::string& text) {
   if (window_) window_->SetPageStatus(text);

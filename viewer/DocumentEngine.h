@@ -76,6 +76,7 @@ class DocumentEngine : public ReportEngine, public LoaderUi {
   void SizePagePicture(double width, double height) override;
   void EnableReportButtons() override;
   ProgressSink* Progress() override;
+  bool ShowDownload(const DownloadState& state) override;
   // ReportUi
   void SetPageStatus(const std::string& text) override;
   void RepaintPage() override;

@@ -177,6 +177,39 @@ TEST(ReportLoader, RefusedReportsKeepWhatWasShown) {
   EXPECT_EQ(f.LastBox(), "<138>");
 }
 
+// A refused load leaves the address bar, the history and the loader's file
+// names at the report shown; a refused address never enters the history.
+TEST(ReportLoader, RefusedAddressesMoveNothing) {
+  LoaderFixture f;
+  TempDir site;
+  kextest::LoopbackServer server("http", site.path());
+  ASSERT_GT(server.port(), 0);
+  const std::string history = f.folders.DataFolder + "/Kex.hst";
+  const std::vector<std::string> refused = {f.Report("short.kex", "123456789"), f.dir / "missing.kex",
+                                            f.Report("nodata.kex", "x\r\n[HEADER]\r\nH\r\n"),
+                                            server.url("/status/404")};
+  // Nothing shown yet: nothing is written and no report is named.
+  for (const std::string& address : refused) {
+    SCOPED_TRACE(address);
+    EXPECT_NE(f.Load(address), ActivationOutcome::Loaded);
+    EXPECT_EQ(f.ui.address, "");
+    EXPECT_FALSE(kextest::Exists(history));
+    EXPECT_EQ(f.loader.CurrentReportFile, ".kex");
+    EXPECT_EQ(f.loader.ReportAddress, "");
+  }
+  const std::string good = f.Report("good.kex", kSimple);
+  ASSERT_EQ(f.Load(good), ActivationOutcome::Loaded);
+  const std::string shownFile = f.loader.CurrentReportFile;
+  for (const std::string& address : refused) {
+    SCOPED_TRACE(address);
+    EXPECT_EQ(f.Load(address), ActivationOutcome::Refused);
+    EXPECT_EQ(f.ui.address, good);
+    EXPECT_EQ(kextest::ReadFile(history), good + "\r\n");
+    EXPECT_EQ(f.loader.CurrentReportFile, shownFile);
+    EXPECT_EQ(f.loader.ReportAddress, good);
+  }
+}
+
 TEST(ReportLoader, NothingToShowGivesTheStartPanel) {
   LoaderFixture f;
   EXPECT_EQ(f.Load(""), ActivationOutcome::NoReport);
@@ -340,6 +373,28 @@ TEST(ReportLoader, BadWebInputIsRefusedAndWritesNothing) {
                    ? name
                    : "";
   EXPECT_EQ(listing, "");
+}
+
+// A download the user stops ends the load at once, without a box: the
+// report shown stays and the status bar says what happened.
+TEST(ReportLoader, AStoppedDownloadKeepsTheShownReport) {
+  LoaderFixture f;
+  const std::string good = f.Report("good.kex", kSimple);
+  ASSERT_EQ(f.Load(good), ActivationOutcome::Loaded);
+  TempDir site;
+  kextest::LoopbackServer server("http", site.path());
+  ASSERT_GT(server.port(), 0);
+  int reports = 0;
+  f.downloader.SetProgress([&](const DownloadState&) {
+    if (++reports == 3) f.downloader.Cancel();
+  });
+  const size_t boxes = f.boxes.shown.size();
+  EXPECT_EQ(f.Load(server.url("/silent")), ActivationOutcome::Refused);
+  EXPECT_EQ(f.boxes.shown.size(), boxes);
+  EXPECT_NE(f.ui.statuses.back().find("stopped"), std::string::npos) << f.ui.statuses.back();
+  EXPECT_TRUE(f.session.Store.IsOpen());
+  EXPECT_EQ(f.ui.caption, "Sales");
+  EXPECT_EQ(f.loader.ReportAddress, good);
 }
 
 TEST(ReportLoader, LoadsAReportOverFtp) {
