@@ -1,0 +1,94 @@
+#include "viewer/DownloadWatch.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "common/LanguageTable.h"
+#include "document/DownloadCache.h"
+#include "platform/qt/Encoding.h"
+
+namespace kex {
+namespace {
+constexpr int kBoxTitle = 476;
+constexpr int kStopCaption = 477;
+constexpr int kBoxWidthPx = 420;
+}  // namespace
+
+std::string ReceivedText(int64_t received, int64_t total) {
+  auto kb = [](int64_t bytes) { return std::to_string((bytes + 1023) / 1024) + " KB"; };
+  return total > 0 ? kb(received) + " / " + kb(total) : kb(received);
+}
+
+DownloadBox::DownloadBox(QWidget* parent, const LanguageTable& language) : QDialog(parent) {
+  setObjectName("DownloadBox");
+  setWindowTitle(FromCp1252(language(kBoxTitle)));
+  setWindowModality(Qt::ApplicationModal);
+  setMinimumWidth(kBoxWidthPx);
+  auto* layout = new QVBoxLayout(this);
+  Address = new QLabel(this);
+  Address->setTextFormat(Qt::PlainText);
+  Address->setWordWrap(true);
+  Bar = new QProgressBar(this);
+  Received = new QLabel(this);
+  Stop = new QPushButton(FromCp1252(language(kStopCaption)), this);
+  Stop->setDefault(true);
+  connect(Stop, &QPushButton::clicked, this, &DownloadBox::reject);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(Received, 1);
+  buttons->addWidget(Stop);
+  layout->addWidget(Address);
+  layout->addWidget(Bar);
+  layout->addLayout(buttons);
+}
+
+void DownloadBox::Show(const DownloadState& state) {
+  Address->setText(FromCp1252(DownloadStatusText(state.address)));
+  // Without an announced size the bar only says that something is going on.
+  if (state.total > 0) {
+    Bar->setRange(0, 1000);
+    Bar->setValue(static_cast<int>(std::min<int64_t>(1000, state.received * 1000 / state.total)));
+  } else {
+    Bar->setRange(0, 0);
+  }
+  Received->setText(QString::fromStdString(ReceivedText(state.received, state.total)));
+}
+
+void DownloadBox::reject() {
+  stopped_ = true;
+  Stop->setEnabled(false);
+}
+
+DownloadWatch::~DownloadWatch() { Close(); }
+
+void DownloadWatch::Close() {
+  delete box_;
+  box_ = nullptr;
+}
+
+bool DownloadWatch::Watch(const DownloadState& state) {
+  if (!state.running) {
+    running_ = false;
+    Close();
+    return true;
+  }
+  if (!running_) {
+    running_ = true;
+    since_.start();
+  }
+  if (!box_ && since_.elapsed() >= kDownloadBoxDelayMs) {
+    box_ = new DownloadBox(window_, language_);
+    box_->Show(state);
+    box_->show();
+  }
+  if (box_) box_->Show(state);
+  // Until the box is up, what the user types or clicks waits for the end of
+  // the download; once it is up, the box alone takes it.
+  QCoreApplication::processEvents(box_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+  return !(box_ && box_->Stopped());
+}
+
+}  // namespace kex

@@ -1,0 +1,66 @@
+#pragma once
+// What the main window shows while a download runs. The window keeps
+// painting and moving; after a moment a small modal box names the address,
+// shows how much came and offers Stop (Escape and closing the box stop too),
+// so nothing else can be started meanwhile and a stalled server never
+// freezes the window.
+#include <QDialog>
+#include <QElapsedTimer>
+
+#include "platform/net/Downloader.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace kex {
+
+struct LanguageTable;
+
+// A download shorter than this shows no box.
+constexpr int kDownloadBoxDelayMs = 400;
+
+class DownloadBox : public QDialog {
+  Q_OBJECT
+ public:
+  DownloadBox(QWidget* parent, const LanguageTable& language);
+  void Show(const DownloadState& state);
+  bool Stopped() const { return stopped_; }
+  void reject() override;
+
+  QLabel* Address = nullptr;
+  QProgressBar* Bar = nullptr;
+  QLabel* Received = nullptr;
+  QPushButton* Stop = nullptr;
+
+ private:
+  bool stopped_ = false;
+};
+
+class DownloadWatch {
+ public:
+  DownloadWatch(QWidget* window, const LanguageTable& language)
+      : window_(window), language_(language) {}
+  ~DownloadWatch();
+
+  // The progress function's side, called often while a transfer runs and
+  // once when it has ended: serves the window's events and answers false
+  // once the user has asked to stop.
+  bool Watch(const DownloadState& state);
+  // The box of the running download; null while none is shown.
+  DownloadBox* Box() const { return box_; }
+
+ private:
+  void Close();
+
+  QWidget* window_;
+  const LanguageTable& language_;
+  DownloadBox* box_ = nullptr;
+  QElapsedTimer since_;
+  bool running_ = false;
+};
+
+// "340 KB", or "12 KB of 340 KB" while it comes.
+std::string ReceivedText(int64_t received, int64_t total);
+
+}  // namespace kex
