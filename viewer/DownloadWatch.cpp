@@ -6,6 +6,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 #include "common/LanguageTable.h"
 #include "document/DownloadCache.h"
@@ -19,8 +21,13 @@ constexpr int kBoxWidthPx = 420;
 }  // namespace
 
 std::string ReceivedText(int64_t received, int64_t total) {
-  auto kb = [](int64_t bytes) { return std::to_string((bytes + 1023) / 1024) + " KB"; };
-  return total > 0 ? kb(received) + " / " + kb(total) : kb(received);
+  // One unit for both numbers, the largest that keeps them readable.
+  const int64_t larger = std::max(received, total);
+  const auto [divisor, unit] = larger < (int64_t(10) << 10)   ? std::pair{int64_t(1), " bytes"}
+                               : larger < (int64_t(10) << 20) ? std::pair{int64_t(1) << 10, " KB"}
+                                                              : std::pair{int64_t(1) << 20, " MB"};
+  const std::string got = std::to_string(received / divisor);
+  return (total > 0 ? got + " / " + std::to_string(total / divisor) : got) + unit;
 }
 
 DownloadBox::DownloadBox(QWidget* parent, const LanguageTable& language) : QDialog(parent) {

@@ -60,7 +60,7 @@ class DownloadWatch {
   bool running_ = false;
 };
 
-// "340 KB", or "12 KB of 340 KB" while it comes.
+// How much came, and of how much when the size is known: "12 / 340 KB".
 std::string ReceivedText(int64_t received, int64_t total);
 
 }  // namespace kex

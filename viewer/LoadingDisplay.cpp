@@ -33,7 +33,12 @@ constexpr int kProgressSteps = 1000;
 
 LoadingDisplay::LoadingDisplay(const WindowServices& services, WindowBars& bars, PageView& view,
                                ReportCommands& commands)
-    : services_(services), bars_(bars), view_(view), commands_(commands), step_(-kProgressSteps) {}
+    : services_(services),
+      bars_(bars),
+      view_(view),
+      commands_(commands),
+      step_(-kProgressSteps),
+      downloads_(&services.window, services.ctx.language) {}
 
 void LoadingDisplay::ReleaseFreezeButtons() { bars_.ReleaseFreezeButtons(); }
 
@@ -113,6 +118,11 @@ void LoadingDisplay::EnableReportButtons() {
 }
 
 ProgressSink* LoadingDisplay::Progress() { return this; }
+
+bool LoadingDisplay::ShowDownload(const DownloadState& state) {
+  // A viewer on its way out stops what it was fetching.
+  return downloads_.Watch(state) && !commands_.Ending();
+}
 
 // --- the page loops -------------------------------------------------------------
 

@@ -2,8 +2,8 @@
 // What loading and the page loops tell the main window, passed on by the
 // report engine: captions and status texts, the address, section and
 // template bars, the buttons a report shows or presses, the start panel,
-// the report's own viewer commands (queued while the engine works), and the
-// progress bar while the report is read.
+// the report's own viewer commands (queued while the engine works), the
+// progress bar while the report is read, and the box of a long download.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,6 +11,7 @@
 
 #include "document/LineStore.h"
 #include "document/ReportLoader.h"
+#include "viewer/DownloadWatch.h"
 #include "viewer/WindowServices.h"
 
 namespace kex {
@@ -46,6 +47,7 @@ class LoadingDisplay : public LoaderUi, public ProgressSink {
   void SetFreezeButtons(bool rows, bool columns) override;
   void EnableReportButtons() override;
   ProgressSink* Progress() override;
+  bool ShowDownload(const DownloadState& state) override;
 
   // ReportUi
   void SetPageStatus(const std::string& text) override;
@@ -70,6 +72,7 @@ class LoadingDisplay : public LoaderUi, public ProgressSink {
   ReportCommands& commands_;
   int64_t maximum_ = 1;
   int step_;
+  DownloadWatch downloads_;
 };
 
 }  // namespace kex

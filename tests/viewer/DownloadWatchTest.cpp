@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -20,7 +21,7 @@ struct WatchFixture {
   QWidget window;
   LanguageTable language;
   DownloadWatch watch{&window, language};
-  DownloadState state{"http://example.org/r.kex", 0, 4096, true};
+  DownloadState state{"http://example.org/r.kex", 0, 40960, true};
 
   WatchFixture() {
     language.entries[477] = "Stop";
@@ -54,10 +55,11 @@ TEST(DownloadWatch, ALongDownloadShowsWhereItStandsAndServesEvents) {
   DownloadBox* box = f.watch.Box();
   EXPECT_TRUE(box->isVisible());
   EXPECT_TRUE(box->isModal());
-  f.state.received = 2048;
+  f.state.received = 20480;
   EXPECT_TRUE(f.watch.Watch(f.state));
   EXPECT_EQ(box->Address->text(), "Opening http://example.org/r.kex");
-  EXPECT_EQ(box->Received->text(), "2 KB / 4 KB");
+  EXPECT_EQ(box->Received->text(), "20 / 40 KB");
+  EXPECT_EQ(box->Bar->value(), box->Bar->maximum() / 2);
   EXPECT_EQ(box->Stop->text(), "Stop");
   f.state.running = false;
   EXPECT_TRUE(f.watch.Watch(f.state));

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTextDocument>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QToolTip>
 #include <QHelpEvent>
@@ -25,7 +26,9 @@
 #include "platform/Desktop.h"
 #include "platform/MessageBoxes.h"
 #include "platform/qt/Encoding.h"
+#include "net/LoopbackServer.h"
 #include "viewer/DocumentEngine.h"
+#include "viewer/DownloadWatch.h"
 #include "viewer/PagePicture.h"
 #include "viewer/ViewerContext.h"
 #include "viewer/Zoom.h"
@@ -571,4 +574,75 @@ TEST_F(WiredWindow, TheTemplateBarShowsTheDataInAnotherTemplate) {
   w.LoadReport(dir / "one.ktp");
   EXPECT_EQ(ToCp1252(w.windowTitle()), "Second");
   EXPECT_TRUE(w.Toolbar4->isHidden());
+}
+
+// A refused address moves nothing: the address bar, the history and the
+// current file stay at the report shown.
+TEST_F(WiredWindow, ARefusedAddressLeavesTheAddressBarAndTheHistory) {
+  rpg_01& w = Open();
+  const std::string shownFile = ctx.CurrentReportFile;
+  const std::string history = ctx.folders.DataFolder + "/Kex.hst";
+  ASSERT_EQ(kextest::ReadFile(history), report + "\r\n");
+  kextest::WriteFile(dir / "short.kex", "123");
+  for (const std::string& address : {dir / "missing.kex", dir / "short.kex"}) {
+    SCOPED_TRACE(address);
+    w.comboaddress->setEditText(FromCp1252(address));
+    emit w.comboaddress->lineEdit()->returnPressed();
+    EXPECT_EQ(ToCp1252(w.windowTitle()), "Five pages");
+    EXPECT_EQ(ToCp1252(w.comboaddress->currentText()), report);
+    EXPECT_EQ(kextest::ReadFile(history), report + "\r\n");
+    EXPECT_EQ(ctx.CurrentReportFile, shownFile);
+    EXPECT_EQ(engine->ReportAddress(), report);
+  }
+}
+
+// While a web report is on its way the window keeps answering; Escape on
+// the download box stops it at once and the report shown stays, unasked.
+TEST_F(WiredWindow, AStoppedDownloadLeavesTheShownReport) {
+  rpg_01& w = Open();
+  w.GoToPageNumber(3);
+  ::mkdir((ctx.folders.WorkFolder + "/Cache").c_str(), 0700);
+  kextest::TempDir site;
+  kextest::LoopbackServer server("http", site.path());
+  ASSERT_GT(server.port(), 0);
+  int ticks = 0;
+  bool stopped = false;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    ++ticks;
+    auto* box = qobject_cast<DownloadBox*>(QApplication::activeModalWidget());
+    if (!box || stopped) return;
+    stopped = true;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(box, &escape);
+  });
+  timer.start(20);
+  const size_t asked = boxes.shown.size();
+  w.comboaddress->setEditText(FromCp1252(server.url("/silent")));
+  emit w.comboaddress->lineEdit()->returnPressed();
+  timer.stop();
+  EXPECT_TRUE(stopped);
+  EXPECT_GT(ticks, 2);  // the window's own timers ran meanwhile
+  EXPECT_EQ(boxes.shown.size(), asked);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(ToCp1252(w.windowTitle()), "Five pages");
+  EXPECT_EQ(ToCp1252(w.comboaddress->currentText()), report);
+  EXPECT_EQ(Page(), 3);
+}
+
+// A server that stops sending ends the load with a message after the stall
+// time; the report shown stays.
+TEST_F(WiredWindow, AStalledWebReportEndsWithAMessage) {
+  rpg_01& w = Open();
+  ::mkdir((ctx.folders.WorkFolder + "/Cache").c_str(), 0700);
+  kextest::TempDir site;
+  kextest::LoopbackServer server("http", site.path());
+  ASSERT_GT(server.port(), 0);
+  w.RunViewerCommand("KEXCMDLOADREPORT=" + server.url("/stall"));
+  ASSERT_FALSE(boxes.shown.empty());
+  EXPECT_NE(boxes.shown.back().text.find("stopped sending"), std::string::npos) << boxes.shown.back().text;
+  EXPECT_NE(boxes.shown.back().text.find(server.url("/stall")), std::string::npos);
+  EXPECT_EQ(ToCp1252(w.windowTitle()), "Five pages");
+  EXPECT_EQ(ToCp1252(w.comboaddress->currentText()), report);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
