@@ -42,4 +42,17 @@ TEST(WebReport, IsFetchedAndMayIncludeOnlyFromItsSite) {
   EXPECT_EQ(f.kex->KexFileName, kex::Variant(http.url("/missing.kex")));
 }
 
+// A server that stops sending, in the middle of the report or of an
+// include, fails the call after the stall time instead of holding the host.
+TEST(WebReport, AStalledServerFailsThePrint) {
+  PrintFixture f;
+  kextest::TempDir served;
+  kextest::WriteFile(served / "r.kex", "[HEADER]\r\n[DATA]\r\nWeb text{\\N}\r\n");
+  kextest::LoopbackServer http("http", served.path());
+  ASSERT_GT(http.port(), 0);
+  EXPECT_EQ(f.Print(http.url("/stall")), kex::kResponseFailed);
+  EXPECT_NE(f.kex->LastError().find("stopped sending"), std::string::npos) << f.kex->LastError();
+  EXPECT_FALSE(kextest::Exists(f.pdf));
+}
+
 }  // namespace
