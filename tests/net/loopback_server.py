@@ -40,6 +40,21 @@ def make_handler(root):
         def log_message(self, *args):
             pass
 
+        def drip(self, piece, gap, seconds):
+            """A 1000-byte answer of which `piece` comes every `gap` seconds."""
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            started = time.monotonic()
+            try:
+                while time.monotonic() - started < seconds:
+                    self.wfile.write(piece)
+                    self.wfile.flush()
+                    time.sleep(gap)
+            except OSError:
+                pass
+            self.close_connection = True
+
         def do_GET(self):
             url = urllib.parse.urlsplit(self.path)
             query = urllib.parse.parse_qs(url.query)
@@ -63,17 +78,7 @@ def make_handler(root):
                 self.send_header("Content-Length", "0")
                 self.end_headers()
             elif path == "/slow":
-                self.send_response(200)
-                self.send_header("Content-Length", "1000")
-                self.end_headers()
-                started = time.monotonic()
-                try:
-                    while time.monotonic() - started < SLOW_SECONDS:
-                        self.wfile.write(b"x")
-                        self.wfile.flush()
-                        time.sleep(0.5)
-                except OSError:
-                    pass
+                self.drip(b"x", 0.5, SLOW_SECONDS)
             elif path == "/endless":
                 self.send_response(200)
                 self.send_header("Content-Type", "application/octet-stream")
@@ -90,30 +95,10 @@ def make_handler(root):
                 self.close_connection = True
             elif path == "/stall":
                 # A few bytes, then nothing more while the connection stays open.
-                self.send_response(200)
-                self.send_header("Content-Length", "1000")
-                self.end_headers()
-                try:
-                    self.wfile.write(b"[HEADER]\r\n")
-                    self.wfile.flush()
-                    time.sleep(HOLD_SECONDS)
-                except OSError:
-                    pass
-                self.close_connection = True
+                self.drip(b"[HEADER]\r\n", HOLD_SECONDS, HOLD_SECONDS)
             elif path == "/trickle":
                 # Less than a byte a second, for ever.
-                self.send_response(200)
-                self.send_header("Content-Length", "1000")
-                self.end_headers()
-                started = time.monotonic()
-                try:
-                    while time.monotonic() - started < HOLD_SECONDS:
-                        self.wfile.write(b"x")
-                        self.wfile.flush()
-                        time.sleep(TRICKLE_GAP_SECONDS)
-                except OSError:
-                    pass
-                self.close_connection = True
+                self.drip(b"x", TRICKLE_GAP_SECONDS, HOLD_SECONDS)
             elif path == "/silent":
                 # The request is taken and never answered.
                 time.sleep(HOLD_SECONDS)
