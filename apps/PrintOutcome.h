@@ -1,8 +1,6 @@
 #pragma once
 // How the print program and the PDF converter tell why a print of the
 // control did not give what was asked: the file and the cause.
-#include <sys/stat.h>
-
 #include <string>
 
 #include "control/Kex.h"
@@ -15,7 +13,6 @@ inline std::string PrintFailure(const kex::Kex& control, const std::string& sour
   double response = 0;
   control.Response.ToNumber(response);
   if (why.empty()) {
-    struct stat st;
     switch (static_cast<int>(response)) {
       case kex::kResponseUnknownKind:
         why = "not a report: reports (.kex), listings (.txt, .lst, .prn) and data files (.kdn, .ktp) "
@@ -24,11 +21,7 @@ inline std::string PrintFailure(const kex::Kex& control, const std::string& sour
       case kex::kResponseNotFound: why = "no such file"; break;
       case kex::kResponseNoFileName: return "no report was named";
       case kex::kResponseCancelled: why = "the print was cancelled"; break;
-      case kex::kResponseDone:
-        why = ::stat(source.c_str(), &st) == 0 && st.st_size == 0
-                  ? "the file is empty: there is nothing to print"
-                  : "nothing was printed";
-        break;
+      case kex::kResponseDone: why = "nothing was printed"; break;
       default: why = "the print ended with response " + control.Response.Text(); break;
     }
   }

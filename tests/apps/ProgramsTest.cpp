@@ -103,7 +103,7 @@ TEST(Programs, ErrorsNameTheFileAndTheCause) {
       {"kex2pdf", {report, noFolder}, "kex2pdf: cannot write " + noFolder + ": No such file or directory\n"},
       {"kex2pdf", {report, f.dir.path()}, "kex2pdf: cannot write " + f.dir.path() + ": Is a directory\n"},
       {"kex2pdf", {pdf, f.dir / "o.pdf"}, "kex2pdf: " + pdf + ": not a report"},
-      {"kex2pdf", {empty, f.dir / "o.pdf"}, "kex2pdf: " + empty + ": the file is empty"},
+      {"kex2pdf", {empty, f.dir / "o.pdf"}, "kex2pdf: " + empty + ": the report is empty"},
       {"kexprint", {"#EXPERTMODE|" + pdf + "|||1|0|1|1||100||1"}, "kexprint: " + pdf + ": not a report"},
   };
   for (const auto& c : cases) {
