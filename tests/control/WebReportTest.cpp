@@ -4,8 +4,11 @@
 
 #include <dirent.h>
 
+#include <chrono>
+
 #include "control/PrintFixture.h"
 #include "net/LoopbackServer.h"
+#include "platform/net/Downloader.h"
 
 namespace {
 
@@ -53,6 +56,22 @@ TEST(WebReport, AStalledServerFailsThePrint) {
   EXPECT_EQ(f.Print(http.url("/stall")), kex::kResponseFailed);
   EXPECT_NE(f.kex->LastError().find("stopped sending"), std::string::npos) << f.kex->LastError();
   EXPECT_FALSE(kextest::Exists(f.pdf));
+}
+
+// An include from a server that stops sending counts as missing after the
+// stall time: the rest of the report prints.
+TEST(WebReport, AStalledIncludeEndsAfterTheStallTime) {
+  PrintFixture f;
+  kextest::TempDir served;
+  kextest::LoopbackServer http("http", served.path());
+  ASSERT_GT(http.port(), 0);
+  const std::string report =
+      f.Write("r.kex", "[HEADER]\r\n[DATA]\r\nLocal text{\\N}\r\n{COPY=" + http.url("/stall") + "}\r\n");
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(f.Print(report), kex::kResponseDone) << f.kex->LastError();
+  // Long before the total time-out, which a stalled transfer used to wait for.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(kex::kDownloadTotalTimeoutSeconds));
+  EXPECT_NE(f.Text().find("Local text"), std::string::npos);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QTextDocument>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolTip>
 #include <QHelpEvent>
@@ -104,6 +105,12 @@ struct WiredWindow : ::testing::Test {
                         Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w, &release);
   }
+  // A web server on loopback serving an empty folder, and the download cache.
+  kextest::LoopbackServer& WebSite() {
+    ::mkdir((ctx.folders.WorkFolder + "/Cache").c_str(), 0700);
+    webServer = std::make_unique<kextest::LoopbackServer>("http", site.path());
+    return *webServer;
+  }
 
   kextest::TempDir dir;
   std::string report;
@@ -113,6 +120,8 @@ struct WiredWindow : ::testing::Test {
   SystemClock clock;
   std::unique_ptr<DocumentEngine> engine;
   std::unique_ptr<rpg_01> window;
+  kextest::TempDir site;
+  std::unique_ptr<kextest::LoopbackServer> webServer;
 };
 
 }  // namespace
@@ -601,9 +610,7 @@ TEST_F(WiredWindow, ARefusedAddressLeavesTheAddressBarAndTheHistory) {
 TEST_F(WiredWindow, AStoppedDownloadLeavesTheShownReport) {
   rpg_01& w = Open();
   w.GoToPageNumber(3);
-  ::mkdir((ctx.folders.WorkFolder + "/Cache").c_str(), 0700);
-  kextest::TempDir site;
-  kextest::LoopbackServer server("http", site.path());
+  kextest::LoopbackServer& server = WebSite();
   ASSERT_GT(server.port(), 0);
   int ticks = 0;
   bool stopped = false;
@@ -634,9 +641,7 @@ TEST_F(WiredWindow, AStoppedDownloadLeavesTheShownReport) {
 // time; the report shown stays.
 TEST_F(WiredWindow, AStalledWebReportEndsWithAMessage) {
   rpg_01& w = Open();
-  ::mkdir((ctx.folders.WorkFolder + "/Cache").c_str(), 0700);
-  kextest::TempDir site;
-  kextest::LoopbackServer server("http", site.path());
+  kextest::LoopbackServer& server = WebSite();
   ASSERT_GT(server.port(), 0);
   w.RunViewerCommand("KEXCMDLOADREPORT=" + server.url("/stall"));
   ASSERT_FALSE(boxes.shown.empty());
@@ -645,4 +650,37 @@ TEST_F(WiredWindow, AStalledWebReportEndsWithAMessage) {
   EXPECT_EQ(ToCp1252(w.windowTitle()), "Five pages");
   EXPECT_EQ(ToCp1252(w.comboaddress->currentText()), report);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// A web report named at start-up: the window is up before the download
+// ends and the box stands over it; a stop leaves an empty window that
+// still answers, with nothing in the address bar.
+TEST_F(WiredWindow, AWebReportAtStartUpShowsTheWindowFirst) {
+  rpg_01& w = Window();
+  kextest::LoopbackServer& server = WebSite();
+  ASSERT_GT(server.port(), 0);
+  bool windowUp = false;
+  QWidget* boxParent = nullptr;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<DownloadBox*>(QApplication::activeModalWidget());
+    if (!box || boxParent) return;
+    windowUp = w.isVisible();
+    boxParent = box->parentWidget();
+    box->Stop->click();
+  });
+  timer.start(20);
+  w.ShowInState(ctx.options.MainWindowState);
+  w.LoadReport(server.url("/silent"));
+  timer.stop();
+  EXPECT_TRUE(windowUp);
+  EXPECT_EQ(boxParent, &w);
+  EXPECT_EQ(boxes.shown.size(), 0u);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(ToCp1252(w.comboaddress->currentText()), "");
+  EXPECT_FALSE(w.ProgramEnding());
+  // The window takes the next report as usual.
+  w.LoadReport(report);
+  EXPECT_EQ(ToCp1252(w.windowTitle()), "Five pages");
+  EXPECT_EQ(ToCp1252(w.comboaddress->currentText()), report);
 }
