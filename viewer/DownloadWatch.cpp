@@ -15,8 +15,8 @@
 
 namespace kex {
 namespace {
-constexpr int kBoxTitle = 476;
-constexpr int kStopCaption = 477;
+constexpr int kBoxTitle = 478;
+constexpr int kStopCaption = 479;
 constexpr int kBoxWidthPx = 420;
 }  // namespace
 

@@ -24,7 +24,7 @@ struct WatchFixture {
   DownloadState state{"http://example.org/r.kex", 0, 40960, true};
 
   WatchFixture() {
-    language.entries[477] = "Stop";
+    language.entries[479] = "Stop";
     window.show();
   }
   // Watches until the box is up (false if it never comes).
