@@ -136,7 +136,7 @@ TEST(ApplyRunFilters, InTheCodePageOfTheFont) {
       {0, "Y--", "\xE0\xF7\xFF", "\xC0\xF7\x9F"},    // a grave, division sign, y diaeresis
       {161, "--Y", "\xE1\xF2 \xC1\xC2", "\xC1\xF2 \xC1\xE2"},
       // The second byte of a Japanese character is no letter and no "@".
-      {128, "-Y-", "\x83\x41B", "\x83\x41b"},
+      {128, "-Y-", "\x83\x41" "B", "\x83\x41" "b"},
       {128, "---", "\x81\x40@date", "\x81\x40@date"},
       {0, "---", "\x81\x40@date", "\x81" "5.3.2024"},
       // Regional forms in the run's code page.
