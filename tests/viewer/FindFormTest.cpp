@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include "common/LanguageTable.h"
+#include "platform/MessageBoxes.h"
 #include "viewer/ViewerContext.h"
 #include "viewer/find_form.h"
 
@@ -34,7 +35,8 @@ TEST(FindForm, TextInTheCodePageOfTheActiveCharacterSet) {
     SearchDialogState search;
     search.SearchText = c.last;
     ViewerFlags flags;
-    find_form dialog(language, search, flags);
+    ScriptedMessageBoxes boxes;
+    find_form dialog(language, search, flags, boxes);
     dialog.Form_Load();
     EXPECT_EQ(dialog.Text1->text(), c.shown);
     dialog.Text1->setText(c.typed);
