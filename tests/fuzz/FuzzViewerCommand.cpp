@@ -28,8 +28,8 @@ class FastClock : public kex::Clock {
     t.second = static_cast<int>(seconds_ % 60);
     return t;
   }
-  std::string ShortDate(const kex::LocalDateTime&) override { return "05/03/2026"; }
-  std::string LongTime(const kex::LocalDateTime&) override { return "09:05:03"; }
+  std::string ShortDate(const kex::LocalDateTime&) const override { return "05/03/2026"; }
+  std::string LongTime(const kex::LocalDateTime&) const override { return "09:05:03"; }
 
  private:
   long long seconds_ = 0;
