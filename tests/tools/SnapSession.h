@@ -2,7 +2,9 @@
 // A whole report engine without a window: folders in a private temporary
 // place, the real loader, pagination and page drawing onto a Qt page image.
 // Used by kexsnap and the load benchmarks.
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -29,7 +31,12 @@ class SnapSession : public kex::LoaderUi {
  public:
   explicit SnapSession(const std::string& programFolder) {
     char tmpl[] = "/tmp/kexsnap-XXXXXX";
-    root_ = ::mkdtemp(tmpl) ? tmpl : "/tmp";
+    // Without a folder of its own there is nothing it may remove later.
+    if (!::mkdtemp(tmpl)) {
+      std::perror("kexsnap: cannot make a work folder in /tmp");
+      std::exit(1);
+    }
+    root_ = tmpl;
     folders.ProgramFolder = programFolder;
     folders.DataFolder = root_ + "/data";
     folders.WorkFolder = root_ + "/work";
@@ -48,7 +55,8 @@ class SnapSession : public kex::LoaderUi {
   }
   ~SnapSession() override {
     session.Store.Close();
-    std::system(("rm -rf '" + root_ + "'").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
   }
 
   // Loads a report as the viewer does; page 1 is drawn.
