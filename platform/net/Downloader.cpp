@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 
@@ -217,6 +218,13 @@ DownloadResult Downloader::Download(const std::string& url, const std::string& t
   bool cancelled = false;
   CURLcode code = Run(curl, progress_, state_, cancel_, cancelled);
   const auto elapsed = std::chrono::steady_clock::now() - started;
+  // curl says only "timed out": the limit the time spent lies nearer to is
+  // the one that ended it (our clock starts a moment before curl's).
+  auto StalledRatherThanLate = [this](std::chrono::steady_clock::duration spent) {
+    const double seconds = std::chrono::duration<double>(spent).count();
+    return std::abs(seconds - static_cast<double>(limits_.stallSeconds)) <
+           std::abs(seconds - static_cast<double>(limits_.totalTimeoutSeconds));
+  };
   Report(curl, false, progress_, state_);
   long response = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response);
@@ -242,8 +250,7 @@ DownloadResult Downloader::Download(const std::string& url, const std::string& t
     r = Outcome(DownloadStatus::ServerError, url, "the server answered with status " + std::to_string(response));
   } else if (code == CURLE_REMOTE_FILE_NOT_FOUND) {
     r = Outcome(DownloadStatus::ServerError, url, "the server has no such file");
-  } else if (code == CURLE_OPERATION_TIMEDOUT &&
-             elapsed < std::chrono::seconds(limits_.totalTimeoutSeconds)) {
+  } else if (code == CURLE_OPERATION_TIMEDOUT && StalledRatherThanLate(elapsed)) {
     r = Outcome(DownloadStatus::Stalled, url,
                 "the server stopped sending (nothing came for " + std::to_string(limits_.stallSeconds) +
                     " seconds)");
