@@ -27,11 +27,7 @@ constexpr size_t kMostLines = 24;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const kex::LanguageTable language = [] {
-    kex::LanguageTable t;
-    for (int n = 0; n < kex::kLanguageEntries; ++n) t.entries[static_cast<size_t>(n)] = "<" + std::to_string(n) + ">";
-    return t;
-  }();
+  static const kex::LanguageTable language = kexfuzz::NumberedLanguage();
   kex::RecordingSurface surface;
   kex::SurfaceBarcodeDrawer barcodes;
   kexfuzz::RefusingBoxes boxes;

@@ -55,7 +55,7 @@ struct Window {
     folders.MaxPages = 200;
     kexfuzz::MakeFolder(folders.DataFolder);
     report = root + "/report.kex";
-    for (int n = 0; n < kex::kLanguageEntries; ++n) language.entries[static_cast<size_t>(n)] = "<" + std::to_string(n) + ">";
+    language = kexfuzz::NumberedLanguage();
     language.BuiltInShiftKey = kex::AssembleBuiltInShiftKey();
     MakeWorkFolders();
     session = std::make_unique<kex::ReportSession>(surface, barcodes, boxes, language, clock, ui);

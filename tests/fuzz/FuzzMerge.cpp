@@ -47,11 +47,7 @@ void CheckPiecewiseConversion(const kex::ConversionTable& table, std::string_vie
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const kex::LanguageTable language = [] {
-    kex::LanguageTable t;
-    for (int n = 0; n < kex::kLanguageEntries; ++n) t.entries[static_cast<size_t>(n)] = "<" + std::to_string(n) + ">";
-    return t;
-  }();
+  static const kex::LanguageTable language = kexfuzz::NumberedLanguage();
   static const std::string root = kexfuzz::TheScratch() / "merge";
   kex::Folders folders;
   folders.ProgramFolder = root + "/program";

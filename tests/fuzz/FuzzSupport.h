@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/LanguageTable.h"
 #include "platform/MessageBoxes.h"
 
 namespace kexfuzz {
@@ -115,6 +116,14 @@ inline std::vector<std::string_view> SplitParts(const uint8_t* data, size_t size
   parts.push_back(rest);
   parts.resize(most);
   return parts;
+}
+
+// A language table whose every entry names its number: any text a message
+// would show is there, and a finding says which message it was.
+inline kex::LanguageTable NumberedLanguage() {
+  kex::LanguageTable t;
+  for (int n = 0; n < kex::kLanguageEntries; ++n) t.entries[static_cast<size_t>(n)] = "<" + std::to_string(n) + ">";
+  return t;
 }
 
 // The lines of a part, CR LF, CR or LF ending each, at most `most`.

@@ -40,11 +40,7 @@ constexpr size_t kMostCommands = 16;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const kex::LanguageTable language = [] {
-    kex::LanguageTable t;
-    for (int n = 0; n < kex::kLanguageEntries; ++n) t.entries[static_cast<size_t>(n)] = "<" + std::to_string(n) + ">";
-    return t;
-  }();
+  static const kex::LanguageTable language = kexfuzz::NumberedLanguage();
   static const kex::Folders folders = [] {
     kex::Folders f;
     const std::string root = kexfuzz::TheScratch() / "commands";
