@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "apps/PageBuffers.h"
 #include "apps/PrintOutcome.h"
 #include "common/ProgramOptions.h"
 #include "control/ControlProcess.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
   if (!ReadArguments(argc, argv, source, target)) return 2;
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  kexapp::KeepPageBuffers();
   QGuiApplication app(argc, argv);
   kex::FixedPrinterDirectory noPrinters;
   // No box can be shown here: what a box would say ends the call and is

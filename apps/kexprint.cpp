@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "apps/PageBuffers.h"
 #include "apps/PrintOutcome.h"
 #include "common/Fields.h"
 #include "common/ProgramOptions.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   }
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  kexapp::KeepPageBuffers();
   QGuiApplication app(argc, argv);
   // No box can be shown here: what a box would say ends the call and is
   // written to standard error.

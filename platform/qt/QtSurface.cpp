@@ -187,6 +187,7 @@ const QFontMetricsF& QtSurface::Metrics() {
   metrics_ = std::make_unique<QFontMetricsF>(qfont_, device_);
   metricsFont_ = Font;
   painterFontValid_ = false;
+  measured_.reset();
   return *metrics_;
 }
 
@@ -218,16 +219,43 @@ void QtSurface::UseBrush(bool solid, int32_t color) {
   brush_ = key;
 }
 
-double QtSurface::TextWidth(std::string_view text) {
-  return Metrics().horizontalAdvance(FromCharset(text, Font.charset)) / pxPerTwipX_;
+const QtSurface::MeasuredText& QtSurface::Measure(std::string_view text) {
+  const QFontMetricsF& fm = Metrics();
+  if (measured_ && measured_->text == text) return *measured_;
+  MeasuredText m;
+  m.text.assign(text);
+  const QString s = FromCharset(text, Font.charset);
+  // Underlined or struck-out text goes through the painter's own text call,
+  // which draws each rule right after its text; so does text a layout would
+  // break or cut (control characters, line separators).
+  const bool plain = !Font.underline && !Font.strikethrough &&
+                     std::none_of(s.begin(), s.end(), [](QChar c) {
+                       const char16_t u = c.unicode();
+                       return u < 0x20 || u == 0x9c || u == 0x2028 || u == 0x2029;
+                     });
+  if (plain) {
+    m.layout = std::make_unique<QTextLayout>(s, qfont_, device_);
+    m.layout->setCacheEnabled(true);  // the glyphs shaped here are the ones drawn
+    m.layout->beginLayout();
+    const QTextLine line = m.layout->createLine();
+    m.layout->endLayout();
+    m.widthPx = line.isValid() ? line.horizontalAdvance() : 0;
+    m.ascentPx = line.isValid() ? line.ascent() : fm.ascent();
+  } else {
+    m.widthPx = fm.horizontalAdvance(s);
+  }
+  measured_ = std::move(m);
+  return *measured_;
 }
+
+double QtSurface::TextWidth(std::string_view text) { return Measure(text).widthPx / pxPerTwipX_; }
 
 double QtSurface::TextHeight(std::string_view) { return Metrics().height() / pxPerTwipY_; }
 
 void QtSurface::Print(std::string_view text) {
-  const QString s = FromCharset(text, Font.charset);
+  const MeasuredText& measured = Measure(text);
+  const double widthPx = measured.widthPx;
   const QFontMetricsF& fm = Metrics();
-  const double widthPx = fm.horizontalAdvance(s);
   const double x = Px(CurrentX), y = Py(CurrentY);
   if (Finite({x, y, FontAngle}) && std::abs(x) < kMaxDeviceCoordinate &&
       std::abs(y) < kMaxDeviceCoordinate && Active()) {
@@ -243,7 +271,11 @@ void QtSurface::Print(std::string_view text) {
     }
     if (!FontTransparent)
       painter_.fillRect(QRectF(origin, QSizeF(widthPx, fm.height())), ToQColor(BackColor));
-    painter_.drawText(QPointF(origin.x(), origin.y() + fm.ascent()), s);
+    // The baseline stands the font's ascent below the top, as the painter's
+    // own text call puts it, whatever taller fallback face the line holds.
+    const double baseline = origin.y() + fm.ascent();
+    if (measured.layout) measured.layout->draw(&painter_, QPointF(origin.x(), baseline - measured.ascentPx));
+    else painter_.drawText(QPointF(origin.x(), baseline), FromCharset(text, Font.charset));
     if (turned) painter_.restore();
   }
   CurrentX += widthPx / pxPerTwipX_;

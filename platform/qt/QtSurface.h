@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPen>
+#include <QTextLayout>
 #include <map>
 #include <memory>
 #include <optional>
@@ -81,6 +82,14 @@ class QtSurface : public Surface {
     QRgb color = 0;
     bool operator==(const BrushKey&) const = default;
   };
+  // The last text measured in the current font: a run is measured to be
+  // placed and then printed, and one shaping serves both.
+  struct MeasuredText {
+    std::string text;
+    double widthPx = 0;
+    double ascentPx = 0;
+    std::unique_ptr<QTextLayout> layout;  // null: drawn by the painter's text call
+  };
   struct CachedPicture {
     qint64 modified = 0;
     qint64 size = 0;
@@ -90,6 +99,7 @@ class QtSurface : public Surface {
   bool Active();  // begins painting on a paged device when needed
   void ResetPainterState();
   const QFontMetricsF& Metrics();  // of the current Font, rebuilt when it changed
+  const MeasuredText& Measure(std::string_view text);
   void UsePen(int32_t color, DrawStyle style);
   void UseBrush(bool solid, int32_t color);
   void UseFont();
@@ -111,6 +121,7 @@ class QtSurface : public Surface {
   std::optional<SurfaceFont> metricsFont_;
   QFont qfont_;
   std::unique_ptr<QFontMetricsF> metrics_;
+  std::optional<MeasuredText> measured_;
   bool painterFontValid_ = false;
   std::optional<PenKey> pen_;
   std::optional<BrushKey> brush_;

@@ -253,6 +253,41 @@ TEST(PrintDriver, TheLineStoreKeepsMarkersAndTheBlocksInForce) {
   EXPECT_EQ(f.process->Job().PageStart(1), 4);
 }
 
+// A run is measured to be placed and then printed: in every font, style and
+// alignment, and on every page, it ends or is centred where it was placed.
+TEST(PrintDriver, RunsStandWhereTheirAlignmentPlacesThem) {
+  struct Run {
+    std::string commands, word;
+    char align;
+    double at;  // points
+  } runs[] = {
+      {"S=9;A=L;100", "Left", 'L', 5},
+      {"S=9;A=R;9000", "Right", 'R', 450},
+      {"S=9;A=C;5000", "Centre", 'C', 250},
+      {"F=Times New Roman;S=16;B=1;A=R;9000", "Bigger", 'R', 450},
+      {"F=Courier New;S=12;I=1;A=C;5000", "Slanted", 'C', 250},
+      {"S=11;U=1;A=R;9000", "Underlined", 'R', 450},
+      {"S=11;ST=1;A=C;5000", "Struck", 'C', 250},
+  };
+  std::string report = "PAPERSIZE=A4\n[HEADER]\n[DATA]\n";
+  for (int page = 1; page <= 2; ++page) {
+    for (const Run& r : runs) report += "{" + r.commands + "}" + r.word + "{\\N}\n";
+    if (page == 1) report += "{\\NP}\n";
+  }
+  PrintFixture f;
+  ASSERT_EQ(f.PrintText(report), kex::kResponseDone) << f.kex->LastError();
+  int seen = 0;
+  for (const auto& w : PdfWords(f.pdf)) {
+    for (const Run& r : runs) {
+      if (w.text != r.word) continue;
+      ++seen;
+      const double place = r.align == 'L' ? w.x : r.align == 'R' ? w.right : (w.x + w.right) / 2;
+      EXPECT_NEAR(place, r.at, 1.5) << r.word << " on page " << w.page;
+    }
+  }
+  EXPECT_EQ(seen, 2 * static_cast<int>(std::size(runs)));
+}
+
 TEST(PrintDriver, AReportLongerThanThePageLimitIsRefused) {
   PrintFixture f;
   kextest::WriteFile(f.dataFolder + "/maxpages.dat", "MAXPAGES=3\r\n");

@@ -15,12 +15,14 @@ struct PdfWord {
   int page = 0;  // from 1
   double x = 0, y = 0;  // points from the top-left corner
   std::string text;
+  double right = 0;  // where the word ends, in points
 };
 
 inline std::vector<PdfWord> PdfWords(const std::string& pdf) {
   std::vector<PdfWord> words;
   const std::string xml = RunCommand("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
-  static const std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+  static const std::regex word(
+      "<word xMin=\"(-?[0-9.]+)\" yMin=\"(-?[0-9.]+)\" xMax=\"(-?[0-9.]+)\"[^>]*>([^<]*)</word>");
   int page = 0;
   size_t pos = 0;
   while (true) {
@@ -35,7 +37,8 @@ inline std::vector<PdfWord> PdfWords(const std::string& pdf) {
     const size_t end = xml.find("</word>", nextWord);
     std::smatch m;
     const std::string one = xml.substr(nextWord, end + 7 - nextWord);
-    if (std::regex_search(one, m, word)) words.push_back({page, std::stod(m[1]), std::stod(m[2]), m[3]});
+    if (std::regex_search(one, m, word))
+      words.push_back({page, std::stod(m[1]), std::stod(m[2]), m[4], std::stod(m[3])});
     pos = end;
   }
   return words;

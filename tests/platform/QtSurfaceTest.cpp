@@ -267,6 +267,63 @@ TEST(QtSurface, PrintPutsTheCellTopAtCurrentY) {
   EXPECT_EQ(s.Point(300 + s.TextWidth("  "), 2400 + h / 2), kWhite);
 }
 
+// A run is measured and then printed; whatever changed in between, the
+// print advances by the width in the font it is printed in.
+TEST(QtSurface, PrintAdvancesByTheWidthOfItsOwnFont) {
+  struct Case {
+    const char* name;
+    void (*change)(QtSurface&);
+    bool widens;
+  } cases[] = {
+      {"size", [](QtSurface& s) { s.Font.size = 24; }, true},
+      {"bold", [](QtSurface& s) { s.Font.bold = true; }, true},
+      {"face", [](QtSurface& s) { s.Font.name = "Courier New"; }, true},
+      {"underline", [](QtSurface& s) { s.Font.underline = true; }, false},
+      {"character set", [](QtSurface& s) { s.Font.charset = 204; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QtSurface s(12000, 3000, 96);
+    s.Font.size = 10;
+    const double before = s.TextWidth("Wide \xC6\xD9 text");
+    c.change(s);
+    const double after = s.TextWidth("Wide \xC6\xD9 text");
+    EXPECT_EQ(after != before, c.widens);
+    s.Font.size = 10;
+    s.Font.bold = false;
+    s.Font.name = "arial";
+    s.Font.underline = false;
+    s.Font.charset = 0;
+    EXPECT_DOUBLE_EQ(s.TextWidth("Wide \xC6\xD9 text"), before);
+    c.change(s);
+    s.CurrentX = 100;
+    s.Print("Wide \xC6\xD9 text");
+    EXPECT_DOUBLE_EQ(s.CurrentX, 100 + after);
+  }
+}
+
+// Letters stand on the font's baseline even when a face taller than the
+// font's own draws some letters of the same run.
+TEST(QtSurface, ALetterFromAnotherFaceKeepsTheBaseline) {
+  auto inkRows = [](const char* text, int charset) {
+    QtSurface s(12000, 3000, 96);
+    s.Font.size = 60;
+    s.Font.charset = charset;
+    s.CurrentX = 150;
+    s.CurrentY = 300;
+    s.Print(text);
+    // Only the columns of the leading "HH".
+    std::vector<int> rows;
+    const QImage& img = s.Image();
+    for (int y = 0; y < img.height(); ++y)
+      if (InkInRect(img, QRect(10, y, 100, 1))) rows.push_back(y);
+    return rows;
+  };
+  const std::vector<int> latin = inkRows("HH", 0);
+  ASSERT_FALSE(latin.empty());
+  EXPECT_EQ(inkRows("HH \xF9\xEC\xE5\xED", 177), latin);  // Hebrew letters from a fallback face
+}
+
 TEST(QtSurface, TurnedTextRunsUpwards) {
   QtSurface s(3000, 3000, 96);
   s.Font.size = 14;
