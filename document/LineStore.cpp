@@ -7,9 +7,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "common/TextFile.h"
+#include "platform/FileLookup.h"
+#include "platform/InputFile.h"
 
 namespace kex {
 namespace {
@@ -69,7 +72,9 @@ class RecordWriter {
   bool Ok() const { return ok_; }
 
  private:
-  static constexpr size_t kBufRecords = 8192;
+  // About a megabyte: the kernel copies it out of the cache faster than
+  // a buffer that is not.
+  static constexpr size_t kBufRecords = 2048;
   static constexpr size_t kFirstRecords = 64;
   int fd_;
   std::vector<char> buf_;
@@ -107,18 +112,119 @@ void FormatWorkRecord(char* out, std::string_view text, int32_t headerStart, int
   out[518] = out[519] = continues ? '\xFF' : '\0';
 }
 
-StoreWriteResult LineStore::WriteLineStore(const std::string& reportFile,
-                                           const std::string& workFolder, int hour, int minute,
-                                           int second, ProgressSink* progress, StoreEnd end) {
-  StoreWriteResult result;
-  LineReader reader(reportFile, kMaxReportLineLength);
-  if (!reader.IsOpen()) {
-    result.status = StoreWriteStatus::CannotReadReport;
-    result.error = reader.Error();
-    return result;
+namespace {
+
+// One record as the writer makes it from a line.
+struct PlannedRecord {
+  std::string_view text;
+  bool continues = false;
+};
+
+// The records the line makes, with the header and footer in force updated
+// at their markers: none before the first marker, else one to three.
+int RecordsOfLine(std::string_view line, int32_t nextRecord, int32_t& header, int32_t& footer,
+                  bool& markerSeen, PlannedRecord out[3]) {
+  switch (SectionMarkerOf(line)) {
+    case SectionMarker::Data:
+      markerSeen = true;
+      out[0] = {""}, out[1] = {"[DATA]"}, out[2] = {""};
+      return 3;
+    case SectionMarker::Header:
+      markerSeen = true;
+      header = nextRecord;
+      out[0] = {"[HEADER]"};
+      return 1;
+    case SectionMarker::Footer:
+      markerSeen = true;
+      footer = nextRecord;
+      out[0] = {"[FOOTER]"};
+      return 1;
+    case SectionMarker::None:
+      break;
   }
-  // Named from the time of day; a name already taken gets a suffix instead
-  // of being overwritten.
+  if (!markerSeen) return 0;
+  if (line.size() <= kRecordTextLength) {
+    out[0] = {line};
+    return 1;
+  }
+  out[0] = {line.substr(0, kRecordTextLength), true};
+  out[1] = {line.substr(kRecordTextLength)};
+  return 2;
+}
+
+// The records after the last line, and the header and footer they carry.
+int EndRecords(StoreEnd end, int32_t& header, int32_t& footer, PlannedRecord out[3]) {
+  if (end == StoreEnd::EndOnly) {
+    header = footer = 0;
+    out[0] = {"END_OF_FILE"};
+    return 1;
+  }
+  out[0] = {""}, out[1] = {""}, out[2] = {"END_OF_FILE"};
+  return 3;
+}
+
+// The line of `text` at `at`, ended as LineReader ends lines; `next` is
+// where the line after it begins.
+std::string_view LineAt(std::string_view text, size_t at, size_t& next) {
+  const char* begin = text.data() + at;
+  const size_t rest = text.size() - at;
+  const char* lf = static_cast<const char*>(std::memchr(begin, '\n', rest));
+  const size_t upToLf = lf ? static_cast<size_t>(lf - begin) : rest;
+  const char* cr = static_cast<const char*>(std::memchr(begin, '\r', upToLf));
+  const size_t n = cr ? static_cast<size_t>(cr - begin) : upToLf;
+  next = at + n;
+  if (next < text.size()) {
+    const char c = text[next++];
+    if (c == '\r' && next < text.size() && text[next] == '\n') ++next;
+  }
+  return std::string_view(begin, n);
+}
+
+// The lines of a report file.
+class FileLines {
+ public:
+  explicit FileLines(const std::string& path) : reader_(path, kMaxReportLineLength) {}
+  bool IsOpen() const { return reader_.IsOpen(); }
+  int64_t Size() const { return reader_.Size(); }
+  bool Next(std::string_view& line, bool& tooLong) {
+    if (!reader_.Next(line_)) return false;
+    line = line_;
+    tooLong = reader_.TooLong();
+    return true;
+  }
+  bool Failed() const { return reader_.Failed(); }
+  const std::string& Error() const { return reader_.Error(); }
+
+ private:
+  LineReader reader_;
+  std::string line_;
+};
+
+// The lines of a text in memory.
+class MemoryLines {
+ public:
+  explicit MemoryLines(std::string_view text) : text_(text) {}
+  bool IsOpen() const { return true; }
+  int64_t Size() const { return static_cast<int64_t>(text_.size()); }
+  bool Next(std::string_view& line, bool& tooLong) {
+    if (at_ >= text_.size()) return false;
+    line = LineAt(text_, at_, at_);
+    tooLong = line.size() > kMaxReportLineLength;
+    return true;
+  }
+  bool Failed() const { return false; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  std::string_view text_;
+  size_t at_ = 0;
+  std::string error_;
+};
+
+// The new store file, named from the time of day; a name already taken gets
+// a suffix instead of being overwritten.
+int CreateStoreFile(const std::string& workFolder, int hour, int minute, int second,
+                    StoreWriteResult& result) {
   std::string base = workFolder + "/" + std::to_string(hour) + std::to_string(minute) +
                      std::to_string(second);
   int fd = -1;
@@ -130,18 +236,43 @@ StoreWriteResult LineStore::WriteLineStore(const std::string& reportFile,
   if (fd < 0) {
     result.status = StoreWriteStatus::CannotWriteStore;
     result.error = result.path + ": " + std::strerror(errno);
+  }
+  return fd;
+}
+
+// Writes the records of `lines` into a new store. `keep(line, sub, header,
+// footer)` hears of every record before it is written: the line that makes
+// it (empty past the last line), its place among that line's records, and
+// the header and footer in force before that line.
+template <class Lines, class Keep>
+StoreWriteResult WriteRecords(Lines& lines, const std::string& workFolder, int hour, int minute,
+                              int second, ProgressSink* progress, StoreEnd end, Keep keep) {
+  StoreWriteResult result;
+  if (!lines.IsOpen()) {
+    result.status = StoreWriteStatus::CannotReadReport;
+    result.error = lines.Error();
     return result;
   }
-  if (progress) progress->Start("", reader.Size() > 0 ? reader.Size() : 1);
+  const int fd = CreateStoreFile(workFolder, hour, minute, second, result);
+  if (fd < 0) return result;
+  if (progress) progress->Start("", lines.Size() > 0 ? lines.Size() : 1);
   RecordWriter out(fd);
-  int32_t headerInForce = 0, footerInForce = 0;
+  int32_t header = 0, footer = 0;
   bool markerSeen = false;
-  std::string line;
+  PlannedRecord records[3];
+  auto put = [&](std::string_view line, int n, int32_t headerBefore, int32_t footerBefore) {
+    for (int i = 0; i < n; ++i) {
+      keep(line, i, headerBefore, footerBefore);
+      out.Put(records[i].text, header, footer, records[i].continues);
+    }
+  };
+  std::string_view line;
+  bool tooLong = false;
   int64_t lineNumber = 0, bytesRead = 0;
-  while (reader.Next(line)) {
+  while (lines.Next(line, tooLong)) {
     ++lineNumber;
     bytesRead += static_cast<int64_t>(line.size()) + 1;
-    if (reader.TooLong()) {
+    if (tooLong) {
       result.status = StoreWriteStatus::LineTooLong;
       result.lineNumber = lineNumber;
       ::close(fd);
@@ -150,52 +281,139 @@ StoreWriteResult LineStore::WriteLineStore(const std::string& reportFile,
       return result;
     }
     if (progress && lineNumber % 10 == 0) progress->Advance(bytesRead);
-    switch (SectionMarkerOf(line)) {
-      case SectionMarker::Data:
-        out.Put("", headerInForce, footerInForce, false);
-        out.Put("[DATA]", headerInForce, footerInForce, false);
-        out.Put("", headerInForce, footerInForce, false);
-        markerSeen = true;
-        break;
-      case SectionMarker::Header:
-        headerInForce = out.Written() + 1;
-        out.Put("[HEADER]", headerInForce, footerInForce, false);
-        markerSeen = true;
-        break;
-      case SectionMarker::Footer:
-        footerInForce = out.Written() + 1;
-        out.Put("[FOOTER]", headerInForce, footerInForce, false);
-        markerSeen = true;
-        break;
-      case SectionMarker::None:
-        if (!markerSeen) break;
-        if (line.size() <= kRecordTextLength) {
-          out.Put(line, headerInForce, footerInForce, false);
-        } else {
-          out.Put(std::string_view(line).substr(0, kRecordTextLength), headerInForce, footerInForce, true);
-          out.Put(std::string_view(line).substr(kRecordTextLength), headerInForce, footerInForce, false);
-        }
-        break;
-    }
+    const int32_t headerBefore = header, footerBefore = footer;
+    put(line, RecordsOfLine(line, out.Written() + 1, header, footer, markerSeen, records), headerBefore,
+        footerBefore);
   }
-  if (end == StoreEnd::BlanksThenEnd) {
-    out.Put("", headerInForce, footerInForce, false);
-    out.Put("", headerInForce, footerInForce, false);
-    out.Put("END_OF_FILE", headerInForce, footerInForce, false);
-  } else {
-    out.Put("END_OF_FILE", 0, 0, false);
-  }
-  bool ok = out.Flush() && !reader.Failed();
+  const int32_t headerBefore = header, footerBefore = footer;
+  put({}, EndRecords(end, header, footer, records), headerBefore, footerBefore);
+  bool ok = out.Flush() && !lines.Failed();
   ::close(fd);
   if (progress) progress->Finish();
   if (!ok) {
-    result.status = reader.Failed() ? StoreWriteStatus::CannotReadReport : StoreWriteStatus::CannotWriteStore;
-    result.error = reader.Failed() ? reader.Error() : result.path + ": cannot be written";
+    result.status = lines.Failed() ? StoreWriteStatus::CannotReadReport : StoreWriteStatus::CannotWriteStore;
+    result.error = lines.Failed() ? lines.Error() : result.path + ": cannot be written";
     ::unlink(result.path.c_str());
   }
   return result;
 }
 
+}  // namespace
+
+// The text a store was written from, mapped, with where every few records
+// begin in it: a record is made again from its line as the writer made it,
+// so nothing per record is held.
+struct LineStore::HeldText {
+  static constexpr int32_t kStep = 32;  // records between two marks
+  struct Mark {
+    size_t lineAt;  // the line making the record; the text's size past the last line
+    int32_t sub;    // the record's place among the line's records
+    int32_t header, footer;  // in force before that line
+  };
+  const char* map = nullptr;
+  size_t size = 0;
+  StoreEnd end = StoreEnd::BlanksThenEnd;
+  std::vector<Mark> marks;  // mark k: record k * kStep + 1
+  std::unordered_map<int32_t, std::string> replacedText;
+  std::unordered_map<int32_t, int32_t> replacedFooter;
+
+  // The line whose records the last look-up read.
+  int32_t first = 0;  // its first record; 0: none
+  int count = 0;
+  size_t next = 0;
+  int32_t header = 0, footer = 0;
+  PlannedRecord records[3];
+
+  ~HeldText() {
+    if (map) ::munmap(const_cast<char*>(map), size);
+  }
+  std::string_view Text() const { return std::string_view(map, size); }
+
+  void MakeLine(size_t at, int32_t firstRecord, int32_t headerBefore, int32_t footerBefore) {
+    first = firstRecord;
+    header = headerBefore;
+    footer = footerBefore;
+    if (at >= size) {
+      next = size;
+      count = EndRecords(end, header, footer, records);
+      return;
+    }
+    bool markerSeen = true;
+    const std::string_view line = LineAt(Text(), at, next);
+    count = RecordsOfLine(line, first, header, footer, markerSeen, records);
+  }
+
+  const PlannedRecord& At(int32_t r) {
+    if (first == 0 || r < first || r - first >= count + kStep) {
+      const Mark& m = marks[static_cast<size_t>((r - 1) / kStep)];
+      MakeLine(m.lineAt, (r - 1) / kStep * kStep + 1 - m.sub, m.header, m.footer);
+    }
+    while (r - first >= count) MakeLine(next, first + count, header, footer);
+    return records[r - first];
+  }
+};
+
+StoreWriteResult LineStore::WriteLineStore(const std::string& reportFile,
+                                           const std::string& workFolder, int hour, int minute,
+                                           int second, ProgressSink* progress, StoreEnd end) {
+  FileLines lines(reportFile);
+  return WriteRecords(lines, workFolder, hour, minute, second, progress, end,
+                      [](std::string_view, int, int32_t, int32_t) {});
+}
+
+StoreWriteResult LineStore::Write(const std::string& reportFile, const std::string& workFolder,
+                                  int hour, int minute, int second, ProgressSink* progress,
+                                  StoreEnd end) {
+  Close();
+  StoreWriteResult result;
+  int64_t size = 0;
+  const int fd = OpenInputFile(FindFileAnyCase(reportFile), &size, &result.error);
+  if (fd < 0) {
+    result.status = StoreWriteStatus::CannotReadReport;
+    return result;
+  }
+  auto held = std::make_unique<HeldText>();
+  held->end = end;
+  held->size = static_cast<size_t>(size);
+  if (size > 0) {
+    void* p = ::mmap(nullptr, held->size, PROT_READ, MAP_PRIVATE, fd, 0);
+    held->map = p == MAP_FAILED ? nullptr : static_cast<const char*>(p);
+  }
+  ::close(fd);
+  if (size > 0 && !held->map) {
+    // No mapping: the file is read as a stream and the store from the file.
+    held.reset();
+    result = WriteLineStore(reportFile, workFolder, hour, minute, second, progress, end);
+    if (result.status == StoreWriteStatus::Ok && !Open(result.path)) {
+      result.status = StoreWriteStatus::CannotWriteStore;
+      result.error = result.path + ": cannot be opened";
+      ::unlink(result.path.c_str());
+    }
+    return result;
+  }
+  HeldText& h = *held;
+  MemoryLines lines(h.Text());
+  int32_t written = 0;
+  result = WriteRecords(lines, workFolder, hour, minute, second, progress, end,
+                        [&](std::string_view line, int sub, int32_t header, int32_t footer) {
+                          if (written++ % HeldText::kStep != 0) return;
+                          const size_t at = line.data() ? static_cast<size_t>(line.data() - h.map) : h.size;
+                          h.marks.push_back({at, sub, header, footer});
+                        });
+  if (result.status != StoreWriteStatus::Ok) return result;
+  if (!Open(result.path)) {
+    result.status = StoreWriteStatus::CannotWriteStore;
+    result.error = result.path + ": cannot be opened";
+    ::unlink(result.path.c_str());
+    return result;
+  }
+  if (written == count_) held_ = std::move(held);
+  return result;
+}
+
+void LineStore::ReleaseText() { held_.reset(); }
+
+LineStore::LineStore() = default;
 LineStore::~LineStore() { Close(); }
 
 bool LineStore::Open(const std::string& path) {
@@ -221,6 +439,7 @@ bool LineStore::Open(const std::string& path) {
 }
 
 void LineStore::Close() {
+  held_.reset();
   if (data_) ::munmap(data_, size_);
   data_ = nullptr;
   size_ = 0;
@@ -232,6 +451,16 @@ void LineStore::Close() {
 WorkRecord LineStore::Record(int32_t r) const {
   WorkRecord rec;
   if (!data_ || r < 1 || r > count_) return rec;
+  if (held_) {
+    const PlannedRecord& p = held_->At(r);
+    auto text = held_->replacedText.find(r);
+    rec.registro = text == held_->replacedText.end() ? p.text : std::string_view(text->second);
+    rec.HeaderStart = held_->header;
+    auto footer = held_->replacedFooter.find(r);
+    rec.FooterStart = footer == held_->replacedFooter.end() ? held_->footer : footer->second;
+    rec.Continue = p.continues;
+    return rec;
+  }
   const char* p = data_ + static_cast<size_t>(r - 1) * kRecordLength;
   rec.registro = std::string_view(p, kRecordTextLength);
   rec.HeaderStart = GetNumber(p + 500);
@@ -274,6 +503,7 @@ void LineStore::SetRecordText(int32_t r, std::string_view text) {
   size_t n = text.size() < kRecordTextLength ? text.size() : kRecordTextLength;
   std::memcpy(p, text.data(), n);
   std::memset(p + n, ' ', kRecordTextLength - n);
+  if (held_) held_->replacedText[r] = std::string(text.substr(0, n));
 }
 
 void LineStore::SetLineText(int32_t r, std::string_view text) {
@@ -288,11 +518,12 @@ void LineStore::SetLineText(int32_t r, std::string_view text) {
 void LineStore::SetFooterStart(int32_t r, int32_t footerStart) {
   if (!data_ || r < 1 || r > count_) return;
   PutNumber(data_ + static_cast<size_t>(r - 1) * kRecordLength + 509, footerStart);
+  if (held_) held_->replacedFooter[r] = footerStart;
 }
 
 void LineStore::ReleaseWalked(int32_t r) {
   constexpr int32_t kReleaseRecords = 8192;  // about 4 MiB
-  if (!data_ || (r >= walkedTo_ && r - walkedTo_ < kReleaseRecords)) return;
+  if (!data_ || held_ || (r >= walkedTo_ && r - walkedTo_ < kReleaseRecords)) return;
   walkedTo_ = r;
   // A shared mapping of the file: dropping its pages loses nothing.
   ::madvise(data_, size_, MADV_DONTNEED);

@@ -3,6 +3,7 @@
 // a work file, so every page can be drawn, found and exported by record
 // number without reading the report again. Kept mapped while a report is shown.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,8 @@ constexpr size_t kRecordTextLength = 500;
 // One record as stored: `registro` blank-padded to 500 bytes, `HeaderStart`
 // and `FooterStart` as left-aligned decimal text of 9 bytes, `Continue` a
 // 16-bit little-endian flag, -1 when the line goes on in the next record.
+// Read from a store that holds its text (LineStore::Write), `registro` is
+// the record's text without the padding.
 struct WorkRecord {
   std::string_view registro;
   int32_t HeaderStart = 0;
@@ -48,7 +51,7 @@ enum class StoreEnd { BlanksThenEnd, EndOnly };
 
 class LineStore {
  public:
-  LineStore() = default;
+  LineStore();
   ~LineStore();
   LineStore(const LineStore&) = delete;
   LineStore& operator=(const LineStore&) = delete;
@@ -61,6 +64,17 @@ class LineStore {
                                          int hour, int minute, int second,
                                          ProgressSink* progress = nullptr,
                                          StoreEnd end = StoreEnd::BlanksThenEnd);
+
+  // WriteLineStore and Open in one. The store keeps `reportFile` mapped
+  // until ReleaseText and makes the records it is asked for from its lines,
+  // so the walks of a load read the text rather than the padded records.
+  // `reportFile` must be a work file of ours, one nothing else shortens.
+  StoreWriteResult Write(const std::string& reportFile, const std::string& workFolder, int hour,
+                         int minute, int second, ProgressSink* progress = nullptr,
+                         StoreEnd end = StoreEnd::BlanksThenEnd);
+  // From here on records are read from the file alone.
+  void ReleaseText();
+  bool HoldsText() const { return held_ != nullptr; }
 
   bool Open(const std::string& path);
   void Close();
@@ -89,7 +103,9 @@ class LineStore {
   void ReleaseWalked(int32_t r);
 
  private:
+  struct HeldText;
   std::string path_;
+  std::unique_ptr<HeldText> held_;
   char* data_ = nullptr;
   size_t size_ = 0;
   int32_t count_ = 0;

@@ -30,6 +30,7 @@
 #include "platform/FileLookup.h"
 #include "platform/InputFile.h"
 #include "platform/MessageBoxes.h"
+#include "platform/net/SafeFiles.h"
 #include "platform/Surface.h"
 
 namespace kex {
@@ -43,6 +44,7 @@ constexpr int kTextCannotConvert = 452;
 constexpr int kTextCannotRead = 453;
 constexpr int kTextCannotPrepare = 454;
 constexpr int kMinReportBytes = 10;
+constexpr size_t kWriteChunk = 1 << 20;
 
 bool HasDot(const std::string& s) { return s.find('.') != std::string::npos; }
 
@@ -70,18 +72,27 @@ double ZoomStep(double v) {
 
 // Opens a new file named `base` + `extension` (or with a suffix when that
 // name is taken) for writing; the name is returned in `path`.
-FILE* CreateWorkFile(const std::string& base, const std::string& extension, std::string& path) {
+int CreateWorkFile(const std::string& base, const std::string& extension, std::string& path) {
   for (int attempt = 0; attempt < 1000; ++attempt) {
     path = base + (attempt ? "_" + std::to_string(attempt) : std::string()) + extension;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) return ::fdopen(fd, "wb");
-    if (errno != EEXIST) return nullptr;
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
-  return nullptr;
+  return -1;
 }
 
 bool WriteLine(FILE* f, std::string_view line) {
   return std::fwrite(line.data(), 1, line.size(), f) == line.size() && std::fwrite("\r\n", 1, 2, f) == 2;
+}
+
+// Whether `line`, its leading blanks aside, begins with `prefix` in any case.
+bool BeginsWithNoCase(std::string_view line, std::string_view prefix) {
+  const size_t b = line.find_first_not_of(' ');
+  if (b == std::string_view::npos || line.size() - b < prefix.size()) return false;
+  auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (up(line[b + i]) != up(prefix[i])) return false;
+  return true;
 }
 
 // The first lines of a report, for settings lookups by the usual rules.
@@ -467,13 +478,20 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
     Refuse(kTextCannotRead, report.Error());
     return false;
   }
-  FILE* out = CreateWorkFile(WorkName(""), ".$$1", c.expanded);
-  if (!out) {
+  const int out = CreateWorkFile(WorkName(""), ".$$1", c.expanded);
+  if (out < 0) {
     Refuse(kTextCannotPrepare, folders_.WorkFolder + ": the work folder cannot be written.");
     return false;
   }
   bool settingsBlock = true;  // before the first "[HEADER]"
+  // The copy is written a megabyte at a time.
+  std::string pending;
+  pending.reserve(kWriteChunk + kMaxReportLineLength + 8);
   bool writeOk = true;
+  auto flush = [&]() {
+    writeOk = WriteAll(out, pending.data(), pending.size()) && writeOk;
+    pending.clear();
+  };
   auto emit = [&](std::string_view line, bool tooLong) {
     ++c.lines;
     if (tooLong && c.longLine == 0) c.longLine = c.lines;
@@ -489,16 +507,18 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
       if (marker == SectionMarker::Header) settingsBlock = false;
     }
     if (c.firstLines.size() < static_cast<size_t>(kSettingsWindowLines)) c.firstLines.emplace_back(line);
-    writeOk = WriteLine(out, line) && writeOk;
+    pending.append(line);
+    pending.append("\r\n");
+    if (pending.size() >= kWriteChunk) flush();
   };
   const std::string reportFolder = FolderPart(c.file);
   std::string line, included;
   while (report.Next(line)) {
-    std::string trimmed = TrimBlanks(line);
-    if (Upper(trimmed.substr(0, 6)) != Upper(prefix)) {
+    if (!BeginsWithNoCase(line, prefix)) {
       emit(line, report.TooLong());
       continue;
     }
+    const std::string trimmed = TrimBlanks(line);
     std::string name = NthField(trimmed, 2, "=");
     if (!name.empty()) name.pop_back();  // the close delimiter
     std::string path;
@@ -533,7 +553,8 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
     if (!any || inc.Failed()) emit(errorLine, false);
   }
   const bool readOk = !report.Failed();
-  writeOk = std::fclose(out) == 0 && writeOk;
+  flush();
+  writeOk = ::close(out) == 0 && writeOk;
   if (!readOk || !writeOk) {
     if (readOk) Refuse(kTextCannotPrepare, c.expanded + ": cannot be written.");
     else Refuse(kTextCannotRead, report.Error());
@@ -716,9 +737,8 @@ bool ReportLoader::WriteStoreAndShowFirstPage(Candidate& c) {
   int h = 0, m = 0, sec = 0;
   WorkTime(h, m, sec);
   ResetPageCanvas(s_);
-  StoreWriteResult w = LineStore::WriteLineStore(c.expanded, folders_.WorkFolder, h, m, sec, ui_.Progress());
-  if (w.status != StoreWriteStatus::Ok || !s_.Store.Open(w.path)) {
-    if (w.status == StoreWriteStatus::Ok) DiscardWorkFile(w.path);
+  const StoreWriteResult w = s_.Store.Write(c.expanded, folders_.WorkFolder, h, m, sec, ui_.Progress());
+  if (w.status != StoreWriteStatus::Ok) {
     ReportShown = false;
     Refuse(w.status == StoreWriteStatus::LineTooLong      ? 145
            : w.status == StoreWriteStatus::CannotReadReport ? kTextCannotRead
@@ -753,6 +773,8 @@ bool ReportLoader::WriteStoreAndShowFirstPage(Candidate& c) {
   s_.Sections.ClearSections(ui_);
   ui_.RunViewerCommand("ZULCMDSECTIONBAR=0");
   PaginateReport(s_);
+  // Laid out: from here on the pages are read from the store's file.
+  s_.Store.ReleaseText();
   ui_.RunViewerCommand("ZULcmdfirstpage");
   FinishPageDisplay(s_, 0);
   ui_.SetCaption(Report.ReportTitle);

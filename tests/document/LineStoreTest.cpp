@@ -105,3 +105,62 @@ TEST(LineStore, ReleasedPagesReadBackWithTheirChanges) {
   s.store.ReleaseWalked(1);  // a new walk from the start
   EXPECT_EQ(s.Trimmed(7), "last");
 }
+
+TEST(LineStore, AStoreHoldingItsTextReadsAsItsFile) {
+  const std::string longLine = std::string(499, 'a') + "bc" + std::string(300, ' ') + "d";
+  // Long enough that records are found again from marks far apart, with
+  // lines of one, two and three records in turn.
+  std::string mixed = "[HEADER]\r\n";
+  const std::string kinds[] = {"line", std::string(600, 'g'), "[DATA]", " [footer]", "[Header]", ""};
+  for (int i = 0; i < 300; ++i) mixed += kinds[i % 6] + (i % 4 ? "\r\n" : "\n");
+  const std::string cases[] = {
+      mixed,
+      "TITLE=x\r\n  [header]  \r\nhead\r\n[DATA]\r\n  body  \r\n[Footer]\r\nfoot\r\n[data]\r\nlast",
+      "settings\n[HEADER]\nh\r[DATA]\r\n\r\n\n" + longLine + "\r\n" + std::string(500, 'e') + "\r\n[FOOTER]\r\n",
+      "[DATA]\r\n" + std::string(1000, 'f') + "\r\n[HEADER]\r\n[FOOTER]\r\nx\r\n[DATA]\r\ny\r\n\r\n",
+      "no marker at all\r\n",
+  };
+  for (const std::string& report : cases) {
+    for (StoreEnd end : {StoreEnd::BlanksThenEnd, StoreEnd::EndOnly}) {
+      SCOPED_TRACE(report.substr(0, 20));
+      TempDir dir;
+      kextest::WriteFile(dir / "r.kex", report);
+      LineStore held, file;
+      auto w = held.Write(dir / "r.kex", dir.path(), 1, 2, 3, nullptr, end);
+      ASSERT_EQ(w.status, StoreWriteStatus::Ok);
+      ASSERT_TRUE(held.HoldsText());
+      // The same records as a store written from the file.
+      auto fromFile = LineStore::WriteLineStore(dir / "r.kex", dir.path(), 1, 2, 3, nullptr, end);
+      EXPECT_EQ(kextest::ReadFile(w.path), kextest::ReadFile(fromFile.path));
+      ASSERT_TRUE(file.Open(w.path));
+      ASSERT_EQ(held.RecordCount(), file.RecordCount());
+      const int32_t n = file.RecordCount();
+      auto expectSame = [&](int32_t r) {
+        WorkRecord a = held.Record(r), b = file.Record(r);
+        EXPECT_EQ(TrimBlanks(a.registro), TrimBlanks(b.registro)) << r;
+        EXPECT_EQ(a.registro, b.registro.substr(0, a.registro.size())) << r;
+        EXPECT_EQ(a.HeaderStart, b.HeaderStart) << r;
+        EXPECT_EQ(a.FooterStart, b.FooterStart) << r;
+        EXPECT_EQ(a.Continue, b.Continue) << r;
+        int32_t ra = r, rb = r;
+        EXPECT_EQ(held.ReadLine(ra), file.ReadLine(rb)) << r;
+        EXPECT_EQ(ra, rb);
+      };
+      // Forwards, backwards and jumping about, as the page loops read.
+      for (int32_t r = 0; r <= n + 1; ++r) expectSame(r);
+      for (int32_t r = n; r >= 1; --r) expectSame(r);
+      for (int32_t r = 1; r <= n; r += 3) expectSame(n + 1 - r), expectSame(r);
+      // Changes reach both the file and what is read.
+      if (n >= 3) {
+        held.SetLineText(n - 2, "changed");
+        held.SetFooterStart(2, 77);
+        EXPECT_EQ(held.Record(2).FooterStart, 77);
+        EXPECT_EQ(TrimBlanks(held.Record(n - 2).registro), "changed");
+      }
+      for (int32_t r = 1; r <= n; ++r) expectSame(r);
+      held.ReleaseText();
+      EXPECT_FALSE(held.HoldsText());
+      for (int32_t r = 1; r <= n; ++r) expectSame(r);
+    }
+  }
+}

@@ -48,6 +48,8 @@ TEST(Pagination, FixtureReportsShowEveryBodyLineExactlyOnce) {
       {"plain", "[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n" + Body(95), 95},
       {"footer", "[HEADER]\r\nHead{\\N}\r\n[FOOTER]\r\nFoot{\\N}\r\nFoot2{\\N}\r\n[DATA]\r\n" + Body(60), 60},
       {"breaks", "[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n" + Body(40, 7), 40},
+      {"trailing break", "[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n" + Body(42, 7), 42},
+      {"long lines", "[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n" + Body(70, 0, std::string(600, 'W') + "{\\N}\r\n"), 70},
       {"multi-header",
        "[HEADER]\r\nH1{\\N}\r\n[DATA]\r\n" + Body(12) + "[HEADER]\r\nH2{\\N}\r\n[DATA]\r\nL13{\\N}\r\nL14{\\N}\r\n",
        14},
@@ -63,6 +65,21 @@ TEST(Pagination, FixtureReportsShowEveryBodyLineExactlyOnce) {
     PaginateReport(f.session);
     ASSERT_GT(f.session.PageCount(), 0);
     ExpectEveryLineOnce(f, c.lines);
+    // Laid out from the report's text, as a load does, the pages and the
+    // store come out the same.
+    SessionFixture t;
+    t.holdText = true;
+    t.Open(c.report);
+    ASSERT_TRUE(t.session.Store.HoldsText());
+    PaginateReport(t.session);
+    EXPECT_EQ(t.session.PageCount(), f.session.PageCount());
+    EXPECT_EQ(t.session.Pages.PageStartIndex, f.session.Pages.PageStartIndex);
+    EXPECT_EQ(t.session.Pages.PageEndRecord, f.session.Pages.PageEndRecord);
+    EXPECT_EQ(t.session.Pages.PageFooterStart, f.session.Pages.PageFooterStart);
+    EXPECT_EQ(t.session.Interp.Pages.PageLabels, f.session.Interp.Pages.PageLabels);
+    EXPECT_EQ(kextest::ReadFile(t.session.Store.Path()), kextest::ReadFile(f.session.Store.Path()));
+    t.session.Store.ReleaseText();
+    for (int32_t p = 1; p <= f.session.PageCount(); ++p) EXPECT_EQ(t.DrawPage(p), f.DrawPage(p)) << p;
   }
 }
 

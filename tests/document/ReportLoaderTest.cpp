@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "common/Folders.h"
 #include "common/TextFile.h"
@@ -340,6 +343,46 @@ TEST(ReportLoader, DeleteAfterOnlyTouchesTheLocalReport) {
   f.loader.ReportReopened = 1;
   ASSERT_EQ(f.Load(kept), ActivationOutcome::Loaded);
   EXPECT_TRUE(kextest::Exists(kept));
+}
+
+TEST(ReportLoader, TheReportShownStaysAsItWasLoaded) {
+  // Whatever becomes of the report's file once it is shown, its pages and
+  // the work copy that exports, prints and saves read keep the text loaded.
+  const std::string loaded = "[HEADER]\r\nHead{\\N}\r\n[DATA]\r\nL1{\\N}\r\nL2{\\N}\r\n";
+  const std::string later = "[HEADER]\r\nNEW{\\N}\r\n[DATA]\r\nNEW1{\\N}\r\n";
+  struct Case {
+    const char* name;
+    std::string settings;
+    void (*change)(const std::string& path, const std::string& text);
+  } cases[] = {
+      {"rewritten in place", "",
+       [](const std::string& path, const std::string& text) {
+         FILE* f = std::fopen(path.c_str(), "r+b");  // same file, shortened and written over
+         ASSERT_NE(f, nullptr);
+         ASSERT_EQ(::ftruncate(fileno(f), 0), 0);
+         std::fwrite(text.data(), 1, text.size(), f);
+         std::fclose(f);
+       }},
+      {"replaced", "",
+       [](const std::string& path, const std::string& text) {
+         WriteFile(path + ".new", text);
+         ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+       }},
+      {"deleted after viewing", "DELETE_AFTER=Y\r\n", [](const std::string&, const std::string&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoaderFixture f;
+    const std::string path = f.Report("shown.kex", c.settings + loaded);
+    ASSERT_EQ(f.Load(path), ActivationOutcome::Loaded) << f.LastBox();
+    c.change(path, later);
+    EXPECT_EQ(kextest::ReadFile(f.loader.CurrentReportFile), c.settings + loaded);
+    f.surface.calls.clear();
+    f.session.Interp.Pages.CurrentPage = 1;
+    DrawCurrentPage(f.session, 0);
+    EXPECT_EQ(f.surface.PrintsOf("L2").size(), 1u);
+    EXPECT_TRUE(f.surface.PrintsOf("NEW1").empty());
+  }
 }
 
 TEST(ReportLoader, WebReportsComeThroughTheCache) {

@@ -53,11 +53,19 @@ struct SessionFixture {
   RecordingUi ui;
   kex::ReportSession session{surface, barcodes, boxes, language, clock, ui};
 
+  // The store reads its records from the report's text, as after a load,
+  // instead of from its file.
+  bool holdText = false;
+
   // Writes the store for `report` and prepares the page index as the loader does.
   void Open(const std::string& report, double maxY = 2000, int32_t maxPages = 100) {
     WriteFile(dir / "r.kex", report);
-    auto w = kex::LineStore::WriteLineStore(dir / "r.kex", dir.path(), 1, 2, 3);
-    session.Store.Open(w.path);
+    if (holdText) {
+      session.Store.Write(dir / "r.kex", dir.path(), 1, 2, 3);
+    } else {
+      auto w = kex::LineStore::WriteLineStore(dir / "r.kex", dir.path(), 1, 2, 3);
+      session.Store.Open(w.path);
+    }
     session.Pages.Reset(maxPages);
     session.Interp.Pages.PageLabels.assign(static_cast<size_t>(maxPages) + 1, "");
     for (int32_t r = 1; r <= session.Store.RecordCount(); ++r) {
