@@ -4,26 +4,53 @@
 
 namespace kex {
 
-std::optional<std::string> MatchSettingLine(std::string_view rawLine, std::string_view upperKey) {
+namespace {
+// The trimmed line, and where its first "=" is; nothing for a comment or a
+// line without one.
+std::optional<std::pair<std::string, size_t>> KeyedLine(std::string_view rawLine) {
   std::string line = TrimBlanks(rawLine);
   if (!line.empty() && line[0] == '#') return std::nullopt;
   size_t eq = line.find('=');
   if (eq == std::string::npos) return std::nullopt;
-  if (eq != upperKey.size() || Upper(line.substr(0, eq)) != upperKey) return std::nullopt;
+  return std::make_pair(std::move(line), eq);
+}
+
+std::string ValueAfter(std::string_view line, size_t eq) {
   size_t v = eq;
   while (v < line.size() && line[v] == '=') ++v;  // "KEY==abc" reads as "KEY=abc"
-  return TrimBlanks(std::string_view(line).substr(v));
+  return TrimBlanks(line.substr(v));
+}
+}  // namespace
+
+std::optional<std::string> MatchSettingLine(std::string_view rawLine, std::string_view upperKey) {
+  auto keyed = KeyedLine(rawLine);
+  if (!keyed) return std::nullopt;
+  const auto& [line, eq] = *keyed;
+  if (eq != upperKey.size() || Upper(line.substr(0, eq)) != upperKey) return std::nullopt;
+  return ValueAfter(line, eq);
 }
 
 std::optional<std::string> ReadSettingValue(const std::string& path, std::string_view key) {
-  const std::string upperKey = Upper(std::string(key));
+  return SettingsFile(path).Value(key);
+}
+
+SettingsFile::SettingsFile(const std::string& path) : path_(path) {
   LineReader reader(path);
-  if (!reader.IsOpen()) return std::nullopt;
+  if (!reader.IsOpen()) return;
   std::string line;
   for (int count = 0; count < kSettingsWindowLines && reader.Next(line); ++count) {
-    if (auto value = MatchSettingLine(line, upperKey)) return value;
+    if (auto keyed = KeyedLine(line)) entries_.emplace_back(Upper(keyed->first.substr(0, keyed->second)),
+                                                           ValueAfter(keyed->first, keyed->second));
   }
-  if (reader.Failed()) return std::nullopt;
+  readable_ = !reader.Failed();
+}
+
+// A key found before a read error still answers, as the lookup stops there.
+std::optional<std::string> SettingsFile::Value(std::string_view key) const {
+  const std::string upperKey = Upper(std::string(key));
+  for (const auto& [k, v] : entries_)
+    if (k == upperKey) return v;
+  if (!readable_) return std::nullopt;
   return std::string();
 }
 

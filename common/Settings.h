@@ -1,10 +1,13 @@
 #pragma once
 // KEY=value settings files: KEX.INI, ADSETTINGS.INI, COMMENTS.INI, activelang,
 // maxpages.dat, E-PRINTER.INI, a report's settings block. No cache: every
-// lookup reads the file anew, so outside changes are seen at once.
+// lookup reads the file anew, so outside changes are seen at once; a batch
+// of lookups made together reads the file once (SettingsFile).
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kex {
 
@@ -18,5 +21,20 @@ std::optional<std::string> ReadSettingValue(const std::string& path, std::string
 
 // The same rules applied to one line; nullopt when the line does not match.
 std::optional<std::string> MatchSettingLine(std::string_view line, std::string_view upperKey);
+
+// One reading of a settings file for many lookups: Value answers what
+// ReadSettingValue answers for the file as it was read.
+class SettingsFile {
+ public:
+  explicit SettingsFile(const std::string& path);
+  std::optional<std::string> Value(std::string_view key) const;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  bool readable_ = false;
+  // Upper-cased key and value of each line that has one, in file order.
+  std::vector<std::pair<std::string, std::string>> entries_;
+};
 
 }  // namespace kex

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -13,34 +14,29 @@
 namespace kex {
 namespace {
 constexpr size_t kBuf = 1 << 16;
-
-FILE* OpenForReading(const std::string& path, long long* size, std::string* error) {
-  int64_t bytes = 0;
-  const int fd = OpenInputFile(FindFileAnyCase(path), &bytes, error);
-  if (fd < 0) return nullptr;
-  FILE* f = ::fdopen(fd, "rb");
-  if (!f) {
-    if (error) *error = path + ": " + std::strerror(errno);
-    ::close(fd);
-    return nullptr;
-  }
-  if (size) *size = bytes;
-  return f;
-}
 }  // namespace
 
 LineReader::LineReader(const std::string& path, size_t maxLine) : maxLine_(maxLine), path_(path) {
-  file_ = OpenForReading(path, &size_, &error_);
-  if (file_) buf_.reset(new char[kBuf]);
+  int64_t bytes = 0;
+  fd_ = OpenInputFile(FindFileAnyCase(path), &bytes, &error_);
+  if (fd_ < 0) return;
+  size_ = bytes;
+  // A small file, as most settings are, takes a buffer of its size; one more
+  // byte sees the end at the first read.
+  cap_ = static_cast<size_t>(std::min<int64_t>(bytes + 1, static_cast<int64_t>(kBuf)));
+  buf_.reset(new char[cap_]);
 }
 
 LineReader::~LineReader() {
-  if (file_) std::fclose(file_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
 bool LineReader::Fill() {
   if (eof_) return false;
-  len_ = std::fread(buf_.get(), 1, kBuf, file_);
+  ssize_t n;
+  do n = ::read(fd_, buf_.get(), cap_);
+  while (n < 0 && errno == EINTR);
+  len_ = n > 0 ? static_cast<size_t>(n) : 0;
   pos_ = 0;
   read_ += static_cast<long long>(len_);
   // A file that grows while it is read is held to the cap all the same.
@@ -48,8 +44,8 @@ bool LineReader::Fill() {
     failed_ = true;
     error_ = path_ + ": is larger than " + std::to_string(kMaxInputFileBytes) + " bytes";
   }
-  if (len_ == 0 || failed_) {
-    if (std::ferror(file_)) {
+  if (n <= 0 || failed_) {
+    if (n < 0) {
       failed_ = true;
       error_ = path_ + ": read error";
     }
@@ -63,7 +59,7 @@ bool LineReader::Fill() {
 bool LineReader::Next(std::string& line) {
   line.clear();
   tooLong_ = false;
-  if (!file_ || failed_) return false;
+  if (fd_ < 0 || failed_) return false;
   bool any = false;
   while (true) {
     if (pos_ >= len_ && !Fill()) return any && !failed_;

@@ -28,7 +28,7 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return fd_ >= 0; }
   // The next line without its end; false at the end of the file or on a read error.
   bool Next(std::string& line);
   // The line last read was longer than the limit; only its beginning was kept.
@@ -41,9 +41,9 @@ class LineReader {
 
  private:
   bool Fill();
-  FILE* file_ = nullptr;
+  int fd_ = -1;
   std::unique_ptr<char[]> buf_;
-  size_t pos_ = 0, len_ = 0;
+  size_t cap_ = 0, pos_ = 0, len_ = 0;
   size_t maxLine_;
   bool eof_ = false, failed_ = false, tooLong_ = false;
   long long size_ = -1;

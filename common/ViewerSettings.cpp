@@ -12,16 +12,16 @@
 namespace kex {
 namespace {
 // Looks `key` up; a file that cannot be read leaves `target` alone.
-void Read(const std::string& file, const char* key, std::string& target) {
-  if (auto value = ReadSettingValue(file, key)) target = *value;
+void Read(const SettingsFile& file, const char* key, std::string& target) {
+  if (auto value = file.Value(key)) target = *value;
 }
 
-void ReadFirstCharacter(const std::string& file, const char* key, std::string& target) {
-  if (auto value = ReadSettingValue(file, key)) target = value->empty() ? " " : value->substr(0, 1);
+void ReadFirstCharacter(const SettingsFile& file, const char* key, std::string& target) {
+  if (auto value = file.Value(key)) target = value->empty() ? " " : value->substr(0, 1);
 }
 
-void ReadWhole(const std::string& file, const std::string& key, int32_t& target) {
-  if (auto value = ReadSettingValue(file, key)) target = ToWhole32(NumberFromText(*value));
+void ReadWhole(const SettingsFile& file, const std::string& key, int32_t& target) {
+  if (auto value = file.Value(key)) target = ToWhole32(NumberFromText(*value));
 }
 
 void DefaultWhenEmpty(std::string& value, const char* fallback) {
@@ -36,7 +36,7 @@ std::string Env(const char* name) {
 std::string KexIni(const std::string& dataFolder) { return dataFolder + "/" + kViewerSettingsFile; }
 
 // Read at start-up and on reload alike, in the order the settings file is read.
-void ReadMailAndProfiles(const std::string& ini, ViewerSettings& s) {
+void ReadMailAndProfiles(const SettingsFile& ini, ViewerSettings& s) {
   Read(ini, "E_MAIL_MSG", s.MailMessageText);
   Read(ini, "E_MAIL_MSGPDF", s.MailMessageTextPdf);
   Read(ini, "KDN_PRINTER", s.KdnPrinter);
@@ -45,8 +45,8 @@ void ReadMailAndProfiles(const std::string& ini, ViewerSettings& s) {
   Read(ini, "CHECK_EVERY", s.ConnectionCheckEvery);
 }
 
-void ReadMaxYDefault(const std::string& ini, ViewerSettings& s) {
-  auto value = ReadSettingValue(ini, "MAXYDEFAULT");
+void ReadMaxYDefault(const SettingsFile& ini, ViewerSettings& s) {
+  auto value = ini.Value("MAXYDEFAULT");
   s.MaxYDefault = value && !value->empty() ? *value : kDefaultMaxYDefault;
 }
 }  // namespace
@@ -72,14 +72,14 @@ std::string ResolveDefaultEditor(const std::string& configured) {
   return kFallbackEditor;
 }
 
-void ReadTextInputProfiles(const std::string& ini, std::array<TextInputProfile, 3>& profiles) {
+void ReadTextInputProfiles(const SettingsFile& ini, std::array<TextInputProfile, 3>& profiles) {
   constexpr TextInputKind kinds[] = {TextInputKind::Txt, TextInputKind::Lst, TextInputKind::Prn};
   auto each = [&](auto&& read) {
     for (TextInputKind kind : kinds) read(std::string(TextInputPrefix(kind)), profiles[static_cast<size_t>(kind)]);
   };
   auto text = [&](const char* suffix, std::string TextInputProfile::*field) {
     each([&](const std::string& prefix, TextInputProfile& p) {
-      if (auto value = ReadSettingValue(ini, prefix + suffix)) p.*field = *value;
+      if (auto value = ini.Value(prefix + suffix)) p.*field = *value;
     });
   };
   auto whole = [&](const char* suffix, int32_t TextInputProfile::*field) {
@@ -103,15 +103,15 @@ void ReadTextInputProfiles(const std::string& ini, std::array<TextInputProfile, 
 }
 
 void ReadActiveLanguage(const std::string& dataFolder, LanguageTable& language) {
-  const std::string file = dataFolder + "/" + kActiveLanguageFile;
+  const SettingsFile file(dataFolder + "/" + kActiveLanguageFile);
   Read(file, "ACTIVELANG", language.ActiveLanguage);
   if (language.ActiveLanguage.empty()) language.ActiveLanguage = "E";
-  if (auto value = ReadSettingValue(file, "ACTIVECHARSET"))
+  if (auto value = file.Value("ACTIVECHARSET"))
     language.ActiveCharset = ToWhole32(NumberFromText(*value));
 }
 
 void ReadViewerSettings(const std::string& dataFolder, ViewerSettings& s) {
-  const std::string ini = KexIni(dataFolder);
+  const SettingsFile ini(KexIni(dataFolder));
   Read(ini, "SEARCHUPDATES", s.SearchUpdates);
   DefaultWhenEmpty(s.SearchUpdates, kDefaultSearchUpdates);
   ReadMailAndProfiles(ini, s);
@@ -128,24 +128,31 @@ void ReadViewerSettings(const std::string& dataFolder, ViewerSettings& s) {
 }
 
 void ReadDrawingFlags(const std::string& dataFolder, ViewerSettings& s) {
-  const std::string file = dataFolder + "/" + kAdSettingsFile;
-  if (!FileExists(file)) return;
+  const std::string path = dataFolder + "/" + kAdSettingsFile;
+  if (!FileExists(path)) return;
+  const SettingsFile file(path);
   Read(file, "PICZMZ", s.PICZMZ);
   Read(file, "BOXZMZ", s.BOXZMZ);
 }
 
-std::string ReadMailAsPdf(const std::string& dataFolder, bool pdfConverterFound) {
-  auto value = ReadSettingValue(KexIni(dataFolder), "SENDINPDF");
+namespace {
+std::string MailAsPdfOf(const SettingsFile& ini, bool pdfConverterFound) {
+  auto value = ini.Value("SENDINPDF");
   return value && Upper(*value) == "Y" && pdfConverterFound ? "Y" : "N";
+}
+}  // namespace
+
+std::string ReadMailAsPdf(const std::string& dataFolder, bool pdfConverterFound) {
+  return MailAsPdfOf(SettingsFile(KexIni(dataFolder)), pdfConverterFound);
 }
 
 void ReloadViewerSettings(const std::string& dataFolder, ViewerSettings& s, LanguageTable& language,
                           ConnectionState& connection, bool pdfConverterFound, MessageBoxes& boxes) {
   ReadActiveLanguage(dataFolder, language);
 
-  const std::string ini = KexIni(dataFolder);
+  const SettingsFile ini(KexIni(dataFolder));
   ReadMailAndProfiles(ini, s);
-  auto fitPage = ReadSettingValue(ini, "FITPAGE");
+  auto fitPage = ini.Value("FITPAGE");
   s.FitPage = fitPage && Upper(TrimBlanks(*fitPage)) == "Y" ? 1 : 0;
   Read(ini, "DEFAULT_EDITOR", s.DefaultEditor);
   s.DefaultEditor = ResolveDefaultEditor(s.DefaultEditor);
@@ -156,7 +163,7 @@ void ReloadViewerSettings(const std::string& dataFolder, ViewerSettings& s, Lang
   ReadFirstCharacter(ini, "ESC_PROMPTS", s.EscPrompts);
   Read(ini, "OPEN", s.OpenAtStart);
   ReadMaxYDefault(ini, s);
-  s.MailAsPdf = ReadMailAsPdf(dataFolder, pdfConverterFound);
+  s.MailAsPdf = MailAsPdfOf(ini, pdfConverterFound);
   Read(ini, "DEFAULT_PAPERSIZE", s.DefaultPaperSize);
 
   // A connection file that went missing is told, but the viewer stays up

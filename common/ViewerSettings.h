@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/Settings.h"
+
 namespace kex {
 
 class MessageBoxes;
@@ -84,7 +86,7 @@ struct ViewerSettings {
 std::string ResolveDefaultEditor(const std::string& configured);
 
 // Reads the three TXT_/LST_/PRN_ groups of `kexIni`, field by field.
-void ReadTextInputProfiles(const std::string& kexIni, std::array<TextInputProfile, 3>& profiles);
+void ReadTextInputProfiles(const SettingsFile& kexIni, std::array<TextInputProfile, 3>& profiles);
 
 // ACTIVELANG ("E" when empty) and ACTIVECHARSET (its leading number) of
 // activelang into the language table's choice; the texts are not reloaded.

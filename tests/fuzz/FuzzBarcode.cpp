@@ -13,7 +13,6 @@
 #include "fuzz/FuzzSupport.h"
 #include "interp/InterpreterContext.h"
 #include "platform/Clock.h"
-#include "platform/RecordingSurface.h"
 #include "printinterp/PrintBarcodes.h"
 #include "printinterp/PrintContext.h"
 
@@ -49,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string number(text);
   kex::IsNumericText(number, 1, 2, 0, '.');
 
-  kex::RecordingSurface surface;
+  kexfuzz::QuietSurface surface;
   kex::SurfaceBarcodeDrawer drawer;
   for (double zoom : {1.0, 0.25}) {
     kex::BarcodeFields f = fields;
@@ -62,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     drawer.DrawRunAsModuleBarcode(surface, f, zoom, text);
   }
 
-  kex::RecordingSurface printer;
+  kexfuzz::QuietSurface printer;
   kex::LayoutState layout;
   layout.Barcode = fields;
   kex::PageNumbering pages;

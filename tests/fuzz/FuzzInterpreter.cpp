@@ -1,5 +1,5 @@
 // The report line interpreter: a few report lines measured, then drawn on a
-// recording surface, as the page loops do.
+// surface, as the page loops do.
 #include <cstdint>
 #include <string>
 
@@ -13,7 +13,6 @@
 #include "interp/MeasureReportLine.h"
 #include "platform/ChartRenderer.h"
 #include "platform/Clock.h"
-#include "platform/RecordingSurface.h"
 
 namespace {
 
@@ -28,7 +27,7 @@ constexpr size_t kMostLines = 24;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const kex::LanguageTable language = kexfuzz::NumberedLanguage();
-  kex::RecordingSurface surface;
+  kexfuzz::QuietSurface surface;
   kex::SurfaceBarcodeDrawer barcodes;
   kexfuzz::RefusingBoxes boxes;
   kex::FixedClock clock{kex::LocalDateTime{2026, 3, 5, 9, 5, 3, 4}};

@@ -20,7 +20,6 @@
 #include "fuzz/FuzzSupport.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
-#include "platform/RecordingSurface.h"
 #include "platform/net/Downloader.h"
 
 namespace {
@@ -35,7 +34,7 @@ struct Window {
   kex::Folders folders;
   std::string report;
   kex::LanguageTable language;
-  kex::RecordingSurface surface;
+  kexfuzz::QuietSurface surface;
   kex::SurfaceBarcodeDrawer barcodes;
   kexfuzz::RefusingBoxes boxes;
   kex::FixedClock clock{kex::LocalDateTime{2026, 3, 5, 9, 5, 3, 4}};
@@ -93,10 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int32_t page = 1; page <= pages; ++page) {
         session.Interp.Pages.CurrentPage = page;
         kex::DrawCurrentPage(session, 0);
-        w.surface.calls.clear();
       }
     }
-    w.surface.calls.clear();
     session.Store.Close();
   }
   kexfuzz::EmptyFolder(w.folders.WorkFolder);

@@ -18,7 +18,6 @@
 #include "convert/TextToReport.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Clock.h"
-#include "platform/RecordingSurface.h"
 #include "platform/net/Downloader.h"
 
 namespace {
@@ -71,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char showErrors = 'Y';
   kex::FixedClock clock{kex::LocalDateTime{2026, 3, 5, 9, 5, 7, 4}};
   kex::ConversionUi ui;
-  kex::RecordingSurface page, printer;
+  kexfuzz::QuietSurface page, printer;
   kex::ConversionContext ctx{folders, downloader, boxes, language, showErrors, clock, ui};
   ctx.PagePicture = &page;
   ctx.Printer = &printer;

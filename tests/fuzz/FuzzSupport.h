@@ -2,19 +2,22 @@
 // What the fuzz targets share: one scratch folder per process (in memory
 // where the machine offers it), message boxes that refuse every question,
 // no way out to the network, and the splitting of one input into parts.
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/LanguageTable.h"
 #include "platform/MessageBoxes.h"
+#include "platform/RecordingSurface.h"
 
 namespace kexfuzz {
 
@@ -26,6 +29,92 @@ inline void KeepOffTheNetwork() {
     ::setenv(name, "http://127.0.0.1:9", 1);
   ::unsetenv("NO_PROXY");
   ::unsetenv("no_proxy");
+}
+
+// The entries of the open folder `fd` but "." and "..", each with whether it
+// is a folder (a link never counts as one). Read without the C library's
+// folder streams, whose large buffer is most of the cost of a small folder.
+inline std::vector<std::pair<std::string, bool>> Entries(int fd) {
+  std::vector<std::pair<std::string, bool>> entries;
+  alignas(8) char buf[4096];
+  while (true) {
+    const long n = ::syscall(SYS_getdents64, fd, buf, sizeof buf);
+    if (n <= 0) break;
+    for (long at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
+      at += e->d_reclen;
+      const std::string_view name = e->d_name;
+      if (name == "." || name == "..") continue;
+      bool folder = e->d_type == DT_DIR;
+      if (e->d_type == DT_UNKNOWN) {
+        struct stat st;
+        folder = ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+      }
+      entries.emplace_back(std::string(name), folder);
+    }
+  }
+  return entries;
+}
+
+inline int OpenFolder(int at, const char* name) {
+  return ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Removes everything inside the open folder `fd`, never following a link.
+inline void EmptyOpenFolder(int fd) {
+  for (const auto& [name, folder] : Entries(fd)) {
+    if (folder) {
+      const int sub = OpenFolder(fd, name.c_str());
+      if (sub >= 0) {
+        EmptyOpenFolder(sub);
+        ::close(sub);
+      }
+    }
+    ::unlinkat(fd, name.c_str(), folder ? AT_REMOVEDIR : 0);
+  }
+}
+
+// Removes everything inside `folder` and keeps it.
+inline void EmptyFolder(const std::string& folder) {
+  const int fd = OpenFolder(AT_FDCWD, folder.c_str());
+  if (fd < 0) return;
+  EmptyOpenFolder(fd);
+  ::close(fd);
+}
+
+inline void MakeFolder(const std::string& folder) { ::mkdir(folder.c_str(), 0700); }
+
+inline void WriteFile(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+}
+
+inline void AddTree(int fd, const std::string& path, std::vector<std::string>& paths) {
+  for (const auto& [name, folder] : Entries(fd)) {
+    const std::string entry = path + "/" + name;
+    paths.push_back(entry);
+    if (!folder) continue;
+    const int sub = OpenFolder(fd, name.c_str());
+    if (sub < 0) continue;
+    AddTree(sub, entry, paths);
+    ::close(sub);
+  }
+}
+
+// Every path below `folder`, links not followed.
+inline std::vector<std::string> Tree(const std::string& folder) {
+  std::vector<std::string> paths;
+  const int fd = OpenFolder(AT_FDCWD, folder.c_str());
+  if (fd < 0) return paths;
+  AddTree(fd, folder, paths);
+  ::close(fd);
+  return paths;
 }
 
 // A private folder made at first use and removed when the process ends.
@@ -42,8 +131,8 @@ class Scratch {
     else std::abort();
   }
   ~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
+    EmptyFolder(root_);
+    ::rmdir(root_.c_str());
   }
   const std::string& Root() const { return root_; }
   std::string operator/(const std::string& name) const { return root_ + "/" + name; }
@@ -55,31 +144,6 @@ class Scratch {
 inline Scratch& TheScratch() {
   static Scratch scratch;
   return scratch;
-}
-
-// Removes everything inside `folder`, never following a link, and keeps it.
-inline void EmptyFolder(const std::string& folder) {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-    std::filesystem::remove_all(entry.path(), ec);
-}
-
-inline void MakeFolder(const std::string& folder) { ::mkdir(folder.c_str(), 0700); }
-
-inline void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Every path below `folder`, links not followed.
-inline std::vector<std::string> Tree(const std::string& folder) {
-  std::vector<std::string> paths;
-  std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    paths.push_back(it->path().string());
-  }
-  return paths;
 }
 
 // Answers No or Cancel where it can, so nothing an input asks for is agreed
@@ -99,6 +163,34 @@ class RefusingBoxes : public kex::MessageBoxes {
     return kex::BoxAnswer::Ok;
   }
   int64_t shown = 0;
+};
+
+// A surface that keeps no list of calls, since no target looks at one and
+// the list of a large drawing costs more than the drawing; every text it is
+// handed is still read through, as a real surface reads it.
+class QuietSurface : public kex::RecordingSurface {
+ public:
+  QuietSurface() { record = false; }
+  double TextWidth(std::string_view text) override {
+    ReadThrough(text);
+    return RecordingSurface::TextWidth(text);
+  }
+  void Print(std::string_view text) override {
+    ReadThrough(text);
+    RecordingSurface::Print(text);
+  }
+  bool PaintPicture(const std::string& file, double x, double y, double width, double height) override {
+    ReadThrough(file);
+    return RecordingSurface::PaintPicture(file, x, y, width, height);
+  }
+
+ private:
+  static void ReadThrough(std::string_view text) {
+    unsigned sum = 0;
+    for (char c : text) sum += static_cast<unsigned char>(c);
+    sink_ = sum;
+  }
+  static inline volatile unsigned sink_ = 0;
 };
 
 // The parts of an input separated by lines "%%", at most `most` (the last

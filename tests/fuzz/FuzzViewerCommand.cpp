@@ -17,7 +17,7 @@
 
 namespace {
 
-// Moves on many seconds at every reading, so a WAIT ends after few passes.
+// Moves on a minute and a second at every reading.
 class FastClock : public kex::Clock {
  public:
   kex::LocalDateTime Now() override {
@@ -33,6 +33,19 @@ class FastClock : public kex::Clock {
 
  private:
   long long seconds_ = 0;
+};
+
+// The user closes the window at the first chance a command gives to handle
+// events: a WAIT counts changes of the second with a pause between passes,
+// so a long one would hold the run for an hour; the next line finds the
+// window open again.
+class ClosingPump : public kex::EventPump {
+ public:
+  explicit ClosingPump(kex::RecordingCommandTarget& target) : target_(target) {}
+  void ProcessPendingEvents() override { target_.Ending = true; }
+
+ private:
+  kex::RecordingCommandTarget& target_;
 };
 
 constexpr size_t kMostCommands = 16;
@@ -53,10 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   kexfuzz::RefusingBoxes boxes;
   FastClock clock;
-  kex::NoEventPump pump;
   kex::BarHeights bars;
   kex::StartupOptions options;
   kex::RecordingCommandTarget target;
+  ClosingPump pump{target};
   target.ReportFile = folders.WorkFolder + "/shown.kex";
   target.Pages = 7;
   kex::ViewerCommandInterpreter interp{target, {boxes, language, clock, pump, folders, bars, options}};
@@ -69,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     kex::SplitCommandLine(line);
     interp.RunViewerCommand(line, kex::CommandOrigin::Automatic);
+    target.Ending = false;
   }
   return 0;
 }
