@@ -20,8 +20,8 @@
 
 namespace kex {
 namespace {
-void ReadOrDefault(const std::string& file, const char* key, std::string& target, const char* fallback) {
-  if (auto value = ReadSettingValue(file, key)) target = value->empty() ? fallback : *value;
+void ReadOrDefault(const SettingsFile& file, const char* key, std::string& target, const char* fallback) {
+  if (auto value = file.Value(key)) target = value->empty() ? fallback : *value;
 }
 
 bool IsExecutableFile(const std::string& path) {
@@ -40,7 +40,8 @@ int32_t YellowNoteDefaults::FontColourNumber() const { return ToWhole32(NumberFr
 double YellowNoteDefaults::FontSizeNumber() const { return NumberFromText(FontSize); }
 
 void ReadYellowNoteDefaults(const std::string& dataFolder, YellowNoteDefaults& notes) {
-  const std::string file = dataFolder + "/" + kCommentsFile;
+  const std::string path = dataFolder + "/" + kCommentsFile;
+  const SettingsFile file(path);
   ReadOrDefault(file, "YELLOWN_BACKGROUNDCOLOR", notes.BackgroundColour, kDefaultNoteBackground);
   ReadOrDefault(file, "YELLOWN_FONTCOLOR", notes.FontColour, kDefaultNoteFontColour);
   ReadOrDefault(file, "YELLOWN_FONTNAME", notes.FontName, kDefaultNoteFontName);
@@ -52,7 +53,7 @@ void ReadYellowNoteDefaults(const std::string& dataFolder, YellowNoteDefaults& n
     notes.FontSize = NumberToText(NumberFromText(point));
   }
   notes.Bold = false;
-  if (FileExists(file)) notes.Bold = ReadSettingValue(file, "YELLOWN_FONTBOLD").value_or("") == "Y";
+  if (FileExists(path)) notes.Bold = file.Value("YELLOWN_FONTBOLD").value_or("") == "Y";
 }
 
 std::string YellowNoteDefaultsText(const YellowNoteDefaults& notes) {

@@ -26,8 +26,10 @@ for target in "${targets[@]}"; do
   before=$(ls "$work/findings" | wc -l)
   echo "== $target: $seconds s, $jobs jobs"
   # New inputs go to the first folder; the committed corpus is only read.
+  # The jobs take up each other's finds once a minute: rereading a corpus of
+  # thousands of inputs every second costs a large share of a run.
   (cd "$work/logs" && "$program" -jobs="$jobs" -workers="$jobs" -max_total_time="$seconds" \
-     -print_final_stats=1 -timeout=20 -rss_limit_mb=2560 \
+     -print_final_stats=1 -reload=60 -timeout=20 -rss_limit_mb=2560 \
      -artifact_prefix="$work/findings/" "$work/corpus" "$root/tests/fuzz/corpus/$target" >/dev/null 2>&1)
   execs=$(cat "$work"/logs/fuzz-*.log 2>/dev/null | awk -F': *' '/^stat::number_of_executed_units/ {n += $NF} END {print n + 0}')
   # The last coverage a job reported; the largest over the jobs.

@@ -1,8 +1,9 @@
 // The whole report loader on one report file, as the viewer loads it (with
 // its saved marks), then every page drawn, at most 20. One window stays open
 // for the whole run and each input is the next report opened in it, as a
-// user opens one report after another; the work folder is made once and
-// emptied after each report, so a run costs what the report costs.
+// user opens one report after another; the work folder and its folders are
+// made once and emptied after each report, so a run costs what the report
+// costs.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -96,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     session.Store.Close();
   }
-  kexfuzz::EmptyFolder(w.folders.WorkFolder);
+  kexfuzz::EmptyFolder(w.folders.WorkFolder, kexfuzz::kWorkSubfolders);
   w.MakeWorkFolders();
   return 0;
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/Folders.h"
 #include "common/LanguageTable.h"
@@ -93,6 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kex::LoadConversionTable(table, pairs, why);
   CheckPiecewiseConversion(pairs, parts[0]);
 
-  kexfuzz::EmptyFolder(root);
+  static const std::vector<std::string_view> kept = {"data", "work/Temp", "work/E-Queue", "work/E-Queue-in",
+                                                     "work/Cache"};
+  kexfuzz::EmptyFolder(root, kept);
   return 0;
 }

@@ -60,27 +60,39 @@ inline int OpenFolder(int at, const char* name) {
   return ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// Removes everything inside the open folder `fd`, never following a link.
-inline void EmptyOpenFolder(int fd) {
+// Removes everything inside the open folder `fd`, never following a link,
+// but the folders `keep` names (paths relative to it), which are emptied.
+inline void EmptyOpenFolder(int fd, const std::vector<std::string_view>& keep = {}) {
   for (const auto& [name, folder] : Entries(fd)) {
+    bool kept = false;
+    std::vector<std::string_view> inner;
+    for (std::string_view k : keep) {
+      if (k.substr(0, k.find('/')) != name) continue;
+      kept = folder;
+      if (k.size() > name.size()) inner.push_back(k.substr(name.size() + 1));
+    }
     if (folder) {
       const int sub = OpenFolder(fd, name.c_str());
       if (sub >= 0) {
-        EmptyOpenFolder(sub);
+        EmptyOpenFolder(sub, inner);
         ::close(sub);
       }
     }
-    ::unlinkat(fd, name.c_str(), folder ? AT_REMOVEDIR : 0);
+    if (!kept) ::unlinkat(fd, name.c_str(), folder ? AT_REMOVEDIR : 0);
   }
 }
 
-// Removes everything inside `folder` and keeps it.
-inline void EmptyFolder(const std::string& folder) {
+// Removes everything inside `folder` and keeps it (and the folders `keep`
+// names inside it, emptied): remaking a folder costs more than emptying it.
+inline void EmptyFolder(const std::string& folder, const std::vector<std::string_view>& keep = {}) {
   const int fd = OpenFolder(AT_FDCWD, folder.c_str());
   if (fd < 0) return;
-  EmptyOpenFolder(fd);
+  EmptyOpenFolder(fd, keep);
   ::close(fd);
 }
+
+// The folders a work folder holds once made.
+inline const std::vector<std::string_view> kWorkSubfolders = {"Temp", "E-Queue", "E-Queue-in", "Cache"};
 
 inline void MakeFolder(const std::string& folder) { ::mkdir(folder.c_str(), 0700); }
 
