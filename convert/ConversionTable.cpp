@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 
 #include "common/Fields.h"
 #include "common/Folders.h"
@@ -173,11 +174,12 @@ bool ConvertFileWithTable(const std::string& source, const std::string& target,
     return false;
   }
   TableConverter converter(table);
-  std::string buffer(kPieceBytes, '\0'), converted;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kPieceBytes);
+  std::string converted;
   size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) {
+  while ((n = std::fread(buffer.get(), 1, kPieceBytes, in)) > 0) {
     converted.clear();
-    converter.Feed(std::string_view(buffer.data(), n), converted);
+    converter.Feed(std::string_view(buffer.get(), n), converted);
     out.Bytes(converted);
   }
   const bool readOk = !std::ferror(in);

@@ -47,7 +47,7 @@ ssize_t ReadAt(int fd, char* buf, size_t size, int64_t offset) {
 
 // Copies `length` bytes from `in` at `offset` to `out`; false when either side fails or `in` ends early.
 bool CopyBytes(int in, int64_t offset, int64_t length, int out, bool positional) {
-  auto buf = std::make_unique<char[]>(kCopyBlock);
+  auto buf = std::make_unique_for_overwrite<char[]>(kCopyBlock);
   while (length > 0) {
     size_t want = static_cast<size_t>(std::min<int64_t>(length, kCopyBlock));
     ssize_t n = positional ? ReadAt(in, buf.get(), want, offset) : ::read(in, buf.get(), want);

@@ -123,7 +123,7 @@ bool OpenPackFile(const std::string& path, const std::string& tempFolder, std::s
   RemoveOnExit cleanup{copy};
 
   // The pack itself stays as it is; only the copy gets its "PK" back.
-  auto buf = std::make_unique<char[]>(kCopyBlock);
+  auto buf = std::make_unique_for_overwrite<char[]>(kCopyBlock);
   bool ok = true;
   for (;;) {
     ssize_t n = ::read(in, buf.get(), kCopyBlock);

@@ -126,7 +126,7 @@ bool ZipArchive::ExtractEntry(int64_t index, const std::string& targetPath, std:
   if (fd < 0) return Fail(error, "Cannot create " + targetPath + ": " + SystemErrorText(errno));
 
   std::string why;
-  auto buf = std::make_unique<char[]>(kCopyBlock);
+  auto buf = std::make_unique_for_overwrite<char[]>(kCopyBlock);
   int64_t total = 0;
   for (;;) {
     zip_int64_t n = zip_fread(in.get(), buf.get(), kCopyBlock);
