@@ -4,6 +4,7 @@
 // (the floor the window's own work adds to).
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <QApplication>
 #include <algorithm>
@@ -29,6 +30,14 @@ constexpr int32_t kFirstPage = 1500;
 
 double Seconds(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+// Processor time of the whole process: on a machine shared with other work
+// the clock measures the others too.
+double ProcessorSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 double Median(std::vector<double> v) {
@@ -74,12 +83,15 @@ int main(int argc, char** argv) {
   // Through the window: the page drawn, the picture shown, links, panes,
   // status and scroll bars set.
   window.GoToPageNumber(kFirstPage);
-  std::vector<double> turns;
+  app.processEvents();  // the window's first showing is no page turn
+  std::vector<double> turns, turnsCpu;
   for (int i = 0; i < kTurns; ++i) {
     auto t = std::chrono::steady_clock::now();
+    const double cpu = ProcessorSeconds();
     window.GoToNextPage();
     app.processEvents();  // the paint of the new picture
-    turns.push_back(Seconds(t));
+    turnsCpu.push_back(ProcessorSeconds() - cpu);
+    turns.push_back(Seconds(t)); if (getenv("TURNS")) std::printf("turn %d %.2f cpu %.2f\n", i, turns.back() * 1e3, turnsCpu.back() * 1e3);
   }
   const int32_t reached = engine.CurrentPage();
 
@@ -100,6 +112,10 @@ int main(int argc, char** argv) {
   std::printf("  window turns and shows a page: %8.2f ms (median, %.2f x the engine's draw)\n",
               turn * 1e3, turn / draw);
   std::printf("  slowest window page turn:      %8.2f ms\n", *std::max_element(turns.begin(), turns.end()) * 1e3);
+  std::printf("  processor time of a turn:      %8.2f ms (median), %.2f ms (slowest)\n", Median(turnsCpu) * 1e3,
+              *std::max_element(turnsCpu.begin(), turnsCpu.end()) * 1e3);
+  // One line for bench/peers.sh.
+  std::printf("slowest-turn-cpu-seconds %.4f\n", *std::max_element(turnsCpu.begin(), turnsCpu.end()));
   window.hide();
   std::system(("rm -rf '" + folder + "'").c_str());
   return 0;

@@ -65,6 +65,12 @@ snap=$(best 5 "$bin/kexsnap" "$tiny" 1 1 "$work/p.png")
 pdf=$(best 5 "$bin/kex2pdf" "$tiny" "$work/p.pdf")
 row "start-up, 10 lines: kexsnap" "-" "$snap" "(0.10)" "-"
 row "start-up, 10 lines: kex2pdf" "-" "$pdf" "(0.10)" "-"
+# The slowest of 60 page turns through the window on the 200,000-line
+# report, in processor time; no peer, the target beside it.
+if [ -x "$bin/bench_PageTurn" ]; then
+  turn=$("$bin/bench_PageTurn" 2>/dev/null | awk '$1 == "slowest-turn-cpu-seconds" { print $2 }')
+  row "slowest of 60 page turns" 200000 "${turn:--}" "(0.020)" "-"
+fi
 
 for n in $sizes; do
   report="$work/r$n.kex"

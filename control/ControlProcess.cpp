@@ -97,7 +97,7 @@ ControlProcess& ControlProcess::Shared() {
 }
 
 QtSurface& ControlProcess::MeasuringBox() {
-  if (!measuringBox_) measuringBox_ = std::make_unique<QtSurface>(kMeasuringBoxTwips, kMeasuringBoxTwips);
+  if (!measuringBox_) measuringBox_ = QtSurface::MeasuringOnly(kMeasuringBoxTwips, kMeasuringBoxTwips);
   return *measuringBox_;
 }
 

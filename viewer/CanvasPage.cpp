@@ -31,7 +31,7 @@ CanvasPage::Scope::~Scope() {
   // with the new one.
   QtSurface* shown = page_.view_.PageSurface();
   session_->Interp.Page = --page_.depth_ > 0 && shown ? shown : page_.idleSurface_;
-  page_.view_.p1->update();
+  page_.view_.p1->UpdateUncovered();
 }
 
 }  // namespace kex

@@ -27,20 +27,28 @@ PagePicture::PagePicture(QWidget* parent) : QWidget(parent) {
 void PagePicture::SetImage(const QImage& image) {
   image_ = image;
   live_ = nullptr;
-  update();
+  UpdateUncovered();
 }
 
 void PagePicture::SetLiveImage(const QImage* image) {
   image_ = QImage();
   live_ = image;
-  update();
+  UpdateUncovered();
 }
 
 void PagePicture::Clear() {
   image_ = QImage();
   live_ = nullptr;
   SetLinks({});
-  update();
+  UpdateUncovered();
+}
+
+void PagePicture::UpdateUncovered() {
+  QRegion region(rect());
+  for (QWidget* cover : covers_)
+    if (cover->isVisible() && cover->parentWidget() == parentWidget())
+      region -= QRect(mapFromParent(cover->pos()), cover->size());
+  update(region);
 }
 
 void PagePicture::SetPane(bool bottomEdge, bool rightEdge) {

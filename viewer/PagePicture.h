@@ -41,6 +41,13 @@ class PagePicture : public QWidget {
   // size, with a dotted edge where the frozen band ends.
   void SetPane(bool bottomEdge, bool rightEdge);
 
+  // Widgets beside it that lie over the picture and paint every pixel of
+  // their own (scroll bars, their covers): what they cover is left out when
+  // the picture changes, so they are not painted again with it.
+  void SetCovers(std::vector<QWidget*> covers) { covers_ = std::move(covers); }
+  // update() of what the covers leave to be seen.
+  void UpdateUncovered();
+
   void SetLinks(std::vector<LinkSpot> links);
   const std::vector<LinkSpot>& Links() const { return links_; }
   // The link under `point` (widget pixels); nullptr when none.
@@ -77,6 +84,7 @@ class PagePicture : public QWidget {
   bool bottomEdge_ = false;
   bool rightEdge_ = false;
   std::vector<LinkSpot> links_;
+  std::vector<QWidget*> covers_;
   const LinkSpot* pressed_ = nullptr;
   bool pointerOverLink_ = false;
   QCursor pagePointer_;

@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <cmath>
+#include <vector>
 
 #include "common/Numbers.h"
 #include "common/ViewerSettings.h"
@@ -36,6 +37,24 @@ constexpr int kStartExit = 361;
 
 const QColor kWindowColour(212, 208, 200);
 const QColor kStartPanelColour(255, 255, 225);
+
+// Raising a widget repaints it even where it already lies on top, and a
+// scroll bar repaints at some cost: the widgets are raised, one after the
+// other, only when they are not already the topmost ones in this order.
+// Objects that are no widgets (the main window's geometry animations) come
+// and go among the children and stack nothing.
+void RaiseInOrder(const std::vector<QWidget*>& widgets) {
+  QWidget* parent = widgets.front()->parentWidget();
+  const QObjectList& children = parent ? parent->children() : QObjectList();
+  auto wanted = widgets.rbegin();
+  for (auto child = children.rbegin(); child != children.rend() && wanted != widgets.rend(); ++child) {
+    if (!(*child)->isWidgetType()) continue;
+    if (*child != *wanted) break;
+    ++wanted;
+  }
+  if (wanted == widgets.rend()) return;
+  for (QWidget* w : widgets) w->raise();
+}
 
 void Colour(QWidget* w, const QColor& c) {
   QPalette p = w->palette();
@@ -122,6 +141,7 @@ void PageView::Build() {
   tapaver = cover("tapaver");
   TapaHor = cover("TapaHor");
   tapita = cover("tapita");
+  for (PagePicture* pic : {p1, phor, pver, pboth}) pic->SetCovers({VScroll1, HScroll1, tapaver, TapaHor, tapita});
 
   Shape = new QFrame(PageAreaWidget);
   Shape->setObjectName("Shape");
@@ -189,18 +209,13 @@ void PageView::ApplyArea() {
     bar->setValue(state->Value);
     bar->setProperty("Tag", QString::fromStdString(state->Tag));
   }
+  if (OnPagePlaced) OnPagePlaced();
   // The frozen panes lie over the page picture, the corner over both, the
   // yellow notes over the page; the scroll bars and their covers lie over
   // all of them.
-  for (QWidget* w : {phor, pver, pboth}) w->raise();
-  if (OnPagePlaced) OnPagePlaced();
-  for (QWidget* w : {static_cast<QWidget*>(VScroll1), static_cast<QWidget*>(HScroll1), tapaver,
-                     TapaHor, tapita})
-    w->raise();
-  if (Shape->isVisible()) {
-    Shape->raise();
-    for (QWidget* w : {Label1, Label2, Label3}) w->raise();
-  }
+  std::vector<QWidget*> order{phor, pver, pboth, VScroll1, HScroll1, tapaver, TapaHor, tapita};
+  if (Shape->isVisible()) order.insert(order.end(), {Shape, Label1, Label2, Label3});
+  RaiseInOrder(order);
   bars_.Place(area_);
 }
 
@@ -235,7 +250,7 @@ void PageView::HScroll1_Change() {
   PageMove moved;
   HScrollChange(Facts(), area_, moved);
   ApplyArea();
-  p1->update();
+  p1->UpdateUncovered();
   AnnouncePageMove(moved);
 }
 
@@ -243,7 +258,7 @@ void PageView::VScroll1_Change() {
   PageMove moved;
   VScrollChange(Facts(), services_.ctx.bars, area_, moved);
   ApplyArea();
-  p1->update();
+  p1->UpdateUncovered();
   AnnouncePageMove(moved);
 }
 
@@ -367,7 +382,8 @@ std::optional<bool> PageView::DrawOnPicture(const std::function<bool(Surface&)>&
   const double ratio = services_.window.devicePixelRatioF();
   if (!PictureFits(area_.p1.Width, area_.p1.Height, ratio)) return std::nullopt;
   // The surface stays the page picture's: marks are painted on it as they are made.
-  auto surface = std::make_unique<QtSurface>(area_.p1.Width, area_.p1.Height, 96, ratio);
+  auto surface = std::make_unique<QtSurface>(area_.p1.Width, area_.p1.Height, 96, ratio, std::move(spareImage_));
+  spareImage_ = QImage();
   if (surface->Image().isNull()) return std::nullopt;  // out of memory: nothing is drawn
   drawingSurface_ = surface.get();
   bool drawn = false;
@@ -376,7 +392,10 @@ std::optional<bool> PageView::DrawOnPicture(const std::function<bool(Surface&)>&
     drawn = draw(*surface);
   }
   drawingSurface_ = nullptr;
-  if (!drawn && !showAnyway) return false;
+  if (!drawn && !showAnyway) {
+    spareImage_ = surface->TakeImage();
+    return false;
+  }
   KeepPageSurface(std::move(surface));
   p1->SetLiveImage(&pageSurface_->Image());
   ShowLinks();
@@ -410,6 +429,8 @@ void PageView::ShowPageStatus() {
 void PageView::KeepPageSurface(std::unique_ptr<QtSurface> surface) {
   // The panes never show a surface that is gone, nor the page before.
   for (PagePicture* pane : {phor, pver, pboth}) pane->SetLiveImage(&surface->Image());
+  // The page before lends its picture to the next page drawn.
+  if (pageSurface_) spareImage_ = pageSurface_->TakeImage();
   pageSurface_ = std::move(surface);
   if (OnSurfaceKept) OnSurfaceKept();
 }
@@ -417,6 +438,7 @@ void PageView::KeepPageSurface(std::unique_ptr<QtSurface> surface) {
 void PageView::DropPageSurface() {
   for (PagePicture* picture : {p1, phor, pver, pboth}) picture->Clear();
   pageSurface_.reset();
+  spareImage_ = QImage();
 }
 
 const Surface* PageView::ShownSurface() const {
@@ -576,7 +598,7 @@ void PageView::StatusBar1_DblClick() {
                            engine.Variables()});
   surface.ScaleLeft = left;
   surface.ScaleTop = top;
-  p1->update();
+  p1->UpdateUncovered();
 }
 
 bool PageView::eventFilter(QObject* watched, QEvent* event) {

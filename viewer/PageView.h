@@ -6,6 +6,7 @@
 // through the report engine onto a surface it keeps (marks are painted on
 // it as they are made), and fills the frozen panes at the end of every
 // page display.
+#include <QImage>
 #include <QObject>
 #include <QPointF>
 #include <cstdint>
@@ -155,6 +156,7 @@ class PageView : public QObject {
   PanAnchor pan_;
   bool inLayout_ = false;
   std::unique_ptr<QtSurface> pageSurface_;
+  QImage spareImage_;  // the picture of the page shown before, drawn on next
   QtSurface* drawingSurface_ = nullptr;  // the surface a page is being drawn on
 };
 

@@ -89,7 +89,7 @@ Qt::PenStyle ToQtStyle(DrawStyle style) {
 
 }  // namespace
 
-QtSurface::QtSurface(double widthTwips, double heightTwips, double dpi, double devicePixelRatio) {
+QtSurface::QtSurface(double widthTwips, double heightTwips, double dpi, double devicePixelRatio, QImage reuse) {
   if (!(dpi > 0) || !std::isfinite(dpi)) dpi = kDefaultDpi;
   if (!(devicePixelRatio > 0) || !std::isfinite(devicePixelRatio)) devicePixelRatio = 1;
   dpiX_ = dpiY_ = dpi;
@@ -100,7 +100,13 @@ QtSurface::QtSurface(double widthTwips, double heightTwips, double dpi, double d
     double px = std::ceil(twips * dpi / kTwipsPerInch * devicePixelRatio);
     return static_cast<int>(std::clamp(px, 1.0, static_cast<double>(kMaxImageSide)));
   };
-  image_ = QImage(side(scaleWidth_), side(scaleHeight_), QImage::Format_RGB32);
+  const int width = side(scaleWidth_), height = side(scaleHeight_);
+  if (reuse.width() == width && reuse.height() == height && reuse.format() == QImage::Format_RGB32) {
+    image_ = std::move(reuse);
+  } else {
+    reuse = QImage();  // not kept beside the new one
+    image_ = QImage(width, height, QImage::Format_RGB32);
+  }
   device_ = &image_;
   if (image_.isNull()) return;  // out of memory: a surface that draws nothing
   image_.setDevicePixelRatio(devicePixelRatio);
@@ -108,6 +114,19 @@ QtSurface::QtSurface(double widthTwips, double heightTwips, double dpi, double d
   image_.setDotsPerMeterY(qRound(dpi / 0.0254));
   image_.fill(ToQColor(BackColor));
   if (painter_.begin(&image_)) ResetPainterState();
+}
+
+std::unique_ptr<QtSurface> QtSurface::MeasuringOnly(double widthTwips, double heightTwips, double dpi) {
+  auto surface = std::make_unique<QtSurface>(0, 0, dpi);
+  surface->scaleWidth_ = std::isfinite(widthTwips) ? std::max(0.0, widthTwips) : 0;
+  surface->scaleHeight_ = std::isfinite(heightTwips) ? std::max(0.0, heightTwips) : 0;
+  return surface;
+}
+
+QImage QtSurface::TakeImage() {
+  if (device_ == &image_ && painter_.isActive()) painter_.end();
+  ended_ = true;
+  return std::move(image_);
 }
 
 QtSurface::QtSurface(QPaintDevice* device) : device_(device) {

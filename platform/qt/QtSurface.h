@@ -28,8 +28,14 @@ class QtSurface : public Surface {
  public:
   // The screen page: an image of widthTwips x heightTwips at `dpi` logical
   // pixels an inch, stored with `devicePixelRatio` device pixels per logical
-  // pixel (high-DPI screens). Starts filled with BackColor.
-  QtSurface(double widthTwips, double heightTwips, double dpi = 96, double devicePixelRatio = 1);
+  // pixel (high-DPI screens). Starts filled with BackColor. `reuse`, an image
+  // of the same size taken from an earlier surface, is drawn on in place of a
+  // new one: its memory is already the process's, so no page of it faults in.
+  QtSurface(double widthTwips, double heightTwips, double dpi = 96, double devicePixelRatio = 1,
+            QImage reuse = {});
+  // A surface that only measures text: widthTwips x heightTwips at `dpi`,
+  // with a picture of one pixel, as nothing drawn on it is ever seen.
+  static std::unique_ptr<QtSurface> MeasuringOnly(double widthTwips, double heightTwips, double dpi = 96);
   // A printer or PDF writer, drawn at its own resolution. The device must
   // outlive the surface. Painting (the print job) starts with the first
   // drawing call and ends with EndDoc, KillDoc or the surface's end.
@@ -40,6 +46,9 @@ class QtSurface : public Surface {
 
   // The screen page; a null image for printers.
   const QImage& Image() const { return image_; }
+  // Ends painting and hands the screen page on (to a later surface); the
+  // surface draws nothing afterwards.
+  QImage TakeImage();
   // A printer or PDF page drawn `x` and `y` times its size (the printer's
   // zoom; a report page squeezed onto smaller paper); text scales along.
   // Surface units keep their meaning, so ScaleWidth and ScaleHeight grow as

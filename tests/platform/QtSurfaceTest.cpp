@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <tuple>
 
 #include "support/GoldenImage.h"
 #include "support/QtEnvironment.h"
@@ -234,6 +235,60 @@ TEST(QtSurface, TextMetricsFollowTheFont) {
   EXPECT_TRUE(std::isfinite(s.TextWidth("x")));
   s.Font.size = -4;
   EXPECT_GE(s.TextWidth("x"), 0);
+}
+
+TEST(QtSurface, AMeasuringSurfaceMeasuresAsAPagePicture) {
+  for (double dpi : {96.0, 144.0}) {
+    QtSurface page(15000, 15000, dpi);
+    auto measuring = QtSurface::MeasuringOnly(15000, 15000, dpi);
+    EXPECT_DOUBLE_EQ(measuring->ScaleWidth(), 15000);
+    EXPECT_DOUBLE_EQ(measuring->ScaleHeight(), 15000);
+    for (const auto& [name, size, bold] : {std::tuple{"arial", 9.0f, false}, std::tuple{"courier new", 14.0f, true}}) {
+      for (Surface* s : {static_cast<Surface*>(&page), static_cast<Surface*>(measuring.get())}) {
+        s->Font.name = name;
+        s->Font.size = size;
+        s->Font.bold = bold;
+      }
+      EXPECT_DOUBLE_EQ(measuring->TextWidth("Region 12 Product 480"), page.TextWidth("Region 12 Product 480"))
+          << name << " at " << dpi << " dpi";
+      EXPECT_DOUBLE_EQ(measuring->TextHeight("x"), page.TextHeight("x")) << name << " at " << dpi << " dpi";
+    }
+    // Drawing on it goes nowhere and harms nothing.
+    measuring->FilledBox(0, 0, 15000, 15000);
+    measuring->Print("text");
+  }
+}
+
+TEST(QtSurface, APictureHandedOnStartsBlankAtItsNewOwner) {
+  QtSurface first(3000, 1500, 96, 2);
+  first.ForeColor = kRed;
+  first.FilledBox(0, 0, 3000, 1500);
+  first.Print("old page");
+  QImage picture = first.TakeImage();
+  ASSERT_FALSE(picture.isNull());
+  const uchar* memory = picture.constBits();
+  // The first surface draws nothing once its picture is gone.
+  first.FilledBox(0, 0, 300, 300);
+  EXPECT_EQ(first.Point(100, 100), -1);
+
+  QtSurface next(3000, 1500, 96, 2, std::move(picture));
+  EXPECT_EQ(next.Image().constBits(), memory);  // the same memory, drawn on again
+  EXPECT_EQ(next.Image().size(), QSize(400, 200));
+  EXPECT_DOUBLE_EQ(next.Image().devicePixelRatio(), 2);
+  EXPECT_FALSE(InkInRect(next.Image(), next.Image().rect()));
+  next.Line(0, 750, 3000, 750);
+  EXPECT_EQ(next.Point(1500, 750), kBlack);
+
+  // A picture of another size, or still shown elsewhere, is not drawn on.
+  QImage other = next.TakeImage();
+  const QImage shown = other;
+  QtSurface shared(3000, 1500, 96, 2, other);
+  shared.FilledBox(0, 0, 3000, 1500);
+  EXPECT_EQ(shown.pixel(10, 100), qRgb(0, 0, 0));  // the line stays where it was shown
+  EXPECT_EQ(shown.pixel(10, 10), qRgb(255, 255, 255));
+  QtSurface larger(6000, 1500, 96, 2, QImage(shown));
+  EXPECT_EQ(larger.Image().size(), QSize(800, 200));
+  EXPECT_FALSE(InkInRect(larger.Image(), larger.Image().rect()));
 }
 
 TEST(QtSurface, PrintPutsTheCellTopAtCurrentY) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -9,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -254,6 +257,67 @@ TEST_F(WindowFixture, PageTurnsDrawAndScrollToTheTop) {
   w.GoToFirstPage();
   EXPECT_EQ(engine.DrawnPages().back(), 1);
   EXPECT_EQ(engine.DrawnPages().size(), drawn + 2);  // first page redraws page 1
+}
+
+// Odd pages are red over their middle, even pages white there.
+class StripedEngine : public BlankReportEngine {
+ public:
+  using BlankReportEngine::BlankReportEngine;
+  bool DrawPage(int32_t page, double zoom, Surface& s) override {
+    if (!BlankReportEngine::DrawPage(page, zoom, s)) return false;
+    if (page % 2 == 1) {
+      s.ForeColor = 0x0000FF;
+      s.FilledBox(1000 * zoom, 1000 * zoom, s.ScaleWidth() - 1000 * zoom, s.ScaleHeight() - 1000 * zoom);
+    }
+    return true;
+  }
+};
+
+TEST(PageTurnPicture, EachTurnShowsTheNewPageAloneWithTheBarsOnTop) {
+  kextest::TempDir dir;
+  ViewerContext ctx;
+  kextest::PrepareContext(ctx, dir);
+  const std::string report = dir / "report.kex";
+  kextest::WriteFile(report, "[HEADER]\r\n[DATA]\r\nline\r\n");
+  StripedEngine engine(6);
+  ScriptedMessageBoxes boxes;
+  RecordingBusyPointer busy;
+  rpg_01 w(ctx, engine, boxes, busy);
+  w.resize(1000, 700);
+  w.show();
+  w.LoadReport(report);
+  QApplication::processEvents();
+  ASSERT_TRUE(w.VScroll1->isVisible());
+
+  // A widget made over the page later (as a note is) stays under the bars.
+  auto* late = new QWidget(w.PageAreaWidget);
+  late->setGeometry(w.VScroll1->geometry());
+  late->show();
+
+  const QPoint inPage(w.p1->width() / 2, 150);  // inside the red part, left of the bar
+  const QPoint onBar = w.VScroll1->rect().center();
+  auto screen = [&] { return w.screen()->grabWindow(w.winId()).toImage(); };
+  auto shownAt = [&](const QImage& image, QWidget* widget, QPoint at) {
+    return image.pixelColor(widget->mapTo(&w, at) * image.devicePixelRatio()).rgb();
+  };
+  for (int32_t page = 2; page <= 5; ++page) {
+    w.GoToNextPage();
+    QApplication::processEvents();
+    ASSERT_EQ(engine.CurrentPage(), page);
+    const QRgb expected = page % 2 == 1 ? qRgb(255, 0, 0) : qRgb(255, 255, 255);
+    EXPECT_EQ(w.p1->Image().pixel(w.p1->Image().rect().center()), expected) << "page " << page;
+    const QImage shown = screen();
+    EXPECT_EQ(shownAt(shown, w.p1, inPage), expected) << "page " << page;
+    EXPECT_EQ(shownAt(shown, w.VScroll1, onBar), w.VScroll1->grab().toImage().pixelColor(onBar).rgb())
+        << "page " << page;
+  }
+  std::vector<QObject*> stacked;
+  for (QObject* child : w.PageAreaWidget->children())
+    if (child->isWidgetType()) stacked.push_back(child);
+  auto level = [&](QObject* widget) { return std::find(stacked.begin(), stacked.end(), widget) - stacked.begin(); };
+  for (QObject* below : {static_cast<QObject*>(w.p1), static_cast<QObject*>(w.pboth), static_cast<QObject*>(late)})
+    for (QObject* bar : {w.VScroll1, w.HScroll1}) EXPECT_GT(level(bar), level(below));
+  EXPECT_GT(level(w.phor), level(w.p1));
 }
 
 TEST_F(WindowFixture, GoToPageByNumber) {
