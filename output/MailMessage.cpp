@@ -1,12 +1,10 @@
 #include "output/MailMessage.h"
 
-#include <curl/curl.h>
-
 #include <cstring>
-#include <mutex>
 #include <random>
 
 #include "common/TextFile.h"
+#include "platform/net/CurlLibrary.h"
 #include "platform/net/Downloader.h"
 
 namespace kex {
@@ -139,11 +137,6 @@ size_t ReadUpload(char* buffer, size_t size, size_t count, void* user) {
   std::memcpy(buffer, u->data->data() + u->offset, n);
   u->offset += n;
   return n;
-}
-
-void InitCurl() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 }  // namespace
@@ -291,8 +284,10 @@ bool SendOverSmtp(const SmtpServer& server, const std::string& from, const std::
     error = RedactAddress(server.Url) + ": not an smtp:// or smtps:// address";
     return false;
   }
-  InitCurl();
-  CURL* curl = curl_easy_init();
+  const CurlLibrary* library = Curl(&error);
+  if (!library) return false;
+  const CurlLibrary& api = *library;
+  CURL* curl = api.easy_init();
   if (!curl) {
     error = "the mail library cannot start";
     return false;
@@ -300,41 +295,41 @@ bool SendOverSmtp(const SmtpServer& server, const std::string& from, const std::
   curl_slist* recipients = nullptr;
   for (const std::string& r : to) {
     const std::string address = EnvelopeAddress(r);
-    if (!address.empty()) recipients = curl_slist_append(recipients, ("<" + address + ">").c_str());
+    if (!address.empty()) recipients = api.slist_append(recipients, ("<" + address + ">").c_str());
   }
   if (!recipients) {
-    curl_easy_cleanup(curl);
+    api.easy_cleanup(curl);
     error = "no recipient address";
     return false;
   }
   Upload upload{&message};
   char errbuf[CURL_ERROR_SIZE] = {};
   const std::string mailFrom = "<" + sender + ">";
-  curl_easy_setopt(curl, CURLOPT_URL, server.Url.c_str());
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+  api.easy_setopt(curl, CURLOPT_URL, server.Url.c_str());
+  api.easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
 #if LIBCURL_VERSION_NUM >= 0x075500
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+  api.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
 #else
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS, long(CURLPROTO_SMTP | CURLPROTO_SMTPS));
+  api.easy_setopt(curl, CURLOPT_PROTOCOLS, long(CURLPROTO_SMTP | CURLPROTO_SMTPS));
 #endif
-  curl_easy_setopt(curl, CURLOPT_MAIL_FROM, mailFrom.c_str());
-  curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
-  curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadUpload);
-  curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
-  curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size()));
-  curl_easy_setopt(curl, CURLOPT_USE_SSL, long(server.RequireTls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl, CURLOPT_NETRC, long(CURL_NETRC_OPTIONAL));
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, server.ConnectTimeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, server.TotalTimeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  const CURLcode rc = curl_easy_perform(curl);
-  curl_slist_free_all(recipients);
-  curl_easy_cleanup(curl);
+  api.easy_setopt(curl, CURLOPT_MAIL_FROM, mailFrom.c_str());
+  api.easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
+  api.easy_setopt(curl, CURLOPT_READFUNCTION, ReadUpload);
+  api.easy_setopt(curl, CURLOPT_READDATA, &upload);
+  api.easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+  api.easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size()));
+  api.easy_setopt(curl, CURLOPT_USE_SSL, long(server.RequireTls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+  api.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  api.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  api.easy_setopt(curl, CURLOPT_NETRC, long(CURL_NETRC_OPTIONAL));
+  api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, server.ConnectTimeoutSeconds);
+  api.easy_setopt(curl, CURLOPT_TIMEOUT, server.TotalTimeoutSeconds);
+  api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  const CURLcode rc = api.easy_perform(curl);
+  api.slist_free_all(recipients);
+  api.easy_cleanup(curl);
   if (rc != CURLE_OK) {
-    error = RedactAddress(server.Url) + ": " + (errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc)));
+    error = RedactAddress(server.Url) + ": " + (errbuf[0] ? std::string(errbuf) : std::string(api.easy_strerror(rc)));
     return false;
   }
   return true;

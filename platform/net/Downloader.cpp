@@ -1,14 +1,13 @@
 #include "platform/net/Downloader.h"
 
-#include <curl/curl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
 
+#include "platform/net/CurlLibrary.h"
 #include "platform/net/SafeFiles.h"
 
 namespace kex {
@@ -40,11 +39,6 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
   }
   t->written += static_cast<int64_t>(n);
   return n;
-}
-
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 // The "user:password@" part of an address, or empty.
@@ -89,11 +83,11 @@ DownloadResult Outcome(DownloadStatus status, const std::string& url, const std:
 }
 
 // Tells `progress` where the transfer stands.
-void Report(CURL* curl, bool running, const DownloadProgress& progress, DownloadState& state) {
+void Report(const CurlLibrary& api, CURL* curl, bool running, const DownloadProgress& progress, DownloadState& state) {
   if (!progress) return;
   curl_off_t received = 0, total = -1;
-  curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &received);
-  curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+  api.easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &received);
+  api.easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
   state.received = received;
   state.total = total > 0 ? total : 0;
   state.running = running;
@@ -102,24 +96,24 @@ void Report(CURL* curl, bool running, const DownloadProgress& progress, Download
 
 // The transfer in small steps, so the progress function is called while
 // nothing arrives and a stop takes effect between two steps.
-CURLcode Run(CURL* curl, const DownloadProgress& progress, DownloadState& state,
+CURLcode Run(const CurlLibrary& api, CURL* curl, const DownloadProgress& progress, DownloadState& state,
              const std::atomic<bool>& cancel, bool& cancelled) {
-  CURLM* multi = curl_multi_init();
+  CURLM* multi = api.multi_init();
   if (!multi) return CURLE_OUT_OF_MEMORY;
-  curl_multi_add_handle(multi, curl);
+  api.multi_add_handle(multi, curl);
   CURLcode code = CURLE_OK;
   auto reported = std::chrono::steady_clock::now();
-  Report(curl, true, progress, state);
+  Report(api, curl, true, progress, state);
   for (int running = 1; running;) {
-    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+    if (api.multi_perform(multi, &running) != CURLM_OK) {
       code = CURLE_FAILED_INIT;
       break;
     }
-    if (running) curl_multi_poll(multi, nullptr, 0, kDownloadReportMs, nullptr);
+    if (running) api.multi_poll(multi, nullptr, 0, kDownloadReportMs, nullptr);
     const auto now = std::chrono::steady_clock::now();
     if (now - reported >= std::chrono::milliseconds(kDownloadReportMs)) {
       reported = now;
-      Report(curl, true, progress, state);
+      Report(api, curl, true, progress, state);
     }
     if (cancel) {
       cancelled = true;
@@ -128,11 +122,11 @@ CURLcode Run(CURL* curl, const DownloadProgress& progress, DownloadState& state,
   }
   if (!cancelled && code == CURLE_OK) {
     int queued = 0;
-    while (CURLMsg* m = curl_multi_info_read(multi, &queued))
+    while (CURLMsg* m = api.multi_info_read(multi, &queued))
       if (m->msg == CURLMSG_DONE && m->easy_handle == curl) code = m->data.result;
   }
-  curl_multi_remove_handle(multi, curl);
-  curl_multi_cleanup(multi);
+  api.multi_remove_handle(multi, curl);
+  api.multi_cleanup(multi);
   return code;
 }
 
@@ -165,8 +159,11 @@ DownloadResult Downloader::Download(const std::string& url, const std::string& t
   if (busy_) return Outcome(DownloadStatus::Busy, url, "another download is still running");
   if (!IsDownloadableAddress(url))
     return Outcome(DownloadStatus::NotAllowed, url, "only http, https and ftp addresses can be downloaded");
-  InitCurlOnce();
-  CURL* curl = curl_easy_init();
+  std::string why;
+  const CurlLibrary* library = Curl(&why);
+  if (!library) return Outcome(DownloadStatus::Failed, url, why);
+  const CurlLibrary& api = *library;
+  CURL* curl = api.easy_init();
   if (!curl) return Outcome(DownloadStatus::Failed, url, "the transfer library cannot start");
 
   std::string tempPath;
@@ -174,7 +171,7 @@ DownloadResult Downloader::Download(const std::string& url, const std::string& t
   t.fd = OpenTempBeside(target, tempPath);
   if (t.fd < 0) {
     int e = errno;
-    curl_easy_cleanup(curl);
+    api.easy_cleanup(curl);
     return Outcome(DownloadStatus::CannotWrite, url, "cannot write " + target + ": " + SystemErrorText(e));
   }
   busy_ = true;
@@ -187,36 +184,36 @@ DownloadResult Downloader::Download(const std::string& url, const std::string& t
   t.cap = limits_.maxBytes;
 
   char errbuf[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+  api.easy_setopt(curl, CURLOPT_URL, url.c_str());
+  api.easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
 #if LIBCURL_VERSION_NUM >= 0x075500
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+  api.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+  api.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
 #else
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS | CURLPROTO_FTP));
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS | CURLPROTO_FTP));
+  api.easy_setopt(curl, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS | CURLPROTO_FTP));
+  api.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS | CURLPROTO_FTP));
 #endif
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, limits_.maxRedirects);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits_.connectTimeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, limits_.totalTimeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits_.stallBytesPerSecond);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits_.stallSeconds);
+  api.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  api.easy_setopt(curl, CURLOPT_MAXREDIRS, limits_.maxRedirects);
+  api.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  api.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits_.connectTimeoutSeconds);
+  api.easy_setopt(curl, CURLOPT_TIMEOUT, limits_.totalTimeoutSeconds);
+  api.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits_.stallBytesPerSecond);
+  api.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits_.stallSeconds);
   // An ftp server that stops answering its commands stalls the same way.
-  curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, limits_.stallSeconds);
-  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxBytes));
-  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnData);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+  api.easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, limits_.stallSeconds);
+  api.easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxBytes));
+  api.easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  api.easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+  api.easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+  api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnData);
+  api.easy_setopt(curl, CURLOPT_WRITEDATA, &t);
 
   const auto started = std::chrono::steady_clock::now();
   bool cancelled = false;
-  CURLcode code = Run(curl, progress_, state_, cancel_, cancelled);
+  CURLcode code = Run(api, curl, progress_, state_, cancel_, cancelled);
   const auto elapsed = std::chrono::steady_clock::now() - started;
   // curl says only "timed out": the limit the time spent lies nearer to is
   // the one that ended it (our clock starts a moment before curl's).
@@ -225,14 +222,14 @@ DownloadResult Downloader::Download(const std::string& url, const std::string& t
     return std::abs(seconds - static_cast<double>(limits_.stallSeconds)) <
            std::abs(seconds - static_cast<double>(limits_.totalTimeoutSeconds));
   };
-  Report(curl, false, progress_, state_);
+  Report(api, curl, false, progress_, state_);
   long response = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response);
+  api.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response);
   char* scheme = nullptr;
-  curl_easy_getinfo(curl, CURLINFO_SCHEME, &scheme);
+  api.easy_getinfo(curl, CURLINFO_SCHEME, &scheme);
   const bool http = IsHttp(scheme);
   const std::string userInfo = UserInfo(url);
-  const std::string curlText = Scrub(errbuf[0] ? errbuf : curl_easy_strerror(code), userInfo);
+  const std::string curlText = Scrub(errbuf[0] ? errbuf : api.easy_strerror(code), userInfo);
 
   DownloadResult r;
   if (cancelled) {
@@ -269,7 +266,7 @@ DownloadResult Downloader::Download(const std::string& url, const std::string& t
     r = Outcome(DownloadStatus::Failed, url, curlText);
   }
   r.responseCode = response;
-  curl_easy_cleanup(curl);
+  api.easy_cleanup(curl);
 
   if (::close(t.fd) != 0 && r.ok())
     r = Outcome(DownloadStatus::CannotWrite, url, "cannot write " + target + ": " + SystemErrorText(errno));

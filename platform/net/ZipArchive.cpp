@@ -7,16 +7,88 @@
 #include <memory>
 
 #include "platform/net/SafeFiles.h"
+#include "platform/net/SharedLibrary.h"
 
 namespace kex {
 namespace {
 constexpr size_t kCopyBlock = 64 * 1024;
 
+// libzip, opened the first time an archive is made or read: a run without
+// pack files does not load it, nor what it needs, at start-up.
+struct ZipLibrary {
+  decltype(&::zip_close) close;
+  decltype(&::zip_discard) discard;
+  decltype(&::zip_error_fini) error_fini;
+  decltype(&::zip_error_init_with_code) error_init_with_code;
+  decltype(&::zip_error_strerror) error_strerror;
+  decltype(&::zip_fclose) fclose;
+  decltype(&::zip_file_add) file_add;
+  decltype(&::zip_file_strerror) file_strerror;
+  decltype(&::zip_fopen_index) fopen_index;
+  decltype(&::zip_fread) fread;
+  decltype(&::zip_get_archive_comment) get_archive_comment;
+  decltype(&::zip_get_name) get_name;
+  decltype(&::zip_get_num_entries) get_num_entries;
+  decltype(&::zip_name_locate) name_locate;
+  decltype(&::zip_open) open;
+  decltype(&::zip_set_archive_comment) set_archive_comment;
+  decltype(&::zip_set_file_compression) set_file_compression;
+  decltype(&::zip_source_file) source_file;
+  decltype(&::zip_source_free) source_free;
+  decltype(&::zip_stat_index) stat_index;
+  decltype(&::zip_stat_init) stat_init;
+  decltype(&::zip_strerror) strerror;
+  std::string why;
+};
+
+const ZipLibrary& LoadZip() {
+  static const ZipLibrary loaded = [] {
+    ZipLibrary z{};
+    SharedLibrary library("libzip.so.4");
+    const bool all =
+        library.Find("zip_close", z.close) &
+        library.Find("zip_discard", z.discard) &
+        library.Find("zip_error_fini", z.error_fini) &
+        library.Find("zip_error_init_with_code", z.error_init_with_code) &
+        library.Find("zip_error_strerror", z.error_strerror) &
+        library.Find("zip_fclose", z.fclose) &
+        library.Find("zip_file_add", z.file_add) &
+        library.Find("zip_file_strerror", z.file_strerror) &
+        library.Find("zip_fopen_index", z.fopen_index) &
+        library.Find("zip_fread", z.fread) &
+        library.Find("zip_get_archive_comment", z.get_archive_comment) &
+        library.Find("zip_get_name", z.get_name) &
+        library.Find("zip_get_num_entries", z.get_num_entries) &
+        library.Find("zip_name_locate", z.name_locate) &
+        library.Find("zip_open", z.open) &
+        library.Find("zip_set_archive_comment", z.set_archive_comment) &
+        library.Find("zip_set_file_compression", z.set_file_compression) &
+        library.Find("zip_source_file", z.source_file) &
+        library.Find("zip_source_free", z.source_free) &
+        library.Find("zip_stat_index", z.stat_index) &
+        library.Find("zip_stat_init", z.stat_init) &
+        library.Find("zip_strerror", z.strerror);
+    z.why = all ? std::string() : "the zip library: " + library.Error();
+    return z;
+  }();
+  return loaded;
+}
+
+// The library, once ZipUsable found all of it.
+const ZipLibrary& Z() { return LoadZip(); }
+
+// Whether the library can be used; the reason in `error` when not.
+bool ZipUsable(std::string* error) {
+  if (LoadZip().why.empty()) return true;
+  if (error) *error = LoadZip().why;
+  return false;
+}
+
 std::string ZipErrorText(int code) {
   zip_error_t e;
-  zip_error_init_with_code(&e, code);
-  std::string text = zip_error_strerror(&e);
-  zip_error_fini(&e);
+  Z().error_init_with_code(&e, code);
+  std::string text = Z().error_strerror(&e);
+  Z().error_fini(&e);
   return text;
 }
 
@@ -32,39 +104,41 @@ ZipArchive::~ZipArchive() { Close(); }
 
 bool ZipArchive::Create(const std::string& target, const std::string& comment,
                         const std::vector<ZipEntrySource>& entries, std::string* error) {
+  if (!ZipUsable(error)) return false;
   int code = 0;
-  zip_t* z = zip_open(target.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  zip_t* z = Z().open(target.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (!z) return Fail(error, target + ": " + ZipErrorText(code));
   auto abandon = [&](const std::string& why) {
-    zip_discard(z);
+    Z().discard(z);
     return Fail(error, why);
   };
   for (const ZipEntrySource& entry : entries) {
-    zip_source_t* src = zip_source_file(z, entry.sourcePath.c_str(), 0, -1);
-    if (!src) return abandon(entry.sourcePath + ": " + zip_strerror(z));
-    zip_int64_t index = zip_file_add(z, entry.name.c_str(), src, ZIP_FL_ENC_GUESS);
+    zip_source_t* src = Z().source_file(z, entry.sourcePath.c_str(), 0, -1);
+    if (!src) return abandon(entry.sourcePath + ": " + Z().strerror(z));
+    zip_int64_t index = Z().file_add(z, entry.name.c_str(), src, ZIP_FL_ENC_GUESS);
     if (index < 0) {
-      zip_source_free(src);
-      return abandon(entry.name + ": " + zip_strerror(z));
+      Z().source_free(src);
+      return abandon(entry.name + ": " + Z().strerror(z));
     }
     // Deflate always: readers of packs rely on the version the archive needs.
-    if (zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0)
-      return abandon(entry.name + ": " + zip_strerror(z));
+    if (Z().set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0)
+      return abandon(entry.name + ": " + Z().strerror(z));
   }
-  if (zip_set_archive_comment(z, comment.data(), static_cast<zip_uint16_t>(comment.size())) != 0)
-    return abandon(target + ": " + zip_strerror(z));
-  if (zip_close(z) != 0) return abandon(target + ": " + zip_strerror(z));
+  if (Z().set_archive_comment(z, comment.data(), static_cast<zip_uint16_t>(comment.size())) != 0)
+    return abandon(target + ": " + Z().strerror(z));
+  if (Z().close(z) != 0) return abandon(target + ": " + Z().strerror(z));
   return true;
 }
 
 bool ZipArchive::Open(const std::string& path, std::string* error) {
   Close();
+  if (!ZipUsable(error)) return false;
   int code = 0;
-  zip_t* z = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  zip_t* z = Z().open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
   if (!z) return Fail(error, path + " is not a usable zip archive: " + ZipErrorText(code));
-  zip_int64_t count = zip_get_num_entries(z, 0);
+  zip_int64_t count = Z().get_num_entries(z, 0);
   if (count > limits_.maxEntries) {
-    zip_discard(z);
+    Z().discard(z);
     return Fail(error, path + " holds " + std::to_string(count) + " entries, more than the " +
                            std::to_string(limits_.maxEntries) + " accepted");
   }
@@ -74,7 +148,7 @@ bool ZipArchive::Open(const std::string& path, std::string* error) {
 }
 
 void ZipArchive::Close() {
-  if (zip_) zip_discard(zip_);
+  if (zip_) Z().discard(zip_);
   zip_ = nullptr;
   path_.clear();
 }
@@ -82,21 +156,21 @@ void ZipArchive::Close() {
 std::string ZipArchive::Comment() const {
   if (!zip_) return {};
   int length = 0;
-  const char* text = zip_get_archive_comment(zip_, &length, ZIP_FL_ENC_RAW);
+  const char* text = Z().get_archive_comment(zip_, &length, ZIP_FL_ENC_RAW);
   return text ? std::string(text, static_cast<size_t>(length)) : std::string();
 }
 
-int64_t ZipArchive::EntryCount() const { return zip_ ? zip_get_num_entries(zip_, 0) : 0; }
+int64_t ZipArchive::EntryCount() const { return zip_ ? Z().get_num_entries(zip_, 0) : 0; }
 
 std::string ZipArchive::EntryName(int64_t index) const {
   if (!zip_ || index < 0 || index >= EntryCount()) return {};
-  const char* name = zip_get_name(zip_, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW);
+  const char* name = Z().get_name(zip_, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW);
   return name ? name : "";
 }
 
 int64_t ZipArchive::FindEntry(const std::string& name) const {
   if (!zip_) return -1;
-  return zip_name_locate(zip_, name.c_str(), ZIP_FL_ENC_RAW);
+  return Z().name_locate(zip_, name.c_str(), ZIP_FL_ENC_RAW);
 }
 
 bool ZipArchive::ExtractEntry(const std::string& name, const std::string& targetPath,
@@ -112,16 +186,16 @@ bool ZipArchive::ExtractEntry(int64_t index, const std::string& targetPath, std:
     return Fail(error, path_ + " has no entry " + std::to_string(index + 1));
   const auto at = static_cast<zip_uint64_t>(index);
   zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(zip_, at, 0, &st) != 0) return Fail(error, path_ + ": " + zip_strerror(zip_));
+  Z().stat_init(&st);
+  if (Z().stat_index(zip_, at, 0, &st) != 0) return Fail(error, path_ + ": " + Z().strerror(zip_));
   const std::string name = EntryName(index);
   if (!name.empty() && name.back() == '/') return Fail(error, path_ + ": entry " + name + " is a folder");
   if ((st.valid & ZIP_STAT_SIZE) && st.size > static_cast<zip_uint64_t>(limits_.maxEntryBytes))
     return Fail(error, path_ + ": entry " + name + " is larger than " +
                            std::to_string(limits_.maxEntryBytes) + " bytes");
 
-  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> in(zip_fopen_index(zip_, at, 0), zip_fclose);
-  if (!in) return Fail(error, path_ + ": entry " + name + ": " + zip_strerror(zip_));
+  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> in(Z().fopen_index(zip_, at, 0), Z().fclose);
+  if (!in) return Fail(error, path_ + ": entry " + name + ": " + Z().strerror(zip_));
   int fd = OpenNewFile(targetPath);
   if (fd < 0) return Fail(error, "Cannot create " + targetPath + ": " + SystemErrorText(errno));
 
@@ -129,9 +203,9 @@ bool ZipArchive::ExtractEntry(int64_t index, const std::string& targetPath, std:
   auto buf = std::make_unique_for_overwrite<char[]>(kCopyBlock);
   int64_t total = 0;
   for (;;) {
-    zip_int64_t n = zip_fread(in.get(), buf.get(), kCopyBlock);
+    zip_int64_t n = Z().fread(in.get(), buf.get(), kCopyBlock);
     if (n < 0) {
-      why = path_ + ": entry " + name + " is damaged: " + zip_file_strerror(in.get());
+      why = path_ + ": entry " + name + " is damaged: " + Z().file_strerror(in.get());
       break;
     }
     if (n == 0) break;

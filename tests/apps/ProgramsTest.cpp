@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "net/LoopbackServer.h"
 #include "support/ProgramRun.h"
 
 namespace {
@@ -86,6 +87,41 @@ TEST(Programs, ExitWordsInTheFirstReportEndTheViewer) {
     EXPECT_EQ(run.exitCode, 0) << report << "\n" << run.err;
     // The exit routine ran: the work folder is emptied, this viewer's lock too.
     EXPECT_EQ(f.WorkFiles(), std::vector<std::string>{}) << report;
+  }
+}
+
+// The transfer and zip libraries are opened when first used, not at
+// start-up: a local report leaves both unloaded, a web report loads the
+// transfer library and is shown or converted all the same (packs, which
+// load the zip library, are read in the loader's and the control's tests).
+TEST(Programs, TheTransferAndZipLibrariesLoadWhenFirstUsed) {
+  ProgramFixture f;
+  const std::string page = "[HEADER]\r\nh\r\n[DATA]\r\nhello{\\N}\r\n";
+  f.Write("r.kex", page);
+  f.Write("exit.kex", "EXECUTE=KEXCMDEXITVIEWER\r\n" + page);
+  kextest::LoopbackServer server("http", f.dir.path());
+  ASSERT_GT(server.port(), 0);
+  const Env debug = {{"LD_DEBUG", "files"}};
+  auto loads = [](const ProgramRun& run, const char* library) {
+    return run.err.find(std::string("file=") + library) != std::string::npos;
+  };
+  struct {
+    std::string program;
+    std::vector<std::string> args;
+    bool web;
+    std::string made;
+  } cases[] = {
+      {"kex2pdf", {f.dir / "r.kex", f.dir / "local.pdf"}, false, f.dir / "local.pdf"},
+      {"kex", {f.dir / "exit.kex"}, false, ""},
+      {"kex2pdf", {server.url("/r.kex"), f.dir / "web.pdf"}, true, f.dir / "web.pdf"},
+      {"kex", {server.url("/exit.kex")}, true, ""},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = f.Run(c.program, c.args, debug);
+    EXPECT_EQ(run.exitCode, 0) << c.program << " " << c.args[0] << "\n" << run.err.substr(0, 2000);
+    EXPECT_EQ(loads(run, "libcurl.so"), c.web) << c.program << " " << c.args[0];
+    EXPECT_FALSE(loads(run, "libzip.so")) << c.program << " " << c.args[0];
+    if (!c.made.empty()) EXPECT_TRUE(kextest::Exists(c.made)) << c.made;
   }
 }
 

@@ -32,6 +32,9 @@ int main(int argc, char** argv) {
                  snap.session.PageCount(), argv[2]);
     return 1;
   }
+  // Qt writes PNG itself, yet asks every image plugin it can find first,
+  // loading each with its libraries; pictures of the report are read by now.
+  QCoreApplication::setLibraryPaths({});
   if (!snap.Image().save(QString::fromLocal8Bit(argv[4]), "PNG")) {
     std::fprintf(stderr, "kexsnap: cannot write %s\n", argv[4]);
     return 1;
