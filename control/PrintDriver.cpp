@@ -588,10 +588,17 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   rules.Confined = p.Request.Confined;
   std::string address = p.Request.ReportAddress;
   if (ClassifyAddress(address, AddressRule::Control) == kWebAddress) rules.WebBase = FolderPart(address);
-  job.ExpandedReport = CreateTimedWorkFile(p.Dirs.WorkFolder, "", ".$$$", p.Time.Now());
-  if (job.ExpandedReport.empty()) return fail(p.Dirs.WorkFolder + ": no work file can be made there.");
-  p.Request.MadeFiles.push_back(job.ExpandedReport);
-  if (!ExpandIncludes(source, job.ExpandedReport, rules, error)) return fail(error);
+  if (HasIncludeLine(source, rules, error)) {
+    job.ExpandedReport = CreateTimedWorkFile(p.Dirs.WorkFolder, "", ".$$$", p.Time.Now());
+    if (job.ExpandedReport.empty()) return fail(p.Dirs.WorkFolder + ": no work file can be made there.");
+    p.Request.MadeFiles.push_back(job.ExpandedReport);
+    if (!ExpandIncludes(source, job.ExpandedReport, rules, error)) return fail(error);
+  } else {
+    if (!error.empty()) return fail(error);
+    // Nothing to include: the driver reads the report itself, which is
+    // never written to, rather than a copy of it.
+    job.ExpandedReport = source;
+  }
 
   LoadVariables(job);
   job.Report.ReportTitle = Setting(job.ExpandedReport, "REPORT_TITLE");

@@ -39,7 +39,36 @@ std::string IncludedFile(const std::string& name, const IncludeRules& rules) {
   return FindFileAnyCase(local);
 }
 
+// Which lines are include lines under the rules.
+class IncludeLines {
+ public:
+  explicit IncludeLines(const IncludeRules& rules)
+      : prefix_(Upper(std::string(1, rules.OpenDelimiter) + "COPY=")), indented_(rules.Indented) {}
+  bool Match(const std::string& line, const std::string& trimmed) const {
+    const std::string& head = indented_ ? trimmed : line;
+    return Upper(head.substr(0, prefix_.size())) == prefix_;
+  }
+
+ private:
+  std::string prefix_;
+  bool indented_;
+};
+
 }  // namespace
+
+bool HasIncludeLine(const std::string& source, const IncludeRules& rules, std::string& error) {
+  LineReader in(source);
+  if (!in.IsOpen()) {
+    error = in.Error();
+    return false;
+  }
+  const IncludeLines includes(rules);
+  std::string line;
+  while (in.Next(line))
+    if (includes.Match(line, TrimBlanks(line))) return true;
+  if (in.Failed()) error = in.Error();
+  return false;
+}
 
 std::string IncludeErrorLine(char open, char close, const std::string& message) {
   const std::string o(1, open), c(1, close);
@@ -60,12 +89,11 @@ bool ExpandIncludes(const std::string& source, const std::string& target, const 
     error = out.Error();
     return false;
   }
-  const std::string prefix = Upper(std::string(1, rules.OpenDelimiter) + "COPY=");
+  const IncludeLines includes(rules);
   std::string line, included;
   while (in.Next(line)) {
     const std::string trimmed = TrimBlanks(line);
-    const std::string& head = rules.Indented ? trimmed : line;
-    if (Upper(head.substr(0, prefix.size())) != prefix) {
+    if (!includes.Match(line, trimmed)) {
       out.Line(line);
       continue;
     }

@@ -40,4 +40,8 @@ std::string IncludeErrorLine(char open, char close, const std::string& message);
 bool ExpandIncludes(const std::string& source, const std::string& target, const IncludeRules& rules,
                     std::string& error);
 
+// Whether `source` holds an include line. False also when it cannot be
+// read, with `error` set.
+bool HasIncludeLine(const std::string& source, const IncludeRules& rules, std::string& error);
+
 }  // namespace kex

@@ -30,6 +30,19 @@ constexpr int kMaxDrawWidth = 1000;
 // Decoded pictures kept for redrawing pages; the whole cache is dropped when full.
 constexpr size_t kPictureCacheEntries = 16;
 
+double DrawnSize(double points) { return std::isfinite(points) ? std::clamp(points, 0.0, kMaxFontPoints) : 0; }
+
+// Sizes that draw alike are one font, and a size that is not a number
+// equals itself: a font is rebuilt only when it really changed, never under
+// a text being printed in it.
+bool DrawAlike(const SurfaceFont& a, const SurfaceFont& b) {
+  if (a.size == b.size) return a == b;
+  if (DrawnSize(a.size) != DrawnSize(b.size)) return false;
+  SurfaceFont x = a, y = b;
+  x.size = y.size = 0;
+  return x == y;
+}
+
 QColor ToQColor(int32_t color) {
   auto c = static_cast<uint32_t>(color);
   return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
@@ -189,10 +202,10 @@ void QtSurface::ResetPainterState() {
 }
 
 const QFontMetricsF& QtSurface::Metrics() {
-  if (metrics_ && metricsFont_ && *metricsFont_ == Font) return *metrics_;
+  if (metrics_ && metricsFont_ && DrawAlike(*metricsFont_, Font)) return *metrics_;
   QFont font;
   font.setFamily(FromCp1252(Font.name));
-  double points = std::isfinite(Font.size) ? std::clamp(Font.size, 0.0, kMaxFontPoints) : 0;
+  const double points = DrawnSize(Font.size);
   // A point is 20 twips; the output scale of a printed page applies to text too.
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(points * 20 * pxPerTwipY_))));
   font.setBold(Font.bold);

@@ -115,6 +115,33 @@ TEST(PrintDriver, IncludesVariablesAndTheCharacterTable) {
   EXPECT_NEAR(At(f.pdf, "bAnAnA").first, 144, 1.5);
 }
 
+// A report with nothing to include is read from its own file; only one with
+// an include line is copied, with its includes, into the work folder.
+TEST(PrintDriver, OnlyAReportWithIncludesIsCopied) {
+  struct Case {
+    const char* name;
+    std::string data;
+    bool copied;
+    const char* shown;
+  } cases[] = {
+      {"no include", "Plain{\\N}\n", false, "Plain"},
+      {"an include", "{COPY=part.txt}\n", true, "Included"},
+      {"an include in small letters", "{copy=part.txt}\n", true, "Included"},
+      {"blanks before it: a line of text", " {COPY=part.txt}\nAfter{\\N}\n", false, "After"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrintFixture f;
+    kextest::WriteFile(f.dir / "part.txt", "Included{\\N}\r\n");
+    const std::string report = f.Write("r.kex", "[HEADER]\n[DATA]\n" + c.data);
+    ASSERT_EQ(f.Print(report), kex::kResponseDone) << f.kex->LastError();
+    const std::string& read = f.process->Job().ExpandedReport;
+    if (c.copied) EXPECT_EQ(read.rfind(f.workFolder + "/", 0), 0u) << read;
+    else EXPECT_EQ(read, report);
+    EXPECT_NE(f.Text().find(c.shown), std::string::npos) << f.Text();
+  }
+}
+
 TEST(PrintDriver, IncludesOfDevicesAndFifosAndHugeLinesNeitherStallNorSwell) {
   PrintFixture f;
   kextest::Watchdog watchdog(120);  // a read that never ends fails here

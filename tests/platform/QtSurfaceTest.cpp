@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <numbers>
 #include <tuple>
 
@@ -235,6 +236,11 @@ TEST(QtSurface, TextMetricsFollowTheFont) {
   EXPECT_TRUE(std::isfinite(s.TextWidth("x")));
   s.Font.size = -4;
   EXPECT_GE(s.TextWidth("x"), 0);
+  // A size that is no number is one font all along a print, like any other.
+  s.Font.size = std::numeric_limits<double>::quiet_NaN();
+  s.CurrentX = 0;
+  s.Print("xx");
+  EXPECT_DOUBLE_EQ(s.CurrentX, s.TextWidth("xx"));
 }
 
 TEST(QtSurface, AMeasuringSurfaceMeasuresAsAPagePicture) {
