@@ -63,6 +63,24 @@ TEST(Kexsnap, WritesAPageAndRefusesOneThatDoesNotExist) {
   EXPECT_NE(std::system((tool + kReports + "missing.kex 1 1 " + dir / "m.png" + " 2>/dev/null").c_str()), 0);
 }
 
+// The page written is the page drawn, whole; a page drawn after one was
+// taken is drawn on a picture of its own.
+TEST(Kexsnap, WritesThePageItDrew) {
+  kextest::TempDir dir;
+  const std::string tool = std::string(KEX_PROGRAM_DIR) + "/kexsnap ";
+  ASSERT_EQ(std::system((tool + kReports + "invoice.kex 1 1 " + dir / "p1.png" + " 2>/dev/null").c_str()), 0);
+  EXPECT_TRUE(kextest::MatchesGolden(QImage(QString::fromStdString(dir / "p1.png")), "invoice-p1-100.png"));
+
+  kextest::SnapSession snap(KEX_PROGRAM_DIR);
+  ASSERT_EQ(snap.Load(kReports + "invoice.kex"), kex::ActivationOutcome::Loaded);
+  ASSERT_TRUE(snap.DrawPage(2, 1));
+  const QImage taken = snap.TakeImage();
+  EXPECT_TRUE(kextest::MatchesGolden(taken, "invoice-p2-100.png"));
+  ASSERT_TRUE(snap.DrawPage(1, 1));
+  EXPECT_TRUE(kextest::MatchesGolden(snap.Image(), "invoice-p1-100.png"));
+  EXPECT_TRUE(kextest::MatchesGolden(taken, "invoice-p2-100.png"));
+}
+
 TEST(Kexsnap, OpensFileAndHomeAddresses) {
   kextest::TempDir dir;
   ::mkdir((dir / "home").c_str(), 0700);

@@ -71,7 +71,7 @@ class SnapSession : public kex::LoaderUi {
   bool DrawPage(int32_t page, double zoom) {
     if (page < 1 || page > session.PageCount()) return false;
     auto& layout = session.Interp.Layout;
-    if (zoom != layout.ZoomFactor || !surface_) {
+    if (zoom != layout.ZoomFactor || surface_->Image().isNull()) {
       layout.ZoomFactor = zoom;
       SizePagePicture(layout.PageWidth * zoom, layout.PageLength * zoom);
     }
@@ -81,6 +81,10 @@ class SnapSession : public kex::LoaderUi {
   }
 
   const QImage& Image() const { return surface_->Image(); }
+  // The page drawn last, its painting ended: Qt copies a picture that is
+  // still being painted on before it writes it. The next page drawn is drawn
+  // on a new picture.
+  QImage TakeImage() { return surface_->TakeImage(); }
 
   // LoaderUi
   void SizePagePicture(double width, double height) override {

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   // Qt writes PNG itself, yet asks every image plugin it can find first,
   // loading each with its libraries; pictures of the report are read by now.
   QCoreApplication::setLibraryPaths({});
-  if (!snap.Image().save(QString::fromLocal8Bit(argv[4]), "PNG")) {
+  if (!snap.TakeImage().save(QString::fromLocal8Bit(argv[4]), "PNG")) {
     std::fprintf(stderr, "kexsnap: cannot write %s\n", argv[4]);
     return 1;
   }
