@@ -2,7 +2,10 @@
 
 #include "document/Find.h"
 #include "document/SessionFixture.h"
+#include "interp/DrawReportLine.h"
 #include "platform/Desktop.h"
+
+#include <map>
 
 using namespace kex;
 using kextest::SessionFixture;
@@ -83,5 +86,158 @@ TEST(Find, ComparesInTheCodePageOfEachRun) {
     EXPECT_TRUE(f.Find("\xE0\xE1\xE2", FindMode::Normal, 1, true));
     EXPECT_EQ(f.session.CurrentPage(), c.pageFound);
     EXPECT_EQ(f.session.Interp.Search.SearchHits > 0, true);
+  }
+}
+
+namespace {
+// A report of ten-line pages: `lines` maps a line number (from 1) to its
+// text; every other line is "Ln{\N}".
+std::string PagedReport(const std::map<int, std::string>& lines, int count = 40,
+                        const std::string& head = "[HEADER]\r\nHEAD{\\N}\r\n[DATA]\r\n") {
+  std::string s = head;
+  for (int i = 1; i <= count; ++i) {
+    auto it = lines.find(i);
+    s += (it != lines.end() ? it->second : "L" + std::to_string(i) + "{\\N}") + "\r\n";
+  }
+  return s;
+}
+
+// The runs drawn highlighted on the page shown.
+std::vector<std::string> Highlighted(const RecordingSurface& surface) {
+  std::vector<std::string> out;
+  for (const SurfaceCall& c : surface.CallsOf(SurfaceCallKind::Print))
+    if (c.state.ForeColor == kSearchHighlightText) out.push_back(c.text);
+  return out;
+}
+}  // namespace
+
+// What find shows for texts in every place a report can hold them: the page
+// found, the lines counted and the runs highlighted.
+TEST(Find, FindsWhatEachPageHolds) {
+  const std::string footer = "[HEADER]\r\nHEAD{\\N}\r\n[FOOTER]\r\n{S=8}Page @@pag{\\N}\r\n[DATA]\r\n";
+  const std::string longLine = std::string(490, 'a') + "xxneedle-across" + std::string(100, 'b') + "{\\N}";
+  struct Case {
+    const char* name;
+    std::string report;
+    std::string text;
+    int matchCase;
+    int typedCharset;
+    bool found;
+    int page;
+    int hits;  // lines counted by the walk, then runs highlighted
+    std::vector<std::string> highlighted;
+  };
+  const Case cases[] = {
+      {"one line", PagedReport({{25, "Needle here{\\N}"}}), "needle", 0, 0, true, 3, 2, {"Needle here"}},
+      {"letter case kept", PagedReport({{25, "Needle here{\\N}"}}), "needle", 1, 0, false, 1, 0, {}},
+      {"in the header", PagedReport({}), "head", 0, 0, true, 1, 2, {"HEAD"}},
+      {"a field as written", PagedReport({}, 40, footer), "@@PAG", 0, 0, true, 1, 2, {}},
+      {"a field as drawn", PagedReport({}, 40, footer), "Page 2", 0, 0, false, 1, 0, {}},
+      {"split by a style", PagedReport({{33, "Prod{B=1}uct 7{\\N}"}}), "product", 0, 0, false, 1, 0, {}},
+      {"a style as written", PagedReport({{33, "Prod{B=1}uct 7{\\N}"}}), "d{b=1}u", 0, 0, true, 4, 1, {}},
+      {"accented capitals", PagedReport({{18, "\xC9t\xE9{\\N}"}}), "\xE9T\xC9", 0, 0, true, 2, 2, {"\xC9t\xE9"}},
+      {"bracketed line", PagedReport({{12, "[needle]"}}), "NEEDLE", 0, 0, true, 2, 1, {}},
+      {"blank after the text", PagedReport({{12, "needle{\\N}"}, {39, "needle x{\\N}"}}), "needle ", 0, 0, true, 4, 2,
+       {"needle x"}},
+      {"across two records", PagedReport({{15, longLine}}), "needle-across", 0, 0, true, 2, 2, {longLine.substr(0, 605)}},
+      // A character set chosen on page 1 holds on later pages as they are
+      // walked: the bytes there are Cyrillic capitals, found when the text is
+      // typed in Cyrillic. Page 4 drawn alone reads them as Western.
+      {"character set carried", PagedReport({{3, "{CS=204}"}, {35, "\xC0\xC1\xC2{\\N}"}}), "\xE0\xE1\xE2", 0, 204, true,
+       4, 1, {}},
+      {"character set carried, Western text", PagedReport({{3, "{CS=204}"}, {35, "\xC0\xC1\xC2{\\N}"}}),
+       "\xE0\xE1\xE2", 0, 0, false, 1, 0, {}},
+      // A block left open at the end of page 1 closes on page 2.
+      {"open block carried", PagedReport({{10, "x{CS=204;"}, {11, "}y{\\N}"}, {35, "\xC0\xC1\xC2{\\N}"}}),
+       "\xE0\xE1\xE2", 0, 204, true, 4, 1, {}},
+      // Two-byte text: the trail byte of the first character is "{".
+      {"two-byte text", PagedReport({{2, "{CS=128}"}, {27, "\x83{x\x83{{\\N}"}}), "X\x83{", 0, 128, true, 3, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FindFixture f(c.report);
+    f.language.ActiveCharset = c.typedCharset;
+    EXPECT_EQ(f.Find(c.text, FindMode::Normal, 1, true, c.matchCase), c.found);
+    EXPECT_EQ(f.session.CurrentPage(), c.page);
+    EXPECT_EQ(f.session.Interp.Search.SearchHits, c.hits);
+    EXPECT_EQ(Highlighted(f.surface), c.highlighted);
+  }
+}
+
+namespace {
+// Find as measuring every page walked tells it: the page found (0: none),
+// drawn as find draws it.
+int32_t MeasuringEveryPage(FindFixture& f, const std::string& text, int32_t startBelow, int32_t returnPage) {
+  InterpreterContext& ctx = f.session.Interp;
+  ctx.Search.SearchText = text;
+  ctx.Search.SearchHits = 0;
+  ctx.Search.TextCharset = f.language.ActiveCharset;
+  ctx.Layout.MeasureCharset = ctx.Page->Font.charset;
+  ctx.Pages.CurrentPage = startBelow;
+  int32_t found = 0;
+  while (found == 0 && ctx.Pages.CurrentPage < f.session.PageCount()) {
+    ++ctx.Pages.CurrentPage;
+    MeasureCurrentPage(f.session);
+    if (ctx.Search.SearchHits > 0) found = ctx.Pages.CurrentPage;
+  }
+  if (found == 0 && startBelow == f.session.PageCount()) {  // find again on the last page
+    MeasureCurrentPage(f.session);
+    if (ctx.Search.SearchHits > 0) found = ctx.Pages.CurrentPage;
+  }
+  ctx.Pages.CurrentPage = found ? found : returnPage;
+  DrawCurrentPage(f.session, 0);
+  return found;
+}
+}  // namespace
+
+// Whatever a page holds that changes how later pages are read, find lands
+// on the page that measuring every page finds, and draws it alike.
+TEST(Find, LandsWhereMeasuringEveryPageLands) {
+  const std::string cyrillic = "\xC0\xC1\xC2{\\N}";
+  const std::string longLine = std::string(495, 'a') + "needle" + std::string(40, 'b') + "{\\N}";
+  std::vector<std::string> reports;
+  for (int at : {4, 10, 11, 12, 21}) {
+    reports.push_back(PagedReport({{at, "{CS=204}"}, {35, cyrillic}}));
+    reports.push_back(PagedReport({{at, "x{CS=204;"}, {at + 1, "}y{\\N}"}, {35, cyrillic}}));
+    reports.push_back(PagedReport({{at, "{SPACING=900}"}, {at + 1, "Needle{\\N}"}}));
+    reports.push_back(PagedReport({{at, ":Part two"}, {at + 2, "{PAGE=7}needle{\\N}"}}));
+    reports.push_back(PagedReport({{at, longLine}, {at + 9, "{CS=128}\x83{x{\\N}"}}));
+  }
+  reports.push_back(PagedReport({{3, "{cs=204}"}, {38, "[\xE0\xE1\xE2]"}}, 40,
+                                "[HEADER]\r\n{SPACING=300}\xC0\r\n[FOOTER]\r\nF{CHARSET=0}{\\N}\r\n[DATA]\r\n"));
+  struct Walk {
+    std::string text;
+    int typedCharset;
+    int matchCase;
+    FindMode mode;
+    int32_t shown;
+  };
+  const Walk walks[] = {
+      {"\xE0\xE1\xE2", 204, 0, FindMode::Normal, 1}, {"\xE0\xE1\xE2", 0, 0, FindMode::Normal, 2},
+      {"needle", 0, 0, FindMode::Normal, 1},         {"Needle", 0, 1, FindMode::FindAgain, 1},
+      {"X\x83{", 128, 0, FindMode::Normal, 1},       {"l3", 0, 0, FindMode::FindAgain, 4},
+      {"absent", 0, 0, FindMode::Normal, 1},
+  };
+  for (size_t r = 0; r < reports.size(); ++r) {
+    FindFixture walked(reports[r]), measured(reports[r]);
+    for (const Walk& w : walks) {
+      SCOPED_TRACE("report " + std::to_string(r) + ", find " + w.text);
+      for (FindFixture* f : {&walked, &measured}) {
+        f->language.ActiveCharset = w.typedCharset;
+        f->session.Interp.Search.MatchCase = static_cast<int16_t>(w.matchCase);
+        f->surface.calls.clear();
+        f->ui.commands.clear();
+      }
+      const int32_t startBelow = w.mode == FindMode::Normal ? w.shown - 1 : w.shown;
+      const int32_t page = MeasuringEveryPage(measured, w.text, startBelow, w.shown);
+      walked.session.Interp.Search.SearchText = w.text;
+      walked.session.Interp.Pages.CurrentPage = startBelow;
+      EXPECT_EQ(FindInReport(walked.session, w.mode, w.shown, walked.busy), page != 0);
+      EXPECT_EQ(walked.session.CurrentPage(), measured.session.CurrentPage());
+      EXPECT_EQ(walked.session.Interp.Search.SearchHits, measured.session.Interp.Search.SearchHits);
+      EXPECT_EQ(walked.surface.Describe(), measured.surface.Describe());
+      EXPECT_EQ(walked.ui.commands, measured.ui.commands);
+      EXPECT_EQ(walked.session.Interp.Pages.PageLabels, measured.session.Interp.Pages.PageLabels);
+    }
   }
 }
