@@ -3,10 +3,19 @@
 // Whole-process timings of find against other tools use it.
 #include <QGuiApplication>
 #include <cstdio>
+#include <ctime>
 
 #include "common/Folders.h"
 #include "document/Find.h"
 #include "tools/SnapSession.h"
+
+namespace {
+double ProcessorSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -24,7 +33,11 @@ int main(int argc, char** argv) {
   ctx.Search.SearchText = argv[2];
   ctx.Search.MatchCase = 0;
   ctx.Pages.CurrentPage = 0;
-  if (!kex::FindInReport(snap.session, kex::FindMode::Normal, 1, snap.busy)) return 1;
+  const double loaded = ProcessorSeconds();
+  const bool found = kex::FindInReport(snap.session, kex::FindMode::Normal, 1, snap.busy);
+  // The walk's own share of the whole, apart from the load before it.
+  std::fprintf(stderr, "kexfind: load %.3f s, find %.3f s (processor time)\n", loaded, ProcessorSeconds() - loaded);
+  if (!found) return 1;
   std::printf("%d\n", ctx.Pages.CurrentPage);
   return 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Finding a text in the loaded report: the pages are walked with the measure
-// pass from the page on screen, and the first page holding the text is drawn
-// with its hits highlighted.
+// Finding a text in the loaded report: the pages are walked from the page on
+// screen, each measured unless a scan of its text shows it can neither hold
+// the text nor change how the pages after it read, and the first page
+// holding the text is drawn with its hits highlighted.
 #include <cstdint>
 
 namespace kex {

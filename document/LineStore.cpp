@@ -27,6 +27,9 @@ void PutNumber(char* out, int32_t value) {
 // padding, so the blanks are skipped eight at a time.
 size_t TrimmedEnd(std::string_view text) {
   size_t e = text.size();
+  static const std::string kBlankRun(64, ' ');
+  while (e >= kBlankRun.size() && std::memcmp(text.data() + e - kBlankRun.size(), kBlankRun.data(), kBlankRun.size()) == 0)
+    e -= kBlankRun.size();
   constexpr uint64_t kBlanks = 0x2020202020202020ull;
   while (e >= 8) {
     uint64_t word;
@@ -527,6 +530,38 @@ void LineStore::ReleaseWalked(int32_t r) {
   walkedTo_ = r;
   // A shared mapping of the file: dropping its pages loses nothing.
   ::madvise(data_, size_, MADV_DONTNEED);
+}
+
+StoreScan::StoreScan(const LineStore& store) : store_(store) {
+  if (store.IsOpen()) fd_ = ::open(store.Path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+StoreScan::~StoreScan() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool StoreScan::Read(int32_t r, WorkRecord& rec) {
+  if (r < 1 || r > store_.RecordCount()) return false;
+  if (!store_.HoldsText() && (r < first_ || r >= first_ + held_)) {
+    constexpr int32_t kRecords = 120;  // a piece that stays below malloc's own mappings
+    buffer_.resize(static_cast<size_t>(kRecords) * kRecordLength);
+    const ssize_t n = fd_ < 0 ? -1 : ::pread(fd_, buffer_.data(), buffer_.size(), static_cast<off_t>(r - 1) * kRecordLength);
+    first_ = r;
+    held_ = n > 0 ? static_cast<int32_t>(static_cast<size_t>(n) / kRecordLength) : 0;
+  }
+  if (store_.HoldsText() || held_ == 0) {
+    // The text in memory, or a file unreadable here: the store answers as
+    // it does every other reader.
+    rec = store_.Record(r);
+  } else {
+    const char* p = buffer_.data() + static_cast<size_t>(r - first_) * kRecordLength;
+    rec.registro = std::string_view(p, kRecordTextLength);
+    rec.HeaderStart = GetNumber(p + 500);
+    rec.FooterStart = GetNumber(p + 509);
+    rec.Continue = p[518] != 0 || p[519] != 0;
+  }
+  rec.registro = rec.registro.substr(0, TrimmedEnd(rec.registro));
+  return true;
 }
 
 }  // namespace kex

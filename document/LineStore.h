@@ -112,6 +112,30 @@ class LineStore {
   int32_t walkedTo_ = 0;  // record of the last release
 };
 
+// Reads the records of a store in order from its file, in pieces copied
+// out: a walk over the whole store (find) maps none of the file's pages into
+// the process, which costs more than reading them. A store holding its
+// text is read from that.
+class StoreScan {
+ public:
+  explicit StoreScan(const LineStore& store);
+  ~StoreScan();
+  StoreScan(const StoreScan&) = delete;
+  StoreScan& operator=(const StoreScan&) = delete;
+
+  // Record r as LineStore::Record gives it, its text without the trailing
+  // blanks and valid until the next call; false outside 1..RecordCount. A
+  // scan serves one walk: changes made after it read a piece are not seen.
+  bool Read(int32_t r, WorkRecord& rec);
+
+ private:
+  const LineStore& store_;
+  int fd_ = -1;
+  std::string buffer_;
+  int32_t first_ = 0;  // record at the start of buffer_
+  int32_t held_ = 0;   // records in buffer_
+};
+
 enum class SectionMarker { None, Header, Data, Footer };
 // Which marker a report line is: "[HEADER]", "[DATA]" or "[FOOTER]" in any
 // case, blanks around it allowed.

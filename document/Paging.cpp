@@ -263,6 +263,16 @@ void DrawCurrentPage(ReportSession& s, int redraw) {
 
 void MeasureCurrentPage(ReportSession& s) { WalkPage(s, Pass::Measure); }
 
+PageBlockRecords BlockRecordsOfPage(ReportSession& s, int32_t page) {
+  PageBlockRecords blocks;
+  const WorkRecord first = s.Store.Record(Entry(s.Pages.PageStartIndex, page) + 1);
+  blocks.headerFirst = first.HeaderStart;
+  blocks.footerFirst = Entry(s.Pages.PageFooterStart, page);
+  if (blocks.headerFirst > 0) blocks.headerLast = WalkBlock(s, blocks.headerFirst, true, Pass::Skip);
+  if (blocks.footerFirst > 0) blocks.footerLast = WalkBlock(s, blocks.footerFirst, false, Pass::Skip);
+  return blocks;
+}
+
 void FinishPageDisplay(ReportSession& s, int redraw) {
   // The page is shown: what its lines asked to run now runs.
   RunQueuedViewerCommands(s.Interp);

@@ -22,6 +22,15 @@ void DrawCurrentPage(ReportSession& s, int redraw);
 // without drawing: find counts its hits this way.
 void MeasureCurrentPage(ReportSession& s);
 
+// The records walking page `page` reads besides its own lines: its header
+// and footer blocks, each from its marker record to the line that ends it
+// (first 0: the page has no such block). Page `page` is one pagination laid out.
+struct PageBlockRecords {
+  int32_t headerFirst = 0, headerLast = 0;
+  int32_t footerFirst = 0, footerLast = 0;
+};
+PageBlockRecords BlockRecordsOfPage(ReportSession& s, int32_t page);
+
 // Lays the whole report out from page 1: PageStartIndex, page labels, page
 // count, sections, and the notes and marks written in the report. Stops at
 // the page limit (the window is told).

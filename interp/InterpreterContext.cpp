@@ -28,31 +28,31 @@ const std::string* SearchState::SearchTextIn(int codePage) const {
   return r.text ? &*r.text : nullptr;
 }
 
+const FoldedSearch* SearchState::SingleByteSearch(int codePage) const {
+  const std::string* wanted = SearchTextIn(codePage);
+  if (!wanted) return nullptr;
+  Prepared& p = prepared_;
+  if (!p.search || p.codePage != codePage || p.matchCase != MatchCase || p.needle != *wanted) {
+    p.needle = *wanted;
+    p.codePage = codePage;
+    p.matchCase = MatchCase;
+    p.search.emplace(*wanted, MatchCase == 1 ? nullptr : CapitalBytes(codePage));
+  }
+  return &*p.search;
+}
+
 bool SearchState::Matches(std::string_view text, int charset) const {
   if (SearchText.empty()) return false;
   const int codePage = CodePageOfCharset(charset);
+  if (CapitalBytes(codePage)) {
+    const FoldedSearch* search = SingleByteSearch(codePage);
+    return search && search->In(text) != std::string_view::npos;
+  }
   const std::string* wanted = SearchTextIn(codePage);
   if (!wanted) return false;
   if (MatchCase == 1) return FindInCodePage(text, *wanted, codePage) != std::string_view::npos;
-  const std::array<unsigned char, 256>* capital = CapitalBytes(codePage);
-  if (!capital) {
-    return FindInCodePage(UpperInCodePage(std::string(text), codePage), UpperInCodePage(*wanted, codePage),
-                          codePage) != std::string_view::npos;
-  }
-  // Compared byte by byte in capitals, without copies: find walks every
-  // line of the report through here.
-  const auto upper = [capital](char c) { return (*capital)[static_cast<unsigned char>(c)]; };
-  const std::string& needle = *wanted;
-  const size_t n = needle.size();
-  if (n > text.size()) return false;
-  const unsigned char first = upper(needle[0]);
-  for (size_t i = 0; i + n <= text.size(); ++i) {
-    if (upper(text[i]) != first) continue;
-    size_t k = 1;
-    while (k < n && upper(text[i + k]) == upper(needle[k])) ++k;
-    if (k == n) return true;
-  }
-  return false;
+  return FindInCodePage(UpperInCodePage(std::string(text), codePage), UpperInCodePage(*wanted, codePage),
+                        codePage) != std::string_view::npos;
 }
 
 void PageLinkAreas::Place(const LinkArea& area) {

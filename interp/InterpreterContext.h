@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "interp/LayoutState.h"
+#include "platform/CodePage.h"
 
 namespace kex {
 
@@ -52,6 +53,11 @@ struct SearchState {
   void CountHit() {
     if (SearchHits < INT32_MAX) ++SearchHits;
   }
+  // SearchText written in `codePage`; null when that code page cannot write it.
+  const std::string* SearchTextIn(int codePage) const;
+  // The search Matches makes in text of a single-byte `codePage` (one
+  // CapitalBytes knows); null when the code page cannot write SearchText.
+  const FoldedSearch* SingleByteSearch(int codePage) const;
 
  private:
   // SearchText written in another code page, kept for the next run.
@@ -62,7 +68,14 @@ struct SearchState {
     std::optional<std::string> text;
   };
   mutable Rewritten rewritten_;
-  const std::string* SearchTextIn(int codePage) const;
+  // The last single-byte search made, kept for the next run.
+  struct Prepared {
+    std::string needle;
+    int codePage = 0;
+    int16_t matchCase = 0;
+    std::optional<FoldedSearch> search;
+  };
+  mutable Prepared prepared_;
 };
 
 constexpr int kMaxReportVariables = 300;

@@ -426,4 +426,36 @@ size_t FindInCodePage(std::string_view text, std::string_view needle, int codePa
   return std::string_view::npos;
 }
 
+FoldedSearch::FoldedSearch(std::string_view needle, const std::array<unsigned char, 256>* fold)
+    : needle_(needle) {
+  if (fold) {
+    fold_ = *fold;
+  } else {
+    for (size_t b = 0; b < fold_.size(); ++b) fold_[b] = static_cast<unsigned char>(b);
+  }
+  for (char& c : needle_) c = static_cast<char>(fold_[static_cast<unsigned char>(c)]);
+  const size_t n = needle_.size();
+  skip_.fill(n == 0 ? 1 : n);
+  for (size_t k = 0; k + 1 < n; ++k) skip_[static_cast<unsigned char>(needle_[k])] = n - 1 - k;
+}
+
+size_t FoldedSearch::In(std::string_view text) const {
+  const size_t n = needle_.size();
+  if (n == 0) return 0;
+  if (n > text.size()) return std::string_view::npos;
+  const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* w = reinterpret_cast<const unsigned char*>(needle_.data());
+  const unsigned char last = w[n - 1];
+  for (size_t i = 0; i + n <= text.size();) {
+    const unsigned char c = fold_[t[i + n - 1]];
+    if (c == last) {
+      size_t k = 0;
+      while (k + 1 < n && fold_[t[i + k]] == w[k]) ++k;
+      if (k + 1 == n) return i;
+    }
+    i += skip_[c];
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace kex

@@ -49,6 +49,23 @@ std::string ProperCaseInCodePage(std::string text, int codePage);
 // double-byte ones.
 const std::array<unsigned char, 256>* CapitalBytes(int codePage);
 
+// A search for one text in single-byte text, the bytes of both first put
+// through `fold` (capitals, for a search that ignores letter case; null:
+// bytes as they are). It skips ahead on a byte that cannot end the text, as
+// find passes over whole reports.
+class FoldedSearch {
+ public:
+  FoldedSearch(std::string_view needle, const std::array<unsigned char, 256>* fold);
+  // Where the text first stands in `text`; npos when nowhere.
+  size_t In(std::string_view text) const;
+  const std::string& Needle() const { return needle_; }
+
+ private:
+  std::array<unsigned char, 256> fold_;
+  std::string needle_;  // folded
+  std::array<size_t, 256> skip_;
+};
+
 // Where `needle` first stands in `text` as whole characters (never from the
 // second byte of a two-byte character); npos when nowhere.
 size_t FindInCodePage(std::string_view text, std::string_view needle, int codePage);

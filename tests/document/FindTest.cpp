@@ -199,10 +199,14 @@ TEST(Find, LandsWhereMeasuringEveryPageLands) {
   for (int at : {4, 10, 11, 12, 21}) {
     reports.push_back(PagedReport({{at, "{CS=204}"}, {35, cyrillic}}));
     reports.push_back(PagedReport({{at, "x{CS=204;"}, {at + 1, "}y{\\N}"}, {35, cyrillic}}));
+    reports.push_back(PagedReport({{at, "x{\\NP}{B=1;"}, {at + 1, "{CS=204}y{\\N}"}, {35, cyrillic}}));
     reports.push_back(PagedReport({{at, "{SPACING=900}"}, {at + 1, "Needle{\\N}"}}));
     reports.push_back(PagedReport({{at, ":Part two"}, {at + 2, "{PAGE=7}needle{\\N}"}}));
     reports.push_back(PagedReport({{at, longLine}, {at + 9, "{CS=128}\x83{x{\\N}"}}));
   }
+  // A spacing left at the end of page 2 is gone after page 3's line; page
+  // 4 has no line of its own to use it.
+  reports.push_back(PagedReport({{15, "{SPACING=900;\\NP}"}, {16, "x{\\N}"}, {17, "y{\\NP}"}, {18, "Needle{\\NP}"}}, 18));
   reports.push_back(PagedReport({{3, "{cs=204}"}, {38, "[\xE0\xE1\xE2]"}}, 40,
                                 "[HEADER]\r\n{SPACING=300}\xC0\r\n[FOOTER]\r\nF{CHARSET=0}{\\N}\r\n[DATA]\r\n"));
   struct Walk {

@@ -164,3 +164,43 @@ TEST(LineStore, AStoreHoldingItsTextReadsAsItsFile) {
     }
   }
 }
+
+// A scan reads every record as the store does, across the pieces it reads
+// the file in, with what was written meanwhile; from the text when the
+// store holds it.
+TEST(LineStore, AScanReadsWhatTheRecordsHold) {
+  std::string report = "[HEADER]\r\nhead\r\n[FOOTER]\r\nfoot\r\n[DATA]\r\n";
+  for (int i = 1; i <= 300; ++i)
+    report += (i == 130 ? std::string(600, 'x') : "  line " + std::to_string(i) + "  ") + "\r\n";
+  for (bool holdsText : {false, true}) {
+    SCOPED_TRACE(holdsText);
+    Store s(report);
+    ASSERT_EQ(s.written.status, StoreWriteStatus::Ok);
+    if (holdsText) {
+      kextest::WriteFile(s.dir / "copy.kex", report);
+      ASSERT_EQ(s.store.Write(s.dir / "copy.kex", s.dir.path(), 1, 2, 3).status, StoreWriteStatus::Ok);
+      ASSERT_TRUE(s.store.HoldsText());
+    }
+    s.store.SetRecordText(200, "changed");
+    s.store.SetFooterStart(250, 7);
+    int32_t longLine = 1;
+    while (longLine < s.store.RecordCount() && !s.store.Record(longLine).Continue) ++longLine;
+    ASSERT_GT(longLine, 121);
+    StoreScan scan(s.store);
+    WorkRecord got;
+    // A piece ends after 120 records.
+    for (int32_t r : {1, 2, 120, 121, longLine, longLine + 1, 200, 125, 250, s.store.RecordCount()}) {
+      SCOPED_TRACE(r);
+      const WorkRecord want = s.store.Record(r);
+      ASSERT_TRUE(scan.Read(r, got));
+      EXPECT_EQ(got.registro, want.registro.substr(0, want.registro.find_last_not_of(' ') + 1));
+      EXPECT_EQ(got.HeaderStart, want.HeaderStart);
+      EXPECT_EQ(got.FooterStart, want.FooterStart);
+      EXPECT_EQ(got.Continue, want.Continue);
+    }
+    ASSERT_TRUE(scan.Read(200, got));
+    EXPECT_EQ(got.registro, "changed");
+    EXPECT_FALSE(scan.Read(0, got));
+    EXPECT_FALSE(scan.Read(s.store.RecordCount() + 1, got));
+  }
+}

@@ -106,3 +106,34 @@ TEST(CodePage, LetterCaseAsAReaderOfTheCodePageSeesIt) {
 }
 
 }  // namespace
+
+// The search find passes whole reports through, skipping ahead on bytes that
+// cannot end the text: every place it may stand, and near misses.
+TEST(CodePage, FoldedSearchFindsTheFirstPlace) {
+  const auto* capitals = CapitalBytes(1252);
+  ASSERT_NE(capitals, nullptr);
+  struct Case {
+    std::string_view text, needle;
+    bool fold;
+    size_t at;
+  };
+  constexpr size_t none = std::string_view::npos;
+  const Case cases[] = {
+      {"Product 99", "product 99", true, 0},
+      {"xx Product 99", "PRODUCT 99", true, 3},
+      {"Product 9", "product 99", true, none},       // the text ends first
+      {"aaab", "aab", true, 1},                      // a repeated start
+      {"abcabd", "abd", false, 3},                   // the last byte matches first
+      {"\xC9t\xE9", "\xE9T\xC9", true, 0},           // accented capitals
+      {"\xC9t\xE9", "\xE9T\xC9", false, none},       // letter case kept
+      {"Product", "product", false, none},
+      {"a needle", "needle", false, 2},              // at the very end
+      {"needle needle", "needle", false, 0},
+      {"ne", "needle", true, none},                  // longer than the text
+      {"anything", "", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " / " + std::string(c.needle));
+    EXPECT_EQ(FoldedSearch(c.needle, c.fold ? capitals : nullptr).In(c.text), c.at);
+  }
+}
