@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unordered_map>
@@ -195,33 +196,13 @@ class FileLines {
     tooLong = reader_.TooLong();
     return true;
   }
+  size_t LineStart() const { return 0; }  // not known of a stream
   bool Failed() const { return reader_.Failed(); }
   const std::string& Error() const { return reader_.Error(); }
 
  private:
   LineReader reader_;
   std::string line_;
-};
-
-// The lines of a text in memory.
-class MemoryLines {
- public:
-  explicit MemoryLines(std::string_view text) : text_(text) {}
-  bool IsOpen() const { return true; }
-  int64_t Size() const { return static_cast<int64_t>(text_.size()); }
-  bool Next(std::string_view& line, bool& tooLong) {
-    if (at_ >= text_.size()) return false;
-    line = LineAt(text_, at_, at_);
-    tooLong = line.size() > kMaxReportLineLength;
-    return true;
-  }
-  bool Failed() const { return false; }
-  const std::string& Error() const { return error_; }
-
- private:
-  std::string_view text_;
-  size_t at_ = 0;
-  std::string error_;
 };
 
 // The new store file, named from the time of day; a name already taken gets
@@ -243,10 +224,10 @@ int CreateStoreFile(const std::string& workFolder, int hour, int minute, int sec
   return fd;
 }
 
-// Writes the records of `lines` into a new store. `keep(line, sub, header,
-// footer)` hears of every record before it is written: the line that makes
-// it (empty past the last line), its place among that line's records, and
-// the header and footer in force before that line.
+// Writes the records of `lines` into a new store. `keep(lineAt, sub,
+// header, footer)` hears of every record before it is written: where the
+// line that makes it begins (the text's size past the last line), its place
+// among that line's records, and the header and footer in force before it.
 template <class Lines, class Keep>
 StoreWriteResult WriteRecords(Lines& lines, const std::string& workFolder, int hour, int minute,
                               int second, ProgressSink* progress, StoreEnd end, Keep keep) {
@@ -263,9 +244,9 @@ StoreWriteResult WriteRecords(Lines& lines, const std::string& workFolder, int h
   int32_t header = 0, footer = 0;
   bool markerSeen = false;
   PlannedRecord records[3];
-  auto put = [&](std::string_view line, int n, int32_t headerBefore, int32_t footerBefore) {
+  auto put = [&](size_t lineAt, int n, int32_t headerBefore, int32_t footerBefore) {
     for (int i = 0; i < n; ++i) {
-      keep(line, i, headerBefore, footerBefore);
+      keep(lineAt, i, headerBefore, footerBefore);
       out.Put(records[i].text, header, footer, records[i].continues);
     }
   };
@@ -285,11 +266,11 @@ StoreWriteResult WriteRecords(Lines& lines, const std::string& workFolder, int h
     }
     if (progress && lineNumber % 10 == 0) progress->Advance(bytesRead);
     const int32_t headerBefore = header, footerBefore = footer;
-    put(line, RecordsOfLine(line, out.Written() + 1, header, footer, markerSeen, records), headerBefore,
-        footerBefore);
+    put(lines.LineStart(), RecordsOfLine(line, out.Written() + 1, header, footer, markerSeen, records),
+        headerBefore, footerBefore);
   }
   const int32_t headerBefore = header, footerBefore = footer;
-  put({}, EndRecords(end, header, footer, records), headerBefore, footerBefore);
+  put(static_cast<size_t>(lines.Size()), EndRecords(end, header, footer, records), headerBefore, footerBefore);
   bool ok = out.Flush() && !lines.Failed();
   ::close(fd);
   if (progress) progress->Finish();
@@ -301,11 +282,113 @@ StoreWriteResult WriteRecords(Lines& lines, const std::string& workFolder, int h
   return result;
 }
 
+
+// A file's text read through a few small windows. The walks of a load go
+// forwards with short jumps back to header and footer blocks; reading a
+// window again costs far less than touching fresh memory for the whole text.
+class TextWindows {
+ public:
+  TextWindows(int fd, size_t size) : fd_(fd), size_(size) {}
+  ~TextWindows() { ::close(fd_); }
+  TextWindows(const TextWindows&) = delete;
+  TextWindows& operator=(const TextWindows&) = delete;
+
+  size_t Size() const { return size_; }
+  bool Failed() const { return failed_; }
+  // The line at `at` as LineAt finds it, `next` where the one after it
+  // begins; a line over the report line limit may come back cut short. The
+  // text stays readable while the next few lines are read.
+  std::string_view LineAt(size_t at, size_t& next) {
+    for (Window& w : windows_) {
+      if (!w.bytes || at < w.start || at >= w.start + w.length) continue;
+      std::string_view line;
+      if (Find(w, at, line, next)) return line;
+    }
+    Window& w = Oldest();
+    if (!w.bytes) w.bytes.reset(new char[kWindowBytes]);
+    w.start = at;
+    w.length = 0;
+    const size_t want = std::min(kWindowBytes, size_ - at);
+    while (w.length < want) {
+      const ssize_t n = ::pread(fd_, w.bytes.get() + w.length, want - w.length, static_cast<off_t>(at + w.length));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        failed_ = true;
+        break;
+      }
+      w.length += static_cast<size_t>(n);
+    }
+    std::string_view line;
+    if (!Find(w, at, line, next)) {
+      // Longer than a window: far over the limit, so cut where the window ends.
+      line = std::string_view(w.bytes.get(), w.length);
+      next = at + w.length;
+    }
+    return line;
+  }
+
+ private:
+  static constexpr size_t kWindowBytes = 64 * 1024;
+  struct Window {
+    size_t start = 0, length = 0;
+    uint64_t used = 0;
+    std::unique_ptr<char[]> bytes;
+  };
+  // The line at `at` when the window holds all of it and its end.
+  bool Find(Window& w, size_t at, std::string_view& line, size_t& next) {
+    const std::string_view text(w.bytes.get(), w.length);
+    const size_t from = at - w.start;
+    size_t after = 0;
+    line = kex::LineAt(text, from, after);
+    const bool atFileEnd = w.start + w.length >= size_;
+    // The end must lie inside the window, with the byte after a CR seen.
+    const size_t end = from + line.size();
+    if (!atFileEnd && (end >= w.length || (text[end] == '\r' && end + 1 >= w.length))) return false;
+    next = w.start + after;
+    w.used = ++clock_;
+    return true;
+  }
+  Window& Oldest() {
+    Window* oldest = &windows_[0];
+    for (Window& w : windows_)
+      if (w.used < oldest->used) oldest = &w;
+    return *oldest;
+  }
+  int fd_;
+  size_t size_;
+  bool failed_ = false;
+  uint64_t clock_ = 0;
+  Window windows_[4];
+};
+
+// The lines of a file read through its windows.
+class WindowLines {
+ public:
+  explicit WindowLines(TextWindows& text) : text_(text) {}
+  bool IsOpen() const { return true; }
+  int64_t Size() const { return static_cast<int64_t>(text_.Size()); }
+  bool Next(std::string_view& line, bool& tooLong) {
+    if (at_ >= text_.Size() || text_.Failed()) return false;
+    lineAt_ = at_;
+    line = text_.LineAt(at_, at_);
+    tooLong = line.size() > kMaxReportLineLength;
+    return !text_.Failed();
+  }
+  size_t LineStart() const { return lineAt_; }
+  bool Failed() const { return text_.Failed(); }
+  const std::string& Error() const { return error_; }
+
+ private:
+  TextWindows& text_;
+  size_t at_ = 0, lineAt_ = 0;
+  std::string error_ = "cannot be read";
+};
+
 }  // namespace
 
-// The text a store was written from, mapped, with where every few records
-// begin in it: a record is made again from its line as the writer made it,
-// so nothing per record is held.
+// The text a store was written from, with where every few records begin in
+// it: a record is made again from its line as the writer made it, so
+// nothing per record is held.
 struct LineStore::HeldText {
   static constexpr int32_t kStep = 32;  // records between two marks
   struct Mark {
@@ -313,8 +396,8 @@ struct LineStore::HeldText {
     int32_t sub;    // the record's place among the line's records
     int32_t header, footer;  // in force before that line
   };
-  const char* map = nullptr;
-  size_t size = 0;
+  HeldText(int fd, size_t size) : text(fd, size) {}
+  TextWindows text;
   StoreEnd end = StoreEnd::BlanksThenEnd;
   std::vector<Mark> marks;  // mark k: record k * kStep + 1
   std::unordered_map<int32_t, std::string> replacedText;
@@ -327,22 +410,17 @@ struct LineStore::HeldText {
   int32_t header = 0, footer = 0;
   PlannedRecord records[3];
 
-  ~HeldText() {
-    if (map) ::munmap(const_cast<char*>(map), size);
-  }
-  std::string_view Text() const { return std::string_view(map, size); }
-
   void MakeLine(size_t at, int32_t firstRecord, int32_t headerBefore, int32_t footerBefore) {
     first = firstRecord;
     header = headerBefore;
     footer = footerBefore;
-    if (at >= size) {
-      next = size;
+    if (at >= text.Size()) {
+      next = text.Size();
       count = EndRecords(end, header, footer, records);
       return;
     }
     bool markerSeen = true;
-    const std::string_view line = LineAt(Text(), at, next);
+    const std::string_view line = text.LineAt(at, next);
     count = RecordsOfLine(line, first, header, footer, markerSeen, records);
   }
 
@@ -361,7 +439,7 @@ StoreWriteResult LineStore::WriteLineStore(const std::string& reportFile,
                                            int second, ProgressSink* progress, StoreEnd end) {
   FileLines lines(reportFile);
   return WriteRecords(lines, workFolder, hour, minute, second, progress, end,
-                      [](std::string_view, int, int32_t, int32_t) {});
+                      [](size_t, int, int32_t, int32_t) {});
 }
 
 StoreWriteResult LineStore::Write(const std::string& reportFile, const std::string& workFolder,
@@ -375,34 +453,16 @@ StoreWriteResult LineStore::Write(const std::string& reportFile, const std::stri
     result.status = StoreWriteStatus::CannotReadReport;
     return result;
   }
-  auto held = std::make_unique<HeldText>();
+  auto held = std::make_unique<HeldText>(fd, static_cast<size_t>(size));
   held->end = end;
-  held->size = static_cast<size_t>(size);
-  if (size > 0) {
-    void* p = ::mmap(nullptr, held->size, PROT_READ, MAP_PRIVATE, fd, 0);
-    held->map = p == MAP_FAILED ? nullptr : static_cast<const char*>(p);
-  }
-  ::close(fd);
-  if (size > 0 && !held->map) {
-    // No mapping: the file is read as a stream and the store from the file.
-    held.reset();
-    result = WriteLineStore(reportFile, workFolder, hour, minute, second, progress, end);
-    if (result.status == StoreWriteStatus::Ok && !Open(result.path)) {
-      result.status = StoreWriteStatus::CannotWriteStore;
-      result.error = result.path + ": cannot be opened";
-      ::unlink(result.path.c_str());
-    }
-    return result;
-  }
   HeldText& h = *held;
-  MemoryLines lines(h.Text());
+  WindowLines lines(h.text);
   int32_t written = 0;
   result = WriteRecords(lines, workFolder, hour, minute, second, progress, end,
-                        [&](std::string_view line, int sub, int32_t header, int32_t footer) {
-                          if (written++ % HeldText::kStep != 0) return;
-                          const size_t at = line.data() ? static_cast<size_t>(line.data() - h.map) : h.size;
-                          h.marks.push_back({at, sub, header, footer});
+                        [&](size_t lineAt, int sub, int32_t header, int32_t footer) {
+                          if (written++ % HeldText::kStep == 0) h.marks.push_back({lineAt, sub, header, footer});
                         });
+  if (result.status == StoreWriteStatus::CannotReadReport) result.error = reportFile + ": " + lines.Error();
   if (result.status != StoreWriteStatus::Ok) return result;
   if (!Open(result.path)) {
     result.status = StoreWriteStatus::CannotWriteStore;
@@ -456,6 +516,11 @@ WorkRecord LineStore::Record(int32_t r) const {
   if (!data_ || r < 1 || r > count_) return rec;
   if (held_) {
     const PlannedRecord& p = held_->At(r);
+    if (held_->text.Failed()) {
+      // The copy cannot be read any more: the file holds every record.
+      held_.reset();
+      return Record(r);
+    }
     auto text = held_->replacedText.find(r);
     rec.registro = text == held_->replacedText.end() ? p.text : std::string_view(text->second);
     rec.HeaderStart = held_->header;

@@ -18,7 +18,7 @@ constexpr size_t kRecordTextLength = 500;
 // and `FooterStart` as left-aligned decimal text of 9 bytes, `Continue` a
 // 16-bit little-endian flag, -1 when the line goes on in the next record.
 // Read from a store that holds its text (LineStore::Write), `registro` is
-// the record's text without the padding.
+// the record's text without the padding, good until the store is read again.
 struct WorkRecord {
   std::string_view registro;
   int32_t HeaderStart = 0;
@@ -65,10 +65,10 @@ class LineStore {
                                          ProgressSink* progress = nullptr,
                                          StoreEnd end = StoreEnd::BlanksThenEnd);
 
-  // WriteLineStore and Open in one. The store keeps `reportFile` mapped
+  // WriteLineStore and Open in one. The store keeps `reportFile` open
   // until ReleaseText and makes the records it is asked for from its lines,
   // so the walks of a load read the text rather than the padded records.
-  // `reportFile` must be a work file of ours, one nothing else shortens.
+  // `reportFile` must be a work file of ours, one nothing else changes.
   StoreWriteResult Write(const std::string& reportFile, const std::string& workFolder, int hour,
                          int minute, int second, ProgressSink* progress = nullptr,
                          StoreEnd end = StoreEnd::BlanksThenEnd);
@@ -105,7 +105,7 @@ class LineStore {
  private:
   struct HeldText;
   std::string path_;
-  std::unique_ptr<HeldText> held_;
+  mutable std::unique_ptr<HeldText> held_;
   char* data_ = nullptr;
   size_t size_ = 0;
   int32_t count_ = 0;

@@ -108,13 +108,18 @@ TEST(LineStore, ReleasedPagesReadBackWithTheirChanges) {
 
 TEST(LineStore, AStoreHoldingItsTextReadsAsItsFile) {
   const std::string longLine = std::string(499, 'a') + "bc" + std::string(300, ' ') + "d";
-  // Long enough that records are found again from marks far apart, with
-  // lines of one, two and three records in turn.
+  // Longer than the text the store reads at a time, so records are found
+  // again from marks far apart, with lines of one, two and three records.
   std::string mixed = "[HEADER]\r\n";
   const std::string kinds[] = {"line", std::string(600, 'g'), "[DATA]", " [footer]", "[Header]", ""};
-  for (int i = 0; i < 300; ++i) mixed += kinds[i % 6] + (i % 4 ? "\r\n" : "\n");
+  for (int i = 0; i < 3000; ++i) mixed += kinds[i % 6] + (i % 4 ? "\r\n" : "\n");
+  // A line end of CR LF split where the first read of the text stops.
+  std::string split = "[DATA]\r\n";
+  while (split.size() + 100 < 65535) split += std::string(98, 'x') + "\r\n";
+  split += std::string(65535 - split.size(), 'y') + "\r\nafter\r\n";
   const std::string cases[] = {
       mixed,
+      split,
       "TITLE=x\r\n  [header]  \r\nhead\r\n[DATA]\r\n  body  \r\n[Footer]\r\nfoot\r\n[data]\r\nlast",
       "settings\n[HEADER]\nh\r[DATA]\r\n\r\n\n" + longLine + "\r\n" + std::string(500, 'e') + "\r\n[FOOTER]\r\n",
       "[DATA]\r\n" + std::string(1000, 'f') + "\r\n[HEADER]\r\n[FOOTER]\r\nx\r\n[DATA]\r\ny\r\n\r\n",
