@@ -55,9 +55,14 @@ class RecordWriter {
   // report costs no megabytes.
   explicit RecordWriter(int fd) : fd_(fd) { buf_.reserve(kFirstRecords * kRecordLength); }
   void Put(std::string_view text, int32_t header, int32_t footer, bool continues) {
-    size_t at = buf_.size();
-    buf_.resize(at + kRecordLength);
-    FormatWorkRecord(buf_.data() + at, text, header, footer, continues);
+    // The numbers change only at markers: their text is made once for each.
+    if (header != tailHeader_ || footer != tailFooter_ || continues != tailContinues_) {
+      FormatWorkRecord(tail_, "", header, footer, continues);
+      tailHeader_ = header, tailFooter_ = footer, tailContinues_ = continues;
+    }
+    const size_t n = text.size() < kRecordTextLength ? text.size() : kRecordTextLength;
+    buf_.insert(buf_.end(), text.data(), text.data() + n);
+    buf_.insert(buf_.end(), tail_ + n, tail_ + kRecordLength);
     ++written_;
     if (buf_.size() >= kBufRecords * kRecordLength) Flush();
   }
@@ -82,6 +87,9 @@ class RecordWriter {
   static constexpr size_t kFirstRecords = 64;
   int fd_;
   std::vector<char> buf_;
+  char tail_[kRecordLength];  // a blank record with the numbers last written
+  int32_t tailHeader_ = -1, tailFooter_ = -1;
+  bool tailContinues_ = false;
   int32_t written_ = 0;
   bool ok_ = true;
 };
