@@ -56,6 +56,8 @@ class DocumentEngine : public ReportEngine, public LoaderUi {
             int32_t returnPage, double zoom, Surface& surface) override;
 
   ReportSession* Session() override { return &session_; }
+  // Reports, includes, templates and pictures are all fetched through it.
+  Downloader& Net() { return downloader_; }
   ReportLoader* Loader() override { return &loader_; }
 
   // LoaderUi, passed on to the window.

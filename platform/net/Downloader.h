@@ -79,6 +79,13 @@ class Downloader {
   void Cancel() { cancel_ = true; }
   void SetProgress(DownloadProgress progress) { progress_ = std::move(progress); }
   const DownloadLimits& Limits() const { return limits_; }
+  // For the transfers that follow; refused (false) while one runs, which
+  // reads its limits to the end.
+  bool SetLimits(const DownloadLimits& limits) {
+    if (busy_) return false;
+    limits_ = limits;
+    return true;
+  }
 
  private:
   DownloadLimits limits_;

@@ -14,6 +14,17 @@ namespace {
 
 using kextest::PrintFixture;
 
+// A control whose transfers give up after two slow seconds, not thirty; a
+// server that sends a few bytes and stops is that slow from the start.
+struct QuickToStallFixture : PrintFixture {
+  QuickToStallFixture() {
+    kex::DownloadLimits limits;
+    limits.stallSeconds = 2;
+    limits.stallBytesPerSecond = 100;
+    process->Net.SetLimits(limits);
+  }
+};
+
 TEST(WebReport, IsFetchedAndMayIncludeOnlyFromItsSite) {
   PrintFixture f;
   kextest::TempDir served;
@@ -48,20 +59,21 @@ TEST(WebReport, IsFetchedAndMayIncludeOnlyFromItsSite) {
 // A server that stops sending, in the middle of the report or of an
 // include, fails the call after the stall time instead of holding the host.
 TEST(WebReport, AStalledServerFailsThePrint) {
-  PrintFixture f;
+  QuickToStallFixture f;
   kextest::TempDir served;
   kextest::WriteFile(served / "r.kex", "[HEADER]\r\n[DATA]\r\nWeb text{\\N}\r\n");
   kextest::LoopbackServer http("http", served.path());
   ASSERT_GT(http.port(), 0);
   EXPECT_EQ(f.Print(http.url("/stall")), kex::kResponseFailed);
-  EXPECT_NE(f.kex->LastError().find("stopped sending"), std::string::npos) << f.kex->LastError();
+  EXPECT_NE(f.kex->LastError().find("stopped sending (nothing came for 2 seconds)"), std::string::npos)
+      << f.kex->LastError();
   EXPECT_FALSE(kextest::Exists(f.pdf));
 }
 
 // An include from a server that stops sending counts as missing after the
 // stall time: the rest of the report prints.
 TEST(WebReport, AStalledIncludeEndsAfterTheStallTime) {
-  PrintFixture f;
+  QuickToStallFixture f;
   kextest::TempDir served;
   kextest::LoopbackServer http("http", served.path());
   ASSERT_GT(http.port(), 0);

@@ -168,6 +168,8 @@ TEST_F(DownloaderTest, StopAndBusyFromInsideATransfer) {
     if (state.received == 0 || asked) return;
     asked = true;
     inner = downloader.Download(Http().url("/report.kex"), target / "inner.kex");
+    // The running transfer keeps the limits it began with.
+    EXPECT_FALSE(downloader.SetLimits(DownloadLimits{}));
     downloader.Cancel();
   });
   DownloadResult r = downloader.Download(Http().url("/endless"), target / "outer.kex");
@@ -196,6 +198,10 @@ TEST(RedactAddress, DropsUserAndPassword) {
 // transfer after the stall time, long before the total time-out; the
 // progress function is called all the while, so a window can stay alive.
 TEST_F(DownloaderTest, StalledTransfersEndWithAMessage) {
+  // Unless told otherwise a transfer waits half a minute for a silent server.
+  EXPECT_EQ(Downloader().Limits().stallSeconds, 30);
+  DownloadLimits limits;
+  limits.stallSeconds = 2;
   struct Case {
     std::string path;
     DownloadResult result;
@@ -205,10 +211,11 @@ TEST_F(DownloaderTest, StalledTransfersEndWithAMessage) {
   std::vector<Case> cases = {{"/stall"}, {"/trickle"}, {"/silent"}};
   const std::string base = Http().base();
   std::vector<std::thread> runs;
-  // The real limits, the three at once.
+  // The three at once.
   for (Case& c : cases) {
-    runs.emplace_back([&c, &base, this] {
+    runs.emplace_back([&c, &base, &limits, this] {
       Downloader downloader;
+      ASSERT_TRUE(downloader.SetLimits(limits));
       downloader.SetProgress([&c](const DownloadState& state) { c.reportsWhileRunning += state.running; });
       const auto started = std::chrono::steady_clock::now();
       c.result = downloader.Download(base + c.path, target / (c.path.substr(1) + ".kex"));
@@ -218,10 +225,11 @@ TEST_F(DownloaderTest, StalledTransfersEndWithAMessage) {
   for (auto& t : runs) t.join();
   for (const Case& c : cases) {
     EXPECT_EQ(c.result.status, DownloadStatus::Stalled) << c.path << ": " << c.result.error;
-    EXPECT_NE(c.result.error.find("stopped sending"), std::string::npos) << c.result.error;
-    EXPECT_LT(c.took, std::chrono::seconds(kDownloadStallSeconds + 10)) << c.path;
+    EXPECT_NE(c.result.error.find("stopped sending (nothing came for 2 seconds)"), std::string::npos)
+        << c.result.error;
+    EXPECT_LT(c.took, std::chrono::seconds(limits.stallSeconds + 20)) << c.path;
     // Called often while nothing arrived, not only when bytes came.
-    EXPECT_GT(c.reportsWhileRunning, kDownloadStallSeconds) << c.path;
+    EXPECT_GT(c.reportsWhileRunning, limits.stallSeconds * 5) << c.path;
   }
   EXPECT_TRUE(Names(target.path()).empty());
 }

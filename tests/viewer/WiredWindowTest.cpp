@@ -643,9 +643,16 @@ TEST_F(WiredWindow, AStalledWebReportEndsWithAMessage) {
   rpg_01& w = Open();
   kextest::LoopbackServer& server = WebSite();
   ASSERT_GT(server.port(), 0);
+  // Two slow seconds, not thirty; a server that sends a few bytes and stops
+  // is that slow from the start.
+  DownloadLimits quick;
+  quick.stallSeconds = 2;
+  quick.stallBytesPerSecond = 100;
+  ASSERT_TRUE(engine->Net().SetLimits(quick));
   w.RunViewerCommand("KEXCMDLOADREPORT=" + server.url("/stall"));
   ASSERT_FALSE(boxes.shown.empty());
-  EXPECT_NE(boxes.shown.back().text.find("stopped sending"), std::string::npos) << boxes.shown.back().text;
+  EXPECT_NE(boxes.shown.back().text.find("stopped sending (nothing came for 2 seconds)"), std::string::npos)
+      << boxes.shown.back().text;
   EXPECT_NE(boxes.shown.back().text.find(server.url("/stall")), std::string::npos);
   EXPECT_EQ(ToCp1252(w.windowTitle()), "Five pages");
   EXPECT_EQ(ToCp1252(w.comboaddress->currentText()), report);
