@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "common/TextFile.h"
@@ -53,8 +52,15 @@ class RecordWriter {
  public:
   // The buffer grows to its flush size only for reports that long: a small
   // report costs no megabytes.
-  explicit RecordWriter(int fd) : fd_(fd) { buf_.reserve(kFirstRecords * kRecordLength); }
+  // fd -1 counts the records without writing them.
+  explicit RecordWriter(int fd, off_t at = 0) : fd_(fd), at_(at) {
+    if (fd_ >= 0) buf_.reserve(kFirstRecords * kRecordLength);
+  }
   void Put(std::string_view text, int32_t header, int32_t footer, bool continues) {
+    if (fd_ < 0) {
+      ++written_;
+      return;
+    }
     // The numbers change only at markers: their text is made once for each.
     if (header != tailHeader_ || footer != tailFooter_ || continues != tailContinues_) {
       FormatWorkRecord(tail_, "", header, footer, continues);
@@ -69,10 +75,14 @@ class RecordWriter {
   bool Flush() {
     size_t done = 0;
     while (done < buf_.size() && ok_) {
-      ssize_t w = ::write(fd_, buf_.data() + done, buf_.size() - done);
+      ssize_t w = ::pwrite(fd_, buf_.data() + done, buf_.size() - done, at_);
       if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) ok_ = false;
-      else done += static_cast<size_t>(w);
+      if (w <= 0) {
+        ok_ = false;
+      } else {
+        done += static_cast<size_t>(w);
+        at_ += w;
+      }
     }
     buf_.clear();
     return ok_;
@@ -86,6 +96,7 @@ class RecordWriter {
   static constexpr size_t kBufRecords = 2048;
   static constexpr size_t kFirstRecords = 64;
   int fd_;
+  off_t at_;
   std::vector<char> buf_;
   char tail_[kRecordLength];  // a blank record with the numbers last written
   int32_t tailHeader_ = -1, tailFooter_ = -1;
@@ -232,13 +243,22 @@ int CreateStoreFile(const std::string& workFolder, int hour, int minute, int sec
   return fd;
 }
 
-// Writes the records of `lines` into a new store. `keep(lineAt, sub,
-// header, footer)` hears of every record before it is written: where the
-// line that makes it begins (the text's size past the last line), its place
-// among that line's records, and the header and footer in force before it.
+// How a new store's file receives its records.
+enum class StoreFill {
+  Now,       // every record written at once
+  Reserved,  // room taken for every record, records written when asked for
+  Sparse,    // the file sized only: the file system takes no reservation
+};
+
+// Writes the records of `lines` into a new store (or, with StoreFill
+// Reserved, makes room for them). `keep(lineAt, sub, header, footer)` hears
+// of every record: where the line that makes it begins (the text's size
+// past the last line), its place among that line's records, and the header
+// and footer in force before it.
 template <class Lines, class Keep>
 StoreWriteResult WriteRecords(Lines& lines, const std::string& workFolder, int hour, int minute,
-                              int second, ProgressSink* progress, StoreEnd end, Keep keep) {
+                              int second, ProgressSink* progress, StoreEnd end, StoreFill& fill,
+                              Keep keep) {
   StoreWriteResult result;
   if (!lines.IsOpen()) {
     result.status = StoreWriteStatus::CannotReadReport;
@@ -248,7 +268,7 @@ StoreWriteResult WriteRecords(Lines& lines, const std::string& workFolder, int h
   const int fd = CreateStoreFile(workFolder, hour, minute, second, result);
   if (fd < 0) return result;
   if (progress) progress->Start("", lines.Size() > 0 ? lines.Size() : 1);
-  RecordWriter out(fd);
+  RecordWriter out(fill == StoreFill::Now ? fd : -1);
   int32_t header = 0, footer = 0;
   bool markerSeen = false;
   PlannedRecord records[3];
@@ -280,6 +300,19 @@ StoreWriteResult WriteRecords(Lines& lines, const std::string& workFolder, int h
   const int32_t headerBefore = header, footerBefore = footer;
   put(static_cast<size_t>(lines.Size()), EndRecords(end, header, footer, records), headerBefore, footerBefore);
   bool ok = out.Flush() && !lines.Failed();
+  if (ok && fill != StoreFill::Now) {
+    // Room for every record now, so that writing them later cannot fail
+    // for want of space.
+    const off_t bytes = static_cast<off_t>(out.Written()) * static_cast<off_t>(kRecordLength);
+    if (::fallocate(fd, 0, 0, bytes) != 0) {
+      if (errno == EOPNOTSUPP || errno == ENOSYS) {
+        fill = StoreFill::Sparse;
+        ok = ::ftruncate(fd, bytes) == 0;
+      } else {
+        ok = false;
+      }
+    }
+  }
   ::close(fd);
   if (progress) progress->Finish();
   if (!ok) {
@@ -396,9 +429,12 @@ class WindowLines {
 
 // The text a store was written from, with where every few records begin in
 // it: a record is made again from its line as the writer made it, so
-// nothing per record is held.
+// nothing per record is held. The store's file receives a piece of records
+// when the piece is first changed or the file itself is asked for; until
+// then the text is what the piece holds.
 struct LineStore::HeldText {
   static constexpr int32_t kStep = 32;  // records between two marks
+  static constexpr int32_t kPiece = 2048;  // records written to the file together, about a megabyte
   struct Mark {
     size_t lineAt;  // the line making the record; the text's size past the last line
     int32_t sub;    // the record's place among the line's records
@@ -408,8 +444,7 @@ struct LineStore::HeldText {
   TextWindows text;
   StoreEnd end = StoreEnd::BlanksThenEnd;
   std::vector<Mark> marks;  // mark k: record k * kStep + 1
-  std::unordered_map<int32_t, std::string> replacedText;
-  std::unordered_map<int32_t, int32_t> replacedFooter;
+  std::vector<bool> written;  // by piece: the file holds it
 
   // The line whose records the last look-up read.
   int32_t first = 0;  // its first record; 0: none
@@ -417,6 +452,8 @@ struct LineStore::HeldText {
   size_t next = 0;
   int32_t header = 0, footer = 0;
   PlannedRecord records[3];
+
+  bool Written(int32_t r) const { return written[static_cast<size_t>((r - 1) / kPiece)]; }
 
   void MakeLine(size_t at, int32_t firstRecord, int32_t headerBefore, int32_t footerBefore) {
     first = firstRecord;
@@ -440,13 +477,38 @@ struct LineStore::HeldText {
     while (r - first >= count) MakeLine(next, first + count, header, footer);
     return records[r - first];
   }
+
+  // Writes the piece holding record r to the store's file.
+  void WritePiece(int fd, char* data, int32_t r, int32_t recordCount) {
+    const size_t piece = static_cast<size_t>((r - 1) / kPiece);
+    if (written[piece]) return;
+    const int32_t from = static_cast<int32_t>(piece) * kPiece + 1;
+    const int32_t to = std::min(recordCount, from + kPiece - 1);
+    const off_t at = static_cast<off_t>(from - 1) * static_cast<off_t>(kRecordLength);
+    RecordWriter out(fd, at);
+    for (int32_t i = from; i <= to && !text.Failed(); ++i) {
+      const PlannedRecord& p = At(i);
+      out.Put(p.text, header, footer, p.continues);
+    }
+    if (text.Failed()) return;
+    if (!out.Flush()) {
+      // The room was taken when the store was made: the mapping takes the
+      // records where the file refused them.
+      for (int32_t i = from; i <= to; ++i) {
+        const PlannedRecord& p = At(i);
+        FormatWorkRecord(data + static_cast<size_t>(i - 1) * kRecordLength, p.text, header, footer, p.continues);
+      }
+    }
+    written[piece] = true;
+  }
 };
 
 StoreWriteResult LineStore::WriteLineStore(const std::string& reportFile,
                                            const std::string& workFolder, int hour, int minute,
                                            int second, ProgressSink* progress, StoreEnd end) {
   FileLines lines(reportFile);
-  return WriteRecords(lines, workFolder, hour, minute, second, progress, end,
+  StoreFill fill = StoreFill::Now;
+  return WriteRecords(lines, workFolder, hour, minute, second, progress, end, fill,
                       [](size_t, int, int32_t, int32_t) {});
 }
 
@@ -466,23 +528,27 @@ StoreWriteResult LineStore::Write(const std::string& reportFile, const std::stri
   HeldText& h = *held;
   WindowLines lines(h.text);
   int32_t written = 0;
-  result = WriteRecords(lines, workFolder, hour, minute, second, progress, end,
+  StoreFill fill = StoreFill::Reserved;
+  result = WriteRecords(lines, workFolder, hour, minute, second, progress, end, fill,
                         [&](size_t lineAt, int sub, int32_t header, int32_t footer) {
                           if (written++ % HeldText::kStep == 0) h.marks.push_back({lineAt, sub, header, footer});
                         });
   if (result.status == StoreWriteStatus::CannotReadReport) result.error = reportFile + ": " + lines.Error();
   if (result.status != StoreWriteStatus::Ok) return result;
-  if (!Open(result.path)) {
+  if (!Open(result.path) || written != count_) {
+    Close();
     result.status = StoreWriteStatus::CannotWriteStore;
     result.error = result.path + ": cannot be opened";
     ::unlink(result.path.c_str());
     return result;
   }
-  if (written == count_) held_ = std::move(held);
+  h.written.assign(static_cast<size_t>((count_ + HeldText::kPiece - 1) / HeldText::kPiece), false);
+  held_ = std::move(held);
+  // With no room taken, a record written later could fail where nothing
+  // can tell: the file gets them all now.
+  if (fill == StoreFill::Sparse) WriteAll();
   return result;
 }
-
-void LineStore::ReleaseText() { held_.reset(); }
 
 LineStore::LineStore() = default;
 LineStore::~LineStore() { Close(); }
@@ -498,11 +564,12 @@ bool LineStore::Open(const std::string& path) {
   }
   size_ = static_cast<size_t>(st.st_size);
   void* p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  ::close(fd);
   if (p == MAP_FAILED) {
+    ::close(fd);
     size_ = 0;
     return false;
   }
+  fd_ = fd;
   data_ = static_cast<char*>(p);
   count_ = static_cast<int32_t>(size_ / kRecordLength);
   path_ = path;
@@ -512,6 +579,8 @@ bool LineStore::Open(const std::string& path) {
 void LineStore::Close() {
   held_.reset();
   if (data_) ::munmap(data_, size_);
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
   data_ = nullptr;
   size_ = 0;
   count_ = 0;
@@ -519,21 +588,31 @@ void LineStore::Close() {
   path_.clear();
 }
 
+const std::string& LineStore::Path() const {
+  WriteAll();
+  return path_;
+}
+
+void LineStore::WriteAll() const {
+  for (int32_t r = 1; held_ && r <= count_; r += HeldText::kPiece) WriteRecordsAt(r);
+}
+
+bool LineStore::ReadsText(int32_t r) const { return held_ && r >= 1 && r <= count_ && !held_->Written(r); }
+
+void LineStore::WriteRecordsAt(int32_t r) const {
+  if (ReadsText(r)) held_->WritePiece(fd_, data_, r, count_);
+}
+
 WorkRecord LineStore::Record(int32_t r) const {
   WorkRecord rec;
   if (!data_ || r < 1 || r > count_) return rec;
-  if (held_) {
+  if (ReadsText(r)) {
     const PlannedRecord& p = held_->At(r);
-    if (held_->text.Failed()) {
-      // The copy cannot be read any more: the file holds every record.
-      held_.reset();
-      return Record(r);
-    }
-    auto text = held_->replacedText.find(r);
-    rec.registro = text == held_->replacedText.end() ? p.text : std::string_view(text->second);
+    // A copy that cannot be read any more reads as blank records.
+    if (held_->text.Failed()) return rec;
+    rec.registro = p.text;
     rec.HeaderStart = held_->header;
-    auto footer = held_->replacedFooter.find(r);
-    rec.FooterStart = footer == held_->replacedFooter.end() ? held_->footer : footer->second;
+    rec.FooterStart = held_->footer;
     rec.Continue = p.continues;
     return rec;
   }
@@ -575,11 +654,11 @@ void LineStore::BlankRecord(int32_t r) { SetRecordText(r, ""); }
 
 void LineStore::SetRecordText(int32_t r, std::string_view text) {
   if (!data_ || r < 1 || r > count_) return;
+  WriteRecordsAt(r);
   char* p = data_ + static_cast<size_t>(r - 1) * kRecordLength;
   size_t n = text.size() < kRecordTextLength ? text.size() : kRecordTextLength;
   std::memcpy(p, text.data(), n);
   std::memset(p + n, ' ', kRecordTextLength - n);
-  if (held_) held_->replacedText[r] = std::string(text.substr(0, n));
 }
 
 void LineStore::SetLineText(int32_t r, std::string_view text) {
@@ -593,20 +672,20 @@ void LineStore::SetLineText(int32_t r, std::string_view text) {
 
 void LineStore::SetFooterStart(int32_t r, int32_t footerStart) {
   if (!data_ || r < 1 || r > count_) return;
+  WriteRecordsAt(r);
   PutNumber(data_ + static_cast<size_t>(r - 1) * kRecordLength + 509, footerStart);
-  if (held_) held_->replacedFooter[r] = footerStart;
 }
 
 void LineStore::ReleaseWalked(int32_t r) {
   constexpr int32_t kReleaseRecords = 8192;  // about 4 MiB
-  if (!data_ || held_ || (r >= walkedTo_ && r - walkedTo_ < kReleaseRecords)) return;
+  if (!data_ || (r >= walkedTo_ && r - walkedTo_ < kReleaseRecords)) return;
   walkedTo_ = r;
   // A shared mapping of the file: dropping its pages loses nothing.
   ::madvise(data_, size_, MADV_DONTNEED);
 }
 
 StoreScan::StoreScan(const LineStore& store) : store_(store) {
-  if (store.IsOpen()) fd_ = ::open(store.Path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (store.IsOpen()) fd_ = ::open(store.path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 StoreScan::~StoreScan() {
@@ -615,14 +694,18 @@ StoreScan::~StoreScan() {
 
 bool StoreScan::Read(int32_t r, WorkRecord& rec) {
   if (r < 1 || r > store_.RecordCount()) return false;
-  if (!store_.HoldsText() && (r < first_ || r >= first_ + held_)) {
+  const bool fromText = store_.ReadsText(r);
+  if (!fromText && (r < first_ || r >= first_ + held_)) {
     constexpr int32_t kRecords = 120;  // a piece that stays below malloc's own mappings
-    buffer_.resize(static_cast<size_t>(kRecords) * kRecordLength);
+    // Records the file does not hold yet are not read from it.
+    const int32_t piece = LineStore::HeldText::kPiece;
+    const int32_t want = std::min(kRecords, store_.held_ ? piece - (r - 1) % piece : kRecords);
+    buffer_.resize(static_cast<size_t>(want) * kRecordLength);
     const ssize_t n = fd_ < 0 ? -1 : ::pread(fd_, buffer_.data(), buffer_.size(), static_cast<off_t>(r - 1) * kRecordLength);
     first_ = r;
     held_ = n > 0 ? static_cast<int32_t>(static_cast<size_t>(n) / kRecordLength) : 0;
   }
-  if (store_.HoldsText() || held_ == 0) {
+  if (fromText || held_ == 0) {
     // The text in memory, or a file unreadable here: the store answers as
     // it does every other reader.
     rec = store_.Record(r);

@@ -65,21 +65,25 @@ class LineStore {
                                          ProgressSink* progress = nullptr,
                                          StoreEnd end = StoreEnd::BlanksThenEnd);
 
-  // WriteLineStore and Open in one. The store keeps `reportFile` open
-  // until ReleaseText and makes the records it is asked for from its lines,
-  // so the walks of a load read the text rather than the padded records.
+  // WriteLineStore and Open in one, with the records made from the text
+  // when asked for: the store keeps `reportFile` open while it is open and
+  // takes room in its file for every record, but writes a piece of records
+  // there only when one of them is changed or the file is asked for (Path),
+  // so a load moves the report's bytes once rather than the padded records.
   // `reportFile` must be a work file of ours, one nothing else changes.
   StoreWriteResult Write(const std::string& reportFile, const std::string& workFolder, int hour,
                          int minute, int second, ProgressSink* progress = nullptr,
                          StoreEnd end = StoreEnd::BlanksThenEnd);
-  // From here on records are read from the file alone.
-  void ReleaseText();
+  // Made by Write, from the text.
   bool HoldsText() const { return held_ != nullptr; }
 
   bool Open(const std::string& path);
   void Close();
   bool IsOpen() const { return data_ != nullptr; }
-  const std::string& Path() const { return path_; }
+  // The store's file, holding every record from here on.
+  const std::string& Path() const;
+  // The file's name alone, for removing it: it may not hold every record.
+  const std::string& FileName() const { return path_; }
 
   int32_t RecordCount() const { return count_; }
   // Record r, from 1; an empty record outside 1..RecordCount.
@@ -103,9 +107,15 @@ class LineStore {
   void ReleaseWalked(int32_t r);
 
  private:
+  friend class StoreScan;
   struct HeldText;
+  // Record r is read from the text: its file does not hold it yet.
+  bool ReadsText(int32_t r) const;
+  void WriteRecordsAt(int32_t r) const;
+  void WriteAll() const;
   std::string path_;
   mutable std::unique_ptr<HeldText> held_;
+  int fd_ = -1;
   char* data_ = nullptr;
   size_t size_ = 0;
   int32_t count_ = 0;
@@ -114,8 +124,8 @@ class LineStore {
 
 // Reads the records of a store in order from its file, in pieces copied
 // out: a walk over the whole store (find) maps none of the file's pages into
-// the process, which costs more than reading them. A store holding its
-// text is read from that.
+// the process, which costs more than reading them. Records the file does
+// not hold yet are made from the text.
 class StoreScan {
  public:
   explicit StoreScan(const LineStore& store);

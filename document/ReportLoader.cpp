@@ -295,7 +295,7 @@ ActivationOutcome ReportLoader::LoadCurrentReportFile() {
   CurrentReportFile = c.expanded;
   ConvertedTextFit = c.textFit;
   ui_.ShowStartPanel(false);
-  const std::string replacedStore = s_.Store.Path();
+  const std::string replacedStore = s_.Store.FileName();
   s_.Store.Close();
   DiscardWorkFile(replacedStore);
   DiscardReportCopies(shownCopy_);
@@ -773,8 +773,6 @@ bool ReportLoader::WriteStoreAndShowFirstPage(Candidate& c) {
   s_.Sections.ClearSections(ui_);
   ui_.RunViewerCommand("ZULCMDSECTIONBAR=0");
   PaginateReport(s_);
-  // Laid out: from here on the pages are read from the store's file.
-  s_.Store.ReleaseText();
   ui_.RunViewerCommand("ZULcmdfirstpage");
   FinishPageDisplay(s_, 0);
   ui_.SetCaption(Report.ReportTitle);

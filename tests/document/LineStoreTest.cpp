@@ -112,7 +112,7 @@ TEST(LineStore, AStoreHoldingItsTextReadsAsItsFile) {
   // again from marks far apart, with lines of one, two and three records.
   std::string mixed = "[HEADER]\r\n";
   const std::string kinds[] = {"line", std::string(600, 'g'), "[DATA]", " [footer]", "[Header]", ""};
-  for (int i = 0; i < 3000; ++i) mixed += kinds[i % 6] + (i % 4 ? "\r\n" : "\n");
+  for (int i = 0; i < 6000; ++i) mixed += kinds[i % 6] + (i % 4 ? "\r\n" : "\n");
   // A line end of CR LF split where the first read of the text stops.
   std::string split = "[DATA]\r\n";
   while (split.size() + 100 < 65535) split += std::string(98, 'x') + "\r\n";
@@ -136,8 +136,7 @@ TEST(LineStore, AStoreHoldingItsTextReadsAsItsFile) {
       ASSERT_TRUE(held.HoldsText());
       // The same records as a store written from the file.
       auto fromFile = LineStore::WriteLineStore(dir / "r.kex", dir.path(), 1, 2, 3, nullptr, end);
-      EXPECT_EQ(kextest::ReadFile(w.path), kextest::ReadFile(fromFile.path));
-      ASSERT_TRUE(file.Open(w.path));
+      ASSERT_TRUE(file.Open(fromFile.path));
       ASSERT_EQ(held.RecordCount(), file.RecordCount());
       const int32_t n = file.RecordCount();
       auto expectSame = [&](int32_t r) {
@@ -155,17 +154,25 @@ TEST(LineStore, AStoreHoldingItsTextReadsAsItsFile) {
       for (int32_t r = 0; r <= n + 1; ++r) expectSame(r);
       for (int32_t r = n; r >= 1; --r) expectSame(r);
       for (int32_t r = 1; r <= n; r += 3) expectSame(n + 1 - r), expectSame(r);
-      // Changes reach both the file and what is read.
+      // Changes reach what is read, beside records still read from the text.
       if (n >= 3) {
-        held.SetLineText(n - 2, "changed");
-        held.SetFooterStart(2, 77);
+        for (LineStore* store : {&held, &file}) {
+          store->SetLineText(n - 2, "changed");
+          store->SetFooterStart(2, 77);
+        }
         EXPECT_EQ(held.Record(2).FooterStart, 77);
         EXPECT_EQ(TrimBlanks(held.Record(n - 2).registro), "changed");
       }
       for (int32_t r = 1; r <= n; ++r) expectSame(r);
-      held.ReleaseText();
-      EXPECT_FALSE(held.HoldsText());
-      for (int32_t r = 1; r <= n; ++r) expectSame(r);
+      // Asked for, the file holds every record, the changes with them.
+      EXPECT_EQ(kextest::ReadFile(held.Path()), kextest::ReadFile(fromFile.path));
+      for (int32_t r = n; r >= 1; --r) expectSame(r);
+      LineStore again;
+      ASSERT_TRUE(again.Open(held.Path()));
+      for (int32_t r = 1; r <= n; ++r) {
+        int32_t ra = r, rb = r;
+        EXPECT_EQ(again.ReadLine(ra), file.ReadLine(rb)) << r;
+      }
     }
   }
 }
@@ -175,7 +182,7 @@ TEST(LineStore, AStoreHoldingItsTextReadsAsItsFile) {
 // store holds it.
 TEST(LineStore, AScanReadsWhatTheRecordsHold) {
   std::string report = "[HEADER]\r\nhead\r\n[FOOTER]\r\nfoot\r\n[DATA]\r\n";
-  for (int i = 1; i <= 300; ++i)
+  for (int i = 1; i <= 2300; ++i)
     report += (i == 130 ? std::string(600, 'x') : "  line " + std::to_string(i) + "  ") + "\r\n";
   for (bool holdsText : {false, true}) {
     SCOPED_TRACE(holdsText);
@@ -193,8 +200,10 @@ TEST(LineStore, AScanReadsWhatTheRecordsHold) {
     ASSERT_GT(longLine, 121);
     StoreScan scan(s.store);
     WorkRecord got;
-    // A piece ends after 120 records.
-    for (int32_t r : {1, 2, 120, 121, longLine, longLine + 1, 200, 125, 250, s.store.RecordCount()}) {
+    // A piece read ends after 120 records; the store writes its records
+    // 2048 at a time, the first 2048 for the changes made.
+    for (int32_t r : {1, 2, 120, 121, longLine, longLine + 1, 200, 125, 250, 2000, 2048, 2049, 2100,
+                      s.store.RecordCount()}) {
       SCOPED_TRACE(r);
       const WorkRecord want = s.store.Record(r);
       ASSERT_TRUE(scan.Read(r, got));
@@ -205,6 +214,14 @@ TEST(LineStore, AScanReadsWhatTheRecordsHold) {
     }
     ASSERT_TRUE(scan.Read(200, got));
     EXPECT_EQ(got.registro, "changed");
+    // Records the file did not hold when a piece was read are not taken
+    // from that piece once the file holds them.
+    ASSERT_TRUE(scan.Read(2000, got));
+    s.store.SetFooterStart(2200, 9);
+    ASSERT_TRUE(scan.Read(2049, got));
+    const std::string want(s.store.Record(2049).registro);
+    EXPECT_EQ(got.registro, want.substr(0, want.find_last_not_of(' ') + 1));
+    EXPECT_EQ(got.HeaderStart, s.store.Record(2049).HeaderStart);
     EXPECT_FALSE(scan.Read(0, got));
     EXPECT_FALSE(scan.Read(s.store.RecordCount() + 1, got));
   }

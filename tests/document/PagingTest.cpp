@@ -77,9 +77,8 @@ TEST(Pagination, FixtureReportsShowEveryBodyLineExactlyOnce) {
     EXPECT_EQ(t.session.Pages.PageEndRecord, f.session.Pages.PageEndRecord);
     EXPECT_EQ(t.session.Pages.PageFooterStart, f.session.Pages.PageFooterStart);
     EXPECT_EQ(t.session.Interp.Pages.PageLabels, f.session.Interp.Pages.PageLabels);
-    EXPECT_EQ(kextest::ReadFile(t.session.Store.Path()), kextest::ReadFile(f.session.Store.Path()));
-    t.session.Store.ReleaseText();
     for (int32_t p = 1; p <= f.session.PageCount(); ++p) EXPECT_EQ(t.DrawPage(p), f.DrawPage(p)) << p;
+    EXPECT_EQ(kextest::ReadFile(t.session.Store.Path()), kextest::ReadFile(f.session.Store.Path()));
   }
 }
 
