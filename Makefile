@@ -37,9 +37,12 @@ $(SAMPLE_COPY):
 # clang compiles the sanitizer build in about half the time g++ takes; it is
 # looked for once deps has run. TESTCXX=g++ chooses another compiler.
 TESTCXX ?=
+# Sanitizer reports need files and lines, not a debugger's variables: line
+# tables only compile the test build about a fifth faster.
+TESTDEBUGFLAGS ?= -g1
 
 test: deps
-	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKEX_SANITIZE=ON -DKEX_TESTS=ON -DCMAKE_CXX_COMPILER=$(if $(TESTCXX),$(TESTCXX),$$(command -v clang++ || echo c++))
+	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKEX_SANITIZE=ON -DKEX_TESTS=ON -DCMAKE_CXX_FLAGS_DEBUG="$(TESTDEBUGFLAGS)" -DCMAKE_CXX_COMPILER=$(if $(TESTCXX),$(TESTCXX),$$(command -v clang++ || echo c++))
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	cd $(TESTBUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
