@@ -6,13 +6,15 @@ namespace kex {
 
 namespace {
 // The trimmed line, and where its first "=" is; nothing for a comment or a
-// line without one.
-std::optional<std::pair<std::string, size_t>> KeyedLine(std::string_view rawLine) {
-  std::string line = TrimBlanks(rawLine);
+// line without one. A view of the line: a key is looked up in every line of
+// a settings block, and most lines are not the one.
+std::optional<std::pair<std::string_view, size_t>> KeyedLine(std::string_view line) {
+  while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+  while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
   if (!line.empty() && line[0] == '#') return std::nullopt;
   size_t eq = line.find('=');
-  if (eq == std::string::npos) return std::nullopt;
-  return std::make_pair(std::move(line), eq);
+  if (eq == std::string_view::npos) return std::nullopt;
+  return std::make_pair(line, eq);
 }
 
 std::string ValueAfter(std::string_view line, size_t eq) {
@@ -20,13 +22,23 @@ std::string ValueAfter(std::string_view line, size_t eq) {
   while (v < line.size() && line[v] == '=') ++v;  // "KEY==abc" reads as "KEY=abc"
   return TrimBlanks(line.substr(v));
 }
+
+// `text` upper-cased as Upper does is `upper`.
+bool IsUpperOf(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 32) : text[i];
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
 }  // namespace
 
 std::optional<std::string> MatchSettingLine(std::string_view rawLine, std::string_view upperKey) {
   auto keyed = KeyedLine(rawLine);
   if (!keyed) return std::nullopt;
   const auto& [line, eq] = *keyed;
-  if (eq != upperKey.size() || Upper(line.substr(0, eq)) != upperKey) return std::nullopt;
+  if (!IsUpperOf(line.substr(0, eq), upperKey)) return std::nullopt;
   return ValueAfter(line, eq);
 }
 
@@ -39,8 +51,9 @@ SettingsFile::SettingsFile(const std::string& path) : path_(path) {
   if (!reader.IsOpen()) return;
   std::string line;
   for (int count = 0; count < kSettingsWindowLines && reader.Next(line); ++count) {
-    if (auto keyed = KeyedLine(line)) entries_.emplace_back(Upper(keyed->first.substr(0, keyed->second)),
-                                                           ValueAfter(keyed->first, keyed->second));
+    if (auto keyed = KeyedLine(line))
+      entries_.emplace_back(Upper(std::string(keyed->first.substr(0, keyed->second))),
+                            ValueAfter(keyed->first, keyed->second));
   }
   readable_ = !reader.Failed();
 }

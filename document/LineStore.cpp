@@ -346,7 +346,8 @@ class TextWindows {
       if (Find(w, at, line, next)) return line;
     }
     Window& w = Oldest();
-    if (!w.bytes) w.bytes.reset(new char[kWindowBytes]);
+    // A small text takes windows of its own size.
+    if (!w.bytes) w.bytes.reset(new char[std::min(kWindowBytes, size_)]);
     w.start = at;
     w.length = 0;
     const size_t want = std::min(kWindowBytes, size_ - at);

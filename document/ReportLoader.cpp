@@ -484,9 +484,11 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
     return false;
   }
   bool settingsBlock = true;  // before the first "[HEADER]"
-  // The copy is written a megabyte at a time.
+  // The copy is written a megabyte at a time; a small report's buffer is
+  // its own size, not the megabyte.
   std::string pending;
-  pending.reserve(kWriteChunk + kMaxReportLineLength + 8);
+  pending.reserve(std::min<size_t>(kWriteChunk, static_cast<size_t>(std::max<long long>(report.Size(), 0))) +
+                  kMaxReportLineLength + 8);
   bool writeOk = true;
   auto flush = [&]() {
     writeOk = WriteAll(out, pending.data(), pending.size()) && writeOk;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,17 +26,30 @@ bool Exists(const std::string& p) {
   return ::lstat(p.c_str(), &st) == 0;
 }
 
-// The entry of `d` named `part` in any letter case, or nothing; closes `d`.
-std::string MatchAnyCase(DIR* d, const std::string& part) {
+// The entry of the open folder `fd` named `part` in any letter case, or
+// nothing; closes `fd`. Read through a small buffer of our own: a folder
+// stream allocates tens of kilobytes for every look-up.
+std::string MatchAnyCase(int fd, const std::string& part) {
   std::string match;
-  while (dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, part.c_str()) == 0) {
-      match = e->d_name;
-      break;
+  alignas(8) char buf[4096];
+  while (match.empty()) {
+    const long n = ::syscall(SYS_getdents64, fd, buf, sizeof buf);
+    if (n <= 0) break;
+    for (long at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
+      at += e->d_reclen;
+      if (::strcasecmp(e->d_name, part.c_str()) == 0) {
+        match = e->d_name;
+        break;
+      }
     }
   }
-  ::closedir(d);
+  ::close(fd);
   return match;
+}
+
+int OpenForListing(int at, const char* folder) {
+  return ::openat(at, folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 }  // namespace
 
@@ -58,7 +72,8 @@ std::string FindFileAnyCase(const std::string& rawPath) {
       std::string candidate = built + part;
       if (!Exists(candidate)) {
         std::string match;
-        if (DIR* d = ::opendir(folder.c_str())) match = MatchAnyCase(d, part);
+        const int fd = OpenForListing(AT_FDCWD, folder.c_str());
+        if (fd >= 0) match = MatchAnyCase(fd, part);
         if (match.empty()) return path;
         candidate = built + match;
       }
@@ -79,14 +94,9 @@ namespace {
 std::string EntryAnyCase(int dirFd, const std::string& part) {
   struct stat st;
   if (::fstatat(dirFd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return part;
-  const int readable = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int readable = OpenForListing(dirFd, ".");
   if (readable < 0) return part;
-  DIR* d = ::fdopendir(readable);
-  if (!d) {
-    ::close(readable);
-    return part;
-  }
-  const std::string match = MatchAnyCase(d, part);
+  const std::string match = MatchAnyCase(readable, part);
   return match.empty() ? part : match;
 }
 

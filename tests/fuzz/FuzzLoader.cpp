@@ -68,6 +68,12 @@ struct Window {
 
 }  // namespace
 
+// The allocator keeps what it freed rather than handing it back every few
+// seconds: a report's buffers come and go hundreds of times a second, and
+// memory handed back costs a fault on every page when it is taken again.
+// Every check stays as it is.
+extern "C" const char* __asan_default_options() { return "allocator_release_to_os_interval_ms=-1"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Window w;
   kex::ReportSession& session = *w.session;
@@ -97,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     session.Store.Close();
   }
-  kexfuzz::EmptyFolder(w.folders.WorkFolder, kexfuzz::kWorkSubfolders);
-  w.MakeWorkFolders();
+  // Made again only when the report took one of them away.
+  if (!kexfuzz::EmptyFolder(w.folders.WorkFolder, kexfuzz::kWorkSubfolders)) w.MakeWorkFolders();
   return 0;
 }

@@ -62,7 +62,9 @@ inline int OpenFolder(int at, const char* name) {
 
 // Removes everything inside the open folder `fd`, never following a link,
 // but the folders `keep` names (paths relative to it), which are emptied.
-inline void EmptyOpenFolder(int fd, const std::vector<std::string_view>& keep = {}) {
+// How many of the folders `keep` names were there.
+inline size_t EmptyOpenFolder(int fd, const std::vector<std::string_view>& keep = {}) {
+  size_t found = 0;
   for (const auto& [name, folder] : Entries(fd)) {
     bool kept = false;
     std::vector<std::string_view> inner;
@@ -70,25 +72,29 @@ inline void EmptyOpenFolder(int fd, const std::vector<std::string_view>& keep = 
       if (k.substr(0, k.find('/')) != name) continue;
       kept = folder;
       if (k.size() > name.size()) inner.push_back(k.substr(name.size() + 1));
+      else if (folder) ++found;
     }
     if (folder) {
       const int sub = OpenFolder(fd, name.c_str());
       if (sub >= 0) {
-        EmptyOpenFolder(sub, inner);
+        found += EmptyOpenFolder(sub, inner);
         ::close(sub);
       }
     }
     if (!kept) ::unlinkat(fd, name.c_str(), folder ? AT_REMOVEDIR : 0);
   }
+  return found;
 }
 
 // Removes everything inside `folder` and keeps it (and the folders `keep`
 // names inside it, emptied): remaking a folder costs more than emptying it.
-inline void EmptyFolder(const std::string& folder, const std::vector<std::string_view>& keep = {}) {
+// False when `folder` or one of those folders is missing.
+inline bool EmptyFolder(const std::string& folder, const std::vector<std::string_view>& keep = {}) {
   const int fd = OpenFolder(AT_FDCWD, folder.c_str());
-  if (fd < 0) return;
-  EmptyOpenFolder(fd, keep);
+  if (fd < 0) return false;
+  const size_t found = EmptyOpenFolder(fd, keep);
   ::close(fd);
+  return found == keep.size();
 }
 
 // The folders a work folder holds once made.
