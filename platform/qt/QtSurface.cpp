@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPagedPaintDevice>
-#include <QPrinter>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -495,8 +494,6 @@ void QtSurface::EndDoc() {
 
 void QtSurface::KillDoc() {
   if (!paged_) return;
-  if (auto* printer = dynamic_cast<QPrinter*>(device_); printer && painter_.isActive())
-    printer->abort();
   if (painter_.isActive()) painter_.end();
   ended_ = true;
 }
