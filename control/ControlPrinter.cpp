@@ -179,6 +179,7 @@ void ControlPrinter::KillDoc() {
   if (!surface_) return;
   KeepState();
   pendingNewPage_ = false;
+  if (auto* printer = dynamic_cast<QPrinter*>(job_.get()); printer && surface_->Painting()) printer->abort();
   surface_->KillDoc();
   surface_.reset();
   job_.reset();

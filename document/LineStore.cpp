@@ -50,11 +50,9 @@ int32_t GetNumber(const char* p) {
 // Buffered writer of records to a file descriptor.
 class RecordWriter {
  public:
-  // The buffer grows to its flush size only for reports that long: a small
-  // report costs no megabytes.
   // fd -1 counts the records without writing them.
   explicit RecordWriter(int fd, off_t at = 0) : fd_(fd), at_(at) {
-    if (fd_ >= 0) buf_.reserve(kFirstRecords * kRecordLength);
+    if (fd_ >= 0) buf_.reserve(kBufRecords * kRecordLength);
   }
   void Put(std::string_view text, int32_t header, int32_t footer, bool continues) {
     if (fd_ < 0) {
@@ -91,10 +89,11 @@ class RecordWriter {
   bool Ok() const { return ok_; }
 
  private:
-  // About a megabyte: the kernel copies it out of the cache faster than
-  // a buffer that is not.
-  static constexpr size_t kBufRecords = 2048;
-  static constexpr size_t kFirstRecords = 64;
+  // About 128 KiB, taken whole at once: it stays in the processor's cache,
+  // which the kernel copies out of fastest, and each of its memory pages
+  // faults in once (a buffer grown by doubling, to a megabyte, took faults
+  // for twice that, a good part of opening a short report).
+  static constexpr size_t kBufRecords = 256;
   int fd_;
   off_t at_;
   std::vector<char> buf_;

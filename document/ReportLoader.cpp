@@ -44,7 +44,9 @@ constexpr int kTextCannotConvert = 452;
 constexpr int kTextCannotRead = 453;
 constexpr int kTextCannotPrepare = 454;
 constexpr int kMinReportBytes = 10;
-constexpr size_t kWriteChunk = 1 << 20;
+// Blocks the work copy is written in: small enough to stay in the
+// processor's cache, and few memory pages to fault in for a short report.
+constexpr size_t kWriteChunk = size_t(128) << 10;
 
 bool HasDot(const std::string& s) { return s.find('.') != std::string::npos; }
 
@@ -484,8 +486,8 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
     return false;
   }
   bool settingsBlock = true;  // before the first "[HEADER]"
-  // The copy is written a megabyte at a time; a small report's buffer is
-  // its own size, not the megabyte.
+  // The copy is written a block at a time; a small report's buffer is its
+  // own size, not the block.
   std::string pending;
   pending.reserve(std::min<size_t>(kWriteChunk, static_cast<size_t>(std::max<long long>(report.Size(), 0))) +
                   kMaxReportLineLength + 8);

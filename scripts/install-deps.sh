@@ -17,6 +17,7 @@ PACKAGES=(
   libxlsxwriter-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev  # kexsnap packs its PNG pictures itself
   zint zbar-tools  # independent barcode checks
   poppler-utils  # pdftotext reads printed PDF pages back
   python3-openpyxl  # reads exported .xlsx workbooks back

@@ -77,7 +77,10 @@ class QtSurface : public Surface {
   void Cls() override;
   void NewPage() override;
   void EndDoc() override;
+  // Ends painting; the device's own job (a printer's spooling) is the
+  // owner's to abort first, while Painting() still tells it began.
   void KillDoc() override;
+  bool Painting() const { return painter_.isActive(); }
 
  private:
   struct PenKey {

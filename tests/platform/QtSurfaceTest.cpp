@@ -297,6 +297,31 @@ TEST(QtSurface, APictureHandedOnStartsBlankAtItsNewOwner) {
   EXPECT_FALSE(InkInRect(larger.Image(), larger.Image().rect()));
 }
 
+// Pages of megabytes live in memory of their own: blank at first to their
+// last pixel, drawn on, handed on, and kept by whoever still shows them.
+TEST(QtSurface, APageOfMegabytesLivesAsLongAsItIsShown) {
+  QImage shown;
+  {
+    QtSurface page(12000, 17000, 96);  // 800 x 1134 pixels
+    ASSERT_EQ(page.Image().size(), QSize(800, 1134));
+    EXPECT_EQ(page.Point(11990, 16990), kWhite);
+    EXPECT_FALSE(InkInRect(page.Image(), page.Image().rect()));
+    page.Line(0, 16000, 12000, 16000);
+    EXPECT_EQ(page.Point(6000, 16000), kBlack);
+    QtSurface next(12000, 17000, 96, 1, page.TakeImage());
+    next.Cls();
+    next.ForeColor = kRed;
+    next.FilledBox(0, 0, 12000, 1500);
+    shown = next.Image();
+    next.FilledBox(0, 15000, 12000, 17000);  // drawn on a copy: `shown` is shown elsewhere
+  }
+  EXPECT_EQ(shown.pixel(400, 50), qRgb(255, 0, 0));
+  EXPECT_EQ(shown.pixel(400, 1100), qRgb(255, 255, 255));
+  QImage changed = shown;
+  changed.setPixel(0, 0, qRgb(0, 0, 255));
+  EXPECT_EQ(shown.pixel(0, 0), qRgb(255, 0, 0));
+}
+
 TEST(QtSurface, PrintPutsTheCellTopAtCurrentY) {
   QtSurface s(6000, 3000, 96);
   s.Font.size = 12;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QRandomGenerator>
 #include <cstdlib>
 
 #include "support/GoldenImage.h"
 #include "support/QtEnvironment.h"
 #include "support/TestSupport.h"
+#include "tools/PagePng.h"
 #include "tools/SnapSession.h"
 
 KEX_QT_TEST_ENVIRONMENT(QGuiApplication);
@@ -94,4 +96,52 @@ TEST(Kexsnap, OpensFileAndHomeAddresses) {
     EXPECT_EQ(std::system(command.c_str()), 0);
     EXPECT_FALSE(QImage(QString::fromStdString(dir / "p1.png")).isNull());
   }
+}
+
+// The PNG read back holds the page's pixels and density, whether it packs
+// to one block or to many (noise, rows longer than a block), and whatever
+// its shape.
+TEST(PagePng, ReadsBackAsThePage) {
+  kextest::TempDir dir;
+  auto page = [](int width, int height, bool noise) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(qRgb(255, 255, 255));
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(7559);
+    QRandomGenerator random(7);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (noise) image.setPixel(x, y, random.generate() | 0xff000000u);
+        else if ((x + y) % 7 == 0) image.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    return image;
+  };
+  const struct {
+    const char* name;
+    QImage image;
+  } cases[] = {{"page", page(794, 1123, false)},
+               {"noise", page(300, 300, true)},
+               {"wide", page(30000, 3, false)},
+               {"dot", page(1, 1, false)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / (std::string(c.name) + ".png");
+    ASSERT_TRUE(kextest::WritePagePng(c.image, path));
+    const QImage back(QString::fromStdString(path));
+    ASSERT_EQ(back.size(), c.image.size());
+    EXPECT_TRUE(back.convertToFormat(QImage::Format_RGB32) == c.image);
+    EXPECT_EQ(back.dotsPerMeterX(), 3780);
+    EXPECT_EQ(back.dotsPerMeterY(), 7559);
+  }
+}
+
+TEST(PagePng, KeepsTransparencyAndTellsAFailedWrite) {
+  kextest::TempDir dir;
+  QImage clear(4, 4, QImage::Format_ARGB32);
+  clear.fill(qRgba(10, 20, 30, 128));
+  ASSERT_TRUE(kextest::WritePagePng(clear, dir / "clear.png"));
+  EXPECT_EQ(QImage(QString::fromStdString(dir / "clear.png")).pixel(1, 1), qRgba(10, 20, 30, 128));
+
+  QImage page(4, 4, QImage::Format_RGB32);
+  page.fill(qRgb(255, 255, 255));
+  EXPECT_FALSE(kextest::WritePagePng(page, dir / "no-such-folder/p.png"));
 }

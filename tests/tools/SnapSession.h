@@ -71,6 +71,13 @@ class SnapSession : public kex::LoaderUi {
   bool DrawPage(int32_t page, double zoom) {
     if (page < 1 || page > session.PageCount()) return false;
     auto& layout = session.Interp.Layout;
+    // The load has just drawn this page at this zoom, as the window shows it.
+    if (shownByLoad_ && page == session.Interp.Pages.CurrentPage && zoom == layout.ZoomFactor &&
+        !surface_->Image().isNull()) {
+      shownByLoad_ = false;
+      return true;
+    }
+    shownByLoad_ = false;
     if (zoom != layout.ZoomFactor || surface_->Image().isNull()) {
       layout.ZoomFactor = zoom;
       SizePagePicture(layout.PageWidth * zoom, layout.PageLength * zoom);
@@ -84,7 +91,10 @@ class SnapSession : public kex::LoaderUi {
   // The page drawn last, its painting ended: Qt copies a picture that is
   // still being painted on before it writes it. The next page drawn is drawn
   // on a new picture.
-  QImage TakeImage() { return surface_->TakeImage(); }
+  QImage TakeImage() {
+    shownByLoad_ = false;
+    return surface_->TakeImage();
+  }
 
   // LoaderUi
   void SizePagePicture(double width, double height) override {
@@ -93,11 +103,13 @@ class SnapSession : public kex::LoaderUi {
     static_cast<kex::Surface&>(*next) = static_cast<kex::Surface&>(*session.Interp.Page);
     surface_ = std::move(next);
     session.Interp.Page = surface_.get();
+    shownByLoad_ = false;
   }
   void RunViewerCommand(const std::string& command) override {
     if (kex::Upper(command) == "ZULCMDFIRSTPAGE" && session.PageCount() > 0) {
       session.Interp.Pages.CurrentPage = 1;
       kex::DrawCurrentPage(session, 0);
+      shownByLoad_ = true;
     }
   }
 
@@ -117,6 +129,7 @@ class SnapSession : public kex::LoaderUi {
 
  private:
   std::string root_;
+  bool shownByLoad_ = false;
   std::unique_ptr<kex::QtSurface> surface_ = std::make_unique<kex::QtSurface>(15, 15);
 
  public:

@@ -6,6 +6,7 @@
 
 #include "common/Folders.h"
 #include "common/Numbers.h"
+#include "tools/PagePng.h"
 #include "tools/SnapSession.h"
 
 int main(int argc, char** argv) {
@@ -32,10 +33,7 @@ int main(int argc, char** argv) {
                  snap.session.PageCount(), argv[2]);
     return 1;
   }
-  // Qt writes PNG itself, yet asks every image plugin it can find first,
-  // loading each with its libraries; pictures of the report are read by now.
-  QCoreApplication::setLibraryPaths({});
-  if (!snap.TakeImage().save(QString::fromLocal8Bit(argv[4]), "PNG")) {
+  if (!kextest::WritePagePng(snap.TakeImage(), argv[4])) {
     std::fprintf(stderr, "kexsnap: cannot write %s\n", argv[4]);
     return 1;
   }
