@@ -42,6 +42,11 @@ std::string MatchAnyCase(DIR* d, const std::string& part) {
 std::string FindFileAnyCase(const std::string& rawPath) {
   std::string path = ToLocalSeparators(rawPath);
   if (path.empty() || Exists(path)) return path;
+  // When the folder is there as written, so is every folder on the way to it:
+  // only the last name needs looking at.
+  const size_t lastSlash = path.rfind('/');
+  const bool folderThere = lastSlash != std::string::npos && lastSlash > 0 && lastSlash + 1 < path.size() &&
+                           Exists(path.substr(0, lastSlash));
   // Walk the components; keep each one that exists, else look it up in its folder.
   std::string built;
   size_t pos = 0;
@@ -56,7 +61,7 @@ std::string FindFileAnyCase(const std::string& rawPath) {
     if (!part.empty()) {
       std::string folder = built.empty() ? "." : built;
       std::string candidate = built + part;
-      if (!Exists(candidate)) {
+      if ((!folderThere || pos > lastSlash) && !Exists(candidate)) {
         std::string match;
         if (DIR* d = ::opendir(folder.c_str())) match = MatchAnyCase(d, part);
         if (match.empty()) return path;
