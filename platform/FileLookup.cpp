@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,16 +26,24 @@ bool Exists(const std::string& p) {
   return ::lstat(p.c_str(), &st) == 0;
 }
 
-// The entry of `d` named `part` in any letter case, or nothing; closes `d`.
-std::string MatchAnyCase(DIR* d, const std::string& part) {
+// The entry of the open folder `fd` named `part` in any letter case, or
+// nothing; closes `fd`. The entries are read straight into a buffer on the
+// stack: a folder stream allocates a large one for every search.
+std::string MatchAnyCase(int fd, const std::string& part) {
   std::string match;
-  while (dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, part.c_str()) == 0) {
-      match = e->d_name;
-      break;
+  alignas(8) char buf[16384];
+  long n;
+  while (match.empty() && (n = ::syscall(SYS_getdents64, fd, buf, sizeof buf)) > 0) {
+    for (long at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
+      at += e->d_reclen;
+      if (::strcasecmp(e->d_name, part.c_str()) == 0) {
+        match = e->d_name;
+        break;
+      }
     }
   }
-  ::closedir(d);
+  ::close(fd);
   return match;
 }
 }  // namespace
@@ -63,7 +72,8 @@ std::string FindFileAnyCase(const std::string& rawPath) {
       std::string candidate = built + part;
       if ((!folderThere || pos > lastSlash) && !Exists(candidate)) {
         std::string match;
-        if (DIR* d = ::opendir(folder.c_str())) match = MatchAnyCase(d, part);
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) match = MatchAnyCase(fd, part);
         if (match.empty()) return path;
         candidate = built + match;
       }
@@ -86,12 +96,7 @@ std::string EntryAnyCase(int dirFd, const std::string& part) {
   if (::fstatat(dirFd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return part;
   const int readable = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (readable < 0) return part;
-  DIR* d = ::fdopendir(readable);
-  if (!d) {
-    ::close(readable);
-    return part;
-  }
-  const std::string match = MatchAnyCase(d, part);
+  const std::string match = MatchAnyCase(readable, part);
   return match.empty() ? part : match;
 }
 
