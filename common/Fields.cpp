@@ -23,6 +23,7 @@ void SplitInto(std::string_view text, std::string_view delimiter, FieldSlots<N>&
       if (end) slots.count = n;
       throw std::out_of_range("more than " + std::to_string(N) + " fields");
     }
+    if (slots.fields.size() <= static_cast<size_t>(n)) slots.fields.resize(static_cast<size_t>(n) + 1);
     slots.fields[static_cast<size_t>(n)].assign(text.substr(start, i - start));
     slots.used = n;
     start = i + 1;

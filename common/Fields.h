@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kex {
 
@@ -14,12 +15,17 @@ constexpr int kWideSplitSlots = 3000;
 // Whoever splits owns the slots they pass; there is no process-wide copy, so
 // an event handler splitting in the middle of a long operation cannot destroy
 // that operation's fields.
+// The slots grow as a split reaches them: most texts have a few fields, and
+// a table of every slot cost more to make than the split.
 template <int N>
 struct FieldSlots {
-  std::array<std::string, N + 1> fields;
+  std::vector<std::string> fields;
   int count = 0;  // number of fields of the last split
   int used = 0;   // highest slot written since the last clearing
-  const std::string& operator[](int i) const { return fields[static_cast<size_t>(i)]; }
+  const std::string& operator[](int i) const {
+    static const std::string kNone;
+    return i >= 0 && static_cast<size_t>(i) < fields.size() ? fields[static_cast<size_t>(i)] : kNone;
+  }
 };
 using SplitSlots = FieldSlots<kSplitSlots>;
 using WideSplitSlots = FieldSlots<kWideSplitSlots>;

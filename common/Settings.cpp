@@ -60,9 +60,18 @@ SettingsFile::SettingsFile(const std::string& path) : path_(path) {
 
 // A key found before a read error still answers, as the lookup stops there.
 std::optional<std::string> SettingsFile::Value(std::string_view key) const {
-  const std::string upperKey = Upper(std::string(key));
+  // The keys are kept upper-cased: the one asked for is compared as it
+  // would read upper-cased, without making that copy for every look-up.
+  auto same = [&](const std::string& upper) {
+    if (upper.size() != key.size()) return false;
+    for (size_t i = 0; i < key.size(); ++i) {
+      const char c = key[i];
+      if (upper[i] != (c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c)) return false;
+    }
+    return true;
+  };
   for (const auto& [k, v] : entries_)
-    if (k == upperKey) return v;
+    if (same(k)) return v;
   if (!readable_) return std::nullopt;
   return std::string();
 }

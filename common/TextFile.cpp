@@ -18,7 +18,7 @@ constexpr size_t kBuf = 1 << 16;
 
 LineReader::LineReader(const std::string& path, size_t maxLine) : maxLine_(maxLine), path_(path) {
   int64_t bytes = 0;
-  fd_ = OpenInputFile(FindFileAnyCase(path), &bytes, &error_);
+  fd_ = OpenInputFileAnyCase(path, &bytes, &error_);
   if (fd_ < 0) return;
   size_ = bytes;
   // A small file, as most settings are, takes a buffer of its size; one more
@@ -90,7 +90,7 @@ bool LineReader::Next(std::string& line) {
 
 bool ReadWholeFile(const std::string& path, std::string& out, int64_t maxBytes) {
   int64_t size = 0;
-  const int fd = OpenInputFile(FindFileAnyCase(path), &size, nullptr, maxBytes);
+  const int fd = OpenInputFileAnyCase(path, &size, nullptr, maxBytes);
   if (fd < 0) return false;
   out.clear();
   if (size > 0) out.reserve(static_cast<size_t>(size));

@@ -518,7 +518,7 @@ StoreWriteResult LineStore::Write(const std::string& reportFile, const std::stri
   Close();
   StoreWriteResult result;
   int64_t size = 0;
-  const int fd = OpenInputFile(FindFileAnyCase(reportFile), &size, &result.error);
+  const int fd = OpenInputFileAnyCase(reportFile, &size, &result.error);
   if (fd < 0) {
     result.status = StoreWriteStatus::CannotReadReport;
     return result;

@@ -429,7 +429,7 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
 bool ReportLoader::FileTests(Candidate& c) {
   int64_t size = 0;
   std::string refused;
-  const int fd = OpenInputFile(FindFileAnyCase(c.file), &size, &refused);
+  const int fd = OpenInputFileAnyCase(c.file, &size, &refused);
   if (fd < 0) {
     Refuse(kTextCannotRead, refused);
     return false;

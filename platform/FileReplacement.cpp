@@ -129,12 +129,16 @@ bool ResolveWriteTarget(const std::string& path, std::string& target) {
   return false;
 }
 
-std::string ReplaceRefusal(const std::string& path) {
+namespace {
+
+// Why `path` cannot be replaced, or nothing; `target` gets the file a link
+// leads to and `found` whether it is there, with its status in `st`.
+std::string Refusal(const std::string& path, std::string& target, struct stat& st, bool& found) {
+  found = false;
   if (path.empty() || path.back() == '/') return path + ": no file name";
-  std::string target;
   if (!ResolveWriteTarget(path, target)) return CannotWrite(path, ELOOP);
-  struct stat st;
   if (::stat(target.c_str(), &st) == 0) {
+    found = true;
     if (!S_ISREG(st.st_mode)) return target + ": not a file";
     if (!UserMayWrite(target, st)) return target + ": the file is read-only; it was left as it is";
   } else if (errno != ENOENT) {
@@ -145,17 +149,25 @@ std::string ReplaceRefusal(const std::string& path) {
   return {};
 }
 
+}  // namespace
+
+std::string ReplaceRefusal(const std::string& path) {
+  std::string target;
+  struct stat st;
+  bool found;
+  return Refusal(path, target, st, found);
+}
+
 FileReplacement::FileReplacement(const std::string& path) {
-  const std::string refusal = ReplaceRefusal(path);
+  struct stat st;
+  const std::string refusal = Refusal(path, target_, st, existed_);
   if (!refusal.empty()) {
     error_ = refusal;
     target_ = path;
+    existed_ = false;
     return;
   }
-  ResolveWriteTarget(path, target_);
   folder_ = FolderOf(target_);
-  struct stat st;
-  existed_ = ::stat(target_.c_str(), &st) == 0;
   if (existed_) {
     mode_ = st.st_mode & 07777;
     owner_ = st.st_uid;

@@ -7,16 +7,25 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/FileLookup.h"
+
 namespace kex {
 
-int OpenInputFile(const std::string& path, int64_t* size, std::string* error, int64_t maxBytes) {
+namespace {
+
+// As OpenInputFile; `openError` gets errno when the open itself failed, else 0.
+int OpenRegular(const std::string& path, int64_t* size, std::string* error, int64_t maxBytes, int& openError) {
+  openError = 0;
   auto fail = [&](const std::string& why) {
     if (error) *error = path + ": " + why;
     return -1;
   };
   // Non-blocking, so that a FIFO without a writer cannot hold the open.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return fail(std::strerror(errno));
+  if (fd < 0) {
+    openError = errno;
+    return fail(std::strerror(openError));
+  }
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     const int saved = errno;
@@ -31,10 +40,29 @@ int OpenInputFile(const std::string& path, int64_t* size, std::string* error, in
     ::close(fd);
     return fail("is larger than " + std::to_string(maxBytes) + " bytes");
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // Of the flags a descriptor can change only O_NONBLOCK was set above: one
+  // call clears it.
+  ::fcntl(fd, F_SETFL, 0);
   if (size) *size = st.st_size;
   return fd;
+}
+
+}  // namespace
+
+int OpenInputFile(const std::string& path, int64_t* size, std::string* error, int64_t maxBytes) {
+  int openError;
+  return OpenRegular(path, size, error, maxBytes, openError);
+}
+
+int OpenInputFileAnyCase(const std::string& path, int64_t* size, std::string* error, int64_t maxBytes) {
+  // A name that is there as written needs no search; a miss gets the search
+  // FindFileAnyCase makes, and fails as it would have.
+  if (path.find('\\') == std::string::npos) {
+    int openError;
+    const int fd = OpenRegular(path, size, error, maxBytes, openError);
+    if (fd >= 0 || (openError != ENOENT && openError != ENOTDIR)) return fd;
+  }
+  return OpenInputFile(FindFileAnyCase(path), size, error, maxBytes);
 }
 
 }  // namespace kex

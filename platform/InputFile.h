@@ -18,4 +18,8 @@ constexpr int64_t kMaxInputFileBytes = int64_t(512) << 20;  // 512 MiB
 int OpenInputFile(const std::string& path, int64_t* size = nullptr, std::string* error = nullptr,
                   int64_t maxBytes = kMaxInputFileBytes);
 
+// The same for the file FindFileAnyCase(path) names.
+int OpenInputFileAnyCase(const std::string& path, int64_t* size = nullptr, std::string* error = nullptr,
+                         int64_t maxBytes = kMaxInputFileBytes);
+
 }  // namespace kex

@@ -54,8 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   folders.ProgramFolder = root + "/program";
   folders.DataFolder = root + "/data";
   folders.WorkFolder = root + "/work";
-  kexfuzz::MakeFolder(root);
-  kex::CreateWorkFolders(folders, kex::FolderOwner::Viewer, nullptr);
+  // The folders are made once: each input leaves them as they were made but
+  // for the input files the next one writes over.
+  static bool ready = false;
+  if (!ready) {
+    kexfuzz::EmptyFolder(root);
+    kexfuzz::MakeFolder(root);
+    kex::CreateWorkFolders(folders, kex::FolderOwner::Viewer, nullptr);
+  }
 
   const auto parts = kexfuzz::SplitParts(data, size, 3);
   const std::string ktp = root + "/d.ktp", kdn = root + "/d.kdn", listing = root + "/list.txt";
@@ -97,6 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   static const std::vector<std::string_view> kept = {"data", "work/Temp", "work/E-Queue", "work/E-Queue-in",
                                                      "work/Cache"};
-  kexfuzz::EmptyFolder(root, kept);
+  static const std::vector<std::string_view> inputs = {"d.ktp", "d.kdn", "list.txt", "t.ktt", "t.kex",
+                                                       "data/table.cnv"};
+  ready = kexfuzz::EmptyFolder(root, kept, inputs);
   return 0;
 }

@@ -29,13 +29,26 @@ constexpr size_t kFileCount = sizeof(kFiles) / sizeof(kFiles[0]);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string root = kexfuzz::TheScratch() / "settings";
-  kexfuzz::MakeFolder(root);
+  // The folders are made once: each input leaves them as they were made but
+  // for the files the next one writes over.
+  static const std::vector<std::string> written = [] {
+    std::vector<std::string> names;
+    for (const char* name : kFiles) names.push_back(std::string("data/") + name);
+    return names;
+  }();
+  static const std::vector<std::string_view> inputFiles(written.begin(), written.end());
+  static const std::vector<std::string_view> kept = {"program", "data"};
+  static bool ready = false;
   kex::Folders folders;
   folders.ProgramFolder = root + "/program";
   folders.DataFolder = root + "/data";
   folders.WorkFolder = root + "/work";
-  kexfuzz::MakeFolder(folders.ProgramFolder);
-  kexfuzz::MakeFolder(folders.DataFolder);
+  if (!ready) {
+    kexfuzz::EmptyFolder(root);
+    kexfuzz::MakeFolder(root);
+    kexfuzz::MakeFolder(folders.ProgramFolder);
+    kexfuzz::MakeFolder(folders.DataFolder);
+  }
 
   const auto parts = kexfuzz::SplitParts(data, size, kFileCount + 2);
   for (size_t i = 0; i < kFileCount; ++i) kexfuzz::WriteFile(folders.DataFolder + "/" + kFiles[i], parts[i]);
@@ -70,6 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kex::ParseViewerOptions(parts[kFileCount + 1], options, bars);
   kex::ParseViewerOptions(files.commandLine.SwitchWord, options, bars);
 
-  kexfuzz::EmptyFolder(root);
+  ready = kexfuzz::EmptyFolder(root, kept, inputFiles);
   return 0;
 }

@@ -31,11 +31,17 @@ inline void KeepOffTheNetwork() {
   ::unsetenv("no_proxy");
 }
 
-// The entries of the open folder `fd` but "." and "..", each with whether it
-// is a folder (a link never counts as one). Read without the C library's
-// folder streams, whose large buffer is most of the cost of a small folder.
-inline std::vector<std::pair<std::string, bool>> Entries(int fd) {
-  std::vector<std::pair<std::string, bool>> entries;
+struct Entry {
+  std::string name;
+  bool folder;  // a link never counts as one
+  bool file;    // a regular file, not a link
+};
+
+// The entries of the open folder `fd` but "." and "..". Read without the C
+// library's folder streams, whose large buffer is most of the cost of a
+// small folder.
+inline std::vector<Entry> Entries(int fd) {
+  std::vector<Entry> entries;
   alignas(8) char buf[4096];
   while (true) {
     const long n = ::syscall(SYS_getdents64, fd, buf, sizeof buf);
@@ -45,12 +51,14 @@ inline std::vector<std::pair<std::string, bool>> Entries(int fd) {
       at += e->d_reclen;
       const std::string_view name = e->d_name;
       if (name == "." || name == "..") continue;
-      bool folder = e->d_type == DT_DIR;
+      bool folder = e->d_type == DT_DIR, file = e->d_type == DT_REG;
       if (e->d_type == DT_UNKNOWN) {
         struct stat st;
-        folder = ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        const bool known = ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+        folder = known && S_ISDIR(st.st_mode);
+        file = known && S_ISREG(st.st_mode);
       }
-      entries.emplace_back(std::string(name), folder);
+      entries.push_back({std::string(name), folder, file});
     }
   }
   return entries;
@@ -60,41 +68,61 @@ inline int OpenFolder(int at, const char* name) {
   return ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+// The names of `paths` (relative, "/" between folders) that lie in the folder
+// `name`, relative to it.
+inline std::vector<std::string_view> Inside(const std::vector<std::string_view>& paths, std::string_view name) {
+  std::vector<std::string_view> inner;
+  for (std::string_view p : paths)
+    if (p.size() > name.size() && p.substr(0, name.size()) == name && p[name.size()] == '/')
+      inner.push_back(p.substr(name.size() + 1));
+  return inner;
+}
+
 // Removes everything inside the open folder `fd`, never following a link,
-// but the folders `keep` names (paths relative to it), which are emptied.
-// How many of the folders `keep` names were there.
-inline size_t EmptyOpenFolder(int fd, const std::vector<std::string_view>& keep = {}) {
-  size_t found = 0;
-  for (const auto& [name, folder] : Entries(fd)) {
+// but the folders `keep` names (paths relative to it), which are emptied, and
+// the regular files `files` names, which stay as they are. False when one of
+// them was not there.
+inline bool EmptyOpenFolder(int fd, const std::vector<std::string_view>& keep = {},
+                            const std::vector<std::string_view>& files = {}) {
+  bool whole = true;
+  size_t keptHere = 0;
+  std::vector<std::string_view> wanted;
+  for (std::string_view k : keep) wanted.push_back(k.substr(0, k.find('/')));
+  for (std::string_view f : files) wanted.push_back(f.substr(0, f.find('/')));
+  for (const auto& [name, folder, file] : Entries(fd)) {
     bool kept = false;
-    std::vector<std::string_view> inner;
-    for (std::string_view k : keep) {
-      if (k.substr(0, k.find('/')) != name) continue;
-      kept = folder;
-      if (k.size() > name.size()) inner.push_back(k.substr(name.size() + 1));
-      else if (folder) ++found;
+    for (std::string_view k : keep) kept = kept || (folder && k.substr(0, k.find('/')) == name);
+    for (std::string_view f : files) {
+      const bool inFolder = f.find('/') != std::string_view::npos;
+      kept = kept || (inFolder ? folder && f.substr(0, f.find('/')) == name : file && f == name);
     }
     if (folder) {
       const int sub = OpenFolder(fd, name.c_str());
       if (sub >= 0) {
-        found += EmptyOpenFolder(sub, inner);
+        whole = EmptyOpenFolder(sub, Inside(keep, name), Inside(files, name)) && whole;
         ::close(sub);
       }
     }
-    if (!kept) ::unlinkat(fd, name.c_str(), folder ? AT_REMOVEDIR : 0);
+    if (kept) {
+      for (std::string_view w : wanted) keptHere += w == name;
+    } else {
+      ::unlinkat(fd, name.c_str(), folder ? AT_REMOVEDIR : 0);
+    }
   }
-  return found;
+  return whole && keptHere == wanted.size();
 }
 
 // Removes everything inside `folder` and keeps it (and the folders `keep`
-// names inside it, emptied): remaking a folder costs more than emptying it.
-// False when `folder` or one of those folders is missing.
-inline bool EmptyFolder(const std::string& folder, const std::vector<std::string_view>& keep = {}) {
+// names inside it, emptied, and the regular files `files` names): remaking a
+// folder or a file costs more than emptying or overwriting it. False when
+// one of them was not there, or `folder` cannot be opened.
+inline bool EmptyFolder(const std::string& folder, const std::vector<std::string_view>& keep = {},
+                        const std::vector<std::string_view>& files = {}) {
   const int fd = OpenFolder(AT_FDCWD, folder.c_str());
   if (fd < 0) return false;
-  const size_t found = EmptyOpenFolder(fd, keep);
+  const bool whole = EmptyOpenFolder(fd, keep, files);
   ::close(fd);
-  return found == keep.size();
+  return whole;
 }
 
 // The folders a work folder holds once made.
@@ -114,7 +142,7 @@ inline void WriteFile(const std::string& path, std::string_view bytes) {
 }
 
 inline void AddTree(int fd, const std::string& path, std::vector<std::string>& paths) {
-  for (const auto& [name, folder] : Entries(fd)) {
+  for (const auto& [name, folder, file] : Entries(fd)) {
     const std::string entry = path + "/" + name;
     paths.push_back(entry);
     if (!folder) continue;
