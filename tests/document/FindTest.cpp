@@ -20,7 +20,9 @@ std::string Report() {
 
 struct FindFixture : SessionFixture {
   RecordingBusyPointer busy;
-  explicit FindFixture(const std::string& report = Report()) {
+  // fromText: the store reads its records from the report's text, as after a load.
+  explicit FindFixture(const std::string& report = Report(), bool fromText = false) {
+    holdText = fromText;
     Open(report);
     PaginateReport(session);
     language.entries[280] = "<280>";
@@ -153,14 +155,16 @@ TEST(Find, FindsWhatEachPageHolds) {
       // Two-byte text: the trail byte of the first character is "{".
       {"two-byte text", PagedReport({{2, "{CS=128}"}, {27, "\x83{x\x83{{\\N}"}}), "X\x83{", 0, 128, true, 3, 1, {}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FindFixture f(c.report);
-    f.language.ActiveCharset = c.typedCharset;
-    EXPECT_EQ(f.Find(c.text, FindMode::Normal, 1, true, c.matchCase), c.found);
-    EXPECT_EQ(f.session.CurrentPage(), c.page);
-    EXPECT_EQ(f.session.Interp.Search.SearchHits, c.hits);
-    EXPECT_EQ(Highlighted(f.surface), c.highlighted);
+  for (bool fromText : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (fromText ? ", from the text" : ""));
+      FindFixture f(c.report, fromText);
+      f.language.ActiveCharset = c.typedCharset;
+      EXPECT_EQ(f.Find(c.text, FindMode::Normal, 1, true, c.matchCase), c.found);
+      EXPECT_EQ(f.session.CurrentPage(), c.page);
+      EXPECT_EQ(f.session.Interp.Search.SearchHits, c.hits);
+      EXPECT_EQ(Highlighted(f.surface), c.highlighted);
+    }
   }
 }
 
@@ -222,26 +226,28 @@ TEST(Find, LandsWhereMeasuringEveryPageLands) {
       {"X\x83{", 128, 0, FindMode::Normal, 1},       {"l3", 0, 0, FindMode::FindAgain, 4},
       {"absent", 0, 0, FindMode::Normal, 1},
   };
-  for (size_t r = 0; r < reports.size(); ++r) {
-    FindFixture walked(reports[r]), measured(reports[r]);
-    for (const Walk& w : walks) {
-      SCOPED_TRACE("report " + std::to_string(r) + ", find " + w.text);
-      for (FindFixture* f : {&walked, &measured}) {
-        f->language.ActiveCharset = w.typedCharset;
-        f->session.Interp.Search.MatchCase = static_cast<int16_t>(w.matchCase);
-        f->surface.calls.clear();
-        f->ui.commands.clear();
+  for (bool fromText : {false, true}) {
+    for (size_t r = 0; r < reports.size(); ++r) {
+      FindFixture walked(reports[r], fromText), measured(reports[r]);
+      for (const Walk& w : walks) {
+        SCOPED_TRACE("report " + std::to_string(r) + ", find " + w.text + (fromText ? ", from the text" : ""));
+        for (FindFixture* f : {&walked, &measured}) {
+          f->language.ActiveCharset = w.typedCharset;
+          f->session.Interp.Search.MatchCase = static_cast<int16_t>(w.matchCase);
+          f->surface.calls.clear();
+          f->ui.commands.clear();
+        }
+        const int32_t startBelow = w.mode == FindMode::Normal ? w.shown - 1 : w.shown;
+        const int32_t page = MeasuringEveryPage(measured, w.text, startBelow, w.shown);
+        walked.session.Interp.Search.SearchText = w.text;
+        walked.session.Interp.Pages.CurrentPage = startBelow;
+        EXPECT_EQ(FindInReport(walked.session, w.mode, w.shown, walked.busy), page != 0);
+        EXPECT_EQ(walked.session.CurrentPage(), measured.session.CurrentPage());
+        EXPECT_EQ(walked.session.Interp.Search.SearchHits, measured.session.Interp.Search.SearchHits);
+        EXPECT_EQ(walked.surface.Describe(), measured.surface.Describe());
+        EXPECT_EQ(walked.ui.commands, measured.ui.commands);
+        EXPECT_EQ(walked.session.Interp.Pages.PageLabels, measured.session.Interp.Pages.PageLabels);
       }
-      const int32_t startBelow = w.mode == FindMode::Normal ? w.shown - 1 : w.shown;
-      const int32_t page = MeasuringEveryPage(measured, w.text, startBelow, w.shown);
-      walked.session.Interp.Search.SearchText = w.text;
-      walked.session.Interp.Pages.CurrentPage = startBelow;
-      EXPECT_EQ(FindInReport(walked.session, w.mode, w.shown, walked.busy), page != 0);
-      EXPECT_EQ(walked.session.CurrentPage(), measured.session.CurrentPage());
-      EXPECT_EQ(walked.session.Interp.Search.SearchHits, measured.session.Interp.Search.SearchHits);
-      EXPECT_EQ(walked.surface.Describe(), measured.surface.Describe());
-      EXPECT_EQ(walked.ui.commands, measured.ui.commands);
-      EXPECT_EQ(walked.session.Interp.Pages.PageLabels, measured.session.Interp.Pages.PageLabels);
     }
   }
 }
