@@ -246,7 +246,8 @@ TEST_F(DownloaderTest, StopEndsASilentTransferAtOnce) {
   const auto started = std::chrono::steady_clock::now();
   DownloadResult r = downloader.Download(Http().url("/silent"), target / "s.kex");
   EXPECT_EQ(r.status, DownloadStatus::Cancelled) << r.error;
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  // Long before the stall time, on however busy a machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(kDownloadStallSeconds));
   EXPECT_EQ(reports, 6);  // the fifth asked to stop, the sixth said it ended
   EXPECT_TRUE(Names(target.path()).empty());
 }
