@@ -90,6 +90,11 @@ class PassablePages {
   }
 
   bool RecordsPass(int32_t first, int32_t last) {
+    bool passes = true;
+    if (s_.Store.ForEachTextRecord(first, last, [&](const WorkRecord& rec) {
+          return passes = !rec.Continue && LinePasses(TrimmedView(rec.registro));
+        }))
+      return passes;
     WorkRecord rec;
     for (int32_t r = first; r <= last; ++r) {
       // Past the end reads as the end of the report, which passes.

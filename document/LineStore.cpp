@@ -27,6 +27,8 @@ void PutNumber(char* out, int32_t value) {
 // padding, so the blanks are skipped eight at a time.
 size_t TrimmedEnd(std::string_view text) {
   size_t e = text.size();
+  // A record read from the text has no padding.
+  if (e == 0 || text[e - 1] != ' ') return e;
   static const std::string kBlankRun(64, ' ');
   while (e >= kBlankRun.size() && std::memcmp(text.data() + e - kBlankRun.size(), kBlankRun.data(), kBlankRun.size()) == 0)
     e -= kBlankRun.size();
@@ -344,6 +346,58 @@ class TextWindows {
       std::string_view line;
       if (Find(w, at, line, next)) return line;
     }
+    Window& w = Load(at);
+    std::string_view line;
+    if (!Find(w, at, line, next)) {
+      // Longer than a window: far over the limit, so cut where the window ends.
+      line = std::string_view(w.bytes.get(), w.length);
+      next = at + w.length;
+    }
+    return line;
+  }
+
+  // The text from `at` on, as far as one window holds it: the window that
+  // holds `at` already, unless `fresh`, else one read from `at`. `start`
+  // receives where the run begins in the text.
+  std::string_view Run(size_t at, bool fresh, size_t& start) {
+    if (!fresh) {
+      for (Window& w : windows_) {
+        if (!w.bytes || at < w.start || at >= w.start + w.length) continue;
+        w.used = ++clock_;
+        start = w.start;
+        return std::string_view(w.bytes.get(), w.length);
+      }
+    }
+    Window& w = Load(at);
+    w.used = ++clock_;
+    start = w.start;
+    return std::string_view(w.bytes.get(), w.length);
+  }
+
+  // The line at `at` of a run beginning at `start`, when the run holds all
+  // of it and its end; `next` is where the line after it begins.
+  bool LineInRun(std::string_view run, size_t start, size_t at, std::string_view& line, size_t& next) const {
+    if (at < start || at >= start + run.size()) return false;
+    const size_t from = at - start;
+    size_t after = 0;
+    line = kex::LineAt(run, from, after);
+    const bool atFileEnd = start + run.size() >= size_;
+    // The end must lie inside the run, with the byte after a CR seen.
+    const size_t end = from + line.size();
+    if (!atFileEnd && (end >= run.size() || (run[end] == '\r' && end + 1 >= run.size()))) return false;
+    next = start + after;
+    return true;
+  }
+
+ private:
+  static constexpr size_t kWindowBytes = 64 * 1024;
+  struct Window {
+    size_t start = 0, length = 0;
+    uint64_t used = 0;
+    std::unique_ptr<char[]> bytes;
+  };
+  // The oldest window, filled from `at`.
+  Window& Load(size_t at) {
     Window& w = Oldest();
     // A small text takes windows of its own size.
     if (!w.bytes) w.bytes.reset(new char[std::min(kWindowBytes, size_)]);
@@ -359,33 +413,11 @@ class TextWindows {
       }
       w.length += static_cast<size_t>(n);
     }
-    std::string_view line;
-    if (!Find(w, at, line, next)) {
-      // Longer than a window: far over the limit, so cut where the window ends.
-      line = std::string_view(w.bytes.get(), w.length);
-      next = at + w.length;
-    }
-    return line;
+    return w;
   }
-
- private:
-  static constexpr size_t kWindowBytes = 64 * 1024;
-  struct Window {
-    size_t start = 0, length = 0;
-    uint64_t used = 0;
-    std::unique_ptr<char[]> bytes;
-  };
   // The line at `at` when the window holds all of it and its end.
   bool Find(Window& w, size_t at, std::string_view& line, size_t& next) {
-    const std::string_view text(w.bytes.get(), w.length);
-    const size_t from = at - w.start;
-    size_t after = 0;
-    line = kex::LineAt(text, from, after);
-    const bool atFileEnd = w.start + w.length >= size_;
-    // The end must lie inside the window, with the byte after a CR seen.
-    const size_t end = from + line.size();
-    if (!atFileEnd && (end >= w.length || (text[end] == '\r' && end + 1 >= w.length))) return false;
-    next = w.start + after;
+    if (!LineInRun(std::string_view(w.bytes.get(), w.length), w.start, at, line, next)) return false;
     w.used = ++clock_;
     return true;
   }
@@ -478,6 +510,42 @@ struct LineStore::HeldText {
     return records[r - first];
   }
 
+  // Records from..to, none of them in the file, to `take` in order; false
+  // when the text failed on the way.
+  bool Walk(int32_t from, int32_t to, void* context, bool (*take)(void*, const WorkRecord&)) {
+    At(from);
+    int32_t r = from;
+    std::string_view run;
+    size_t runStart = 0;
+    while (!text.Failed()) {
+      for (; r - first < count; ++r) {
+        if (r > to) return true;
+        const PlannedRecord& p = records[r - first];
+        if (!take(context, WorkRecord{p.text, header, footer, p.continues})) return true;
+      }
+      if (r > to) return true;
+      std::string_view line;
+      size_t after = 0;
+      bool whole = next < text.Size() && text.LineInRun(run, runStart, next, line, after);
+      // A line running past the run's end is read again from its start.
+      if (!whole && next < text.Size()) {
+        run = text.Run(next, !run.empty() && next >= runStart && next < runStart + run.size(), runStart);
+        whole = text.LineInRun(run, runStart, next, line, after);
+      }
+      if (!whole) {
+        // The end of the text, or a line longer than a window.
+        MakeLine(next, first + count, header, footer);
+        run = {};
+        continue;
+      }
+      first += count;
+      next = after;
+      bool markerSeen = true;
+      count = RecordsOfLine(line, first, header, footer, markerSeen, records);
+    }
+    return false;
+  }
+
   // Writes the piece holding record r to the store's file.
   void WritePiece(int fd, char* data, int32_t r, int32_t recordCount) {
     const size_t piece = static_cast<size_t>((r - 1) / kPiece);
@@ -548,6 +616,17 @@ StoreWriteResult LineStore::Write(const std::string& reportFile, const std::stri
   // can tell: the file gets them all now.
   if (fill == StoreFill::Sparse) WriteAll();
   return result;
+}
+
+bool LineStore::WalkText(int32_t first, int32_t last, void* context,
+                         bool (*take)(void*, const WorkRecord&)) const {
+  if (!held_ || !data_) return false;
+  first = std::max(first, 1);
+  last = std::min(last, count_);
+  if (first > last) return true;
+  for (int32_t r = first; r <= last; r += HeldText::kPiece - (r - 1) % HeldText::kPiece)
+    if (held_->Written(r)) return false;
+  return held_->Walk(first, last, context, take);
 }
 
 LineStore::LineStore() = default;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "common/TextFile.h"
 
@@ -106,6 +107,19 @@ class LineStore {
   // file, with every change written to them, and come back when read again.
   void ReleaseWalked(int32_t r);
 
+  // Calls `take(rec)` for records first..last (up to RecordCount) in order,
+  // each as Record gives it, until `take` answers false. The text is read in
+  // runs, not a record at a time, so a walk over many records costs little
+  // more than the bytes. False when the store cannot read them all from its
+  // text (its file holds some, or the text cannot be read): the caller then
+  // reads them one by one, some perhaps taken already.
+  template <class Take>
+  bool ForEachTextRecord(int32_t first, int32_t last, Take&& take) const {
+    return WalkText(first, last, &take, [](void* t, const WorkRecord& rec) {
+      return (*static_cast<std::remove_reference_t<Take>*>(t))(rec);
+    });
+  }
+
  private:
   friend class StoreScan;
   struct HeldText;
@@ -113,6 +127,7 @@ class LineStore {
   bool ReadsText(int32_t r) const;
   void WriteRecordsAt(int32_t r) const;
   void WriteAll() const;
+  bool WalkText(int32_t first, int32_t last, void* context, bool (*take)(void*, const WorkRecord&)) const;
   std::string path_;
   mutable std::unique_ptr<HeldText> held_;
   int fd_ = -1;

@@ -1,8 +1,13 @@
 #include "interp/MeasureReportLine.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "common/Numbers.h"
 #include "interp/CommandBlock.h"
@@ -18,16 +23,24 @@ namespace {
 // and in any case. Only a filter: a font named "Topaz" passes too, and its
 // commands are then ignored one by one.
 bool HoldsLayoutWord(std::string_view block, bool annotations) {
-  // Most blocks that matter hold a line move (\N, \NP, \P): found at once.
-  for (size_t at = block.find('\\'); at != std::string_view::npos && at + 1 < block.size();
-       at = block.find('\\', at + 1)) {
-    const char next = UpperAscii(block[at + 1]);
-    if (next == 'N' || next == 'P') return true;
-  }
+  // One pass, most bytes passed over by a look-up: this runs for every
+  // block of every line at each load.
+  static constexpr auto kStarts = [] {
+    std::array<bool, 256> starts{};
+    for (const char c : std::string_view("\\SPTXYMCsptxymc")) starts[static_cast<unsigned char>(c)] = true;
+    return starts;
+  }();
   const size_t n = block.size();
   for (size_t i = 0; i < n; ++i) {
+    if (!kStarts[static_cast<unsigned char>(block[i])]) continue;
     const std::string_view rest = block.substr(i);
     switch (UpperAscii(block[i])) {
+      case '\\': {
+        // A line move (\N, \NP, \P).
+        const char next = i + 1 < n ? UpperAscii(block[i + 1]) : '\0';
+        if (next == 'N' || next == 'P') return true;
+        break;
+      }
       case 'S':
         if (StartsWithUpper(rest, "SPACING") || StartsWithUpper(rest, "SUBSECTIONHEIGHT")) return true;
         break;
@@ -95,6 +108,24 @@ struct CharsetChange {
   int charset;
 };
 
+// The first byte from `from` on that is `a` or `b`; npos when none. Blocks
+// are a few bytes apart: sixteen bytes are compared at once, with no call.
+size_t FindEither(std::string_view text, size_t from, char a, char b) {
+  const char* p = text.data();
+  const size_t n = text.size();
+#ifdef __SSE2__
+  const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
+  for (; from + 16 <= n; from += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)));
+    if (hits) return from + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+  }
+#endif
+  for (; from < n; ++from)
+    if (p[from] == a || p[from] == b) return from;
+  return std::string_view::npos;
+}
+
 // Collects the blocks of a line as the draw pass does and runs each block
 // as it closes. A block left open at the end of a line carries on into the
 // next line, with the blank the draw pass puts after every line.
@@ -116,8 +147,14 @@ class BlockScan {
     // of a report at each load.
     size_t pos = 0;
     while (pos < text.size()) {
-      const size_t open = text.find(open_, pos);
-      const size_t close = text.find(close_, pos);
+      const size_t first = FindEither(text, pos, open_, close_);
+      size_t open = std::string_view::npos, close = std::string_view::npos;
+      if (first != std::string_view::npos && text[first] == close_) {
+        close = first;
+      } else if (first != std::string_view::npos) {
+        open = first;
+        close = FindEither(text, first + 1, close_, close_);
+      }
       if (close < open) {
         // A close delimiter outside any block closes whatever was collected.
         block_ += close_;
@@ -150,7 +187,14 @@ class BlockScan {
 
  private:
   int CodePage() const { return CodePageOfCharset(layout_.MeasureCharset); }
-  bool DoubleByte() const { return IsDoubleByteCodePage(CodePage()); }
+  // Asked at every block: known until the character set changes.
+  bool DoubleByte() {
+    if (layout_.MeasureCharset != doubleByteOf_) {
+      doubleByteOf_ = layout_.MeasureCharset;
+      doubleByte_ = IsDoubleByteCodePage(CodePage());
+    }
+    return doubleByte_;
+  }
 
   // The rules one character at a time, for delimiters that are alike or
   // blanks, and for two-byte text; `base` is where `text` stands in the line.
@@ -215,6 +259,8 @@ class BlockScan {
   const bool annotations_;
   std::vector<CharsetChange>* changes_;
   int charset_;
+  int doubleByteOf_ = -1;  // the character set doubleByte_ is of
+  bool doubleByte_ = false;
 };
 
 // Whether the line holds the find text, each stretch of it read in the

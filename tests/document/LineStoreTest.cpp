@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/TextFile.h"
 #include "document/LineStore.h"
 #include "support/TestSupport.h"
@@ -150,6 +152,29 @@ TEST(LineStore, AStoreHoldingItsTextReadsAsItsFile) {
         EXPECT_EQ(held.ReadLine(ra), file.ReadLine(rb)) << r;
         EXPECT_EQ(ra, rb);
       };
+      // A walk over a run of records takes each as Record gives it, from
+      // any record on (the second of a long line too), up to the last.
+      auto expectWalk = [&](int32_t first, int32_t last, int32_t stopAfter) {
+        SCOPED_TRACE(std::to_string(first) + ".." + std::to_string(last));
+        int32_t r = std::max(first, 1);
+        ASSERT_TRUE(held.ForEachTextRecord(first, last, [&](const WorkRecord& got) {
+          const WorkRecord want = file.Record(r);
+          EXPECT_EQ(got.registro, want.registro.substr(0, got.registro.size())) << r;
+          EXPECT_EQ(TrimBlanks(got.registro), TrimBlanks(want.registro)) << r;
+          EXPECT_EQ(got.HeaderStart, want.HeaderStart) << r;
+          EXPECT_EQ(got.FooterStart, want.FooterStart) << r;
+          EXPECT_EQ(got.Continue, want.Continue) << r;
+          return r++ != stopAfter;
+        }));
+        const int32_t end = std::min(last, n);
+        EXPECT_EQ(r, (stopAfter > 0 ? std::min(stopAfter, end) : end) + 1);
+      };
+      expectWalk(1, n, 0);
+      expectWalk(0, n + 5, 0);
+      for (int32_t r = 1; r <= n; ++r)
+        if (file.Record(r).Continue) expectWalk(r + 1, r + 40, 0);
+      expectWalk(n / 2, n, n / 2 + 7);
+      expectWalk(n, n, 0);
       // Forwards, backwards and jumping about, as the page loops read.
       for (int32_t r = 0; r <= n + 1; ++r) expectSame(r);
       for (int32_t r = n; r >= 1; --r) expectSame(r);
@@ -162,6 +187,9 @@ TEST(LineStore, AStoreHoldingItsTextReadsAsItsFile) {
         }
         EXPECT_EQ(held.Record(2).FooterStart, 77);
         EXPECT_EQ(TrimBlanks(held.Record(n - 2).registro), "changed");
+        // Records the file holds now are not walked from the text.
+        EXPECT_FALSE(held.ForEachTextRecord(1, 3, [](const WorkRecord&) { return true; }));
+        EXPECT_FALSE(held.ForEachTextRecord(n - 2, n, [](const WorkRecord&) { return true; }));
       }
       for (int32_t r = 1; r <= n; ++r) expectSame(r);
       // Asked for, the file holds every record, the changes with them.
