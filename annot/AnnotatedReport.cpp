@@ -275,7 +275,7 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
   // A marker's band top is its centre less half the spacing the reader will
   // add back where it meets the command, whatever the lines around set.
   auto writeMarks = [&](int32_t page, double spacing) {
-    for (int32_t i = 1; i <= kMaxAnnotations; ++i) {
+    for (int32_t i = 1; i <= table.LastSlot(); ++i) {
       const AnnotationEntry& e = table.Slot(i);
       if (!e.InUse() || e.Page != page) continue;
       const std::string commands = FormatAnnotationCommands(e, open, close, spacing);
@@ -320,7 +320,7 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
   // Marks of pages whose data pagination never reached: at the end, where
   // the copy's last page takes them.
   std::vector<int32_t> rest;
-  for (int32_t i = 1; i <= kMaxAnnotations; ++i) {
+  for (int32_t i = 1; i <= table.LastSlot(); ++i) {
     const AnnotationEntry& e = table.Slot(i);
     if (e.InUse() && e.Page >= 1 && !placed.count(e.Page)) rest.push_back(e.Page);
   }

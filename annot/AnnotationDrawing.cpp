@@ -128,7 +128,7 @@ PageAnnotationLayout DrawPageAnnotations(Surface& surface, const AnnotationTable
   surface.DrawWidth = 1;
   surface.Style = DrawStyle::Solid;
   const double z = p.Zoom;
-  for (int32_t i = 1; i <= kMaxAnnotations; ++i) {
+  for (int32_t i = 1; i <= table.LastSlot(); ++i) {
     const AnnotationEntry& e = table.Slot(i);
     if (!e.InUse() || e.Page != p.Page) continue;
     if (e.Kind == kMarkerKind) {
@@ -253,7 +253,7 @@ void PrintPageAnnotations(Surface& s, const AnnotationTable& table, int pass, co
   const int32_t pen = s.ForeColor;
   const double keepY = s.CurrentY;
   auto sx = [&](double x) { return p.Scale.Apply(x); };
-  for (int32_t i = 1; i <= kMaxAnnotations; ++i) {
+  for (int32_t i = 1; i <= table.LastSlot(); ++i) {
     const AnnotationEntry& e = table.Slot(i);
     if (!e.InUse() || e.Page != p.Page) continue;
     if (pass == static_cast<int>(PrintPass::Markers)) {

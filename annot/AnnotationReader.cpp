@@ -222,7 +222,8 @@ void AnnotationReader::Read(AnnotationTable& table, InterpreterContext& ctx, Ann
         // that names one of the page's boxes; past them, the first box no
         // text note of the page holds.
         int32_t onPage = 0;
-        for (int32_t i = 1; i <= kMaxAnnotations; ++i) onPage += table.Slot(i).Page == page && table.Slot(i).InUse();
+        const AnnotationTable& marks = table;
+        for (int32_t i = 1; i <= marks.LastSlot(); ++i) onPage += marks.Slot(i).Page == page && marks.Slot(i).InUse();
         e.ControlIndex = 0;
         for (int32_t box = 1; onPage > kMaxTextNotesOnPage && box <= kMaxTextNotesOnPage; ++box)
           if (table.FindAnnotation(page, box, kTextNoteKind) == 0) onPage = box;

@@ -41,21 +41,22 @@ std::string ColourText(int32_t colour) { return std::to_string(colour); }
 
 AnnotationEntry& AnnotationTable::Slot(int32_t slot) {
   if (slot < 1 || slot > kMaxAnnotations) {
-    Entries[0] = AnnotationEntry{};
-    return Entries[0];
+    entries_[0] = AnnotationEntry{};
+    return entries_[0];
   }
-  return Entries[static_cast<size_t>(slot)];
+  if (slot > last_) last_ = slot;
+  return entries_[static_cast<size_t>(slot)];
 }
 
 const AnnotationEntry& AnnotationTable::Slot(int32_t slot) const {
   static const AnnotationEntry kNone;
   if (slot < 1 || slot > kMaxAnnotations) return kNone;
-  return Entries[static_cast<size_t>(slot)];
+  return entries_[static_cast<size_t>(slot)];
 }
 
 int32_t AnnotationTable::FindAnnotation(int32_t page, int32_t controlIndex, std::string_view kind) const {
-  for (int32_t i = 1; i <= kMaxAnnotations; ++i) {
-    const AnnotationEntry& e = Entries[static_cast<size_t>(i)];
+  for (int32_t i = 1; i <= last_; ++i) {
+    const AnnotationEntry& e = entries_[static_cast<size_t>(i)];
     if (e.Page == page && e.ControlIndex == controlIndex && e.Kind == kind) return i;
   }
   return 0;
@@ -64,16 +65,17 @@ int32_t AnnotationTable::FindAnnotation(int32_t page, int32_t controlIndex, std:
 void AnnotationTable::Compact() {
   int32_t to = 0;
   int32_t current = 0;
-  for (int32_t from = 1; from <= kMaxAnnotations; ++from) {
-    AnnotationEntry& e = Entries[static_cast<size_t>(from)];
+  for (int32_t from = 1; from <= last_; ++from) {
+    AnnotationEntry& e = entries_[static_cast<size_t>(from)];
     if (!e.InUse()) continue;
     ++to;
     if (from == CurrentAnnotation) current = to;
-    if (to != from) Entries[static_cast<size_t>(to)] = std::move(e);
+    if (to != from) entries_[static_cast<size_t>(to)] = std::move(e);
   }
-  for (int32_t i = to + 1; i <= kMaxAnnotations; ++i) Entries[static_cast<size_t>(i)] = AnnotationEntry{};
+  for (int32_t i = to + 1; i <= kMaxAnnotations; ++i) entries_[static_cast<size_t>(i)] = AnnotationEntry{};
   AnnotationCount = to;
   CurrentAnnotation = current;
+  last_ = to;
 }
 
 int32_t AnnotationTable::NewSlot() {
@@ -81,11 +83,11 @@ int32_t AnnotationTable::NewSlot() {
   for (int round = 0; round < 2; ++round) {
     // A slot in use is never handed out again, whatever put its mark there
     // (an undo step loads its marks from slot 1 up).
-    while (AnnotationCount < kMaxAnnotations && Entries[static_cast<size_t>(AnnotationCount) + 1].InUse())
+    while (AnnotationCount < kMaxAnnotations && entries_[static_cast<size_t>(AnnotationCount) + 1].InUse())
       ++AnnotationCount;
     if (AnnotationCount < kMaxAnnotations) {
       ++AnnotationCount;
-      Entries[static_cast<size_t>(AnnotationCount)] = AnnotationEntry{};
+      entries_[static_cast<size_t>(AnnotationCount)] = AnnotationEntry{};
       return AnnotationCount;
     }
     Compact();
@@ -94,7 +96,17 @@ int32_t AnnotationTable::NewSlot() {
 }
 
 void AnnotationTable::FreeAll() {
-  for (int32_t i = 1; i <= kMaxAnnotations; ++i) Free(i);
+  for (int32_t i = 1; i <= last_; ++i) Free(i);
+  last_ = 0;
+}
+
+void AnnotationTable::ReplaceMarks(std::vector<AnnotationEntry> marks) {
+  for (int32_t i = 1; i <= kMaxAnnotations; ++i) entries_[static_cast<size_t>(i)] = AnnotationEntry{};
+  last_ = 0;
+  for (AnnotationEntry& e : marks) {
+    if (last_ == kMaxAnnotations) break;
+    entries_[static_cast<size_t>(++last_)] = std::move(e);
+  }
 }
 
 void AnnotationTable::Free(int32_t slot) {
@@ -105,14 +117,14 @@ void AnnotationTable::Free(int32_t slot) {
 
 int32_t AnnotationTable::UsedCount() const {
   int32_t n = 0;
-  for (int32_t i = 1; i <= kMaxAnnotations; ++i) n += Entries[static_cast<size_t>(i)].InUse() ? 1 : 0;
+  for (int32_t i = 1; i <= last_; ++i) n += entries_[static_cast<size_t>(i)].InUse() ? 1 : 0;
   return n;
 }
 
 int32_t AnnotationTable::CountOnPage(int32_t page, std::string_view kind) const {
   int32_t n = 0;
-  for (int32_t i = 1; i <= kMaxAnnotations; ++i) {
-    const AnnotationEntry& e = Entries[static_cast<size_t>(i)];
+  for (int32_t i = 1; i <= last_; ++i) {
+    const AnnotationEntry& e = entries_[static_cast<size_t>(i)];
     if (e.Page == page && e.Kind == kind) ++n;
   }
   return n;

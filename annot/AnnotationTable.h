@@ -74,11 +74,8 @@ int32_t ColourFromText(std::string_view text);
 std::string ColourText(int32_t colour);
 
 struct AnnotationTable {
-  AnnotationTable() : Entries(kMaxAnnotations + 1) {}
+  AnnotationTable() : entries_(kMaxAnnotations + 1) {}
 
-  // Slot 0 never holds a mark: a look-up that finds nothing answers 0, and
-  // whatever is written there is never drawn or saved.
-  std::vector<AnnotationEntry> Entries;
   int32_t AnnotationCount = 0;  // slots handed out; the next mark takes the one after
   int32_t CurrentAnnotation = 0;
   std::string CurrentTool = std::string(kHandTool);
@@ -90,7 +87,12 @@ struct AnnotationTable {
   AnnotationEntry& Slot(int32_t slot);
   const AnnotationEntry& Slot(int32_t slot) const;
 
-  // The lowest slot whose page, control index and kind all match; 0 for none.
+  // No slot after this one holds a mark, so a walk over the marks stops
+  // here: a report has a few marks, and its pages are drawn many times.
+  int32_t LastSlot() const { return last_; }
+
+  // The lowest slot whose mark has this page, control index and kind (one
+  // of the four kinds); 0 for none.
   int32_t FindAnnotation(int32_t page, int32_t controlIndex, std::string_view kind) const;
 
   // A fresh slot for a new mark: the one after AnnotationCount. Once every
@@ -100,6 +102,9 @@ struct AnnotationTable {
 
   // Frees every slot; the count and the flags stay.
   void FreeAll();
+  // Every slot emptied, then `marks` in slots 1, 2, ... (at most 2000); the
+  // count, the selection and the flags stay.
+  void ReplaceMarks(std::vector<AnnotationEntry> marks);
   // Frees one slot.
   void Free(int32_t slot);
 
@@ -109,6 +114,13 @@ struct AnnotationTable {
 
  private:
   void Compact();
+
+  // Slot 0 never holds a mark: a look-up that finds nothing answers 0, and
+  // whatever is written there is never drawn or saved.
+  std::vector<AnnotationEntry> entries_;
+  // Every slot after it is free and names no page. Only a slot handed out
+  // for writing can take a mark, so that moves it up.
+  int32_t last_ = 0;
 };
 
 }  // namespace kex

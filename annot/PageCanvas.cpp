@@ -1,8 +1,9 @@
 #include "annot/PageCanvas.h"
 
 #include <algorithm>
-#include <tuple>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 #include "annot/AnnotationTexts.h"
 #include "common/Fields.h"
@@ -301,8 +302,8 @@ void PageCanvas::ClickAt(int button, int shift, double x, double y) {
   const double s = session_.Interp.Layout.LineSpacing;
   ClearSelection();
   if (Table.AnnotationsVisible == 1) {
-    for (int32_t i = 1; i <= kMaxAnnotations; ++i) {
-      const AnnotationEntry& e = Table.Slot(i);
+    for (int32_t i = 1; i <= Table.LastSlot(); ++i) {
+      const AnnotationEntry& e = std::as_const(Table).Slot(i);
       if (e.Page != CurrentPage() || !e.InUse()) continue;
       // Notes are picked through their own controls; the band test would
       // pick them from places they do not cover.

@@ -100,7 +100,7 @@ std::string SnapshotText(const AnnotationTable& table) {
     out += "\r\n";
   };
   auto flag = [](bool b) { return std::string(b ? "True" : "False"); };
-  for (int32_t i = 1; i <= kMaxAnnotations; ++i) {
+  for (int32_t i = 1; i <= table.LastSlot(); ++i) {
     const AnnotationEntry& e = table.Slot(i);
     if (!e.InUse()) continue;
     line(Encode(e.BackColour));
@@ -122,10 +122,9 @@ std::string SnapshotText(const AnnotationTable& table) {
 }
 
 void LoadSnapshotText(const std::string& text, AnnotationTable& table) {
-  for (int32_t i = 1; i <= kMaxAnnotations; ++i) table.Entries[static_cast<size_t>(i)] = AnnotationEntry{};
   const std::vector<std::string> lines = SplitLines(text);
-  int32_t slot = 0;
-  for (size_t at = 0; at + kLinesPerEntry <= lines.size() && slot < kMaxAnnotations; at += kLinesPerEntry) {
+  std::vector<AnnotationEntry> marks;
+  for (size_t at = 0; at + kLinesPerEntry <= lines.size() && marks.size() < kMaxAnnotations; at += kLinesPerEntry) {
     AnnotationEntry e;
     const std::string* v = &lines[at];
     auto index = ReadNumber(v[1]);
@@ -153,8 +152,9 @@ void LoadSnapshotText(const std::string& text, AnnotationTable& table) {
     e.X = *x;
     e.Y = *y;
     if (!e.InUse()) break;
-    table.Entries[static_cast<size_t>(++slot)] = std::move(e);
+    marks.push_back(std::move(e));
   }
+  table.ReplaceMarks(std::move(marks));
 }
 
 void UndoHistory::BeginLoad(const std::string& workFolder, int hour, int minute, int second) {

@@ -284,7 +284,7 @@ bool IsExpertText(const std::string& text) {
 }
 
 bool HasMarksOnPage(const PrintJob& job, int32_t page) {
-  for (int32_t i = 1; i <= kMaxAnnotations; ++i) {
+  for (int32_t i = 1; i <= job.Marks.LastSlot(); ++i) {
     const AnnotationEntry& e = job.Marks.Slot(i);
     if (e.InUse() && e.Page == page) return true;
   }

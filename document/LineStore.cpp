@@ -52,9 +52,10 @@ int32_t GetNumber(const char* p) {
 // Buffered writer of records to a file descriptor.
 class RecordWriter {
  public:
-  // fd -1 counts the records without writing them.
-  explicit RecordWriter(int fd, off_t at = 0) : fd_(fd), at_(at) {
-    if (fd_ >= 0) buf_.reserve(kBufRecords * kRecordLength);
+  // fd -1 counts the records without writing them. The buffer is no larger
+  // than the `records` to come, when the caller knows them.
+  explicit RecordWriter(int fd, off_t at = 0, size_t records = kBufRecords) : fd_(fd), at_(at) {
+    if (fd_ >= 0) buf_.reserve(std::min(records, kBufRecords) * kRecordLength);
   }
   void Put(std::string_view text, int32_t header, int32_t footer, bool continues) {
     if (fd_ < 0) {
@@ -553,7 +554,7 @@ struct LineStore::HeldText {
     const int32_t from = static_cast<int32_t>(piece) * kPiece + 1;
     const int32_t to = std::min(recordCount, from + kPiece - 1);
     const off_t at = static_cast<off_t>(from - 1) * static_cast<off_t>(kRecordLength);
-    RecordWriter out(fd, at);
+    RecordWriter out(fd, at, static_cast<size_t>(to - from + 1));
     for (int32_t i = from; i <= to && !text.Failed(); ++i) {
       const PlannedRecord& p = At(i);
       out.Put(p.text, header, footer, p.continues);

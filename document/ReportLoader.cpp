@@ -83,10 +83,6 @@ int CreateWorkFile(const std::string& base, const std::string& extension, std::s
   return -1;
 }
 
-bool WriteLine(FILE* f, std::string_view line) {
-  return std::fwrite(line.data(), 1, line.size(), f) == line.size() && std::fwrite("\r\n", 1, 2, f) == 2;
-}
-
 // Whether `line`, its leading blanks aside, begins with `prefix` in any case.
 bool BeginsWithNoCase(std::string_view line, std::string_view prefix) {
   const size_t b = line.find_first_not_of(' ');
@@ -107,10 +103,15 @@ std::vector<std::string> FirstLines(const std::string& path, size_t count) {
 }
 
 // Calls `take` with each line of the report's settings block: every line up
-// to the first "[HEADER]", that one included. Read as a stream, so a block
-// of any length takes no more memory than a line.
+// to the first "[HEADER]", that one included. `window` holds the block's
+// first lines (SettingsWindow); a block longer than that is read from the
+// file as a stream, so a block of any length takes no more memory than a line.
 template <class Take>
-void ForEachSettingsLine(const std::string& path, Take take) {
+void ForEachSettingsLine(const std::vector<std::string>& window, const std::string& path, Take take) {
+  if (!window.empty() && SectionMarkerOf(window.back()) == SectionMarker::Header) {
+    for (const std::string& line : window) take(line);
+    return;
+  }
   LineReader reader(path, kMaxReportLineLength);
   std::string line;
   while (reader.Next(line)) {
@@ -136,6 +137,14 @@ std::vector<std::string> SettingsWindow(const std::string& path) {
     if (SectionMarkerOf(line) == SectionMarker::Header) break;
   }
   return lines;
+}
+
+// The same window cut from the first lines of a report.
+std::vector<std::string> SettingsWindow(const std::vector<std::string>& firstLines) {
+  size_t end = 0;
+  while (end < firstLines.size() && end < static_cast<size_t>(kSettingsWindowLines))
+    if (SectionMarkerOf(firstLines[end++]) == SectionMarker::Header) break;
+  return {firstLines.begin(), firstLines.begin() + static_cast<std::ptrdiff_t>(end)};
 }
 
 // A delimiter setting: its first character, else the default.
@@ -606,13 +615,23 @@ void ReportLoader::ApplyConversionLine(Candidate& c) {
 
 void ReportLoader::CopySettingsBlock(Candidate& c) {
   c.settingsCopy = c.expanded + kSettingsCopySuffix;
-  c.settingsLines = SettingsWindow(c.expanded);
+  // The first lines are those of the expanded copy as it is now.
+  c.settingsLines = SettingsWindow(c.firstLines);
   // The copy is ours: it sits beside the expanded copy, which was made anew.
   const int fd = ::open(c.settingsCopy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  FILE* out = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-  if (!out && fd >= 0) ::close(fd);
-  if (out) ForEachSettingsLine(c.expanded, [&](const std::string& line) { WriteLine(out, line); });
-  if (out) std::fclose(out);
+  if (fd < 0) return;
+  std::string pending;
+  auto flush = [&]() {
+    WriteAll(fd, pending.data(), pending.size());
+    pending.clear();
+  };
+  ForEachSettingsLine(c.settingsLines, c.expanded, [&](const std::string& line) {
+    pending.append(line);
+    pending.append("\r\n");
+    if (pending.size() >= kWriteChunk) flush();
+  });
+  flush();
+  ::close(fd);
 }
 
 void ReportLoader::LoadReportVariables(Candidate& c) {
@@ -620,7 +639,7 @@ void ReportLoader::LoadReportVariables(Candidate& c) {
   for (auto& slot : vars.Slots) slot = {};
   int row = 0;
   ExecutedCommands.clear();
-  ForEachSettingsLine(c.expanded, [&](const std::string& raw) {
+  ForEachSettingsLine(c.settingsLines, c.expanded, [&](const std::string& raw) {
     std::string line = UpperTrim(raw);
     if (!line.empty() && (line[0] == '$' || line[0] == '@')) {
       if (row < kMaxReportVariables) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "annot/AnnotationTable.h"
+#include "annot/UndoHistory.h"
 
 using namespace kex;
 
@@ -50,6 +53,61 @@ TEST(AnnotationTable, NewSlotsFollowTheCountAndMoveMarksDownWhenAllWereHandedOut
   EXPECT_EQ(full.Slot(1998).X, 2000);
   EXPECT_EQ(full.Slot(full.CurrentAnnotation).X, 1500);
   EXPECT_FALSE(full.Slot(1999).InUse());
+}
+
+// Walks over the marks stop at LastSlot: whatever changes the table, no mark
+// may lie past it, and every look-up answers as one over all 2000 slots.
+TEST(AnnotationTable, NoMarkLiesPastTheLastSlotWhateverChangesTheTable) {
+  std::mt19937 random(7);
+  auto pick = [&](int32_t from, int32_t to) { return std::uniform_int_distribution<int32_t>(from, to)(random); };
+  const std::string_view kinds[] = {kMarkerKind, kCheckKind, kYellowNoteKind, kTextNoteKind};
+  AnnotationTable t;
+  for (int step = 0; step < 800; ++step) {
+    const int op = pick(0, 99);
+    if (op < 40) {
+      AnnotationEntry& e = t.Slot(t.NewSlot());
+      e.Kind = std::string(kinds[pick(0, 3)]);
+      e.Page = pick(1, 3);
+      e.ControlIndex = static_cast<int16_t>(pick(0, 2));
+    } else if (op < 55) {
+      // Written where the caller says, as a loaded undo step or a test does.
+      AnnotationEntry& e = t.Slot(pick(0, kMaxAnnotations + 1));
+      e.Kind = std::string(kinds[pick(0, 3)]);
+      e.Page = pick(1, 3);
+    } else if (op < 80) {
+      t.Free(pick(1, kMaxAnnotations));
+    } else if (op < 83) {
+      t.FreeAll();
+    } else if (op < 86) {
+      // Fills the table to the last slot, which moves the marks down.
+      for (int n = 0; n < kMaxAnnotations && t.NewSlot() != 0; ++n) t.Slot(t.AnnotationCount).Kind = "MARKER";
+      for (int32_t i = 1; i <= kMaxAnnotations; i += pick(1, 3)) t.Free(i);
+      t.NewSlot();
+    } else if (op < 90) {
+      LoadSnapshotText(SnapshotText(t), t);
+    } else {
+      (void)t.Slot(pick(1, kMaxAnnotations));  // read through the writable slot
+    }
+    int32_t used = 0, counted[4][4] = {}, first[4][4][3] = {};
+    for (int32_t i = kMaxAnnotations; i >= 1; --i) {
+      const AnnotationEntry& e = std::as_const(t).Slot(i);
+      if (!e.InUse()) continue;
+      ASSERT_LE(i, t.LastSlot()) << "step " << step;
+      ++used;
+      for (int k = 0; k < 4; ++k) {
+        if (e.Kind != kinds[k] || e.Page < 1 || e.Page > 3) continue;
+        ++counted[k][e.Page];
+        if (e.ControlIndex >= 0 && e.ControlIndex < 3) first[k][e.Page][e.ControlIndex] = i;
+      }
+    }
+    ASSERT_EQ(t.UsedCount(), used) << "step " << step;
+    for (int k = 0; k < 4; ++k)
+      for (int32_t page = 1; page <= 3; ++page) {
+        ASSERT_EQ(t.CountOnPage(page, kinds[k]), counted[k][page]);
+        for (int16_t index = 0; index < 3; ++index)
+          ASSERT_EQ(t.FindAnnotation(page, index, kinds[k]), first[k][page][index]);
+      }
+  }
 }
 
 TEST(AnnotationTable, PaletteAndCheckPictureNumbers) {

@@ -277,6 +277,40 @@ TEST(ReportLoader, IncludesAreReadWithTheDelimitersOfTheReportBeingLoaded) {
   }
 }
 
+// The settings copy, the variables and the commands all come from the whole
+// settings block, up to its "[HEADER]": one that ends among the first lines
+// and one far longer than the lines its keys are looked up in alike.
+TEST(ReportLoader, TheSettingsBlockIsCopiedAndReadWhole) {
+  std::string longBlock;
+  for (int i = 0; i < 250; ++i) longBlock += "#line " + std::to_string(i) + "\r\n";
+  struct Case {
+    std::string block;    // as the report holds it
+    std::string copy;     // the settings copy
+    std::string variable;  // the name of the first variable
+    std::vector<std::string> commands;
+  } cases[] = {
+      {"$A=1\rEXECUTE=KexCmdFirstPage\n[header]\r\n", "$A=1\r\nEXECUTE=KexCmdFirstPage\r\n[header]\r\n", "$A",
+       {"KexCmdFirstPage"}},
+      {"{COPY=part.txt}\r\n[HEADER]\r\n", "$FROM=part\r\nEXECUTE=KexCmdLastPage\r\n[HEADER]\r\n", "$FROM",
+       {"KexCmdLastPage"}},
+      {longBlock + "$LATE=2\r\nexecute=KexCmdFirstPage\r\n [HEADER] \r\n",
+       longBlock + "$LATE=2\r\nexecute=KexCmdFirstPage\r\n [HEADER] \r\n", "$LATE", {"KexCmdFirstPage"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.block.substr(0, 40));
+    LoaderFixture f;
+    WriteFile(f.dir / "part.txt", "$FROM=part\r\nEXECUTE=KexCmdLastPage\r\n");
+    ASSERT_EQ(f.Load(f.Report("s.kex", c.block + "[DATA]\r\nL1\r\n[HEADER]\r\n$NOT=3\r\n[DATA]\r\nL2\r\n")),
+              ActivationOutcome::Loaded)
+        << f.LastBox();
+    EXPECT_EQ(kextest::ReadFile(f.loader.CurrentReportFile + "$"), c.copy);
+    const auto& vars = f.session.Interp.Variables.Slots;
+    EXPECT_EQ(vars[1].Name, c.variable);
+    EXPECT_EQ(vars[2].Name, "");
+    EXPECT_EQ(f.loader.ExecutedCommands, c.commands);
+  }
+}
+
 TEST(ReportLoader, SettingsTable) {
   struct Case {
     std::string settings;
