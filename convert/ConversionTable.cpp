@@ -1,9 +1,13 @@
 #include "convert/ConversionTable.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "common/Fields.h"
 #include "common/Folders.h"
@@ -159,39 +163,73 @@ void TableConverter::Finish(std::string& out) {
   out += a_;
 }
 
-bool ConvertFileWithTable(const std::string& source, const std::string& target,
-                          const ConversionTable& table, std::string& error) {
+namespace {
+
+// Reads `source` through `table` and hands the converted bytes to `put`
+// (false when they cannot be written); `ready` is asked once the source is
+// open. False with `error` set when the source cannot be read or `ready`
+// fails; a failing `put` leaves `error` to its caller.
+template <class Ready, class Put>
+bool ConvertThrough(const std::string& source, const ConversionTable& table, std::string& error, Ready ready,
+                    Put put) {
   const std::string found = FindFileAnyCase(source);
-  FILE* in = std::fopen(found.c_str(), "rb");
-  if (!in) {
+  const int in = ::open(found.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
     error = source + ": cannot be read.";
     return false;
   }
-  AtomicLineWriter out(target);
-  if (!out.IsOpen()) {
-    std::fclose(in);
-    error = out.Error();
+  if (!ready()) {
+    ::close(in);
     return false;
   }
+  // A small file, as most listings are, takes a buffer of its size: under a
+  // large one the allocation costs more than the conversion.
+  size_t piece = kPieceBytes;
+  struct stat st;
+  if (::fstat(in, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+      static_cast<uint64_t>(st.st_size) < kPieceBytes)
+    piece = static_cast<size_t>(st.st_size) + 1;
   TableConverter converter(table);
-  const auto buffer = std::make_unique_for_overwrite<char[]>(kPieceBytes);
-  std::string converted;
-  size_t n;
-  while ((n = std::fread(buffer.get(), 1, kPieceBytes, in)) > 0) {
+  std::string buffer(piece, '\0'), converted;
+  bool readOk = true, written = true;
+  while (written) {
+    const ssize_t n = ::read(in, buffer.data(), piece);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      readOk = n == 0;
+      break;
+    }
     converted.clear();
-    converter.Feed(std::string_view(buffer.get(), n), converted);
-    out.Bytes(converted);
+    converter.Feed(std::string_view(buffer.data(), static_cast<size_t>(n)), converted);
+    written = put(std::string_view(converted));
   }
-  const bool readOk = !std::ferror(in);
-  std::fclose(in);
+  ::close(in);
+  if (!written) return false;
   if (!readOk) {
     error = source + ": read error.";
     return false;
   }
   converted.clear();
   converter.Finish(converted);
-  out.Bytes(converted);
-  return out.Commit(error);
+  return put(std::string_view(converted));
+}
+
+}  // namespace
+
+bool ConvertFileWithTable(const std::string& source, const std::string& target,
+                          const ConversionTable& table, std::string& error) {
+  std::optional<AtomicLineWriter> out;
+  auto ready = [&] {
+    out.emplace(target);
+    if (out->IsOpen()) return true;
+    error = out->Error();
+    return false;
+  };
+  auto put = [&](std::string_view bytes) {
+    out->Bytes(bytes);
+    return true;
+  };
+  return ConvertThrough(source, table, error, ready, put) && out->Commit(error);
 }
 
 namespace {
@@ -217,13 +255,25 @@ bool ApplyConversionTable(const std::string& file, const std::string& tablePath,
 bool ConvertIntoWorkCopy(const std::string& source, const std::string& extension,
                          const std::string& tablePath, const std::string& fetchError,
                          ConversionContext& ctx, std::string& copy, std::string& error) {
-  if (!CreateTimeNamedFile(ctx.Dirs.WorkFolder, ctx.Time, extension, copy)) {
+  const int fd = OpenTimeNamedFile(ctx.Dirs.WorkFolder, ctx.Time, extension, copy);
+  if (fd < 0) {
     error = ctx.Dirs.WorkFolder + ": the work folder cannot be written.";
     return false;
   }
   ConversionTable table;
   LoadOrReport(tablePath, fetchError, table, ctx.ErrorBoxes());
-  if (ConvertFileWithTable(source, copy, table, error)) return true;
+  // The copy is a new file of this process alone, made empty and unlinked
+  // on failure: it is written where it stands, with no replacement.
+  WorkFileWriter out(fd, copy);
+  auto put = [&](std::string_view bytes) {
+    if (out.Write(bytes)) return true;
+    error = out.Error();
+    return false;
+  };
+  if (ConvertThrough(source, table, error, [] { return true; }, put)) {
+    if (out.Finish()) return true;
+    error = out.Error();
+  }
   ::unlink(copy.c_str());
   return false;
 }
@@ -240,7 +290,7 @@ std::string ResolveConversionTable(std::string reference, const Folders& folders
                                    Downloader& downloader, std::string* why) {
   if (ClassifyAddress(reference) == kLocalAddress) {
     std::string local = ToLocalSeparators(reference);
-    if (FileExists(local) == 1) return FindFileAnyCase(local);
+    if (std::string found = ExistingFileAnyCase(local); !found.empty()) return found;
     return FindFileAnyCase(folders.DataFolder + "/" + TrimBlanks(local) + ".cnv");
   }
   CacheFetch fetch;

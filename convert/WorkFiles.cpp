@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/Clock.h"
 #include "platform/net/SafeFiles.h"
@@ -14,6 +15,7 @@ namespace {
 constexpr int kNameAttempts = 1000;
 // Work copies keep their source's extension only when it looks like one.
 constexpr size_t kMaxExtensionBytes = 16;
+constexpr size_t kWorkWriteChunk = size_t(64) << 10;
 }  // namespace
 
 void AtomicLineWriter::Bytes(std::string_view bytes) { file_.Write(bytes); }
@@ -26,22 +28,65 @@ bool AtomicLineWriter::Commit(std::string& error) {
   return false;
 }
 
-bool CreateTimeNamedFile(const std::string& folder, Clock& clock, const std::string& extension,
-                         std::string& path) {
+int OpenTimeNamedFile(const std::string& folder, Clock& clock, const std::string& extension,
+                      std::string& path) {
   LocalDateTime t = clock.Now();
   const std::string base =
       folder + "/" + std::to_string(t.hour) + std::to_string(t.minute) + std::to_string(t.second);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     path = base + (attempt ? "_" + std::to_string(attempt) : std::string()) + extension;
-    int fd = OpenNewFile(path);
-    if (fd >= 0) {
-      ::close(fd);
-      return true;
-    }
+    const int fd = OpenNewFile(path);
+    if (fd >= 0) return fd;
     if (errno != EEXIST) break;
   }
   path.clear();
-  return false;
+  return -1;
+}
+
+bool CreateTimeNamedFile(const std::string& folder, Clock& clock, const std::string& extension,
+                         std::string& path) {
+  const int fd = OpenTimeNamedFile(folder, clock, extension, path);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+WorkFileWriter::~WorkFileWriter() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool WorkFileWriter::Flush() {
+  const char* p = buffer_.data();
+  size_t left = buffer_.size();
+  while (left > 0) {
+    const ssize_t w = ::write(fd_, p, left);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      error_ = path_ + ": cannot be written (" + std::strerror(errno) + ")";
+      return false;
+    }
+    p += w;
+    left -= static_cast<size_t>(w);
+  }
+  buffer_.clear();
+  return true;
+}
+
+bool WorkFileWriter::Write(std::string_view bytes) {
+  if (fd_ < 0 || !error_.empty()) return false;
+  buffer_.append(bytes);
+  return buffer_.size() < kWorkWriteChunk || Flush();
+}
+
+bool WorkFileWriter::Finish() {
+  if (fd_ < 0 || !error_.empty()) return false;
+  bool ok = Flush();
+  if (::close(fd_) != 0 && ok) {
+    error_ = path_ + ": cannot be written (" + std::strerror(errno) + ")";
+    ok = false;
+  }
+  fd_ = -1;
+  return ok;
 }
 
 std::string ExtensionOf(const std::string& path) {

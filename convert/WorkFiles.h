@@ -4,6 +4,7 @@
 // conversion leaves the old file as it was.
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/FileReplacement.h"
 
@@ -45,6 +46,31 @@ class AtomicLineWriter : public LineSink {
 // The name is returned in `path`; false when no file could be made.
 bool CreateTimeNamedFile(const std::string& folder, Clock& clock, const std::string& extension,
                          std::string& path);
+
+// The same, left open for writing: the descriptor, or -1 (`path` empty).
+int OpenTimeNamedFile(const std::string& folder, Clock& clock, const std::string& extension,
+                      std::string& path);
+
+// Bytes written straight into a file this process has just made for itself
+// (a work copy), where a replacement would guard nothing; owns `fd`.
+class WorkFileWriter {
+ public:
+  WorkFileWriter(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~WorkFileWriter();
+  WorkFileWriter(const WorkFileWriter&) = delete;
+  WorkFileWriter& operator=(const WorkFileWriter&) = delete;
+
+  bool Write(std::string_view bytes);
+  // Writes what is held and closes the file; false when anything failed.
+  bool Finish();
+  // Why the file could not be written, naming it.
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool Flush();
+  int fd_;
+  std::string path_, buffer_, error_;
+};
 
 // The extension of a path's file name with its dot ("" when none).
 std::string ExtensionOf(const std::string& path);

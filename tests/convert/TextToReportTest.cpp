@@ -218,6 +218,26 @@ TEST(TextToReport, ATableConvertsACopyAndTheTitleKeepsTheInputName) {
   EXPECT_EQ(f.boxes.shown[0].text.rfind("<271>", 0), 0u);
 }
 
+TEST(TextToReport, TheWorkCopyIsWholeOrNotThere) {
+  ConvertFixture f;
+  kextest::WriteFile(f.folders.DataFolder + "/pair.cnv", "97,98=120\r\n");
+  TextInputProfile p = Profile();
+  p.Conversion = "pair";
+  // Pairs astride every 64 KiB, the size of one read of a large listing.
+  std::string text = "c", expected = "c";
+  for (int i = 0; i < 100000; ++i) {
+    text += "ab";
+    expected += "x";
+  }
+  ASSERT_TRUE(Convert(f, text + "\r\n", p).ok);
+  EXPECT_EQ(kextest::ReadFile(f.folders.WorkFolder + "/957.txt"), expected + "\r\n");
+  // A listing that cannot be read leaves no copy behind.
+  std::string error;
+  EXPECT_FALSE(ConvertTextToReport(f.dir / "none.txt", f.dir / "o.kex", p, f.ctx, error));
+  EXPECT_NE(error.find("cannot be read"), std::string::npos);
+  EXPECT_FALSE(kextest::Exists(f.folders.WorkFolder + "/957_1.txt"));
+}
+
 TEST(TextToReport, BadInputNeverBreaksTheConversion) {
   ConvertFixture f;
   std::string binary;
