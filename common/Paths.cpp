@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -118,15 +119,28 @@ int ClassifyPath(std::string_view raw) {
   return kRelativePath;
 }
 
-int FileExists(const std::string& path) {
+std::string ExistingFileAnyCase(const std::string& path) {
   // Without waiting: a FIFO with no writer would hold an ordinary open.
-  const int fd = ::open(FindFileAnyCase(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return 0;
+  auto open = [](const std::string& p) {
+    return ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  };
+  // A name that opens as written needs no search; a miss gets the search.
+  const bool asWritten = path.find('\\') == std::string::npos;
+  std::string found = path;
+  int fd = asWritten ? open(path) : -1;
+  if (fd < 0 && (!asWritten || errno == ENOENT || errno == ENOTDIR)) {
+    found = FindFileAnyCase(path);
+    fd = open(found);
+  }
+  if (fd < 0) return {};
   struct stat st;
   const bool file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
   ::close(fd);
-  return file ? 1 : 0;
+  if (!file) found.clear();
+  return found;
 }
+
+int FileExists(const std::string& path) { return ExistingFileAnyCase(path).empty() ? 0 : 1; }
 
 int TryCreateFile(const std::string& path) {
   FILE* f = std::fopen(ToLocalSeparators(path).c_str(), "wb");

@@ -45,6 +45,10 @@ int ClassifyPath(std::string_view path);
 // a folder gives 0.
 int FileExists(const std::string& path);
 
+// The name FindFileAnyCase gives `path` when FileExists holds for it, else
+// the empty text: one look-up where both are wanted.
+std::string ExistingFileAnyCase(const std::string& path);
+
 // Creates the file, or empties an existing one: 0 on success, 1 on failure.
 int TryCreateFile(const std::string& path);
 

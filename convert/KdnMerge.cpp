@@ -165,9 +165,11 @@ bool MergeVariablesIntoTemplate(const std::string& dataFile, const std::string& 
   if (in.Size() > 0) out.Finish();
   if (!file.Commit(error)) return false;
   // A web template is kept as its address, so saving it again is refused.
-  std::string address = reference;
-  ClassifyAddress(address);
-  templateUsed = web ? address : templatePath;
+  templateUsed = templatePath;
+  if (web) {
+    templateUsed = reference;
+    ClassifyAddress(templateUsed);
+  }
   return true;
 }
 

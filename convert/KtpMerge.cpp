@@ -1,6 +1,7 @@
 #include "convert/KtpMerge.h"
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -202,25 +203,27 @@ class EmptyDataPartFilter : public LineSink {
   std::vector<std::string> held_;
 };
 
-// Counts the leading TEMPLATE= lines, blank lines between them passed over.
-int CountTemplateLines(const std::string& dataFile) {
+// The TEMPLATE= lines at the head of a data file.
+struct LeadingTemplates {
+  std::string firstName;  // the name on the first line when that is one
+  int count = 0;          // leading lines, blank lines between them passed over
+};
+
+// Both in one read; the count goes no further than `most`. Nothing when
+// the file cannot be read as text.
+std::optional<LeadingTemplates> ReadLeadingTemplates(const std::string& dataFile, int most) {
   LineReader reader(dataFile);
+  if (!reader.IsOpen()) return std::nullopt;
+  LeadingTemplates lead;
   std::string line;
-  int count = 0;
-  while (reader.Next(line)) {
-    std::string t = TrimBlanks(line);
-    if (StartsWithNoCase(t, kTemplatePrefix)) ++count;
+  for (bool first = true; lead.count < most && reader.Next(line); first = false) {
+    if (first && StartsWithNoCase(line, kTemplatePrefix))
+      lead.firstName = TrimBlanks(std::string_view(line).substr(kTemplatePrefixLength));
+    const std::string t = TrimBlanks(line);
+    if (StartsWithNoCase(t, kTemplatePrefix)) ++lead.count;
     else if (!t.empty()) break;
   }
-  return count;
-}
-
-// The name on the data file's first line when that is a TEMPLATE= line.
-std::string FirstLineTemplateName(const std::string& dataFile) {
-  LineReader reader(dataFile);
-  std::string line;
-  if (!reader.Next(line) || !StartsWithNoCase(line, kTemplatePrefix)) return {};
-  return TrimBlanks(std::string_view(line).substr(kTemplatePrefixLength));
+  return lead;
 }
 
 // Step one of both merges: the template to merge with. Empty when there is
@@ -229,21 +232,27 @@ std::string FindTemplate(const std::string& dataFile, const std::string& templat
                          const MergeRequest& request, ConversionContext& ctx, std::string& error) {
   const bool viewer = ctx.Host == ConversionHost::Viewer;
   if (viewer) ctx.State.CurrentDataFile = dataFile;
-  if (FileExists(dataFile) != 1) {
+  // A file read as text is there; one that is not may still be (and then
+  // names no template).
+  const std::optional<LeadingTemplates> read =
+      templateFile.empty() ? ReadLeadingTemplates(dataFile, viewer ? 2 : 1) : std::nullopt;
+  if (!read && FileExists(dataFile) != 1) {
     error = dataFile + ": the data file cannot be found.";
     return {};
   }
   if (!templateFile.empty()) {
-    if (FileExists(templateFile) == 1) return FindFileAnyCase(templateFile);
+    if (std::string found = ExistingFileAnyCase(templateFile); !found.empty()) return found;
     error = templateFile + ": the template cannot be found.";
     return {};
   }
-  if (viewer && CountTemplateLines(dataFile) >= 2) {
+  // Only the viewer offers a bar of templates, when two or more are named.
+  const LeadingTemplates lead = read.value_or(LeadingTemplates{});
+  if (viewer && lead.count >= 2) {
     BuildTemplateBar(dataFile, request, ctx);
     return ctx.State.ChosenTemplate;  // the bar has told why when it is empty
   }
   if (viewer) ctx.Ui.HideTemplateBar();
-  std::string name = FirstLineTemplateName(dataFile);
+  const std::string& name = lead.firstName;
   if (name.empty()) {
     error = dataFile + ": not a data file: it names no template (a first line TEMPLATE=name).";
     return {};
@@ -451,12 +460,11 @@ std::string ResolveTemplateName(const std::string& name, const MergeRequest& req
                                 ConversionContext& ctx, const char* notFoundTitle, bool* isWeb) {
   const std::string folder = ToLocalSeparators(FolderPart(request.ReportAddress));
   const bool bare = name.find_first_of("/\\") == std::string::npos;
-  std::string path = name;
+  std::string found;
   bool web = false;
-  if (ClassifyPath(name) == kRelativePath && FileExists(folder + ToLocalSeparators(name)) == 1) {
-    path = folder + ToLocalSeparators(name);
-  } else {
-    std::string address = name;
+  if (ClassifyPath(name) == kRelativePath) found = ExistingFileAnyCase(folder + ToLocalSeparators(name));
+  if (found.empty()) {
+    std::string address = name, path;
     if (ClassifyAddress(address) == kWebAddress) {
       web = true;
       CacheFetch fetch;
@@ -465,10 +473,11 @@ std::string ResolveTemplateName(const std::string& name, const MergeRequest& req
     } else {
       path = ToLocalSeparators(address);
     }
+    if (!path.empty()) found = ExistingFileAnyCase(path);
   }
   if (isWeb) *isWeb = web;
-  if (!path.empty() && FileExists(path) == 1) return FindFileAnyCase(path);
-  if (!web && bare && FileExists(folder + name) == 1) return FindFileAnyCase(folder + name);
+  if (!found.empty()) return found;
+  if (!web && bare && !(found = ExistingFileAnyCase(folder + name)).empty()) return found;
   std::string shown = web ? RedactAddress(name) : name;
   ctx.Boxes.Show(ctx.Language(kTextTemplateNotFound) + "\r\r" + shown, notFoundTitle, BoxIcon::Critical,
                  BoxButtons::Ok);
@@ -512,7 +521,8 @@ bool MergeRecordsIntoTemplate(const std::string& dataFile, const std::string& ou
   const std::string templatePath = FindTemplate(dataFile, templateFile, request, ctx, error);
   if (templatePath.empty()) return false;
 
-  std::string version = ReadSettingValue(templatePath, "KTPVER").value_or("");
+  const SettingsFile templateSettings(templatePath);
+  std::string version = templateSettings.Value("KTPVER").value_or("");
   if (version.empty()) {
     std::string fromIni = ReadSettingValue(ctx.Dirs.DataFolder + "/" + kViewerSettingsFile, "KTPVER").value_or("");
     ctx.State.DefaultKtpVersion = fromIni.empty() ? kDefaultKtpVersion : fromIni;
@@ -520,7 +530,7 @@ bool MergeRecordsIntoTemplate(const std::string& dataFile, const std::string& ou
   }
   std::string records = dataFile;
   if (version != "1") {
-    std::string conversion = ReadSettingValue(templatePath, "DATACONVERSION").value_or("");
+    std::string conversion = templateSettings.Value("DATACONVERSION").value_or("");
     // The data file itself stays as it is: the records come from a copy.
     if (!conversion.empty() &&
         !ConvertIntoWorkCopyBy(dataFile, ExtensionOf(dataFile), conversion, ctx, records, error))

@@ -130,11 +130,11 @@ std::string FitRun() { return std::string(kFitRunLength, '='); }
 // address it came from, without the cache's distinguishing prefix.
 std::string ListingTitle(const std::string& input, const Folders& folders) {
   std::string title = TextReportTitle(input);
-  const std::string cache = WorkSubfolder(folders, "Cache") + "/";
-  if (input.rfind(cache, 0) != 0 || title.size() <= kCacheHashDigits + 1 || title[kCacheHashDigits] != '-')
-    return title;
+  if (title.size() <= kCacheHashDigits + 1 || title[kCacheHashDigits] != '-') return title;
   for (size_t i = 0; i < kCacheHashDigits; ++i)
     if (!std::isxdigit(static_cast<unsigned char>(title[i]))) return title;
+  // Looked up only for a name shaped as the cache's.
+  if (input.rfind(WorkSubfolder(folders, "Cache") + "/", 0) != 0) return title;
   return title.substr(kCacheHashDigits + 1);
 }
 

@@ -63,15 +63,26 @@ bool UserMayWrite(const std::string& path, const struct stat& st) {
   return (st.st_mode & bit) != 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-// What the umask leaves of 0666: the mode of any new document.
+// What the umask leaves of 0666: the mode of any new document. Read from
+// the process status, as setting the mask to learn it races other threads;
+// its line comes early, so one small read finds it.
 mode_t NewFileMode() {
-  if (FILE* f = std::fopen("/proc/self/status", "re")) {
-    char line[256];
-    unsigned mask = 0;
-    bool found = false;
-    while (!found && std::fgets(line, sizeof line, f)) found = std::sscanf(line, "Umask: %o", &mask) == 1;
-    std::fclose(f);
-    if (found) return 0666 & ~static_cast<mode_t>(mask);
+  const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    char text[1024];
+    ssize_t n;
+    do n = ::read(fd, text, sizeof text - 1);
+    while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n > 0) {
+      text[n] = '\0';
+      unsigned mask = 0;
+      for (const char* line = text; line; line = std::strchr(line, '\n')) {
+        if (*line == '\n') ++line;
+        if (std::strncmp(line, "Umask:", 6) == 0 && std::sscanf(line + 6, "%o", &mask) == 1)
+          return 0666 & ~static_cast<mode_t>(mask);
+      }
+    }
   }
   const mode_t mask = ::umask(022);
   ::umask(mask);
@@ -114,11 +125,23 @@ int OpenTempBeside(const std::string& target, std::string& tempPath, unsigned mo
   return -1;
 }
 
-bool ResolveWriteTarget(const std::string& path, std::string& target) {
+namespace {
+
+// As ResolveWriteTarget; `lastError` gets 0 when `st` holds the status of
+// the target (no link, so stat would say the same), the errno of a look-up
+// that failed, or -1 when the target is still to be asked about.
+bool ResolveTarget(const std::string& path, std::string& target, struct stat& st, int& lastError) {
   target = path;
+  lastError = -1;
   for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
-    struct stat st;
-    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (::lstat(target.c_str(), &st) != 0) {
+      lastError = errno;
+      return true;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      lastError = 0;
+      return true;
+    }
     char link[PATH_MAX];
     const ssize_t n = ::readlink(target.c_str(), link, sizeof link - 1);
     if (n <= 0) return true;
@@ -129,6 +152,14 @@ bool ResolveWriteTarget(const std::string& path, std::string& target) {
   return false;
 }
 
+}  // namespace
+
+bool ResolveWriteTarget(const std::string& path, std::string& target) {
+  struct stat st;
+  int lastError;
+  return ResolveTarget(path, target, st, lastError);
+}
+
 namespace {
 
 // Why `path` cannot be replaced, or nothing; `target` gets the file a link
@@ -136,13 +167,15 @@ namespace {
 std::string Refusal(const std::string& path, std::string& target, struct stat& st, bool& found) {
   found = false;
   if (path.empty() || path.back() == '/') return path + ": no file name";
-  if (!ResolveWriteTarget(path, target)) return CannotWrite(path, ELOOP);
-  if (::stat(target.c_str(), &st) == 0) {
+  int statError;
+  if (!ResolveTarget(path, target, st, statError)) return CannotWrite(path, ELOOP);
+  if (statError < 0) statError = ::stat(target.c_str(), &st) == 0 ? 0 : errno;
+  if (statError == 0) {
     found = true;
     if (!S_ISREG(st.st_mode)) return target + ": not a file";
     if (!UserMayWrite(target, st)) return target + ": the file is read-only; it was left as it is";
-  } else if (errno != ENOENT) {
-    return CannotWrite(target, errno);
+  } else if (statError != ENOENT) {
+    return CannotWrite(target, statError);
   }
   const std::string folder = FolderOf(target);
   if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return CannotWrite(folder, errno);

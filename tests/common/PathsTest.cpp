@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "common/Paths.h"
 #include "platform/Desktop.h"
+#include "platform/FileLookup.h"
 #include "platform/Processes.h"
 #include "support/HostileInput.h"
 #include "support/TestSupport.h"
@@ -107,6 +111,28 @@ TEST(FileExistsAndTryCreateFile, Table) {
   kextest::Watchdog watchdog(20);
   ASSERT_TRUE(kextest::MakeFifo(dir / "pipe"));
   EXPECT_EQ(FileExists(dir / "pipe"), 1);
+}
+
+TEST(ExistingFileAnyCase, NamesWhatFindFileAnyCaseFindsWhereFileExistsHolds) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir((dir / "Sub").c_str(), 0700), 0);
+  kextest::WriteFile(dir / "Sub/Data.TXT", "content");
+  ASSERT_EQ(::symlink((dir / "gone").c_str(), (dir / "dangling").c_str()), 0);
+  kextest::Watchdog watchdog(20);
+  ASSERT_TRUE(kextest::MakeFifo(dir / "pipe"));
+  const struct {
+    std::string asked;
+    bool there;
+  } cases[] = {
+      {dir / "Sub/Data.TXT", true},   {dir / "sub/data.txt", true}, {dir.path() + "\\SUB\\data.txt", true},
+      {dir / "pipe", true},           {dir / "Sub", false},         {dir / "sub/none.txt", false},
+      {dir / "no/such/data.txt", false}, {dir / "dangling", false}, {"", false},
+  };
+  for (const auto& c : cases) {
+    const std::string found = ExistingFileAnyCase(c.asked);
+    EXPECT_EQ(FileExists(c.asked), c.there ? 1 : 0) << c.asked;
+    EXPECT_EQ(found, c.there ? FindFileAnyCase(c.asked) : std::string()) << c.asked;
+  }
 }
 
 TEST(SetBusyPointer, OnlyZeroAndOneChangeThePointer) {
