@@ -4,6 +4,8 @@
 // turned into a report through a character conversion table.
 // Parts, separated by lines "%%": the data file or listing, the template
 // (t.ktt and t.kex beside the data file), the conversion table.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -54,23 +56,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   folders.ProgramFolder = root + "/program";
   folders.DataFolder = root + "/data";
   folders.WorkFolder = root + "/work";
+  const std::string ktp = root + "/d.ktp", kdn = root + "/d.kdn", listing = root + "/list.txt";
+  const std::string ktt = root + "/t.ktt", table = folders.DataFolder + "/table.cnv";
   // The folders are made once: each input leaves them as they were made but
-  // for the input files the next one writes over.
+  // for the input files the next one writes over. The data file, the records
+  // and the listing are one file under three names, as are both templates,
+  // so one write gives each part to all its readers.
   static bool ready = false;
   if (!ready) {
     kexfuzz::EmptyFolder(root);
     kexfuzz::MakeFolder(root);
     kex::CreateWorkFolders(folders, kex::FolderOwner::Viewer, nullptr);
+    kexfuzz::WriteFile(ktp, {});
+    kexfuzz::WriteFile(ktt, {});
+    ::link(ktp.c_str(), kdn.c_str());
+    ::link(ktp.c_str(), listing.c_str());
+    ::link(ktt.c_str(), (root + "/t.kex").c_str());
   }
 
   const auto parts = kexfuzz::SplitParts(data, size, 3);
-  const std::string ktp = root + "/d.ktp", kdn = root + "/d.kdn", listing = root + "/list.txt";
-  const std::string table = folders.DataFolder + "/table.cnv";
   kexfuzz::WriteFile(ktp, parts[0]);
-  kexfuzz::WriteFile(kdn, parts[0]);
-  kexfuzz::WriteFile(listing, parts[0]);
-  kexfuzz::WriteFile(root + "/t.ktt", parts[1]);
-  kexfuzz::WriteFile(root + "/t.kex", parts[1]);
+  kexfuzz::WriteFile(ktt, parts[1]);
   kexfuzz::WriteFile(table, parts[2]);
 
   kex::Downloader downloader{kex::DownloadLimits{1, 2, 1 << 20, 1}};
@@ -105,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                      "work/Cache"};
   static const std::vector<std::string_view> inputs = {"d.ktp", "d.kdn", "list.txt", "t.ktt", "t.kex",
                                                        "data/table.cnv"};
-  ready = kexfuzz::EmptyFolder(root, kept, inputs);
+  ready = kexfuzz::EmptyFolder(root, kept, inputs) && kexfuzz::LinkCount(ktp) == 3 &&
+          kexfuzz::LinkCount(ktt) == 2;
   return 0;
 }

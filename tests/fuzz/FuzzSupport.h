@@ -4,7 +4,9 @@
 // no way out to the network, and the splitting of one input into parts.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -78,6 +80,23 @@ inline std::vector<std::string_view> Inside(const std::vector<std::string_view>&
   return inner;
 }
 
+// A folder that can be seen to be empty without listing it: on a file system
+// that counts a folder's entries in its size (tmpfs), an empty one has the
+// size the scratch folder had when it was made. Set by the scratch folder.
+struct EmptySize {
+  bool known = false;
+  dev_t device = 0;
+  off_t size = 0;
+};
+inline EmptySize gEmptySize;
+
+inline bool SeenEmpty(int at, const char* name) {
+  if (!gEmptySize.known) return false;
+  struct stat st;
+  return ::fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+         st.st_dev == gEmptySize.device && st.st_size == gEmptySize.size;
+}
+
 // Removes everything inside the open folder `fd`, never following a link,
 // but the folders `keep` names (paths relative to it), which are emptied, and
 // the regular files `files` names, which stay as they are. False when one of
@@ -97,10 +116,15 @@ inline bool EmptyOpenFolder(int fd, const std::vector<std::string_view>& keep = 
       kept = kept || (inFolder ? folder && f.substr(0, f.find('/')) == name : file && f == name);
     }
     if (folder) {
-      const int sub = OpenFolder(fd, name.c_str());
-      if (sub >= 0) {
-        whole = EmptyOpenFolder(sub, Inside(keep, name), Inside(files, name)) && whole;
-        ::close(sub);
+      const auto innerKeep = Inside(keep, name);
+      const auto innerFiles = Inside(files, name);
+      const bool nothingWanted = innerKeep.empty() && innerFiles.empty();
+      if (!(nothingWanted && SeenEmpty(fd, name.c_str()))) {
+        const int sub = OpenFolder(fd, name.c_str());
+        if (sub >= 0) {
+          whole = EmptyOpenFolder(sub, innerKeep, innerFiles) && whole;
+          ::close(sub);
+        }
       }
     }
     if (kept) {
@@ -141,6 +165,12 @@ inline void WriteFile(const std::string& path, std::string_view bytes) {
   ::close(fd);
 }
 
+// How many names the file at `path` has; 0 when it is not there.
+inline nlink_t LinkCount(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_nlink : 0;
+}
+
 inline void AddTree(int fd, const std::string& path, std::vector<std::string>& paths) {
   for (const auto& [name, folder, file] : Entries(fd)) {
     const std::string entry = path + "/" + name;
@@ -175,6 +205,9 @@ class Scratch {
     std::string tmpl = base + "/kexfuzz-XXXXXX";
     if (::mkdtemp(tmpl.data())) root_ = tmpl;
     else std::abort();
+    struct statfs fs;
+    if (::statfs(root_.c_str(), &fs) == 0 && fs.f_type == TMPFS_MAGIC && ::stat(root_.c_str(), &st) == 0)
+      gEmptySize = {true, st.st_dev, st.st_size};
   }
   ~Scratch() {
     EmptyFolder(root_);
