@@ -66,11 +66,8 @@ bool LineReader::Next(std::string& line) {
     any = true;
     const char* start = buf_.get() + pos_;
     const char* stop = start + (len_ - pos_);
-    // Both ends found by memchr: lines are short, the scan is most of the read.
-    const char* lf = static_cast<const char*>(std::memchr(start, '\n', static_cast<size_t>(stop - start)));
-    const char* limit = lf ? lf : stop;
-    const char* cr = static_cast<const char*>(std::memchr(start, '\r', static_cast<size_t>(limit - start)));
-    const char* end = cr ? cr : limit;
+    // Lines are short: the scan for their end is most of the read.
+    const char* end = FindEitherByte(start, stop, '\r', '\n');
     const size_t n = static_cast<size_t>(end - start);
     // Past the limit the rest of the line is passed over, not kept.
     const size_t room = maxLine_ + 1 > line.size() ? maxLine_ + 1 - line.size() : 0;

@@ -9,6 +9,10 @@
 
 #include "platform/InputFile.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace kex {
 
 // The longest report line: a longer one refuses the report.
@@ -16,6 +20,23 @@ constexpr size_t kMaxReportLineLength = 1000;
 // The longest line kept of any other text file (settings, tables, data
 // records); a longer one is cut.
 constexpr size_t kMaxTextLineBytes = 64 * 1024;
+
+// The first byte of [begin, end) that is `a` or `b`; `end` when none. Lines
+// and command blocks are a few dozen bytes: sixteen are compared at once,
+// with no call, and both bytes in one pass.
+inline const char* FindEitherByte(const char* begin, const char* end, char a, char b) {
+#ifdef __SSE2__
+  const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
+  for (; end - begin >= 16; begin += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)));
+    if (hits) return begin + __builtin_ctz(static_cast<unsigned>(hits));
+  }
+#endif
+  for (; begin != end; ++begin)
+    if (*begin == a || *begin == b) return begin;
+  return end;
+}
 
 // Reads a regular file (never a FIFO or device, see OpenInputFile) up to
 // the input size cap. A line is kept only up to `maxLine` + 1 bytes, so the

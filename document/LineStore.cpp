@@ -193,10 +193,7 @@ int EndRecords(StoreEnd end, int32_t& header, int32_t& footer, PlannedRecord out
 std::string_view LineAt(std::string_view text, size_t at, size_t& next) {
   const char* begin = text.data() + at;
   const size_t rest = text.size() - at;
-  const char* lf = static_cast<const char*>(std::memchr(begin, '\n', rest));
-  const size_t upToLf = lf ? static_cast<size_t>(lf - begin) : rest;
-  const char* cr = static_cast<const char*>(std::memchr(begin, '\r', upToLf));
-  const size_t n = cr ? static_cast<size_t>(cr - begin) : upToLf;
+  const size_t n = static_cast<size_t>(FindEitherByte(begin, begin + rest, '\r', '\n') - begin);
   next = at + n;
   if (next < text.size()) {
     const char c = text[next++];
@@ -252,6 +249,17 @@ enum class StoreFill {
   Sparse,    // the file sized only: the file system takes no reservation
 };
 
+// Room in a store's file for `records` records now, so that writing them
+// later cannot fail for want of space (or, where the file system takes no
+// reservation, the file sized and `fill` Sparse).
+bool ReserveRecords(int fd, int32_t records, StoreFill& fill) {
+  const off_t bytes = static_cast<off_t>(records) * static_cast<off_t>(kRecordLength);
+  if (::fallocate(fd, 0, 0, bytes) == 0) return true;
+  if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  fill = StoreFill::Sparse;
+  return ::ftruncate(fd, bytes) == 0;
+}
+
 // Writes the records of `lines` into a new store (or, with StoreFill
 // Reserved, makes room for them). `keep(lineAt, sub, header, footer)` hears
 // of every record: where the line that makes it begins (the text's size
@@ -302,19 +310,7 @@ StoreWriteResult WriteRecords(Lines& lines, const std::string& workFolder, int h
   const int32_t headerBefore = header, footerBefore = footer;
   put(static_cast<size_t>(lines.Size()), EndRecords(end, header, footer, records), headerBefore, footerBefore);
   bool ok = out.Flush() && !lines.Failed();
-  if (ok && fill != StoreFill::Now) {
-    // Room for every record now, so that writing them later cannot fail
-    // for want of space.
-    const off_t bytes = static_cast<off_t>(out.Written()) * static_cast<off_t>(kRecordLength);
-    if (::fallocate(fd, 0, 0, bytes) != 0) {
-      if (errno == EOPNOTSUPP || errno == ENOSYS) {
-        fill = StoreFill::Sparse;
-        ok = ::ftruncate(fd, bytes) == 0;
-      } else {
-        ok = false;
-      }
-    }
-  }
+  if (ok && fill != StoreFill::Now) ok = ReserveRecords(fd, out.Written(), fill);
   ::close(fd);
   if (progress) progress->Finish();
   if (!ok) {
@@ -460,19 +456,58 @@ class WindowLines {
 
 }  // namespace
 
+namespace {
+constexpr int32_t kMarkStep = 32;  // records between two marks
+// Where a record is made from in the text.
+struct TextMark {
+  size_t lineAt;  // the line making the record; the text's size past the last line
+  int32_t sub;    // the record's place among the line's records
+  int32_t header, footer;  // in force before that line
+};
+}  // namespace
+
+// The marks of a store's records as its lines go by, made as the writer
+// makes the records.
+struct StorePlan::State {
+  int32_t header = 0, footer = 0, records = 0;
+  bool markerSeen = false;
+  bool finished = false;
+  bool tooLong = false;  // a line the writer refuses: the plan is not taken
+  size_t size = 0;
+  std::vector<TextMark> marks;  // mark k: record k * kMarkStep + 1
+
+  void Take(size_t at, int n, int32_t headerBefore, int32_t footerBefore) {
+    for (int i = 0; i < n; ++i, ++records)
+      if (records % kMarkStep == 0) marks.push_back({at, i, headerBefore, footerBefore});
+  }
+};
+
+StorePlan::StorePlan() : state_(std::make_unique<State>()) {}
+StorePlan::~StorePlan() = default;
+
+void StorePlan::Line(size_t at, std::string_view line) {
+  State& s = *state_;
+  if (line.size() > kMaxReportLineLength) s.tooLong = true;
+  PlannedRecord records[3];
+  const int32_t header = s.header, footer = s.footer;
+  s.Take(at, RecordsOfLine(line, s.records + 1, s.header, s.footer, s.markerSeen, records), header, footer);
+}
+
+void StorePlan::Finish(size_t size) {
+  State& s = *state_;
+  s.size = size;
+  s.finished = true;
+}
+
 // The text a store was written from, with where every few records begin in
 // it: a record is made again from its line as the writer made it, so
 // nothing per record is held. The store's file receives a piece of records
 // when the piece is first changed or the file itself is asked for; until
 // then the text is what the piece holds.
 struct LineStore::HeldText {
-  static constexpr int32_t kStep = 32;  // records between two marks
+  static constexpr int32_t kStep = kMarkStep;
   static constexpr int32_t kPiece = 2048;  // records written to the file together, about a megabyte
-  struct Mark {
-    size_t lineAt;  // the line making the record; the text's size past the last line
-    int32_t sub;    // the record's place among the line's records
-    int32_t header, footer;  // in force before that line
-  };
+  using Mark = TextMark;
   HeldText(int fd, size_t size) : text(fd, size) {}
   TextWindows text;
   StoreEnd end = StoreEnd::BlanksThenEnd;
@@ -583,7 +618,7 @@ StoreWriteResult LineStore::WriteLineStore(const std::string& reportFile,
 
 StoreWriteResult LineStore::Write(const std::string& reportFile, const std::string& workFolder,
                                   int hour, int minute, int second, ProgressSink* progress,
-                                  StoreEnd end) {
+                                  StoreEnd end, StorePlan* plan) {
   Close();
   StoreWriteResult result;
   int64_t size = 0;
@@ -595,15 +630,38 @@ StoreWriteResult LineStore::Write(const std::string& reportFile, const std::stri
   auto held = std::make_unique<HeldText>(fd, static_cast<size_t>(size));
   held->end = end;
   HeldText& h = *held;
-  WindowLines lines(h.text);
   int32_t written = 0;
   StoreFill fill = StoreFill::Reserved;
-  result = WriteRecords(lines, workFolder, hour, minute, second, progress, end, fill,
-                        [&](size_t lineAt, int sub, int32_t header, int32_t footer) {
-                          if (written++ % HeldText::kStep == 0) h.marks.push_back({lineAt, sub, header, footer});
-                        });
-  if (result.status == StoreWriteStatus::CannotReadReport) result.error = reportFile + ": " + lines.Error();
-  if (result.status != StoreWriteStatus::Ok) return result;
+  StorePlan::State* planned = plan ? plan->state_.get() : nullptr;
+  if (planned && planned->finished && !planned->tooLong && planned->size == static_cast<size_t>(size)) {
+    // The records are known: the file only takes room for them.
+    PlannedRecord records[3];
+    const int32_t header = planned->header, footer = planned->footer;
+    planned->Take(planned->size, EndRecords(end, planned->header, planned->footer, records), header, footer);
+    written = planned->records;
+    h.marks = std::move(planned->marks);
+    plan->state_ = std::make_unique<StorePlan::State>();  // spent
+    if (progress) progress->Start("", size > 0 ? size : 1);
+    const int out = CreateStoreFile(workFolder, hour, minute, second, result);
+    const bool ok = out >= 0 && ReserveRecords(out, written, fill);
+    if (out >= 0) ::close(out);
+    if (progress) progress->Finish();
+    if (out < 0) return result;
+    if (!ok) {
+      result.status = StoreWriteStatus::CannotWriteStore;
+      result.error = result.path + ": cannot be written";
+      ::unlink(result.path.c_str());
+      return result;
+    }
+  } else {
+    WindowLines lines(h.text);
+    result = WriteRecords(lines, workFolder, hour, minute, second, progress, end, fill,
+                          [&](size_t lineAt, int sub, int32_t header, int32_t footer) {
+                            if (written++ % HeldText::kStep == 0) h.marks.push_back({lineAt, sub, header, footer});
+                          });
+    if (result.status == StoreWriteStatus::CannotReadReport) result.error = reportFile + ": " + lines.Error();
+    if (result.status != StoreWriteStatus::Ok) return result;
+  }
   if (!Open(result.path) || written != count_) {
     Close();
     result.status = StoreWriteStatus::CannotWriteStore;

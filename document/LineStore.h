@@ -50,6 +50,26 @@ struct StoreWriteResult {
 // print driver writes "END_OF_FILE" alone, naming neither block.
 enum class StoreEnd { BlanksThenEnd, EndOnly };
 
+// The records a store makes of a report's lines, planned while something
+// else passes over the lines (the loader, as it writes its copy of the
+// report), so that LineStore::Write needs no pass of its own over the text.
+class StorePlan {
+ public:
+  StorePlan();
+  ~StorePlan();
+  StorePlan(const StorePlan&) = delete;
+  StorePlan& operator=(const StorePlan&) = delete;
+  // The next line of the text, beginning at byte `at`.
+  void Line(size_t at, std::string_view line);
+  // The text ends at byte `size`; no line comes after.
+  void Finish(size_t size);
+
+ private:
+  friend class LineStore;
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 class LineStore {
  public:
   LineStore();
@@ -72,9 +92,11 @@ class LineStore {
   // there only when one of them is changed or the file is asked for (Path),
   // so a load moves the report's bytes once rather than the padded records.
   // `reportFile` must be a work file of ours, one nothing else changes.
+  // A finished `plan` of exactly this text (as many bytes) is taken in
+  // place of reading the text through; any other is passed by.
   StoreWriteResult Write(const std::string& reportFile, const std::string& workFolder, int hour,
                          int minute, int second, ProgressSink* progress = nullptr,
-                         StoreEnd end = StoreEnd::BlanksThenEnd);
+                         StoreEnd end = StoreEnd::BlanksThenEnd, StorePlan* plan = nullptr);
   // Made by Write, from the text.
   bool HoldsText() const { return held_ != nullptr; }
 

@@ -211,8 +211,14 @@ void PaginateReport(ReportSession& s) {
     const int32_t footer = Entry(index.PageFooterStart, p);
     const int32_t from = Entry(index.PageStartIndex, p) + 1;
     const int32_t to = Entry(index.PageEndRecord, p);
-    for (int32_t r = from; r <= to; ++r)
-      if (s.Store.Record(r).FooterStart != footer) s.Store.SetFooterStart(r, footer);
+    // Mostly they name it already: a walk over the text tells, with no
+    // record read one at a time.
+    bool named = true;
+    if (!s.Store.ForEachTextRecord(from, to, [&](const WorkRecord& rec) { return named = rec.FooterStart == footer; }) ||
+        !named) {
+      for (int32_t r = from; r <= to; ++r)
+        if (s.Store.Record(r).FooterStart != footer) s.Store.SetFooterStart(r, footer);
+    }
     s.Store.ReleaseWalked(to);
   }
   s.Ui->SetPageStatus(s.PageStatusText());

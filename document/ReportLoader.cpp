@@ -186,6 +186,7 @@ struct ReportLoader::Candidate {
   bool hasHeader = false, hasData = false;
   TextFit textFit;  // of a converted listing
   bool fromPack = false;  // a pack under a data or text file's name was unpacked
+  StorePlan plan;  // the line store's records, of the expanded copy as written
 };
 
 ReportLoader::ReportLoader(ReportSession& session, LoaderUi& ui, const Folders& folders,
@@ -501,6 +502,7 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
   pending.reserve(std::min<size_t>(kWriteChunk, static_cast<size_t>(std::max<long long>(report.Size(), 0))) +
                   kMaxReportLineLength + 8);
   bool writeOk = true;
+  size_t copied = 0;  // bytes of the copy before the line emitted
   auto flush = [&]() {
     writeOk = WriteAll(out, pending.data(), pending.size()) && writeOk;
     pending.clear();
@@ -520,6 +522,8 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
       if (marker == SectionMarker::Header) settingsBlock = false;
     }
     if (c.firstLines.size() < static_cast<size_t>(kSettingsWindowLines)) c.firstLines.emplace_back(line);
+    c.plan.Line(copied, line);
+    copied += line.size() + 2;
     pending.append(line);
     pending.append("\r\n");
     if (pending.size() >= kWriteChunk) flush();
@@ -574,6 +578,7 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
     ::unlink(c.expanded.c_str());
     return false;
   }
+  c.plan.Finish(copied);
   return true;
 }
 
@@ -760,7 +765,9 @@ bool ReportLoader::WriteStoreAndShowFirstPage(Candidate& c) {
   int h = 0, m = 0, sec = 0;
   WorkTime(h, m, sec);
   ResetPageCanvas(s_);
-  const StoreWriteResult w = s_.Store.Write(c.expanded, folders_.WorkFolder, h, m, sec, ui_.Progress());
+  // A conversion table rewrote the copy after it was planned.
+  const StoreWriteResult w = s_.Store.Write(c.expanded, folders_.WorkFolder, h, m, sec, ui_.Progress(),
+                                            StoreEnd::BlanksThenEnd, c.conversion.empty() ? &c.plan : nullptr);
   if (w.status != StoreWriteStatus::Ok) {
     ReportShown = false;
     Refuse(w.status == StoreWriteStatus::LineTooLong      ? 145

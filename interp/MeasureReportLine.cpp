@@ -5,11 +5,8 @@
 #include <string>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "common/Numbers.h"
+#include "common/TextFile.h"
 #include "interp/CommandBlock.h"
 #include "interp/DrawCommand.h"
 #include "interp/ReportLineKind.h"
@@ -108,22 +105,11 @@ struct CharsetChange {
   int charset;
 };
 
-// The first byte from `from` on that is `a` or `b`; npos when none. Blocks
-// are a few bytes apart: sixteen bytes are compared at once, with no call.
+// The first byte from `from` on that is `a` or `b`; npos when none.
 size_t FindEither(std::string_view text, size_t from, char a, char b) {
-  const char* p = text.data();
-  const size_t n = text.size();
-#ifdef __SSE2__
-  const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
-  for (; from + 16 <= n; from += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
-    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)));
-    if (hits) return from + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
-  }
-#endif
-  for (; from < n; ++from)
-    if (p[from] == a || p[from] == b) return from;
-  return std::string_view::npos;
+  const char* end = text.data() + text.size();
+  const char* at = FindEitherByte(text.data() + std::min(from, text.size()), end, a, b);
+  return at == end ? std::string_view::npos : static_cast<size_t>(at - text.data());
 }
 
 // Collects the blocks of a line as the draw pass does and runs each block

@@ -254,3 +254,57 @@ TEST(LineStore, AScanReadsWhatTheRecordsHold) {
     EXPECT_FALSE(scan.Read(s.store.RecordCount() + 1, got));
   }
 }
+
+// A plan made while the lines of the text go by (as the loader copies a
+// report) writes the store reading the text through would; a plan of other
+// text, or of a line the writer refuses, is passed by.
+TEST(LineStore, APlannedStoreReadsAsOneWrittenFromTheText) {
+  auto plan = [](const std::string& text, StorePlan& p) {
+    size_t at = 0;
+    while (at < text.size()) {
+      const size_t end = text.find("\r\n", at);
+      p.Line(at, std::string_view(text).substr(at, end - at));
+      at = end + 2;
+    }
+    p.Finish(text.size());
+  };
+  std::string mixed = "TITLE=x\r\n[HEADER]\r\nhead\r\n";
+  const std::string kinds[] = {"line", std::string(600, 'g'), " [data] ", "[footer]", "[Header]", "", std::string(1000, 'k')};
+  for (int i = 0; i < 3000; ++i) mixed += kinds[i % 7] + "\r\n";
+  const std::string tooLong = "[DATA]\r\nx\r\n" + std::string(1001, 'z') + "\r\n";
+  struct Case {
+    const char* name;
+    std::string text, planned;
+    StoreWriteStatus status;
+  };
+  const Case cases[] = {
+      {"planned", mixed, mixed, StoreWriteStatus::Ok},
+      {"other text planned", mixed, mixed + "more\r\n", StoreWriteStatus::Ok},
+      {"a line refused", tooLong, tooLong, StoreWriteStatus::LineTooLong},
+  };
+  for (const Case& c : cases) {
+    for (StoreEnd end : {StoreEnd::BlanksThenEnd, StoreEnd::EndOnly}) {
+      SCOPED_TRACE(c.name);
+      TempDir dir;
+      kextest::WriteFile(dir / "r.kex", c.text);
+      StorePlan p;
+      plan(c.planned, p);
+      LineStore held, file;
+      ASSERT_EQ(held.Write(dir / "r.kex", dir.path(), 1, 2, 3, nullptr, end, &p).status, c.status);
+      if (c.status != StoreWriteStatus::Ok) continue;
+      ASSERT_TRUE(file.Open(LineStore::WriteLineStore(dir / "r.kex", dir.path(), 1, 2, 3, nullptr, end).path));
+      ASSERT_EQ(held.RecordCount(), file.RecordCount());
+      for (int32_t r = file.RecordCount(); r >= 1; r -= 5) {
+        for (int32_t at : {r, std::max(r - 2, 1)}) {
+          const WorkRecord a = held.Record(at), b = file.Record(at);
+          EXPECT_EQ(a.registro, b.registro.substr(0, a.registro.size())) << at;
+          EXPECT_EQ(TrimBlanks(a.registro), TrimBlanks(b.registro)) << at;
+          EXPECT_EQ(a.HeaderStart, b.HeaderStart) << at;
+          EXPECT_EQ(a.FooterStart, b.FooterStart) << at;
+          EXPECT_EQ(a.Continue, b.Continue) << at;
+        }
+      }
+      EXPECT_EQ(kextest::ReadFile(held.Path()), kextest::ReadFile(file.Path()));
+    }
+  }
+}
