@@ -24,6 +24,11 @@ void AddToAddressHistory(const std::string& dataFolder, const std::string& rawAd
     if (TrimBlanks(line).empty() || line == address) continue;
     out += line + "\r\n";
   }
+  // Reopening the report at the top leaves the list as it is: the file is
+  // not written again for nothing.
+  std::string now;
+  if (old.IsOpen() && !old.Failed() && ReadWholeFile(path, now, static_cast<int64_t>(out.size())) && now == out)
+    return;
   WriteFileAtomically(path, out);
 }
 

@@ -19,17 +19,33 @@ namespace {
 
 class LinePass {
  public:
+  // Takes the context's draw buffers and gives them back when done; a pass
+  // run inside this one (none does today) would only take fresh ones.
   explicit LinePass(InterpreterContext& ctx)
-      : ctx_(ctx), layout_(ctx.Layout), page_(*ctx.Page) {}
+      : ctx_(ctx), layout_(ctx.Layout), page_(*ctx.Page), line_(std::move(ctx.DrawRoom.line)),
+        run_(std::move(ctx.DrawRoom.run)), commands_(std::move(ctx.DrawRoom.commands)) {
+    run_.clear();
+  }
+  ~LinePass() {
+    ctx_.DrawRoom.line = std::move(line_);
+    ctx_.DrawRoom.run = std::move(run_);
+    ctx_.DrawRoom.commands = std::move(commands_);
+  }
+  LinePass(const LinePass&) = delete;
+  LinePass& operator=(const LinePass&) = delete;
 
+  // Scans its own copy of `line`: a command may put another line there.
   void Scan(const std::string& line) {
-    ScanReportLine(line, layout_, page_.Font, run_, [this](bool last) { FlushRun(last); },
+    line_.assign(line);
+    ScanReportLine(line_, layout_, page_.Font, run_, [this](bool last) { FlushRun(last); },
                    [this] { RunBlock(); });
   }
 
  private:
   void RunBlock() {
-    SplitCommandBlock(layout_.CommandBlockText, layout_);
+    // Split where it lies: the block is emptied next, so it is not trimmed first.
+    SplitCommandBlock(std::string_view(layout_.CommandBlockText), layout_.OpenDelimiter, layout_.CloseDelimiter,
+                      layout_.CommandArgs, layout_.CommandCount);
     layout_.CommandBlockText.clear();
     // The commands run from a copy: a command may start another split.
     const int count = layout_.CommandCount;
@@ -40,8 +56,17 @@ class LinePass {
   // `lineEnd`: the flush at the end of the line, where a run with nothing to
   // draw leaves a pending link to the next line's text.
   void FlushRun(bool lineEnd) {
-    const std::string text = ApplyRunFilters(ctx_, std::move(run_));
+    std::string text = ApplyRunFilters(ctx_, std::move(run_));
     run_.clear();
+    // The next run is gathered in this one's memory.
+    struct GiveBack {
+      std::string& from;
+      std::string& to;
+      ~GiveBack() {
+        to = std::move(from);
+        to.clear();
+      }
+    } giveBack{text, run_};
     const PlacedRun placed = PlaceRun(text, layout_, page_);
     const std::string_view trimmed = placed.trimmed, drawn = placed.shown;
     const double width = placed.width;
@@ -143,6 +168,7 @@ class LinePass {
   InterpreterContext& ctx_;
   LayoutState& layout_;
   Surface& page_;
+  std::string line_;
   std::string run_;
   std::vector<std::string> commands_;
 };
@@ -163,9 +189,7 @@ void DrawReportLine(InterpreterContext& ctx) {
   layout.CurrentX = 0;
   line += ' ';
   ctx.Page->CurrentY = layout.CurrentY * layout.ZoomFactor;
-  // The scan reads its own copy: a command may put another line in CurrentLine.
-  const std::string scanned = line;
-  LinePass(ctx).Scan(scanned);
+  LinePass(ctx).Scan(line);
 }
 
 }  // namespace kex

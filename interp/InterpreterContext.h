@@ -241,6 +241,13 @@ struct InterpreterContext {
   ReportVariables Variables;
   std::string CommonLine;  // the report's COMMON line, drawn on every page
 
+  // Room the draw pass takes again for every line: the line's copy, its
+  // text runs and its block's commands keep their memory from line to line.
+  struct DrawBuffers {
+    std::string line, run;
+    std::vector<std::string> commands;
+  } DrawRoom;
+
   ReportErrorBoxes ErrorBoxes() { return {*Boxes, *Language, ShowInterpreterErrors}; }
 };
 

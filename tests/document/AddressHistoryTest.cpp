@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "document/AddressHistory.h"
 #include "support/TestSupport.h"
 
@@ -58,4 +60,36 @@ TEST(AddressHistory, HistoryOffAndMissingOrUnwritableFiles) {
   kextest::WriteFile(dir / "Kex.hst", Lines({"kept.kex"}));
   AddToAddressHistory(dir / "no-such-folder", "new.kex", false);
   EXPECT_EQ(kextest::ReadFile(dir / "Kex.hst"), Lines({"kept.kex"}));
+}
+
+// Reopening the address at the top leaves the file as it was, not written
+// again; any other change, a cut list or other line ends included, writes it.
+TEST(AddressHistory, AnUnchangedListIsNotWrittenAgain) {
+  auto inode = [](const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  std::string many;
+  for (int i = 1; i <= 22; ++i) many += "r" + std::to_string(i) + ".kex\r\n";
+  struct Case {
+    std::string before;
+    std::string address;
+    bool written;
+    std::string after;
+  } cases[] = {
+      {Lines({"a.kex", "b.kex"}), "a.kex", false, Lines({"a.kex", "b.kex"})},
+      {Lines({"b.kex", "a.kex"}), "a.kex", true, Lines({"a.kex", "b.kex"})},
+      {"a.kex\nb.kex\n", "a.kex", true, Lines({"a.kex", "b.kex"})},
+      {Lines({"a.kex", "", "b.kex"}), "a.kex", true, Lines({"a.kex", "b.kex"})},
+      {many, "r1.kex", true, many.substr(0, many.find("r21"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    TempDir dir;
+    kextest::WriteFile(dir / "Kex.hst", c.before);
+    const ino_t before = inode(dir / "Kex.hst");
+    AddToAddressHistory(dir.path(), c.address, false);
+    EXPECT_EQ(kextest::ReadFile(dir / "Kex.hst"), c.after);
+    EXPECT_EQ(inode(dir / "Kex.hst") != before, c.written);
+  }
 }
