@@ -11,6 +11,7 @@
 #include "common/ViewerSettings.h"
 #include "document/PackContainer.h"
 #include "document/DownloadCache.h"
+#include "document/Find.h"
 #include "document/PackFile.h"
 #include "document/ReportLoader.h"
 #include "document/SessionFixture.h"
@@ -585,5 +586,68 @@ TEST(ReportLoader, HugeLinesAreRefusedWithoutBeingHeld) {
     EXPECT_EQ(f.LastBox().substr(0, 5), "<145>");
     EXPECT_LT(peak.GrowthBytes(), int64_t(24) << 20);
     EXPECT_EQ(f.ui.caption, "Sales");
+  }
+}
+
+// A report whose lines come in from includes (with line ends of every
+// kind, a line of two records and a footer among them) is laid out, drawn
+// and searched as the same report written out whole.
+TEST(ReportLoader, AReportWithIncludesReadsAsTheSameReportWrittenWhole) {
+  std::string part = "[FOOTER]\nF @@pag{\\N}\r[DATA]\r\n";
+  for (int i = 1; i <= 70; ++i)
+    part += (i == 33 ? std::string(620, 'w') + "{\\N}" : "Row " + std::to_string(i) + "{\\N}") + (i % 3 ? "\r\n" : "\n");
+  std::string whole = "[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n";
+  for (int copy = 0; copy < 3; ++copy) {
+    size_t at = 0;
+    while (at < part.size()) {
+      const size_t end = part.find_first_of("\r\n", at);
+      whole += part.substr(at, end - at) + "\r\n";
+      at = end + (part.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+  }
+  whole += "Last needle{\\N}\r\n";
+  LoaderFixture withIncludes, written;
+  WriteFile(withIncludes.dir / "part.txt", part);
+  const std::string included = withIncludes.Report(
+      "inc.kex", "[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n{COPY=part.txt}\r\n{COPY=part.txt}\r\n  {copy=part.txt}\r\nLast needle{\\N}\r\n");
+  const std::string plain = written.Report("whole.kex", whole);
+  ASSERT_EQ(withIncludes.Load(included), ActivationOutcome::Loaded) << withIncludes.LastBox();
+  ASSERT_EQ(written.Load(plain), ActivationOutcome::Loaded) << written.LastBox();
+  ASSERT_EQ(kextest::ReadFile(withIncludes.loader.CurrentReportFile), whole);
+  // Each record, read from the end so that each is found afresh, holds what
+  // a store written from the copy holds (footers aside: pagination names them).
+  for (LoaderFixture* f : {&withIncludes, &written}) {
+    LineStore reference;
+    ASSERT_TRUE(reference.Open(LineStore::WriteLineStore(f->loader.CurrentReportFile, f->dir.path(), 1, 2, 3).path));
+    ASSERT_EQ(f->session.Store.RecordCount(), reference.RecordCount());
+    for (int32_t r = reference.RecordCount(); r >= 1; --r) {
+      const WorkRecord got = f->session.Store.Record(r), want = reference.Record(r);
+      EXPECT_EQ(TrimBlanks(got.registro), TrimBlanks(want.registro)) << r;
+      EXPECT_EQ(got.HeaderStart, want.HeaderStart) << r;
+      EXPECT_EQ(got.Continue, want.Continue) << r;
+    }
+  }
+  ASSERT_GT(written.session.PageCount(), 2);
+  ASSERT_EQ(withIncludes.session.PageCount(), written.session.PageCount());
+  for (LoaderFixture* f : {&withIncludes, &written}) f->surface.calls.clear();
+  for (int32_t page = 1; page <= written.session.PageCount(); ++page) {
+    for (LoaderFixture* f : {&withIncludes, &written}) {
+      f->session.Interp.Pages.CurrentPage = page;
+      DrawCurrentPage(f->session, 0);
+    }
+    EXPECT_EQ(withIncludes.surface.Describe(), written.surface.Describe()) << page;
+  }
+  for (const char* text : {"NEEDLE", "row 45{", "wwww"}) {
+    SCOPED_TRACE(text);
+    for (LoaderFixture* f : {&withIncludes, &written}) {
+      f->session.Interp.Search.SearchText = text;
+      f->session.Interp.Pages.CurrentPage = 0;
+      f->surface.calls.clear();
+      EXPECT_TRUE(FindInReport(f->session, FindMode::Normal, 1, f->busy));
+    }
+    EXPECT_EQ(withIncludes.session.CurrentPage(), written.session.CurrentPage());
+    EXPECT_EQ(withIncludes.session.Interp.Search.SearchHits, written.session.Interp.Search.SearchHits);
+    EXPECT_EQ(withIncludes.surface.Describe(), written.surface.Describe());
+    if (text[0] == 'N') EXPECT_EQ(written.session.CurrentPage(), written.session.PageCount());
   }
 }
