@@ -130,7 +130,7 @@ std::string ExistingFileAnyCase(const std::string& path) {
   int fd = asWritten ? open(path) : -1;
   if (fd < 0 && (!asWritten || errno == ENOENT || errno == ENOTDIR)) {
     found = FindFileAnyCase(path);
-    fd = open(found);
+    if (!asWritten || found != path) fd = open(found);
   }
   if (fd < 0) return {};
   struct stat st;

@@ -38,6 +38,7 @@ bool LineReader::Fill() {
   while (n < 0 && errno == EINTR);
   len_ = n > 0 ? static_cast<size_t>(n) : 0;
   pos_ = 0;
+  if (n > 0) fromStart_ = read_ == 0 ? n : -1;
   read_ += static_cast<long long>(len_);
   // A file that grows while it is read is held to the cap all the same.
   if (read_ > kMaxInputFileBytes) {
@@ -53,6 +54,26 @@ bool LineReader::Fill() {
     len_ = 0;
     return false;
   }
+  return true;
+}
+
+bool LineReader::Rewind() {
+  if (fd_ < 0 || failed_) return false;
+  tooLong_ = false;
+  // The buffer holds the file from its first byte: a small file is read once.
+  if (fromStart_ >= 0 && fromStart_ == read_) {
+    pos_ = 0;
+    len_ = static_cast<size_t>(fromStart_);
+    return true;
+  }
+  if (::lseek(fd_, 0, SEEK_SET) != 0) {
+    failed_ = true;
+    error_ = path_ + ": read error";
+    return false;
+  }
+  pos_ = len_ = 0;
+  read_ = fromStart_ = 0;
+  eof_ = false;
   return true;
 }
 

@@ -59,6 +59,9 @@ class LineReader {
   const std::string& Error() const { return error_; }
   // Size in bytes when opened, else -1.
   long long Size() const { return size_; }
+  // Reads the file once more from its start, from what is held when that is
+  // all of it; false (and Failed) when it cannot be read again.
+  bool Rewind();
 
  private:
   bool Fill();
@@ -69,6 +72,8 @@ class LineReader {
   bool eof_ = false, failed_ = false, tooLong_ = false;
   long long size_ = -1;
   long long read_ = 0;
+  // Bytes the buffer holds from the file's start, -1 once it holds a later part.
+  long long fromStart_ = 0;
   std::string path_, error_;
 };
 

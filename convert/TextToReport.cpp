@@ -162,14 +162,14 @@ bool WriteTextReport(const std::string& input, const std::string& output,
   // lines lead the settings block, in their order.
   bool passThrough = false, ownMarkers = false;
   std::vector<std::string> listingSettings;
-  {
-    LineReader scan(input);
-    if (!scan.IsOpen()) {
-      error = input + ": cannot be read.";
-      return false;
-    }
+  LineReader reader(input);
+  if (!reader.IsOpen()) {
+    error = input + ": cannot be read.";
+    return false;
+  }
+  if (style.PassThrough) {
     std::string line;
-    while (style.PassThrough && !ownMarkers && scan.Next(line)) {
+    while (!ownMarkers && reader.Next(line)) {
       if (line.empty() || line[0] != '>') continue;
       passThrough = true;
       std::string rest = line.substr(1);
@@ -234,7 +234,11 @@ bool WriteTextReport(const std::string& input, const std::string& output,
     out.Line("[DATA]");
   }
 
-  LineReader reader(input);
+  // The lines are read from the start again, from the one opening.
+  if (style.PassThrough && !reader.Rewind()) {
+    error = input + ": read error.";
+    return false;
+  }
   if (reader.Size() == 0) {
     boxes.Show(language(kTextEmptyInput), language(kTextEmptyInputTitle), BoxIcon::Critical, BoxButtons::Ok);
     return out.Commit(error);

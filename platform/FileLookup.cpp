@@ -56,11 +56,18 @@ int OpenForListing(int at, const char* folder) {
 std::string FindFileAnyCase(const std::string& rawPath) {
   std::string path = ToLocalSeparators(rawPath);
   if (path.empty() || Exists(path)) return path;
-  // When the folder is there as written, so is every folder on the way to it:
-  // only the last name needs looking at.
-  const size_t lastSlash = path.rfind('/');
-  const bool folderThere = lastSlash != std::string::npos && lastSlash > 0 && lastSlash + 1 < path.size() &&
-                           Exists(path.substr(0, lastSlash));
+  // When a folder is there as written, so is every folder on the way to it:
+  // only the names after the longest such leading part need looking at. It
+  // is sought from the end, as a miss most often lies in the last names.
+  size_t known = 0;
+  bool someThere = false;
+  if (path.back() != '/') {
+    for (size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0 && !someThere;
+         slash = path.rfind('/', slash - 1)) {
+      someThere = Exists(path.substr(0, slash));
+      if (someThere) known = slash;
+    }
+  }
   // Walk the components; keep each one that exists, else look it up in its folder.
   std::string built;
   size_t pos = 0;
@@ -75,7 +82,7 @@ std::string FindFileAnyCase(const std::string& rawPath) {
     if (!part.empty()) {
       std::string folder = built.empty() ? "." : built;
       std::string candidate = built + part;
-      if ((!folderThere || pos > lastSlash) && !Exists(candidate)) {
+      if ((!someThere || pos > known) && !Exists(candidate)) {
         std::string match;
         const int fd = OpenForListing(AT_FDCWD, folder.c_str());
         if (fd >= 0) match = MatchAnyCase(fd, part);

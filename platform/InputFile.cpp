@@ -61,6 +61,10 @@ int OpenInputFileAnyCase(const std::string& path, int64_t* size, std::string* er
     int openError;
     const int fd = OpenRegular(path, size, error, maxBytes, openError);
     if (fd >= 0 || (openError != ENOENT && openError != ENOTDIR)) return fd;
+    // A search that finds nothing else leaves the miss as it was.
+    const std::string found = FindFileAnyCase(path);
+    if (found == path) return -1;
+    return OpenInputFile(found, size, error, maxBytes);
   }
   return OpenInputFile(FindFileAnyCase(path), size, error, maxBytes);
 }

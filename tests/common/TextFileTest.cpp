@@ -62,6 +62,37 @@ TEST(LineReader, LineEndsAcrossTheReadBlocksAndLongLines) {
   EXPECT_EQ(lines[3], (ReadLine{"after", false}));
 }
 
+TEST(LineReader, ARewoundReaderGivesEveryLineAgain) {
+  TempDir dir;
+  const std::string big(70000, 'b');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    size_t readFirst;  // lines read before the rewind
+  } cases[] = {
+      {"small, read to its end", "one\r\ntwo\rthree", 9},
+      {"small, read in part", "one\r\ntwo\rthree", 1},
+      {"small, not read", "one\r\ntwo", 0},
+      {"empty", "", 3},
+      {"CR at the end", "one\r", 2},
+      {"over a read block, read to its end", big + "\r\n" + big + "\nlast", 9},
+      {"over a read block, read in part", big + "\r\n" + big + "\nlast", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kextest::WriteFile(dir / "f.txt", c.bytes);
+    const auto all = ReadAll(dir / "f.txt", kMaxTextLineBytes);
+    LineReader reader(dir / "f.txt");
+    std::string line;
+    for (size_t i = 0; i < c.readFirst && reader.Next(line);) ++i;
+    ASSERT_TRUE(reader.Rewind());
+    std::vector<ReadLine> again;
+    while (reader.Next(line)) again.push_back({line, reader.TooLong()});
+    EXPECT_FALSE(reader.Failed());
+    EXPECT_EQ(again, all);
+  }
+}
+
 TEST(LineReader, OnlyRegularFilesAreRead) {
   TempDir dir;
   kextest::Watchdog watchdog(20);  // an open that waits would end the test here
