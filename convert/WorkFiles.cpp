@@ -56,17 +56,9 @@ WorkFileWriter::~WorkFileWriter() {
 }
 
 bool WorkFileWriter::Flush() {
-  const char* p = buffer_.data();
-  size_t left = buffer_.size();
-  while (left > 0) {
-    const ssize_t w = ::write(fd_, p, left);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      error_ = path_ + ": cannot be written (" + std::strerror(errno) + ")";
-      return false;
-    }
-    p += w;
-    left -= static_cast<size_t>(w);
+  if (!WriteAll(fd_, buffer_.data(), buffer_.size())) {
+    error_ = path_ + ": cannot be written (" + std::strerror(errno) + ")";
+    return false;
   }
   buffer_.clear();
   return true;
