@@ -1,5 +1,6 @@
 #include "convert/KdnMerge.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/Fields.h"
@@ -63,10 +64,14 @@ void NamedValues::Set(const std::string& name, const std::string& value) {
     it->second = value;
     return;
   }
-  if (static_cast<int>(values_.size()) < kMaxNamedValues) values_.emplace(std::move(key), value);
+  if (static_cast<int>(values_.size()) < kMaxNamedValues) {
+    longest_ = std::max(longest_, key.size());
+    values_.emplace(std::move(key), value);
+  }
 }
 
 const std::string* NamedValues::Find(std::string_view name) const {
+  if (name.size() > longest_) return nullptr;  // no copy for what cannot be a name
   auto it = values_.find(Upper(std::string(name)));
   return it == values_.end() ? nullptr : &it->second;
 }
@@ -77,20 +82,35 @@ std::string FillPlaceholders(std::string line, const NamedValues& values) {
   if (line.find('@') == std::string::npos) return line;
   int replacements = 0;
   size_t p = 0;  // from 0: position 1 of the line
+  size_t runStart = 0;                      // first character after the last terminator passed
+  size_t runEnd = std::string::npos;        // the terminator that ends the run at p, once found
+  bool refusedForLength = false;
   while (p < kPlaceholderScanLength && p < line.size()) {
-    if (line[p] == '@') {
-      size_t end = p + 1;
-      while (end < line.size() && end < kPlaceholderScanLength && !IsTerminator(line[end])) ++end;
+    if (IsTerminator(line[p])) {
+      runStart = p + 1;
+    } else if (line[p] == '@') {
+      if (runEnd == std::string::npos || runEnd <= p) {
+        runEnd = p + 1;
+        while (runEnd < line.size() && runEnd < kPlaceholderScanLength && !IsTerminator(line[runEnd])) ++runEnd;
+      }
+      const size_t end = runEnd;
       if (end < line.size() && end < kPlaceholderScanLength) {
         const std::string* value = values.Find(std::string_view(line).substr(p, end - p));
-        if (value && line.size() - (end - p) + value->size() <= kMaxMergedLineLength &&
-            replacements < kMaxReplacementsPerLine) {
-          line.replace(p, end - p, *value);
-          ++replacements;
-          // Values may hold placeholders of their own: the line is searched
-          // again, from its second character.
-          p = 1;
-          continue;
+        if (value && replacements < kMaxReplacementsPerLine) {
+          if (line.size() - (end - p) + value->size() <= kMaxMergedLineLength) {
+            line.replace(p, end - p, *value);
+            ++replacements;
+            // Values may hold placeholders of their own: the line is searched
+            // again, from its second character. Runs before this one cannot
+            // have changed, so the search resumes where this run began, unless
+            // a name was refused for length and the line may now have room.
+            p = refusedForLength ? 1 : std::max<size_t>(runStart, 1);
+            if (p == 1) runStart = 0;
+            runEnd = std::string::npos;
+            refusedForLength = false;
+            continue;
+          }
+          refusedForLength = true;
         }
       }
     }

@@ -43,6 +43,7 @@ class NamedValues {
 
  private:
   std::unordered_map<std::string, std::string> values_;  // by upper-cased name
+  size_t longest_ = 0;
 };
 
 }  // namespace kex

@@ -58,6 +58,7 @@ TEST(KdnMerge, FillingOneLine) {
   values.Set("@SELF", "@SELF");
   values.Set("@GROW", "@GROW@GROW");
   values.Set("@total", "43");  // the same name again replaces the value
+  values.Set("@C", "B");
   struct Case {
     std::string line, expected;
   } cases[] = {
@@ -70,6 +71,8 @@ TEST(KdnMerge, FillingOneLine) {
       {"y @SELF", "y @SELF "},
       {std::string(997, '.') + "@B", std::string(997, '.') + "x "},
       {std::string(998, '.') + "@B", std::string(998, '.') + "@B "},
+      {".@@C", ".x "},  // a value completes the name it follows
+      {"@B.@@C;@A", "x.x;x. "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line.substr(0, 40));
@@ -79,6 +82,17 @@ TEST(KdnMerge, FillingOneLine) {
   std::string grown = FillPlaceholders("z @GROW", values);
   EXPECT_LE(grown.size(), kMaxMergedLineLength);
   EXPECT_NE(grown.find("@GROW"), std::string::npos);
+  // Lines of many at-signs, fed by a value that names itself again, end in
+  // about as many steps as they have characters, not their square.
+  NamedValues hostile;
+  hostile.Set("@N", "=x@N=m" + std::string(120, 'd'));
+  hostile.Set("@" + std::string(900, 'a'), "v");
+  for (const std::string& line : {std::string(999, '@') + "=", "@N=" + std::string(990, '@'), std::string(998, 'a') + "@N"}) {
+    std::string filled = FillPlaceholders(line, hostile);
+    EXPECT_LE(filled.size(), kMaxMergedLineLength);
+  }
+  // Each "=x" pushes the name two places on, until it leaves the first 1000.
+  EXPECT_EQ(FillPlaceholders("@N=", hostile).size(), 4 + 499 * 124u);
   // At most kMaxNamedValues names are kept.
   NamedValues many;
   for (int i = 0; i <= kMaxNamedValues; ++i) many.Set("@V" + std::to_string(i), "v");
