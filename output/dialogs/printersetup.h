@@ -17,7 +17,7 @@
 #include <string>
 
 #include "output/OutputContext.h"
-#include "viewer/commands/PrintSetup.h"
+#include "output/PrintOptions.h"
 
 class QCheckBox;
 class QComboBox;

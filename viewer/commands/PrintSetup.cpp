@@ -28,10 +28,6 @@ std::string FileWithShownMarks(ViewerCommandTarget& target, const std::string& r
   return target.WriteAnnotatedReport(reportFile, "", false) ? AnnotatedCopyName(reportFile) : std::string();
 }
 
-std::string WholeDocumentRange(int32_t pageCount) {
-  return pageCount > 0 ? "1-" + std::to_string(pageCount) : std::string("1-");
-}
-
 std::string PrintBaseFolder(const std::string& reportAddress, const std::string& cacheFolder) {
   std::string address = reportAddress;
   if (ClassifyAddress(address) == kLocalAddress) return FolderPart(address);

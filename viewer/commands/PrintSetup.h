@@ -7,6 +7,7 @@
 #include <string>
 
 #include "annot/AnnotatedReport.h"
+#include "output/PrintOptions.h"
 
 namespace kex {
 
@@ -22,23 +23,6 @@ constexpr int kExpertModePdfField = 14;
 // The annotated copy the print program reads is the report file with the
 // annotation writer's kAnnotatedCopySuffix appended.
 
-// What the print dialog collects; kept from one print to the next, and
-// seeded from the report's settings at every load.
-struct PrintOptions {
-  std::string PrinterName;  // device name; empty: the report's or the default printer
-  std::string PageRange;    // such as "1-3,7"; empty: the whole document
-  int32_t Copies = 1;
-  int Collate = 0;
-  int EvenPages = 1;
-  int OddPages = 1;
-  std::string PrintSection;  // cleared before every dialog
-  int32_t PrintZoom = 100;   // per cent
-  int PrintMarks = 1;        // print marks, check marks and notes too
-  int FitPage = 0;           // scale the page to the paper
-  int PrintConfirmed = 0;    // 1: the dialog chose a local printer; the hand-off consumes it
-  std::string PrintToFile;   // a PDF file to print into instead of a printer; the hand-off consumes it
-};
-
 // The file name the annotated copy of `reportFile` has.
 std::string AnnotatedCopyName(const std::string& reportFile);
 
@@ -46,10 +30,6 @@ std::string AnnotatedCopyName(const std::string& reportFile);
 // when the marks changed since the load (the changed flag stays set), else
 // the report file itself; empty when the copy could not be written.
 std::string FileWithShownMarks(ViewerCommandTarget& target, const std::string& reportFile);
-
-// "1-" and the page count for the whole document; "1-" alone while the
-// pages are still being counted (pageCount below 1).
-std::string WholeDocumentRange(int32_t pageCount);
 
 // Where relative picture names of the report are found, ending with "/":
 // the report's own folder for a local address, the download cache for a web one.
