@@ -223,11 +223,20 @@ void WriteCsvLine(CsvLineWriter& w) {
       });
 }
 
-std::string OldMethodCsvLine(std::string_view line, char open, char close, const std::string& delimiter) {
+void TakeCharsetCommand(std::string_view command, int& charset) {
+  const size_t eq = command.find('=');
+  if (eq == std::string_view::npos) return;
+  const std::string key = Upper(std::string(command.substr(0, eq)));
+  if (key != "CHARSET" && key != "CS") return;
+  if (std::optional<int> chosen = CharsetFromValue(command.substr(eq + 1))) charset = *chosen;
+}
+
+std::string OldMethodCsvLine(std::string_view line, char open, char close, const std::string& delimiter,
+                             int& charset) {
   std::string out = "\"";
   size_t fieldStart = out.size();  // where the open field's text begins
   ScanExportLine(
-      line, open, close, true,
+      line, open, close, true, charset,
       [&](char ch) {
         if (ch == '"') out += '"';
         out += ch;
@@ -334,11 +343,12 @@ OutputStatus ExportToCsv(OutputContext& ctx, OutputState& state, char method, co
     }
     const std::string head = std::string(1, l.OpenDelimiter) + "E";
     std::string line;
+    int charset = 0;
     while (in.Next(line)) {
       progress.Step();
       line = TrimBlanks(line);
       if (Upper(line.substr(0, 2)) != head) continue;
-      out += OldMethodCsvLine(line, l.OpenDelimiter, l.CloseDelimiter, csvDelimiter);
+      out += OldMethodCsvLine(line, l.OpenDelimiter, l.CloseDelimiter, csvDelimiter, charset);
       out += kLineEnd;
       if (out.size() >= kFlushBytes) {
         file.Write(out);

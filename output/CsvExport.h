@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "output/SpreadsheetRow.h"
+#include "platform/CodePage.h"
 
 namespace kex {
 
@@ -50,23 +51,43 @@ void EndCsvRow(CsvLineWriter& w);
 // beginning with "$").
 bool HasColumnCommand(std::string_view line, char openDelimiter, char closeDelimiter);
 
+// CHARSET/CS in one command of a block: `charset` becomes the set it chooses.
+void TakeCharsetCommand(std::string_view command, int& charset);
+
 // The scan of a stored line that the text export and the older delimited
 // convention make, starting inside a block or not: `text(ch)` takes each
 // character outside blocks, `blockOpens()` is called at each open delimiter and
 // `fieldCut()` where a command of a block reads "T" (any case) so far, and
-// `commandEnds(command)` at the end of each command of a block.
+// `commandEnds(command)` at the end of each command of a block. `charset`
+// follows the CHARSET/CS commands: while it is a two-byte set, the second
+// byte of a character is never taken for a delimiter.
 template <class Text, class BlockOpens, class FieldCut, class CommandEnds = decltype([](std::string_view) {})>
-void ScanExportLine(std::string_view line, char open, char close, bool inBlock, Text text,
+void ScanExportLine(std::string_view line, char open, char close, bool inBlock, int& charset, Text text,
                     BlockOpens blockOpens, FieldCut fieldCut, CommandEnds commandEnds = {}) {
   std::string command;
-  for (char ch : line) {
+  for (size_t i = 0; i < line.size();) {
+    if (static_cast<unsigned char>(line[i]) >= 0x80 &&
+        CharacterLength(line, i, CodePageOfCharset(charset)) == 2) {
+      if (inBlock) {
+        command.append(line, i, 2);
+      } else {
+        text(line[i]);
+        text(line[i + 1]);
+      }
+      i += 2;
+      continue;
+    }
+    const char ch = line[i++];
     if (ch == open) {
       inBlock = true;
       command.clear();
       blockOpens();
     }
     if (!inBlock) text(ch);
-    if (inBlock && (ch == ';' || ch == close)) commandEnds(std::string_view(command));
+    if (inBlock && (ch == ';' || ch == close)) {
+      TakeCharsetCommand(command, charset);
+      commandEnds(std::string_view(command));
+    }
     if (ch == close) inBlock = false;
     if (ch == ';') command.clear();
     if (inBlock && ch != open && ch != ';' && ch != close) {
@@ -79,7 +100,8 @@ void ScanExportLine(std::string_view line, char open, char close, bool inBlock, 
 // One line of the older convention: the text outside blocks, a field cut at
 // every command beginning with T; the line must begin with the open
 // delimiter and E (the caller tests it).
+// `charset` as ScanExportLine takes it.
 std::string OldMethodCsvLine(std::string_view line, char openDelimiter, char closeDelimiter,
-                             const std::string& delimiter);
+                             const std::string& delimiter, int& charset);
 
 }  // namespace kex

@@ -11,15 +11,6 @@ namespace kex {
 
 namespace {
 
-// CHARSET/CS in one command of a block: the character set it chooses.
-void TakeCharset(std::string_view command, int& charset) {
-  const size_t eq = command.find('=');
-  if (eq == std::string_view::npos) return;
-  const std::string key = Upper(std::string(command.substr(0, eq)));
-  if (key != "CHARSET" && key != "CS") return;
-  if (std::optional<int> chosen = CharsetFromValue(command.substr(eq + 1))) charset = *chosen;
-}
-
 // One stored line as text: with the new method a ";" where each block
 // opens, with the old one where a command beginning with T cuts a field.
 // Old-method lines begin with their E block; a new-method line keeps the
@@ -27,14 +18,13 @@ void TakeCharset(std::string_view command, int& charset) {
 std::string TextExportLine(const std::string& line, bool newMethod, char open, char close, int& charset) {
   std::string out;
   ScanExportLine(
-      line, open, close, !newMethod, [&](char ch) { out += ch; },
+      line, open, close, !newMethod, charset, [&](char ch) { out += ch; },
       [&] {
         if (newMethod) out += ';';
       },
       [&] {
         if (!newMethod) out += ';';
-      },
-      [&](std::string_view command) { TakeCharset(command, charset); });
+      });
   return out;
 }
 

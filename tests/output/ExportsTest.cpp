@@ -223,6 +223,27 @@ TEST(TextExport, NewAndOldMethods) {
   EXPECT_EQ(ReadFile(f.dir / "old.txt"), "Name;Amount;\r\n;Name\r\n");
 }
 
+// In a two-byte character set the second byte of a character is text, never
+// a delimiter, in every 8-bit export as on the page; a set chosen on one line
+// holds on the next.
+TEST(TextExport, SecondBytesOfTwoByteCharactersAreText) {
+  OutputFixture f;
+  ASSERT_TRUE(f.Load("jp.kex", kPage + "[HEADER]\r\n[DATA]\r\n{1;CS=128}\x83{\x83}{2}x\r\n{1}\x83}y\r\n"
+                                       "{E;CS=128}\x83{\x83}{T}z\r\n{E}\x83;{T}w\r\n"))
+      << f.LastBox();
+  f.state.ExportMethod = "NEW";
+  ASSERT_EQ(ExportToText(f.ctx, f.state, f.dir / "new.txt"), OutputStatus::Done);
+  std::vector<std::string> written;
+  for (const std::string& line : Lines(ReadFile(f.dir / "new.txt")))
+    if (!line.empty()) written.push_back(line);
+  EXPECT_EQ(written, (std::vector<std::string>{";\x83{\x83};x", ";\x83}y", ";\x83{\x83};z", ";\x83;;w"}));
+  f.state.ExportMethod = "OLD";
+  ASSERT_EQ(ExportToText(f.ctx, f.state, f.dir / "old.txt"), OutputStatus::Done);
+  EXPECT_EQ(ReadFile(f.dir / "old.txt"), "\x83{\x83};z\r\n\x83;;w\r\n");
+  ASSERT_EQ(ExportToCsv(f.ctx, f.state, 'O', f.dir / "old.csv", ","), OutputStatus::Done);
+  EXPECT_EQ(ReadFile(f.dir / "old.csv"), "\"\x83{\x83}\",\"z\"\r\n\"\x83;\",\"w\"\r\n");
+}
+
 TEST(SpreadsheetExport, EveryLineWithTextIsARow) {
   OutputFixture f;
   const std::string longText(600, 'y');
