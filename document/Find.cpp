@@ -91,6 +91,13 @@ class PassablePages {
 
   bool RecordsPass(int32_t first, int32_t last) {
     bool passes = true;
+    // The lines themselves where the store can give them: the find text
+    // and the commands are then looked for over many lines at once.
+    if (s_.Store.ForEachTextLine(
+            first, last, [&](std::string_view line) { return passes = LineShapePasses(TrimmedView(line)); },
+            [&](std::string_view run) { return passes = TextPasses(run); }))
+      return passes;
+    passes = true;
     if (s_.Store.ForEachTextRecord(first, last, [&](const WorkRecord& rec) {
           return passes = !rec.Continue && LinePasses(TrimmedView(rec.registro));
         }))
@@ -106,8 +113,29 @@ class PassablePages {
   }
 
   bool LinePasses(std::string_view line) const {
+    return line.empty() || (LineShapePasses(line) && TextPasses(line));
+  }
+
+  // What a trimmed line may not be: a section heading, or a line whose last
+  // block is left open.
+  bool LineShapePasses(std::string_view line) const {
     if (line.empty()) return true;
     if (line.front() == ':') return false;
+    // A block still open at the end of the line runs on into the next one:
+    // the delimiter nearest the end tells (the two differ).
+    for (size_t i = line.size(); i > 0; --i) {
+      if (line[i - 1] == close_) return true;
+      if (line[i - 1] == open_) return false;
+    }
+    return true;
+  }
+
+  // What no line of `text` may hold: the find text, or a command changing
+  // the character set or the spacing. Over many lines at once it may answer
+  // false where each line alone would pass (the find text across a line's
+  // end or in its outer blanks): the page is then measured, which tells the
+  // same.
+  bool TextPasses(std::string_view line) const {
     if (search_ && search_->In(line) != std::string_view::npos) return false;
     for (const char* eq = static_cast<const char*>(std::memchr(line.data(), '=', line.size())); eq;
          eq = static_cast<const char*>(std::memchr(eq + 1, '=', line.size() - static_cast<size_t>(eq + 1 - line.data())))) {
@@ -115,9 +143,7 @@ class PassablePages {
       if (EndsWithUpper(before, "CS") || EndsWithUpper(before, "CHARSET") || EndsWithUpper(before, "SPACING"))
         return false;
     }
-    // A block still open at the end of the line runs on into the next one.
-    const size_t open = line.rfind(open_);
-    return open == std::string_view::npos || line.find(close_, open + 1) != std::string_view::npos;
+    return true;
   }
 
   ReportSession& s_;

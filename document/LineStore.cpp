@@ -517,23 +517,30 @@ struct LineStore::HeldText {
   // The line whose records the last look-up read.
   int32_t first = 0;  // its first record; 0: none
   int count = 0;
+  size_t at = 0;  // where it begins in the text
   size_t next = 0;
+  // Where the line after the last WalkLines stands: record and byte, and
+  // the header and footer in force there.
+  int32_t linesRecord = 0;
+  size_t linesAt = 0;
+  int32_t linesHeader = 0, linesFooter = 0;
   int32_t header = 0, footer = 0;
   PlannedRecord records[3];
 
   bool Written(int32_t r) const { return written[static_cast<size_t>((r - 1) / kPiece)]; }
 
-  void MakeLine(size_t at, int32_t firstRecord, int32_t headerBefore, int32_t footerBefore) {
+  void MakeLine(size_t lineAt, int32_t firstRecord, int32_t headerBefore, int32_t footerBefore) {
+    at = lineAt;
     first = firstRecord;
     header = headerBefore;
     footer = footerBefore;
-    if (at >= text.Size()) {
+    if (lineAt >= text.Size()) {
       next = text.Size();
       count = EndRecords(end, header, footer, records);
       return;
     }
     bool markerSeen = true;
-    const std::string_view line = text.LineAt(at, next);
+    const std::string_view line = text.LineAt(lineAt, next);
     count = RecordsOfLine(line, first, header, footer, markerSeen, records);
   }
 
@@ -575,11 +582,72 @@ struct LineStore::HeldText {
         continue;
       }
       first += count;
+      at = next;
       next = after;
       bool markerSeen = true;
       count = RecordsOfLine(line, first, header, footer, markerSeen, records);
     }
     return false;
+  }
+
+  // The lines making records from..to to `line` in order, and the text
+  // they stand in to `run` a stretch of whole lines at a time, while the
+  // lines make a record each (no marker, none continued) and are all in the
+  // text; false when they are not, or the text failed. Either callee
+  // answering false ends the walk (true).
+  bool WalkLines(int32_t from, int32_t to, void* context, bool (*line)(void*, std::string_view),
+                 bool (*run)(void*, std::string_view)) {
+    size_t pos = linesAt;
+    if (from != linesRecord) {
+      At(from);
+      if (first != from || text.Failed()) return false;
+      pos = at;
+      // No marker comes among the lines walked: these hold throughout.
+      linesHeader = header;
+      linesFooter = footer;
+    }
+    int32_t r = from;
+    size_t last = pos;  // where the last line walked begins
+    // A look-up after the walk goes on from its last line, not from a mark.
+    struct Resume {
+      HeldText& h;
+      const int32_t& r;
+      const size_t& last;
+      const int32_t from;
+      ~Resume() {
+        if (r > from && !h.text.Failed()) h.MakeLine(last, r - 1, h.linesHeader, h.linesFooter);
+      }
+    } resume{*this, r, last, from};
+    bool fresh = false;
+    while (r <= to) {
+      if (pos >= text.Size()) return false;  // the records after the text
+      size_t runStart = 0;
+      const std::string_view window = text.Run(pos, fresh, runStart);
+      if (text.Failed()) return false;
+      const size_t begin = pos;
+      bool stopped = false;
+      while (r <= to && !stopped) {
+        std::string_view l;
+        size_t after = 0;
+        if (!text.LineInRun(window, runStart, pos, l, after)) break;
+        if (l.size() > kRecordTextLength || SectionMarkerOf(l) != SectionMarker::None) return false;
+        stopped = !line(context, l);
+        ++r;
+        last = pos;
+        pos = after;
+      }
+      if (pos == begin) {
+        // A line past the window's end: read again from where it begins.
+        if (fresh) return false;
+        fresh = true;
+        continue;
+      }
+      fresh = false;
+      linesRecord = r;
+      linesAt = pos;
+      if (stopped || !run(context, window.substr(begin - runStart, pos - begin))) return true;
+    }
+    return true;
   }
 
   // Writes the piece holding record r to the store's file.
@@ -686,6 +754,15 @@ bool LineStore::WalkText(int32_t first, int32_t last, void* context,
   for (int32_t r = first; r <= last; r += HeldText::kPiece - (r - 1) % HeldText::kPiece)
     if (held_->Written(r)) return false;
   return held_->Walk(first, last, context, take);
+}
+
+bool LineStore::WalkTextLines(int32_t first, int32_t last, void* context, bool (*line)(void*, std::string_view),
+                              bool (*run)(void*, std::string_view)) const {
+  if (!held_ || !data_ || first < 1 || last > count_) return false;
+  if (first > last) return true;
+  for (int32_t r = first; r <= last; r += HeldText::kPiece - (r - 1) % HeldText::kPiece)
+    if (held_->Written(r)) return false;
+  return held_->WalkLines(first, last, context, line, run);
 }
 
 LineStore::LineStore() = default;

@@ -129,6 +129,24 @@ class LineStore {
   // file, with every change written to them, and come back when read again.
   void ReleaseWalked(int32_t r);
 
+  // The raw lines of records first..last, when the store reads them from
+  // its text and each line makes exactly one record (no marker line, none
+  // continued): `line(text)` hears of each line in order, untrimmed, and
+  // `run(text)` of the stretches of whole lines they stand in, after their
+  // lines. Either answering false ends the walk. False when the store
+  // cannot give them so: the caller reads the records instead, some lines
+  // perhaps heard of already.
+  template <class Line, class Run>
+  bool ForEachTextLine(int32_t first, int32_t last, Line&& line, Run&& run) const {
+    struct Both {
+      Line& line;
+      Run& run;
+    } both{line, run};
+    return WalkTextLines(
+        first, last, &both, [](void* b, std::string_view text) { return static_cast<Both*>(b)->line(text); },
+        [](void* b, std::string_view text) { return static_cast<Both*>(b)->run(text); });
+  }
+
   // Calls `take(rec)` for records first..last (up to RecordCount) in order,
   // each as Record gives it, until `take` answers false. The text is read in
   // runs, not a record at a time, so a walk over many records costs little
@@ -150,6 +168,8 @@ class LineStore {
   void WriteRecordsAt(int32_t r) const;
   void WriteAll() const;
   bool WalkText(int32_t first, int32_t last, void* context, bool (*take)(void*, const WorkRecord&)) const;
+  bool WalkTextLines(int32_t first, int32_t last, void* context, bool (*line)(void*, std::string_view),
+                     bool (*run)(void*, std::string_view)) const;
   std::string path_;
   mutable std::unique_ptr<HeldText> held_;
   int fd_ = -1;

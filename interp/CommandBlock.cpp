@@ -4,45 +4,26 @@
 
 namespace kex {
 
-namespace {
-std::string_view Trimmed(std::string_view s) {
-  const size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-// The block without its outer blanks, a leading open and then a trailing
-// close delimiter.
-std::string_view Inner(std::string_view block, char openDelimiter, char closeDelimiter) {
-  block = Trimmed(block);
+std::string_view BlockInner(std::string_view block, char openDelimiter, char closeDelimiter) {
+  block = TrimmedView(block);
   if (!block.empty() && block.front() == openDelimiter) block.remove_prefix(1);
   if (!block.empty() && block.back() == closeDelimiter) block.remove_suffix(1);
   return block;
 }
-}  // namespace
 
 void SplitCommandBlock(std::string_view block, char openDelimiter, char closeDelimiter,
                        CommandSlots& args, int& count) {
-  const std::string_view inner = Inner(block, openDelimiter, closeDelimiter);
   for (std::string& slot : args) slot.clear();
-  int current = 1;
-  size_t start = 0;
-  while (true) {
-    const size_t semicolon = inner.find(';', start);
-    const std::string_view command =
-        inner.substr(start, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - start);
-    args[static_cast<size_t>(current)].assign(Trimmed(command));
-    if (semicolon == std::string_view::npos || current == kMaxBlockCommands) break;
-    ++current;
-    start = semicolon + 1;
-  }
+  int current = 0;
+  ForEachBlockCommand(block, openDelimiter, closeDelimiter,
+                      [&](std::string_view command) { args[static_cast<size_t>(++current)].assign(command); });
   count = current;
 }
 
 void SplitCommandBlock(std::string& block, char openDelimiter, char closeDelimiter,
                        CommandSlots& args, int& count) {
   SplitCommandBlock(std::string_view(block), openDelimiter, closeDelimiter, args, count);
-  const std::string_view inner = Inner(block, openDelimiter, closeDelimiter);
+  const std::string_view inner = BlockInner(block, openDelimiter, closeDelimiter);
   if (inner.empty()) {
     block.clear();
     return;
@@ -65,16 +46,9 @@ size_t LastPageBreakCommand(std::string_view line, char openDelimiter, char clos
     // A block runs to the next close delimiter, or on past the line's end.
     const size_t close = line.find(closeDelimiter, open + 1);
     const std::string_view block = line.substr(open, close == std::string_view::npos ? close : close - open + 1);
-    const std::string_view inner = Inner(block, openDelimiter, closeDelimiter);
-    size_t start = 0;
-    for (int n = 1;; ++n) {
-      const size_t semicolon = inner.find(';', start);
-      const std::string_view command =
-          Trimmed(inner.substr(start, semicolon == std::string_view::npos ? semicolon : semicolon - start));
+    ForEachBlockCommand(block, openDelimiter, closeDelimiter, [&](std::string_view command) {
       if (command == "\\NP") found = static_cast<size_t>(command.data() - line.data());
-      if (semicolon == std::string_view::npos || n == kMaxBlockCommands) break;
-      start = semicolon + 1;
-    }
+    });
     if (close == std::string_view::npos) break;
     open = line.find(openDelimiter, close + 1);
   }

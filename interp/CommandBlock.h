@@ -6,10 +6,30 @@
 #include <string_view>
 
 #include "interp/LayoutState.h"
+#include "interp/ReportLineKind.h"
 
 namespace kex {
 
 using CommandSlots = std::array<std::string, kMaxBlockCommands + 1>;
+
+// The block without its outer blanks, a leading open and then a trailing
+// close delimiter.
+std::string_view BlockInner(std::string_view block, char openDelimiter, char closeDelimiter);
+
+// Calls `take(command)` for each command of `block` as SplitCommandBlock
+// cuts it into slots 1..count, in order, without keeping them.
+template <class Take>
+void ForEachBlockCommand(std::string_view block, char openDelimiter, char closeDelimiter, Take&& take) {
+  const std::string_view inner = BlockInner(block, openDelimiter, closeDelimiter);
+  size_t start = 0;
+  for (int current = 1;; ++current) {
+    const size_t semicolon = inner.find(';', start);
+    take(TrimmedView(
+        inner.substr(start, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - start)));
+    if (semicolon == std::string_view::npos || current == kMaxBlockCommands) break;
+    start = semicolon + 1;
+  }
+}
 
 // Trims `block`, removes a leading open and then a trailing close delimiter
 // (leaving it so), and cuts it at every ";" into slots 1.. of `args`, each

@@ -16,17 +16,22 @@ namespace kex {
 
 namespace {
 
+// The bytes a word of a command the measure pass acts on begins with.
+constexpr auto kLayoutWordStarts = [] {
+  std::array<bool, 256> starts{};
+  for (const char c : std::string_view("\\SPTXYMCsptxymc")) starts[static_cast<unsigned char>(c)] = true;
+  return starts;
+}();
+bool StartsLayoutWord(char c) { return kLayoutWordStarts[static_cast<unsigned char>(c)]; }
+
 // Whether the block holds a word of a command this pass acts on, anywhere
 // and in any case. Only a filter: a font named "Topaz" passes too, and its
-// commands are then ignored one by one.
+// commands are then ignored one by one. Never true of a block with no byte
+// StartsLayoutWord.
 bool HoldsLayoutWord(std::string_view block, bool annotations) {
   // One pass, most bytes passed over by a look-up: this runs for every
   // block of every line at each load.
-  static constexpr auto kStarts = [] {
-    std::array<bool, 256> starts{};
-    for (const char c : std::string_view("\\SPTXYMCsptxymc")) starts[static_cast<unsigned char>(c)] = true;
-    return starts;
-  }();
+  const auto& kStarts = kLayoutWordStarts;
   const size_t n = block.size();
   for (size_t i = 0; i < n; ++i) {
     if (!kStarts[static_cast<unsigned char>(block[i])]) continue;
@@ -135,11 +140,21 @@ class BlockScan {
     while (pos < text.size()) {
       const size_t first = FindEither(text, pos, open_, close_);
       size_t open = std::string_view::npos, close = std::string_view::npos;
+      // Whether the block has a byte a layout word begins with: most have
+      // none, and need no look at their words.
+      bool mayHoldWord = false;
       if (first != std::string_view::npos && text[first] == close_) {
         close = first;
       } else if (first != std::string_view::npos) {
         open = first;
-        close = FindEither(text, first + 1, close_, close_);
+        // Blocks are short: their bytes are looked at one by one, once.
+        mayHoldWord = StartsLayoutWord(text[open]);
+        size_t i = open + 1;
+        for (; i < text.size() && text[i] != close_; ++i) mayHoldWord |= StartsLayoutWord(text[i]);
+        if (i < text.size()) {
+          close = i;
+          mayHoldWord |= StartsLayoutWord(text[i]);
+        }
       }
       if (close < open) {
         // A close delimiter outside any block closes whatever was collected.
@@ -155,7 +170,7 @@ class BlockScan {
       } else {
         const std::string_view block = text.substr(open, close - open + 1);
         if (block_.empty()) {
-          Run(block, close + 1);
+          if (mayHoldWord) Run(block, close + 1);
         } else {
           block_.append(block);
           RunCollected(close + 1);
@@ -218,22 +233,17 @@ class BlockScan {
 
   // `end`: where the block ended in the line.
   void RunCollected(size_t end) {
-    const bool runs = HoldsLayoutWord(block_, annotations_);
-    if (runs) SplitCommandBlock(std::string_view(block_), open_, close_, layout_.CommandArgs, layout_.CommandCount);
+    // The commands are carried out once the block is cut, as its text goes.
+    const std::string block = std::move(block_);
     block_.clear();
-    if (runs) Apply(end);
+    Run(block, end);
   }
 
-  // A block that is dropped unsplit unless it holds a word of this pass.
+  // A block that is dropped uncut unless it holds a word of this pass. Its
+  // commands are carried out as they are cut: nothing reads them after.
   void Run(std::string_view block, size_t end) {
     if (!HoldsLayoutWord(block, annotations_)) return;
-    SplitCommandBlock(block, open_, close_, layout_.CommandArgs, layout_.CommandCount);
-    Apply(end);
-  }
-
-  void Apply(size_t end) {
-    for (int i = 1; i <= layout_.CommandCount; ++i)
-      ApplyLayoutCommand(ctx_, layout_.CommandArgs[static_cast<size_t>(i)]);
+    ForEachBlockCommand(block, open_, close_, [&](std::string_view command) { ApplyLayoutCommand(ctx_, command); });
     NoteCharset(end);
   }
 

@@ -211,6 +211,18 @@ TEST(Find, LandsWhereMeasuringEveryPageLands) {
   // A spacing left at the end of page 2 is gone after page 3's line; page
   // 4 has no line of its own to use it.
   reports.push_back(PagedReport({{15, "{SPACING=900;\\NP}"}, {16, "x{\\N}"}, {17, "y{\\NP}"}, {18, "Needle{\\NP}"}}, 18));
+  // Longer than the text read at a time: pages passed over in runs of
+  // their lines, a header block begun anew within, lines with outer blanks
+  // and lines ended by LF alone.
+  const std::string longReport =
+      PagedReport({{3000, "{CS=204}"}, {5000, "[header]\r\nH2{\\N}\r\n[data]"}, {6500, "  Needle  {\\N}"},
+                   {6900, cyrillic}, {6950, "  l3 "}},
+                  7000);
+  reports.push_back(longReport);
+  std::string lineFeeds = longReport;
+  for (size_t at = lineFeeds.find("\r\n"); at != std::string::npos; at = lineFeeds.find("\r\n", at))
+    lineFeeds.erase(at, 1);
+  reports.push_back(lineFeeds);
   reports.push_back(PagedReport({{3, "{cs=204}"}, {38, "[\xE0\xE1\xE2]"}}, 40,
                                 "[HEADER]\r\n{SPACING=300}\xC0\r\n[FOOTER]\r\nF{CHARSET=0}{\\N}\r\n[DATA]\r\n"));
   struct Walk {

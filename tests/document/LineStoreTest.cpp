@@ -169,6 +169,52 @@ TEST(LineStore, AStoreHoldingItsTextReadsAsItsFile) {
         const int32_t end = std::min(last, n);
         EXPECT_EQ(r, (stopAfter > 0 ? std::min(stopAfter, end) : end) + 1);
       };
+      // A walk over the lines themselves hears each line as its record
+      // holds it, in runs of those lines and their ends; where it cannot
+      // (a marker, a long line, the records after the text) it says so.
+      auto walkLines = [&](int32_t first, int32_t last, int32_t stopAfter) {
+        SCOPED_TRACE("lines " + std::to_string(first) + ".." + std::to_string(last));
+        int32_t r = first;
+        std::string heard, runs;
+        const bool walked = held.ForEachTextLine(
+            first, last,
+            [&](std::string_view line) {
+              EXPECT_EQ(line, file.Record(r).registro.substr(0, line.size())) << r;
+              EXPECT_EQ(TrimBlanks(line), TrimBlanks(file.Record(r).registro)) << r;
+              EXPECT_FALSE(file.Record(r).Continue) << r;
+              heard += std::string(line) + "|";
+              return r++ != stopAfter;
+            },
+            [&](std::string_view run) {
+              runs += run;
+              return true;
+            });
+        if (!walked) return false;
+        EXPECT_EQ(r, (stopAfter > 0 ? std::min(stopAfter, last) : last) + 1);
+        // The runs hold exactly the lines heard (a walk stopped hears no
+        // run after its last line).
+        std::string split;
+        for (size_t at = 0, next = 0; at < runs.size(); at = next) {
+          const size_t end = runs.find_first_of("\r\n", at);
+          split += runs.substr(at, end - at) + "|";
+          next = end == std::string::npos ? runs.size() : end + (runs.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        }
+        if (stopAfter == 0) EXPECT_EQ(split, heard);
+        return true;
+      };
+      for (int32_t first = 1; first <= std::min(n, 40); ++first)
+        for (int32_t last = first; last <= std::min(n, first + 13); last += 3) walkLines(first, last, 0);
+      walkLines(n / 2, n, 0);
+      EXPECT_FALSE(walkLines(n, n, 0));
+      if (report == split) {
+        // Plain lines across the ends of the pieces the text is read in,
+        // walked whole and in pages one after the other.
+        const int32_t lastLine = n - (end == StoreEnd::EndOnly ? 1 : 3);
+        EXPECT_TRUE(walkLines(4, lastLine, 0));
+        EXPECT_TRUE(walkLines(4, lastLine, 500));
+        for (int32_t page = 4; page <= lastLine; page += 61) EXPECT_TRUE(walkLines(page, std::min(page + 60, lastLine), 0));
+        EXPECT_FALSE(walkLines(4, lastLine + 1, 0));
+      }
       expectWalk(1, n, 0);
       expectWalk(0, n + 5, 0);
       for (int32_t r = 1; r <= n; ++r)

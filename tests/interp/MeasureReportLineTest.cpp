@@ -390,8 +390,9 @@ TEST(BothPasses, AgreeOnArbitraryLines) {
       "SPACING=1e308", "SPACING=-1e308", "SUBSECTIONHEIGHT=-1e308", "XY=1,1e300", "TAB=1e999",
       "CIRCLE=1e308,,", "BOX=1e308,1,1,1", "LINE=1e308,1", "1e300",
   };
-  // Delimiters as reports set them, also alike ones and a blank.
-  const std::vector<std::pair<char, char>> delimiters = {{'{', '}'}, {'<', '>'}, {'|', '|'}, {' ', '}'}};
+  // Delimiters as reports set them, also alike ones, a blank and letters
+  // that begin the words of layout commands.
+  const std::vector<std::pair<char, char>> delimiters = {{'{', '}'}, {'<', '>'}, {'|', '|'}, {' ', '}'}, {'S', 'N'}};
   std::mt19937 random(20240306);
   for (auto [open, close] : delimiters) {
     SCOPED_TRACE(std::string(1, open) + close);
