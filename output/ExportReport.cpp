@@ -133,39 +133,54 @@ std::string PdfConverterPath(const Folders& folders) {
   return path;
 }
 
-OutputStatus RunPdfConverter(OutputContext& ctx, const std::string& source, const std::string& target,
-                             const std::string& option) {
+namespace {
+
+// The converter's PDF of `source` as the content of `out`.
+OutputStatus ConvertInto(OutputContext& ctx, const std::string& source, AtomicOutputFile& out,
+                         const std::string& option) {
   const std::string converter = PdfConverterPath(ctx.Dirs);
   if (converter.empty()) {
     ShowOutputError(ctx, outtext::kProgramNotInstalled, ctx.Dirs.ProgramFolder + "/" + kPdfConverterName);
     return OutputStatus::Failed;
   }
-  std::string temp;
-  int fd = OpenTempBeside(target, temp, 0666);
-  if (fd < 0) {
-    ShowOutputError(ctx, outtext::kCannotCreate, target);
+  // The converter writes into our own work folder; only its finished PDF
+  // takes the target's place.
+  ScratchFile pdf(ctx.Dirs.WorkFolder, "export.pdf");
+  if (!pdf.Made()) {
+    ShowOutputError(ctx, outtext::kCannotCreate, pdf.Error());
     return OutputStatus::Failed;
   }
-  ::close(fd);
   ctx.Ui.SetBusy(true);
   std::string error;
-  const int32_t pid = StartProgram(converter, {source, temp, option}, &error);
+  const int32_t pid = StartProgram(converter, {source, pdf.Path(), option}, &error);
   const int status = pid > 0 ? WaitForConverter(pid, ctx.Ui) : -1;
   ctx.Ui.SetBusy(false);
   struct stat st;
-  const bool made = status == 0 && ::stat(temp.c_str(), &st) == 0 && st.st_size > 0;
-  if (!made || ::rename(temp.c_str(), target.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    if (error.empty()) error = status > 0 ? converter + ": exit status " + std::to_string(status) : target;
+  const bool made = status == 0 && ::stat(pdf.Path().c_str(), &st) == 0 && st.st_size > 0;
+  if (!made) {
+    if (error.empty()) error = status > 0 ? converter + ": exit status " + std::to_string(status) : out.Target();
     ShowOutputError(ctx, outtext::kPdfFailed, error);
     return OutputStatus::Failed;
   }
-  return OutputStatus::Done;
+  out.WriteContentOf(pdf.Path());
+  return CommitExportFile(ctx, out);
+}
+
+}  // namespace
+
+OutputStatus RunPdfConverter(OutputContext& ctx, const std::string& source, const std::string& target,
+                             const std::string& option) {
+  AtomicOutputFile out(target);
+  if (!ExportFileOpened(ctx, out)) return OutputStatus::Failed;
+  return ConvertInto(ctx, source, out, option);
 }
 
 OutputStatus ConvertToPdf(OutputContext& ctx, const std::string& target, const std::string& option) {
   if (!ctx.ReportLoaded()) return OutputStatus::NothingLoaded;
   if (!PermissionGranted(ctx, Permission::Export)) return OutputStatus::NotAllowed;
+  // Refused before anything is packed or converted, as the other exports are.
+  AtomicOutputFile out(target);
+  if (!ExportFileOpened(ctx, out)) return OutputStatus::Failed;
   std::string source = ctx.Loader.CurrentReportFile;
   if (ctx.Annotations.AnnotationsChanged()) {
     source = CreateTimedWorkFile(ctx.Dirs.WorkFolder, "exp", ".kex", ctx.Time().Now());
@@ -176,7 +191,7 @@ OutputStatus ConvertToPdf(OutputContext& ctx, const std::string& target, const s
     const OutputStatus packed = PackShownReport(ctx, source);
     if (packed != OutputStatus::Done) return packed;
   }
-  return RunPdfConverter(ctx, source, target, option);
+  return ConvertInto(ctx, source, out, option);
 }
 
 OutputStatus WriteExport(OutputContext& ctx, OutputState& state, ExportKind kind, const std::string& path,

@@ -3,17 +3,14 @@
 // when the export carries fonts.
 #include <xlsxwriter.h>
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <map>
 
 #include "common/Fields.h"
 #include "common/TextFile.h"
+#include "output/AtomicOutputFile.h"
 #include "output/Exports.h"
-#include "platform/net/SafeFiles.h"
 #include "platform/qt/Encoding.h"
 
 namespace kex {
@@ -96,28 +93,24 @@ class Formats {
 
 OutputStatus WriteSpreadsheetWorkbook(OutputContext& ctx, OutputState& state, const std::string& target,
                                       bool withFontFormat) {
-  // Written beside the target and renamed over it only when complete.
-  std::string temp;
-  const int fd = OpenTempBeside(target, temp, 0666);
-  if (fd < 0) {
-    ShowOutputError(ctx, outtext::kCannotCreate, target + ": " + SystemErrorText(errno));
+  // Refused before the rows are read, as the other exports are.
+  AtomicOutputFile out(target);
+  if (!ExportFileOpened(ctx, out)) return OutputStatus::Failed;
+  // The library wants a name to write to: a file of our own work folder,
+  // whose finished bytes then take the target's place.
+  ScratchFile workbook(ctx.Dirs.WorkFolder, "export.xlsx");
+  if (!workbook.Made()) {
+    ShowOutputError(ctx, outtext::kCannotCreate, workbook.Error());
     return OutputStatus::Failed;
   }
-  ::close(fd);
-  struct RemoveTemp {
-    std::string& path;
-    ~RemoveTemp() {
-      if (!path.empty()) ::unlink(path.c_str());
-    }
-  } removeTemp{temp};
 
   // Rows go to disk as they come, so a huge report needs little memory.
   std::string tmpdir = ctx.Dirs.WorkFolder;
   lxw_workbook_options options{};
   options.constant_memory = LXW_TRUE;
-  options.tmpdir = tmpdir.empty() ? nullptr : tmpdir.data();
+  options.tmpdir = tmpdir.data();
   options.use_zip64 = LXW_TRUE;
-  lxw_workbook* book = workbook_new_opt(temp.c_str(), &options);
+  lxw_workbook* book = workbook_new_opt(workbook.Path().c_str(), &options);
   if (!book) {
     ShowOutputError(ctx, outtext::kCannotCreate, target);
     return OutputStatus::Failed;
@@ -154,13 +147,12 @@ OutputStatus WriteSpreadsheetWorkbook(OutputContext& ctx, OutputState& state, co
   }
   const lxw_error closed = workbook_close(book);
   if (failure == LXW_NO_ERROR) failure = closed;
-  if (failure != LXW_NO_ERROR || ::rename(temp.c_str(), target.c_str()) != 0) {
-    const std::string why = failure != LXW_NO_ERROR ? lxw_strerror(failure) : SystemErrorText(errno);
-    ShowOutputError(ctx, outtext::kCannotCreate, target + ": " + why);
+  if (failure != LXW_NO_ERROR) {
+    ShowOutputError(ctx, outtext::kCannotCreate, target + ": " + lxw_strerror(failure));
     return OutputStatus::Failed;
   }
-  temp.clear();
-  return OutputStatus::Done;
+  out.WriteContentOf(workbook.Path());
+  return CommitExportFile(ctx, out);
 }
 
 }  // namespace kex

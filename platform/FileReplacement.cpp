@@ -256,6 +256,38 @@ bool FileReplacement::Write(std::string_view bytes) {
 
 bool FileReplacement::WriteLine(std::string_view line) { return Write(line) && Write("\r\n"); }
 
+bool FileReplacement::WriteContentOf(const std::string& source) {
+  if (fd_ < 0 || failed_) return false;
+  int in;
+  // Not blocking: a pipe in the file's place is refused, not waited for.
+  do in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  while (in < 0 && errno == EINTR);
+  auto unreadable = [&](int error) {
+    error_ = source + ": cannot be read (" + ErrorText(error) + ")";
+    return Fail(error);
+  };
+  if (in < 0) return unreadable(errno);
+  struct stat st;
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(in);
+    return unreadable(EINVAL);
+  }
+  std::vector<char> block(kWriteChunk);
+  bool ok = Flush();
+  while (ok) {
+    const ssize_t n = ::read(in, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ok = unreadable(errno);
+      break;
+    }
+    if (n == 0) break;
+    ok = Write(std::string_view(block.data(), static_cast<size_t>(n)));
+  }
+  ::close(in);
+  return ok;
+}
+
 bool FileReplacement::LinkIntoPlace() {
   if (!unnamed_) {
     if (::rename(named_.c_str(), target_.c_str()) != 0) return Fail(errno);
@@ -334,6 +366,32 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::s
   const bool ok = file.IsOpen() && file.Write(bytes) && file.Commit();
   if (!ok && error) *error = file.Error();
   return ok;
+}
+
+bool ReplaceFileWithContentOf(const std::string& path, const std::string& source, std::string* error) {
+  FileReplacement file(path);
+  const bool ok = file.IsOpen() && file.WriteContentOf(source) && file.Commit();
+  if (!ok && error) *error = file.Error();
+  return ok;
+}
+
+ScratchFile::ScratchFile(const std::string& folder, const std::string& name) {
+  // Never the root folder by a missing work folder.
+  if (folder.empty()) {
+    error_ = "no work folder for " + name;
+    return;
+  }
+  const int fd = OpenTempBeside(folder + "/" + name, path_, 0600);
+  if (fd < 0) {
+    error_ = CannotWrite(folder, errno);
+    path_.clear();
+    return;
+  }
+  ::close(fd);
+}
+
+ScratchFile::~ScratchFile() {
+  if (!path_.empty()) ::unlink(path_.c_str());
 }
 
 }  // namespace kex

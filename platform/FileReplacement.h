@@ -38,6 +38,9 @@ class FileReplacement {
   bool Write(std::string_view bytes);
   // The line and CR LF.
   bool WriteLine(std::string_view line);
+  // All of the file `source`, a block at a time: what another writer
+  // finished elsewhere.
+  bool WriteContentOf(const std::string& source);
   // Puts the written content in the target's place; false (target
   // untouched, Error set) when anything failed on the way.
   bool Commit();
@@ -64,6 +67,31 @@ class FileReplacement {
 
 // `bytes` as the whole new content of `path`, through a FileReplacement.
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+
+// The content of the file `source` as the whole new content of `path`.
+bool ReplaceFileWithContentOf(const std::string& path, const std::string& source, std::string* error = nullptr);
+
+// A private, empty file in one of our own folders, for a writer that needs
+// a name to write to (another program, a library) before its work goes to
+// the user's file through a FileReplacement. Removed when this goes; the
+// folder's own clean-up takes it when the process dies.
+class ScratchFile {
+ public:
+  // `name` is the pattern of the file's name; a random suffix keeps it apart.
+  ScratchFile(const std::string& folder, const std::string& name);
+  ~ScratchFile();
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  bool Made() const { return !path_.empty(); }
+  const std::string& Path() const { return path_; }
+  // Why it could not be made, naming the folder.
+  const std::string& Error() const { return error_; }
+
+ private:
+  std::string path_;
+  std::string error_;
+};
 
 // Eight random letters and digits for names of temporary files.
 std::string RandomNameSuffix();

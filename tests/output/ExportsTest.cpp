@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
 
 #include "document/PackFile.h"
 #include "output/CsvExport.h"
@@ -432,7 +438,7 @@ TEST(Exports, TargetChoiceReplaceQuestionAndMethod) {
   EXPECT_EQ(f.LastBox().substr(0, 6), "<158> ");
 }
 
-TEST(PdfExport, TheConverterWritesBesideTheTargetAndIsChecked) {
+TEST(PdfExport, TheConverterWritesIntoTheWorkFolderAndIsChecked) {
   OutputFixture f;
   ASSERT_TRUE(f.Load("p.kex", kPage + "[HEADER]\r\n[DATA]\r\nLine\r\n")) << f.LastBox();
   const std::string target = f.dir / "out.pdf";
@@ -457,7 +463,8 @@ TEST(PdfExport, TheConverterWritesBesideTheTargetAndIsChecked) {
   }
   ASSERT_EQ(args.size(), 3u);
   EXPECT_EQ(args[0], f.loader.CurrentReportFile);
-  EXPECT_TRUE(args[1].starts_with(f.dir / ".out.pdf.")) << args[1];
+  // Into our own work folder: nothing half-made ever stands beside the target.
+  EXPECT_TRUE(args[1].starts_with(f.folders.WorkFolder + "/")) << args[1];
   EXPECT_EQ(args[2], "-V");
 
   // Changed marks: the converter reads a pack of the report with them.
@@ -475,4 +482,127 @@ TEST(PdfExport, TheConverterWritesBesideTheTargetAndIsChecked) {
   EXPECT_EQ(f.LastBox(), "<493> " + converter + ": exit status 3");
   EXPECT_EQ(ReadFile(target), "old pdf");
   EXPECT_EQ(StrayFiles(f.dir.path(), {"p.kex", "out.pdf", "work", "data", "program"}), 0);
+}
+
+namespace {
+
+// Each export as the user starts it, on the report the writer fixture shows.
+struct ExportWriter {
+  const char* name;
+  const char* extension;
+  const char* begins;  // how the finished file begins
+  OutputStatus (*run)(OutputFixture&, const std::string&);
+};
+
+const ExportWriter kExportWriters[] = {
+    {"delimited text", ".csv", "\"Name\"",
+     [](OutputFixture& f, const std::string& p) { return ExportToCsv(f.ctx, f.state, 'C', p, ","); }},
+    {"plain text", ".txt", "\r\n\r\n\r\n\r\n;Name;Amount",
+     [](OutputFixture& f, const std::string& p) { return ExportToText(f.ctx, f.state, p); }},
+    {"spreadsheet", ".xls", "<HTML",
+     [](OutputFixture& f, const std::string& p) { return WriteSpreadsheetFile(f.ctx, f.state, p, true); }},
+    {"workbook", ".xlsx", "PK\x03\x04",
+     [](OutputFixture& f, const std::string& p) { return WriteSpreadsheetFile(f.ctx, f.state, p, true); }},
+    {"PDF", ".pdf", "%PDF", [](OutputFixture& f, const std::string& p) { return ConvertToPdf(f.ctx, p); }},
+};
+
+// A report shown, and a converter that writes a small PDF, notes each run
+// and, when told by a file beside it, kills the program that started it.
+void ShowReportForExports(OutputFixture& f) {
+  ASSERT_TRUE(f.Load("t.kex", kPage + "[HEADER]\r\n[DATA]\r\n{1}Name{2}Amount\r\n{1}Widget{2}12\r\n")) << f.LastBox();
+  f.state.ExportMethod = "NEW";
+  kextest::WriteScript(f.folders.ProgramFolder + "/kex2pdf",
+                       "here=$(dirname \"$0\")\n"
+                       "echo run >> \"$here/runs.txt\"\n"
+                       "printf '%%PDF-1.4 fake\\n' > \"$2\"\n"
+                       "if [ -e \"$here/kill-parent\" ]; then kill -KILL $PPID; fi\n");
+}
+
+// A file of `mode`, owned by someone else where the tests may arrange it.
+void UsersFile(const std::string& path, mode_t mode, uid_t owner, gid_t group) {
+  WriteFile(path, "old");
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+  if (::geteuid() == 0) ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
+}
+
+void ExpectKept(const std::string& path, mode_t mode, uid_t owner, gid_t group) {
+  const struct stat st = kextest::Lstat(path);
+  EXPECT_TRUE(S_ISREG(st.st_mode)) << path;
+  EXPECT_EQ(st.st_mode & 07777, mode) << path;
+  if (::geteuid() != 0) return;
+  EXPECT_EQ(st.st_uid, owner) << path;
+  EXPECT_EQ(st.st_gid, group) << path;
+}
+
+}  // namespace
+
+TEST(Exports, ALinkStaysALinkAndTheFileKeepsItsModeAndOwner) {
+  for (const ExportWriter& w : kExportWriters) {
+    SCOPED_TRACE(w.name);
+    OutputFixture f;
+    ShowReportForExports(f);
+    const std::string ext = w.extension;
+    ::mkdir((f.dir / "elsewhere").c_str(), 0755);
+    const std::string real = f.dir / ("elsewhere/real" + ext), link = f.dir / ("linked" + ext),
+                      plain = f.dir / ("plain" + ext);
+    UsersFile(real, 0640, 1234, 5678);
+    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+    UsersFile(plain, 0604, 4321, 8765);
+    const std::set<std::string> work = kextest::FolderNames(f.folders.WorkFolder);
+
+    ASSERT_EQ(w.run(f, link), OutputStatus::Done) << f.LastBox();
+    ASSERT_EQ(w.run(f, plain), OutputStatus::Done) << f.LastBox();
+    EXPECT_TRUE(S_ISLNK(kextest::Lstat(link).st_mode));
+    EXPECT_TRUE(ReadFile(real).starts_with(w.begins)) << testing::PrintToString(ReadFile(real).substr(0, 20));
+    ExpectKept(real, 0640, 1234, 5678);
+    EXPECT_TRUE(ReadFile(plain).starts_with(w.begins)) << testing::PrintToString(ReadFile(plain).substr(0, 20));
+    ExpectKept(plain, 0604, 4321, 8765);
+    EXPECT_EQ(kextest::FolderNames(f.dir / "elsewhere"), std::set<std::string>{"real" + ext});
+    EXPECT_EQ(kextest::FolderNames(f.dir.path()),
+              (std::set<std::string>{"t.kex", "work", "data", "program", "elsewhere", "linked" + ext, "plain" + ext}));
+    EXPECT_EQ(kextest::FolderNames(f.folders.WorkFolder), work);
+  }
+}
+
+TEST(Exports, AReadOnlyFileIsRefusedBeforeAnyWorkAndLeftAsItIs) {
+  for (const ExportWriter& w : kExportWriters) {
+    SCOPED_TRACE(w.name);
+    OutputFixture f;
+    ShowReportForExports(f);
+    const std::string locked = f.dir / ("locked" + std::string(w.extension));
+    UsersFile(locked, 0444, 1234, 5678);
+    EXPECT_EQ(w.run(f, locked), OutputStatus::Failed);
+    EXPECT_NE(f.LastBox().find(locked + ": the file is read-only"), std::string::npos) << f.LastBox();
+    EXPECT_TRUE(ReadFile(locked) == "old");
+    ExpectKept(locked, 0444, 1234, 5678);
+    // Neither the rows were read nor the converter started.
+    EXPECT_TRUE(f.ui.captions.empty());
+    EXPECT_FALSE(kextest::Exists(f.folders.ProgramFolder + "/runs.txt"));
+  }
+}
+
+TEST(Exports, AProcessThatDiesOnTheWayLeavesTheFileAndNothingBesideIt) {
+  for (const ExportWriter& w : kExportWriters) {
+    SCOPED_TRACE(w.name);
+    OutputFixture f;
+    ShowReportForExports(f);
+    const std::string target = f.dir / ("out" + std::string(w.extension));
+    UsersFile(target, 0640, 1234, 5678);
+    // Dies once the rows are being read, or once the converter has written.
+    WriteFile(f.folders.ProgramFolder + "/kill-parent", "");
+    f.ui.onStart = [] { ::raise(SIGKILL); };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      w.run(f, target);
+      ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_TRUE(ReadFile(target) == "old");
+    ExpectKept(target, 0640, 1234, 5678);
+    EXPECT_EQ(kextest::FolderNames(f.dir.path()),
+              (std::set<std::string>{"t.kex", "work", "data", "program", "out" + std::string(w.extension)}));
+  }
 }

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,7 @@ class RecordingOutputUi : public kex::OutputUi, public kex::ProgressSink {
   void Start(const std::string& caption, int64_t maximum) override {
     captions.push_back(caption);
     shown = true;
+    if (onStart) onStart();
   }
   void Advance(int64_t value) override { last = value; }
   void Finish() override { shown = false; }
@@ -71,6 +73,7 @@ class RecordingOutputUi : public kex::OutputUi, public kex::ProgressSink {
     WriteFile(path, "BM picture");
     return true;
   }
+  std::function<void()> onStart;  // when a long piece of work begins
   std::vector<std::string> captions, pictures;
   bool shown = false;
   bool busyNow = false;
