@@ -27,8 +27,9 @@ inline std::string PrintFailure(const kex::Kex& control, const std::string& sour
   }
   // A cause that names no file is the report's; a target that cannot be
   // written is named in its own text.
-  if (!source.empty() && why.find(source) == std::string::npos && why.rfind("cannot write ", 0) != 0)
-    why = source + ": " + why;
+  const std::string& target = control.PrintToPdf;
+  const bool namesTarget = why.rfind("cannot write ", 0) == 0 || (!target.empty() && why.find(target) != std::string::npos);
+  if (!source.empty() && why.find(source) == std::string::npos && !namesTarget) why = source + ": " + why;
   return why;
 }
 

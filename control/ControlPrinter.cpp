@@ -5,6 +5,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <stdexcept>
+
 #include "common/TextFile.h"
 #include "platform/qt/Encoding.h"
 #include "platform/qt/QtSurface.h"
@@ -19,6 +21,12 @@ QPageLayout::Orientation ToQt(int orientation) {
 }
 
 }  // namespace
+
+std::string PdfTargetRefusal(const std::string& path) {
+  const std::string why = WhyNotWritable(path);
+  if (!why.empty()) return "cannot write " + path + ": " + why;
+  return ReplaceRefusal(path);
+}
 
 std::vector<std::string> QtPrinterDirectory::PrinterNames() {
   std::vector<std::string> names;
@@ -57,6 +65,7 @@ void ControlPrinter::SetPdfTarget(std::optional<PdfTarget> target) {
   FinishDocument();
   pdf_ = std::move(target);
   pdfFiles_.clear();
+  pdfError_.clear();
 }
 
 std::string ControlPrinter::NextPdfFile() {
@@ -103,15 +112,22 @@ Surface& ControlPrinter::Page() {
   }
   if (pdf_) {
     const std::string file = NextPdfFile();
+    // Drawn aside: the user's file is replaced whole once the job has ended,
+    // keeping its mode, owner and links, or is not touched at all.
+    auto scratch = std::make_unique<ScratchFile>(pdf_->WorkFolder, "print.pdf");
+    if (!scratch->Made()) throw std::runtime_error("cannot write " + file + ": " + scratch->Error());
+    pdfJob_ = std::move(scratch);
+    pdfJobFile_ = file;
+    const std::string drawn = pdfJob_->Path();
     if (pdf_->UsePdfWriter) {
-      auto writer = std::make_unique<QPdfWriter>(PathToQt(file));
+      auto writer = std::make_unique<QPdfWriter>(PathToQt(drawn));
       writer->setTitle(FromCp1252(DocumentName));
       writer->setPageMargins(QMarginsF(0, 0, 0, 0));
       job_ = std::move(writer);
     } else {
       auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
       printer->setOutputFormat(QPrinter::PdfFormat);
-      printer->setOutputFileName(PathToQt(file));
+      printer->setOutputFileName(PathToQt(drawn));
       printer->setDocName(FromCp1252(DocumentName));
       printer->setFullPage(true);
       if (Duplex) printer->setDuplex(*Duplex == kDuplexVertical     ? QPrinter::DuplexLongSide
@@ -173,6 +189,11 @@ void ControlPrinter::FinishDocument() {
   surface_->EndDoc();
   surface_.reset();
   job_.reset();
+  if (pdfJob_ && pdfJob_->Made()) {
+    std::string error;
+    if (!ReplaceFileWithContentOf(pdfJobFile_, pdfJob_->Path(), &error) && pdfError_.empty()) pdfError_ = error;
+  }
+  pdfJob_.reset();
 }
 
 void ControlPrinter::KillDoc() {
@@ -183,6 +204,7 @@ void ControlPrinter::KillDoc() {
   surface_->KillDoc();
   surface_.reset();
   job_.reset();
+  pdfJob_.reset();
 }
 
 Surface* ControlPrinter::Measuring() {

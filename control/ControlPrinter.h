@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileReplacement.h"
 #include "platform/Surface.h"
 
 class QPagedPaintDevice;
@@ -49,12 +50,18 @@ class FixedPrinterDirectory : public PrinterDirectory {
 
 // Where printed pages go instead of a printer: PDF files. The first job
 // writes `File`; later jobs write NAME-2.pdf, NAME-3.pdf, ... beside it,
-// unless OneDocument keeps every job in the one file.
+// unless OneDocument keeps every job in the one file. A job is drawn into
+// a file of WorkFolder and replaces its PDF file only once it has ended.
 struct PdfTarget {
   std::string File;
   bool OneDocument = false;
   bool UsePdfWriter = false;  // QPdfWriter; else a QPrinter in PDF format
+  std::string WorkFolder;
 };
+
+// Why pages cannot go into the PDF file `path` (a read-only file, a
+// folder, a missing folder), naming it; empty when they can.
+std::string PdfTargetRefusal(const std::string& path);
 
 // Duplex modes as report settings give them: 1 one-sided, 2 long edge,
 // 3 short edge.
@@ -83,6 +90,9 @@ class ControlPrinter {
   const std::optional<PdfTarget>& Pdf() const { return pdf_; }
   // The files the PDF target has written so far, in job order.
   const std::vector<std::string>& PdfFiles() const { return pdfFiles_; }
+  // Why a PDF file of the target could not be written; the first such
+  // failure since the target was set.
+  const std::string& PdfError() const { return pdfError_; }
 
   // Page settings; each job takes those in force when it begins.
   int Orientation = 1;  // 2: landscape
@@ -134,6 +144,9 @@ class ControlPrinter {
   std::optional<std::string> device_;
   std::optional<PdfTarget> pdf_;
   std::vector<std::string> pdfFiles_;
+  std::unique_ptr<ScratchFile> pdfJob_;  // the running job's pages
+  std::string pdfJobFile_;               // the file they go to
+  std::string pdfError_;
   std::unique_ptr<QPagedPaintDevice> job_;
   std::unique_ptr<QtSurface> surface_;
   bool pendingNewPage_ = false;

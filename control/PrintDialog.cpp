@@ -69,8 +69,13 @@ bool ApplyPrintSetupChoice(ControlProcess& p, PrintJob& job, const PrintSetupCho
   if (choice.Fit) o.FitPage = 1;
 
   if (!choice.PdfFile.empty()) {
+    error = PdfTargetRefusal(choice.PdfFile);
+    if (!error.empty()) {
+      p.Tell(error, p.Language(kTextPrinterNotFoundTitle), BoxIcon::Critical);
+      return false;
+    }
     // This call's pages go into the file, whatever the host set.
-    p.Printer.SetPdfTarget(PdfTarget{choice.PdfFile, false, p.PdfWriterOutput});
+    p.Printer.SetPdfTarget(PdfTarget{choice.PdfFile, false, p.PdfWriterOutput, p.Dirs.WorkFolder});
     return true;
   }
   const std::vector<std::string> printers = p.Printer.Catalog().PrinterNames();

@@ -454,6 +454,10 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
   printer.EndDoc();
   printer.FitWidth = printer.FitHeight = 0;
   pages.CurrentPage = keptPage;
+  if (!printer.PdfError().empty()) {
+    job.Error = printer.PdfError();
+    return PrintStatus::Failed;
+  }
   if (printed > 0) return PrintStatus::Printed;
   if (o.EvenPages != 1 && o.OddPages != 1)
     job.Error = "Neither odd nor even pages were asked for: nothing was printed.";

@@ -91,9 +91,9 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
       p.Printer.SetPdfTarget(std::nullopt);
     } else {
       // Said before anything is printed: the PDF writer itself only fails.
-      const std::string why = WhyNotWritable(PrintToPdf);
-      if (!why.empty()) return Fail("cannot write " + PrintToPdf + ": " + why);
-      p.Printer.SetPdfTarget(PdfTarget{PrintToPdf, false, p.PdfWriterOutput});
+      const std::string refusal = PdfTargetRefusal(PrintToPdf);
+      if (!refusal.empty()) return Fail(refusal);
+      p.Printer.SetPdfTarget(PdfTarget{PrintToPdf, false, p.PdfWriterOutput, p.Dirs.WorkFolder});
     }
 
     // Each call prints with what it was given: the fields of an earlier

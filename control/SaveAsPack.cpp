@@ -35,15 +35,6 @@ char Delimiter(const std::string& report, const char* key, char fallback) {
   return value.empty() ? fallback : value[0];
 }
 
-bool CopyFile(const std::string& from, const std::string& to, std::string& error) {
-  std::string bytes;
-  if (!ReadWholeFile(from, bytes)) {
-    error = from + ": cannot be read.";
-    return false;
-  }
-  return WriteFileAtomically(to, bytes, &error);
-}
-
 }  // namespace
 
 void Kex::SaveAsPack(Variant& NameOfPackedFile) {
@@ -76,7 +67,7 @@ void Kex::PackNow(Variant& NameOfPackedFile) {
   const std::string local = FindFileAnyCase(ToLocalSeparators(input));
   if (IsPackFile(local) == kIsPackFile) {
     std::string error;
-    if (!CopyFile(local, target, error)) return Fail(error);
+    if (!ReplaceFileWithContentOf(target, local, &error)) return Fail(error);
     Response = kResponseAlreadyPacked;
     return;
   }

@@ -3,7 +3,12 @@
 // the PDF files the jobs write.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
 
 #include "control/PrintFixture.h"
 #include "document/PackFile.h"
@@ -253,6 +258,160 @@ TEST(PrintReport, APdfTargetThatCannotBeWrittenFailsTheCall) {
     f.kex->PrintToPdf = target;
     EXPECT_EQ(f.Print(report), kex::kResponseFailed) << target;
     EXPECT_EQ(f.kex->LastError(), "cannot write " + target + ": " + cause);
+  }
+}
+
+// Each way the control writes a file the host names, on a two-page report.
+struct ControlWriter {
+  const char* name;
+  const char* extension;
+  const char* begins;  // how the finished file begins
+  void (*run)(PrintFixture&, const std::string& report, const std::string& target);
+  int done = kex::kResponseDone;
+};
+
+const ControlWriter kControlWriters[] = {
+    {"PDF target", ".pdf", "%PDF",
+     [](PrintFixture& f, const std::string& report, const std::string& target) {
+       f.kex->PrintToPdf = target;
+       f.Print(report);
+     }},
+    {"PDF writer", ".pdf", "%PDF",
+     [](PrintFixture& f, const std::string& report, const std::string& target) {
+       f.process->PdfWriterOutput = true;
+       f.kex->PrintToPdf = target;
+       f.Print(report);
+     }},
+    {"PDF file of the print dialog", ".pdf", "%PDF",
+     [](PrintFixture& f, const std::string& report, const std::string& target) {
+       f.kex->PrintToPdf.clear();
+       f.dialog.choice.PrinterName = "Print to file (PDF)";
+       f.dialog.choice.PdfFile = target;
+       f.Print(report, 1);
+     }},
+    {"pack", ".kex", "22",
+     [](PrintFixture& f, const std::string& report, const std::string& target) {
+       f.kex->KexFileName = report;
+       kex::Variant name = target;
+       f.kex->SaveAsPack(name);
+     }},
+    {"copy of a pack", ".kex", "22",
+     [](PrintFixture& f, const std::string& report, const std::string& target) {
+       const std::string pack = f.programFolder + "/source.kex";
+       if (!kextest::Exists(pack)) {
+         f.kex->KexFileName = report;
+         kex::Variant name = pack;
+         f.kex->SaveAsPack(name);
+       }
+       f.kex->KexFileName = pack;
+       kex::Variant name = target;
+       f.kex->SaveAsPack(name);
+     },
+     kex::kResponseAlreadyPacked},
+};
+
+// A file of `mode`, owned by someone else where the tests may arrange it.
+void UsersFile(const std::string& path, mode_t mode, uid_t owner, gid_t group) {
+  kextest::WriteFile(path, "old");
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+  if (::geteuid() == 0) ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
+}
+
+void ExpectKept(const std::string& path, mode_t mode, uid_t owner, gid_t group) {
+  const struct stat st = kextest::Lstat(path);
+  EXPECT_TRUE(S_ISREG(st.st_mode)) << path;
+  EXPECT_EQ(st.st_mode & 07777, mode) << path;
+  if (::geteuid() != 0) return;
+  EXPECT_EQ(st.st_uid, owner) << path;
+  EXPECT_EQ(st.st_gid, group) << path;
+}
+
+TEST(PrintReport, AFileTheHostNamesKeepsItsLinkModeAndOwner) {
+  for (const ControlWriter& w : kControlWriters) {
+    SCOPED_TRACE(w.name);
+    PrintFixture f;
+    const std::string report = f.Write("r.kex", PagedReport(2));
+    const std::string ext = w.extension;
+    ::mkdir((f.dir / "elsewhere").c_str(), 0755);
+    const std::string real = f.dir / ("elsewhere/real" + ext), link = f.dir / ("linked" + ext),
+                      plain = f.dir / ("plain" + ext);
+    UsersFile(real, 0640, 1234, 5678);
+    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+    UsersFile(plain, 0604, 4321, 8765);
+
+    w.run(f, report, link);
+    EXPECT_EQ(f.ResponseCode(), w.done) << f.kex->LastError();
+    w.run(f, report, plain);
+    EXPECT_EQ(f.ResponseCode(), w.done) << f.kex->LastError();
+    EXPECT_TRUE(S_ISLNK(kextest::Lstat(link).st_mode));
+    EXPECT_TRUE(kextest::ReadFile(real).starts_with(w.begins));
+    ExpectKept(real, 0640, 1234, 5678);
+    EXPECT_TRUE(kextest::ReadFile(plain).starts_with(w.begins));
+    ExpectKept(plain, 0604, 4321, 8765);
+    EXPECT_EQ(kextest::FolderNames(f.dir / "elsewhere"), std::set<std::string>{"real" + ext});
+    EXPECT_EQ(kextest::FolderNames(f.dir.path()),
+              (std::set<std::string>{"r.kex", "program", "data", "temp", "elsewhere", "linked" + ext, "plain" + ext}));
+    EXPECT_EQ(f.WorkFilesLeft(), "");
+  }
+}
+
+TEST(PrintReport, AReadOnlyFileTheHostNamesIsRefusedBeforeAnythingIsPrinted) {
+  for (const ControlWriter& w : kControlWriters) {
+    SCOPED_TRACE(w.name);
+    PrintFixture f;
+    const std::string report = f.Write("r.kex", PagedReport(2));
+    const std::string locked = f.dir / ("locked" + std::string(w.extension));
+    UsersFile(locked, 0444, 1234, 5678);
+    w.run(f, report, locked);
+    EXPECT_EQ(f.ResponseCode(), kex::kResponseFailed);
+    EXPECT_NE(f.kex->LastError().find(locked + ": the file is read-only"), std::string::npos) << f.kex->LastError();
+    EXPECT_TRUE(kextest::ReadFile(locked) == "old");
+    ExpectKept(locked, 0444, 1234, 5678);
+    EXPECT_EQ(kextest::FolderNames(f.dir.path()),
+              (std::set<std::string>{"r.kex", "program", "data", "temp", "locked" + std::string(w.extension)}));
+  }
+}
+
+// A clock that ends the process when it is asked the time while pages are
+// being drawn.
+class DyingClock : public kex::FixedClock {
+ public:
+  DyingClock() : FixedClock(kex::LocalDateTime{2024, 3, 5, 9, 5, 3, 2}) {}
+  kex::LocalDateTime Now() override {
+    if (printer && printer->JobRunning()) ::raise(SIGKILL);
+    return now;
+  }
+  kex::ControlPrinter* printer = nullptr;
+};
+
+TEST(PrintReport, APrintThatDiesOnTheWayLeavesThePdfFileAndNothingBesideIt) {
+  for (const ControlWriter& w : kControlWriters) {
+    if (std::string(w.extension) != ".pdf") continue;
+    SCOPED_TRACE(w.name);
+    PrintFixture f;
+    DyingClock dying;
+    f.kex.reset();
+    f.process = std::make_unique<kex::ControlProcess>(f.catalog.get(), &f.boxes, &dying);
+    f.process->Dirs.ProgramFolder = f.programFolder;
+    f.process->Dialog = &f.dialog;
+    f.kex = std::make_unique<kex::Kex>(*f.process);
+    dying.printer = &f.process->Printer;
+    // The date on the second page is asked for once the first is drawn.
+    const std::string report = f.Write("r.kex", "[HEADER]\n[DATA]\nP1{\\N}\n{\\NP}\n@@date{\\N}\n");
+    const std::string target = f.dir / "out.pdf";
+    UsersFile(target, 0640, 1234, 5678);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      w.run(f, report, target);
+      ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_TRUE(kextest::ReadFile(target) == "old");
+    ExpectKept(target, 0640, 1234, 5678);
+    EXPECT_EQ(kextest::FolderNames(f.dir.path()), (std::set<std::string>{"r.kex", "program", "data", "temp", "out.pdf"}));
   }
 }
 

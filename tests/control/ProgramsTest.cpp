@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QPrinterInfo>
+#include <set>
 
 #include "control/ControlFixture.h"
 
@@ -158,6 +159,32 @@ TEST(Kex2Pdf, PrintsEachRunInItsCodePageAndTheDateInTheUsersForm) {
                 text.find("dated " + after) != std::string::npos)
         << before << " in " << text;
   }
+}
+
+TEST(Kex2Pdf, WritesThroughALinkKeepingTheModeAndLeavesAReadOnlyFile) {
+  ControlFixture f;
+  const std::string report = f.Write("r.kex", "[HEADER]\n[DATA]\nText{\\N}\n");
+  ::mkdir((f.dir / "elsewhere").c_str(), 0755);
+  const std::string real = f.dir / "elsewhere/real.pdf", link = f.dir / "linked.pdf", locked = f.dir / "locked.pdf";
+  kextest::WriteFile(real, "old");
+  ::chmod(real.c_str(), 0640);
+  ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+  kextest::WriteFile(locked, "old");
+  ::chmod(locked.c_str(), 0444);
+
+  const ProgramRun run = RunProgram(f, "kex2pdf", {report, link});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(S_ISLNK(kextest::Lstat(link).st_mode));
+  EXPECT_NE(kextest::PdfText(real).find("Text"), std::string::npos);
+  EXPECT_EQ(kextest::Lstat(real).st_mode & 07777, 0640u);
+
+  const ProgramRun refused = RunProgram(f, "kex2pdf", {report, locked});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("kex2pdf: " + locked + ": the file is read-only; it was left as it is\n"), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(kextest::ReadFile(locked), "old");
+  EXPECT_EQ(kextest::FolderNames(f.dir / "elsewhere"), std::set<std::string>{"real.pdf"});
+  EXPECT_EQ(f.WorkFilesLeft(), "");
 }
 
 TEST(Kex2Pdf, FailsWithoutAReportOrItsArguments) {
