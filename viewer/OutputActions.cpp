@@ -1,6 +1,7 @@
 #include "viewer/OutputActions.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QMouseEvent>
-#include <QSaveFile>
 #include <algorithm>
 #include <optional>
 
@@ -25,6 +25,7 @@
 #include "output/dialogs/printersetup.h"
 #include "platform/qt/Encoding.h"
 #include "common/Paths.h"
+#include "platform/FileReplacement.h"
 #include "platform/MessageBoxes.h"
 #include "platform/net/Downloader.h"
 #include "viewer/DocumentEngine.h"
@@ -119,13 +120,15 @@ class OutputActions::WindowUi : public OutputUi, public ProgressSink {
       error = "no page is shown";
       return false;
     }
-    // Replaces the file only once the whole picture is written.
-    QSaveFile file(PathToQt(path));
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "BMP") || !file.commit()) {
-      error = path + ": " + ToCp1252(file.errorString());
+    // A page's picture is held whole anyway; the file is replaced as every
+    // file the user keeps is.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP")) {
+      error = path + ": the picture cannot be made";
       return false;
     }
-    return true;
+    return ReplaceFileContents(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &error);
   }
 
   void Start(const std::string& caption, int64_t maximum) override {

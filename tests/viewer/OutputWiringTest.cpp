@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <memory>
+#include <set>
 
 #include "commands/CommandFixture.h"
 #include "output/dialogs/DialogSupport.h"
@@ -240,6 +242,40 @@ TEST_F(OutputWiring, SaveAsWritesTheKindItsFilterNames) {
   OnNextModal<QFileDialog>([](QFileDialog* d) { d->reject(); });
   w.MenuEntry("menu_savereportas")->trigger();
   EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(OutputWiring, ThePagePictureReplacesAFileAsItWasAndLeavesAReadOnlyOne) {
+  rpg_01& w = Open();
+  ::mkdir((dir / "elsewhere").c_str(), 0755);
+  const std::string real = dir / "elsewhere/real.bmp", link = dir / "linked.bmp", locked = dir / "locked.bmp";
+  const bool administrator = ::geteuid() == 0;
+  for (const std::string& file : {real, locked}) {
+    kextest::WriteFile(file, "old");
+    if (administrator) ASSERT_EQ(::chown(file.c_str(), 1234, 5678), 0);
+  }
+  ::chmod(real.c_str(), 0640);
+  ::chmod(locked.c_str(), 0444);
+  ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+
+  boxes.answers = {BoxAnswer::Yes};
+  AnswerSaveDialog(link, 3);
+  w.Toolbar1Button(kSaveButton).Action->trigger();
+  EXPECT_TRUE(S_ISLNK(kextest::Lstat(link).st_mode));
+  EXPECT_TRUE(kextest::ReadFile(real).starts_with("BM"));
+  const struct stat kept = kextest::Lstat(real);
+  EXPECT_EQ(kept.st_mode & 07777, 0640u);
+  if (administrator) EXPECT_EQ(kept.st_uid, 1234u);
+  if (administrator) EXPECT_EQ(kept.st_gid, 5678u);
+  EXPECT_EQ(kextest::FolderNames(dir / "elsewhere"), std::set<std::string>{"real.bmp"});
+
+  boxes.answers = {BoxAnswer::Yes};
+  AnswerSaveDialog(locked, 3);
+  w.Toolbar1Button(kSaveButton).Action->trigger();
+  EXPECT_TRUE(kextest::ReadFile(locked) == "old");
+  EXPECT_EQ(kextest::Lstat(locked).st_mode & 07777, 0444u);
+  ASSERT_FALSE(boxes.shown.empty());
+  EXPECT_NE(boxes.shown.back().text.find(locked + ": the file is read-only"), std::string::npos)
+      << boxes.shown.back().text;
 }
 
 TEST_F(OutputWiring, AReportThatForbidsItRefusesEvenWhenItsButtonIsReached) {
