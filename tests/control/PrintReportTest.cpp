@@ -12,12 +12,15 @@
 
 #include "control/PrintFixture.h"
 #include "document/PackFile.h"
+#include "support/UsersFile.h"
 
 namespace {
 
 using kextest::PageMarkers;
 using kextest::PagedReport;
 using kextest::PrintFixture;
+using kextest::ExpectKept;
+using kextest::UsersFile;
 using Pages = std::vector<std::string>;
 
 TEST(PrintReport, OutcomesByName) {
@@ -309,22 +312,6 @@ const ControlWriter kControlWriters[] = {
      },
      kex::kResponseAlreadyPacked},
 };
-
-// A file of `mode`, owned by someone else where the tests may arrange it.
-void UsersFile(const std::string& path, mode_t mode, uid_t owner, gid_t group) {
-  kextest::WriteFile(path, "old");
-  ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-  if (::geteuid() == 0) ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
-}
-
-void ExpectKept(const std::string& path, mode_t mode, uid_t owner, gid_t group) {
-  const struct stat st = kextest::Lstat(path);
-  EXPECT_TRUE(S_ISREG(st.st_mode)) << path;
-  EXPECT_EQ(st.st_mode & 07777, mode) << path;
-  if (::geteuid() != 0) return;
-  EXPECT_EQ(st.st_uid, owner) << path;
-  EXPECT_EQ(st.st_gid, group) << path;
-}
 
 TEST(PrintReport, AFileTheHostNamesKeepsItsLinkModeAndOwner) {
   for (const ControlWriter& w : kControlWriters) {

@@ -13,12 +13,15 @@
 #include "output/Exports.h"
 #include "output/OutputFixture.h"
 #include "support/CyrillicFormsClock.h"
+#include "support/UsersFile.h"
 
 using namespace kex;
 using kextest::OutputFixture;
 using kextest::ReadFile;
 using kextest::RunPython;
 using kextest::WriteFile;
+using kextest::ExpectKept;
+using kextest::UsersFile;
 
 namespace {
 
@@ -516,22 +519,6 @@ void ShowReportForExports(OutputFixture& f) {
                        "echo run >> \"$here/runs.txt\"\n"
                        "printf '%%PDF-1.4 fake\\n' > \"$2\"\n"
                        "if [ -e \"$here/kill-parent\" ]; then kill -KILL $PPID; fi\n");
-}
-
-// A file of `mode`, owned by someone else where the tests may arrange it.
-void UsersFile(const std::string& path, mode_t mode, uid_t owner, gid_t group) {
-  WriteFile(path, "old");
-  ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-  if (::geteuid() == 0) ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
-}
-
-void ExpectKept(const std::string& path, mode_t mode, uid_t owner, gid_t group) {
-  const struct stat st = kextest::Lstat(path);
-  EXPECT_TRUE(S_ISREG(st.st_mode)) << path;
-  EXPECT_EQ(st.st_mode & 07777, mode) << path;
-  if (::geteuid() != 0) return;
-  EXPECT_EQ(st.st_uid, owner) << path;
-  EXPECT_EQ(st.st_gid, group) << path;
 }
 
 }  // namespace

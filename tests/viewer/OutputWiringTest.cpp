@@ -32,6 +32,7 @@
 #include "platform/Desktop.h"
 #include "platform/MessageBoxes.h"
 #include "platform/qt/Encoding.h"
+#include "support/UsersFile.h"
 #include "viewer/DocumentEngine.h"
 #include "viewer/OutputActions.h"
 #include "viewer/ViewerContext.h"
@@ -248,13 +249,8 @@ TEST_F(OutputWiring, ThePagePictureReplacesAFileAsItWasAndLeavesAReadOnlyOne) {
   rpg_01& w = Open();
   ::mkdir((dir / "elsewhere").c_str(), 0755);
   const std::string real = dir / "elsewhere/real.bmp", link = dir / "linked.bmp", locked = dir / "locked.bmp";
-  const bool administrator = ::geteuid() == 0;
-  for (const std::string& file : {real, locked}) {
-    kextest::WriteFile(file, "old");
-    if (administrator) ASSERT_EQ(::chown(file.c_str(), 1234, 5678), 0);
-  }
-  ::chmod(real.c_str(), 0640);
-  ::chmod(locked.c_str(), 0444);
+  kextest::UsersFile(real, 0640, 1234, 5678);
+  kextest::UsersFile(locked, 0444, 1234, 5678);
   ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
 
   boxes.answers = {BoxAnswer::Yes};
@@ -262,17 +258,14 @@ TEST_F(OutputWiring, ThePagePictureReplacesAFileAsItWasAndLeavesAReadOnlyOne) {
   w.Toolbar1Button(kSaveButton).Action->trigger();
   EXPECT_TRUE(S_ISLNK(kextest::Lstat(link).st_mode));
   EXPECT_TRUE(kextest::ReadFile(real).starts_with("BM"));
-  const struct stat kept = kextest::Lstat(real);
-  EXPECT_EQ(kept.st_mode & 07777, 0640u);
-  if (administrator) EXPECT_EQ(kept.st_uid, 1234u);
-  if (administrator) EXPECT_EQ(kept.st_gid, 5678u);
+  kextest::ExpectKept(real, 0640, 1234, 5678);
   EXPECT_EQ(kextest::FolderNames(dir / "elsewhere"), std::set<std::string>{"real.bmp"});
 
   boxes.answers = {BoxAnswer::Yes};
   AnswerSaveDialog(locked, 3);
   w.Toolbar1Button(kSaveButton).Action->trigger();
   EXPECT_TRUE(kextest::ReadFile(locked) == "old");
-  EXPECT_EQ(kextest::Lstat(locked).st_mode & 07777, 0444u);
+  kextest::ExpectKept(locked, 0444, 1234, 5678);
   ASSERT_FALSE(boxes.shown.empty());
   EXPECT_NE(boxes.shown.back().text.find(locked + ": the file is read-only"), std::string::npos)
       << boxes.shown.back().text;
