@@ -319,23 +319,13 @@ TEST(PrintReport, AFileTheHostNamesKeepsItsLinkModeAndOwner) {
     PrintFixture f;
     const std::string report = f.Write("r.kex", PagedReport(2));
     const std::string ext = w.extension;
-    ::mkdir((f.dir / "elsewhere").c_str(), 0755);
-    const std::string real = f.dir / ("elsewhere/real" + ext), link = f.dir / ("linked" + ext),
-                      plain = f.dir / ("plain" + ext);
-    UsersFile(real, 0640, 1234, 5678);
-    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
-    UsersFile(plain, 0604, 4321, 8765);
+    const kextest::UsersFiles files(f.dir, ext);
 
-    w.run(f, report, link);
+    w.run(f, report, files.link);
     EXPECT_EQ(f.ResponseCode(), w.done) << f.kex->LastError();
-    w.run(f, report, plain);
+    w.run(f, report, files.plain);
     EXPECT_EQ(f.ResponseCode(), w.done) << f.kex->LastError();
-    EXPECT_TRUE(S_ISLNK(kextest::Lstat(link).st_mode));
-    EXPECT_TRUE(kextest::ReadFile(real).starts_with(w.begins));
-    ExpectKept(real, 0640, 1234, 5678);
-    EXPECT_TRUE(kextest::ReadFile(plain).starts_with(w.begins));
-    ExpectKept(plain, 0604, 4321, 8765);
-    EXPECT_EQ(kextest::FolderNames(f.dir / "elsewhere"), std::set<std::string>{"real" + ext});
+    files.ExpectRewritten(w.begins);
     EXPECT_EQ(kextest::FolderNames(f.dir.path()),
               (std::set<std::string>{"r.kex", "program", "data", "temp", "elsewhere", "linked" + ext, "plain" + ext}));
     EXPECT_EQ(f.WorkFilesLeft(), "");

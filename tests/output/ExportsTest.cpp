@@ -529,22 +529,12 @@ TEST(Exports, ALinkStaysALinkAndTheFileKeepsItsModeAndOwner) {
     OutputFixture f;
     ShowReportForExports(f);
     const std::string ext = w.extension;
-    ::mkdir((f.dir / "elsewhere").c_str(), 0755);
-    const std::string real = f.dir / ("elsewhere/real" + ext), link = f.dir / ("linked" + ext),
-                      plain = f.dir / ("plain" + ext);
-    UsersFile(real, 0640, 1234, 5678);
-    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
-    UsersFile(plain, 0604, 4321, 8765);
+    const kextest::UsersFiles files(f.dir, ext);
     const std::set<std::string> work = kextest::FolderNames(f.folders.WorkFolder);
 
-    ASSERT_EQ(w.run(f, link), OutputStatus::Done) << f.LastBox();
-    ASSERT_EQ(w.run(f, plain), OutputStatus::Done) << f.LastBox();
-    EXPECT_TRUE(S_ISLNK(kextest::Lstat(link).st_mode));
-    EXPECT_TRUE(ReadFile(real).starts_with(w.begins)) << testing::PrintToString(ReadFile(real).substr(0, 20));
-    ExpectKept(real, 0640, 1234, 5678);
-    EXPECT_TRUE(ReadFile(plain).starts_with(w.begins)) << testing::PrintToString(ReadFile(plain).substr(0, 20));
-    ExpectKept(plain, 0604, 4321, 8765);
-    EXPECT_EQ(kextest::FolderNames(f.dir / "elsewhere"), std::set<std::string>{"real" + ext});
+    ASSERT_EQ(w.run(f, files.link), OutputStatus::Done) << f.LastBox();
+    ASSERT_EQ(w.run(f, files.plain), OutputStatus::Done) << f.LastBox();
+    files.ExpectRewritten(w.begins);
     EXPECT_EQ(kextest::FolderNames(f.dir.path()),
               (std::set<std::string>{"t.kex", "work", "data", "program", "elsewhere", "linked" + ext, "plain" + ext}));
     EXPECT_EQ(kextest::FolderNames(f.folders.WorkFolder), work);

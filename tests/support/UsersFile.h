@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
 #include <string>
 
 #include "support/TestSupport.h"
@@ -18,7 +19,9 @@ inline bool MayChangeOwners() { return ::geteuid() == 0; }
 inline void UsersFile(const std::string& path, mode_t mode, uid_t owner, gid_t group) {
   WriteFile(path, "old");
   ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-  if (MayChangeOwners()) ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
+  if (MayChangeOwners()) {
+    ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
+  }
 }
 
 // A plain file still, with the mode and owner it had.
@@ -30,5 +33,37 @@ inline void ExpectKept(const std::string& path, mode_t mode, uid_t owner, gid_t 
   EXPECT_EQ(st.st_uid, owner) << path;
   EXPECT_EQ(st.st_gid, group) << path;
 }
+
+// A file in a folder of its own reached through a link beside the plain
+// one, each with its own mode and owner.
+struct UsersFiles {
+  UsersFiles(const TempDir& dir, const std::string& extension)
+      : real(dir / ("elsewhere/real" + extension)),
+        link(dir / ("linked" + extension)),
+        plain(dir / ("plain" + extension)),
+        extension_(extension),
+        elsewhere_(dir / "elsewhere") {
+    ::mkdir(elsewhere_.c_str(), 0755);
+    UsersFile(real, 0640, 1234, 5678);
+    EXPECT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+    UsersFile(plain, 0604, 4321, 8765);
+  }
+
+  // Both rewritten with content that begins with `begins`: the link still a
+  // link, modes and owners as they were, nothing beside the linked file.
+  void ExpectRewritten(const std::string& begins) const {
+    EXPECT_TRUE(S_ISLNK(Lstat(link).st_mode));
+    EXPECT_TRUE(ReadFile(real).starts_with(begins));
+    ExpectKept(real, 0640, 1234, 5678);
+    EXPECT_TRUE(ReadFile(plain).starts_with(begins));
+    ExpectKept(plain, 0604, 4321, 8765);
+    EXPECT_EQ(FolderNames(elsewhere_), std::set<std::string>{"real" + extension_});
+  }
+
+  const std::string real, link, plain;
+
+ private:
+  const std::string extension_, elsewhere_;
+};
 
 }  // namespace kextest
