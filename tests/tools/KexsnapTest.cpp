@@ -3,10 +3,12 @@
 #include <QGuiApplication>
 #include <QRandomGenerator>
 #include <cstdlib>
+#include <set>
 
 #include "support/GoldenImage.h"
 #include "support/QtEnvironment.h"
 #include "support/TestSupport.h"
+#include "support/UsersFile.h"
 #include "tools/PagePng.h"
 #include "tools/SnapSession.h"
 
@@ -143,5 +145,31 @@ TEST(PagePng, KeepsTransparencyAndTellsAFailedWrite) {
 
   QImage page(4, 4, QImage::Format_RGB32);
   page.fill(qRgb(255, 255, 255));
-  EXPECT_FALSE(kextest::WritePagePng(page, dir / "no-such-folder/p.png"));
+  std::string error;
+  EXPECT_FALSE(kextest::WritePagePng(page, dir / "no-such-folder/p.png", &error));
+  EXPECT_NE(error.find(dir / "no-such-folder"), std::string::npos) << error;
+}
+
+// Both writers, through a link and over a file with its own mode and owner;
+// a read-only file is left as it is.
+TEST(PagePng, ReplacesAFileAsTheUserHadItAndLeavesAReadOnlyOne) {
+  QImage page(4, 4, QImage::Format_RGB32), clear(4, 4, QImage::Format_ARGB32);
+  page.fill(qRgb(255, 255, 255));
+  clear.fill(qRgba(10, 20, 30, 128));
+  for (const QImage& image : {page, clear}) {
+    SCOPED_TRACE(image.format());
+    kextest::TempDir dir;
+    const kextest::UsersFiles files(dir, ".png");
+    ASSERT_TRUE(kextest::WritePagePng(image, files.link));
+    ASSERT_TRUE(kextest::WritePagePng(image, files.plain));
+    files.ExpectRewritten("\x89PNG");
+
+    const std::string locked = dir / "locked.png";
+    kextest::UsersFile(locked, 0444, 1234, 5678);
+    std::string error;
+    EXPECT_FALSE(kextest::WritePagePng(image, locked, &error));
+    EXPECT_EQ(error, locked + ": the file is read-only; it was left as it is");
+    EXPECT_EQ(kextest::ReadFile(locked), "old");
+    EXPECT_EQ(kextest::FolderNames(dir.path()), (std::set<std::string>{"elsewhere", "linked.png", "plain.png", "locked.png"}));
+  }
 }

@@ -33,8 +33,9 @@ int main(int argc, char** argv) {
                  snap.session.PageCount(), argv[2]);
     return 1;
   }
-  if (!kextest::WritePagePng(snap.TakeImage(), argv[4])) {
-    std::fprintf(stderr, "kexsnap: cannot write %s\n", argv[4]);
+  std::string error;
+  if (!kextest::WritePagePng(snap.TakeImage(), argv[4], &error)) {
+    std::fprintf(stderr, "kexsnap: %s\n", error.c_str());
     return 1;
   }
   return 0;
