@@ -156,3 +156,44 @@ TEST(FileReplacement, AFailedOrKilledWriteLeavesTheOldFileAndNothingElse) {
   }
   EXPECT_EQ(kextest::Lstat(file).st_mode & 07777, 0640u);
 }
+
+// Another writer's finished file, copied a block at a time; a source that
+// is no file is refused at once, naming it, and the target stays.
+TEST(FileReplacement, TakesTheContentOfAFileAndRefusesWhatIsNoFile) {
+  TempDir dir;
+  const std::string target = dir / "r.pdf";
+  WriteFile(target, "old");
+  std::string big(200000, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 251);
+  WriteFile(dir / "made", big);
+  std::string error;
+  ASSERT_TRUE(ReplaceFileWithContentOf(target, dir / "made", &error)) << error;
+  EXPECT_TRUE(ReadFile(target) == big);
+
+  ::mkfifo((dir / "pipe").c_str(), 0600);
+  ::mkdir((dir / "folder").c_str(), 0700);
+  for (const std::string& source : {dir / "pipe", dir / "folder", dir / "missing"}) {
+    SCOPED_TRACE(source);
+    WriteFile(target, "old");
+    EXPECT_FALSE(ReplaceFileWithContentOf(target, source, &error));
+    EXPECT_EQ(error.rfind(source + ": cannot be read", 0), 0u) << error;
+    EXPECT_EQ(ReadFile(target), "old");
+  }
+  EXPECT_EQ(kextest::FolderNames(dir.path()), (std::set<std::string>{"folder", "made", "pipe", "r.pdf"}));
+}
+
+TEST(ScratchFile, IsPrivateToItsFolderAndGoesWithIt) {
+  TempDir dir;
+  std::string path;
+  {
+    const ScratchFile scratch(dir.path(), "export.xlsx");
+    ASSERT_TRUE(scratch.Made()) << scratch.Error();
+    path = scratch.Path();
+    EXPECT_EQ(path.rfind(dir / ".export.xlsx.", 0), 0u) << path;
+    EXPECT_EQ(kextest::Lstat(path).st_mode & 07777, 0600u);
+    EXPECT_NE(ScratchFile(dir.path(), "export.xlsx").Path(), path);
+  }
+  EXPECT_FALSE(kextest::Exists(path));
+  EXPECT_FALSE(ScratchFile("", "export.xlsx").Made());
+  EXPECT_NE(ScratchFile(dir / "missing", "x").Error().find(dir / "missing"), std::string::npos);
+}
