@@ -751,18 +751,20 @@ bool LineStore::WalkText(int32_t first, int32_t last, void* context,
   first = std::max(first, 1);
   last = std::min(last, count_);
   if (first > last) return true;
+  return ReadsTextOf(first, last) && held_->Walk(first, last, context, take);
+}
+
+bool LineStore::ReadsTextOf(int32_t first, int32_t last) const {
+  if (!held_ || !data_ || first < 1 || last > count_ || first > last) return false;
   for (int32_t r = first; r <= last; r += HeldText::kPiece - (r - 1) % HeldText::kPiece)
     if (held_->Written(r)) return false;
-  return held_->Walk(first, last, context, take);
+  return true;
 }
 
 bool LineStore::WalkTextLines(int32_t first, int32_t last, void* context, bool (*line)(void*, std::string_view),
                               bool (*run)(void*, std::string_view)) const {
   if (!held_ || !data_ || first < 1 || last > count_) return false;
-  if (first > last) return true;
-  for (int32_t r = first; r <= last; r += HeldText::kPiece - (r - 1) % HeldText::kPiece)
-    if (held_->Written(r)) return false;
-  return held_->WalkLines(first, last, context, line, run);
+  return first > last || (ReadsTextOf(first, last) && held_->WalkLines(first, last, context, line, run));
 }
 
 LineStore::LineStore() = default;

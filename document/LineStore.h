@@ -99,6 +99,9 @@ class LineStore {
                          StoreEnd end = StoreEnd::BlanksThenEnd, StorePlan* plan = nullptr);
   // Made by Write, from the text.
   bool HoldsText() const { return held_ != nullptr; }
+  // Records first..last (1..RecordCount) are all read from the text, as
+  // Write made them: none has been changed since.
+  bool ReadsTextOf(int32_t first, int32_t last) const;
 
   bool Open(const std::string& path);
   void Close();

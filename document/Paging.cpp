@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/Numbers.h"
 #include "common/TextFile.h"
@@ -72,14 +73,16 @@ void MeasureFooter(ReportSession& s, int32_t footerRecord) {
 
 // The page's own lines from its start record: a footer block among them takes
 // no room and is not drawn. Stops after `endRecord` when it is known, else
-// after the line that ends the page.
-void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pass pass) {
+// after the line that ends the page. `footerSeen`, when given, is set when a
+// footer block begins among them.
+void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pass pass, bool* footerSeen = nullptr) {
   s.CurrentRecord = startRecord;
   bool inFooter = false;
   while (true) {
     s.ReadNextLine();
     const std::string& line = s.Interp.Layout.CurrentLine;
     if (Is(line, "[FOOTER]")) inFooter = true;
+    if (inFooter && footerSeen) *footerSeen = true;
     if (Is(line, "[DATA]")) inFooter = false;
     if (!inFooter) Run(s, pass);
     if (Is(line, "END_OF_FILE")) return;
@@ -140,6 +143,9 @@ void PaginateReport(ReportSession& s) {
   ctx.Pages.CurrentPage = 0;
   ctx.Pages.PageCount.reset();
   bool limitReached = false;
+  // The pages whose lines begin a footer block: their records name more
+  // than one footer.
+  std::vector<bool> footerInPage(static_cast<size_t>(maxPages) + 2, false);
   while (true) {
     int32_t page = ++ctx.Pages.CurrentPage;
     l.CurrentY = 0;
@@ -152,7 +158,9 @@ void PaginateReport(ReportSession& s) {
     l.CurrentLine = ctx.CommonLine;
     MeasureReportLine(ctx);
     Entry(index.PageMarkSpacing, page) = l.LineSpacing;
-    WalkPageLines(s, start, 0, Pass::Measure);
+    bool footerSeen = false;
+    WalkPageLines(s, start, 0, Pass::Measure, &footerSeen);
+    footerInPage[static_cast<size_t>(page)] = footerSeen;
     Entry(index.PageEndRecord, page) = s.CurrentRecord;
     if (Is(l.CurrentLine, "[HEADER]")) {
       // The next page starts after the new header block's "[DATA]".
@@ -211,8 +219,17 @@ void PaginateReport(ReportSession& s) {
     const int32_t footer = Entry(index.PageFooterStart, p);
     const int32_t from = Entry(index.PageStartIndex, p) + 1;
     const int32_t to = Entry(index.PageEndRecord, p);
-    // Mostly they name it already: a walk over the text tells, with no
-    // record read one at a time.
+    // Mostly they name it already. Records as the text made them name the
+    // footer in force at their line, which changes only where a footer
+    // block begins and at the end of the report (a store ending in its end
+    // line alone): a page with neither names the footer its first record
+    // named when the page was laid out. Else a walk over the text tells,
+    // with no record read one at a time.
+    if (!footerInPage[static_cast<size_t>(p)] && s.Store.ReadsTextOf(from, to) &&
+        (p < count || s.Store.Record(to).FooterStart == footer)) {
+      s.Store.ReleaseWalked(to);
+      continue;
+    }
     bool named = true;
     if (!s.Store.ForEachTextRecord(from, to, [&](const WorkRecord& rec) { return named = rec.FooterStart == footer; }) ||
         !named) {

@@ -55,6 +55,13 @@ TEST(Pagination, FixtureReportsShowEveryBodyLineExactlyOnce) {
        14},
       {"in-page footer",
        "[HEADER]\r\nH{\\N}\r\n[DATA]\r\n" + Body(30, 0, "[FOOTER]\r\nNewFoot{\\N}\r\n[DATA]\r\n"), 30},
+      {"footer from a page's first line",
+       "[HEADER]\r\nH{\\N}\r\n[FOOTER]\r\nF1{\\N}\r\n[DATA]\r\n" + Body(40, 10, "[FOOTER]\r\nF2{\\N}\r\n[DATA]\r\n"),
+       40},
+      {"footers changing",
+       "[HEADER]\r\nH{\\N}\r\n[DATA]\r\n" + Body(24, 0, "[footer]\r\nF1{\\N}\r\n[data]\r\n") +
+           "[FOOTER]\r\nF2{\\N}\r\n[DATA]\r\n" + "L25{\\N}\r\n[FOOTER]\r\n[DATA]\r\nL26{\\N}\r\n",
+       26},
       {"sections", "[HEADER]\r\nH{\\N}\r\n[DATA]\r\n:First\r\n" + Body(25) + ":Second\r\nL26{\\N}\r\n", 26},
       {"labels", "[HEADER]\r\nH{\\N}\r\n[DATA]\r\n" + Body(30, 0, "{PAGE=5}\r\n"), 30},
   };
