@@ -110,12 +110,49 @@ struct CharsetChange {
   int charset;
 };
 
-// The first byte from `from` on that is `a` or `b`; npos when none.
-size_t FindEither(std::string_view text, size_t from, char a, char b) {
-  const char* end = text.data() + text.size();
-  const char* at = FindEitherByte(text.data() + std::min(from, text.size()), end, a, b);
-  return at == end ? std::string_view::npos : static_cast<size_t>(at - text.data());
-}
+// Finds the next of two bytes in a line, sixteen bytes at once. Most
+// searches start near the end of a line: the last sixteen bytes are read
+// from where the line ends, not looked at one at a time.
+class EitherByte {
+ public:
+  EitherByte(std::string_view text, char a, char b) : text_(text), a_(a), b_(b) {
+#ifdef __SSE2__
+    va_ = _mm_set1_epi8(a);
+    vb_ = _mm_set1_epi8(b);
+#endif
+  }
+
+  // The first from `from` on; npos when none.
+  size_t From(size_t from) const {
+    const size_t n = text_.size();
+    const char* p = text_.data();
+    size_t i = from;
+#ifdef __SSE2__
+    if (n >= 16 && i < n) {
+      for (; i + 16 <= n; i += 16)
+        if (const unsigned h = Hits(i)) return i + static_cast<size_t>(__builtin_ctz(h));
+      // The last sixteen bytes, those before `i` left out.
+      if (i < n)
+        if (const unsigned h = Hits(n - 16) >> (i - (n - 16))) return i + static_cast<size_t>(__builtin_ctz(h));
+      return std::string_view::npos;
+    }
+#endif
+    for (; i < n; ++i)
+      if (p[i] == a_ || p[i] == b_) return i;
+    return std::string_view::npos;
+  }
+
+ private:
+#ifdef __SSE2__
+  unsigned Hits(size_t at) const {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_.data() + at));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, va_), _mm_cmpeq_epi8(x, vb_))));
+  }
+  __m128i va_, vb_;
+#endif
+  std::string_view text_;
+  char a_, b_;
+};
 
 // Collects the blocks of a line as the draw pass does and runs each block
 // as it closes. A block left open at the end of a line carries on into the
@@ -136,9 +173,10 @@ class BlockScan {
     }
     // Delimiters looked up, not every character: this runs for every line
     // of a report at each load.
+    const EitherByte delimiter(text, open_, close_);
     size_t pos = 0;
     while (pos < text.size()) {
-      const size_t first = FindEither(text, pos, open_, close_);
+      const size_t first = delimiter.From(pos);
       size_t open = std::string_view::npos, close = std::string_view::npos;
       // Whether the block has a byte a layout word begins with: most have
       // none, and need no look at their words.
