@@ -2,7 +2,9 @@
 // Exporting the shown report: delimited text, spreadsheet, plain text and
 // PDF. The export dialog (or the spreadsheet or PDF button) lets the user
 // choose a target; everything after that choice is here. Every writer
-// writes beside the target and replaces it only when complete.
+// replaces the target through a FileReplacement, refused before the work
+// starts; the PDF converter and the workbook library, which want a name to
+// write to, write into the work folder first.
 //
 // The window's flow for the export dialog:
 //   if (!MayExport(ctx)) return;                       // not loaded / not allowed
@@ -127,8 +129,9 @@ std::string PdfConverterPath(const Folders& folders);
 OutputStatus ConvertToPdf(OutputContext& ctx, const std::string& target,
                           const std::string& option = "-V");
 
-// Runs the converter on `source` into `target` and waits for it, the
-// window's events running meanwhile.
+// Runs the converter on `source` into a file of the work folder and waits
+// for it, the window's events running meanwhile; its PDF then replaces
+// `target`.
 OutputStatus RunPdfConverter(OutputContext& ctx, const std::string& source, const std::string& target,
                              const std::string& option);
 
