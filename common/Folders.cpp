@@ -11,6 +11,7 @@
 #include "common/Paths.h"
 #include "common/Settings.h"
 #include "platform/FileLookup.h"
+#include "platform/FileReplacement.h"
 
 namespace kex {
 namespace {
@@ -120,6 +121,8 @@ bool CreateWorkFolders(const Folders& folders, FolderOwner owner, std::string* e
     if (::mkdir((work + "/" + sub).c_str(), 0700) != 0 && errno != EEXIST)
       return fail("Cannot create the folder " + work + "/" + sub + ": " + std::strerror(errno));
   }
+  // A replaced file's new content is named there, never beside the user's file.
+  SetReplacementStandInFolder(WorkSubfolder(folders, "Temp"));
   if (owner == FolderOwner::Viewer && !MakeFolders(folders.DataFolder, 0755))
     return fail("Cannot create the data folder " + folders.DataFolder + ": " + std::strerror(errno));
   return true;

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -89,6 +90,25 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+
+// The folder of our own an existing file's new content is named in for the
+// moment of the rename, when it lies on the same file system as `folder`;
+// empty when none does.
+std::mutex standInMutex;
+std::string standInFolder;
+
+std::string StandInFolderFor(const std::string& folder) {
+  std::string standIn;
+  {
+    std::lock_guard<std::mutex> lock(standInMutex);
+    standIn = standInFolder;
+  }
+  struct stat a, b;
+  if (standIn.empty() || ::stat(standIn.c_str(), &a) != 0 || !S_ISDIR(a.st_mode) ||
+      ::stat(folder.c_str(), &b) != 0 || a.st_dev != b.st_dev)
+    return {};
+  return standIn;
+}
 }  // namespace
 
 std::string RandomNameSuffix() {
@@ -183,6 +203,11 @@ std::string Refusal(const std::string& path, std::string& target, struct stat& s
 }
 
 }  // namespace
+
+void SetReplacementStandInFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(standInMutex);
+  standInFolder = folder;
+}
 
 std::string ReplaceRefusal(const std::string& path) {
   std::string target;
@@ -304,22 +329,34 @@ bool FileReplacement::LinkIntoPlace() {
     if (link(target_)) return true;
     if (errno != EEXIST) return Fail(errno);
   }
-  // A name cannot be linked over an existing file: the content takes a
-  // hidden name for the moment of the rename.
+  // A name cannot be linked over an existing file: the content takes a name
+  // for the moment of the rename. In a folder of ours on the same file
+  // system, a process killed in that moment leaves it to that folder's
+  // clean-up; else it is a hidden name beside the file.
+  const std::string standIn = StandInFolderFor(folder_);
   std::string base = "." + BaseOf(target_);
   if (base.size() > kMaxTempBaseBytes) base.resize(kMaxTempBaseBytes);
-  for (int i = 0; i < kNameAttempts; ++i) {
-    const std::string name = folder_ + "/" + base + "." + RandomNameSuffix();
-    if (!link(name)) {
-      if (errno == EEXIST) continue;
-      return Fail(errno);
+  for (const std::string& folder : {standIn, folder_}) {
+    if (folder.empty()) continue;
+    const std::string prefix = folder + "/" + (folder == standIn ? std::string("replacing") : base) + ".";
+    int i = 0;
+    for (; i < kNameAttempts; ++i) {
+      const std::string name = prefix + RandomNameSuffix();
+      if (!link(name)) {
+        if (errno == EEXIST) continue;
+        // A mount of the same file system elsewhere still refuses: beside the file then.
+        if (errno == EXDEV && folder == standIn) break;
+        return Fail(errno);
+      }
+      if (::rename(name.c_str(), target_.c_str()) == 0) return true;
+      const int saved = errno;
+      ::unlink(name.c_str());
+      if (saved == EXDEV && folder == standIn) break;
+      return Fail(saved);
     }
-    if (::rename(name.c_str(), target_.c_str()) == 0) return true;
-    const int saved = errno;
-    ::unlink(name.c_str());
-    return Fail(saved);
+    if (i == kNameAttempts) return Fail(EEXIST);
   }
-  return Fail(EEXIST);
+  return Fail(EXDEV);
 }
 
 bool FileReplacement::Commit() {

@@ -11,6 +11,13 @@
 
 namespace kex {
 
+// A folder of our own (the work folder's Temp) in which an existing file's
+// new content is named for the moment before it replaces the file, when
+// both lie on one file system: a process killed in that moment leaves the
+// name to the folder's clean-up, not beside the user's file. Unset, or on
+// another file system, the name is a hidden one beside the file.
+void SetReplacementStandInFolder(const std::string& folder);
+
 // Why `path` may not be rewritten, naming the file; the empty text when it
 // may. Symbolic links are followed to their last target first.
 std::string ReplaceRefusal(const std::string& path);
