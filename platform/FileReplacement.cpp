@@ -90,7 +90,6 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-
 // The folder of our own an existing file's new content is named in for the
 // moment of the rename, when it lies on the same file system as `folder`;
 // empty when none does.
@@ -333,28 +332,30 @@ bool FileReplacement::LinkIntoPlace() {
   // for the moment of the rename. In a folder of ours on the same file
   // system, a process killed in that moment leaves it to that folder's
   // clean-up; else it is a hidden name beside the file.
-  const std::string standIn = StandInFolderFor(folder_);
   std::string base = "." + BaseOf(target_);
   if (base.size() > kMaxTempBaseBytes) base.resize(kMaxTempBaseBytes);
-  for (const std::string& folder : {standIn, folder_}) {
-    if (folder.empty()) continue;
-    const std::string prefix = folder + "/" + (folder == standIn ? std::string("replacing") : base) + ".";
-    int i = 0;
-    for (; i < kNameAttempts; ++i) {
-      const std::string name = prefix + RandomNameSuffix();
+  std::vector<std::string> prefixes;
+  const std::string standIn = StandInFolderFor(folder_);
+  if (!standIn.empty()) prefixes.push_back(standIn + "/replacing.");
+  prefixes.push_back(folder_ + "/" + base + ".");
+  for (size_t p = 0; p < prefixes.size(); ++p) {
+    // A mount of the same file system elsewhere may still refuse the
+    // stand-in folder: beside the file then.
+    const bool fallsBack = p + 1 < prefixes.size();
+    for (int i = 0;; ++i) {
+      if (i == kNameAttempts) return Fail(EEXIST);
+      const std::string name = prefixes[p] + RandomNameSuffix();
       if (!link(name)) {
         if (errno == EEXIST) continue;
-        // A mount of the same file system elsewhere still refuses: beside the file then.
-        if (errno == EXDEV && folder == standIn) break;
+        if (errno == EXDEV && fallsBack) break;
         return Fail(errno);
       }
       if (::rename(name.c_str(), target_.c_str()) == 0) return true;
       const int saved = errno;
       ::unlink(name.c_str());
-      if (saved == EXDEV && folder == standIn) break;
+      if (saved == EXDEV && fallsBack) break;
       return Fail(saved);
     }
-    if (i == kNameAttempts) return Fail(EEXIST);
   }
   return Fail(EXDEV);
 }
