@@ -1,5 +1,6 @@
 #include "document/Paging.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "interp/DrawReportLine.h"
 #include "interp/LinkCommands.h"
 #include "interp/MeasureReportLine.h"
+#include "interp/ReportLineKind.h"
 #include "platform/Surface.h"
 
 namespace kex {
@@ -77,20 +79,41 @@ void MeasureFooter(ReportSession& s, int32_t footerRecord) {
 // footer block begins among them.
 void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pass pass, bool* footerSeen = nullptr) {
   s.CurrentRecord = startRecord;
+  std::string& current = s.Interp.Layout.CurrentLine;
   bool inFooter = false;
-  while (true) {
-    s.ReadNextLine();
-    const std::string& line = s.Interp.Layout.CurrentLine;
+  // The line in CurrentLine at CurrentRecord; true when the walk ends after it.
+  auto walked = [&] {
+    const std::string& line = current;
     if (Is(line, "[FOOTER]")) inFooter = true;
     if (inFooter && footerSeen) *footerSeen = true;
     if (Is(line, "[DATA]")) inFooter = false;
     if (!inFooter) Run(s, pass);
-    if (Is(line, "END_OF_FILE")) return;
-    if (endRecord > 0) {
-      if (s.CurrentRecord >= endRecord) return;
-    } else if (Is(line, "[HEADER]") || PageFull(s.Interp.Layout)) {
-      return;
+    if (Is(line, "END_OF_FILE")) return true;
+    if (endRecord > 0) return s.CurrentRecord >= endRecord;
+    return Is(line, "[HEADER]") || PageFull(s.Interp.Layout);
+  };
+  // Runs of plain lines come straight from the report's text, a few
+  // records' worth at a time; a marker, a continued line or a record
+  // changed since is read as a record.
+  constexpr int32_t kRun = 1024;
+  const bool fromText = s.Store.HoldsText();
+  while (true) {
+    if (fromText) {
+      bool ended = false;
+      const int32_t last = std::min(s.Store.RecordCount(), s.CurrentRecord + kRun);
+      s.Store.ForEachTextLine(
+          s.CurrentRecord + 1, last,
+          [&](std::string_view text) {
+            ++s.CurrentRecord;
+            current.assign(TrimmedView(text));
+            ended = walked();
+            return !ended;
+          },
+          [](std::string_view) { return true; });
+      if (ended) return;
     }
+    s.ReadNextLine();
+    if (walked()) return;
   }
 }
 

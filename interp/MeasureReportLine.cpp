@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -110,48 +113,125 @@ struct CharsetChange {
   int charset;
 };
 
-// Finds the next of two bytes in a line, sixteen bytes at once. Most
-// searches start near the end of a line: the last sixteen bytes are read
-// from where the line ends, not looked at one at a time.
-class EitherByte {
+// Where the delimiters of a line stand, and the bytes a layout word may
+// begin with, as bit masks made in one pass over the line: its blocks are
+// found, and most are judged, without a look at each byte.
+class LineBytes {
  public:
-  EitherByte(std::string_view text, char a, char b) : text_(text), a_(a), b_(b) {
+  LineBytes(std::string_view text, char open, char close) {
+    words_ = (text.size() + 63) / 64;
+    uint64_t* room = held_;
+    if (words_ > kHeld) {
+      more_.resize(3 * words_);
+      room = more_.data();
+    }
+    delimiters_ = room;
+    closes_ = room + words_;
+    starts_ = room + 2 * words_;
+    for (size_t k = 0; k < 3 * words_; ++k) room[k] = 0;
+    const size_t n = text.size();
+    const char* data = text.data();
 #ifdef __SSE2__
-    va_ = _mm_set1_epi8(a);
-    vb_ = _mm_set1_epi8(b);
-#endif
-  }
-
-  // The first from `from` on; npos when none.
-  size_t From(size_t from) const {
-    const size_t n = text_.size();
-    const char* p = text_.data();
-    size_t i = from;
-#ifdef __SSE2__
-    if (n >= 16 && i < n) {
-      for (; i + 16 <= n; i += 16)
-        if (const unsigned h = Hits(i)) return i + static_cast<size_t>(__builtin_ctz(h));
-      // The last sixteen bytes, those before `i` left out.
-      if (i < n)
-        if (const unsigned h = Hits(n - 16) >> (i - (n - 16))) return i + static_cast<size_t>(__builtin_ctz(h));
-      return std::string_view::npos;
+    const __m128i vOpen = _mm_set1_epi8(open), vClose = _mm_set1_epi8(close);
+    // Every byte StartsLayoutWord, in either case, lies in "C".."\" or
+    // "c".."|": one range once bit 5 is set. The delimiters are left out
+    // unless they are such a byte themselves.
+    const __m128i lower = _mm_set1_epi8(0x20), first = _mm_set1_epi8('c'), span = _mm_set1_epi8('|' - 'c');
+    const __m128i keepOpen = _mm_set1_epi8(StartsLayoutWord(open) ? 0 : -1);
+    const __m128i keepClose = _mm_set1_epi8(StartsLayoutWord(close) ? 0 : -1);
+    // The masks of sixteen bytes; `drop` of them already seen, `keep`
+    // those of the line.
+    auto piece = [&](const char* at, unsigned drop, unsigned keep, unsigned& d, unsigned& c, unsigned& w) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i isOpen = _mm_cmpeq_epi8(v, vOpen), isClose = _mm_cmpeq_epi8(v, vClose);
+      const __m128i offset = _mm_sub_epi8(_mm_or_si128(v, lower), first);
+      const __m128i inRange = _mm_cmpeq_epi8(_mm_min_epu8(offset, span), offset);
+      const __m128i starts = _mm_andnot_si128(
+          _mm_or_si128(_mm_and_si128(isOpen, keepOpen), _mm_and_si128(isClose, keepClose)), inRange);
+      d = (static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(isOpen, isClose))) >> drop) & keep;
+      c = (static_cast<unsigned>(_mm_movemask_epi8(isClose)) >> drop) & keep;
+      w = (static_cast<unsigned>(_mm_movemask_epi8(starts)) >> drop) & keep;
+    };
+    const size_t whole = n / 16 * 16;
+    for (size_t k = 0; k * 64 < whole; ++k) {
+      uint64_t d = 0, c = 0, w = 0;
+      for (size_t at = k * 64; at < whole && at < k * 64 + 64; at += 16) {
+        unsigned pd, pc, pw;
+        piece(data + at, 0, 0xFFFFu, pd, pc, pw);
+        d |= static_cast<uint64_t>(pd) << (at % 64);
+        c |= static_cast<uint64_t>(pc) << (at % 64);
+        w |= static_cast<uint64_t>(pw) << (at % 64);
+      }
+      delimiters_[k] = d;
+      closes_[k] = c;
+      starts_[k] = w;
+    }
+    if (whole < n) {
+      // The last bytes: read as the line's last sixteen, those seen before
+      // shifted out, or copied out of a line shorter than that.
+      char shortLine[16] = {};
+      const char* at = data + n - 16;
+      unsigned drop = static_cast<unsigned>(16 - (n - whole));
+      if (n < 16) {
+        std::memcpy(shortLine, data, n);
+        at = shortLine;
+        drop = 0;
+      }
+      unsigned pd, pc, pw;
+      piece(at, drop, (1u << (n - whole)) - 1, pd, pc, pw);
+      const size_t k = whole / 64, shift = whole % 64;
+      delimiters_[k] |= static_cast<uint64_t>(pd) << shift;
+      closes_[k] |= static_cast<uint64_t>(pc) << shift;
+      starts_[k] |= static_cast<uint64_t>(pw) << shift;
+    }
+#else
+    for (size_t i = 0; i < n; ++i) {
+      const uint64_t bit = uint64_t{1} << (i % 64);
+      if (data[i] == close) closes_[i / 64] |= bit;
+      if (data[i] == open || data[i] == close) delimiters_[i / 64] |= bit;
+      if (StartsLayoutWord(data[i])) starts_[i / 64] |= bit;
     }
 #endif
-    for (; i < n; ++i)
-      if (p[i] == a_ || p[i] == b_) return i;
-    return std::string_view::npos;
+  }
+  LineBytes(const LineBytes&) = delete;
+  LineBytes& operator=(const LineBytes&) = delete;
+
+  // Mask word k: bit i for byte 64 k + i.
+  size_t Words() const { return words_; }
+  uint64_t Delimiters(size_t k) const { return delimiters_[k]; }
+  uint64_t Closes(size_t k) const { return closes_[k]; }
+  // The first delimiter of either kind from `from` on; npos when none.
+  size_t NextDelimiter(size_t from) const { return Next(delimiters_, from); }
+  size_t NextClose(size_t from) const { return Next(closes_, from); }
+  // Whether a layout word may begin in bytes from..to (a few more pass,
+  // never fewer).
+  bool MayHoldWord(size_t from, size_t to) const {
+    const size_t k = from / 64;
+    if (k == to / 64) return (starts_[k] >> (from % 64)) & (~uint64_t{0} >> (63 - (to - from)));
+    const size_t next = Next(starts_, from);
+    return next <= to;
   }
 
  private:
-#ifdef __SSE2__
-  unsigned Hits(size_t at) const {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_.data() + at));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, va_), _mm_cmpeq_epi8(x, vb_))));
+  static constexpr size_t kHeld = 16;  // words of each mask held in place: a report line of 1000 bytes
+
+  size_t Next(const uint64_t* masks, size_t from) const {
+    size_t k = from / 64;
+    if (k >= words_) return std::string_view::npos;
+    uint64_t hits = masks[k] & (~uint64_t{0} << (from % 64));
+    while (hits == 0) {
+      if (++k == words_) return std::string_view::npos;
+      hits = masks[k];
+    }
+    return k * 64 + static_cast<size_t>(__builtin_ctzll(hits));
   }
-  __m128i va_, vb_;
-#endif
-  std::string_view text_;
-  char a_, b_;
+
+  size_t words_;
+  uint64_t held_[3 * kHeld];
+  std::vector<uint64_t> more_;
+  uint64_t* delimiters_;
+  uint64_t* closes_;
+  uint64_t* starts_;
 };
 
 // Collects the blocks of a line as the draw pass does and runs each block
@@ -173,54 +253,63 @@ class BlockScan {
     }
     // Delimiters looked up, not every character: this runs for every line
     // of a report at each load.
-    const EitherByte delimiter(text, open_, close_);
+    const LineBytes bytes(text, open_, close_);
+    constexpr size_t npos = std::string_view::npos;
     size_t pos = 0;
-    while (pos < text.size()) {
-      const size_t first = delimiter.From(pos);
-      size_t open = std::string_view::npos, close = std::string_view::npos;
-      // Whether the block has a byte a layout word begins with: most have
-      // none, and need no look at their words.
-      bool mayHoldWord = false;
-      if (first != std::string_view::npos && text[first] == close_) {
-        close = first;
-      } else if (first != std::string_view::npos) {
-        open = first;
-        // Blocks are short: their bytes are looked at one by one, once.
-        mayHoldWord = StartsLayoutWord(text[open]);
-        size_t i = open + 1;
-        for (; i < text.size() && text[i] != close_; ++i) mayHoldWord |= StartsLayoutWord(text[i]);
-        if (i < text.size()) {
-          close = i;
-          mayHoldWord |= StartsLayoutWord(text[i]);
+    if (!block_.empty()) {
+      // The block carried from the line before ends at the first delimiter
+      // that closes it; a block opened first is taken in whole.
+      const size_t first = bytes.NextDelimiter(0);
+      if (first == npos) return;
+      size_t close = first;
+      if (text[first] != close_) {
+        close = bytes.NextClose(first + 1);
+        if (close == npos) {
+          block_.append(text.substr(first));
+          block_ += ' ';
+          return;
         }
-      }
-      if (close < open) {
-        // A close delimiter outside any block closes whatever was collected.
-        block_ += close_;
-        RunCollected(close + 1);
-        pos = close + 1;
-      } else if (open == std::string_view::npos) {
-        return;
-      } else if (close == std::string_view::npos) {
-        block_.append(text.substr(open));
-        block_ += ' ';
-        return;
+        block_.append(text.substr(first, close - first + 1));
       } else {
-        const std::string_view block = text.substr(open, close - open + 1);
-        if (block_.empty()) {
-          if (mayHoldWord) Run(block, close + 1);
-        } else {
-          block_.append(block);
-          RunCollected(close + 1);
-        }
-        pos = close + 1;
+        block_ += close_;
       }
+      RunCollected(close + 1);
+      pos = close + 1;
       // Two-byte text hides delimiters in its characters: read on one
       // character at a time.
       if (DoubleByte()) {
         ScanEachCharacter(text.substr(pos), pos);
         return;
       }
+    }
+    // Outside any block from `pos`, the delimiters one by one: a close
+    // there closes nothing, and only a block with a byte a layout word
+    // may begin with is looked into.
+    size_t open = npos;
+    for (size_t k = pos / 64; k < bytes.Words(); ++k) {
+      uint64_t delimiters = bytes.Delimiters(k);
+      if (k == pos / 64) delimiters &= ~uint64_t{0} << (pos % 64);
+      const uint64_t closes = bytes.Closes(k);
+      for (; delimiters != 0; delimiters &= delimiters - 1) {
+        const unsigned bit = static_cast<unsigned>(__builtin_ctzll(delimiters));
+        const bool isClose = (closes >> bit) & 1;
+        if (open == npos) {
+          if (!isClose) open = k * 64 + bit;
+          continue;
+        }
+        if (!isClose) continue;
+        const size_t close = k * 64 + bit, from = open;
+        open = npos;
+        if (!bytes.MayHoldWord(from, close) || !RunIfWord(text.substr(from, close - from + 1), close + 1)) continue;
+        if (DoubleByte()) {
+          ScanEachCharacter(text.substr(close + 1), close + 1);
+          return;
+        }
+      }
+    }
+    if (open != npos) {
+      block_.append(text.substr(open));
+      block_ += ' ';
     }
   }
 
@@ -274,15 +363,17 @@ class BlockScan {
     // The commands are carried out once the block is cut, as its text goes.
     const std::string block = std::move(block_);
     block_.clear();
-    Run(block, end);
+    RunIfWord(block, end);
   }
 
-  // A block that is dropped uncut unless it holds a word of this pass. Its
-  // commands are carried out as they are cut: nothing reads them after.
-  void Run(std::string_view block, size_t end) {
-    if (!HoldsLayoutWord(block, annotations_)) return;
+  // A block that is dropped uncut unless it holds a word of this pass
+  // (false then). Its commands are carried out as they are cut: nothing
+  // reads them after.
+  bool RunIfWord(std::string_view block, size_t end) {
+    if (!HoldsLayoutWord(block, annotations_)) return false;
     ForEachBlockCommand(block, open_, close_, [&](std::string_view command) { ApplyLayoutCommand(ctx_, command); });
     NoteCharset(end);
+    return true;
   }
 
   InterpreterContext& ctx_;
@@ -319,16 +410,17 @@ bool HoldsSearchText(const SearchState& search, std::string_view line, int chars
 void ApplyLayoutCommand(InterpreterContext& ctx, std::string_view command) {
   if (command.empty()) return;
   LayoutState& l = ctx.Layout;
+  const char word = UpperAscii(command.front());
   if (ctx.ReadingAnnotations == 1) {
     for (const AnnotationPrefix& a : kAnnotationPrefixes) {
-      if (!StartsWithUpper(command, a.prefix)) continue;
+      if (a.prefix.front() != word || !StartsWithUpper(command, a.prefix)) continue;
       if (ReadsMarksOnThisPage(ctx.Pages)) ctx.Host->ReadAnnotationCommand(a.kind, std::string(command));
       return;
     }
   }
   // The words of this pass begin with different letters, so the first one
   // tells which it can be.
-  switch (UpperAscii(command.front())) {
+  switch (word) {
     case 'S':
       if (StartsWithUpper(command, "SUBSECTIONHEIGHT=")) {
         KeepTogether(l, NumberFromText(SecondField(command)));

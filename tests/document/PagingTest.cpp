@@ -89,6 +89,93 @@ TEST(Pagination, FixtureReportsShowEveryBodyLineExactlyOnce) {
   }
 }
 
+namespace {
+// The marks pagination hands on, in order.
+class RecordedMarks : public kex::AnnotationHooks {
+ public:
+  std::vector<std::string> read;
+  int begun = 0, ended = 0;
+  void BeginReadingAnnotations() override { ++begun; }
+  void ReadAnnotationCommand(AnnotationCommandKind kind, const std::string& command) override {
+    read.push_back(std::to_string(static_cast<int>(kind)) + ":" + command);
+  }
+  void EndReadingAnnotations() override { ++ended; }
+};
+}  // namespace
+
+// A load lays the report out from its text, a run of plain lines at a time;
+// a store read from its file goes record by record. Both must come out alike
+// on whatever a report holds.
+TEST(Pagination, FromTheTextAsRecordByRecord) {
+  const std::string head = "[HEADER]\r\nHead{\\N}\r\n[FOOTER]\r\nFoot{\\N}\r\n[DATA]\r\n";
+  const std::string wide(70, 'w');
+  struct Case {
+    const char* name;
+    std::string body;
+    int32_t maxPages = 100;
+  } cases[] = {
+      {"plain runs over many pages", Body(75)},
+      {"blanks around lines, empty and blank lines, bracketed titles",
+       "   L1{\\N}   \r\n\r\n      \r\n[Totals]\r\n  [Sub {\\N}]  \r\n" + Body(20)},
+      {"markers and footers among the lines",
+       Body(12) + "[FOOTER]\r\nF2{\\N}\r\nF3{\\N}\r\n[DATA]\r\n" + Body(9) + " [footer] \r\n[data]\r\nL{\\N}\r\n" +
+           "[HEADER]\r\nH2{\\N}\r\n[DATA]\r\n" + Body(14)},
+      {"continued lines", Body(5) + std::string(620, 'x') + "{\\N}\r\n" + Body(5) + std::string(480, 'y') +
+                              "{SPACING=900}{\\N}\r\n" + Body(8)},
+      {"spacing, moves and keep-together",
+       Body(4) + "{SPACING=350}{\\N}\r\n{\\P}{\\N}{\\N}\r\n{XY=100,1500}x{\\N}\r\n{TOP}{\\N}\r\n" +
+           "{SUBSECTIONHEIGHT=900}Block{\\N}\r\n{spacing=50;\\n;\\N}\r\n{TopOfPage}{\\N}\r\n" + Body(20)},
+      {"page breaks and labels",
+       Body(3) + "a{\\NP}\r\n{PAGE=7}b{\\N}\r\n{\\np}\r\nc{\\N}\r\n{PAGE=x}{\\NP}\r\n" + Body(4) + "{\\NP}\r\n"},
+      {"blocks left open across lines",
+       Body(3) + "open{B=1;\\\r\nN}closed{\\N\r\n}\r\n{SPACING=\r\n400}{\\N}\r\n{\r\n\r\n\\NP}\r\n" + Body(6)},
+      {"blocks across the 64-byte words of a long line",
+       Body(2) + wide + "{B=1;\\N}" + wide + "{SPACING=300;\\N}" + std::string(50, 'z') + "{\\N}\r\n" + wide +
+           "{XY=1,1700;B=0}\r\n" + Body(9)},
+      {"section headings", Body(4) + ":First\r\n" + Body(12) + ":ENDOFSECTION\r\n:Second\r\n:\r\n" + Body(3)},
+      {"saved marks",
+       Body(6) + "{MARKER=1,2,3}{\\N}\r\n{CHECK=100,200;\\N}\r\n{YNOTE=1,2}{YNOTETEXT=hello}\r\n" +
+           "{TNOTE=3,4;TNOTETEXT=abc;TNOTECOLOR=5}{\\N}\r\n" + Body(12) + "{marker=9,9,9}\r\n"},
+      {"two-byte text",
+       Body(3) + "{CS=128}\x82\xA0\x81{\\N}\x81}{\\N}\r\n\x83{SPACING=300}{\\N}\r\n{CHARSET=0}\x81{\\N}\r\n" +
+           "{CS=129}\xB0\x7B\\N}{\\N}\r\n{CS=0}" + Body(10)},
+      {"the end line written in the report", Body(14) + "  end_of_file  \r\n" + Body(3)},
+      {"a page break ending the report", Body(19) + "last{\\NP}\r\n\r\n"},
+      {"a last page exactly full", Body(18)},
+      {"the page limit", Body(60), 4},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionFixture records, text;
+    RecordedMarks recordMarks, textMarks;
+    records.session.Annotations = &recordMarks;
+    text.session.Annotations = &textMarks;
+    text.holdText = true;
+    records.Open(head + c.body, 2000, c.maxPages);
+    text.Open(head + c.body, 2000, c.maxPages);
+    ASSERT_TRUE(text.session.Store.HoldsText());
+    ASSERT_FALSE(records.session.Store.HoldsText());
+    PaginateReport(records.session);
+    PaginateReport(text.session);
+    ASSERT_GT(records.session.PageCount(), 0);
+    EXPECT_EQ(text.session.PageCount(), records.session.PageCount());
+    EXPECT_EQ(text.session.Pages.PageStartIndex, records.session.Pages.PageStartIndex);
+    EXPECT_EQ(text.session.Pages.PageEndRecord, records.session.Pages.PageEndRecord);
+    EXPECT_EQ(text.session.Pages.PageFooterStart, records.session.Pages.PageFooterStart);
+    EXPECT_EQ(text.session.Pages.PageMarkSpacing, records.session.Pages.PageMarkSpacing);
+    EXPECT_EQ(text.session.Pages.EndSpacing, records.session.Pages.EndSpacing);
+    EXPECT_EQ(text.session.Interp.Pages.PageLabels, records.session.Interp.Pages.PageLabels);
+    EXPECT_EQ(textMarks.read, recordMarks.read);
+    EXPECT_EQ(textMarks.begun, recordMarks.begun);
+    EXPECT_EQ(textMarks.ended, recordMarks.ended);
+    EXPECT_EQ(text.ui.commands, records.ui.commands);
+    EXPECT_EQ(text.ui.sectionItems, records.ui.sectionItems);
+    EXPECT_EQ(text.ui.statuses, records.ui.statuses);
+    EXPECT_EQ(text.ui.limitReached, records.ui.limitReached);
+    EXPECT_EQ(kextest::ReadFile(text.session.Store.Path()), kextest::ReadFile(records.session.Store.Path()));
+  }
+}
+
 TEST(Pagination, PageIndexAndCount) {
   SessionFixture f;
   // 9 lines of 200 twips fit below a header of 200 in MaxY 2000 (a line ends

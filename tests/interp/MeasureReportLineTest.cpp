@@ -412,4 +412,31 @@ TEST(BothPasses, AgreeOnArbitraryLines) {
   }
 }
 
+TEST(BothPasses, AgreeOnLongLines) {
+  // Lines of a few hundred bytes and beyond a thousand: blocks cross the
+  // pieces the measure pass reads a line in.
+  const std::vector<std::string> pieces = {
+      "{", "}", ";", "\\N", "\\P", "\\NP", "TOP", "SPACING=300", "SPACING=-40", "XY=1,700", "SUBSECTIONHEIGHT=600",
+      "PAGE=4", "text", " ", "=", "\\", "N", "B=1", "1234567", "[", "]", "<", ">", "S", "s", "c", "|", "\xE9",
+  };
+  const std::vector<std::pair<char, char>> delimiters = {{'{', '}'}, {'<', '>'}, {'S', 'N'}, {'|', 'c'}};
+  std::mt19937 random(20261215);
+  for (auto [open, close] : delimiters) {
+    SCOPED_TRACE(std::string(1, open) + close);
+    TwoPasses p(open, close);
+    for (int round = 0; round < 60; ++round) {
+      std::vector<std::string> lines;
+      for (int l = 0; l < 6; ++l) {
+        std::string line;
+        const size_t n = 20 + random() % (l == 5 ? 400 : 120);
+        for (size_t k = 0; k < n; ++k) line += pieces[random() % pieces.size()];
+        lines.push_back(line);
+      }
+      p.Run(lines);
+      if (testing::Test::HasFatalFailure()) return;
+    }
+    EXPECT_EQ(p.measuredEnds, p.drawnEnds);
+  }
+}
+
 }  // namespace
