@@ -1,5 +1,6 @@
 #include "document/Find.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -13,6 +14,10 @@
 #include "platform/CodePage.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Surface.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace kex {
 namespace {
@@ -29,12 +34,61 @@ bool EndsWithUpper(std::string_view text, std::string_view upper) {
 // layout the next page starts from as it was. What a line can change by:
 // a character set (CS=, CHARSET=), a line spacing (SPACING=), a block left
 // open at its end, or being a section heading. Anything else ends in
-// CurrentY and the footer's top, which each page's walk sets afresh.
+// CurrentY and the footer's top, which each page's walk sets afresh. Where
+// the store reads the lines from the report's text, the lines of many pages
+// are scanned together, counted by their line ends, up to the first that
+// may not pass.
 class PassablePages {
  public:
   explicit PassablePages(ReportSession& s) : s_(s), scan_(s.Store) {}
 
   bool Passable(int32_t page) {
+    if (!Ready(page) || !BlocksPass(page, HeaderOf(page))) return false;
+    const size_t p = static_cast<size_t>(page);
+    const int32_t first = s_.Pages.PageStartIndex[p] + 1, last = s_.Pages.PageEndRecord[p];
+    return last >= first && RecordsPass(first, last);
+  }
+
+  // The last of pages page..limit that pass, each as Passable would find
+  // it, the lines of many read in one scan of the text; page - 1 when page
+  // itself does not pass.
+  int32_t PassableThrough(int32_t page, int32_t limit) {
+    if (!Ready(page)) return page - 1;
+    const PageIndex& index = s_.Pages;
+    limit = std::min({limit, *s_.Interp.Pages.PageCount, static_cast<int32_t>(index.PageEndRecord.size()) - 1});
+    const int32_t from = index.PageStartIndex[static_cast<size_t>(page)] + 1;
+    // Records changed since the load are read one by one: only the pages
+    // before the first of them are scanned together.
+    while (limit >= page && !s_.Store.ReadsTextOf(from, index.PageEndRecord[static_cast<size_t>(limit)]))
+      limit = page + (limit - page) / 2 - (limit == page);
+    int32_t through = page - 1;
+    if (limit >= page) {
+      const int32_t stop = FirstRecordStopping(from, index.PageEndRecord[static_cast<size_t>(limit)]);
+      // No marker line comes before `stop`: every page up to it begins
+      // under the header its first does.
+      const int32_t header = stop > from ? HeaderOf(page) : 0;
+      for (int32_t q = page; q <= limit; ++q) {
+        const size_t i = static_cast<size_t>(q);
+        if (index.PageStartIndex[i] + 1 < from || index.PageEndRecord[i] <= index.PageStartIndex[i] ||
+            index.PageEndRecord[i] >= stop || !BlocksPass(q, header))
+          break;
+        through = q;
+      }
+    }
+    if (through < page && Passable(page)) through = page;
+    return through;
+  }
+
+  // A page was measured: what was found passable may read otherwise now.
+  void Forget() {
+    blocks_.clear();
+    commonChecked_ = false;
+  }
+
+ private:
+  // What every page needs to pass: a layout the walk leaves as it finds it,
+  // single-byte text, and a COMMON line that passes.
+  bool Ready(int32_t page) {
     const InterpreterContext& ctx = s_.Interp;
     const LayoutState& l = ctx.Layout;
     const PageIndex& index = s_.Pages;
@@ -57,23 +111,17 @@ class PassablePages {
       commonPasses_ = LinePasses(TrimmedView(ctx.CommonLine));
       commonChecked_ = true;
     }
-    if (!commonPasses_ || !BlocksPass(page)) return false;
-    const size_t p = static_cast<size_t>(page);
-    const int32_t first = index.PageStartIndex[p] + 1, last = index.PageEndRecord[p];
-    return last >= first && RecordsPass(first, last);
+    return commonPasses_;
   }
 
-  // A page was measured: what was found passable may read otherwise now.
-  void Forget() {
-    blocks_.clear();
-    commonChecked_ = false;
-  }
-
- private:
-  bool BlocksPass(int32_t page) {
+  // The header in force at the page's first record.
+  int32_t HeaderOf(int32_t page) {
     WorkRecord first;
     scan_.Read(s_.Pages.PageStartIndex[static_cast<size_t>(page)] + 1, first);
-    const int32_t header = first.HeaderStart;
+    return first.HeaderStart;
+  }
+
+  bool BlocksPass(int32_t page, int32_t header) {
     const int32_t footer = s_.Pages.PageFooterStart[static_cast<size_t>(page)];
     const auto key = std::make_pair(header, footer);
     auto it = blocks_.find(key);
@@ -87,6 +135,95 @@ class PassablePages {
       it = blocks_.emplace(key, passes).first;
     }
     return it->second;
+  }
+
+  // The first record from `from` on whose line may not pass, scanning the
+  // text on to about `last`: a line the scan cannot tell a single record of
+  // (longer than a record, a marker, ended by a CR alone), or one
+  // LinePasses refuses, or the text's end. Lines are told by their LF.
+  int32_t FirstRecordStopping(int32_t from, int32_t last) {
+    int32_t record = from;
+    s_.Store.ForEachTextRun(from, [&](std::string_view run) {
+      size_t lines = 0;
+      const bool passes = LinesPass(run, lines);
+      record += static_cast<int32_t>(lines);
+      return passes && record <= last;
+    });
+    return record;
+  }
+
+  // Whether every line of `run` ends in an LF and passes; `lines` receives
+  // how many do before the first that does not.
+  bool LinesPass(std::string_view run, size_t& lines) const {
+    const char* t = run.data();
+    size_t begin = 0;  // of the line being read
+    // A byte that ends a line, may name a command, or ends a line alone.
+    auto take = [&](size_t at) {
+      const char c = t[at];
+      if (c == '=') {
+        // Most "=" follow no two bytes that could end such a command.
+        const char c1 = static_cast<char>(at >= 2 ? t[at - 1] | 0x20 : 0), c2 = static_cast<char>(at >= 2 ? t[at - 2] | 0x20 : 0);
+        return ((c1 != 's' || c2 != 'c') && (c1 != 't' || c2 != 'e') && (c1 != 'g' || c2 != 'n')) ||
+               CommandPasses(run.substr(0, at));
+      }
+      if (c == '\r') return false;
+      const size_t e = at > begin && t[at - 1] == '\r' ? at - 1 : at;
+      // Most lines begin with no blank and end their last block.
+      const char first = t[begin];
+      if (e > begin && !(e - begin <= kRecordTextLength && first != ' ' && first != ':' && first != '[' && t[e - 1] == close_) &&
+          !ShapePasses(run.substr(begin, e - begin)))
+        return false;
+      ++lines;
+      begin = at + 1;
+      return true;
+    };
+    auto scan = [&] {
+      size_t i = 0;
+#ifdef __SSE2__
+      const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), eq = _mm_set1_epi8('=');
+      for (; i + 16 <= run.size(); i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+        const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)));
+        const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, cr)));
+        const unsigned eqs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, eq)));
+        // A CR followed by an LF ends its line with it.
+        const unsigned lfAfter = (lfs >> 1) | (i + 16 < run.size() && t[i + 16] == '\n' ? 0x8000u : 0u);
+        for (unsigned m = lfs | eqs | (crs & ~lfAfter); m; m &= m - 1)
+          if (!take(i + static_cast<size_t>(__builtin_ctz(m)))) return;
+      }
+#endif
+      for (; i < run.size(); ++i) {
+        const char c = t[i];
+        if ((c == '\n' || c == '=' || (c == '\r' && (i + 1 >= run.size() || t[i + 1] != '\n'))) && !take(i)) return;
+      }
+    };
+    scan();
+    // The find text is looked for in the lines that passed: a line holding
+    // it stops the pages there.
+    const size_t hit = search_ ? search_->In(run.substr(0, begin)) : std::string_view::npos;
+    if (hit != std::string_view::npos) {
+      lines = static_cast<size_t>(std::count(t, t + hit, '\n'));
+      return false;
+    }
+    // A line that does not pass, or one the text ends without an LF.
+    return begin == run.size();
+  }
+
+  // A line as LineShapePasses takes it, and one record: no marker (which
+  // may make three, and change the header), no longer than a record.
+  bool ShapePasses(std::string_view line) const {
+    if (line.size() > kRecordTextLength) return false;
+    const size_t b = line.find_first_not_of(' ');
+    if (b == std::string_view::npos) return true;
+    if (line[b] == ':' || line[b] == '[') return false;
+    // Outer blanks hold no delimiter.
+    return LineShapePasses(line.substr(b));
+  }
+
+  // The text up to an "=" does not end in a command changing the character
+  // set or the spacing.
+  static bool CommandPasses(std::string_view before) {
+    return !EndsWithUpper(before, "CS") && !EndsWithUpper(before, "CHARSET") && !EndsWithUpper(before, "SPACING");
   }
 
   bool RecordsPass(int32_t first, int32_t last) {
@@ -155,6 +292,9 @@ class PassablePages {
   std::map<std::pair<int32_t, int32_t>, bool> blocks_;  // by header and footer record
 };
 
+// Pages passed over between two looks at the status bar.
+constexpr int32_t kPassAtOnce = 1024;
+
 }  // namespace
 
 bool FindInReport(ReportSession& s, FindMode mode, int32_t returnPage, BusyPointer& busy) {
@@ -174,8 +314,11 @@ bool FindInReport(ReportSession& s, FindMode mode, int32_t returnPage, BusyPoint
     const int32_t count = pages.PageCount.value_or(lastIndexed);
     if (pages.CurrentPage < count) ++pages.CurrentPage;
     if (pages.CurrentPage < 1) pages.CurrentPage = 1;
-    if (passable.Passable(pages.CurrentPage)) {
-      s.CurrentRecord = s.Pages.PageEndRecord[static_cast<size_t>(pages.CurrentPage)];
+    const int32_t through = passable.PassableThrough(pages.CurrentPage, std::min(count, pages.CurrentPage + kPassAtOnce - 1));
+    if (through >= pages.CurrentPage) {
+      // Pages passed over together: the status shows the last of them.
+      pages.CurrentPage = through;
+      s.CurrentRecord = s.Pages.PageEndRecord[static_cast<size_t>(through)];
     } else {
       MeasureCurrentPage(s);
       passable.Forget();

@@ -650,6 +650,36 @@ struct LineStore::HeldText {
     return true;
   }
 
+  // The text from the line making record r on, in runs cut after their
+  // last LF, to `run`; false when r begins no line or the text failed.
+  bool WalkRuns(int32_t r, void* context, bool (*run)(void*, std::string_view)) {
+    At(r);
+    if (first != r || text.Failed()) return false;
+    size_t pos = at;
+    bool fresh = false;
+    while (pos < text.Size()) {
+      size_t start = 0;
+      const std::string_view window = text.Run(pos, fresh, start);
+      if (text.Failed()) return false;
+      std::string_view rest = window.substr(pos - start);
+      if (start + window.size() < text.Size()) {
+        const void* lf = ::memrchr(rest.data(), '\n', rest.size());
+        if (!lf) {
+          // A window ending soon after `pos` is read again from there; a
+          // line longer than a window is no line of a record.
+          if (fresh) return false;
+          fresh = true;
+          continue;
+        }
+        rest = rest.substr(0, static_cast<size_t>(static_cast<const char*>(lf) - rest.data()) + 1);
+      }
+      fresh = false;
+      if (!run(context, rest)) return true;
+      pos += rest.size();
+    }
+    return true;
+  }
+
   // Writes the piece holding record r to the store's file.
   void WritePiece(int fd, char* data, int32_t r, int32_t recordCount) {
     const size_t piece = static_cast<size_t>((r - 1) / kPiece);
@@ -765,6 +795,11 @@ bool LineStore::WalkTextLines(int32_t first, int32_t last, void* context, bool (
                               bool (*run)(void*, std::string_view)) const {
   if (!held_ || !data_ || first < 1 || last > count_) return false;
   return first > last || (ReadsTextOf(first, last) && held_->WalkLines(first, last, context, line, run));
+}
+
+bool LineStore::WalkTextRuns(int32_t r, void* context, bool (*run)(void*, std::string_view)) const {
+  if (!held_ || !data_ || r < 1 || r > count_) return false;
+  return held_->WalkRuns(r, context, run);
 }
 
 LineStore::LineStore() = default;

@@ -150,6 +150,20 @@ class LineStore {
         [](void* b, std::string_view text) { return static_cast<Both*>(b)->run(text); });
   }
 
+  // The text from the line making record r on, to `run(text)` in runs of
+  // whole lines (the last may end with the text, without a line end), until
+  // `run` answers false or the text ends: for a reader of the raw lines that
+  // counts the records itself (a line of at most 500 bytes that is no marker
+  // makes one; whether a record is still as its line made it, ReadsTextOf
+  // tells). False when r is not the first record of a line read from the
+  // text, or the text cannot be read.
+  template <class Run>
+  bool ForEachTextRun(int32_t r, Run&& run) const {
+    return WalkTextRuns(r, &run, [](void* f, std::string_view text) {
+      return (*static_cast<std::remove_reference_t<Run>*>(f))(text);
+    });
+  }
+
   // Calls `take(rec)` for records first..last (up to RecordCount) in order,
   // each as Record gives it, until `take` answers false. The text is read in
   // runs, not a record at a time, so a walk over many records costs little
@@ -173,6 +187,7 @@ class LineStore {
   bool WalkText(int32_t first, int32_t last, void* context, bool (*take)(void*, const WorkRecord&)) const;
   bool WalkTextLines(int32_t first, int32_t last, void* context, bool (*line)(void*, std::string_view),
                      bool (*run)(void*, std::string_view)) const;
+  bool WalkTextRuns(int32_t r, void* context, bool (*run)(void*, std::string_view)) const;
   std::string path_;
   mutable std::unique_ptr<HeldText> held_;
   int fd_ = -1;

@@ -10,6 +10,10 @@
 #include <mutex>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace kex {
 
 namespace {
@@ -437,16 +441,64 @@ FoldedSearch::FoldedSearch(std::string_view needle, const std::array<unsigned ch
   const size_t n = needle_.size();
   skip_.fill(n == 0 ? 1 : n);
   for (size_t k = 0; k + 1 < n; ++k) skip_[static_cast<unsigned char>(needle_[k])] = n - 1 - k;
+  if (n == 0) return;
+  for (size_t b = 0; b < fold_.size(); ++b) {
+    if (fold_[b] == static_cast<unsigned char>(needle_.front())) firstBytes_ += static_cast<char>(b);
+    if (fold_[b] == static_cast<unsigned char>(needle_.back())) lastBytes_ += static_cast<char>(b);
+  }
+  auto few = [](const std::string& bytes) { return !bytes.empty() && bytes.size() <= 3; };
+  if (!few(firstBytes_) || !few(lastBytes_)) firstBytes_.clear(), lastBytes_.clear();
 }
+
+#ifdef __SSE2__
+namespace {
+// Which of sixteen bytes are one of up to three.
+struct AnyOfBytes {
+  explicit AnyOfBytes(const std::string& bytes)
+      : a(_mm_set1_epi8(bytes[0])),
+        b(_mm_set1_epi8(bytes[bytes.size() > 1 ? 1 : 0])),
+        c(_mm_set1_epi8(bytes[bytes.size() > 2 ? 2 : 0])) {}
+  __m128i In(__m128i x) const {
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(x, b)), _mm_cmpeq_epi8(x, c));
+  }
+  __m128i a, b, c;
+};
+}  // namespace
+#endif
 
 size_t FoldedSearch::In(std::string_view text) const {
   const size_t n = needle_.size();
   if (n == 0) return 0;
   if (n > text.size()) return std::string_view::npos;
+  size_t i = 0;
+#ifdef __SSE2__
+  // A place whose first and last bytes both fold right is rare in running
+  // text: sixteen places are weighed at once and only those compared whole.
+  if (!firstBytes_.empty()) {
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* w = reinterpret_cast<const unsigned char*>(needle_.data());
+    const AnyOfBytes f(firstBytes_), l(lastBytes_);
+    for (; i + n - 1 + 16 <= text.size(); i += 16) {
+      const __m128i fa = f.In(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i)));
+      const __m128i lb = l.In(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + n - 1)));
+      for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(fa, lb))); m; m &= m - 1) {
+        const size_t at = i + static_cast<size_t>(__builtin_ctz(m));
+        size_t k = 1;
+        while (k + 1 < n && fold_[t[at + k]] == w[k]) ++k;
+        if (k + 1 >= n) return at;
+      }
+    }
+  }
+#endif
+  return SkipSearch(text, i);
+}
+
+size_t FoldedSearch::SkipSearch(std::string_view text, size_t from) const {
+  const size_t n = needle_.size();
   const auto* t = reinterpret_cast<const unsigned char*>(text.data());
   const auto* w = reinterpret_cast<const unsigned char*>(needle_.data());
   const unsigned char last = w[n - 1];
-  for (size_t i = 0; i + n <= text.size();) {
+  for (size_t i = from; i + n <= text.size();) {
     const unsigned char c = fold_[t[i + n - 1]];
     if (c == last) {
       size_t k = 0;

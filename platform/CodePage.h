@@ -61,9 +61,13 @@ class FoldedSearch {
   const std::string& Needle() const { return needle_; }
 
  private:
+  size_t SkipSearch(std::string_view text, size_t from) const;
   std::array<unsigned char, 256> fold_;
   std::string needle_;  // folded
   std::array<size_t, 256> skip_;
+  // The bytes that fold to the needle's first and to its last byte, when
+  // few enough to look for sixteen places at a time (else none).
+  std::string firstBytes_, lastBytes_;
 };
 
 // Where `needle` first stands in `text` as whole characters (never from the

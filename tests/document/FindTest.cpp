@@ -6,6 +6,7 @@
 #include "platform/Desktop.h"
 
 #include <map>
+#include <memory>
 
 using namespace kex;
 using kextest::SessionFixture;
@@ -21,9 +22,9 @@ std::string Report() {
 struct FindFixture : SessionFixture {
   RecordingBusyPointer busy;
   // fromText: the store reads its records from the report's text, as after a load.
-  explicit FindFixture(const std::string& report = Report(), bool fromText = false) {
+  explicit FindFixture(const std::string& report = Report(), bool fromText = false, int32_t maxPages = 100) {
     holdText = fromText;
-    Open(report);
+    Open(report, 2000, maxPages);
     PaginateReport(session);
     language.entries[280] = "<280>";
   }
@@ -259,6 +260,93 @@ TEST(Find, LandsWhereMeasuringEveryPageLands) {
         EXPECT_EQ(walked.surface.Describe(), measured.surface.Describe());
         EXPECT_EQ(walked.ui.commands, measured.ui.commands);
         EXPECT_EQ(walked.session.Interp.Pages.PageLabels, measured.session.Interp.Pages.PageLabels);
+      }
+    }
+  }
+}
+
+// Reports longer than the text read at a time, walked from several places:
+// pages passed over in long stretches of their text land where measuring
+// every page lands, with the same hits, record, status and drawing.
+TEST(Find, PassesLongStretchesAsMeasuringEveryPage) {
+  constexpr int kLines = 1800;  // 180 pages, about 85 KB
+  auto report = [](std::map<int, std::string> lines, const std::string& head = "[HEADER]\r\nHEAD{\\N}\r\n[DATA]\r\n") {
+    for (int i = 1; i <= kLines; ++i)
+      lines.emplace(i, "{S=9}Line " + std::to_string(i) + " of the report, filler text{\\N}");
+    return PagedReport(lines, kLines, head);
+  };
+  const std::string cyrillic = "\xC0\xC1\xC2{\\N}";
+  const std::string footer = "[HEADER]\r\nHEAD{\\N}\r\n[FOOTER]\r\n{S=8}Foot{\\N}\r\n[DATA]\r\n";
+  struct Case {
+    const char* name;
+    std::string report;
+    std::string text;
+    int typedCharset;
+    FindMode mode;
+    int32_t shown;
+    int rewritten = 0;  // a line whose record is changed after the load to hold "Needle"
+  };
+  const Case cases[] = {
+      {"first line of a page", report({{1461, "Needle first{\\N}"}}), "needle", 0, FindMode::Normal, 1},
+      {"last line of a page", report({{1460, "Needle last{\\N}"}}), "needle", 0, FindMode::Normal, 1},
+      {"split across a line end", report({{700, "x nee"}, {701, "dle y{\\N}"}, {1701, "needle{\\N}"}}), "needle", 0,
+       FindMode::Normal, 1},
+      {"in the footer", report({}, footer), "foot", 0, FindMode::FindAgain, 120},
+      {"in the header", report({}), "head", 0, FindMode::Normal, 170},
+      {"in a header begun anew", report({{1000, "[header]\r\nH2{\\N}\r\n[data]"}}), "h2", 0, FindMode::Normal, 1},
+      {"after a character set", report({{300, "{CS=204}"}, {1700, cyrillic}}), "\xE0\xE1\xE2", 204, FindMode::Normal, 1},
+      {"after a spacing", report({{300, "{spacing=900}"}, {1702, "Needle{\\N}"}}), "needle", 0, FindMode::Normal, 1},
+      {"after an open block", report({{800, "x{CS=204;"}, {801, "}y{\\N}"}, {1700, cyrillic}}), "\xE0\xE1\xE2", 204,
+       FindMode::Normal, 1},
+      {"after a section heading", report({{500, ":Part two"}, {1600, "{PAGE=7}needle{\\N}"}}), "needle", 0,
+       FindMode::Normal, 1},
+      {"after a heading behind a CR", report({{500, "x{\\N}\r:Part two"}, {1600, "{PAGE=7}needle{\\N}"}}), "needle", 0,
+       FindMode::Normal, 1},
+      {"in a continued line", report({{1200, std::string(495, 'a') + "needle" + std::string(40, 'b') + "{\\N}"}}),
+       "needle", 0, FindMode::Normal, 1},
+      {"in outer blanks", report({{1234, "  needle  "}}), "needle", 0, FindMode::Normal, 1},
+      {"two-byte text", report({{400, "{CS=128}"}, {1300, "\x83{x\x83{{\\N}"}}), "X\x83{", 128, FindMode::Normal, 1},
+      {"not at all", report({}), "absent", 0, FindMode::Normal, 7},
+      {"again from a found page", report({{1450, "Needle{\\N}"}, {1750, "needle{\\N}"}}), "needle", 0,
+       FindMode::FindAgain, 145},
+      {"again from the last page", report({{1450, "Needle{\\N}"}}), "needle", 0, FindMode::FindAgain, 180},
+      {"a record changed", report({}), "needle", 0, FindMode::Normal, 1, 1500},
+  };
+  // Every line ended alike: CR LF as written, LF or CR alone.
+  auto ended = [](std::string text, const char* end) {
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 1)) text.replace(at, 2, end);
+    return text;
+  };
+  for (const Case& c : cases) {
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+      const std::string text = ended(c.report, end);
+      const std::string trace = std::string(c.name) + (end[0] == '\n' ? ", LF" : end[1] ? "" : ", CR");
+      auto open = [&](bool fromText) {
+        auto f = std::make_unique<FindFixture>(text, fromText, 300);
+        f->language.ActiveCharset = c.typedCharset;
+        f->surface.calls.clear();
+        const std::string line = "{S=9}Line " + std::to_string(c.rewritten) + " of the report, filler text{\\N}";
+        for (int32_t r = 1; c.rewritten && r <= f->session.Store.RecordCount(); ++r)
+          if (f->session.Store.Record(r).registro.substr(0, line.size()) == line) f->session.Store.SetRecordText(r, "Needle{\\N}");
+        return f;
+      };
+      const auto measured = open(false);
+      const int32_t startBelow = c.mode == FindMode::Normal ? c.shown - 1 : c.shown;
+      const int32_t page = MeasuringEveryPage(*measured, c.text, startBelow, c.shown);
+      for (bool fromText : {false, true}) {
+        SCOPED_TRACE(trace + (fromText ? ", from the text" : ""));
+        const auto walked = open(fromText);
+        ASSERT_EQ(walked->session.PageCount(), measured->session.PageCount());
+        walked->session.Interp.Search.SearchText = c.text;
+        walked->session.Interp.Pages.CurrentPage = startBelow;
+        EXPECT_EQ(FindInReport(walked->session, c.mode, c.shown, walked->busy), page != 0);
+        EXPECT_EQ(walked->session.CurrentPage(), measured->session.CurrentPage());
+        EXPECT_EQ(walked->session.CurrentRecord, measured->session.CurrentRecord);
+        EXPECT_EQ(walked->session.Interp.Search.SearchHits, measured->session.Interp.Search.SearchHits);
+        EXPECT_EQ(walked->surface.Describe(), measured->surface.Describe());
+        ASSERT_FALSE(walked->ui.statuses.empty());
+        EXPECT_EQ(walked->ui.statuses.back(), measured->session.PageStatusText());
+        EXPECT_EQ(walked->boxes.shown.size(), measured->boxes.shown.size() + (page == 0 ? 1u : 0u));
       }
     }
   }

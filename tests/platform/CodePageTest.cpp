@@ -137,3 +137,51 @@ TEST(CodePage, FoldedSearchFindsTheFirstPlace) {
     EXPECT_EQ(FoldedSearch(c.needle, c.fold ? capitals : nullptr).In(c.text), c.at);
   }
 }
+
+// Over long texts the search weighs many places at once: the text is found
+// at every place around those steps, past near misses, in the code pages
+// whose letters fold from one, two or three bytes.
+TEST(CodePage, FoldedSearchFindsTheFirstPlaceInLongTexts) {
+  struct Case {
+    int codePage;
+    std::string needle;  // as typed
+    std::string written;  // as the text holds it
+    std::string nearMiss;
+  };
+  const Case cases[] = {
+      {1252, "Product 999970", "PRODUCT 999970", "Product 999960"},
+      {1252, "p", "P", "q"},
+      {1252, "\xE9t\xC9", "\xC9T\xE9", "\xC9T\xE8"},
+      {1251, "\xE0\xE1\xE2", "\xC0\xC1\xC2", "\xC0\xC1\xC3"},
+      {1254, "Ii", "\xFDi", "\xFDj"},  // three bytes fold to I
+      {1252, "a  z", "A  Z", "a  y"},
+  };
+  for (const Case& c : cases) {
+    for (bool fold : {true, false}) {
+      const auto* capitals = fold ? CapitalBytes(c.codePage) : nullptr;
+      const FoldedSearch search(c.needle, capitals);
+      // Folded alike, the slow way.
+      auto first = [&](const std::string& text) {
+        auto f = [&](char b) { return capitals ? (*capitals)[static_cast<unsigned char>(b)] : static_cast<unsigned char>(b); };
+        for (size_t at = 0; at + c.needle.size() <= text.size(); ++at) {
+          size_t k = 0;
+          while (k < c.needle.size() && f(text[at + k]) == f(c.needle[k])) ++k;
+          if (k == c.needle.size()) return at;
+        }
+        return std::string_view::npos;
+      };
+      ASSERT_EQ(first(c.written), fold ? 0u : std::string_view::npos) << c.needle;
+      for (size_t at = 0; at < 70; ++at) {
+        for (size_t after : {0, 1, 17}) {
+          std::string text(at, '.');
+          for (size_t m = 0; m + c.nearMiss.size() <= at; m += c.nearMiss.size() + 3) text.replace(m, c.nearMiss.size(), c.nearMiss);
+          text += c.written + std::string(after, '-');
+          SCOPED_TRACE(c.needle + " at " + std::to_string(at) + "+" + std::to_string(after) + (fold ? "" : ", case kept"));
+          ASSERT_EQ(search.In(text), first(text));
+          text.resize(text.size() - after - 1);
+          ASSERT_EQ(search.In(text), first(text));
+        }
+      }
+    }
+  }
+}
