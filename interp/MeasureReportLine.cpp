@@ -99,6 +99,12 @@ constexpr AnnotationPrefix kAnnotationPrefixes[] = {
     {"YNOTE=", AnnotationCommandKind::YNote},
     {"MARKER", AnnotationCommandKind::Marker},
 };
+// The letters the marks' words begin with: any other command is none.
+constexpr auto kMarkWordStarts = [] {
+  std::array<bool, 256> starts{};
+  for (const AnnotationPrefix& a : kAnnotationPrefixes) starts[static_cast<unsigned char>(a.prefix.front())] = true;
+  return starts;
+}();
 
 // Saved marks are read while annotations are read, and not while the last
 // page of a report already counted is measured again.
@@ -122,12 +128,13 @@ class LineBytes {
     words_ = (text.size() + 63) / 64;
     uint64_t* room = held_;
     if (words_ > kHeld) {
-      more_.resize(3 * words_);
+      more_.resize(4 * words_);
       room = more_.data();
     }
     delimiters_ = room;
     closes_ = room + words_;
     starts_ = room + 2 * words_;
+    insides_ = room + 3 * words_;
     for (size_t k = 0; k < 3 * words_; ++k) room[k] = 0;
     const size_t n = text.size();
     const char* data = text.data();
@@ -203,6 +210,58 @@ class LineBytes {
   // The first delimiter of either kind from `from` on; npos when none.
   size_t NextDelimiter(size_t from) const { return Next(delimiters_, from); }
   size_t NextClose(size_t from) const { return Next(closes_, from); }
+  // Whether from `from` on every open delimiter opens a block and every
+  // close closes one, as in most lines, reading from outside any block.
+  // Then the bytes inside blocks are known at once, and Candidate,
+  // OpenBefore and OpenAtEnd serve.
+  bool Alternate(size_t from) {
+    uint64_t carry = 0;  // all ones while a block is open
+    for (size_t k = from / 64; k < words_; ++k) {
+      const uint64_t delimiters = delimiters_[k] & (k == from / 64 ? ~uint64_t{0} << (from % 64) : ~uint64_t{0});
+      const uint64_t closes = closes_[k] & delimiters;
+      // Bit i: inside a block after byte i, the delimiters before it
+      // counted in turn.
+      uint64_t inside = delimiters;
+      for (unsigned shift = 1; shift < 64; shift *= 2) inside ^= inside << shift;
+      inside ^= carry;
+      if ((delimiters & ~closes & ~inside) != 0 || (closes & inside) != 0) return false;
+      insides_[k] = inside | closes;
+      carry = inside >> 63 ? ~uint64_t{0} : 0;
+    }
+    from_ = from;
+    return true;
+  }
+  // The first byte from `from` on, inside a block, that may begin a
+  // layout word (a few more pass, never fewer); npos when none.
+  size_t Candidate(size_t from) const {
+    from = std::max(from, from_);
+    for (size_t k = from / 64; k < words_; ++k) {
+      uint64_t hits = starts_[k] & insides_[k];
+      if (k == from / 64) hits &= ~uint64_t{0} << (from % 64);
+      if (hits) return k * 64 + static_cast<size_t>(__builtin_ctzll(hits));
+    }
+    return std::string_view::npos;
+  }
+  // The open delimiter of the block holding byte `at`.
+  size_t OpenBefore(size_t at) const {
+    for (size_t k = at / 64 + 1; k-- > from_ / 64;) {
+      uint64_t opens = delimiters_[k] & ~closes_[k];
+      if (k == at / 64) opens &= ~uint64_t{0} >> (63 - at % 64);
+      if (opens) return k * 64 + 63 - static_cast<size_t>(__builtin_clzll(opens));
+    }
+    return std::string_view::npos;
+  }
+  // The open delimiter of a block left open at the end; npos when none.
+  size_t OpenAtEnd() const {
+    for (size_t k = words_; k-- > from_ / 64;) {
+      uint64_t delimiters = delimiters_[k];
+      if (k == from_ / 64) delimiters &= ~uint64_t{0} << (from_ % 64);
+      if (!delimiters) continue;
+      const unsigned last = 63 - static_cast<unsigned>(__builtin_clzll(delimiters));
+      return (closes_[k] >> last) & 1 ? std::string_view::npos : k * 64 + last;
+    }
+    return std::string_view::npos;
+  }
   // Whether a layout word may begin in bytes from..to (a few more pass,
   // never fewer).
   bool MayHoldWord(size_t from, size_t to) const {
@@ -227,11 +286,13 @@ class LineBytes {
   }
 
   size_t words_;
-  uint64_t held_[3 * kHeld];
+  uint64_t held_[4 * kHeld];
   std::vector<uint64_t> more_;
   uint64_t* delimiters_;
   uint64_t* closes_;
   uint64_t* starts_;
+  uint64_t* insides_;  // by Alternate: the bytes of the blocks
+  size_t from_ = 0;    // where Alternate began
 };
 
 // Collects the blocks of a line as the draw pass does and runs each block
@@ -253,7 +314,7 @@ class BlockScan {
     }
     // Delimiters looked up, not every character: this runs for every line
     // of a report at each load.
-    const LineBytes bytes(text, open_, close_);
+    LineBytes bytes(text, open_, close_);
     constexpr size_t npos = std::string_view::npos;
     size_t pos = 0;
     if (!block_.empty()) {
@@ -282,9 +343,27 @@ class BlockScan {
         return;
       }
     }
-    // Outside any block from `pos`, the delimiters one by one: a close
-    // there closes nothing, and only a block with a byte a layout word
-    // may begin with is looked into.
+    // Outside any block from `pos`. Where the delimiters take turns, only
+    // the blocks holding a byte a layout word may begin with are found.
+    if (bytes.Alternate(pos)) {
+      for (size_t word = bytes.Candidate(pos); word != npos; word = bytes.Candidate(pos)) {
+        const size_t open = bytes.OpenBefore(word), close = bytes.NextClose(word);
+        if (close == npos) break;
+        pos = close + 1;
+        if (!RunIfWord(text.substr(open, close - open + 1), pos, word - open)) continue;
+        if (DoubleByte()) {
+          ScanEachCharacter(text.substr(pos), pos);
+          return;
+        }
+      }
+      if (const size_t open = bytes.OpenAtEnd(); open != npos) {
+        block_.append(text.substr(open));
+        block_ += ' ';
+      }
+      return;
+    }
+    // Else the delimiters one by one: a close there closes nothing, and
+    // only a block with a byte a layout word may begin with is looked into.
     size_t open = npos;
     for (size_t k = pos / 64; k < bytes.Words(); ++k) {
       uint64_t delimiters = bytes.Delimiters(k);
@@ -367,10 +446,10 @@ class BlockScan {
   }
 
   // A block that is dropped uncut unless it holds a word of this pass
-  // (false then). Its commands are carried out as they are cut: nothing
-  // reads them after.
-  bool RunIfWord(std::string_view block, size_t end) {
-    if (!HoldsLayoutWord(block, annotations_)) return false;
+  // (false then); no word begins before byte `from` of it. Its commands
+  // are carried out as they are cut: nothing reads them after.
+  bool RunIfWord(std::string_view block, size_t end, size_t from = 0) {
+    if (!HoldsLayoutWord(block.substr(from), annotations_)) return false;
     ForEachBlockCommand(block, open_, close_, [&](std::string_view command) { ApplyLayoutCommand(ctx_, command); });
     NoteCharset(end);
     return true;
@@ -411,9 +490,9 @@ void ApplyLayoutCommand(InterpreterContext& ctx, std::string_view command) {
   if (command.empty()) return;
   LayoutState& l = ctx.Layout;
   const char word = UpperAscii(command.front());
-  if (ctx.ReadingAnnotations == 1) {
+  if (ctx.ReadingAnnotations == 1 && kMarkWordStarts[static_cast<unsigned char>(word)]) {
     for (const AnnotationPrefix& a : kAnnotationPrefixes) {
-      if (a.prefix.front() != word || !StartsWithUpper(command, a.prefix)) continue;
+      if (!StartsWithUpper(command, a.prefix)) continue;
       if (ReadsMarksOnThisPage(ctx.Pages)) ctx.Host->ReadAnnotationCommand(a.kind, std::string(command));
       return;
     }
