@@ -336,6 +336,30 @@ struct TwoPasses {
   }
 };
 
+// Rounds of random lines made of `pieces`, measured and drawn between each
+// pair of delimiters; `length(random, l)` is how many pieces line l takes.
+template <class Length>
+void AgreeOnRandomLines(const std::vector<std::string>& pieces, const std::vector<std::pair<char, char>>& delimiters,
+                        uint32_t seed, int rounds, int linesPerRound, Length length) {
+  std::mt19937 random(seed);
+  for (auto [open, close] : delimiters) {
+    SCOPED_TRACE(std::string(1, open) + close);
+    TwoPasses p(open, close);
+    for (int round = 0; round < rounds; ++round) {
+      std::vector<std::string> lines;
+      for (int l = 0; l < linesPerRound; ++l) {
+        std::string line;
+        const size_t n = length(random, l);
+        for (size_t k = 0; k < n; ++k) line += pieces[random() % pieces.size()];
+        lines.push_back(line);
+      }
+      p.Run(lines);
+      if (testing::Test::HasFatalFailure()) return;
+    }
+    EXPECT_EQ(p.measuredEnds, p.drawnEnds);
+  }
+}
+
 TEST(BothPasses, EndPagesAtTheSameLines) {
   std::vector<std::string> lines;
   for (int i = 0; i < 40; ++i) {
@@ -392,24 +416,8 @@ TEST(BothPasses, AgreeOnArbitraryLines) {
   };
   // Delimiters as reports set them, also alike ones, a blank and letters
   // that begin the words of layout commands.
-  const std::vector<std::pair<char, char>> delimiters = {{'{', '}'}, {'<', '>'}, {'|', '|'}, {' ', '}'}, {'S', 'N'}};
-  std::mt19937 random(20240306);
-  for (auto [open, close] : delimiters) {
-    SCOPED_TRACE(std::string(1, open) + close);
-    TwoPasses p(open, close);
-    for (int round = 0; round < 150; ++round) {
-      std::vector<std::string> lines;
-      for (int l = 0; l < 10; ++l) {
-        std::string line;
-        const size_t n = random() % 12;
-        for (size_t k = 0; k < n; ++k) line += pieces[random() % pieces.size()];
-        lines.push_back(line);
-      }
-      p.Run(lines);
-      if (testing::Test::HasFatalFailure()) return;
-    }
-    EXPECT_EQ(p.measuredEnds, p.drawnEnds);
-  }
+  AgreeOnRandomLines(pieces, {{'{', '}'}, {'<', '>'}, {'|', '|'}, {' ', '}'}, {'S', 'N'}}, 20240306, 150, 10,
+                     [](std::mt19937& random, int) { return random() % 12; });
 }
 
 TEST(BothPasses, AgreeOnLongLines) {
@@ -419,24 +427,8 @@ TEST(BothPasses, AgreeOnLongLines) {
       "{", "}", ";", "\\N", "\\P", "\\NP", "TOP", "SPACING=300", "SPACING=-40", "XY=1,700", "SUBSECTIONHEIGHT=600",
       "PAGE=4", "text", " ", "=", "\\", "N", "B=1", "1234567", "[", "]", "<", ">", "S", "s", "c", "|", "\xE9",
   };
-  const std::vector<std::pair<char, char>> delimiters = {{'{', '}'}, {'<', '>'}, {'S', 'N'}, {'|', 'c'}};
-  std::mt19937 random(20261215);
-  for (auto [open, close] : delimiters) {
-    SCOPED_TRACE(std::string(1, open) + close);
-    TwoPasses p(open, close);
-    for (int round = 0; round < 60; ++round) {
-      std::vector<std::string> lines;
-      for (int l = 0; l < 6; ++l) {
-        std::string line;
-        const size_t n = 20 + random() % (l == 5 ? 400 : 120);
-        for (size_t k = 0; k < n; ++k) line += pieces[random() % pieces.size()];
-        lines.push_back(line);
-      }
-      p.Run(lines);
-      if (testing::Test::HasFatalFailure()) return;
-    }
-    EXPECT_EQ(p.measuredEnds, p.drawnEnds);
-  }
+  AgreeOnRandomLines(pieces, {{'{', '}'}, {'<', '>'}, {'S', 'N'}, {'|', 'c'}}, 20261215, 60, 6,
+                     [](std::mt19937& random, int l) { return 20 + random() % (l == 5 ? 400 : 120); });
 }
 
 }  // namespace
