@@ -157,7 +157,7 @@ class PassablePages {
   bool LinesPass(std::string_view run, size_t& lines) const {
     const char* t = run.data();
     size_t begin = 0;  // of the line being read
-    // A byte that ends a line, may name a command, or ends a line alone.
+    // A byte that ends a line or may name a command.
     auto take = [&](size_t at) {
       const char c = t[at];
       if (c == '=') {
@@ -166,7 +166,8 @@ class PassablePages {
         return ((c1 != 's' || c2 != 'c') && (c1 != 't' || c2 != 'e') && (c1 != 'g' || c2 != 'n')) ||
                CommandPasses(run.substr(0, at));
       }
-      if (c == '\r') return false;
+      // A CR followed by an LF ends its line with it.
+      if (c == '\r') return at + 1 < run.size() && t[at + 1] == '\n';
       const size_t e = at > begin && t[at - 1] == '\r' ? at - 1 : at;
       // Most lines begin with no blank and end their last block.
       const char first = t[begin];
@@ -178,23 +179,23 @@ class PassablePages {
       return true;
     };
     auto scan = [&] {
+      const size_t size = run.size();
       size_t i = 0;
 #ifdef __SSE2__
       const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), eq = _mm_set1_epi8('=');
-      for (; i + 16 <= run.size(); i += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
-        const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)));
-        const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, cr)));
-        const unsigned eqs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, eq)));
-        // A CR followed by an LF ends its line with it.
-        const unsigned lfAfter = (lfs >> 1) | (i + 16 < run.size() && t[i + 16] == '\n' ? 0x8000u : 0u);
-        for (unsigned m = lfs | eqs | (crs & ~lfAfter); m; m &= m - 1)
+      auto hits = [&](size_t at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
+        return static_cast<uint32_t>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)), _mm_cmpeq_epi8(x, eq))));
+      };
+      for (; i + 32 <= size; i += 32) {
+        for (uint32_t m = hits(i) | hits(i + 16) << 16; m; m &= m - 1)
           if (!take(i + static_cast<size_t>(__builtin_ctz(m)))) return;
       }
 #endif
-      for (; i < run.size(); ++i) {
+      for (; i < size; ++i) {
         const char c = t[i];
-        if ((c == '\n' || c == '=' || (c == '\r' && (i + 1 >= run.size() || t[i + 1] != '\n'))) && !take(i)) return;
+        if ((c == '\n' || c == '=' || c == '\r') && !take(i)) return;
       }
     };
     scan();

@@ -452,17 +452,47 @@ FoldedSearch::FoldedSearch(std::string_view needle, const std::array<unsigned ch
 
 #ifdef __SSE2__
 namespace {
-// Which of sixteen bytes are one of up to three.
+// Which of sixteen bytes are one of up to three. One byte, or two that
+// differ only in 0x20 (most letters in both cases), take one compare.
 struct AnyOfBytes {
-  explicit AnyOfBytes(const std::string& bytes)
-      : a(_mm_set1_epi8(bytes[0])),
-        b(_mm_set1_epi8(bytes[bytes.size() > 1 ? 1 : 0])),
-        c(_mm_set1_epi8(bytes[bytes.size() > 2 ? 2 : 0])) {}
+  explicit AnyOfBytes(const std::string& bytes) {
+    const auto first = static_cast<unsigned char>(bytes[0]);
+    pair = bytes.size() == 1 || (bytes.size() == 2 && (first ^ static_cast<unsigned char>(bytes[1])) == 0x20);
+    const char same = static_cast<char>(bytes.size() == 2 ? 0x20 : 0);
+    fold = _mm_set1_epi8(pair ? same : 0);
+    a = _mm_set1_epi8(static_cast<char>(pair ? (first | same) : first));
+    b = _mm_set1_epi8(bytes[bytes.size() > 1 ? 1 : 0]);
+    c = _mm_set1_epi8(bytes[bytes.size() > 2 ? 2 : 0]);
+  }
+  template <bool Pair>
   __m128i In(__m128i x) const {
+    if (Pair) return _mm_cmpeq_epi8(_mm_or_si128(x, fold), a);
     return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(x, b)), _mm_cmpeq_epi8(x, c));
   }
-  __m128i a, b, c;
+  bool pair;
+  __m128i fold, a, b, c;
 };
+
+// The first place from `i` on, 16 places at a time while the text lasts,
+// whose first and last bytes fold right and the rest compare whole; npos
+// when none, `i` then where the places left begin.
+template <bool Pairs>
+size_t WeighPlaces(const unsigned char* t, size_t size, const std::string& needle,
+                   const std::array<unsigned char, 256>& fold, const AnyOfBytes& f, const AnyOfBytes& l, size_t& i) {
+  const size_t n = needle.size();
+  const auto* w = reinterpret_cast<const unsigned char*>(needle.data());
+  for (; i + n - 1 + 16 <= size; i += 16) {
+    const __m128i fa = f.In<Pairs>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i)));
+    const __m128i lb = l.In<Pairs>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + n - 1)));
+    for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(fa, lb))); m; m &= m - 1) {
+      const size_t at = i + static_cast<size_t>(__builtin_ctz(m));
+      size_t k = 1;
+      while (k + 1 < n && fold[t[at + k]] == w[k]) ++k;
+      if (k + 1 >= n) return at;
+    }
+  }
+  return std::string_view::npos;
+}
 }  // namespace
 #endif
 
@@ -476,18 +506,10 @@ size_t FoldedSearch::In(std::string_view text) const {
   // text: sixteen places are weighed at once and only those compared whole.
   if (!firstBytes_.empty()) {
     const auto* t = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* w = reinterpret_cast<const unsigned char*>(needle_.data());
     const AnyOfBytes f(firstBytes_), l(lastBytes_);
-    for (; i + n - 1 + 16 <= text.size(); i += 16) {
-      const __m128i fa = f.In(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i)));
-      const __m128i lb = l.In(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + n - 1)));
-      for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(fa, lb))); m; m &= m - 1) {
-        const size_t at = i + static_cast<size_t>(__builtin_ctz(m));
-        size_t k = 1;
-        while (k + 1 < n && fold_[t[at + k]] == w[k]) ++k;
-        if (k + 1 >= n) return at;
-      }
-    }
+    const size_t at = f.pair && l.pair ? WeighPlaces<true>(t, text.size(), needle_, fold_, f, l, i)
+                                       : WeighPlaces<false>(t, text.size(), needle_, fold_, f, l, i);
+    if (at != std::string_view::npos) return at;
   }
 #endif
   return SkipSearch(text, i);

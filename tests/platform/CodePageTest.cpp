@@ -155,6 +155,7 @@ TEST(CodePage, FoldedSearchFindsTheFirstPlaceInLongTexts) {
       {1251, "\xE0\xE1\xE2", "\xC0\xC1\xC2", "\xC0\xC1\xC3"},
       {1254, "Ii", "\xFDi", "\xFDj"},  // three bytes fold to I
       {1252, "a  z", "A  Z", "a  y"},
+      {1252, "\x9F\x8A", "\xFF\x9A", "\xFF\x9B"},  // both cases apart by more than 0x20
   };
   for (const Case& c : cases) {
     for (bool fold : {true, false}) {
