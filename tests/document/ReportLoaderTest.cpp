@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 
 #include "common/Folders.h"
 #include "common/TextFile.h"
@@ -104,6 +105,25 @@ const std::string kSimple =
     "REPORT_TITLE=Sales\r\nPAGELENGTH=3000\r\nPAGEWIDTH=12000\r\nMAXY=2500\r\n"
     "$TOTAL = 150\r\n@who=x=y\r\nExecute=KexCmdFirstPage\r\nEXECUTE=\r\n"
     "[HEADER]\r\nHead{\\N}\r\n[DATA]\r\nL1{\\N}\r\nL2{\\N}\r\n";
+
+// Each record of the loaded store, read from the end so that each is found
+// afresh, holds what a store written from the copy holds (footers aside:
+// pagination names them), and each line reads as there.
+void ExpectRecordsOfTheCopy(LoaderFixture& f) {
+  LineStore reference;
+  ASSERT_TRUE(reference.Open(LineStore::WriteLineStore(f.loader.CurrentReportFile, f.dir.path(), 1, 2, 3).path));
+  const LineStore& store = f.session.Store;
+  ASSERT_EQ(store.RecordCount(), reference.RecordCount());
+  for (int32_t r = reference.RecordCount(); r >= 1; --r) {
+    const WorkRecord got = store.Record(r), want = reference.Record(r);
+    EXPECT_EQ(TrimBlanks(got.registro), TrimBlanks(want.registro)) << r;
+    EXPECT_EQ(got.HeaderStart, want.HeaderStart) << r;
+    EXPECT_EQ(got.Continue, want.Continue) << r;
+    int32_t a = r, b = r;
+    EXPECT_EQ(store.ReadLine(a), reference.ReadLine(b)) << r;
+    EXPECT_EQ(a, b);
+  }
+}
 
 }  // namespace
 
@@ -614,19 +634,7 @@ TEST(ReportLoader, AReportWithIncludesReadsAsTheSameReportWrittenWhole) {
   ASSERT_EQ(withIncludes.Load(included), ActivationOutcome::Loaded) << withIncludes.LastBox();
   ASSERT_EQ(written.Load(plain), ActivationOutcome::Loaded) << written.LastBox();
   ASSERT_EQ(kextest::ReadFile(withIncludes.loader.CurrentReportFile), whole);
-  // Each record, read from the end so that each is found afresh, holds what
-  // a store written from the copy holds (footers aside: pagination names them).
-  for (LoaderFixture* f : {&withIncludes, &written}) {
-    LineStore reference;
-    ASSERT_TRUE(reference.Open(LineStore::WriteLineStore(f->loader.CurrentReportFile, f->dir.path(), 1, 2, 3).path));
-    ASSERT_EQ(f->session.Store.RecordCount(), reference.RecordCount());
-    for (int32_t r = reference.RecordCount(); r >= 1; --r) {
-      const WorkRecord got = f->session.Store.Record(r), want = reference.Record(r);
-      EXPECT_EQ(TrimBlanks(got.registro), TrimBlanks(want.registro)) << r;
-      EXPECT_EQ(got.HeaderStart, want.HeaderStart) << r;
-      EXPECT_EQ(got.Continue, want.Continue) << r;
-    }
-  }
+  for (LoaderFixture* f : {&withIncludes, &written}) ExpectRecordsOfTheCopy(*f);
   ASSERT_GT(written.session.PageCount(), 2);
   ASSERT_EQ(withIncludes.session.PageCount(), written.session.PageCount());
   for (LoaderFixture* f : {&withIncludes, &written}) f->surface.calls.clear();
@@ -650,4 +658,131 @@ TEST(ReportLoader, AReportWithIncludesReadsAsTheSameReportWrittenWhole) {
     EXPECT_EQ(withIncludes.surface.Describe(), written.surface.Describe());
     if (text[0] == 'N') EXPECT_EQ(written.session.CurrentPage(), written.session.PageCount());
   }
+}
+
+namespace {
+// A store's records one a line: the text without its padding (a run of
+// one byte longer than 5 shown as "byte*count"), the header and footer it
+// names and ",C" when the line goes on in the next record.
+std::string DescribeRecords(const LineStore& store) {
+  std::string out;
+  for (int32_t r = 1; r <= store.RecordCount(); ++r) {
+    const WorkRecord rec = store.Record(r);
+    const std::string_view text = rec.registro.substr(0, rec.registro.find_last_not_of(' ') + 1);
+    for (size_t at = 0, end = 0; at < text.size(); at = end) {
+      end = text.find_first_not_of(text[at], at);
+      if (end == std::string_view::npos) end = text.size();
+      out += end - at > 5 ? std::string(1, text[at]) + "*" + std::to_string(end - at) : std::string(text.substr(at, end - at));
+    }
+    out += "|" + std::to_string(rec.HeaderStart) + "," + std::to_string(rec.FooterStart) + (rec.Continue ? ",C" : "") + "\n";
+  }
+  return out;
+}
+
+// The lines of a text as the loader reads them (CR, LF or CR LF ends a
+// line; no empty line after the last end).
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines = TextLines(text);
+  if (!text.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+}  // namespace
+
+// The work copy holds every line of the report and of what it includes,
+// each ended by CR LF, and the store the records those lines make, with
+// every kind of line end, long lines, markers, includes nested, missing and
+// empty, and the copy's reads across the blocks the report is read in.
+TEST(ReportLoader, TheWorkCopyAndTheRecordsOfEveryKindOfReport) {
+  const std::string a500(500, 'a'), b501(501, 'b'), c999(999, 'c'), d1000(1000, 'd');
+  const std::string split = std::string(499, 'x') + " " + std::string(100, 'y');
+  const std::map<std::string, std::string> parts = {
+      {"crlf.txt", "P1{\\N}\r\n[FOOTER]\r\nPF{\\N}\r\n[DATA]\r\n" + b501 + "\r\n"},
+      {"lf.txt", "Q1\nQ2\n\nQ3"},
+      {"cr.txt", "R1\rR2\r"},
+      {"nested.txt", "N1\r\n  {COPY=crlf.txt}\r\n"},
+      {"empty.txt", ""},
+      {"long.txt", "ok\r\n" + std::string(1001, 'z') + "\r\n"},
+  };
+  const std::string error = "{100}<147>{\\n}";
+  struct Case {
+    const char* name;
+    std::string report;
+    std::string copy;     // empty: refused with `refusal`
+    std::string records;  // from record 1 on
+    std::string refusal;
+  } cases[] = {
+      {"CR LF and markers",
+       "TITLE=x\r\n [header] \r\nHead{\\N}\r\n[Footer]\r\nFoot{\\N}\r\n[DATA]\r\nL1{\\N}\r\n  L2  \r\n[data]\r\nL3\r\n",
+       "TITLE=x\r\n [header] \r\nHead{\\N}\r\n[Footer]\r\nFoot{\\N}\r\n[DATA]\r\nL1{\\N}\r\n  L2  \r\n[data]\r\nL3\r\n",
+       "[HEADER]|1,0\nHead{\\N}|1,0\n[FOOTER]|1,3\nFoot{\\N}|1,3\n|1,3\n[DATA]|1,3\n|1,3\nL1{\\N}|1,3\n"
+       "  L2|1,3\n|1,3\n[DATA]|1,3\n|1,3\nL3|1,3\n|1,3\n|1,3\nEND_OF_FILE|1,3\n",
+       ""},
+      {"LF, lone CR and no final end", "[HEADER]\nH\r[DATA]\n\nL1\r\rL2\n\rL3",
+       "[HEADER]\r\nH\r\n[DATA]\r\n\r\nL1\r\n\r\nL2\r\n\r\nL3\r\n",
+       "[HEADER]|1,0\nH|1,0\n|1,0\n[DATA]|1,0\n|1,0\n|1,0\nL1|1,0\n|1,0\nL2|1,0\n|1,0\nL3|1,0\n|1,0\n"
+       "|1,0\nEND_OF_FILE|1,0\n",
+       ""},
+      {"a final lone CR and blanks", "[HEADER]\r\n[DATA]\r\n   \r\nend  \r", "[HEADER]\r\n[DATA]\r\n   \r\nend  \r\n",
+       "[HEADER]|1,0\n|1,0\n[DATA]|1,0\n|1,0\n|1,0\nend|1,0\n|1,0\n|1,0\nEND_OF_FILE|1,0\n", ""},
+      {"markers alone", "[HEADER]\r\n[DATA]", "[HEADER]\r\n[DATA]\r\n",
+       "[HEADER]|1,0\n|1,0\n[DATA]|1,0\n|1,0\n|1,0\n|1,0\nEND_OF_FILE|1,0\n", ""},
+      {"long lines", "[HEADER]\r\n[DATA]\r\n" + a500 + "\r\n" + b501 + "\n" + split + "\r" + c999 + "\r\n" + d1000,
+       "[HEADER]\r\n[DATA]\r\n" + a500 + "\r\n" + b501 + "\r\n" + split + "\r\n" + c999 + "\r\n" + d1000 + "\r\n",
+       "[HEADER]|1,0\n|1,0\n[DATA]|1,0\n|1,0\na*500|1,0\nb*500|1,0,C\nb|1,0\nx*499|1,0,C\ny*100|1,0\n"
+       "c*500|1,0,C\nc*499|1,0\nd*500|1,0,C\nd*500|1,0\n|1,0\n|1,0\nEND_OF_FILE|1,0\n",
+       ""},
+      {"includes",
+       "[HEADER]\r\nH\r\n[DATA]\r\n{COPY=crlf.txt}\r\n  {copy=lf.txt}\n{COPY=cr.txt}\r{COPY=missing.txt}\r\n"
+       "{COPY=empty.txt}\r\n{COPY=nested.txt}\r\n{COPY=}\r\n{COPY=crlf.txt} trailing\r\nafter {COPY=lf.txt}\r\nlast",
+       "[HEADER]\r\nH\r\n[DATA]\r\nP1{\\N}\r\n[FOOTER]\r\nPF{\\N}\r\n[DATA]\r\n" + b501 + "\r\nQ1\r\nQ2\r\n\r\nQ3\r\nR1\r\nR2\r\n" +
+           error + "\r\n" + error + "\r\nN1\r\n  {COPY=crlf.txt}\r\n" + error + "\r\n" + error +
+           "\r\nafter {COPY=lf.txt}\r\nlast\r\n",
+       "[HEADER]|1,0\nH|1,0\n|1,0\n[DATA]|1,0\n|1,0\nP1{\\N}|1,0\n[FOOTER]|1,0\nPF{\\N}|1,0\n|1,0\n"
+       "[DATA]|1,0\n|1,0\nb*500|1,0,C\nb|1,0\nQ1|1,0\nQ2|1,0\n|1,0\nQ3|1,0\nR1|1,0\nR2|1,0\n"
+       "{100}<147>{\\n}|1,0\n{100}<147>{\\n}|1,0\nN1|1,0\n  {COPY=crlf.txt}|1,0\n{100}<147>{\\n}|1,0\n"
+       "{100}<147>{\\n}|1,0\nafter {COPY=lf.txt}|1,0\nlast|1,0\n|1,0\n|1,0\nEND_OF_FILE|1,0\n",
+       ""},
+      {"a line over 1000 characters", "[HEADER]\r\n[DATA]\r\nL1\r\n" + d1000 + "x\r\nL2\r\n", "", "", "<145>\r\rLine 4."},
+      {"an included line over 1000 characters", "[HEADER]\r\n[DATA]\r\n{COPY=lf.txt}\r\n{COPY=long.txt}\r\n", "", "",
+       "<145>\r\rLine 8."},
+      {"an empty report", "", "", "", "<136>"},
+      {"one line", "[HEADER][DATA] one line", "", "", "<138>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoaderFixture f;
+    for (const auto& [name, text] : parts) WriteFile(f.dir / name, text);
+    const ActivationOutcome outcome = f.Load(f.Report("r.kex", c.report));
+    if (c.copy.empty()) {
+      EXPECT_EQ(outcome, ActivationOutcome::Refused);
+      EXPECT_EQ(f.LastBox(), c.refusal);
+      EXPECT_EQ(kextest::FolderNames(f.folders.WorkFolder), kextest::FolderNames(LoaderFixture().folders.WorkFolder));
+      continue;
+    }
+    ASSERT_EQ(outcome, ActivationOutcome::Loaded) << f.LastBox();
+    EXPECT_EQ(kextest::ReadFile(f.loader.CurrentReportFile), c.copy);
+    EXPECT_EQ(DescribeRecords(f.session.Store), c.records);
+    ExpectRecordsOfTheCopy(f);
+  }
+}
+
+// A report longer than the blocks it is read and written in, with line ends
+// of every kind, includes, markers and lines of every length among its
+// lines: the copy holds every line once, and the store the records they make.
+TEST(ReportLoader, ALongReportIsCopiedWhole) {
+  LoaderFixture f;
+  WriteFile(f.dir / "part.txt", "I1\r\nI2\nI3\r" + std::string(700, 'i') + "\r\n");
+  const std::string included = "I1\r\nI2\r\nI3\r\n" + std::string(700, 'i') + "\r\n";
+  std::string report = "[HEADER]\r\nHead{\\N}\r\n[FOOTER]\r\nFoot{\\N}\r\n[DATA]\r\n", copy = report;
+  const char* ends[] = {"\r\n", "\r\n", "\n", "\r", "\r\n", "\r\n", "\r\n"};
+  for (int i = 0; report.size() < (size_t(3) << 19); ++i) {
+    std::string line = std::string(static_cast<size_t>(i % 5), ' ') + std::string(static_cast<size_t>(i * 37 % 996), 'a' + i % 26);
+    if (i % 97 == 5) line = i % 2 ? "{COPY=part.txt}" : "  {copy=part.txt}";
+    if (i % 151 == 7) line = " [Data] ";
+    report += line + ends[i % 7];
+    copy += line.find("=part") != std::string::npos ? included : line + "\r\n";
+  }
+  ASSERT_EQ(f.Load(f.Report("long.kex", report)), ActivationOutcome::Loaded) << f.LastBox();
+  EXPECT_EQ(kextest::ReadFile(f.loader.CurrentReportFile), copy);
+  ExpectRecordsOfTheCopy(f);
 }
