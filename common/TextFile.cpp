@@ -16,14 +16,14 @@ namespace {
 constexpr size_t kBuf = 1 << 16;
 }  // namespace
 
-LineReader::LineReader(const std::string& path, size_t maxLine) : maxLine_(maxLine), path_(path) {
+LineReader::LineReader(const std::string& path, size_t maxLine, size_t block) : maxLine_(maxLine), path_(path) {
   int64_t bytes = 0;
   fd_ = OpenInputFileAnyCase(path, &bytes, &error_);
   if (fd_ < 0) return;
   size_ = bytes;
   // A small file, as most settings are, takes a buffer of its size; one more
   // byte sees the end at the first read.
-  cap_ = static_cast<size_t>(std::min<int64_t>(bytes + 1, static_cast<int64_t>(kBuf)));
+  cap_ = static_cast<size_t>(std::min<int64_t>(bytes + 1, static_cast<int64_t>(std::max<size_t>(block, 2))));
   buf_.reset(new char[cap_]);
 }
 
@@ -31,35 +31,49 @@ LineReader::~LineReader() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool LineReader::Fill() {
-  if (eof_) return false;
-  ssize_t n;
-  do n = ::read(fd_, buf_.get(), cap_);
-  while (n < 0 && errno == EINTR);
-  len_ = n > 0 ? static_cast<size_t>(n) : 0;
-  pos_ = 0;
-  if (n > 0) fromStart_ = read_ == 0 ? n : -1;
-  read_ += static_cast<long long>(len_);
-  // A file that grows while it is read is held to the cap all the same.
-  if (read_ > kMaxInputFileBytes) {
-    failed_ = true;
-    error_ = path_ + ": is larger than " + std::to_string(kMaxInputFileBytes) + " bytes";
-  }
-  if (n <= 0 || failed_) {
-    if (n < 0) {
-      failed_ = true;
-      error_ = path_ + ": read error";
+bool LineReader::ReadOn() {
+  if (eof_) return !failed_;
+  if (spend_) spend_();
+  if (len_ == cap_) {
+    if (pos_ > 0) {
+      // The line begun is kept, what was taken before it let go.
+      std::memmove(buf_.get(), buf_.get() + pos_, len_ - pos_);
+      len_ -= pos_;
+      pos_ = 0;
+      fromStart_ = -1;
+    } else {
+      // A line longer than the buffer and within the limit: more room.
+      const size_t cap = std::max(cap_ + 1, std::min(cap_ * 2, maxLine_ + 2));
+      std::unique_ptr<char[]> bigger(new char[cap]);
+      std::memcpy(bigger.get(), buf_.get(), len_);
+      buf_ = std::move(bigger);
+      cap_ = cap;
     }
-    eof_ = true;
-    len_ = 0;
-    return false;
   }
-  return true;
+  ssize_t n;
+  do n = ::read(fd_, buf_.get() + len_, cap_ - len_);
+  while (n < 0 && errno == EINTR);
+  if (n > 0) {
+    fromStart_ = fromStart_ == static_cast<long long>(len_) ? fromStart_ + n : -1;
+    len_ += static_cast<size_t>(n);
+    read_ += n;
+    // A file that grows while it is read is held to the cap all the same.
+    if (read_ > kMaxInputFileBytes) {
+      failed_ = true;
+      error_ = path_ + ": is larger than " + std::to_string(kMaxInputFileBytes) + " bytes";
+    }
+  } else if (n < 0) {
+    failed_ = true;
+    error_ = path_ + ": read error";
+  }
+  if (n <= 0 || failed_) eof_ = true;
+  return !failed_;
 }
 
 bool LineReader::Rewind() {
   if (fd_ < 0 || failed_) return false;
   tooLong_ = false;
+  raw_ = {};
   // The buffer holds the file from its first byte: a small file is read once.
   if (fromStart_ >= 0 && fromStart_ == read_) {
     pos_ = 0;
@@ -78,31 +92,74 @@ bool LineReader::Rewind() {
 }
 
 bool LineReader::Next(std::string& line) {
-  line.clear();
+  std::string_view view;
+  const bool got = Next(view);
+  line.assign(view.data(), view.size());
+  return got;
+}
+
+bool LineReader::Next(std::string_view& line) {
+  line = {};
+  raw_ = {};
   tooLong_ = false;
   if (fd_ < 0 || failed_) return false;
-  bool any = false;
+  size_t from = pos_;  // no line end among the bytes before
   while (true) {
-    if (pos_ >= len_ && !Fill()) return any && !failed_;
-    any = true;
-    const char* start = buf_.get() + pos_;
-    const char* stop = start + (len_ - pos_);
+    const char* base = buf_.get();
     // Lines are short: the scan for their end is most of the read.
-    const char* end = FindEitherByte(start, stop, '\r', '\n');
-    const size_t n = static_cast<size_t>(end - start);
-    // Past the limit the rest of the line is passed over, not kept.
-    const size_t room = maxLine_ + 1 > line.size() ? maxLine_ + 1 - line.size() : 0;
-    line.append(start, n < room ? n : room);
-    if (n > room || line.size() > maxLine_) tooLong_ = true;
-    pos_ += n;
-    if (end == stop) continue;
-    char c = *end;
-    ++pos_;
-    if (c == '\r') {
-      if (pos_ >= len_) Fill();
-      if (pos_ < len_ && buf_[pos_] == '\n') ++pos_;
+    const char* end = FindEitherByte(base + from, base + len_, '\r', '\n');
+    const size_t at = static_cast<size_t>(end - base);
+    if (at - pos_ > maxLine_) return SkipLongLine(line);
+    if (at < len_) {
+      size_t after = at + 1;
+      if (*end == '\r') {
+        // Whether a LF follows is seen once the next byte is read.
+        if (after == len_ && !eof_) {
+          from = at - pos_;
+          if (!ReadOn()) return false;
+          from += pos_;
+          continue;
+        }
+        if (after < len_ && base[after] == '\n') ++after;
+      }
+      line = std::string_view(base + pos_, at - pos_);
+      raw_ = std::string_view(base + pos_, after - pos_);
+      pos_ = after;
+      return true;
     }
-    return !failed_;
+    if (eof_) {
+      if (pos_ == len_ || failed_) return false;
+      line = raw_ = std::string_view(base + pos_, len_ - pos_);
+      pos_ = len_;
+      return true;
+    }
+    from = len_ - pos_;
+    if (!ReadOn()) return false;
+    from += pos_;
+  }
+}
+
+bool LineReader::SkipLongLine(std::string_view& line) {
+  tooLong_ = true;
+  long_.assign(buf_.get() + pos_, maxLine_ + 1);
+  line = long_;
+  // Past the limit the rest of the line is passed over, not kept.
+  pos_ += maxLine_ + 1;
+  while (true) {
+    const char* base = buf_.get();
+    const char* end = FindEitherByte(base + pos_, base + len_, '\r', '\n');
+    pos_ = static_cast<size_t>(end - base);
+    if (pos_ < len_) {
+      if (*end == '\r' && pos_ + 1 == len_ && !eof_) {
+        if (!ReadOn()) return false;
+        continue;
+      }
+      ++pos_;
+      if (*end == '\r' && pos_ < len_ && base[pos_] == '\n') ++pos_;
+      return true;
+    }
+    if (eof_) return !failed_;
+    if (!ReadOn()) return false;
   }
 }
 

@@ -2,6 +2,7 @@
 // Reading 8-bit text files line by line. A line ends at CR, CR LF or LF.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,13 +39,18 @@ inline const char* FindEitherByte(const char* begin, const char* end, char a, ch
   return end;
 }
 
+// Bytes a LineReader reads at once unless told otherwise.
+constexpr size_t kLineReaderBlock = size_t(64) << 10;
+
 // Reads a regular file (never a FIFO or device, see OpenInputFile) up to
 // the input size cap. A line is kept only up to `maxLine` + 1 bytes, so the
 // memory a line takes is bounded whatever the file holds, and a line over
-// the limit still shows as one.
+// the limit still shows as one. The file is read `block` bytes at a time (a
+// small file at once); a line longer than that is read in more.
 class LineReader {
  public:
-  explicit LineReader(const std::string& path, size_t maxLine = kMaxTextLineBytes);
+  explicit LineReader(const std::string& path, size_t maxLine = kMaxTextLineBytes,
+                      size_t block = kLineReaderBlock);
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -52,6 +58,15 @@ class LineReader {
   bool IsOpen() const { return fd_ >= 0; }
   // The next line without its end; false at the end of the file or on a read error.
   bool Next(std::string& line);
+  // The same, the line seen where it was read: good until the next call.
+  bool Next(std::string_view& line);
+  // The bytes the line last read took in the file, its end with them (CR
+  // LF, CR, LF, or none at the end of the file), held as long as the line;
+  // empty for a line over the limit.
+  std::string_view Raw() const { return raw_; }
+  // `spend` is called just before the reader reads over the lines it gave
+  // out: a caller holding on to them (and to Raw) lets them go there.
+  void BeforeReadingOn(std::function<void()> spend) { spend_ = std::move(spend); }
   // The line last read was longer than the limit; only its beginning was kept.
   bool TooLong() const { return tooLong_; }
   bool Failed() const { return failed_; }
@@ -64,7 +79,12 @@ class LineReader {
   bool Rewind();
 
  private:
-  bool Fill();
+  // Reads more after what is held, letting go of the lines given out; false
+  // on a read error. At the end of the file nothing more comes (eof_).
+  bool ReadOn();
+  // The line at pos_, with no end among the bytes held and longer than the
+  // limit: its beginning is kept, the rest passed over.
+  bool SkipLongLine(std::string_view& line);
   int fd_ = -1;
   std::unique_ptr<char[]> buf_;
   size_t cap_ = 0, pos_ = 0, len_ = 0;
@@ -74,6 +94,9 @@ class LineReader {
   long long read_ = 0;
   // Bytes the buffer holds from the file's start, -1 once it holds a later part.
   long long fromStart_ = 0;
+  std::string_view raw_;
+  std::string long_;  // the kept beginning of a line over the limit
+  std::function<void()> spend_;
   std::string path_, error_;
 };
 

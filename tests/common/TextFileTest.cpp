@@ -147,3 +147,44 @@ TEST(ReadWholeFile, RefusesAFileOverItsCap) {
   ASSERT_TRUE(ReadWholeFile(dir / "f.bin", bytes, 100));
   EXPECT_EQ(bytes.size(), 100u);
 }
+
+// Read in blocks of any size, a reader gives every line as it gives it
+// read whole, each with the bytes it took in the file; the lines given out
+// stay as they were read until the reader says it reads on.
+TEST(LineReader, LinesSeenWhereTheyWereReadInBlocksOfAnySize) {
+  TempDir dir;
+  const std::string text = "one\r\ntwo\rthree\n\n\r\r\n" + std::string(30, 'x') + "\r\n" + std::string(12, 'y') + "\r" +
+                           std::string(10, 'z') + "\n" + std::string(11, 'w') + "\r\n\r\nlast\r";
+  for (const std::string& bytes : {text, text + "end", std::string("\r"), std::string("no end")}) {
+    kextest::WriteFile(dir / "f.txt", bytes);
+    const auto whole = ReadAll(dir / "f.txt", 11);
+    for (size_t block : {1, 2, 3, 5, 8, 13, 40, 1 << 16}) {
+      SCOPED_TRACE(bytes.substr(0, 8) + " in blocks of " + std::to_string(block));
+      LineReader reader(dir / "f.txt", 11, block);
+      std::vector<ReadLine> lines;
+      std::string raw;  // the bytes of the lines read whole, as the file holds them
+      std::vector<std::pair<std::string_view, std::string>> held;  // views given out, and what they showed
+      reader.BeforeReadingOn([&] {
+        for (const auto& [view, was] : held) EXPECT_EQ(view, was);
+        held.clear();
+      });
+      std::string_view line;
+      while (reader.Next(line)) {
+        lines.push_back({std::string(line), reader.TooLong()});
+        if (!reader.TooLong()) {
+          EXPECT_EQ(reader.Raw().substr(0, line.size()), line);
+          EXPECT_LE(reader.Raw().size(), line.size() + 2);
+          held.emplace_back(reader.Raw(), std::string(reader.Raw()));
+        }
+        if (!reader.TooLong()) raw += reader.Raw();
+      }
+      EXPECT_FALSE(reader.Failed());
+      EXPECT_EQ(lines, whole);
+      // Every byte but those of the lines over the limit.
+      std::string expected = bytes;
+      for (const std::string& overLimit : {std::string(30, 'x') + "\r\n", std::string(12, 'y') + "\r"})
+        if (const size_t at = expected.find(overLimit); at != std::string::npos) expected.erase(at, overLimit.size());
+      EXPECT_EQ(raw, expected);
+    }
+  }
+}
