@@ -147,9 +147,9 @@ struct PlannedRecord {
 
 // The records the line makes, with the header and footer in force updated
 // at their markers: none before the first marker, else one to three.
-int RecordsOfLine(std::string_view line, int32_t nextRecord, int32_t& header, int32_t& footer,
-                  bool& markerSeen, PlannedRecord out[3]) {
-  switch (SectionMarkerOf(line)) {
+int RecordsOfLine(std::string_view line, SectionMarker marker, int32_t nextRecord, int32_t& header,
+                  int32_t& footer, bool& markerSeen, PlannedRecord out[3]) {
+  switch (marker) {
     case SectionMarker::Data:
       markerSeen = true;
       out[0] = {""}, out[1] = {"[DATA]"}, out[2] = {""};
@@ -175,6 +175,11 @@ int RecordsOfLine(std::string_view line, int32_t nextRecord, int32_t& header, in
   out[0] = {line.substr(0, kRecordTextLength), true};
   out[1] = {line.substr(kRecordTextLength)};
   return 2;
+}
+
+int RecordsOfLine(std::string_view line, int32_t nextRecord, int32_t& header, int32_t& footer,
+                  bool& markerSeen, PlannedRecord out[3]) {
+  return RecordsOfLine(line, SectionMarkerOf(line), nextRecord, header, footer, markerSeen, out);
 }
 
 // The records after the last line, and the header and footer they carry.
@@ -261,10 +266,11 @@ bool ReserveRecords(int fd, int32_t records, StoreFill& fill) {
 }
 
 // Writes the records of `lines` into a new store (or, with StoreFill
-// Reserved, makes room for them). `keep(lineAt, sub, header, footer)` hears
-// of every record: where the line that makes it begins (the text's size
-// past the last line), its place among that line's records, and the header
-// and footer in force before it.
+// Reserved, makes room for them). `keep(lineAt, line, sub, header, footer)`
+// hears of every record: where the line that makes it begins and its
+// number from 0 (past the last line: the text's size and the number of
+// lines), its place among that line's records, and the header and footer
+// in force before it.
 template <class Lines, class Keep>
 StoreWriteResult WriteRecords(Lines& lines, const std::string& workFolder, int hour, int minute,
                               int second, ProgressSink* progress, StoreEnd end, StoreFill& fill,
@@ -338,13 +344,15 @@ class TextWindows {
   // begins; a line over the report line limit may come back cut short. The
   // text stays readable while the next few lines are read.
   std::string_view LineAt(size_t at, size_t& next) {
+    std::string_view line;
+    // Mostly the line after the last one, in the same window.
+    if (last_ && LineInRun(std::string_view(last_->bytes.get(), last_->length), last_->start, at, line, next))
+      return line;
     for (Window& w : windows_) {
       if (!w.bytes || at < w.start || at >= w.start + w.length) continue;
-      std::string_view line;
       if (Find(w, at, line, next)) return line;
     }
     Window& w = Load(at);
-    std::string_view line;
     if (!Find(w, at, line, next)) {
       // Longer than a window: far over the limit, so cut where the window ends.
       line = std::string_view(w.bytes.get(), w.length);
@@ -416,6 +424,7 @@ class TextWindows {
   bool Find(Window& w, size_t at, std::string_view& line, size_t& next) {
     if (!LineInRun(std::string_view(w.bytes.get(), w.length), w.start, at, line, next)) return false;
     w.used = ++clock_;
+    last_ = &w;
     return true;
   }
   Window& Oldest() {
@@ -429,6 +438,7 @@ class TextWindows {
   bool failed_ = false;
   uint64_t clock_ = 0;
   Window windows_[4];
+  Window* last_ = nullptr;  // where LineAt last found a line
 };
 
 // The lines of a file read through its windows.
@@ -457,7 +467,6 @@ class WindowLines {
 }  // namespace
 
 namespace {
-constexpr int32_t kMarkStep = 32;  // records between two marks
 // Where a record is made from in the text.
 struct TextMark {
   size_t lineAt;  // the line making the record; the text's size past the last line
@@ -469,28 +478,29 @@ struct TextMark {
 // The marks of a store's records as its lines go by, made as the writer
 // makes the records.
 struct StorePlan::State {
-  int32_t header = 0, footer = 0, records = 0;
-  bool markerSeen = false;
+  int32_t header = 0, footer = 0;
   bool finished = false;
   bool tooLong = false;  // a line the writer refuses: the plan is not taken
   size_t size = 0;
-  std::vector<TextMark> marks;  // mark k: record k * kMarkStep + 1
-
-  void Take(size_t at, int n, int32_t headerBefore, int32_t footerBefore) {
-    for (int i = 0; i < n; ++i, ++records)
-      if (records % kMarkStep == 0) marks.push_back({at, i, headerBefore, footerBefore});
-  }
+  std::vector<TextMark> marks;  // mark k: record k * StorePlan::kMarkStep + 1
 };
 
 StorePlan::StorePlan() : state_(std::make_unique<State>()) {}
 StorePlan::~StorePlan() = default;
 
-void StorePlan::Line(size_t at, std::string_view line) {
+void StorePlan::Take(size_t at, int n, int32_t headerBefore, int32_t footerBefore) {
+  for (int i = 0; i < n; ++i, ++records_)
+    if (records_ % kMarkStep == 0) state_->marks.push_back({at, i, headerBefore, footerBefore});
+}
+
+SectionMarker StorePlan::Plan(size_t at, std::string_view line) {
   State& s = *state_;
   if (line.size() > kMaxReportLineLength) s.tooLong = true;
+  const SectionMarker marker = SectionMarkerOf(line);
   PlannedRecord records[3];
   const int32_t header = s.header, footer = s.footer;
-  s.Take(at, RecordsOfLine(line, s.records + 1, s.header, s.footer, s.markerSeen, records), header, footer);
+  Take(at, RecordsOfLine(line, marker, records_ + 1, s.header, s.footer, markerSeen_, records), header, footer);
+  return marker;
 }
 
 void StorePlan::Finish(size_t size) {
@@ -505,7 +515,7 @@ void StorePlan::Finish(size_t size) {
 // when the piece is first changed or the file itself is asked for; until
 // then the text is what the piece holds.
 struct LineStore::HeldText {
-  static constexpr int32_t kStep = kMarkStep;
+  static constexpr int32_t kStep = StorePlan::kMarkStep;
   static constexpr int32_t kPiece = 2048;  // records written to the file together, about a megabyte
   using Mark = TextMark;
   HeldText(int fd, size_t size) : text(fd, size) {}
@@ -514,78 +524,70 @@ struct LineStore::HeldText {
   std::vector<Mark> marks;  // mark k: record k * kStep + 1
   std::vector<bool> written;  // by piece: the file holds it
 
-  // The line whose records the last look-up read.
-  int32_t first = 0;  // its first record; 0: none
-  int count = 0;
-  size_t at = 0;  // where it begins in the text
+  // A line of the text: its first record, where it begins, and the header
+  // and footer in force before it.
+  struct Place {
+    int32_t first = 0;  // 0: none
+    size_t at = 0;
+    int32_t header = 0, footer = 0;
+  };
+  // The line whose records the last look-up read, where the line after it
+  // begins, and the header and footer its records name.
+  Place here;
   size_t next = 0;
-  // Where the line after the last WalkLines stands: record and byte, and
-  // the header and footer in force there.
-  int32_t linesRecord = 0;
-  size_t linesAt = 0;
-  int32_t linesHeader = 0, linesFooter = 0;
+  int count = 0;
   int32_t header = 0, footer = 0;
   PlannedRecord records[3];
+  // The line look-ups left when they last jumped: a walk that went to a
+  // header or footer block and comes back goes on from there.
+  Place left;
+  // Where the line after the last WalkLines stands, and the header and
+  // footer in force there.
+  Place lines;
 
   bool Written(int32_t r) const { return written[static_cast<size_t>((r - 1) / kPiece)]; }
 
-  void MakeLine(size_t lineAt, int32_t firstRecord, int32_t headerBefore, int32_t footerBefore) {
-    at = lineAt;
-    first = firstRecord;
-    header = headerBefore;
-    footer = footerBefore;
-    if (lineAt >= text.Size()) {
+  void MakeLine(const Place& p) {
+    here = p;
+    header = p.header;
+    footer = p.footer;
+    if (p.at >= text.Size()) {
       next = text.Size();
       count = EndRecords(end, header, footer, records);
       return;
     }
     bool markerSeen = true;
-    const std::string_view line = text.LineAt(lineAt, next);
-    count = RecordsOfLine(line, first, header, footer, markerSeen, records);
+    const std::string_view line = text.LineAt(p.at, next);
+    count = RecordsOfLine(line, p.first, header, footer, markerSeen, records);
   }
+  void MakeNextLine() { MakeLine({here.first + count, next, header, footer}); }
 
   const PlannedRecord& At(int32_t r) {
-    if (first == 0 || r < first || r - first >= count + kStep) {
-      const Mark& m = marks[static_cast<size_t>((r - 1) / kStep)];
-      MakeLine(m.lineAt, (r - 1) / kStep * kStep + 1 - m.sub, m.header, m.footer);
+    if (here.first == 0 || r < here.first || r - here.first >= count + kStep) {
+      const Place leaving = here;
+      if (left.first != 0 && r >= left.first && r - left.first < kStep) {
+        MakeLine(left);
+      } else {
+        const Mark& m = marks[static_cast<size_t>((r - 1) / kStep)];
+        MakeLine({(r - 1) / kStep * kStep + 1 - m.sub, m.lineAt, m.header, m.footer});
+      }
+      if (leaving.first != 0) left = leaving;
     }
-    while (r - first >= count) MakeLine(next, first + count, header, footer);
-    return records[r - first];
+    while (r - here.first >= count) MakeNextLine();
+    return records[r - here.first];
   }
 
   // Records from..to, none of them in the file, to `take` in order; false
   // when the text failed on the way.
   bool Walk(int32_t from, int32_t to, void* context, bool (*take)(void*, const WorkRecord&)) {
     At(from);
-    int32_t r = from;
-    std::string_view run;
-    size_t runStart = 0;
-    while (!text.Failed()) {
-      for (; r - first < count; ++r) {
+    for (int32_t r = from; !text.Failed(); MakeNextLine()) {
+      for (; r - here.first < count; ++r) {
         if (r > to) return true;
-        const PlannedRecord& p = records[r - first];
+        const PlannedRecord& p = records[r - here.first];
         if (!take(context, WorkRecord{p.text, header, footer, p.continues})) return true;
       }
       if (r > to) return true;
-      std::string_view line;
-      size_t after = 0;
-      bool whole = next < text.Size() && text.LineInRun(run, runStart, next, line, after);
-      // A line running past the run's end is read again from its start.
-      if (!whole && next < text.Size()) {
-        run = text.Run(next, !run.empty() && next >= runStart && next < runStart + run.size(), runStart);
-        whole = text.LineInRun(run, runStart, next, line, after);
-      }
-      if (!whole) {
-        // The end of the text, or a line longer than a window.
-        MakeLine(next, first + count, header, footer);
-        run = {};
-        continue;
-      }
-      first += count;
-      at = next;
-      next = after;
-      bool markerSeen = true;
-      count = RecordsOfLine(line, first, header, footer, markerSeen, records);
     }
     return false;
   }
@@ -597,55 +599,52 @@ struct LineStore::HeldText {
   // answering false ends the walk (true).
   bool WalkLines(int32_t from, int32_t to, void* context, bool (*line)(void*, std::string_view),
                  bool (*run)(void*, std::string_view)) {
-    size_t pos = linesAt;
-    if (from != linesRecord) {
+    if (from != lines.first) {
       At(from);
-      if (first != from || text.Failed()) return false;
-      pos = at;
+      if (here.first != from || text.Failed()) return false;
       // No marker comes among the lines walked: these hold throughout.
-      linesHeader = header;
-      linesFooter = footer;
+      lines = {from, here.at, header, footer};
     }
-    int32_t r = from;
-    size_t last = pos;  // where the last line walked begins
+    Place p = lines;
+    Place last;  // the last line walked
     // A look-up after the walk goes on from its last line, not from a mark.
     struct Resume {
       HeldText& h;
-      const int32_t& r;
-      const size_t& last;
-      const int32_t from;
+      const Place& last;
       ~Resume() {
-        if (r > from && !h.text.Failed()) h.MakeLine(last, r - 1, h.linesHeader, h.linesFooter);
+        if (last.first != 0 && !h.text.Failed()) h.MakeLine(last);
       }
-    } resume{*this, r, last, from};
+    } resume{*this, last};
     bool fresh = false;
-    while (r <= to) {
-      if (pos >= text.Size()) return false;  // the records after the text
+    while (p.first <= to) {
+      if (p.at >= text.Size()) return false;  // the records after the text
       size_t runStart = 0;
-      const std::string_view window = text.Run(pos, fresh, runStart);
+      const std::string_view window = text.Run(p.at, fresh, runStart);
       if (text.Failed()) return false;
-      const size_t begin = pos;
+      const size_t begin = p.at;
       bool stopped = false;
-      while (r <= to && !stopped) {
+      while (p.first <= to && !stopped) {
         std::string_view l;
         size_t after = 0;
-        if (!text.LineInRun(window, runStart, pos, l, after)) break;
-        if (l.size() > kRecordTextLength || SectionMarkerOf(l) != SectionMarker::None) return false;
+        if (!text.LineInRun(window, runStart, p.at, l, after)) break;
+        // Only a line of six bytes or more that begins with "[" or a blank may be a marker.
+        if (l.size() > kRecordTextLength ||
+            (l.size() >= 6 && (l[0] == '[' || l[0] == ' ') && SectionMarkerOf(l) != SectionMarker::None))
+          return false;
         stopped = !line(context, l);
-        ++r;
-        last = pos;
-        pos = after;
+        last = p;
+        ++p.first;
+        p.at = after;
       }
-      if (pos == begin) {
+      if (p.at == begin) {
         // A line past the window's end: read again from where it begins.
         if (fresh) return false;
         fresh = true;
         continue;
       }
       fresh = false;
-      linesRecord = r;
-      linesAt = pos;
-      if (stopped || !run(context, window.substr(begin - runStart, pos - begin))) return true;
+      lines = p;
+      if (stopped || !run(context, window.substr(begin - runStart, p.at - begin))) return true;
     }
     return true;
   }
@@ -735,10 +734,13 @@ StoreWriteResult LineStore::Write(const std::string& reportFile, const std::stri
     // The records are known: the file only takes room for them.
     PlannedRecord records[3];
     const int32_t header = planned->header, footer = planned->footer;
-    planned->Take(planned->size, EndRecords(end, planned->header, planned->footer, records), header, footer);
-    written = planned->records;
+    plan->Take(planned->size, EndRecords(end, planned->header, planned->footer, records), header, footer);
+    written = plan->records_;
     h.marks = std::move(planned->marks);
-    plan->state_ = std::make_unique<StorePlan::State>();  // spent
+    // Spent.
+    plan->state_ = std::make_unique<StorePlan::State>();
+    plan->records_ = 0;
+    plan->markerSeen_ = false;
     if (progress) progress->Start("", size > 0 ? size : 1);
     const int out = CreateStoreFile(workFolder, hour, minute, second, result);
     const bool ok = out >= 0 && ReserveRecords(out, written, fill);

@@ -50,6 +50,11 @@ struct StoreWriteResult {
 // print driver writes "END_OF_FILE" alone, naming neither block.
 enum class StoreEnd { BlanksThenEnd, EndOnly };
 
+enum class SectionMarker { None, Header, Data, Footer };
+// Which marker a report line is: "[HEADER]", "[DATA]" or "[FOOTER]" in any
+// case, blanks around it allowed.
+SectionMarker SectionMarkerOf(std::string_view line);
+
 // The records a store makes of a report's lines, planned while something
 // else passes over the lines (the loader, as it writes its copy of the
 // report), so that LineStore::Write needs no pass of its own over the text.
@@ -59,14 +64,32 @@ class StorePlan {
   ~StorePlan();
   StorePlan(const StorePlan&) = delete;
   StorePlan& operator=(const StorePlan&) = delete;
-  // The next line of the text, beginning at byte `at`.
-  void Line(size_t at, std::string_view line);
+  // The next line of the text, beginning at byte `at`; the marker it is.
+  SectionMarker Line(size_t at, std::string_view line) {
+    // Most lines are no marker (none begins with another byte or is that
+    // short), make one record and need no mark: they are only counted.
+    if (markerSeen_ && records_ % kMarkStep != 0 && line.size() <= kRecordTextLength &&
+        (line.size() < 6 || (line[0] != '[' && line[0] != ' '))) {
+      ++records_;
+      return SectionMarker::None;
+    }
+    return Plan(at, line);
+  }
   // The text ends at byte `size`; no line comes after.
   void Finish(size_t size);
 
  private:
   friend class LineStore;
   struct State;
+  // Records between two marks: few marks, and a record found again from
+  // its mark in a few microseconds.
+  static constexpr int32_t kMarkStep = 128;
+  SectionMarker Plan(size_t at, std::string_view line);
+  // Records of the `n` records of the line at `at`, with the header and
+  // footer in force before it.
+  void Take(size_t at, int n, int32_t headerBefore, int32_t footerBefore);
+  int32_t records_ = 0;
+  bool markerSeen_ = false;
   std::unique_ptr<State> state_;
 };
 
@@ -220,11 +243,6 @@ class StoreScan {
   int32_t first_ = 0;  // record at the start of buffer_
   int32_t held_ = 0;   // records in buffer_
 };
-
-enum class SectionMarker { None, Header, Data, Footer };
-// Which marker a report line is: "[HEADER]", "[DATA]" or "[FOOTER]" in any
-// case, blanks around it allowed.
-SectionMarker SectionMarkerOf(std::string_view line);
 
 // The record layout, for writers of other stores.
 void FormatWorkRecord(char* out, std::string_view text, int32_t headerStart, int32_t footerStart,

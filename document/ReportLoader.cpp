@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "common/Fields.h"
@@ -47,6 +50,9 @@ constexpr int kMinReportBytes = 10;
 // Blocks the work copy is written in: small enough to stay in the
 // processor's cache, and few memory pages to fault in for a short report.
 constexpr size_t kWriteChunk = size_t(128) << 10;
+// Blocks the report is read in for its copy: the fewest reads for which
+// what was read is still in the cache when it is written out.
+constexpr size_t kCopyReadBlock = size_t(256) << 10;
 
 bool HasDot(const std::string& s) { return s.find('.') != std::string::npos; }
 
@@ -85,13 +91,78 @@ int CreateWorkFile(const std::string& base, const std::string& extension, std::s
 
 // Whether `line`, its leading blanks aside, begins with `prefix` in any case.
 bool BeginsWithNoCase(std::string_view line, std::string_view prefix) {
+  auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  // Most lines are told by their first byte.
+  if (line.empty() || (line[0] != ' ' && up(line[0]) != up(prefix[0]))) return false;
   const size_t b = line.find_first_not_of(' ');
   if (b == std::string_view::npos || line.size() - b < prefix.size()) return false;
-  auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
   for (size_t i = 0; i < prefix.size(); ++i)
     if (up(line[b + i]) != up(prefix[i])) return false;
   return true;
 }
+
+// The work copy as the include pass writes it: each line ended by CR LF.
+// Where the report's own lines end so, they go out from where the report
+// was read, a stretch of them at a time; the others are gathered in a
+// buffer of the copy's own. Flush before the bytes read are read over.
+class CopyWriter {
+ public:
+  CopyWriter(int fd, size_t buffer) : fd_(fd), cap_(buffer) { own_.reset(new char[cap_]); }
+  // `raw`: the line as the report holds it with its end, when that is held
+  // until the next Flush; else empty.
+  void Line(std::string_view line, std::string_view raw) {
+    if (pieces_.size() == kPieces) Flush();
+    if (raw.size() == line.size() + 2 && raw.data() == line.data() && raw[line.size()] == '\r') {
+      Put(raw.data(), raw.size());
+      return;
+    }
+    if (used_ + line.size() + 2 > cap_) Flush();
+    char* at = own_.get() + used_;
+    std::memcpy(at, line.data(), line.size());
+    std::memcpy(at + line.size(), "\r\n", 2);
+    used_ += line.size() + 2;
+    Put(at, line.size() + 2);
+  }
+  // Writes what was gathered; false once a write has failed.
+  bool Flush() {
+    for (size_t i = 0; i < pieces_.size() && ok_;) {
+      const ssize_t n = ::writev(fd_, pieces_.data() + i, static_cast<int>(std::min<size_t>(pieces_.size() - i, IOV_MAX)));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok_ = false;
+        break;
+      }
+      // A short write goes on from the first byte not written.
+      for (size_t done = static_cast<size_t>(n); done > 0;) {
+        iovec& piece = pieces_[i];
+        const size_t step = std::min(done, piece.iov_len);
+        piece.iov_base = static_cast<char*>(piece.iov_base) + step;
+        piece.iov_len -= step;
+        done -= step;
+        if (piece.iov_len == 0) ++i;
+      }
+    }
+    pieces_.clear();
+    used_ = 0;
+    return ok_;
+  }
+
+ private:
+  void Put(const char* bytes, size_t n) {
+    // Bytes that follow the last piece where they lie join it.
+    if (!pieces_.empty() && static_cast<const char*>(pieces_.back().iov_base) + pieces_.back().iov_len == bytes) {
+      pieces_.back().iov_len += n;
+      return;
+    }
+    pieces_.push_back({const_cast<char*>(bytes), n});
+  }
+  static constexpr size_t kPieces = 4 * IOV_MAX;
+  int fd_;
+  size_t cap_, used_ = 0;
+  std::unique_ptr<char[]> own_;
+  std::vector<iovec> pieces_;
+  bool ok_ = true;
+};
 
 // The first lines of a report, for settings lookups by the usual rules.
 std::vector<std::string> FirstLines(const std::string& path, size_t count) {
@@ -485,7 +556,7 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
   const std::string close(1, Delimiter(LookUp(settings, "CLOSE"), '}'));
   const std::string prefix = open + "COPY=";
   const std::string errorLine = open + "100" + close + (*s_.Interp.Language)(147) + open + "\\n" + close;
-  LineReader report(c.file, kMaxReportLineLength);
+  LineReader report(c.file, kMaxReportLineLength, kCopyReadBlock);
   if (!report.IsOpen()) {
     Refuse(kTextCannotRead, report.Error());
     return false;
@@ -496,21 +567,17 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
     return false;
   }
   bool settingsBlock = true;  // before the first "[HEADER]"
-  // The copy is written a block at a time; a small report's buffer is its
-  // own size, not the block.
-  std::string pending;
-  pending.reserve(std::min<size_t>(kWriteChunk, static_cast<size_t>(std::max<long long>(report.Size(), 0))) +
-                  kMaxReportLineLength + 8);
-  bool writeOk = true;
+  // A small report's buffer is its own size, not the block.
+  CopyWriter copy(out, std::min<size_t>(kWriteChunk, static_cast<size_t>(std::max<long long>(report.Size(), 0))) +
+                           kMaxReportLineLength + 8);
+  report.BeforeReadingOn([&copy] { copy.Flush(); });
   size_t copied = 0;  // bytes of the copy before the line emitted
-  auto flush = [&]() {
-    writeOk = WriteAll(out, pending.data(), pending.size()) && writeOk;
-    pending.clear();
-  };
-  auto emit = [&](std::string_view line, bool tooLong) {
+  // `raw`: the line as the report holds it, when it stays held until the
+  // report is read on; else empty.
+  auto emit = [&](std::string_view line, std::string_view raw, bool tooLong) {
     ++c.lines;
     if (tooLong && c.longLine == 0) c.longLine = c.lines;
-    const SectionMarker marker = SectionMarkerOf(line);
+    const SectionMarker marker = c.plan.Line(copied, line);
     if (marker == SectionMarker::Header) c.hasHeader = true;
     if (marker == SectionMarker::Data) c.hasData = true;
     if (settingsBlock) {
@@ -522,17 +589,14 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
       if (marker == SectionMarker::Header) settingsBlock = false;
     }
     if (c.firstLines.size() < static_cast<size_t>(kSettingsWindowLines)) c.firstLines.emplace_back(line);
-    c.plan.Line(copied, line);
     copied += line.size() + 2;
-    pending.append(line);
-    pending.append("\r\n");
-    if (pending.size() >= kWriteChunk) flush();
+    copy.Line(line, raw);
   };
   const std::string reportFolder = FolderPart(c.file);
-  std::string line, included;
+  std::string_view line, included;
   while (report.Next(line)) {
     if (!BeginsWithNoCase(line, prefix)) {
-      emit(line, report.TooLong());
+      emit(line, report.Raw(), report.TooLong());
       continue;
     }
     const std::string trimmed = TrimBlanks(line);
@@ -563,14 +627,15 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
     // here gives the error line instead of an endless or stalled read.
     LineReader inc(path.empty() ? std::string("/nonexistent/") : path, kMaxReportLineLength);
     bool any = false;
+    // The included lines are copied: their reader goes before the copy is written.
     while (inc.IsOpen() && inc.Next(included)) {
-      emit(included, inc.TooLong());
+      emit(included, {}, inc.TooLong());
       any = true;
     }
-    if (!any || inc.Failed()) emit(errorLine, false);
+    if (!any || inc.Failed()) emit(errorLine, {}, false);
   }
   const bool readOk = !report.Failed();
-  flush();
+  bool writeOk = copy.Flush();
   writeOk = ::close(out) == 0 && writeOk;
   if (!readOk || !writeOk) {
     if (readOk) Refuse(kTextCannotPrepare, c.expanded + ": cannot be written.");

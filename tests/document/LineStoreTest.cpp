@@ -317,6 +317,7 @@ TEST(LineStore, APlannedStoreReadsAsOneWrittenFromTheText) {
   std::string mixed = "TITLE=x\r\n[HEADER]\r\nhead\r\n";
   const std::string kinds[] = {"line", std::string(600, 'g'), " [data] ", "[footer]", "[Header]", "", std::string(1000, 'k')};
   for (int i = 0; i < 3000; ++i) mixed += kinds[i % 7] + "\r\n";
+  for (int i = 0; i < 300; ++i) mixed += " row " + std::to_string(i) + "\r\n";
   const std::string tooLong = "[DATA]\r\nx\r\n" + std::string(1001, 'z') + "\r\n";
   struct Case {
     const char* name;
@@ -350,6 +351,34 @@ TEST(LineStore, APlannedStoreReadsAsOneWrittenFromTheText) {
           EXPECT_EQ(a.Continue, b.Continue) << at;
         }
       }
+      // Walks over its records and its lines read what the records hold.
+      int32_t r = 1;
+      EXPECT_TRUE(held.ForEachTextRecord(1, file.RecordCount(), [&](const WorkRecord& got) {
+        const WorkRecord want = file.Record(r++);
+        EXPECT_EQ(TrimBlanks(got.registro), TrimBlanks(want.registro)) << r - 1;
+        EXPECT_EQ(got.HeaderStart, want.HeaderStart) << r - 1;
+        EXPECT_EQ(got.FooterStart, want.FooterStart) << r - 1;
+        EXPECT_EQ(got.Continue, want.Continue) << r - 1;
+        return true;
+      }));
+      EXPECT_EQ(r, file.RecordCount() + 1);
+      int32_t walked = 0;
+      for (int32_t first = 1; first + 5 <= file.RecordCount(); first += 3) {
+        r = first;
+        const bool whole = held.ForEachTextLine(
+            first, first + 5,
+            [&](std::string_view line) {
+              EXPECT_EQ(TrimBlanks(line), TrimBlanks(file.Record(r).registro)) << r;
+              ++r;
+              return true;
+            },
+            [](std::string_view) { return true; });
+        if (whole) {
+          ++walked;
+          EXPECT_EQ(r, first + 6);
+        }
+      }
+      EXPECT_GT(walked, 0);
       EXPECT_EQ(kextest::ReadFile(held.Path()), kextest::ReadFile(file.Path()));
     }
   }
