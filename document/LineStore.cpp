@@ -177,9 +177,14 @@ int RecordsOfLine(std::string_view line, SectionMarker marker, int32_t nextRecor
   return 2;
 }
 
+// Whether the line may be a marker: one of six bytes or more that begins
+// with "[" or a blank. Most lines are told by this alone.
+bool MayBeMarker(std::string_view line) { return line.size() >= 6 && (line[0] == '[' || line[0] == ' '); }
+
 int RecordsOfLine(std::string_view line, int32_t nextRecord, int32_t& header, int32_t& footer,
                   bool& markerSeen, PlannedRecord out[3]) {
-  return RecordsOfLine(line, SectionMarkerOf(line), nextRecord, header, footer, markerSeen, out);
+  const SectionMarker marker = MayBeMarker(line) ? SectionMarkerOf(line) : SectionMarker::None;
+  return RecordsOfLine(line, marker, nextRecord, header, footer, markerSeen, out);
 }
 
 // The records after the last line, and the header and footer they carry.
@@ -627,9 +632,7 @@ struct LineStore::HeldText {
         std::string_view l;
         size_t after = 0;
         if (!text.LineInRun(window, runStart, p.at, l, after)) break;
-        // Only a line of six bytes or more that begins with "[" or a blank may be a marker.
-        if (l.size() > kRecordTextLength ||
-            (l.size() >= 6 && (l[0] == '[' || l[0] == ' ') && SectionMarkerOf(l) != SectionMarker::None))
+        if (l.size() > kRecordTextLength || (MayBeMarker(l) && SectionMarkerOf(l) != SectionMarker::None))
           return false;
         stopped = !line(context, l);
         last = p;

@@ -66,8 +66,9 @@ class StorePlan {
   StorePlan& operator=(const StorePlan&) = delete;
   // The next line of the text, beginning at byte `at`; the marker it is.
   SectionMarker Line(size_t at, std::string_view line) {
-    // Most lines are no marker (none begins with another byte or is that
-    // short), make one record and need no mark: they are only counted.
+    // Most lines are no marker (none is shorter than six bytes or begins
+    // with another byte than "[" or a blank), make one record and need no
+    // mark: they are only counted.
     if (markerSeen_ && records_ % kMarkStep != 0 && line.size() <= kRecordTextLength &&
         (line.size() < 6 || (line[0] != '[' && line[0] != ' '))) {
       ++records_;
