@@ -656,8 +656,8 @@ struct LineStore::HeldText {
   // last LF, to `run`; false when r begins no line or the text failed.
   bool WalkRuns(int32_t r, void* context, bool (*run)(void*, std::string_view)) {
     At(r);
-    if (first != r || text.Failed()) return false;
-    size_t pos = at;
+    if (here.first != r || text.Failed()) return false;
+    size_t pos = here.at;
     bool fresh = false;
     while (pos < text.Size()) {
       size_t start = 0;
