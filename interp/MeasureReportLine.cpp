@@ -449,6 +449,12 @@ class BlockScan {
   // (false then); no word begins before byte `from` of it. Its commands
   // are carried out as they are cut: nothing reads them after.
   bool RunIfWord(std::string_view block, size_t end, size_t from = 0) {
+    // A block of one new-line command ends most lines of a report.
+    if (EqualsUpper(TrimmedView(BlockInner(block, open_, close_)), "\\N")) {
+      MoveToNextLine(layout_);
+      NoteCharset(end);
+      return true;
+    }
     if (!HoldsLayoutWord(block.substr(from), annotations_)) return false;
     ForEachBlockCommand(block, open_, close_, [&](std::string_view command) { ApplyLayoutCommand(ctx_, command); });
     NoteCharset(end);
