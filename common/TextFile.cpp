@@ -98,7 +98,7 @@ bool LineReader::Next(std::string& line) {
   return got;
 }
 
-bool LineReader::Next(std::string_view& line) {
+bool LineReader::NextRead(std::string_view& line) {
   line = {};
   raw_ = {};
   tooLong_ = false;

@@ -59,7 +59,24 @@ class LineReader {
   // The next line without its end; false at the end of the file or on a read error.
   bool Next(std::string& line);
   // The same, the line seen where it was read: good until the next call.
-  bool Next(std::string_view& line);
+  bool Next(std::string_view& line) {
+    tooLong_ = false;
+    // Mostly the line and its end are among the bytes held.
+    if (fd_ >= 0 && !failed_) {
+      const char* const start = buf_.get() + pos_;
+      const char* const stop = buf_.get() + len_;
+      const char* const end = FindEitherByte(start, stop, '\r', '\n');
+      if (end != stop && static_cast<size_t>(end - start) <= maxLine_ && (end + 1 != stop || *end == '\n' || eof_)) {
+        const char* after = end + 1;
+        if (*end == '\r' && after != stop && *after == '\n') ++after;
+        line = std::string_view(start, static_cast<size_t>(end - start));
+        raw_ = std::string_view(start, static_cast<size_t>(after - start));
+        pos_ += raw_.size();
+        return true;
+      }
+    }
+    return NextRead(line);
+  }
   // The bytes the line last read took in the file, its end with them (CR
   // LF, CR, LF, or none at the end of the file), held as long as the line;
   // empty for a line over the limit.
@@ -79,6 +96,8 @@ class LineReader {
   bool Rewind();
 
  private:
+  // Next when the line is not whole among the bytes held.
+  bool NextRead(std::string_view& line);
   // Reads more after what is held, letting go of the lines given out; false
   // on a read error. At the end of the file nothing more comes (eof_).
   bool ReadOn();

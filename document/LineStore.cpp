@@ -628,16 +628,24 @@ struct LineStore::HeldText {
       if (text.Failed()) return false;
       const size_t begin = p.at;
       bool stopped = false;
+      // The lines are cut from the window here, each whole with its end
+      // (the byte after a CR seen), but at the end of the text.
+      const char* const stop = window.data() + window.size();
+      const bool textEnds = runStart + window.size() >= text.Size();
+      const char* at = window.data() + (p.at - runStart);
       while (p.first <= to && !stopped) {
-        std::string_view l;
-        size_t after = 0;
-        if (!text.LineInRun(window, runStart, p.at, l, after)) break;
+        const char* end = FindEitherByte(at, stop, '\r', '\n');
+        if (end == stop ? !textEnds : *end == '\r' && end + 1 == stop && !textEnds) break;
+        const std::string_view l(at, static_cast<size_t>(end - at));
         if (l.size() > kRecordTextLength || (MayBeMarker(l) && SectionMarkerOf(l) != SectionMarker::None))
           return false;
         stopped = !line(context, l);
         last = p;
         ++p.first;
-        p.at = after;
+        if (end != stop) end += *end == '\r' && end + 1 != stop && end[1] == '\n' ? 2 : 1;
+        p.at += static_cast<size_t>(end - at);
+        at = end;
+        if (end == stop) break;
       }
       if (p.at == begin) {
         // A line past the window's end: read again from where it begins.
