@@ -678,14 +678,6 @@ std::string DescribeRecords(const LineStore& store) {
   }
   return out;
 }
-
-// The lines of a text as the loader reads them (CR, LF or CR LF ends a
-// line; no empty line after the last end).
-std::vector<std::string> LinesOf(const std::string& text) {
-  std::vector<std::string> lines = TextLines(text);
-  if (!text.empty() && lines.back().empty()) lines.pop_back();
-  return lines;
-}
 }  // namespace
 
 // The work copy holds every line of the report and of what it includes,
