@@ -2,8 +2,7 @@
 
 namespace kex {
 
-std::string_view TrimmedView(std::string_view text) {
-  if (text.empty() || (text.front() != ' ' && text.back() != ' ')) return text;
+std::string_view TrimmedBlanksView(std::string_view text) {
   const size_t b = text.find_first_not_of(' ');
   if (b == std::string_view::npos) return {};
   return text.substr(b, text.find_last_not_of(' ') - b + 1);

@@ -29,6 +29,12 @@ inline bool StartsWithUpper(std::string_view text, std::string_view upper) {
 inline bool EqualsUpper(std::string_view text, std::string_view upper) {
   return text.size() == upper.size() && StartsWithUpper(text, upper);
 }
-std::string_view TrimmedView(std::string_view text);
+// `text` without blanks at either end.
+std::string_view TrimmedBlanksView(std::string_view text);
+// Asked of every line of a report, most with no blank at either end.
+inline std::string_view TrimmedView(std::string_view text) {
+  if (text.empty() || (text.front() != ' ' && text.back() != ' ')) return text;
+  return TrimmedBlanksView(text);
+}
 
 }  // namespace kex
