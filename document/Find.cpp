@@ -278,8 +278,7 @@ class PassablePages {
     for (const char* eq = static_cast<const char*>(std::memchr(line.data(), '=', line.size())); eq;
          eq = static_cast<const char*>(std::memchr(eq + 1, '=', line.size() - static_cast<size_t>(eq + 1 - line.data())))) {
       const std::string_view before = line.substr(0, static_cast<size_t>(eq - line.data()));
-      if (EndsWithUpper(before, "CS") || EndsWithUpper(before, "CHARSET") || EndsWithUpper(before, "SPACING"))
-        return false;
+      if (!CommandPasses(before)) return false;
     }
     return true;
   }

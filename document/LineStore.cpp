@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/TextFile.h"
+#include "document/TextWindows.h"
 #include "platform/FileLookup.h"
 #include "platform/InputFile.h"
 
@@ -177,10 +178,6 @@ int RecordsOfLine(std::string_view line, SectionMarker marker, int32_t nextRecor
   return 2;
 }
 
-// Whether the line may be a marker: one of six bytes or more that begins
-// with "[" or a blank. Most lines are told by this alone.
-bool MayBeMarker(std::string_view line) { return line.size() >= 6 && (line[0] == '[' || line[0] == ' '); }
-
 int RecordsOfLine(std::string_view line, int32_t nextRecord, int32_t& header, int32_t& footer,
                   bool& markerSeen, PlannedRecord out[3]) {
   const SectionMarker marker = MayBeMarker(line) ? SectionMarkerOf(line) : SectionMarker::None;
@@ -196,20 +193,6 @@ int EndRecords(StoreEnd end, int32_t& header, int32_t& footer, PlannedRecord out
   }
   out[0] = {""}, out[1] = {""}, out[2] = {"END_OF_FILE"};
   return 3;
-}
-
-// The line of `text` at `at`, ended as LineReader ends lines; `next` is
-// where the line after it begins.
-std::string_view LineAt(std::string_view text, size_t at, size_t& next) {
-  const char* begin = text.data() + at;
-  const size_t rest = text.size() - at;
-  const size_t n = static_cast<size_t>(FindEitherByte(begin, begin + rest, '\r', '\n') - begin);
-  next = at + n;
-  if (next < text.size()) {
-    const char c = text[next++];
-    if (c == '\r' && next < text.size() && text[next] == '\n') ++next;
-  }
-  return std::string_view(begin, n);
 }
 
 // The lines of a report file.
@@ -331,120 +314,6 @@ StoreWriteResult WriteRecords(Lines& lines, const std::string& workFolder, int h
   }
   return result;
 }
-
-
-// A file's text read through a few small windows. The walks of a load go
-// forwards with short jumps back to header and footer blocks; reading a
-// window again costs far less than touching fresh memory for the whole text.
-class TextWindows {
- public:
-  TextWindows(int fd, size_t size) : fd_(fd), size_(size) {}
-  ~TextWindows() { ::close(fd_); }
-  TextWindows(const TextWindows&) = delete;
-  TextWindows& operator=(const TextWindows&) = delete;
-
-  size_t Size() const { return size_; }
-  bool Failed() const { return failed_; }
-  // The line at `at` as LineAt finds it, `next` where the one after it
-  // begins; a line over the report line limit may come back cut short. The
-  // text stays readable while the next few lines are read.
-  std::string_view LineAt(size_t at, size_t& next) {
-    std::string_view line;
-    // Mostly the line after the last one, in the same window.
-    if (last_ && LineInRun(std::string_view(last_->bytes.get(), last_->length), last_->start, at, line, next))
-      return line;
-    for (Window& w : windows_) {
-      if (!w.bytes || at < w.start || at >= w.start + w.length) continue;
-      if (Find(w, at, line, next)) return line;
-    }
-    Window& w = Load(at);
-    if (!Find(w, at, line, next)) {
-      // Longer than a window: far over the limit, so cut where the window ends.
-      line = std::string_view(w.bytes.get(), w.length);
-      next = at + w.length;
-    }
-    return line;
-  }
-
-  // The text from `at` on, as far as one window holds it: the window that
-  // holds `at` already, unless `fresh`, else one read from `at`. `start`
-  // receives where the run begins in the text.
-  std::string_view Run(size_t at, bool fresh, size_t& start) {
-    if (!fresh) {
-      for (Window& w : windows_) {
-        if (!w.bytes || at < w.start || at >= w.start + w.length) continue;
-        w.used = ++clock_;
-        start = w.start;
-        return std::string_view(w.bytes.get(), w.length);
-      }
-    }
-    Window& w = Load(at);
-    w.used = ++clock_;
-    start = w.start;
-    return std::string_view(w.bytes.get(), w.length);
-  }
-
-  // The line at `at` of a run beginning at `start`, when the run holds all
-  // of it and its end; `next` is where the line after it begins.
-  bool LineInRun(std::string_view run, size_t start, size_t at, std::string_view& line, size_t& next) const {
-    if (at < start || at >= start + run.size()) return false;
-    const size_t from = at - start;
-    size_t after = 0;
-    line = kex::LineAt(run, from, after);
-    const bool atFileEnd = start + run.size() >= size_;
-    // The end must lie inside the run, with the byte after a CR seen.
-    const size_t end = from + line.size();
-    if (!atFileEnd && (end >= run.size() || (run[end] == '\r' && end + 1 >= run.size()))) return false;
-    next = start + after;
-    return true;
-  }
-
- private:
-  static constexpr size_t kWindowBytes = 64 * 1024;
-  struct Window {
-    size_t start = 0, length = 0;
-    uint64_t used = 0;
-    std::unique_ptr<char[]> bytes;
-  };
-  // The oldest window, filled from `at`.
-  Window& Load(size_t at) {
-    Window& w = Oldest();
-    // A small text takes windows of its own size.
-    if (!w.bytes) w.bytes.reset(new char[std::min(kWindowBytes, size_)]);
-    w.start = at;
-    w.length = 0;
-    const size_t want = std::min(kWindowBytes, size_ - at);
-    while (w.length < want) {
-      const ssize_t n = ::pread(fd_, w.bytes.get() + w.length, want - w.length, static_cast<off_t>(at + w.length));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        failed_ = true;
-        break;
-      }
-      w.length += static_cast<size_t>(n);
-    }
-    return w;
-  }
-  // The line at `at` when the window holds all of it and its end.
-  bool Find(Window& w, size_t at, std::string_view& line, size_t& next) {
-    if (!LineInRun(std::string_view(w.bytes.get(), w.length), w.start, at, line, next)) return false;
-    w.used = ++clock_;
-    last_ = &w;
-    return true;
-  }
-  Window& Oldest() {
-    Window* oldest = &windows_[0];
-    for (Window& w : windows_)
-      if (w.used < oldest->used) oldest = &w;
-    return *oldest;
-  }
-  int fd_;
-  size_t size_;
-  bool failed_ = false;
-  uint64_t clock_ = 0;
-  Window windows_[4];
-  Window* last_ = nullptr;  // where LineAt last found a line
-};
 
 // The lines of a file read through its windows.
 class WindowLines {

@@ -54,6 +54,9 @@ enum class SectionMarker { None, Header, Data, Footer };
 // Which marker a report line is: "[HEADER]", "[DATA]" or "[FOOTER]" in any
 // case, blanks around it allowed.
 SectionMarker SectionMarkerOf(std::string_view line);
+// Whether the line may be a marker: one of six bytes or more that begins
+// with "[" or a blank. Most lines are told by this alone.
+inline bool MayBeMarker(std::string_view line) { return line.size() >= 6 && (line[0] == '[' || line[0] == ' '); }
 
 // The records a store makes of a report's lines, planned while something
 // else passes over the lines (the loader, as it writes its copy of the
@@ -66,11 +69,9 @@ class StorePlan {
   StorePlan& operator=(const StorePlan&) = delete;
   // The next line of the text, beginning at byte `at`; the marker it is.
   SectionMarker Line(size_t at, std::string_view line) {
-    // Most lines are no marker (none is shorter than six bytes or begins
-    // with another byte than "[" or a blank), make one record and need no
-    // mark: they are only counted.
-    if (markerSeen_ && records_ % kMarkStep != 0 && line.size() <= kRecordTextLength &&
-        (line.size() < 6 || (line[0] != '[' && line[0] != ' '))) {
+    // Most lines are no marker, make one record and need no mark: they
+    // are only counted.
+    if (markerSeen_ && records_ % kMarkStep != 0 && line.size() <= kRecordTextLength && !MayBeMarker(line)) {
       ++records_;
       return SectionMarker::None;
     }
