@@ -75,8 +75,12 @@ fi
 for n in $sizes; do
   report="$work/r$n.kex"
   generate "$n" "$report"
-  runs=3
-  [ "$n" -ge 200000 ] && runs=1
+  # Whole conversions of the long reports take minutes: once each. The
+  # shorter rows are taken as the best of five, as one run moves with the
+  # load on the machine.
+  runs=5
+  slow=3
+  [ "$n" -ge 200000 ] && slow=1
   needle="Product $((n - 30))"
   mib=$(awk -v b="$(stat -c %s "$report")" 'BEGIN { printf "%.0f", b / 1048576 }')
 
@@ -92,8 +96,8 @@ for n in $sizes; do
   peer=$(awk -v a="$peer" -v b="$term" 'BEGIN { d = a - b; printf "%.3f", (d > 0.001 ? d : 0.001) }')
   row "find near the end / less +/" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
 
-  kex=$(best $runs "$bin/kex2pdf" "$report" "$work/k.pdf")
-  peer=$(best $runs enscript_pdf "$report" "$work/e.pdf")
+  kex=$(best $slow "$bin/kex2pdf" "$report" "$work/k.pdf")
+  peer=$(best $slow enscript_pdf "$report" "$work/e.pdf")
   row "kex2pdf / enscript | ps2pdf" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
 
   kex=$(peak "$bin/kexsnap" "$report" 1 1 "$work/p.png")
