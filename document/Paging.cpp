@@ -105,7 +105,15 @@ void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pas
           s.CurrentRecord + 1, last,
           [&](std::string_view text) {
             ++s.CurrentRecord;
-            current.assign(TrimmedView(text));
+            const std::string_view line = TrimmedView(text);
+            // An ordinary line is measured where it stands and ends the
+            // walk only by filling the page; CurrentLine then holds it.
+            if (pass == Pass::Measure && !inFooter && MeasureOrdinaryLine(s.Interp, line)) {
+              ended = endRecord > 0 ? s.CurrentRecord >= endRecord : PageFull(s.Interp.Layout);
+              if (ended) current.assign(line);
+              return !ended;
+            }
+            current.assign(line);
             ended = walked();
             return !ended;
           },

@@ -27,52 +27,43 @@ constexpr auto kLayoutWordStarts = [] {
 }();
 bool StartsLayoutWord(char c) { return kLayoutWordStarts[static_cast<unsigned char>(c)]; }
 
+// Whether a word of a command this pass acts on may begin `text`, in any
+// case (a few more pass, never fewer: "Topaz" passes for TOP).
+bool BeginsLayoutWord(std::string_view text, bool annotations) {
+  switch (UpperAscii(text.front())) {
+    case '\\': {
+      // A line move (\N, \NP, \P).
+      const char next = text.size() > 1 ? UpperAscii(text[1]) : '\0';
+      return next == 'N' || next == 'P';
+    }
+    case 'S':
+      return StartsWithUpper(text, "SPACING") || StartsWithUpper(text, "SUBSECTIONHEIGHT");
+    case 'P':
+      return StartsWithUpper(text, "PAGE");
+    case 'T':
+      return StartsWithUpper(text, "TOP") || (annotations && StartsWithUpper(text, "TNOTE"));  // TNOTETEXT, TNOTECOLOR
+    case 'X':
+      return StartsWithUpper(text, "XY");
+    case 'Y':
+      return annotations && StartsWithUpper(text, "YNOTE");
+    case 'M':
+      return annotations && StartsWithUpper(text, "MARKER");
+    case 'C':
+      return StartsWithUpper(text, "CS=") || StartsWithUpper(text, "CHARSET=") ||
+             (annotations && StartsWithUpper(text, "CHECK"));
+    default:
+      return false;
+  }
+}
+
 // Whether the block holds a word of a command this pass acts on, anywhere
 // and in any case. Only a filter: a font named "Topaz" passes too, and its
 // commands are then ignored one by one. Never true of a block with no byte
 // StartsLayoutWord.
 bool HoldsLayoutWord(std::string_view block, bool annotations) {
-  // One pass, most bytes passed over by a look-up: this runs for every
-  // block of every line at each load.
-  const auto& kStarts = kLayoutWordStarts;
-  const size_t n = block.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (!kStarts[static_cast<unsigned char>(block[i])]) continue;
-    const std::string_view rest = block.substr(i);
-    switch (UpperAscii(block[i])) {
-      case '\\': {
-        // A line move (\N, \NP, \P).
-        const char next = i + 1 < n ? UpperAscii(block[i + 1]) : '\0';
-        if (next == 'N' || next == 'P') return true;
-        break;
-      }
-      case 'S':
-        if (StartsWithUpper(rest, "SPACING") || StartsWithUpper(rest, "SUBSECTIONHEIGHT")) return true;
-        break;
-      case 'P':
-        if (StartsWithUpper(rest, "PAGE")) return true;
-        break;
-      case 'T':
-        if (StartsWithUpper(rest, "TOP")) return true;
-        if (annotations && StartsWithUpper(rest, "TNOTE")) return true;  // TNOTETEXT, TNOTECOLOR
-        break;
-      case 'X':
-        if (StartsWithUpper(rest, "XY")) return true;
-        break;
-      case 'Y':
-        if (annotations && StartsWithUpper(rest, "YNOTE")) return true;
-        break;
-      case 'M':
-        if (annotations && StartsWithUpper(rest, "MARKER")) return true;
-        break;
-      case 'C':
-        if (StartsWithUpper(rest, "CS=") || StartsWithUpper(rest, "CHARSET=")) return true;
-        if (annotations && StartsWithUpper(rest, "CHECK")) return true;
-        break;
-      default:
-        break;
-    }
-  }
+  // Most bytes passed over by a look-up.
+  for (size_t i = 0; i < block.size(); ++i)
+    if (StartsLayoutWord(block[i]) && BeginsLayoutWord(block.substr(i), annotations)) return true;
   return false;
 }
 
@@ -295,6 +286,104 @@ class LineBytes {
   size_t from_ = 0;    // where Alternate began
 };
 
+// Asked at each line: the character sets looked up once.
+bool IsDoubleByteCharset(int charset) {
+  static const std::array<bool, 256> kDoubleByte = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) table[static_cast<size_t>(c)] = IsDoubleByteCodePage(CodePageOfCharset(c));
+    return table;
+  }();
+  if (charset >= 0 && charset < 256) return kDoubleByte[static_cast<size_t>(charset)];
+  return IsDoubleByteCodePage(CodePageOfCharset(charset));
+}
+
+// Where the open and close delimiters and the ";" stand among sixteen
+// bytes, and the bytes a command's word may begin with (blanks too, which
+// may stand before it), as bits.
+struct PieceBits {
+  unsigned opens, closes, semicolons, words;
+};
+class PieceReader {
+ public:
+  PieceReader(char open, char close)
+#ifdef __SSE2__
+      : open_(Broadcast(open)), close_(Broadcast(close)) {}
+#else
+      : open_(open), close_(close) {}
+#endif
+
+  PieceBits Read(const char* at) const {
+#ifdef __SSE2__
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    // Every byte StartsLayoutWord, in either case, lies in "C".."\" or
+    // "c".."|": one range once bit 5 is set.
+    const __m128i offset = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('c'));
+    const __m128i inRange = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8('|' - 'c')), offset);
+    const __m128i words = _mm_or_si128(inRange, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+    return {Bits(_mm_cmpeq_epi8(v, open_)), Bits(_mm_cmpeq_epi8(v, close_)),
+            Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(';'))), Bits(words)};
+#else
+    PieceBits bits{};
+    for (unsigned i = 0; i < 16; ++i) {
+      bits.opens |= unsigned{at[i] == open_} << i;
+      bits.closes |= unsigned{at[i] == close_} << i;
+      bits.semicolons |= unsigned{at[i] == ';'} << i;
+      bits.words |= unsigned{at[i] == ' ' || StartsLayoutWord(at[i])} << i;
+    }
+    return bits;
+#endif
+  }
+  // The last `count` (1..16) bytes of `text`, those before them not read.
+  PieceBits ReadLast(std::string_view text, size_t count) const {
+    if (text.size() < 16) {
+      char copy[16] = {};
+      std::memcpy(copy, text.data(), text.size());
+      return Keep(Read(copy), 0, count);
+    }
+    return Keep(Read(text.data() + text.size() - 16), 16 - count, count);
+  }
+
+ private:
+  static PieceBits Keep(PieceBits b, size_t drop, size_t count) {
+    const unsigned keep = (1u << count) - 1;
+    const auto cut = [&](unsigned bits) { return (bits >> drop) & keep; };
+    return {cut(b.opens), cut(b.closes), cut(b.semicolons), cut(b.words)};
+  }
+#ifdef __SSE2__
+  // From a register: _mm_set1_epi8 of a variable may go through memory,
+  // and a load of four bytes after a store of one waits for it.
+  static __m128i Broadcast(char c) {
+    return _mm_shuffle_epi32(_mm_cvtsi32_si128(static_cast<int>(static_cast<unsigned char>(c) * 0x01010101u)), 0);
+  }
+  static unsigned Bits(__m128i bytes) { return static_cast<unsigned>(_mm_movemask_epi8(bytes)); }
+  __m128i open_, close_;
+#else
+  char open_, close_;
+#endif
+};
+
+// The first set bit at or after `from` of the masks of `words` words; npos
+// when none.
+size_t NextBit(const uint64_t* masks, size_t words, size_t from) {
+  size_t k = from / 64;
+  if (k >= words) return std::string_view::npos;
+  uint64_t hits = masks[k] & (~uint64_t{0} << (from % 64));
+  while (hits == 0) {
+    if (++k == words) return std::string_view::npos;
+    hits = masks[k];
+  }
+  return k * 64 + static_cast<size_t>(__builtin_ctzll(hits));
+}
+// The last set bit at or before `at`; npos when none.
+size_t PreviousBit(const uint64_t* masks, size_t at) {
+  for (size_t k = at / 64 + 1; k-- > 0;) {
+    uint64_t hits = masks[k];
+    if (k == at / 64) hits &= ~uint64_t{0} >> (63 - at % 64);
+    if (hits) return k * 64 + 63 - static_cast<size_t>(__builtin_clzll(hits));
+  }
+  return std::string_view::npos;
+}
+
 // Collects the blocks of a line as the draw pass does and runs each block
 // as it closes. A block left open at the end of a line carries on into the
 // next line, with the blank the draw pass puts after every line.
@@ -302,12 +391,16 @@ class BlockScan {
  public:
   // `changes`, when given, receives the places where a block changed the
   // character set.
-  explicit BlockScan(InterpreterContext& ctx, std::vector<CharsetChange>* changes = nullptr)
+  explicit BlockScan(InterpreterContext& ctx, BlockReading reading, std::vector<CharsetChange>* changes = nullptr)
       : ctx_(ctx), layout_(ctx.Layout), block_(ctx.Layout.CommandBlockText),
         open_(ctx.Layout.OpenDelimiter), close_(ctx.Layout.CloseDelimiter),
-        annotations_(ctx.ReadingAnnotations == 1), changes_(changes), charset_(ctx.Layout.MeasureCharset) {}
+        annotations_(ctx.ReadingAnnotations == 1), changes_(changes), charset_(ctx.Layout.MeasureCharset),
+        // Delimiters that can be no part of a command's word or its cut.
+        common_(reading == BlockReading::Common && open_ != close_ && open_ != ' ' && close_ != ' ' &&
+                open_ != ';' && close_ != ';' && !StartsLayoutWord(open_) && !StartsLayoutWord(close_)) {}
 
   void Scan(std::string_view text) {
+    if (ScanCommon(text)) return;
     if (open_ == close_ || open_ == ' ' || close_ == ' ' || DoubleByte()) {
       ScanEachCharacter(text, 0);
       return;
@@ -393,12 +486,103 @@ class BlockScan {
   }
 
  private:
+  static constexpr size_t kCommonWords = 4;  // the longest common line: 256 bytes
+
+  // The line as most are: no block carried in, delimiters taking turns,
+  // one-byte text, at most 256 bytes. Only the commands whose word may be
+  // one of this pass are looked at, a lone new line or page break at once.
+  // False, with nothing done, for any other line.
+  bool ScanCommon(std::string_view text) {
+    const size_t n = text.size();
+    if (!common_ || !block_.empty() || n == 0 || n > 64 * kCommonWords || DoubleByte()) return false;
+    const size_t words = (n + 63) / 64;
+    uint64_t opens[kCommonWords], closes[kCommonWords], commands[kCommonWords];
+    uint64_t open = 0;  // all ones while a block is open
+    uint64_t cut = 0;   // a command begins at the first byte of the word
+    const PieceReader reader(open_, close_);
+    for (size_t k = 0; k < words; ++k) {
+      uint64_t o = 0, c = 0, semicolons = 0, starts = 0;
+      const auto add = [&](const PieceBits& piece, size_t at) {
+        o |= uint64_t{piece.opens} << (at % 64);
+        c |= uint64_t{piece.closes} << (at % 64);
+        semicolons |= uint64_t{piece.semicolons} << (at % 64);
+        starts |= uint64_t{piece.words} << (at % 64);
+      };
+      const size_t end = std::min(n, k * 64 + 64);
+      size_t at = k * 64;
+      for (; at + 16 <= end; at += 16) add(reader.Read(text.data() + at), at);
+      if (at < end) add(reader.ReadLast(text, end - at), at);
+      // Bit i: inside a block after byte i, the delimiters up to it counted in turn.
+      const uint64_t delimiters = o | c;
+      uint64_t inside = delimiters;
+      for (unsigned shift = 1; shift < 64; shift *= 2) inside ^= inside << shift;
+      inside ^= open;
+      if ((o & ~inside) != 0 || (c & inside) != 0) return false;
+      open = inside >> 63 ? ~uint64_t{0} : 0;
+      const uint64_t cuts = o | semicolons;
+      commands[k] = ((cuts << 1) | cut) & inside & starts & ~delimiters;
+      cut = cuts >> 63;
+      opens[k] = o;
+      closes[k] = c;
+    }
+    if (!CommandsOfCommonLine(text, words, opens, closes, commands)) return true;
+    if (open) {
+      block_.append(text.substr(PreviousBit(opens, n - 1)));
+      block_ += ' ';
+    }
+    return true;
+  }
+  // Runs the blocks of a common line whose commands may be of this pass;
+  // false when the rest of the line was read as two-byte text.
+  bool CommandsOfCommonLine(std::string_view text, size_t words, const uint64_t* opens, const uint64_t* closes,
+                            const uint64_t* commands) {
+    const size_t n = text.size();
+    const char* data = text.data();
+    size_t pos = 0;  // the blocks before it are done
+    for (size_t k = 0; k < words; ++k) {
+      for (uint64_t hits = commands[k]; hits != 0; hits &= hits - 1) {
+        const size_t at = k * 64 + static_cast<size_t>(__builtin_ctzll(hits));
+        if (at >= n) return true;
+        if (at < pos) continue;
+        size_t word = at;
+        while (word < n && data[word] == ' ') ++word;
+        if (word == n || !StartsLayoutWord(data[word])) continue;
+        const size_t close = NextBit(closes, words, word);
+        // A block left open is read with the next line.
+        if (close == std::string_view::npos) return true;
+        if (data[word] == '\\' && data[word - 1] == open_ && UpperAscii(data[word + 1]) == 'N') {
+          if (close == word + 2) {
+            MoveToNextLine(layout_);
+            NoteCharset(close + 1);
+            pos = close + 1;
+            continue;
+          }
+          if (close == word + 3 && UpperAscii(data[word + 2]) == 'P') {
+            layout_.CurrentY = kPageFullY;
+            NoteCharset(close + 1);
+            pos = close + 1;
+            continue;
+          }
+        }
+        if (!BeginsLayoutWord(text.substr(word, close - word), annotations_)) continue;
+        const size_t first = PreviousBit(opens, at);
+        pos = close + 1;
+        RunBlock(text.substr(first, pos - first), pos);
+        if (DoubleByte()) {
+          ScanEachCharacter(text.substr(pos), pos);
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
   int CodePage() const { return CodePageOfCharset(layout_.MeasureCharset); }
   // Asked at every block: known until the character set changes.
   bool DoubleByte() {
     if (layout_.MeasureCharset != doubleByteOf_) {
       doubleByteOf_ = layout_.MeasureCharset;
-      doubleByte_ = IsDoubleByteCodePage(CodePage());
+      doubleByte_ = IsDoubleByteCharset(doubleByteOf_);
     }
     return doubleByte_;
   }
@@ -456,9 +640,12 @@ class BlockScan {
       return true;
     }
     if (!HoldsLayoutWord(block.substr(from), annotations_)) return false;
+    RunBlock(block, end);
+    return true;
+  }
+  void RunBlock(std::string_view block, size_t end) {
     ForEachBlockCommand(block, open_, close_, [&](std::string_view command) { ApplyLayoutCommand(ctx_, command); });
     NoteCharset(end);
-    return true;
   }
 
   InterpreterContext& ctx_;
@@ -469,6 +656,7 @@ class BlockScan {
   const bool annotations_;
   std::vector<CharsetChange>* changes_;
   int charset_;
+  const bool common_;       // ScanCommon may serve
   int doubleByteOf_ = -1;  // the character set doubleByte_ is of
   bool doubleByte_ = false;
 };
@@ -575,7 +763,7 @@ bool PassOverLine(InterpreterContext& ctx, ReportLineKind kind, std::string& lin
   return false;
 }
 
-void MeasureReportLine(InterpreterContext& ctx) {
+void MeasureReportLine(InterpreterContext& ctx, BlockReading reading) {
   LayoutState& layout = ctx.Layout;
   std::string& line = layout.CurrentLine;
   const ReportLineKind kind = ClassifyReportLine(line);
@@ -587,11 +775,11 @@ void MeasureReportLine(InterpreterContext& ctx) {
     if (searching && search.Matches(TrimmedView(line), layout.MeasureCharset)) search.CountHit();
     // Drawn as a block holding only the new-line command: measured as one.
     const char newLine[] = {layout.OpenDelimiter, '\\', 'n', layout.CloseDelimiter};
-    BlockScan(ctx).Scan(std::string_view(newLine, sizeof newLine));
+    BlockScan(ctx, reading).Scan(std::string_view(newLine, sizeof newLine));
     return;
   }
   if (!searching) {
-    BlockScan(ctx).Scan(line);
+    BlockScan(ctx, reading).Scan(line);
     return;
   }
   // The line is searched once its blocks have told where the character set
@@ -599,8 +787,19 @@ void MeasureReportLine(InterpreterContext& ctx) {
   const std::string scanned = line;
   const int charset = layout.MeasureCharset;
   std::vector<CharsetChange> changes;
-  BlockScan(ctx, &changes).Scan(scanned);
+  BlockScan(ctx, reading, &changes).Scan(scanned);
   if (HoldsSearchText(search, scanned, charset, changes)) search.CountHit();
+}
+
+bool MeasureOrdinaryLine(InterpreterContext& ctx, std::string_view line) {
+  // Anything but an ordinary line, trimmed, as ClassifyReportLine tells it,
+  // and a line the find text is looked for in.
+  if (line.empty() || line.front() == ' ' || line.back() == ' ' || line.front() == ':' || line.front() == '[' ||
+      EqualsUpper(line, "END_OF_FILE") || !ctx.Search.SearchText.empty())
+    return false;
+  PassGuard guard(ctx.Layout);
+  BlockScan(ctx, BlockReading::Common).Scan(line);
+  return true;
 }
 
 }  // namespace kex

@@ -13,8 +13,18 @@
 
 namespace kex {
 
+// How the blocks of a line are read. Common lets most lines take a short
+// way beside the one every line can take; General takes that one always, so
+// that tests can hold the two alike.
+enum class BlockReading { Common, General };
+
 // Measures Layout.CurrentLine; a section heading loses its ":".
-void MeasureReportLine(InterpreterContext& ctx);
+void MeasureReportLine(InterpreterContext& ctx, BlockReading reading = BlockReading::Common);
+
+// Measures `line` as MeasureReportLine measures it in CurrentLine, which it
+// leaves alone, when it is an ordinary line without blanks at either end
+// and no find text is looked for; false, with nothing done, otherwise.
+bool MeasureOrdinaryLine(InterpreterContext& ctx, std::string_view line);
 
 // Carries out one command of a block for the measure pass; commands that do
 // not concern the layout are ignored.

@@ -293,6 +293,123 @@ TEST(MeasureReportLine, SavedMarksOfTheLastCountedPageAreNotReadAgain) {
   }
 }
 
+// The three ways a line can be measured: in CurrentLine the common way and
+// the general way, and where it stands in the report's text.
+struct ThreeReadings {
+  InterpFixture common, general, inPlace;
+  std::vector<InterpFixture*> all{&common, &general, &inPlace};
+
+  void Measure(const std::string& line) {
+    common.layout().CurrentLine = line;
+    MeasureReportLine(common.ctx, BlockReading::Common);
+    general.layout().CurrentLine = line;
+    MeasureReportLine(general.ctx, BlockReading::General);
+    inPlace.layout().CurrentLine = "before";
+    if (MeasureOrdinaryLine(inPlace.ctx, line)) {
+      EXPECT_EQ(inPlace.layout().CurrentLine, "before");
+    } else {
+      inPlace.layout().CurrentLine = line;
+      MeasureReportLine(inPlace.ctx);
+    }
+  }
+  // Everything a measured line may change, as the general way left it.
+  void ExpectAlike(const std::string& line) const {
+    for (const InterpFixture* f : {&common, &inPlace}) {
+      SCOPED_TRACE(f == &common ? "common: " + line : "in place: " + line);
+      const LayoutState& l = f->ctx.Layout;
+      const LayoutState& g = general.ctx.Layout;
+      EXPECT_EQ(l.CurrentY, g.CurrentY);
+      EXPECT_EQ(l.LineSpacing, g.LineSpacing);
+      EXPECT_EQ(l.MeasureCharset, g.MeasureCharset);
+      EXPECT_EQ(l.CommandBlockText, g.CommandBlockText);
+      EXPECT_FALSE(l.PassActive);
+      EXPECT_EQ(f->ctx.Pages.PageLabels, general.ctx.Pages.PageLabels);
+      EXPECT_EQ(f->ctx.Search.SearchHits, general.ctx.Search.SearchHits);
+      EXPECT_EQ(f->host.annotations, general.host.annotations);
+      EXPECT_EQ(f->host.sections, general.host.sections);
+    }
+  }
+};
+
+TEST(MeasureReportLine, CommonLinesReadAsEveryLineIsRead) {
+  const std::vector<std::string> lines = {
+      "{S=9}{100}Region 1{3000}Product 1{7000}7{9000}13.00{\\N}",
+      "{S=9}{100}Region 9{3000}Product 60{7000}420{9000}780.00{\\N}{\\NP}",
+      "{\\n}", "{\\np}", "{\\N }", "{ \\N}", "{\\N;B=1}", "{\\NPX}", "{\\P}", "{\\ N}", "a{\\N}b{\\N}",
+      // Several commands, blanks before a word, words in any case.
+      "{S=10;SPACING=300}{\\N}", "{B=1; spacing=350}x{\\N}", "{F=Topaz;B=1;\\N}", "{SPACINGX=300;\\N}",
+      "{SUBSECTIONHEIGHT=900}Block{\\N}", "{TOP}", "{topofpage;XY=1,600}", "{xy=500,1200}{PAGE=7}", "{page=9}",
+      "{CS=204}\xC0{\\N}", "{CHARSET=0}", "{CS=128}\x96\x7B{\\N}", "{CS=0}{\\N}",
+      // Marks, read only while annotations are.
+      "{CHECK=100,200,1}{\\N}", "{B=1;TNOTETEXT=Call;TNOTE=500,600}", "{YNote=1,2,3,4}{MARKER=100,2000,,4}",
+      // Delimiters that do not take turns, stray closes, blocks left open.
+      "a}b{\\N}", "{{\\N}", "{a{b}\\N}", "text{B=1;\\", "N}closed{\\N", "}", "{SPACING=250;", "\\N}x",
+      "{;;\\N;;}", "{}", "{", ";{\\N}",
+      // Lines that are no ordinary lines, or not trimmed.
+      "", "   ", " {\\N}", "{\\N} ", "[Totals {\\N}]", "[DATA]", "END_OF_FILE", "end_of_file", ":Sales{\\N}",
+      ":ENDOFSECTION", "[HEADER]x{\\N}",
+      // Across the words of the line's masks and beyond the common length.
+      std::string(60, 'x') + "{\\N}" + std::string(70, 'y') + "{SPACING=300;", std::string(63, 'x') + "{\\N}",
+      std::string(62, 'x') + "{S" + "PACING=310}{\\N}", std::string(64, 'x') + ";{\\NP}",
+      std::string(250, 'x') + "{\\N}", std::string(252, 'x') + "{\\N}", std::string(300, 'x') + "{TOP}{\\N}",
+      std::string(127, 'x') + "{" + std::string(70, ' ') + "\\N}",
+  };
+  struct Setting {
+    char open, close;
+    int charset;
+    int readingAnnotations;
+    std::string search;
+  };
+  const std::vector<Setting> settings = {
+      {'{', '}', 0, 0, ""}, {'{', '}', 0, 1, ""},     {'<', '>', 0, 1, ""}, {'{', '}', 128, 0, ""},
+      {'{', '}', 0, 0, "x"}, {'{', '}', 204, 1, "N"}, {'S', 'N', 0, 0, ""}, {';', '}', 0, 0, ""},
+      {'{', '{', 0, 0, ""},
+  };
+  for (const Setting& setting : settings) {
+    SCOPED_TRACE(std::string("delimiters ") + setting.open + setting.close + " charset " +
+                 std::to_string(setting.charset) + " search " + setting.search);
+    ThreeReadings r;
+    for (InterpFixture* f : r.all) {
+      f->layout().OpenDelimiter = setting.open;
+      f->layout().CloseDelimiter = setting.close;
+      f->layout().MeasureCharset = setting.charset;
+      f->layout().MaxY = 5000;
+      f->layout().FooterTop = 4500;
+      f->ctx.ReadingAnnotations = setting.readingAnnotations;
+      f->ctx.Search.SearchText = setting.search;
+      f->ctx.Pages.PageLabels.assign(4, "");
+      f->ctx.Pages.CurrentPage = 2;
+    }
+    // Each line after each other: blocks carried from one to the next, and
+    // the character set each leaves.
+    for (const std::string& first : lines) {
+      for (const std::string& second : {first, lines[0]}) {
+        for (const std::string& line : {first, second}) {
+          r.Measure(line);
+          r.ExpectAlike(line);
+        }
+        for (InterpFixture* f : r.all) f->layout().CurrentY = 0;
+      }
+    }
+    // Arbitrary lines of pieces, up to some hundred bytes.
+    const std::vector<std::string> pieces = {
+        "{", "}", ";", " ", "\\N", "\\n", "\\NP", "\\P", "\\", "N", "S=9", "SPACING=300", "TOP", "XY=1,700",
+        "SUBSECTIONHEIGHT=600", "PAGE=4", "CS=128", "CS=0", "CHECK=1,2,3", "text", "1234567890", "\x96", "\x7B",
+        std::string(1, setting.open), std::string(1, setting.close)};
+    std::mt19937 random(20261215);
+    for (int i = 0; i < 400; ++i) {
+      std::string line;
+      const size_t n = random() % (i % 4 == 0 ? 90 : 24);
+      for (size_t k = 0; k < n; ++k) line += pieces[random() % pieces.size()];
+      r.Measure(line);
+      r.ExpectAlike(line);
+      if (testing::Test::HasFailure()) return;
+      if (r.general.layout().CurrentY > 4000)
+        for (InterpFixture* f : r.all) f->layout().CurrentY = 0;
+    }
+  }
+}
+
 // The two passes over the same lines, page by page: where the measure pass
 // ends a page the drawn page ends too, and the state they hand on is the same.
 struct TwoPasses {
