@@ -110,6 +110,28 @@ struct CharsetChange {
   int charset;
 };
 
+// The first set bit at or after `from` of the masks of `words` words; npos
+// when none.
+size_t NextBit(const uint64_t* masks, size_t words, size_t from) {
+  size_t k = from / 64;
+  if (k >= words) return std::string_view::npos;
+  uint64_t hits = masks[k] & (~uint64_t{0} << (from % 64));
+  while (hits == 0) {
+    if (++k == words) return std::string_view::npos;
+    hits = masks[k];
+  }
+  return k * 64 + static_cast<size_t>(__builtin_ctzll(hits));
+}
+// The last set bit at or before `at`; npos when none.
+size_t PreviousBit(const uint64_t* masks, size_t at) {
+  for (size_t k = at / 64 + 1; k-- > 0;) {
+    uint64_t hits = masks[k];
+    if (k == at / 64) hits &= ~uint64_t{0} >> (63 - at % 64);
+    if (hits) return k * 64 + 63 - static_cast<size_t>(__builtin_clzll(hits));
+  }
+  return std::string_view::npos;
+}
+
 // Where the delimiters of a line stand, and the bytes a layout word may
 // begin with, as bit masks made in one pass over the line: its blocks are
 // found, and most are judged, without a look at each byte.
@@ -265,16 +287,7 @@ class LineBytes {
  private:
   static constexpr size_t kHeld = 16;  // words of each mask held in place: a report line of 1000 bytes
 
-  size_t Next(const uint64_t* masks, size_t from) const {
-    size_t k = from / 64;
-    if (k >= words_) return std::string_view::npos;
-    uint64_t hits = masks[k] & (~uint64_t{0} << (from % 64));
-    while (hits == 0) {
-      if (++k == words_) return std::string_view::npos;
-      hits = masks[k];
-    }
-    return k * 64 + static_cast<size_t>(__builtin_ctzll(hits));
-  }
+  size_t Next(const uint64_t* masks, size_t from) const { return NextBit(masks, words_, from); }
 
   size_t words_;
   uint64_t held_[4 * kHeld];
@@ -361,28 +374,6 @@ class PieceReader {
   char open_, close_;
 #endif
 };
-
-// The first set bit at or after `from` of the masks of `words` words; npos
-// when none.
-size_t NextBit(const uint64_t* masks, size_t words, size_t from) {
-  size_t k = from / 64;
-  if (k >= words) return std::string_view::npos;
-  uint64_t hits = masks[k] & (~uint64_t{0} << (from % 64));
-  while (hits == 0) {
-    if (++k == words) return std::string_view::npos;
-    hits = masks[k];
-  }
-  return k * 64 + static_cast<size_t>(__builtin_ctzll(hits));
-}
-// The last set bit at or before `at`; npos when none.
-size_t PreviousBit(const uint64_t* masks, size_t at) {
-  for (size_t k = at / 64 + 1; k-- > 0;) {
-    uint64_t hits = masks[k];
-    if (k == at / 64) hits &= ~uint64_t{0} >> (63 - at % 64);
-    if (hits) return k * 64 + 63 - static_cast<size_t>(__builtin_clzll(hits));
-  }
-  return std::string_view::npos;
-}
 
 // Collects the blocks of a line as the draw pass does and runs each block
 // as it closes. A block left open at the end of a line carries on into the
