@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#ifdef __SSE2__
+#include <immintrin.h>
+#endif
+
 #include "common/Numbers.h"
 #include "common/TextFile.h"
 #include "interp/CommandBlock.h"
@@ -300,80 +304,146 @@ class LineBytes {
 };
 
 // Asked at each line: the character sets looked up once.
+const std::array<bool, 256> kDoubleByteCharsets = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[static_cast<size_t>(c)] = IsDoubleByteCodePage(CodePageOfCharset(c));
+  return table;
+}();
 bool IsDoubleByteCharset(int charset) {
-  static const std::array<bool, 256> kDoubleByte = [] {
-    std::array<bool, 256> table{};
-    for (int c = 0; c < 256; ++c) table[static_cast<size_t>(c)] = IsDoubleByteCodePage(CodePageOfCharset(c));
-    return table;
-  }();
-  if (charset >= 0 && charset < 256) return kDoubleByte[static_cast<size_t>(charset)];
+  if (charset >= 0 && charset < 256) return kDoubleByteCharsets[static_cast<size_t>(charset)];
   return IsDoubleByteCodePage(CodePageOfCharset(charset));
 }
 
-// Where the open and close delimiters and the ";" stand among sixteen
-// bytes, and the bytes a command's word may begin with (blanks too, which
-// may stand before it), as bits.
-struct PieceBits {
-  unsigned opens, closes, semicolons, words;
+// The masks of a common line, one word for each 64 bytes: where its
+// delimiters and ";" stand, and the bytes a command's word may begin with
+// (blanks too, which may stand before it).
+constexpr size_t kCommonWords = 4;  // the longest common line: 256 bytes
+struct LineMasks {
+  uint64_t opens[kCommonWords], closes[kCommonWords], semicolons[kCommonWords], words[kCommonWords];
 };
-class PieceReader {
- public:
-  PieceReader(char open, char close)
+
+// Calls `word(at, k, drop)` for each 64 bytes of `text`, whose mask words
+// are to be shifted right by `drop`: a line's last bytes are read as its
+// last 64, those seen before shifted out, or copied out of a line shorter
+// than that with zeros after them. Every read is whole, and no byte past
+// the line sets a bit (the delimiters are no zeros).
+template <class Word>
+void ForEachWordOf(std::string_view text, Word&& word) {
+  const size_t n = text.size();
+  if (n < 64) {
+    alignas(64) char copy[64] = {};
+    std::memcpy(copy, text.data(), n);
+    word(copy, 0, 0);
+    return;
+  }
+  const size_t whole = n / 64;
+  for (size_t k = 0; k < whole; ++k) word(text.data() + 64 * k, k, 0);
+  if (const size_t rest = n % 64) word(text.data() + n - 64, whole, 64 - rest);
+}
+
 #ifdef __SSE2__
-      : open_(Broadcast(open)), close_(Broadcast(close)) {}
-#else
-      : open_(open), close_(close) {}
+// From a register: _mm_set1_epi8 of a variable may go through memory, and
+// a load of four bytes after a store of one waits for it.
+__m128i Broadcast(char c) {
+  return _mm_shuffle_epi32(_mm_cvtsi32_si128(static_cast<int>(static_cast<unsigned char>(c) * 0x01010101u)), 0);
+}
 #endif
 
-  PieceBits Read(const char* at) const {
+void MaskLine(std::string_view text, char open, char close, LineMasks& m) {
 #ifdef __SSE2__
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    // Every byte StartsLayoutWord, in either case, lies in "C".."\" or
-    // "c".."|": one range once bit 5 is set.
-    const __m128i offset = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('c'));
-    const __m128i inRange = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8('|' - 'c')), offset);
-    const __m128i words = _mm_or_si128(inRange, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
-    return {Bits(_mm_cmpeq_epi8(v, open_)), Bits(_mm_cmpeq_epi8(v, close_)),
-            Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(';'))), Bits(words)};
+  const __m128i vOpen = Broadcast(open), vClose = Broadcast(close);
+  ForEachWordOf(text, [&](const char* at, size_t k, unsigned drop) {
+    uint64_t o = 0, c = 0, semicolons = 0, words = 0;
+    for (unsigned piece = 0; piece < 4; ++piece) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * piece));
+      // Every byte StartsLayoutWord, in either case, lies in "C".."\" or
+      // "c".."|": one range once bit 5 is set.
+      const __m128i offset = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('c'));
+      const __m128i inRange = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8('|' - 'c')), offset);
+      const auto bits = [&](__m128i bytes) {
+        return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(bytes))} << (16 * piece);
+      };
+      o |= bits(_mm_cmpeq_epi8(v, vOpen));
+      c |= bits(_mm_cmpeq_epi8(v, vClose));
+      semicolons |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(';')));
+      words |= bits(_mm_or_si128(inRange, _mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+    }
+    m.opens[k] = o >> drop;
+    m.closes[k] = c >> drop;
+    m.semicolons[k] = semicolons >> drop;
+    m.words[k] = words >> drop;
+  });
 #else
-    PieceBits bits{};
-    for (unsigned i = 0; i < 16; ++i) {
-      bits.opens |= unsigned{at[i] == open_} << i;
-      bits.closes |= unsigned{at[i] == close_} << i;
-      bits.semicolons |= unsigned{at[i] == ';'} << i;
-      bits.words |= unsigned{at[i] == ' ' || StartsLayoutWord(at[i])} << i;
+  ForEachWordOf(text, [&](const char* at, size_t k, unsigned drop) {
+    m.opens[k] = m.closes[k] = m.semicolons[k] = m.words[k] = 0;
+    for (unsigned i = drop; i < 64; ++i) {
+      m.opens[k] |= uint64_t{at[i] == open} << (i - drop);
+      m.closes[k] |= uint64_t{at[i] == close} << (i - drop);
+      m.semicolons[k] |= uint64_t{at[i] == ';'} << (i - drop);
+      m.words[k] |= uint64_t{at[i] == ' ' || StartsLayoutWord(at[i])} << (i - drop);
     }
-    return bits;
+  });
 #endif
-  }
-  // The last `count` (1..16) bytes of `text`, those before them not read.
-  PieceBits ReadLast(std::string_view text, size_t count) const {
-    if (text.size() < 16) {
-      char copy[16] = {};
-      std::memcpy(copy, text.data(), text.size());
-      return Keep(Read(copy), 0, count);
-    }
-    return Keep(Read(text.data() + text.size() - 16), 16 - count, count);
-  }
+}
 
- private:
-  static PieceBits Keep(PieceBits b, size_t drop, size_t count) {
-    const unsigned keep = (1u << count) - 1;
-    const auto cut = [&](unsigned bits) { return (bits >> drop) & keep; };
-    return {cut(b.opens), cut(b.closes), cut(b.semicolons), cut(b.words)};
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same 32 bytes at a time, on processors that can. No lambdas: they
+// would not be compiled for the wider registers.
+__attribute__((target("avx2"))) void MaskLineWide(std::string_view text, char open, char close, LineMasks& m) {
+  const __m256i vOpen = _mm256_broadcastb_epi8(_mm_cvtsi32_si128(static_cast<unsigned char>(open)));
+  const __m256i vClose = _mm256_broadcastb_epi8(_mm_cvtsi32_si128(static_cast<unsigned char>(close)));
+  const __m256i vSemicolon = _mm256_set1_epi8(';'), vBlank = _mm256_set1_epi8(' ');
+  const __m256i lower = _mm256_set1_epi8(0x20), first = _mm256_set1_epi8('c'), span = _mm256_set1_epi8('|' - 'c');
+  const size_t n = text.size();
+  alignas(64) char copy[64] = {};
+  const size_t words = (n + 63) / 64;
+  for (size_t k = 0; k < words; ++k) {
+    // As ForEachWordOf reads them.
+    const char* at = text.data() + 64 * k;
+    unsigned drop = 0;
+    if (n < 64) {
+      std::memcpy(copy, text.data(), n);
+      at = copy;
+    } else if (64 * k + 64 > n) {
+      at = text.data() + n - 64;
+      drop = static_cast<unsigned>(64 * k + 64 - n);
+    }
+    uint64_t bits[4] = {};
+    for (unsigned half = 0; half < 2; ++half) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32 * half));
+      const __m256i offset = _mm256_sub_epi8(_mm256_or_si256(v, lower), first);
+      const __m256i inRange = _mm256_cmpeq_epi8(_mm256_min_epu8(offset, span), offset);
+      const __m256i found[4] = {_mm256_cmpeq_epi8(v, vOpen), _mm256_cmpeq_epi8(v, vClose),
+                                _mm256_cmpeq_epi8(v, vSemicolon),
+                                _mm256_or_si256(inRange, _mm256_cmpeq_epi8(v, vBlank))};
+      for (unsigned i = 0; i < 4; ++i)
+        bits[i] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(found[i]))} << (32 * half);
+    }
+    m.opens[k] = bits[0] >> drop;
+    m.closes[k] = bits[1] >> drop;
+    m.semicolons[k] = bits[2] >> drop;
+    m.words[k] = bits[3] >> drop;
   }
-#ifdef __SSE2__
-  // From a register: _mm_set1_epi8 of a variable may go through memory,
-  // and a load of four bytes after a store of one waits for it.
-  static __m128i Broadcast(char c) {
-    return _mm_shuffle_epi32(_mm_cvtsi32_si128(static_cast<int>(static_cast<unsigned char>(c) * 0x01010101u)), 0);
-  }
-  static unsigned Bits(__m128i bytes) { return static_cast<unsigned>(_mm_movemask_epi8(bytes)); }
-  __m128i open_, close_;
+}
+bool HasWideRegisters() {
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return wide;
+}
 #else
-  char open_, close_;
+void MaskLineWide(std::string_view text, char open, char close, LineMasks& m) { MaskLine(text, open, close, m); }
+bool HasWideRegisters() { return false; }
 #endif
-};
+
+// Delimiters of lines that take the general way: those that can be part of
+// a command's word or its cut, and the zeros a common line is read with.
+constexpr auto kNoCommonDelimiter = [] {
+  std::array<bool, 256> no = kLayoutWordStarts;
+  for (const char c : {' ', ';', '\0'}) no[static_cast<unsigned char>(c)] = true;
+  return no;
+}();
 
 // Collects the blocks of a line as the draw pass does and runs each block
 // as it closes. A block left open at the end of a line carries on into the
@@ -387,8 +457,9 @@ class BlockScan {
         open_(ctx.Layout.OpenDelimiter), close_(ctx.Layout.CloseDelimiter),
         annotations_(ctx.ReadingAnnotations == 1), changes_(changes), charset_(ctx.Layout.MeasureCharset),
         // Delimiters that can be no part of a command's word or its cut.
-        common_(reading == BlockReading::Common && open_ != close_ && open_ != ' ' && close_ != ' ' &&
-                open_ != ';' && close_ != ';' && !StartsLayoutWord(open_) && !StartsLayoutWord(close_)) {}
+        common_(reading != BlockReading::General && open_ != close_ && !kNoCommonDelimiter[static_cast<unsigned char>(open_)] &&
+                !kNoCommonDelimiter[static_cast<unsigned char>(close_)]),
+        wide_(reading == BlockReading::Common && HasWideRegisters()) {}
 
   void Scan(std::string_view text) {
     if (ScanCommon(text)) return;
@@ -477,8 +548,6 @@ class BlockScan {
   }
 
  private:
-  static constexpr size_t kCommonWords = 4;  // the longest common line: 256 bytes
-
   // The line as most are: no block carried in, delimiters taking turns,
   // one-byte text, at most 256 bytes. Only the commands whose word may be
   // one of this pass are looked at, a lone new line or page break at once.
@@ -486,36 +555,27 @@ class BlockScan {
   bool ScanCommon(std::string_view text) {
     const size_t n = text.size();
     if (!common_ || !block_.empty() || n == 0 || n > 64 * kCommonWords || DoubleByte()) return false;
+    LineMasks m;
+    if (wide_) MaskLineWide(text, open_, close_, m);
+    else MaskLine(text, open_, close_, m);
     const size_t words = (n + 63) / 64;
-    uint64_t opens[kCommonWords], closes[kCommonWords], commands[kCommonWords];
-    uint64_t open = 0;  // all ones while a block is open
+    uint64_t commands[kCommonWords];
+    uint64_t open = 0;  // 1 while a block is open
     uint64_t cut = 0;   // a command begins at the first byte of the word
-    const PieceReader reader(open_, close_);
     for (size_t k = 0; k < words; ++k) {
-      uint64_t o = 0, c = 0, semicolons = 0, starts = 0;
-      const auto add = [&](const PieceBits& piece, size_t at) {
-        o |= uint64_t{piece.opens} << (at % 64);
-        c |= uint64_t{piece.closes} << (at % 64);
-        semicolons |= uint64_t{piece.semicolons} << (at % 64);
-        starts |= uint64_t{piece.words} << (at % 64);
-      };
-      const size_t end = std::min(n, k * 64 + 64);
-      size_t at = k * 64;
-      for (; at + 16 <= end; at += 16) add(reader.Read(text.data() + at), at);
-      if (at < end) add(reader.ReadLast(text, end - at), at);
-      // Bit i: inside a block after byte i, the delimiters up to it counted in turn.
-      const uint64_t delimiters = o | c;
-      uint64_t inside = delimiters;
-      for (unsigned shift = 1; shift < 64; shift *= 2) inside ^= inside << shift;
-      inside ^= open;
-      if ((o & ~inside) != 0 || (c & inside) != 0) return false;
-      open = inside >> 63 ? ~uint64_t{0} : 0;
-      const uint64_t cuts = o | semicolons;
-      commands[k] = ((cuts << 1) | cut) & inside & starts & ~delimiters;
+      const uint64_t o = m.opens[k], c = m.closes[k];
+      // Bit i: inside a block after byte i. Where opens and closes take
+      // turns, each block's bits are its close less its open; the edges of
+      // the bits tell whether they did.
+      const uint64_t inside = c - o - open;
+      if ((inside ^ (inside << 1 | open)) != (o | c) || (o & ~inside) != 0 || (c & inside) != 0) return false;
+      open = inside >> 63;
+      const uint64_t cuts = o | m.semicolons[k];
+      commands[k] = ((cuts << 1) | cut) & inside & m.words[k] & ~o;
       cut = cuts >> 63;
-      opens[k] = o;
-      closes[k] = c;
     }
+    const uint64_t* opens = m.opens;
+    const uint64_t* closes = m.closes;
     if (!CommandsOfCommonLine(text, words, opens, closes, commands)) return true;
     if (open) {
       block_.append(text.substr(PreviousBit(opens, n - 1)));
@@ -529,43 +589,44 @@ class BlockScan {
                             const uint64_t* commands) {
     const size_t n = text.size();
     const char* data = text.data();
-    size_t pos = 0;  // the blocks before it are done
-    for (size_t k = 0; k < words; ++k) {
-      for (uint64_t hits = commands[k]; hits != 0; hits &= hits - 1) {
-        const size_t at = k * 64 + static_cast<size_t>(__builtin_ctzll(hits));
-        if (at >= n) return true;
-        if (at < pos) continue;
-        size_t word = at;
-        while (word < n && data[word] == ' ') ++word;
-        if (word == n || !StartsLayoutWord(data[word])) continue;
-        const size_t close = NextBit(closes, words, word);
-        // A block left open is read with the next line.
-        if (close == std::string_view::npos) return true;
-        if (data[word] == '\\' && data[word - 1] == open_ && UpperAscii(data[word + 1]) == 'N') {
-          if (close == word + 2) {
-            MoveToNextLine(layout_);
-            NoteCharset(close + 1);
-            pos = close + 1;
-            continue;
-          }
-          if (close == word + 3 && UpperAscii(data[word + 2]) == 'P') {
-            layout_.CurrentY = kPageFullY;
-            NoteCharset(close + 1);
-            pos = close + 1;
-            continue;
-          }
-        }
-        if (!BeginsLayoutWord(text.substr(word, close - word), annotations_)) continue;
+    size_t k = 0;
+    uint64_t hits = commands[0];
+    while (true) {
+      while (hits == 0) {
+        if (++k == words) return true;
+        hits = commands[k];
+      }
+      const size_t at = k * 64 + static_cast<size_t>(__builtin_ctzll(hits));
+      hits &= hits - 1;
+      size_t word = at;
+      while (word < n && data[word] == ' ') ++word;
+      if (word == n) return true;  // in a block left open
+      if (!StartsLayoutWord(data[word])) continue;
+      const size_t close = NextBit(closes, words, word);
+      // A block left open is read with the next line.
+      if (close == std::string_view::npos) return true;
+      if (data[word] == '\\' && data[word - 1] == open_ && UpperAscii(data[word + 1]) == 'N' &&
+          (close == word + 2 || (close == word + 3 && UpperAscii(data[word + 2]) == 'P'))) {
+        if (close == word + 2) MoveToNextLine(layout_);
+        else layout_.CurrentY = kPageFullY;
+        NoteCharset(close + 1);
+      } else if (BeginsLayoutWord(text.substr(word, close - word), annotations_)) {
         const size_t first = PreviousBit(opens, at);
-        pos = close + 1;
-        RunBlock(text.substr(first, pos - first), pos);
+        RunBlock(text.substr(first, close + 1 - first), close + 1);
         if (DoubleByte()) {
-          ScanEachCharacter(text.substr(pos), pos);
+          ScanEachCharacter(text.substr(close + 1), close + 1);
           return false;
         }
+      } else {
+        continue;
       }
+      // The block is done: on after its close.
+      if (close / 64 != k) {
+        k = close / 64;
+        hits = commands[k];
+      }
+      hits &= ~uint64_t{0} << (close % 64);
     }
-    return true;
   }
 
   int CodePage() const { return CodePageOfCharset(layout_.MeasureCharset); }
@@ -648,6 +709,7 @@ class BlockScan {
   std::vector<CharsetChange>* changes_;
   int charset_;
   const bool common_;       // ScanCommon may serve
+  const bool wide_;         // and read the line 32 bytes at a time
   int doubleByteOf_ = -1;  // the character set doubleByte_ is of
   bool doubleByte_ = false;
 };

@@ -14,9 +14,11 @@
 namespace kex {
 
 // How the blocks of a line are read. Common lets most lines take a short
-// way beside the one every line can take; General takes that one always, so
-// that tests can hold the two alike.
-enum class BlockReading { Common, General };
+// way beside the one every line can take, reading them as wide as the
+// processor can; CommonNarrow reads sixteen bytes at a time, as on any
+// processor; General takes the way of every line always. Tests hold the
+// three alike.
+enum class BlockReading { Common, CommonNarrow, General };
 
 // Measures Layout.CurrentLine; a section heading loses its ":".
 void MeasureReportLine(InterpreterContext& ctx, BlockReading reading = BlockReading::Common);

@@ -293,17 +293,18 @@ TEST(MeasureReportLine, SavedMarksOfTheLastCountedPageAreNotReadAgain) {
   }
 }
 
-// The three ways a line can be measured: in CurrentLine the common way and
-// the general way, and where it stands in the report's text.
-struct ThreeReadings {
-  InterpFixture common, general, inPlace;
-  std::vector<InterpFixture*> all{&common, &general, &inPlace};
+// The ways a line can be measured: in CurrentLine the common way, wide and
+// narrow, and the general way, and where it stands in the report's text.
+struct Readings {
+  InterpFixture common, narrow, general, inPlace;
+  std::vector<InterpFixture*> all{&common, &narrow, &general, &inPlace};
 
   void Measure(const std::string& line) {
-    common.layout().CurrentLine = line;
-    MeasureReportLine(common.ctx, BlockReading::Common);
-    general.layout().CurrentLine = line;
-    MeasureReportLine(general.ctx, BlockReading::General);
+    for (auto [f, reading] : {std::pair{&common, BlockReading::Common}, std::pair{&narrow, BlockReading::CommonNarrow},
+                              std::pair{&general, BlockReading::General}}) {
+      f->layout().CurrentLine = line;
+      MeasureReportLine(f->ctx, reading);
+    }
     inPlace.layout().CurrentLine = "before";
     if (MeasureOrdinaryLine(inPlace.ctx, line)) {
       EXPECT_EQ(inPlace.layout().CurrentLine, "before");
@@ -314,8 +315,8 @@ struct ThreeReadings {
   }
   // Everything a measured line may change, as the general way left it.
   void ExpectAlike(const std::string& line) const {
-    for (const InterpFixture* f : {&common, &inPlace}) {
-      SCOPED_TRACE(f == &common ? "common: " + line : "in place: " + line);
+    for (const InterpFixture* f : {&common, &narrow, &inPlace}) {
+      SCOPED_TRACE((f == &common ? "common: " : f == &narrow ? "narrow: " : "in place: ") + line);
       const LayoutState& l = f->ctx.Layout;
       const LayoutState& g = general.ctx.Layout;
       EXPECT_EQ(l.CurrentY, g.CurrentY);
@@ -368,7 +369,7 @@ TEST(MeasureReportLine, CommonLinesReadAsEveryLineIsRead) {
   for (const Setting& setting : settings) {
     SCOPED_TRACE(std::string("delimiters ") + setting.open + setting.close + " charset " +
                  std::to_string(setting.charset) + " search " + setting.search);
-    ThreeReadings r;
+    Readings r;
     for (InterpFixture* f : r.all) {
       f->layout().OpenDelimiter = setting.open;
       f->layout().CloseDelimiter = setting.close;
