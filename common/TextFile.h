@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/InputFile.h"
@@ -37,6 +38,67 @@ inline const char* FindEitherByte(const char* begin, const char* end, char a, ch
   for (; begin != end; ++begin)
     if (*begin == a || *begin == b) return begin;
   return end;
+}
+
+// The whole lines at the start of `text` ended by LF or CR LF, told apart
+// 64 bytes at a time rather than a line at a time: `line(begin, end)`
+// hears of each in order, `end` at its CR or LF, and `mark(at)` of each
+// byte `Mark` among them, before the line holding it. Stops before the
+// line a callee refuses (answering false), the line ended by a CR alone,
+// or the text ended without a line end. Returns where the lines taken end.
+template <char Mark, class Line, class OnMark>
+size_t TakeLfLines(std::string_view text, Line&& line, OnMark&& mark) {
+  const char* const t = text.data();
+  const size_t n = text.size();
+  size_t start = 0;  // of the line being read
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i lfs = _mm_set1_epi8('\n'), crs = _mm_set1_epi8('\r'), marks = _mm_set1_epi8(Mark);
+  uint64_t lastCr = 0;  // a CR ends the block before
+  for (; i + 64 <= n; i += 64) {
+    uint64_t lf = 0, cr = 0, mk = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + 16 * k));
+      lf |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lfs)))) << (16 * k);
+      cr |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, crs)))) << (16 * k);
+      if (Mark != '\n')
+        mk |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, marks)))) << (16 * k);
+    }
+    // Bit b: a CR stands before byte b; each must stand before an LF.
+    const uint64_t crBefore = cr << 1 | lastCr;
+    lastCr = cr >> 63;
+    const uint64_t lone = crBefore & ~lf;
+    uint64_t events = lf | mk;
+    if (lone) events &= (lone & (0 - lone)) - 1;
+    for (; events; events &= events - 1) {
+      const int b = __builtin_ctzll(events);
+      const char* const at = t + i + b;
+      if (Mark != '\n' && !(lf >> b & 1)) {
+        if (!mark(at)) return start;
+        continue;
+      }
+      if (!line(t + start, at - (crBefore >> b & 1))) return start;
+      start = i + static_cast<size_t>(b) + 1;
+    }
+    if (lone) return start;
+  }
+#endif
+  for (; i < n; ++i) {
+    const char c = t[i];
+    if (i > 0 && t[i - 1] == '\r' && c != '\n') return start;
+    if (Mark != '\n' && c == Mark) {
+      if (!mark(t + i)) return start;
+    } else if (c == '\n') {
+      if (!line(t + start, t + (i > start && t[i - 1] == '\r' ? i - 1 : i))) return start;
+      start = i + 1;
+    }
+  }
+  return start;
+}
+
+template <class Line>
+size_t TakeLfLines(std::string_view text, Line&& line) {
+  return TakeLfLines<'\n'>(text, std::forward<Line>(line), [](const char*) { return true; });
 }
 
 // Bytes a LineReader reads at once unless told otherwise.
@@ -76,6 +138,17 @@ class LineReader {
       }
     }
     return NextRead(line);
+  }
+  // The bytes held after the last line given, good until the next call
+  // to Next: the caller may take lines from them itself (Skip).
+  std::string_view Held() const {
+    return fd_ >= 0 && !failed_ ? std::string_view(buf_.get() + pos_, len_ - pos_) : std::string_view();
+  }
+  // The first `n` bytes of Held were read as lines by the caller.
+  void Skip(size_t n) {
+    pos_ += n;
+    raw_ = {};
+    tooLong_ = false;
   }
   // The bytes the line last read took in the file, its end with them (CR
   // LF, CR, LF, or none at the end of the file), held as long as the line;

@@ -15,16 +15,45 @@
 #include "platform/MessageBoxes.h"
 #include "platform/Surface.h"
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace kex {
 namespace {
 
 // `text` ends in `upper`, ASCII letters taken in capitals.
 bool EndsWithUpper(std::string_view text, std::string_view upper) {
   return text.size() >= upper.size() && StartsWithUpper(text.substr(text.size() - upper.size()), upper);
+}
+
+// What a trimmed line may not be: a section heading, or a line whose last
+// block is left open.
+bool LineShapePasses(std::string_view line, char open, char close) {
+  if (line.empty()) return true;
+  if (line.front() == ':') return false;
+  // A block still open at the end of the line runs on into the next one:
+  // the delimiter nearest the end tells (the two differ).
+  for (size_t i = line.size(); i > 0; --i) {
+    if (line[i - 1] == close) return true;
+    if (line[i - 1] == open) return false;
+  }
+  return true;
+}
+
+// A line as LineShapePasses takes it, and one record: no marker (which
+// may make three, and change the header), no longer than a record.
+bool ShapePasses(std::string_view line, char open, char close) {
+  if (line.size() > kRecordTextLength) return false;
+  const size_t b = line.find_first_not_of(' ');
+  if (b == std::string_view::npos) return true;
+  if (line[b] == ':' || line[b] == '[') return false;
+  // Outer blanks hold no delimiter.
+  return LineShapePasses(line.substr(b), open, close);
+}
+
+// ShapePasses, told at once for most lines: those beginning with no blank
+// and ending their last block.
+bool ShapePassesSoon(std::string_view line, char open, char close) {
+  return line.empty() || (line.size() <= kRecordTextLength && line.front() != ' ' && line.front() != ':' &&
+                          line.front() != '[' && line.back() == close) ||
+         ShapePasses(line, open, close);
 }
 
 // The pages a find walk may pass over without measuring them: the raw text
@@ -142,6 +171,26 @@ class PassablePages {
   // (longer than a record, a marker, ended by a CR alone), or one
   // LinePasses refuses, or the text's end. Lines are told by their LF.
   int32_t FirstRecordStopping(int32_t from, int32_t last) {
+    int32_t stop = 0;
+    size_t stopAt = 0, at = 0;
+    if (s_.Store.FindStopFrom(from, open_, close_, stop, stopAt, at)) {
+      // The lines that may not pass were noted as the text was copied:
+      // only the find text is looked for, up to the first of them.
+      if (!search_ || stop <= from) return stop;
+      // No further than the records asked about.
+      size_t end = stopAt, lastAt = 0, unused = 0;
+      int32_t unusedStop = 0;
+      if (stop > last + 1 && s_.Store.FindStopFrom(last + 1, open_, close_, unusedStop, unused, lastAt)) end = lastAt;
+      size_t pos = at, hit = std::string_view::npos;
+      const bool read = s_.Store.ForEachTextRun(from, [&](std::string_view run) {
+        const size_t h = search_->In(run.substr(0, std::min(run.size(), end - pos)));
+        if (h != std::string_view::npos) hit = pos + h;
+        pos += run.size();
+        return hit == std::string_view::npos && pos < end;
+      });
+      if (!read) return from;
+      return hit == std::string_view::npos ? stop : s_.Store.RecordOfTextAt(hit);
+    }
     int32_t record = from;
     s_.Store.ForEachTextRun(from, [&](std::string_view run) {
       size_t lines = 0;
@@ -155,50 +204,15 @@ class PassablePages {
   // Whether every line of `run` ends in an LF and passes; `lines` receives
   // how many do before the first that does not.
   bool LinesPass(std::string_view run, size_t& lines) const {
-    const char* t = run.data();
-    size_t begin = 0;  // of the line being read
-    // A byte that ends a line or may name a command.
-    auto take = [&](size_t at) {
-      const char c = t[at];
-      if (c == '=') {
-        // Most "=" follow no two bytes that could end such a command.
-        const char c1 = static_cast<char>(at >= 2 ? t[at - 1] | 0x20 : 0), c2 = static_cast<char>(at >= 2 ? t[at - 2] | 0x20 : 0);
-        return ((c1 != 's' || c2 != 'c') && (c1 != 't' || c2 != 'e') && (c1 != 'g' || c2 != 'n')) ||
-               CommandPasses(run.substr(0, at));
-      }
-      // A CR followed by an LF ends its line with it.
-      if (c == '\r') return at + 1 < run.size() && t[at + 1] == '\n';
-      const size_t e = at > begin && t[at - 1] == '\r' ? at - 1 : at;
-      // Most lines begin with no blank and end their last block.
-      const char first = t[begin];
-      if (e > begin && !(e - begin <= kRecordTextLength && first != ' ' && first != ':' && first != '[' && t[e - 1] == close_) &&
-          !ShapePasses(run.substr(begin, e - begin)))
-        return false;
-      ++lines;
-      begin = at + 1;
-      return true;
-    };
-    auto scan = [&] {
-      const size_t size = run.size();
-      size_t i = 0;
-#ifdef __SSE2__
-      const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), eq = _mm_set1_epi8('=');
-      auto hits = [&](size_t at) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
-        return static_cast<uint32_t>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)), _mm_cmpeq_epi8(x, eq))));
-      };
-      for (; i + 32 <= size; i += 32) {
-        for (uint32_t m = hits(i) | hits(i + 16) << 16; m; m &= m - 1)
-          if (!take(i + static_cast<size_t>(__builtin_ctz(m)))) return;
-      }
-#endif
-      for (; i < size; ++i) {
-        const char c = t[i];
-        if ((c == '\n' || c == '=' || c == '\r') && !take(i)) return;
-      }
-    };
-    scan();
+    const char* const t = run.data();
+    const size_t begin = TakeLfLines<'='>(
+        run,
+        [&](const char* b, const char* e) {
+          if (!ShapePassesSoon(std::string_view(b, static_cast<size_t>(e - b)), open_, close_)) return false;
+          ++lines;
+          return true;
+        },
+        [&](const char* eq) { return FindMayPassEquals(run, static_cast<size_t>(eq - t)); });
     // The find text is looked for in the lines that passed: a line holding
     // it stops the pages there.
     const size_t hit = search_ ? search_->In(run.substr(0, begin)) : std::string_view::npos;
@@ -206,25 +220,9 @@ class PassablePages {
       lines = static_cast<size_t>(std::count(t, t + hit, '\n'));
       return false;
     }
-    // A line that does not pass, or one the text ends without an LF.
+    // A line that does not pass, one ended by a CR alone, or one the text
+    // ends without an LF.
     return begin == run.size();
-  }
-
-  // A line as LineShapePasses takes it, and one record: no marker (which
-  // may make three, and change the header), no longer than a record.
-  bool ShapePasses(std::string_view line) const {
-    if (line.size() > kRecordTextLength) return false;
-    const size_t b = line.find_first_not_of(' ');
-    if (b == std::string_view::npos) return true;
-    if (line[b] == ':' || line[b] == '[') return false;
-    // Outer blanks hold no delimiter.
-    return LineShapePasses(line.substr(b));
-  }
-
-  // The text up to an "=" does not end in a command changing the character
-  // set or the spacing.
-  static bool CommandPasses(std::string_view before) {
-    return !EndsWithUpper(before, "CS") && !EndsWithUpper(before, "CHARSET") && !EndsWithUpper(before, "SPACING");
   }
 
   bool RecordsPass(int32_t first, int32_t last) {
@@ -232,7 +230,7 @@ class PassablePages {
     // The lines themselves where the store can give them: the find text
     // and the commands are then looked for over many lines at once.
     if (s_.Store.ForEachTextLine(
-            first, last, [&](std::string_view line) { return passes = LineShapePasses(TrimmedView(line)); },
+            first, last, [&](std::string_view line) { return passes = LineShapePasses(TrimmedView(line), open_, close_); },
             [&](std::string_view run) { return passes = TextPasses(run); }))
       return passes;
     passes = true;
@@ -251,21 +249,7 @@ class PassablePages {
   }
 
   bool LinePasses(std::string_view line) const {
-    return line.empty() || (LineShapePasses(line) && TextPasses(line));
-  }
-
-  // What a trimmed line may not be: a section heading, or a line whose last
-  // block is left open.
-  bool LineShapePasses(std::string_view line) const {
-    if (line.empty()) return true;
-    if (line.front() == ':') return false;
-    // A block still open at the end of the line runs on into the next one:
-    // the delimiter nearest the end tells (the two differ).
-    for (size_t i = line.size(); i > 0; --i) {
-      if (line[i - 1] == close_) return true;
-      if (line[i - 1] == open_) return false;
-    }
-    return true;
+    return line.empty() || (LineShapePasses(line, open_, close_) && TextPasses(line));
   }
 
   // What no line of `text` may hold: the find text, or a command changing
@@ -277,8 +261,7 @@ class PassablePages {
     if (search_ && search_->In(line) != std::string_view::npos) return false;
     for (const char* eq = static_cast<const char*>(std::memchr(line.data(), '=', line.size())); eq;
          eq = static_cast<const char*>(std::memchr(eq + 1, '=', line.size() - static_cast<size_t>(eq + 1 - line.data())))) {
-      const std::string_view before = line.substr(0, static_cast<size_t>(eq - line.data()));
-      if (!CommandPasses(before)) return false;
+      if (!FindCommandPasses(line.substr(0, static_cast<size_t>(eq - line.data())))) return false;
     }
     return true;
   }
@@ -296,6 +279,17 @@ class PassablePages {
 constexpr int32_t kPassAtOnce = 1024;
 
 }  // namespace
+
+bool FindMayPassLine(std::string_view line, char open, char close) {
+  if (!ShapePassesSoon(line, open, close)) return false;
+  for (size_t at = line.find('='); at != std::string_view::npos; at = line.find('=', at + 1))
+    if (!FindMayPassEquals(line, at)) return false;
+  return true;
+}
+
+bool FindCommandPasses(std::string_view before) {
+  return !EndsWithUpper(before, "CS") && !EndsWithUpper(before, "CHARSET") && !EndsWithUpper(before, "SPACING");
+}
 
 bool FindInReport(ReportSession& s, FindMode mode, int32_t returnPage, BusyPointer& busy) {
   InterpreterContext& ctx = s.Interp;

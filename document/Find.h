@@ -3,7 +3,9 @@
 // screen, each measured unless a scan of its text shows it can neither hold
 // the text nor change how the pages after it read, and the first page
 // holding the text is drawn with its hits highlighted.
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace kex {
 
@@ -19,5 +21,22 @@ enum class FindMode { Normal, FindAgain };
 // Not found: message 280, `returnPage` is current and drawn again (so its
 // links answer clicks), and false.
 bool FindInReport(ReportSession& s, FindMode mode, int32_t returnPage, BusyPointer& busy);
+
+// Whether a find walk may pass over a line of the text (its end aside)
+// without measuring it, the find text aside: one record, no marker, no
+// section heading, no block left open, no change of character set or
+// spacing; `open` and `close` are the delimiters in force.
+bool FindMayPassLine(std::string_view line, char open, char close);
+// The text up to an "=" does not end in a command changing the character
+// set or the spacing.
+bool FindCommandPasses(std::string_view before);
+// The part of FindMayPassLine that looks at the "=" at `at` of a text
+// beginning with the line that holds it.
+inline bool FindMayPassEquals(std::string_view text, size_t at) {
+  // Most "=" follow no two bytes that could end such a command.
+  const char c1 = static_cast<char>(at >= 2 ? text[at - 1] | 0x20 : 0), c2 = static_cast<char>(at >= 2 ? text[at - 2] | 0x20 : 0);
+  return ((c1 != 's' || c2 != 'c') && (c1 != 't' || c2 != 'e') && (c1 != 'g' || c2 != 'n')) ||
+         FindCommandPasses(text.substr(0, at));
+}
 
 }  // namespace kex

@@ -347,6 +347,23 @@ struct TextMark {
   int32_t sub;    // the record's place among the line's records
   int32_t header, footer;  // in force before that line
 };
+
+// A line a find walk may not pass over unmeasured: its first record and
+// where it begins in the text.
+struct FindStopMark {
+  int32_t record;
+  size_t at;
+};
+
+// The lines a find walk may not pass, as a plan noted them.
+struct FindStops {
+  bool known = false;
+  char open = 0, close = 0;
+  std::vector<FindStopMark> marks;  // by record; the last past the text
+};
+// Past so many the stops are dropped: a walk through them measures most
+// pages anyway, and memory stays small.
+constexpr size_t kMaxFindStops = size_t(1) << 16;
 }  // namespace
 
 // The marks of a store's records as its lines go by, made as the writer
@@ -357,6 +374,8 @@ struct StorePlan::State {
   bool tooLong = false;  // a line the writer refuses: the plan is not taken
   size_t size = 0;
   std::vector<TextMark> marks;  // mark k: record k * StorePlan::kMarkStep + 1
+  FindStops stops;
+  bool noting = false;  // of the lines a find walk may not pass
 };
 
 StorePlan::StorePlan() : state_(std::make_unique<State>()) {}
@@ -377,10 +396,33 @@ SectionMarker StorePlan::Plan(size_t at, std::string_view line) {
   return marker;
 }
 
+void StorePlan::NoteFindStops(char open, char close) {
+  State& s = *state_;
+  s.noting = true;
+  s.stops.open = open;
+  s.stops.close = close;
+}
+
+void StorePlan::FindStop(size_t at) {
+  State& s = *state_;
+  if (!s.noting) return;
+  if (s.stops.marks.size() >= kMaxFindStops) {
+    s.noting = false;
+    s.stops.marks = {};
+    return;
+  }
+  const int32_t record = records_ + 1;
+  if (s.stops.marks.empty() || s.stops.marks.back().record != record) s.stops.marks.push_back({record, at});
+}
+
 void StorePlan::Finish(size_t size) {
   State& s = *state_;
   s.size = size;
   s.finished = true;
+  if (s.noting) {
+    s.stops.known = true;
+    s.stops.marks.push_back({records_ + 1, size});
+  }
 }
 
 // The text a store was written from, with where every few records begin in
@@ -397,6 +439,7 @@ struct LineStore::HeldText {
   StoreEnd end = StoreEnd::BlanksThenEnd;
   std::vector<Mark> marks;  // mark k: record k * kStep + 1
   std::vector<bool> written;  // by piece: the file holds it
+  FindStops stops;
 
   // A line of the text: its first record, where it begins, and the header
   // and footer in force before it.
@@ -480,15 +523,20 @@ struct LineStore::HeldText {
       lines = {from, here.at, header, footer};
     }
     Place p = lines;
-    Place last;  // the last line walked
+    // The last line walked is the one before p, beginning at lastAt: no
+    // marker comes among the lines walked.
+    size_t lastAt = 0;
+    const int32_t walkFrom = p.first;
     // A look-up after the walk goes on from its last line, not from a mark.
     struct Resume {
       HeldText& h;
-      const Place& last;
+      const Place& p;
+      const size_t& lastAt;
+      int32_t from;
       ~Resume() {
-        if (last.first != 0 && !h.text.Failed()) h.MakeLine(last);
+        if (p.first != from && !h.text.Failed()) h.MakeLine({p.first - 1, lastAt, p.header, p.footer});
       }
-    } resume{*this, last};
+    } resume{*this, p, lastAt, walkFrom};
     bool fresh = false;
     while (p.first <= to) {
       if (p.at >= text.Size()) return false;  // the records after the text
@@ -502,14 +550,33 @@ struct LineStore::HeldText {
       const char* const stop = window.data() + window.size();
       const bool textEnds = runStart + window.size() >= text.Size();
       const char* at = window.data() + (p.at - runStart);
+      bool refused = false;
       while (p.first <= to && !stopped) {
+        // Most lines end in LF or CR LF: runs of them are told apart at once.
+        const size_t taken = TakeLfLines(std::string_view(at, static_cast<size_t>(stop - at)), [&](const char* b, const char* e) {
+          if (p.first > to || stopped) return false;
+          const std::string_view l(b, static_cast<size_t>(e - b));
+          if (l.size() > kRecordTextLength || (MayBeMarker(l) && SectionMarkerOf(l) != SectionMarker::None)) {
+            refused = true;
+            return false;
+          }
+          stopped = !line(context, l);
+          lastAt = p.at;
+          ++p.first;
+          p.at += static_cast<size_t>(e - b) + (*e == '\r' ? 2 : 1);
+          return true;
+        });
+        if (refused) return false;
+        at += taken;
+        if (p.first > to || stopped || at == stop) break;
+        // A line ended by a CR alone, or one the window ends in.
         const char* end = FindEitherByte(at, stop, '\r', '\n');
         if (end == stop ? !textEnds : *end == '\r' && end + 1 == stop && !textEnds) break;
         const std::string_view l(at, static_cast<size_t>(end - at));
         if (l.size() > kRecordTextLength || (MayBeMarker(l) && SectionMarkerOf(l) != SectionMarker::None))
           return false;
         stopped = !line(context, l);
-        last = p;
+        lastAt = p.at;
         ++p.first;
         if (end != stop) end += *end == '\r' && end + 1 != stop && end[1] == '\n' ? 2 : 1;
         p.at += static_cast<size_t>(end - at);
@@ -617,6 +684,8 @@ StoreWriteResult LineStore::Write(const std::string& reportFile, const std::stri
     plan->Take(planned->size, EndRecords(end, planned->header, planned->footer, records), header, footer);
     written = plan->records_;
     h.marks = std::move(planned->marks);
+    // Stops noted before the first marker name no record of the store.
+    if (planned->stops.known) h.stops = std::move(planned->stops);
     // Spent.
     plan->state_ = std::make_unique<StorePlan::State>();
     plan->records_ = 0;
@@ -677,6 +746,34 @@ bool LineStore::WalkTextLines(int32_t first, int32_t last, void* context, bool (
                               bool (*run)(void*, std::string_view)) const {
   if (!held_ || !data_ || first < 1 || last > count_) return false;
   return first > last || (ReadsTextOf(first, last) && held_->WalkLines(first, last, context, line, run));
+}
+
+bool LineStore::FindStopFrom(int32_t r, char open, char close, int32_t& stop, size_t& stopAt, size_t& at) const {
+  if (!held_ || !data_ || r < 1 || r > count_ || !held_->stops.known || open != held_->stops.open ||
+      close != held_->stops.close)
+    return false;
+  const std::vector<FindStopMark>& marks = held_->stops.marks;
+  const auto it = std::lower_bound(marks.begin(), marks.end(), r,
+                                   [](const FindStopMark& m, int32_t record) { return m.record < record; });
+  if (it == marks.end()) return false;
+  held_->At(r);
+  if (held_->here.first != r || held_->text.Failed()) return false;
+  stop = it->record;
+  stopAt = it->at;
+  at = held_->here.at;
+  return true;
+}
+
+int32_t LineStore::RecordOfTextAt(size_t at) const {
+  if (!held_ || held_->marks.empty()) return 0;
+  HeldText& h = *held_;
+  const auto it = std::upper_bound(h.marks.begin(), h.marks.end(), at,
+                                   [](size_t pos, const TextMark& m) { return pos < m.lineAt; });
+  const size_t k = it == h.marks.begin() ? 0 : static_cast<size_t>(it - h.marks.begin()) - 1;
+  const int32_t markRecord = static_cast<int32_t>(k) * HeldText::kStep + 1;
+  h.At(markRecord - h.marks[k].sub);
+  while (h.next <= at && h.here.at < h.text.Size() && !h.text.Failed()) h.MakeNextLine();
+  return h.here.first;
 }
 
 bool LineStore::WalkTextRuns(int32_t r, void* context, bool (*run)(void*, std::string_view)) const {

@@ -77,6 +77,19 @@ class StorePlan {
     }
     return Plan(at, line);
   }
+  // How many lines to come Line may count alone, when each is plain (no
+  // marker, one record): those before the next mark.
+  size_t PlainLinesAhead() const {
+    return markerSeen_ && records_ % kMarkStep != 0 ? static_cast<size_t>(kMarkStep - records_ % kMarkStep) : 0;
+  }
+  // `n` such lines, at most PlainLinesAhead.
+  void PlainLines(size_t n) { records_ += static_cast<int32_t>(n); }
+  // The lines a find walk may not pass over unmeasured (FindMayPassLine)
+  // under the delimiters `open` and `close` are noted for the store
+  // (LineStore::FindStopFrom): from here on, FindStop tells every one.
+  void NoteFindStops(char open, char close);
+  // The line to come, beginning at byte `at`, is such a line.
+  void FindStop(size_t at);
   // The text ends at byte `size`; no line comes after.
   void Finish(size_t size);
 
@@ -188,6 +201,18 @@ class LineStore {
       return (*static_cast<std::remove_reference_t<Run>*>(f))(text);
     });
   }
+
+  // The first line from the line making record r on that a find walk may
+  // not pass over unmeasured under the delimiters `open` and `close`, as
+  // the plan the store was written from noted them, or the end of the
+  // text: its first record and where it begins in the text, with where the
+  // line making r begins. False when not known (no plan, other delimiters,
+  // r no line's first record). Whether the records are still as their
+  // lines made them, ReadsTextOf tells.
+  bool FindStopFrom(int32_t r, char open, char close, int32_t& stop, size_t& stopAt, size_t& at) const;
+  // The first record of the line holding byte `at` of the text (a store
+  // made from its text).
+  int32_t RecordOfTextAt(size_t at) const;
 
   // Calls `take(rec)` for records first..last (up to RecordCount) in order,
   // each as Record gives it, until `take` answers false. The text is read in

@@ -24,6 +24,7 @@
 #include "common/ViewerSettings.h"
 #include "document/AddressHistory.h"
 #include "document/DownloadCache.h"
+#include "document/Find.h"
 #include "document/PackContainer.h"
 #include "document/PackFile.h"
 #include "document/Paging.h"
@@ -122,6 +123,11 @@ class CopyWriter {
     std::memcpy(at + line.size(), "\r\n", 2);
     used_ += line.size() + 2;
     Put(at, line.size() + 2);
+  }
+  // Whole lines, each ended by CR LF, held where they lie until the next Flush.
+  void Lines(std::string_view raw) {
+    if (pieces_.size() == kPieces) Flush();
+    Put(raw.data(), raw.size());
   }
   // Writes what was gathered; false once a write has failed.
   bool Flush() {
@@ -566,6 +572,7 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
     Refuse(kTextCannotPrepare, folders_.WorkFolder + ": the work folder cannot be written.");
     return false;
   }
+  c.plan.NoteFindStops(open[0], close[0]);
   bool settingsBlock = true;  // before the first "[HEADER]"
   // A small report's buffer is its own size, not the block.
   CopyWriter copy(out, std::min<size_t>(kWriteChunk, static_cast<size_t>(std::max<long long>(report.Size(), 0))) +
@@ -577,6 +584,7 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
   auto emit = [&](std::string_view line, std::string_view raw, bool tooLong) {
     ++c.lines;
     if (tooLong && c.longLine == 0) c.longLine = c.lines;
+    if (!FindMayPassLine(line, open[0], close[0])) c.plan.FindStop(copied);
     const SectionMarker marker = c.plan.Line(copied, line);
     if (marker == SectionMarker::Header) c.hasHeader = true;
     if (marker == SectionMarker::Data) c.hasData = true;
@@ -592,9 +600,39 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
     copied += line.size() + 2;
     copy.Line(line, raw);
   };
+  // Most lines are plain: ended by CR LF, no marker, no include, one record
+  // each, past the settings block. Runs of them are copied as they were read.
+  auto up = [](char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch; };
+  const char up0 = up(prefix[0]), up1 = up(prefix[1]);
+  auto plainRun = [&] {
+    size_t ahead = c.plan.PlainLinesAhead();
+    if (settingsBlock || ahead == 0 || c.firstLines.size() < static_cast<size_t>(kSettingsWindowLines)) return;
+    size_t n = 0;
+    const std::string_view held = report.Held();
+    const size_t taken = TakeLfLines<'='>(
+        held,
+        [&](const char* b, const char* e) {
+          const std::string_view l(b, static_cast<size_t>(e - b));
+          if (n == ahead || *e != '\r' || l.size() > kRecordTextLength || MayBeMarker(l) ||
+              (up(*b) == up0 && l.size() >= prefix.size() && up(b[1]) == up1 && BeginsWithNoCase(l, prefix)))
+            return false;
+          // A line a find walk may not pass is noted on the way line by line.
+          if (!(l.empty() || (*b != ':' && *b != ' ' && *b != '[' && e[-1] == close[0])) && !FindMayPassLine(l, open[0], close[0]))
+            return false;
+          ++n;
+          return true;
+        },
+        [&](const char* eq) { return FindMayPassEquals(held, static_cast<size_t>(eq - held.data())); });
+    if (taken == 0) return;
+    c.plan.PlainLines(n);
+    c.lines += static_cast<int64_t>(n);
+    copied += taken;
+    copy.Lines(held.substr(0, taken));
+    report.Skip(taken);
+  };
   const std::string reportFolder = FolderPart(c.file);
   std::string_view line, included;
-  while (report.Next(line)) {
+  while (plainRun(), report.Next(line)) {
     if (!BeginsWithNoCase(line, prefix)) {
       emit(line, report.Raw(), report.TooLong());
       continue;

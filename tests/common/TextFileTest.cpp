@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "support/HostileInput.h"
 #include "support/TestSupport.h"
 
@@ -186,5 +188,92 @@ TEST(LineReader, LinesSeenWhereTheyWereReadInBlocksOfAnySize) {
         if (const size_t at = expected.find(overLimit); at != std::string::npos) expected.erase(at, overLimit.size());
       EXPECT_EQ(raw, expected);
     }
+  }
+}
+
+// Lines told apart 64 bytes at a time end where a byte-by-byte read ends
+// them: every place of the line ends and of the marked bytes around the
+// blocks, CR LF, LF, a CR alone and at the text's end, and a refusal at
+// each line and each mark.
+TEST(TakeLfLines, EndsTheLinesAByteByByteReadEnds) {
+  // Byte by byte: events as "L<begin>-<end>" and "M<at>"; where it stops.
+  auto byteByByte = [](std::string_view t, size_t refuseAt, std::string& events) {
+    size_t start = 0, count = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+      if (i > 0 && t[i - 1] == '\r' && t[i] != '\n') return start;
+      if (t[i] == '=') {
+        if (count++ == refuseAt) return start;
+        events += "M" + std::to_string(i) + " ";
+      } else if (t[i] == '\n') {
+        if (count++ == refuseAt) return start;
+        events += "L" + std::to_string(start) + "-" + std::to_string(i - (i > start && t[i - 1] == '\r')) + " ";
+        start = i + 1;
+      }
+    }
+    return start;
+  };
+  std::vector<std::string> texts;
+  for (size_t at : {0, 1, 15, 16, 62, 63, 64, 65, 126, 127, 128}) {
+    for (const char* end : {"\r\n", "\n", "\r", "\r\r\n", "=\r\n", "\n\n"}) {
+      std::string t(140, 'a');
+      for (size_t i = 7; i < t.size(); i += 9) t[i] = i % 2 ? '\n' : '=';
+      for (size_t i = 10; i < t.size(); i += 23) t.replace(i, 2, "\r\n");
+      t.replace(at, std::strlen(end), end);
+      texts.push_back(t);
+      texts.push_back(t.substr(0, at + std::strlen(end)));
+    }
+  }
+  texts.push_back("");
+  texts.push_back("\r");
+  for (const std::string& t : texts) {
+    for (size_t refuseAt : {size_t(0), size_t(1), size_t(5), size_t(17), size_t(1000)}) {
+      SCOPED_TRACE(::testing::PrintToString(t) + " refusing event " + std::to_string(refuseAt));
+      std::string expected, got;
+      const size_t stop = byteByByte(t, refuseAt, expected);
+      size_t count = 0;
+      const size_t taken = TakeLfLines<'='>(
+          t,
+          [&](const char* b, const char* e) {
+            if (count++ == refuseAt) return false;
+            got += "L" + std::to_string(b - t.data()) + "-" + std::to_string(e - t.data()) + " ";
+            return true;
+          },
+          [&](const char* at) {
+            if (count++ == refuseAt) return false;
+            got += "M" + std::to_string(at - t.data()) + " ";
+            return true;
+          });
+      EXPECT_EQ(taken, stop);
+      EXPECT_EQ(got, expected);
+    }
+  }
+}
+
+// Lines taken by the caller from what a reader holds, between lines read
+// one by one, leave the reader where the next line begins, across blocks.
+TEST(LineReader, LinesTakenFromWhatIsHeldAreSkipped) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += std::string(static_cast<size_t>(i % 70), 'a' + i % 26) + (i % 11 == 3 ? "\n" : i % 13 == 5 ? "\r" : "\r\n");
+  kextest::WriteFile(dir / "f.txt", text);
+  const auto whole = ReadAll(dir / "f.txt", 1000);
+  for (size_t block : {7, 64, 1000, 1 << 16}) {
+    SCOPED_TRACE(block);
+    LineReader reader(dir / "f.txt", 1000, block);
+    std::vector<ReadLine> lines;
+    std::string_view line;
+    for (int round = 0;; ++round) {
+      // Every other time, up to three whole lines are taken from the bytes held.
+      size_t n = 0;
+      const size_t taken = round % 2 ? TakeLfLines(reader.Held(), [&](const char* b, const char* e) {
+        if (n++ == 3) return false;
+        lines.push_back({std::string(b, e), false});
+        return true;
+      }) : 0;
+      reader.Skip(taken);
+      if (!reader.Next(line)) break;
+      lines.push_back({std::string(line), reader.TooLong()});
+    }
+    EXPECT_EQ(lines, whole);
   }
 }

@@ -22,8 +22,11 @@ std::string Report() {
 struct FindFixture : SessionFixture {
   RecordingBusyPointer busy;
   // fromText: the store reads its records from the report's text, as after a load.
-  explicit FindFixture(const std::string& report = Report(), bool fromText = false, int32_t maxPages = 100) {
+  // planned: from the text, with the plan the loader makes of it.
+  explicit FindFixture(const std::string& report = Report(), bool fromText = false, int32_t maxPages = 100,
+                       bool planned = false) {
     holdText = fromText;
+    planText = planned;
     Open(report, 2000, maxPages);
     PaginateReport(session);
     language.entries[280] = "<280>";
@@ -321,8 +324,8 @@ TEST(Find, PassesLongStretchesAsMeasuringEveryPage) {
     for (const char* end : {"\r\n", "\n", "\r"}) {
       const std::string text = ended(c.report, end);
       const std::string trace = std::string(c.name) + (end[0] == '\n' ? ", LF" : end[1] ? "" : ", CR");
-      auto open = [&](bool fromText) {
-        auto f = std::make_unique<FindFixture>(text, fromText, 300);
+      auto open = [&](bool fromText, bool planned = false) {
+        auto f = std::make_unique<FindFixture>(text, fromText, 300, planned);
         f->language.ActiveCharset = c.typedCharset;
         f->surface.calls.clear();
         const std::string line = "{S=9}Line " + std::to_string(c.rewritten) + " of the report, filler text{\\N}";
@@ -333,9 +336,10 @@ TEST(Find, PassesLongStretchesAsMeasuringEveryPage) {
       const auto measured = open(false);
       const int32_t startBelow = c.mode == FindMode::Normal ? c.shown - 1 : c.shown;
       const int32_t page = MeasuringEveryPage(*measured, c.text, startBelow, c.shown);
-      for (bool fromText : {false, true}) {
-        SCOPED_TRACE(trace + (fromText ? ", from the text" : ""));
-        const auto walked = open(fromText);
+      for (int way = 0; way < 3; ++way) {
+        const bool fromText = way > 0, planned = way == 2;
+        SCOPED_TRACE(trace + (planned ? ", from the text as planned" : fromText ? ", from the text" : ""));
+        const auto walked = open(fromText, planned);
         ASSERT_EQ(walked->session.PageCount(), measured->session.PageCount());
         walked->session.Interp.Search.SearchText = c.text;
         walked->session.Interp.Pages.CurrentPage = startBelow;

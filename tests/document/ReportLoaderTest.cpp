@@ -16,6 +16,7 @@
 #include "document/PackFile.h"
 #include "document/ReportLoader.h"
 #include "document/SessionFixture.h"
+#include "document/TextWindows.h"
 #include "net/LoopbackServer.h"
 #include "platform/Desktop.h"
 #include "platform/net/Downloader.h"
@@ -756,6 +757,44 @@ TEST(ReportLoader, TheWorkCopyAndTheRecordsOfEveryKindOfReport) {
     EXPECT_EQ(DescribeRecords(f.session.Store), c.records);
     ExpectRecordsOfTheCopy(f);
   }
+}
+
+// Runs of plain lines among lines of every other kind, longer than the
+// blocks the report is read in: the copy holds every line, the store the
+// records they make, and from any line on the store names the first line a
+// find walk may not pass over unmeasured, every line before it passing.
+TEST(ReportLoader, PlainRunsAndTheLinesAFindWalkMayNotPass) {
+  LoaderFixture f;
+  WriteFile(f.dir / "part.txt", "I1{\\N}\r\n{CS=204}\nI3{\\N}\r");
+  const std::string included = "I1{\\N}\r\n{CS=204}\r\nI3{\\N}\r\n";
+  const std::vector<std::string> others = {"{CS=204}", ":Part two", "x{S=9;", "  {copy=part.txt}", std::string(501, 'b'),
+                                           "[data]", "  lead{\\N}  ", "{S=9}{SPACING=300}x{\\N}", "plain text", "",
+                                           "{COPY=part.txt}", "a=b{\\N}", "{center}{\\N}", "{charset=0}", "[x}"};
+  std::string report = "TITLE=x\r\n[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n", copy = report;
+  for (int i = 0; report.size() < (size_t(5) << 17); ++i) {
+    const std::string line = i % 61 == 7 ? others[static_cast<size_t>(i / 61) % others.size()]
+                                         : "{S=9}{100}Row " + std::to_string(i) + "{\\N}";
+    report += line + (i % 173 == 11 ? "\n" : i % 173 == 12 ? "\r" : "\r\n");
+    copy += Upper(line).find("{COPY=PART") != std::string::npos ? included : line + "\r\n";
+  }
+  ASSERT_EQ(f.Load(f.Report("runs.kex", report)), ActivationOutcome::Loaded) << f.LastBox();
+  ASSERT_EQ(kextest::ReadFile(f.loader.CurrentReportFile), copy);
+  ExpectRecordsOfTheCopy(f);
+  const LineStore& store = f.session.Store;
+  int32_t lines = 0;
+  for (int32_t r = 1; r <= store.RecordCount(); ++r) {
+    int32_t stop = 0;
+    size_t stopAt = 0, at = 0, next = 0;
+    if (!store.FindStopFrom(r, '{', '}', stop, stopAt, at)) continue;
+    ++lines;
+    int32_t record = r;
+    for (; at < stopAt; at = next, ++record) EXPECT_TRUE(FindMayPassLine(LineOfText(copy, at, next), '{', '}')) << r;
+    EXPECT_EQ(at, stopAt) << r;
+    EXPECT_EQ(record, stop) << r;
+    if (stopAt < copy.size()) EXPECT_FALSE(FindMayPassLine(LineOfText(copy, stopAt, next), '{', '}')) << r;
+    EXPECT_FALSE(store.FindStopFrom(r, '<', '>', stop, stopAt, at));
+  }
+  EXPECT_GT(lines, 10000);
 }
 
 // A report longer than the blocks it is read and written in, with line ends

@@ -6,6 +6,7 @@
 
 #include "barcode/BarcodeDrawer.h"
 #include "common/LanguageTable.h"
+#include "document/Find.h"
 #include "document/Paging.h"
 #include "document/ReportSession.h"
 #include "platform/Clock.h"
@@ -56,11 +57,27 @@ struct SessionFixture {
   // The store reads its records from the report's text, as after a load,
   // instead of from its file.
   bool holdText = false;
+  // With holdText: the store takes a plan of the text made as the loader
+  // makes it, the lines a find walk may not pass noted.
+  bool planText = false;
 
   // Writes the store for `report` and prepares the page index as the loader does.
   void Open(const std::string& report, double maxY = 2000, int32_t maxPages = 100) {
     WriteFile(dir / "r.kex", report);
-    if (holdText) {
+    if (holdText && planText) {
+      kex::StorePlan plan;
+      plan.NoteFindStops('{', '}');
+      kex::LineReader reader(dir / "r.kex", kex::kMaxReportLineLength);
+      size_t at = 0;
+      std::string_view line;
+      while (reader.Next(line)) {
+        if (!kex::FindMayPassLine(line, '{', '}')) plan.FindStop(at);
+        plan.Line(at, line);
+        at += reader.Raw().size();
+      }
+      plan.Finish(at);
+      session.Store.Write(dir / "r.kex", dir.path(), 1, 2, 3, nullptr, kex::StoreEnd::BlanksThenEnd, &plan);
+    } else if (holdText) {
       session.Store.Write(dir / "r.kex", dir.path(), 1, 2, 3);
     } else {
       auto w = kex::LineStore::WriteLineStore(dir / "r.kex", dir.path(), 1, 2, 3);
