@@ -60,6 +60,19 @@ bool BeginsLayoutWord(std::string_view text, bool annotations) {
   }
 }
 
+// The second letters of those words, by their first in capitals: bit i for
+// letter "A" + i. A quick filter before BeginsLayoutWord.
+constexpr auto kSecondLetters = [] {
+  std::array<uint32_t, 256> second{};
+  for (const std::string_view word : {"\\N", "\\P", "SP", "SU", "PA", "TO", "TN", "XY", "YN", "MA", "CS", "CH"})
+    second[static_cast<unsigned char>(word[0])] |= uint32_t{1} << (word[1] - 'A');
+  return second;
+}();
+bool MayBeginLayoutWord(char first, char second) {
+  const unsigned letter = static_cast<unsigned char>(UpperAscii(second)) - 'A';
+  return letter < 26 && (kSecondLetters[static_cast<unsigned char>(UpperAscii(first))] >> letter & 1);
+}
+
 // Whether the block holds a word of a command this pass acts on, anywhere
 // and in any case. Only a filter: a font named "Topaz" passes too, and its
 // commands are then ignored one by one. Never true of a block with no byte
@@ -309,7 +322,7 @@ const std::array<bool, 256> kDoubleByteCharsets = [] {
   for (int c = 0; c < 256; ++c) table[static_cast<size_t>(c)] = IsDoubleByteCodePage(CodePageOfCharset(c));
   return table;
 }();
-bool IsDoubleByteCharset(int charset) {
+inline bool IsDoubleByteCharset(int charset) {
   if (charset >= 0 && charset < 256) return kDoubleByteCharsets[static_cast<size_t>(charset)];
   return IsDoubleByteCodePage(CodePageOfCharset(charset));
 }
@@ -425,13 +438,11 @@ __attribute__((target("avx2"))) void MaskLineWide(std::string_view text, char op
     m.words[k] = bits[3] >> drop;
   }
 }
-bool HasWideRegisters() {
-  static const bool wide = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return wide;
-}
+const bool kWideRegisters = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+bool HasWideRegisters() { return kWideRegisters; }
 #else
 void MaskLineWide(std::string_view text, char open, char close, LineMasks& m) { MaskLine(text, open, close, m); }
 bool HasWideRegisters() { return false; }
@@ -459,10 +470,15 @@ class BlockScan {
         // Delimiters that can be no part of a command's word or its cut.
         common_(reading != BlockReading::General && open_ != close_ && !kNoCommonDelimiter[static_cast<unsigned char>(open_)] &&
                 !kNoCommonDelimiter[static_cast<unsigned char>(close_)]),
-        wide_(reading == BlockReading::Common && HasWideRegisters()) {}
+        wide_(reading == BlockReading::Common && HasWideRegisters()),
+        doubleByteOf_(ctx.Layout.MeasureCharset), doubleByte_(IsDoubleByteCharset(doubleByteOf_)) {}
 
   void Scan(std::string_view text) {
-    if (ScanCommon(text)) return;
+    if (!ScanCommon(text)) ScanGeneral(text);
+  }
+
+  // The line as any is.
+  void ScanGeneral(std::string_view text) {
     if (open_ == close_ || open_ == ' ' || close_ == ' ' || DoubleByte()) {
       ScanEachCharacter(text, 0);
       return;
@@ -601,7 +617,7 @@ class BlockScan {
       size_t word = at;
       while (word < n && data[word] == ' ') ++word;
       if (word == n) return true;  // in a block left open
-      if (!StartsLayoutWord(data[word])) continue;
+      if (word + 1 == n || !MayBeginLayoutWord(data[word], data[word + 1])) continue;
       const size_t close = NextBit(closes, words, word);
       // A block left open is read with the next line.
       if (close == std::string_view::npos) return true;
@@ -710,8 +726,8 @@ class BlockScan {
   int charset_;
   const bool common_;       // ScanCommon may serve
   const bool wide_;         // and read the line 32 bytes at a time
-  int doubleByteOf_ = -1;  // the character set doubleByte_ is of
-  bool doubleByte_ = false;
+  int doubleByteOf_;  // the character set doubleByte_ is of
+  bool doubleByte_;
 };
 
 // Whether the line holds the find text, each stretch of it read in the
