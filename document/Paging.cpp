@@ -44,23 +44,81 @@ void Run(ReportSession& s, Pass pass) {
 }
 
 // A header or footer block: from its marker record to the line that ends it.
-// Returns the last record read.
-int32_t WalkBlock(ReportSession& s, int32_t markerRecord, bool header, Pass pass) {
+// Returns the last record read. `onlyLayout`, when given, is cleared when a
+// line run may have done more than move the layout.
+int32_t WalkBlock(ReportSession& s, int32_t markerRecord, bool header, Pass pass, bool* onlyLayout = nullptr) {
   s.CurrentRecord = markerRecord;
   s.ReadLineHere();
   while (true) {
     const std::string& line = s.Interp.Layout.CurrentLine;
     const bool end = Is(line, "END_OF_FILE") || Is(line, "[DATA]") ||
                      (header ? Is(line, "[FOOTER]") : Is(line, "[HEADER]"));
-    if (!IsMarkerExactly(line) && !end) Run(s, pass);
+    if (!IsMarkerExactly(line) && !end) {
+      const LayoutState& l = s.Interp.Layout;
+      if (onlyLayout && !MeasureMovesOnlyTheLayout(line, l.OpenDelimiter, l.CloseDelimiter)) *onlyLayout = false;
+      Run(s, pass);
+      if (onlyLayout && !s.Interp.Layout.CommandBlockText.empty()) *onlyLayout = false;
+    }
     if (end) return s.CurrentRecord;
     s.ReadNextLine();
   }
 }
 
+// What measuring a header or footer block did to the layout on a page, for
+// the next: while the block's lines move nothing but the layout and the
+// next page meets it in the same state, measuring it again comes out the
+// same. Most reports have one header and one footer for every page.
+class KeptBlockMeasure {
+ public:
+  // Measures the block at `markerRecord`, or takes what it did before.
+  void Measure(ReportSession& s, int32_t markerRecord, bool header) {
+    const InterpreterContext& ctx = s.Interp;
+    LayoutState& l = s.Interp.Layout;
+    const State before = StateOf(s, markerRecord);
+    const bool plain = l.CommandBlockText.empty() && ctx.Search.SearchText.empty();
+    if (plain && kept_ && before == before_) {
+      l.CurrentY = after_.y;
+      l.LineSpacing = after_.spacing;
+      l.MeasureCharset = after_.charset;
+      return;
+    }
+    bool onlyLayout = plain;
+    WalkBlock(s, markerRecord, header, Pass::Measure, &onlyLayout);
+    kept_ = onlyLayout;
+    before_ = before;
+    after_ = {l.CurrentY, l.LineSpacing, l.MeasureCharset};
+  }
+
+ private:
+  // All a measure reads that a page may change, or a command or the
+  // settings may.
+  struct State {
+    int32_t record;
+    double y, spacing, defaultSpacing, maxY, footerTop;
+    int charset;
+    char open, close;
+    int readingAnnotations;
+    bool operator==(const State&) const = default;
+  };
+  struct After {
+    double y, spacing;
+    int charset;
+  };
+  static State StateOf(const ReportSession& s, int32_t record) {
+    const LayoutState& l = s.Interp.Layout;
+    return {record,       l.CurrentY,   l.LineSpacing, l.DefaultSpacing, l.MaxY, l.FooterTop, l.MeasureCharset,
+            l.OpenDelimiter, l.CloseDelimiter, s.Interp.ReadingAnnotations};
+  }
+
+  bool kept_ = false;
+  State before_{};
+  After after_{};
+};
+
 // Measures the footer block at `footerRecord` from Y 0 and sets FooterTop;
-// CurrentY comes back unchanged.
-void MeasureFooter(ReportSession& s, int32_t footerRecord) {
+// CurrentY comes back unchanged. `kept`, when given, keeps the measure for
+// the next page.
+void MeasureFooter(ReportSession& s, int32_t footerRecord, KeptBlockMeasure* kept = nullptr) {
   LayoutState& l = s.Interp.Layout;
   if (footerRecord <= 0) {
     l.FooterTop = 0;
@@ -68,7 +126,8 @@ void MeasureFooter(ReportSession& s, int32_t footerRecord) {
   }
   const double keep = l.CurrentY;
   l.CurrentY = 0;
-  WalkBlock(s, footerRecord, false, Pass::Measure);
+  if (kept) kept->Measure(s, footerRecord, false);
+  else WalkBlock(s, footerRecord, false, Pass::Measure);
   l.FooterTop = l.MaxY - l.CurrentY;
   l.CurrentY = keep;
 }
@@ -177,14 +236,15 @@ void PaginateReport(ReportSession& s) {
   // The pages whose lines begin a footer block: their records name more
   // than one footer.
   std::vector<bool> footerInPage(static_cast<size_t>(maxPages) + 2, false);
+  KeptBlockMeasure keptHeader, keptFooter;
   while (true) {
     int32_t page = ++ctx.Pages.CurrentPage;
     l.CurrentY = 0;
     ResetPageCanvas(s);
     const int32_t start = Entry(index.PageStartIndex, page);
     const WorkRecord first = s.Store.Record(start + 1);
-    if (first.HeaderStart > 0) WalkBlock(s, first.HeaderStart, true, Pass::Measure);
-    MeasureFooter(s, first.FooterStart);
+    if (first.HeaderStart > 0) keptHeader.Measure(s, first.HeaderStart, true);
+    MeasureFooter(s, first.FooterStart, &keptFooter);
     Entry(index.PageFooterStart, page) = first.FooterStart;
     l.CurrentLine = ctx.CommonLine;
     MeasureReportLine(ctx);

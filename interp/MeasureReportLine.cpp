@@ -860,6 +860,44 @@ void MeasureReportLine(InterpreterContext& ctx, BlockReading reading) {
   if (HoldsSearchText(search, scanned, charset, changes)) search.CountHit();
 }
 
+bool MeasureMovesOnlyTheLayout(std::string_view line, char open, char close) {
+  // A section heading is registered; page labels and marks are handed on.
+  if (!line.empty() && line.front() == ':') return false;
+  // Commands stand in blocks, which run from an open delimiter to the next
+  // close; two-byte text may hide delimiters, and alike ones are read
+  // otherwise: then the whole line is looked at.
+  const bool whole = open == close || std::any_of(line.begin(), line.end(), [](char c) {
+                       return static_cast<unsigned char>(c) >= 0x80;
+                     });
+  bool inside = whole;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (!whole && (inside ? line[i] == close : line[i] == open)) {
+      inside = !inside;
+      continue;
+    }
+    if (!inside) continue;
+    const std::string_view rest = line.substr(i);
+    switch (UpperAscii(line[i])) {
+      case 'P':
+        if (StartsWithUpper(rest, "PAGE")) return false;
+        break;
+      case 'C':
+        if (StartsWithUpper(rest, "CHECK")) return false;
+        break;
+      case 'T':
+      case 'Y':
+        if (StartsWithUpper(rest.substr(1), "NOTE")) return false;
+        break;
+      case 'M':
+        if (StartsWithUpper(rest, "MARKER")) return false;
+        break;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
 bool MeasureOrdinaryLine(InterpreterContext& ctx, std::string_view line) {
   // Anything but an ordinary line, trimmed, as ClassifyReportLine tells it,
   // and a line the find text is looked for in.

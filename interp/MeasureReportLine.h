@@ -28,6 +28,12 @@ void MeasureReportLine(InterpreterContext& ctx, BlockReading reading = BlockRead
 // and no find text is looked for; false, with nothing done, otherwise.
 bool MeasureOrdinaryLine(InterpreterContext& ctx, std::string_view line);
 
+// Whether measuring `line`, begun outside any block, can change no more
+// than CurrentY, LineSpacing, MeasureCharset and CommandBlockText: no
+// section heading, page label or saved mark. Some lines that could pass for
+// such are taken as such.
+bool MeasureMovesOnlyTheLayout(std::string_view line, char openDelimiter, char closeDelimiter);
+
 // Carries out one command of a block for the measure pass; commands that do
 // not concern the layout are ignored.
 void ApplyLayoutCommand(InterpreterContext& ctx, std::string_view command);

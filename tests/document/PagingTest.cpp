@@ -101,6 +101,16 @@ class RecordedMarks : public kex::AnnotationHooks {
   }
   void EndReadingAnnotations() override { ++ended; }
 };
+
+// Two layouts of a report that must end every page alike.
+void ExpectTheSamePages(const ReportSession& a, const ReportSession& b) {
+  EXPECT_EQ(a.PageCount(), b.PageCount());
+  EXPECT_EQ(a.Pages.PageStartIndex, b.Pages.PageStartIndex);
+  EXPECT_EQ(a.Pages.PageEndRecord, b.Pages.PageEndRecord);
+  EXPECT_EQ(a.Pages.PageFooterStart, b.Pages.PageFooterStart);
+  EXPECT_EQ(a.Pages.PageMarkSpacing, b.Pages.PageMarkSpacing);
+  EXPECT_EQ(a.Pages.EndSpacing, b.Pages.EndSpacing);
+}
 }  // namespace
 
 // A load lays the report out from its text, a run of plain lines at a time;
@@ -158,12 +168,7 @@ TEST(Pagination, FromTheTextAsRecordByRecord) {
     PaginateReport(records.session);
     PaginateReport(text.session);
     ASSERT_GT(records.session.PageCount(), 0);
-    EXPECT_EQ(text.session.PageCount(), records.session.PageCount());
-    EXPECT_EQ(text.session.Pages.PageStartIndex, records.session.Pages.PageStartIndex);
-    EXPECT_EQ(text.session.Pages.PageEndRecord, records.session.Pages.PageEndRecord);
-    EXPECT_EQ(text.session.Pages.PageFooterStart, records.session.Pages.PageFooterStart);
-    EXPECT_EQ(text.session.Pages.PageMarkSpacing, records.session.Pages.PageMarkSpacing);
-    EXPECT_EQ(text.session.Pages.EndSpacing, records.session.Pages.EndSpacing);
+    ExpectTheSamePages(text.session, records.session);
     EXPECT_EQ(text.session.Interp.Pages.PageLabels, records.session.Interp.Pages.PageLabels);
     EXPECT_EQ(textMarks.read, recordMarks.read);
     EXPECT_EQ(textMarks.begun, recordMarks.begun);
@@ -274,6 +279,67 @@ TEST(Pagination, FooterSitsAtTheBottomOfTheDataArea) {
     if (c.text[0] == 'L') {
       EXPECT_LE(c.state.CurrentY, 1600 - 200);
     }
+}
+
+// Most pages meet the same header and footer in the same state, and what
+// measuring them did is taken again; a block that does more than move the
+// layout is measured on every page.
+TEST(Pagination, HeadersAndFootersMeasuredAgainOnEveryPage) {
+  struct Case {
+    const char* name;
+    std::string header, footer, body;
+  };
+  std::string changing;  // pages that start with another spacing or character set
+  for (int i = 1; i <= 120; ++i) {
+    changing += "L" + std::to_string(i) + "{\\N}";
+    if (i % 17 == 0) changing += "{SPACING=350}";
+    if (i % 23 == 0) changing += i % 2 ? "{CS=204}" : "{CS=0}";
+    changing += "\r\n";
+  }
+  // Lines read in the header's two-byte character set until they end it:
+  // there "\x96\x7B" is one character and the block after it moves the
+  // line once more; read otherwise, its "{" swallows that block.
+  std::string twoByte;
+  for (int i = 1; i <= 120; ++i) twoByte += "L" + std::to_string(i) + "\x96\x7B{\\N}{CS=0}{\\N}\r\n";
+  const Case cases[] = {
+      {"a two-byte character set", "{CS=128}H{\\N}", "F{\\N}", twoByte},
+      {"plain", "H{\\N}", "Page, check, marker, note{\\N}", Body(130)},
+      {"several lines and spacing", "H{SPACING=300}{\\N}\r\nH2{\\N}", "F{\\N}{\\N}\r\nF2{\\P}{\\N}", Body(130)},
+      {"a spacing left waiting", "H{\\N}{SPACING=450}", "F{SPACING=250}{\\N}", Body(130, 37)},
+      {"character sets and moves", "{CS=204}H{\\N}", "{XY=1,300}F{\\N}{TOP}{\\N}", changing},
+      {"pages starting otherwise", "H{\\N}", "F{SUBSECTIONHEIGHT=100}{\\N}", changing},
+      {"a block left open", "H{B=1;\\\r\nN}{\\N}", "F{\\N", changing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The same report with a page label on the first line of each block:
+    // the blocks are measured on every page, and the pages come out alike.
+    std::string labelled[2];
+    for (int k = 0; k < 2; ++k) {
+      const std::string label = k ? "{PAGE=1}" : "";
+      labelled[k] = "[HEADER]\r\n" + label + c.header + "\r\n[FOOTER]\r\n" + label + c.footer +
+                    "\r\n[DATA]\r\n" + c.body;
+    }
+    SessionFixture kept, measured;
+    kept.holdText = measured.holdText = true;
+    kept.Open(labelled[0]);
+    measured.Open(labelled[1]);
+    PaginateReport(kept.session);
+    PaginateReport(measured.session);
+    ASSERT_GT(kept.session.PageCount(), 4);
+    ExpectTheSamePages(kept.session, measured.session);
+    for (int32_t p = 1; p <= measured.session.PageCount(); ++p)
+      EXPECT_EQ(measured.session.Interp.Pages.PageLabels[static_cast<size_t>(p)], "1") << p;
+  }
+  // A mark in the header is read with every page.
+  SessionFixture f;
+  RecordedMarks marks;
+  f.session.Annotations = &marks;
+  f.holdText = true;
+  f.Open("[HEADER]\r\n{CHECK=1,2,3}H{\\N}\r\n[FOOTER]\r\nF{\\N}\r\n[DATA]\r\n" + Body(100));
+  PaginateReport(f.session);
+  ASSERT_GT(f.session.PageCount(), 4);
+  EXPECT_EQ(marks.read.size(), static_cast<size_t>(f.session.PageCount()));
 }
 
 TEST(Sections, RecordedOnceInPageOrderAndFound) {
