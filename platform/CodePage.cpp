@@ -12,6 +12,9 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 #endif
 
 namespace kex {
@@ -493,6 +496,63 @@ size_t WeighPlaces(const unsigned char* t, size_t size, const std::string& needl
   }
   return std::string_view::npos;
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// WeighPlaces 32 places at a time, on processors that can. The bytes to
+// look for are one, a pair apart in 0x20 (`fold` then 0x20), or up to three.
+template <bool Pairs>
+__attribute__((target("avx2"))) size_t WeighPlacesWide(const unsigned char* t, size_t size, const std::string& needle,
+                                                     const std::array<unsigned char, 256>& fold, const char* f,
+                                                     const char* l, char fFold, char lFold, size_t& i) {
+  const size_t n = needle.size();
+  const auto* w = reinterpret_cast<const unsigned char*>(needle.data());
+  const __m256i fo = _mm256_set1_epi8(fFold), fa = _mm256_set1_epi8(f[0]), fb = _mm256_set1_epi8(f[1]),
+                fc = _mm256_set1_epi8(f[2]);
+  const __m256i lo = _mm256_set1_epi8(lFold), la = _mm256_set1_epi8(l[0]), lb = _mm256_set1_epi8(l[1]),
+                lc = _mm256_set1_epi8(l[2]);
+  for (; i + n - 1 + 32 <= size; i += 32) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i + n - 1));
+    __m256i both;
+    if (Pairs) {
+      both = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(x, fo), fa), _mm256_cmpeq_epi8(_mm256_or_si256(y, lo), la));
+    } else {
+      both = _mm256_and_si256(
+          _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(x, fa), _mm256_cmpeq_epi8(x, fb)), _mm256_cmpeq_epi8(x, fc)),
+          _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(y, la), _mm256_cmpeq_epi8(y, lb)), _mm256_cmpeq_epi8(y, lc)));
+    }
+    for (unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(both)); m; m &= m - 1) {
+      const size_t at = i + static_cast<size_t>(__builtin_ctz(m));
+      size_t k = 1;
+      while (k + 1 < n && fold[t[at + k]] == w[k]) ++k;
+      if (k + 1 >= n) return at;
+    }
+  }
+  return std::string_view::npos;
+}
+
+bool HasWideSearch() {
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return wide;
+}
+
+// The bytes of AnyOfBytes as WeighPlacesWide takes them.
+struct WideBytes {
+  explicit WideBytes(const std::string& bytes) {
+    const auto first = static_cast<unsigned char>(bytes[0]);
+    pair = bytes.size() == 1 || (bytes.size() == 2 && (first ^ static_cast<unsigned char>(bytes[1])) == 0x20);
+    fold = static_cast<char>(bytes.size() == 2 && pair ? 0x20 : 0);
+    for (size_t k = 0; k < 3; ++k) b[k] = bytes[k < bytes.size() ? k : 0];
+    if (pair) b[0] = static_cast<char>(first | static_cast<unsigned char>(fold));
+  }
+  bool pair;
+  char fold;
+  char b[3];
+};
+#endif
 }  // namespace
 #endif
 
@@ -506,6 +566,15 @@ size_t FoldedSearch::In(std::string_view text) const {
   // text: sixteen places are weighed at once and only those compared whole.
   if (!firstBytes_.empty()) {
     const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (HasWideSearch()) {
+      const WideBytes wf(firstBytes_), wl(lastBytes_);
+      const size_t at = wf.pair && wl.pair
+                            ? WeighPlacesWide<true>(t, text.size(), needle_, fold_, wf.b, wl.b, wf.fold, wl.fold, i)
+                            : WeighPlacesWide<false>(t, text.size(), needle_, fold_, wf.b, wl.b, wf.fold, wl.fold, i);
+      if (at != std::string_view::npos) return at;
+    }
+#endif
     const AnyOfBytes f(firstBytes_), l(lastBytes_);
     const size_t at = f.pair && l.pair ? WeighPlaces<true>(t, text.size(), needle_, fold_, f, l, i)
                                        : WeighPlaces<false>(t, text.size(), needle_, fold_, f, l, i);
