@@ -21,7 +21,8 @@ namespace kex {
 enum class BlockReading { Common, CommonNarrow, General };
 
 // Measures Layout.CurrentLine; a section heading loses its ":".
-void MeasureReportLine(InterpreterContext& ctx, BlockReading reading = BlockReading::Common);
+void MeasureReportLine(InterpreterContext& ctx, BlockReading reading);
+inline void MeasureReportLine(InterpreterContext& ctx) { MeasureReportLine(ctx, BlockReading::Common); }
 
 // Measures `line` as MeasureReportLine measures it in CurrentLine, which it
 // leaves alone, when it is an ordinary line without blanks at either end
