@@ -12,6 +12,7 @@
 
 #include "common/TextFile.h"
 #include "document/TextWindows.h"
+#include "interp/MeasureReportLine.h"
 #include "platform/FileLookup.h"
 #include "platform/InputFile.h"
 
@@ -376,6 +377,10 @@ struct StorePlan::State {
   std::vector<TextMark> marks;  // mark k: record k * StorePlan::kMarkStep + 1
   FindStops stops;
   bool noting = false;  // of the lines a find walk may not pass
+  // The lines pagination may not pass as plain new lines, in the same
+  // shape; past the cap the last names the first record not known.
+  FindStops measureStops;
+  bool notingMeasure = false, measureCapped = false;
 };
 
 StorePlan::StorePlan() : state_(std::make_unique<State>()) {}
@@ -415,6 +420,32 @@ void StorePlan::FindStop(size_t at) {
   if (s.stops.marks.empty() || s.stops.marks.back().record != record) s.stops.marks.push_back({record, at});
 }
 
+void StorePlan::NoteMeasureLines(char open, char close) {
+  State& s = *state_;
+  s.notingMeasure = true;
+  s.measureStops.open = open;
+  s.measureStops.close = close;
+}
+
+void StorePlan::MeasureLine(size_t at, std::string_view line, size_t ahead) {
+  State& s = *state_;
+  if (!s.notingMeasure ||
+      (line.size() <= kRecordTextLength && IsPlainNewLine(TrimmedView(line), s.measureStops.open, s.measureStops.close)))
+    return;
+  const int32_t record = records_ + 1 + static_cast<int32_t>(ahead);
+  std::vector<FindStopMark>& marks = s.measureStops.marks;
+  // Lines before the first marker make no record: the marker's own is the one kept.
+  if (!marks.empty() && marks.back().record == record) {
+    marks.back().at = at;
+    return;
+  }
+  marks.push_back({record, at});
+  if (marks.size() >= kMaxFindStops) {
+    s.notingMeasure = false;
+    s.measureCapped = true;
+  }
+}
+
 void StorePlan::Finish(size_t size) {
   State& s = *state_;
   s.size = size;
@@ -422,6 +453,10 @@ void StorePlan::Finish(size_t size) {
   if (s.noting) {
     s.stops.known = true;
     s.stops.marks.push_back({records_ + 1, size});
+  }
+  if (s.notingMeasure || s.measureCapped) {
+    s.measureStops.known = true;
+    if (!s.measureCapped) s.measureStops.marks.push_back({records_ + 1, size});
   }
 }
 
@@ -440,6 +475,7 @@ struct LineStore::HeldText {
   std::vector<Mark> marks;  // mark k: record k * kStep + 1
   std::vector<bool> written;  // by piece: the file holds it
   FindStops stops;
+  FindStops measureStops;
 
   // A line of the text: its first record, where it begins, and the header
   // and footer in force before it.
@@ -686,6 +722,7 @@ StoreWriteResult LineStore::Write(const std::string& reportFile, const std::stri
     h.marks = std::move(planned->marks);
     // Stops noted before the first marker name no record of the store.
     if (planned->stops.known) h.stops = std::move(planned->stops);
+    if (planned->measureStops.known) h.measureStops = std::move(planned->measureStops);
     // Spent.
     plan->state_ = std::make_unique<StorePlan::State>();
     plan->records_ = 0;
@@ -762,6 +799,23 @@ bool LineStore::FindStopFrom(int32_t r, char open, char close, int32_t& stop, si
   stopAt = it->at;
   at = held_->here.at;
   return true;
+}
+
+int32_t LineStore::PlainLinesFrom(int32_t r, char open, char close) const {
+  if (!held_ || !data_ || r < 1 || r > count_ || !held_->measureStops.known || open != held_->measureStops.open ||
+      close != held_->measureStops.close)
+    return 0;
+  HeldText& h = *held_;
+  const std::vector<FindStopMark>& marks = h.measureStops.marks;
+  const auto it = std::lower_bound(marks.begin(), marks.end(), r,
+                                   [](const FindStopMark& m, int32_t record) { return m.record < record; });
+  if (it == marks.end() || it->record == r || it->record - 1 > count_ || !ReadsTextOf(r, it->record - 1)) return 0;
+  // From a line's first record, every record up to the stop is a line of its own.
+  h.At(r);
+  if (h.here.first != r || h.text.Failed()) return 0;
+  // No marker among them: the header and footer in force hold at the stop.
+  h.lines = {it->record, it->at, h.here.header, h.here.footer};
+  return it->record - r;
 }
 
 int32_t LineStore::RecordOfTextAt(size_t at) const {

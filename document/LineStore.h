@@ -90,6 +90,13 @@ class StorePlan {
   void NoteFindStops(char open, char close);
   // The line to come, beginning at byte `at`, is such a line.
   void FindStop(size_t at);
+  // The lines pagination may not pass over as one new line each
+  // (IsPlainNewLine, or a line of more than one record) under `open` and
+  // `close` are noted for the store (LineStore::PlainLinesFrom): from here
+  // on, MeasureLine hears of every line.
+  void NoteMeasureLines(char open, char close);
+  // The line `ahead` lines after the one to come, beginning at byte `at`.
+  void MeasureLine(size_t at, std::string_view line, size_t ahead = 0);
   // The text ends at byte `size`; no line comes after.
   void Finish(size_t size);
 
@@ -210,6 +217,11 @@ class LineStore {
   // r no line's first record). Whether the records are still as their
   // lines made them, ReadsTextOf tells.
   bool FindStopFrom(int32_t r, char open, char close, int32_t& stop, size_t& stopAt, size_t& at) const;
+  // How many records from r on are lines the plan the store was written
+  // from noted as plain new lines under `open` and `close`
+  // (StorePlan::MeasureStop), each still as its line made it; 0 when not
+  // known. A text walk from the record after them then begins there at once.
+  int32_t PlainLinesFrom(int32_t r, char open, char close) const;
   // The first record of the line holding byte `at` of the text (a store
   // made from its text).
   int32_t RecordOfTextAt(size_t at) const;

@@ -158,8 +158,24 @@ void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pas
   const bool fromText = s.Store.HoldsText();
   while (true) {
     if (fromText) {
+      // The lines the loader noted as plain new lines each move the page
+      // one line: their text is read only when one fills it.
+      int32_t plain = 0;
+      if (pass == Pass::Measure && endRecord == 0 && MeasuresPlainNewLines(s.Interp)) {
+        LayoutState& l = s.Interp.Layout;
+        plain = s.Store.PlainLinesFrom(s.CurrentRecord + 1, l.OpenDelimiter, l.CloseDelimiter);
+        for (int32_t i = 0; i < plain; ++i) {
+          ++s.CurrentRecord;
+          if (!inFooter) MoveToNextLine(l);
+          if (PageFull(l)) {
+            s.ReadLineHere();
+            return;
+          }
+        }
+      }
       bool ended = false;
-      const int32_t last = std::min(s.Store.RecordCount(), s.CurrentRecord + kRun);
+      // After such a run the next line alone: more may follow it.
+      const int32_t last = std::min(s.Store.RecordCount(), s.CurrentRecord + (plain > 0 ? 1 : kRun));
       s.Store.ForEachTextLine(
           s.CurrentRecord + 1, last,
           [&](std::string_view text) {

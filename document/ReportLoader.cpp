@@ -573,6 +573,7 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
     return false;
   }
   c.plan.NoteFindStops(open[0], close[0]);
+  c.plan.NoteMeasureLines(open[0], close[0]);
   bool settingsBlock = true;  // before the first "[HEADER]"
   // A small report's buffer is its own size, not the block.
   CopyWriter copy(out, std::min<size_t>(kWriteChunk, static_cast<size_t>(std::max<long long>(report.Size(), 0))) +
@@ -585,6 +586,7 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
     ++c.lines;
     if (tooLong && c.longLine == 0) c.longLine = c.lines;
     if (!FindMayPassLine(line, open[0], close[0])) c.plan.FindStop(copied);
+    c.plan.MeasureLine(copied, line);
     const SectionMarker marker = c.plan.Line(copied, line);
     if (marker == SectionMarker::Header) c.hasHeader = true;
     if (marker == SectionMarker::Data) c.hasData = true;
@@ -619,6 +621,7 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
           // A line a find walk may not pass is noted on the way line by line.
           if (!(l.empty() || (*b != ':' && *b != ' ' && *b != '[' && e[-1] == close[0])) && !FindMayPassLine(l, open[0], close[0]))
             return false;
+          c.plan.MeasureLine(copied + static_cast<size_t>(b - held.data()), l, n);
           ++n;
           return true;
         },

@@ -909,4 +909,49 @@ bool MeasureOrdinaryLine(InterpreterContext& ctx, std::string_view line) {
   return true;
 }
 
+bool IsPlainNewLine(std::string_view line, char open, char close) {
+  const size_t n = line.size();
+  // An ordinary line, as MeasureOrdinaryLine takes it, that the common way reads.
+  if (n == 0 || n > 64 * kCommonWords || line.front() == ' ' || line.back() == ' ' || line.front() == ':' ||
+      line.front() == '[' || EqualsUpper(line, "END_OF_FILE") || open == close ||
+      kNoCommonDelimiter[static_cast<unsigned char>(open)] || kNoCommonDelimiter[static_cast<unsigned char>(close)])
+    return false;
+  LineMasks m;
+  if (HasWideRegisters()) MaskLineWide(line, open, close, m);
+  else MaskLine(line, open, close, m);
+  const size_t words = (n + 63) / 64;
+  uint64_t inBlock = 0, cut = 0;
+  size_t newLine = std::string_view::npos;  // the open delimiter of the one block with a command
+  for (size_t k = 0; k < words; ++k) {
+    const uint64_t o = m.opens[k], c = m.closes[k];
+    // Delimiters taking turns, as ScanCommon tells them.
+    const uint64_t inside = c - o - inBlock;
+    if ((inside ^ (inside << 1 | inBlock)) != (o | c) || (o & ~inside) != 0 || (c & inside) != 0) return false;
+    inBlock = inside >> 63;
+    const uint64_t cuts = o | m.semicolons[k];
+    uint64_t commands = ((cuts << 1) | cut) & inside & m.words[k] & ~o;
+    cut = cuts >> 63;
+    for (; commands != 0; commands &= commands - 1) {
+      const size_t at = k * 64 + static_cast<size_t>(__builtin_ctzll(commands));
+      size_t word = at;
+      while (word < n && line[word] == ' ') ++word;
+      if (word + 1 >= n || !MayBeginLayoutWord(line[word], line[word + 1])) continue;
+      const size_t end = NextBit(m.closes, words, word);
+      if (end == std::string_view::npos) return false;
+      if (!BeginsLayoutWord(line.substr(word, end - word), true)) continue;
+      const size_t first = PreviousBit(m.opens, at);
+      if (newLine != std::string_view::npos && newLine != first) return false;
+      newLine = first;
+    }
+  }
+  if (inBlock || newLine == std::string_view::npos) return false;
+  return newLine + 3 < n && line[newLine + 1] == '\\' && UpperAscii(line[newLine + 2]) == 'N' &&
+         line[newLine + 3] == close;
+}
+
+bool MeasuresPlainNewLines(const InterpreterContext& ctx) {
+  return ctx.Layout.CommandBlockText.empty() && ctx.Search.SearchText.empty() &&
+         !IsDoubleByteCharset(ctx.Layout.MeasureCharset);
+}
+
 }  // namespace kex

@@ -35,6 +35,15 @@ bool MeasureOrdinaryLine(InterpreterContext& ctx, std::string_view line);
 // such are taken as such.
 bool MeasureMovesOnlyTheLayout(std::string_view line, char openDelimiter, char closeDelimiter);
 
+// Whether measuring `line` (trimmed, as a page walk reads it) does nothing
+// but one MoveToNextLine, whatever the state, when MeasuresPlainNewLines
+// holds: an ordinary line whose one block with a command this pass may act
+// on is a lone new line. Some such lines are taken as not.
+bool IsPlainNewLine(std::string_view line, char openDelimiter, char closeDelimiter);
+// Whether the measure pass now measures every IsPlainNewLine line as that
+// one move: no block carried in, no find text, a one-byte character set.
+bool MeasuresPlainNewLines(const InterpreterContext& ctx);
+
 // Carries out one command of a block for the measure pass; commands that do
 // not concern the layout are ignored.
 void ApplyLayoutCommand(InterpreterContext& ctx, std::string_view command);

@@ -153,31 +153,50 @@ TEST(Pagination, FromTheTextAsRecordByRecord) {
       {"a page break ending the report", Body(19) + "last{\\NP}\r\n\r\n"},
       {"a last page exactly full", Body(18)},
       {"the page limit", Body(60), 4},
+      {"new lines told plain and lines like them",
+       Body(3) + "{S=9}a{100}b{\\n}\r\n{B=1}{\\N}{\\NP}\r\n" + Body(4) + "{ \\N}\r\n{\\N;B=1}\r\n{S=9;\\N}\r\n" +
+           "{SPACING=300}{\\N}\r\n{CHECK=1,2}{\\N}\r\nx}{\\N}\r\n{\\N}{\\N}\r\n" + Body(11) + "{\\N}{B=1\r\n}\r\n" +
+           Body(12)},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SessionFixture records, text;
-    RecordedMarks recordMarks, textMarks;
+    // The text read as the loader planned it passes the plain new lines it
+    // noted without reading them.
+    SessionFixture records, text, planned;
+    RecordedMarks recordMarks, textMarks, plannedMarks;
     records.session.Annotations = &recordMarks;
     text.session.Annotations = &textMarks;
+    planned.session.Annotations = &plannedMarks;
     text.holdText = true;
+    planned.holdText = planned.planText = true;
     records.Open(head + c.body, 2000, c.maxPages);
     text.Open(head + c.body, 2000, c.maxPages);
+    planned.Open(head + c.body, 2000, c.maxPages);
     ASSERT_TRUE(text.session.Store.HoldsText());
     ASSERT_FALSE(records.session.Store.HoldsText());
+    // Every body begins with plain new lines, after the blank record that
+    // ends the "[DATA]" line's three.
+    const int32_t firstLine = planned.session.Pages.PageStartIndex[1] + 2;
+    EXPECT_EQ(planned.session.Store.PlainLinesFrom(firstLine - 1, '{', '}'), 0);
+    EXPECT_GT(planned.session.Store.PlainLinesFrom(firstLine, '{', '}'), 0);
+    EXPECT_EQ(planned.session.Store.PlainLinesFrom(firstLine, '<', '>'), 0);
+    EXPECT_EQ(text.session.Store.PlainLinesFrom(firstLine, '{', '}'), 0);
     PaginateReport(records.session);
-    PaginateReport(text.session);
     ASSERT_GT(records.session.PageCount(), 0);
-    ExpectTheSamePages(text.session, records.session);
-    EXPECT_EQ(text.session.Interp.Pages.PageLabels, records.session.Interp.Pages.PageLabels);
-    EXPECT_EQ(textMarks.read, recordMarks.read);
-    EXPECT_EQ(textMarks.begun, recordMarks.begun);
-    EXPECT_EQ(textMarks.ended, recordMarks.ended);
-    EXPECT_EQ(text.ui.commands, records.ui.commands);
-    EXPECT_EQ(text.ui.sectionItems, records.ui.sectionItems);
-    EXPECT_EQ(text.ui.statuses, records.ui.statuses);
-    EXPECT_EQ(text.ui.limitReached, records.ui.limitReached);
-    EXPECT_EQ(kextest::ReadFile(text.session.Store.Path()), kextest::ReadFile(records.session.Store.Path()));
+    for (auto [other, marks] : {std::pair{&text, &textMarks}, std::pair{&planned, &plannedMarks}}) {
+      SCOPED_TRACE(other == &text ? "from the text" : "from the planned text");
+      PaginateReport(other->session);
+      ExpectTheSamePages(other->session, records.session);
+      EXPECT_EQ(other->session.Interp.Pages.PageLabels, records.session.Interp.Pages.PageLabels);
+      EXPECT_EQ(marks->read, recordMarks.read);
+      EXPECT_EQ(marks->begun, recordMarks.begun);
+      EXPECT_EQ(marks->ended, recordMarks.ended);
+      EXPECT_EQ(other->ui.commands, records.ui.commands);
+      EXPECT_EQ(other->ui.sectionItems, records.ui.sectionItems);
+      EXPECT_EQ(other->ui.statuses, records.ui.statuses);
+      EXPECT_EQ(other->ui.limitReached, records.ui.limitReached);
+      EXPECT_EQ(kextest::ReadFile(other->session.Store.Path()), kextest::ReadFile(records.session.Store.Path()));
+    }
   }
 }
 

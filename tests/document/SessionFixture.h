@@ -58,7 +58,7 @@ struct SessionFixture {
   // instead of from its file.
   bool holdText = false;
   // With holdText: the store takes a plan of the text made as the loader
-  // makes it, the lines a find walk may not pass noted.
+  // makes it, the lines a find walk or pagination may not pass noted.
   bool planText = false;
 
   // Writes the store for `report` and prepares the page index as the loader does.
@@ -67,11 +67,13 @@ struct SessionFixture {
     if (holdText && planText) {
       kex::StorePlan plan;
       plan.NoteFindStops('{', '}');
+      plan.NoteMeasureLines('{', '}');
       kex::LineReader reader(dir / "r.kex", kex::kMaxReportLineLength);
       size_t at = 0;
       std::string_view line;
       while (reader.Next(line)) {
         if (!kex::FindMayPassLine(line, '{', '}')) plan.FindStop(at);
+        plan.MeasureLine(at, line);
         plan.Line(at, line);
         at += reader.Raw().size();
       }

@@ -411,6 +411,84 @@ TEST(MeasureReportLine, CommonLinesReadAsEveryLineIsRead) {
   }
 }
 
+// A line told a plain new line is measured as one line down and nothing
+// else, in whatever state the page walk meets it.
+TEST(MeasureReportLine, PlainNewLinesMoveOneLineAndNothingElse) {
+  const std::string o = "{", c = "}";
+  const std::vector<std::string> plain = {
+      "{\\N}", "{\\n}", "x{\\N}", "{S=9}{100}Region 1{3000}Product 1{7000}7{9000}13.00{\\N}", "{\\N}tail",
+      "{B=1;I=1}a{\\N}", "{}{;}{\\N}", "a;b{ }{\\N}", "{F=Topaz}x{\\N}", "{N}{\\N}", "{F=Topaz;B=1}{\\N}",
+      std::string(60, 'x') + "{\\N}" + std::string(40, 'y'), std::string(62, 'x') + "{\\N}",
+      std::string(200, 'x') + "{B=1}" + std::string(30, 'y') + "{\\N}",
+  };
+  const std::vector<std::string> notPlain = {
+      "{\\N}{\\NP}", "{\\N}{\\N}", "{ \\N}", "{\\N }", "{\\NP}", "{\\np}", "{S=9;\\N}", "{\\N;B=1}",
+      "{SPACING=300}{\\N}", "{spacing=300}{\\N}", "{CHECK=1}{\\N}", "{TNOTE=1,2}{\\N}", "{YNOTE=1}{\\N}",
+      "{MARKER=1}{\\N}", "{PAGE=3}{\\N}", "{TOP}{\\N}", "{XY=1,2}{\\N}", "{CS=0}{\\N}", "{CHARSET=0}{\\N}",
+      "{SUBSECTIONHEIGHT=9}{\\N}", "{\\P}{\\N}", "{\\N}{B=1", "}{\\N}", "{{\\N}", "{\\N}}", "{a{b}\\N}", "",
+      "x", "{B=1}", ":Sales{\\N}", "[Totals {\\N}]", "[DATA]", " {\\N}", "{\\N} ", "END_OF_FILE", "{\\ N}",
+      std::string(257, 'x') + "{\\N}", std::string(62, 'x') + "{SPACING=310}{\\N}",
+  };
+  for (const std::string& line : plain) EXPECT_TRUE(IsPlainNewLine(line, '{', '}')) << line;
+  for (const std::string& line : notPlain) EXPECT_FALSE(IsPlainNewLine(line, '{', '}')) << line;
+  // Other delimiters: the braces are text then, and delimiters the common
+  // way cannot read take none.
+  EXPECT_TRUE(IsPlainNewLine("{\\N}<\\N>", '<', '>'));
+  EXPECT_FALSE(IsPlainNewLine("{\\N}", '<', '>'));
+  for (const auto& [open, close] : {std::pair{'{', '{'}, std::pair{'S', 'N'}, std::pair{';', '}'}, std::pair{' ', '}'}})
+    EXPECT_FALSE(IsPlainNewLine(std::string(1, open) + "\\N" + close, open, close)) << open << close;
+
+  // Measured from states a page meets: the one move, whatever else stands.
+  std::vector<std::string> lines = plain;
+  const std::vector<std::string> pieces = {"{", "}", ";", " ", "\\N", "\\n", "\\NP", "\\P", "\\", "N", "S=9",
+                                           "SPACING=300", "TOP", "XY=1,700", "PAGE=4", "CS=128", "CHECK=1,2,3",
+                                           "TNOTE=1", "text", "\x96", ":", "[",
+                                           // Whole blocks, and the new line, more often.
+                                           "{S=9}", "{B=1;I=0}", "{ }", "{;}", "{\\N}", "{\\N}", "{\\n}", "{100}"};
+  std::mt19937 random(20261216);
+  for (int i = 0; i < 4000; ++i) {
+    std::string line;
+    const size_t n = random() % 12;
+    for (size_t k = 0; k < n; ++k) line += pieces[random() % pieces.size()];
+    if (IsPlainNewLine(line, '{', '}')) lines.push_back(line);
+  }
+  EXPECT_GT(lines.size(), plain.size() + 100);
+  for (const std::string& line : lines) {
+    for (int readingAnnotations : {0, 1}) {
+      SCOPED_TRACE(line + " annotations " + std::to_string(readingAnnotations));
+      InterpFixture f;
+      LayoutState& l = f.layout();
+      l.CurrentY = 1000;
+      l.DefaultSpacing = 200;
+      l.LineSpacing = 333;
+      l.MeasureCharset = 204;
+      f.ctx.ReadingAnnotations = readingAnnotations;
+      f.ctx.Pages.PageLabels.assign(4, "");
+      f.ctx.Pages.CurrentPage = 2;
+      ASSERT_TRUE(MeasuresPlainNewLines(f.ctx));
+      f.Measure(line);
+      EXPECT_EQ(l.CurrentY, 1333);
+      EXPECT_EQ(l.LineSpacing, 200);
+      EXPECT_EQ(l.MeasureCharset, 204);
+      EXPECT_EQ(l.CommandBlockText, "");
+      EXPECT_EQ(f.ctx.Pages.PageLabels, std::vector<std::string>(4, ""));
+      EXPECT_TRUE(f.host.annotations.empty());
+      EXPECT_TRUE(f.host.sections.empty());
+      EXPECT_TRUE(f.surface.calls.empty());
+    }
+  }
+  // And not in a state where the measure does more.
+  InterpFixture f;
+  f.layout().CommandBlockText = "{B=1 ";
+  EXPECT_FALSE(MeasuresPlainNewLines(f.ctx));
+  f.layout().CommandBlockText.clear();
+  f.ctx.Search.SearchText = "x";
+  EXPECT_FALSE(MeasuresPlainNewLines(f.ctx));
+  f.ctx.Search.SearchText.clear();
+  f.layout().MeasureCharset = 128;
+  EXPECT_FALSE(MeasuresPlainNewLines(f.ctx));
+}
+
 // The two passes over the same lines, page by page: where the measure pass
 // ends a page the drawn page ends too, and the state they hand on is the same.
 struct TwoPasses {
