@@ -921,7 +921,7 @@ bool IsPlainNewLine(std::string_view line, char open, char close) {
   else MaskLine(line, open, close, m);
   const size_t words = (n + 63) / 64;
   uint64_t inBlock = 0, cut = 0;
-  size_t newLine = std::string_view::npos;  // the open delimiter of the one block with a command
+  bool newLine = false;
   for (size_t k = 0; k < words; ++k) {
     const uint64_t o = m.opens[k], c = m.closes[k];
     // Delimiters taking turns, as ScanCommon tells them.
@@ -936,17 +936,17 @@ bool IsPlainNewLine(std::string_view line, char open, char close) {
       size_t word = at;
       while (word < n && line[word] == ' ') ++word;
       if (word + 1 >= n || !MayBeginLayoutWord(line[word], line[word + 1])) continue;
-      const size_t end = NextBit(m.closes, words, word);
-      if (end == std::string_view::npos) return false;
-      if (!BeginsLayoutWord(line.substr(word, end - word), true)) continue;
-      const size_t first = PreviousBit(m.opens, at);
-      if (newLine != std::string_view::npos && newLine != first) return false;
-      newLine = first;
+      // The one block of a lone new line; any other word of this pass, read
+      // past its block's end too, makes the line no such line.
+      if (word == at && line[at - 1] == open && line[at] == '\\' && UpperAscii(line[at + 1]) == 'N' &&
+          at + 2 < n && line[at + 2] == close && !newLine) {
+        newLine = true;
+        continue;
+      }
+      if (BeginsLayoutWord(line.substr(word), true)) return false;
     }
   }
-  if (inBlock || newLine == std::string_view::npos) return false;
-  return newLine + 3 < n && line[newLine + 1] == '\\' && UpperAscii(line[newLine + 2]) == 'N' &&
-         line[newLine + 3] == close;
+  return newLine && !inBlock;
 }
 
 bool MeasuresPlainNewLines(const InterpreterContext& ctx) {
