@@ -17,6 +17,7 @@
 #include "document/ReportLoader.h"
 #include "document/SessionFixture.h"
 #include "document/TextWindows.h"
+#include "interp/MeasureReportLine.h"
 #include "net/LoopbackServer.h"
 #include "platform/Desktop.h"
 #include "platform/net/Downloader.h"
@@ -795,6 +796,26 @@ TEST(ReportLoader, PlainRunsAndTheLinesAFindWalkMayNotPass) {
     EXPECT_FALSE(store.FindStopFrom(r, '<', '>', stop, stopAt, at));
   }
   EXPECT_GT(lines, 10000);
+  // The runs of lines pagination passes as plain new lines, each one record,
+  // and the record after a run none of them.
+  auto plain = [&](int32_t r) {
+    const WorkRecord rec = store.Record(r);
+    return !rec.Continue && IsPlainNewLine(TrimmedView(rec.registro), '{', '}');
+  };
+  int32_t passed = 0;
+  for (int32_t r = 1; r <= store.RecordCount();) {
+    const int32_t n = store.PlainLinesFrom(r, '{', '}');
+    EXPECT_EQ(store.PlainLinesFrom(r, '<', '>'), 0);
+    if (n == 0) {
+      ++r;
+      continue;
+    }
+    for (int32_t i = 0; i < n; ++i) EXPECT_TRUE(plain(r + i)) << r + i;
+    if (r + n <= store.RecordCount()) EXPECT_FALSE(plain(r + n)) << r + n;
+    passed += n;
+    r += n;
+  }
+  EXPECT_GT(passed, 10000);
 }
 
 // A report longer than the blocks it is read and written in, with line ends
