@@ -572,6 +572,10 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
     Refuse(kTextCannotPrepare, folders_.WorkFolder + ": the work folder cannot be written.");
     return false;
   }
+  // Room for a copy of the report's size taken at once: each block written
+  // then costs the file system less. A hint only: a copy that grows takes
+  // more as it goes, and a file system that cannot do it is written as ever.
+  if (report.Size() > 0) (void)::fallocate(out, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(report.Size()));
   c.plan.NoteFindStops(open[0], close[0]);
   c.plan.NoteMeasureLines(open[0], close[0]);
   bool settingsBlock = true;  // before the first "[HEADER]"
