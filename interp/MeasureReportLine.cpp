@@ -335,6 +335,33 @@ struct LineMasks {
   uint64_t opens[kCommonWords], closes[kCommonWords], semicolons[kCommonWords], words[kCommonWords];
 };
 
+// The commands of a common line's blocks, one mask word at a time, while
+// its delimiters take turns.
+class CommandStarts {
+ public:
+  // The bytes of word k of `m` a command begins at; false when the
+  // delimiters do not take turns there.
+  bool Of(const LineMasks& m, size_t k, uint64_t& commands) {
+    const uint64_t o = m.opens[k], c = m.closes[k];
+    // Bit i: inside a block after byte i. Where opens and closes take
+    // turns, each block's bits are its close less its open; the edges of
+    // the bits tell whether they did.
+    const uint64_t inside = c - o - open_;
+    if ((inside ^ (inside << 1 | open_)) != (o | c) || (o & ~inside) != 0 || (c & inside) != 0) return false;
+    open_ = inside >> 63;
+    const uint64_t cuts = o | m.semicolons[k];
+    commands = ((cuts << 1) | cut_) & inside & m.words[k] & ~o;
+    cut_ = cuts >> 63;
+    return true;
+  }
+  // A block is left open after the words read.
+  bool Open() const { return open_ != 0; }
+
+ private:
+  uint64_t open_ = 0;  // 1 while a block is open
+  uint64_t cut_ = 0;   // a command begins at the first byte of the next word
+};
+
 // Calls `word(at, k, drop)` for each 64 bytes of `text`, whose mask words
 // are to be shifted right by `drop`: a line's last bytes are read as its
 // last 64, those seen before shifted out, or copied out of a line shorter
@@ -408,13 +435,14 @@ __attribute__((target("avx2"))) void MaskLineWide(std::string_view text, char op
   const __m256i vSemicolon = _mm256_set1_epi8(';'), vBlank = _mm256_set1_epi8(' ');
   const __m256i lower = _mm256_set1_epi8(0x20), first = _mm256_set1_epi8('c'), span = _mm256_set1_epi8('|' - 'c');
   const size_t n = text.size();
-  alignas(64) char copy[64] = {};
+  alignas(64) char copy[64];
   const size_t words = (n + 63) / 64;
   for (size_t k = 0; k < words; ++k) {
     // As ForEachWordOf reads them.
     const char* at = text.data() + 64 * k;
     unsigned drop = 0;
     if (n < 64) {
+      std::memset(copy, 0, sizeof copy);
       std::memcpy(copy, text.data(), n);
       at = copy;
     } else if (64 * k + 64 > n) {
@@ -576,24 +604,13 @@ class BlockScan {
     else MaskLine(text, open_, close_, m);
     const size_t words = (n + 63) / 64;
     uint64_t commands[kCommonWords];
-    uint64_t open = 0;  // 1 while a block is open
-    uint64_t cut = 0;   // a command begins at the first byte of the word
-    for (size_t k = 0; k < words; ++k) {
-      const uint64_t o = m.opens[k], c = m.closes[k];
-      // Bit i: inside a block after byte i. Where opens and closes take
-      // turns, each block's bits are its close less its open; the edges of
-      // the bits tell whether they did.
-      const uint64_t inside = c - o - open;
-      if ((inside ^ (inside << 1 | open)) != (o | c) || (o & ~inside) != 0 || (c & inside) != 0) return false;
-      open = inside >> 63;
-      const uint64_t cuts = o | m.semicolons[k];
-      commands[k] = ((cuts << 1) | cut) & inside & m.words[k] & ~o;
-      cut = cuts >> 63;
-    }
+    CommandStarts starts;
+    for (size_t k = 0; k < words; ++k)
+      if (!starts.Of(m, k, commands[k])) return false;
     const uint64_t* opens = m.opens;
     const uint64_t* closes = m.closes;
     if (!CommandsOfCommonLine(text, words, opens, closes, commands)) return true;
-    if (open) {
+    if (starts.Open()) {
       block_.append(text.substr(PreviousBit(opens, n - 1)));
       block_ += ' ';
     }
@@ -920,17 +937,11 @@ bool IsPlainNewLine(std::string_view line, char open, char close) {
   if (HasWideRegisters()) MaskLineWide(line, open, close, m);
   else MaskLine(line, open, close, m);
   const size_t words = (n + 63) / 64;
-  uint64_t inBlock = 0, cut = 0;
+  CommandStarts starts;
   bool newLine = false;
   for (size_t k = 0; k < words; ++k) {
-    const uint64_t o = m.opens[k], c = m.closes[k];
-    // Delimiters taking turns, as ScanCommon tells them.
-    const uint64_t inside = c - o - inBlock;
-    if ((inside ^ (inside << 1 | inBlock)) != (o | c) || (o & ~inside) != 0 || (c & inside) != 0) return false;
-    inBlock = inside >> 63;
-    const uint64_t cuts = o | m.semicolons[k];
-    uint64_t commands = ((cuts << 1) | cut) & inside & m.words[k] & ~o;
-    cut = cuts >> 63;
+    uint64_t commands;
+    if (!starts.Of(m, k, commands)) return false;
     for (; commands != 0; commands &= commands - 1) {
       const size_t at = k * 64 + static_cast<size_t>(__builtin_ctzll(commands));
       size_t word = at;
@@ -946,7 +957,7 @@ bool IsPlainNewLine(std::string_view line, char open, char close) {
       if (BeginsLayoutWord(line.substr(word), true)) return false;
     }
   }
-  return newLine && !inBlock;
+  return newLine && !starts.Open();
 }
 
 bool MeasuresPlainNewLines(const InterpreterContext& ctx) {
