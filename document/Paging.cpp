@@ -1,6 +1,8 @@
 #include "document/Paging.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -253,6 +255,7 @@ void PaginateReport(ReportSession& s) {
   // than one footer.
   std::vector<bool> footerInPage(static_cast<size_t>(maxPages) + 2, false);
   KeptBlockMeasure keptHeader, keptFooter;
+  std::string status;  // written again for every page, in place
   while (true) {
     int32_t page = ++ctx.Pages.CurrentPage;
     l.CurrentY = 0;
@@ -282,7 +285,8 @@ void PaginateReport(ReportSession& s) {
     }
     Entry(index.PageStartIndex, page + 1) = s.CurrentRecord;
     s.Store.ReleaseWalked(s.CurrentRecord);
-    s.Ui->SetPageStatus(s.PageStatusText());
+    s.PageStatusText(status);
+    s.Ui->SetPageStatus(status);
     if (atEnd) break;
   }
   int32_t count = ctx.Pages.CurrentPage;
@@ -315,10 +319,21 @@ void PaginateReport(ReportSession& s) {
   ctx.Pages.PageCount = count;
   ctx.Pages.CurrentPage = count;
 
+  // A whole number below 1e15 prints exactly and reads back as itself, so
+  // the label after it needs no reading of its text.
+  std::optional<double> previous;
   for (int32_t p = 1; p <= count; ++p) {
     std::string& label = labels[static_cast<size_t>(p)];
-    if (label.empty())
-      label = p == 1 ? "1" : NumberToText(NumberFromText(labels[static_cast<size_t>(p - 1)]) + 1);
+    if (!label.empty()) {
+      previous.reset();
+      continue;
+    }
+    const double value = p == 1 ? 1 : (previous ? *previous : NumberFromText(labels[static_cast<size_t>(p - 1)])) + 1;
+    label = NumberToText(value);
+    if (std::nearbyint(value) == value && std::fabs(value) < 1e15)
+      previous = value;
+    else
+      previous.reset();
   }
   // Every record of a page names the footer the page was laid out with, so
   // whoever reads a page's first record draws the footer pagination measured.

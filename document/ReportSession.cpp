@@ -1,5 +1,7 @@
 #include "document/ReportSession.h"
 
+#include <charconv>
+
 #include "common/Folders.h"
 #include "common/LanguageTable.h"
 #include "document/DownloadCache.h"
@@ -68,9 +70,21 @@ void ReportSession::ReadLineHere() {
 }
 
 std::string ReportSession::PageStatusText() const {
+  std::string text;
+  PageStatusText(text);
+  return text;
+}
+
+void ReportSession::PageStatusText(std::string& text) const {
   const LanguageTable& l = *Interp.Language;
-  return l(151) + " " + std::to_string(Interp.Pages.CurrentPage) + " " + l(152) + " " +
-         Interp.Pages.PageCountText();
+  char page[16];
+  text.assign(l(151));
+  text += ' ';
+  text.append(page, std::to_chars(page, page + sizeof page, Interp.Pages.CurrentPage).ptr);
+  text += ' ';
+  text += l(152);
+  text += ' ';
+  text += Interp.Pages.PageCountText();
 }
 
 }  // namespace kex

@@ -105,6 +105,8 @@ class ReportSession : public InterpreterHost {
 
   // "message 151 n message 152 count" for panel 1 of the status bar.
   std::string PageStatusText() const;
+  // The same into `text`, whose room is kept for the next page.
+  void PageStatusText(std::string& text) const;
 };
 
 }  // namespace kex

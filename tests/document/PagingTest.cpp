@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/Numbers.h"
 #include "document/SessionFixture.h"
 
 using namespace kex;
@@ -206,6 +207,8 @@ TEST(Pagination, PageIndexAndCount) {
   // the page once CurrentY passes MaxY).
   f.Open("[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n" + Body(20));
   PaginateReport(f.session);
+  // Each page counted as it is laid out, the count unknown until the end.
+  EXPECT_EQ(f.ui.statuses, (std::vector<std::string>{"Page 1 of +", "Page 2 of +", "Page 3 of +", "Page 2 of 2"}));
   // Ten lines a page; the store's blank lines after the last full page make
   // no page of their own.
   EXPECT_EQ(f.session.PageCount(), 2);
@@ -274,6 +277,32 @@ TEST(Pagination, LabelsContinueAfterAPageCommand) {
   const auto& labels = f.session.Interp.Pages.PageLabels;
   std::vector<std::string> got(labels.begin() + 1, labels.begin() + 6);
   EXPECT_EQ(got, (std::vector<std::string>{"1", "2", "5", "6", "7"}));
+}
+
+TEST(Pagination, LabelsAfterAnyPageValueAsReadAgainFromTheLabelBefore) {
+  // Each label follows the one before as read back from its text, whatever
+  // number a page command gave: whole, negative, a fraction, beyond what
+  // prints as a whole number, or no number at all.
+  const char* values[] = {nullptr, "5", "-3", "0", "1.5", "999999999999998", "1e15", "1e20", "abc", " 7 ", "-1"};
+  for (const char* value : values) {
+    for (int at : {1, 3}) {
+      SCOPED_TRACE(std::string(value ? value : "none") + " on page " + std::to_string(at));
+      SessionFixture f;
+      std::string body;
+      for (int p = 1; p <= 6; ++p)
+        body += "L" + std::to_string(p) + (value && p == at ? std::string("{PAGE=") + value + "}" : "") + "{\\NP}\r\n";
+      f.Open("[HEADER]\r\nH{\\N}\r\n[DATA]\r\n" + body);
+      PaginateReport(f.session);
+      ASSERT_EQ(f.session.PageCount(), 6);
+      std::vector<std::string> expected(7);
+      if (value) expected[static_cast<size_t>(at)] = NumberToText(NumberFromText(value));
+      for (size_t p = 1; p <= 6; ++p)
+        if (expected[p].empty()) expected[p] = p == 1 ? "1" : NumberToText(NumberFromText(expected[p - 1]) + 1);
+      const auto& labels = f.session.Interp.Pages.PageLabels;
+      EXPECT_EQ(std::vector<std::string>(labels.begin() + 1, labels.begin() + 7),
+                std::vector<std::string>(expected.begin() + 1, expected.end()));
+    }
+  }
 }
 
 TEST(Pagination, StopsAtThePageLimit) {
