@@ -47,28 +47,26 @@ inline const char* FindEitherByte(const char* begin, const char* end, char a, ch
 // line a callee refuses (answering false), the line ended by a CR alone,
 // or the text ended without a line end. Returns where the lines taken end.
 template <char Mark, class Line, class OnMark>
-size_t TakeLfLines(std::string_view text, Line&& line, OnMark&& mark) {
+size_t TakeLfLines(std::string_view text, Line&& line, OnMark&& mark);
+
+// TakeLfLines with the bits of each whole 64 bytes from another source:
+// `block(i, lf, cr, mk)` gives those of bytes i..i+63, bit b for byte i+b
+// (`mk` unread when Mark is LF), asked in order.
+template <char Mark, class Block, class Line, class OnMark>
+size_t TakeLfLinesOfBlocks(std::string_view text, Block&& block, Line&& line, OnMark&& mark) {
   const char* const t = text.data();
   const size_t n = text.size();
   size_t start = 0;  // of the line being read
   size_t i = 0;
-#ifdef __SSE2__
-  const __m128i lfs = _mm_set1_epi8('\n'), crs = _mm_set1_epi8('\r'), marks = _mm_set1_epi8(Mark);
   uint64_t lastCr = 0;  // a CR ends the block before
   for (; i + 64 <= n; i += 64) {
     uint64_t lf = 0, cr = 0, mk = 0;
-    for (int k = 0; k < 4; ++k) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + 16 * k));
-      lf |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lfs)))) << (16 * k);
-      cr |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, crs)))) << (16 * k);
-      if (Mark != '\n')
-        mk |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, marks)))) << (16 * k);
-    }
+    block(i, lf, cr, mk);
     // Bit b: a CR stands before byte b; each must stand before an LF.
     const uint64_t crBefore = cr << 1 | lastCr;
     lastCr = cr >> 63;
     const uint64_t lone = crBefore & ~lf;
-    uint64_t events = lf | mk;
+    uint64_t events = Mark != '\n' ? lf | mk : lf;
     if (lone) events &= (lone & (0 - lone)) - 1;
     for (; events; events &= events - 1) {
       const int b = __builtin_ctzll(events);
@@ -82,7 +80,6 @@ size_t TakeLfLines(std::string_view text, Line&& line, OnMark&& mark) {
     }
     if (lone) return start;
   }
-#endif
   for (; i < n; ++i) {
     const char c = t[i];
     if (i > 0 && t[i - 1] == '\r' && c != '\n') return start;
@@ -94,6 +91,32 @@ size_t TakeLfLines(std::string_view text, Line&& line, OnMark&& mark) {
     }
   }
   return start;
+}
+
+template <char Mark, class Line, class OnMark>
+size_t TakeLfLines(std::string_view text, Line&& line, OnMark&& mark) {
+  const char* const t = text.data();
+#ifdef __SSE2__
+  const __m128i lfs = _mm_set1_epi8('\n'), crs = _mm_set1_epi8('\r'), marks = _mm_set1_epi8(Mark);
+  auto block = [&](size_t i, uint64_t& lf, uint64_t& cr, uint64_t& mk) {
+    for (int k = 0; k < 4; ++k) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + 16 * k));
+      lf |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lfs)))) << (16 * k);
+      cr |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, crs)))) << (16 * k);
+      if (Mark != '\n')
+        mk |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, marks)))) << (16 * k);
+    }
+  };
+#else
+  auto block = [&](size_t i, uint64_t& lf, uint64_t& cr, uint64_t& mk) {
+    for (int b = 0; b < 64; ++b) {
+      lf |= uint64_t{t[i + b] == '\n'} << b;
+      cr |= uint64_t{t[i + b] == '\r'} << b;
+      mk |= uint64_t{t[i + b] == Mark} << b;
+    }
+  };
+#endif
+  return TakeLfLinesOfBlocks<Mark>(text, block, std::forward<Line>(line), std::forward<OnMark>(mark));
 }
 
 template <class Line>

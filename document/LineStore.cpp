@@ -423,14 +423,14 @@ void StorePlan::FindStop(size_t at) {
 void StorePlan::NoteMeasureLines(char open, char close) {
   State& s = *state_;
   s.notingMeasure = true;
-  s.measureStops.open = open;
-  s.measureStops.close = close;
+  s.measureStops.open = measureOpen_ = open;
+  s.measureStops.close = measureClose_ = close;
 }
 
-void StorePlan::MeasureLine(size_t at, std::string_view line, size_t ahead) {
+void StorePlan::NoteMeasureLine(size_t at, std::string_view line, size_t ahead, const MaskedText* masked) {
   State& s = *state_;
-  if (!s.notingMeasure ||
-      (line.size() <= kRecordTextLength && IsPlainNewLine(TrimmedView(line), s.measureStops.open, s.measureStops.close)))
+  if (!s.notingMeasure || (line.size() <= kRecordTextLength &&
+                           IsPlainNewLine(TrimmedView(line), s.measureStops.open, s.measureStops.close, masked)))
     return;
   const int32_t record = records_ + 1 + static_cast<int32_t>(ahead);
   std::vector<FindStopMark>& marks = s.measureStops.marks;

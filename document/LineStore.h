@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "common/TextFile.h"
+#include "interp/MaskedLines.h"
 
 namespace kex {
 
@@ -95,8 +96,13 @@ class StorePlan {
   // `close` are noted for the store (LineStore::PlainLinesFrom): from here
   // on, MeasureLine hears of every line.
   void NoteMeasureLines(char open, char close);
-  // The line `ahead` lines after the one to come, beginning at byte `at`.
-  void MeasureLine(size_t at, std::string_view line, size_t ahead = 0);
+  // The line `ahead` lines after the one to come, beginning at byte `at`;
+  // `masked`, when given, holds the masks of the text it lies in.
+  void MeasureLine(size_t at, std::string_view line, size_t ahead = 0, const MaskedText* masked = nullptr) {
+    // Most lines are told plain by their masks alone.
+    if (masked && masked->Under(measureOpen_, measureClose_) && masked->PlainNewLine(line)) return;
+    NoteMeasureLine(at, line, ahead, masked);
+  }
   // The text ends at byte `size`; no line comes after.
   void Finish(size_t size);
 
@@ -107,11 +113,13 @@ class StorePlan {
   // its mark in a few microseconds.
   static constexpr int32_t kMarkStep = 128;
   SectionMarker Plan(size_t at, std::string_view line);
+  void NoteMeasureLine(size_t at, std::string_view line, size_t ahead, const MaskedText* masked);
   // Records of the `n` records of the line at `at`, with the header and
   // footer in force before it.
   void Take(size_t at, int n, int32_t headerBefore, int32_t footerBefore);
   int32_t records_ = 0;
   bool markerSeen_ = false;
+  char measureOpen_ = 0, measureClose_ = 0;  // of NoteMeasureLines
   std::unique_ptr<State> state_;
 };
 

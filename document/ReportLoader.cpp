@@ -30,6 +30,7 @@
 #include "document/Paging.h"
 #include "document/WorkFileUse.h"
 #include "interp/DrawReportLine.h"
+#include "interp/MaskedLines.h"
 #include "platform/Desktop.h"
 #include "platform/FileLookup.h"
 #include "platform/InputFile.h"
@@ -615,9 +616,9 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
     if (settingsBlock || ahead == 0 || c.firstLines.size() < static_cast<size_t>(kSettingsWindowLines)) return;
     size_t n = 0;
     const std::string_view held = report.Held();
-    const size_t taken = TakeLfLines<'='>(
-        held,
-        [&](const char* b, const char* e) {
+    const size_t taken = TakeMaskedLfLines<'='>(
+        held, open[0], close[0],
+        [&](const char* b, const char* e, const MaskedText& masked) {
           const std::string_view l(b, static_cast<size_t>(e - b));
           if (n == ahead || *e != '\r' || l.size() > kRecordTextLength || MayBeMarker(l) ||
               (up(*b) == up0 && l.size() >= prefix.size() && up(b[1]) == up1 && BeginsWithNoCase(l, prefix)))
@@ -625,7 +626,7 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
           // A line a find walk may not pass is noted on the way line by line.
           if (!(l.empty() || (*b != ':' && *b != ' ' && *b != '[' && e[-1] == close[0])) && !FindMayPassLine(l, open[0], close[0]))
             return false;
-          c.plan.MeasureLine(copied + static_cast<size_t>(b - held.data()), l, n);
+          c.plan.MeasureLine(copied + static_cast<size_t>(b - held.data()), l, n, &masked);
           ++n;
           return true;
         },

@@ -70,14 +70,115 @@ void MaskLine(std::string_view text, char open, char close, LineMasks& m) {
 #endif
 }
 
+namespace {
+BlockMasks NarrowBlock(const char* at, char open, char close, char mark) {
+  BlockMasks b{};
+  for (unsigned i = 0; i < 64; ++i) {
+    const char c = at[i];
+    const unsigned char lower = static_cast<unsigned char>(c | 0x20);
+    const auto set = [i](uint64_t& mask, bool is) { mask |= uint64_t{is} << i; };
+    set(b.lfs, c == '\n');
+    set(b.crs, c == '\r');
+    set(b.marks, c == mark);
+    set(b.opens, c == open);
+    set(b.closes, c == close);
+    set(b.semicolons, c == ';');
+    set(b.words, c == ' ' || (lower >= 'c' && lower <= '|'));
+    set(b.blanks, c == ' ');
+    set(b.backslashes, c == '\\');
+    set(b.ens, lower == 'n');
+    set(b.letters, lower >= 'a' && lower <= 'z');
+  }
+  return b;
+}
+}  // namespace
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// The same 32 bytes at a time, on processors that can. No lambdas: they
-// would not be compiled for the wider registers.
+// The same 32 or 64 bytes at a time, on processors that can. No lambdas:
+// they would not be compiled for the wider registers.
+namespace {
+struct WideBytes {
+  __m256i open, close, semicolon, blank, lower, first, span, lf, cr, mark, backslash, en, a, z;
+};
+__attribute__((target("avx2"))) inline __m256i WideBroadcast(char c) {
+  return _mm256_broadcastb_epi8(_mm_cvtsi32_si128(static_cast<unsigned char>(c)));
+}
+__attribute__((target("avx2"))) inline WideBytes WideBytesOf(char open, char close, char mark) {
+  return {WideBroadcast(open),    WideBroadcast(close),   _mm256_set1_epi8(';'),      _mm256_set1_epi8(' '),
+          _mm256_set1_epi8(0x20), _mm256_set1_epi8('c'),  _mm256_set1_epi8('|' - 'c'), _mm256_set1_epi8('\n'),
+          _mm256_set1_epi8('\r'), WideBroadcast(mark),    _mm256_set1_epi8('\\'),     _mm256_set1_epi8('n'),
+          _mm256_set1_epi8('a'),  _mm256_set1_epi8('z' - 'a')};
+}
+__attribute__((target("avx2"))) inline uint64_t WideBits(__m256i low, __m256i high) {
+  return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(low))} |
+         uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(high))} << 32;
+}
+__attribute__((target("avx2"))) inline uint64_t WideIs(const __m256i* v, __m256i byte) {
+  return WideBits(_mm256_cmpeq_epi8(v[0], byte), _mm256_cmpeq_epi8(v[1], byte));
+}
+// Bytes whose value less `first` is at most `span`.
+__attribute__((target("avx2"))) inline uint64_t WideIn(const __m256i* v, __m256i first, __m256i span) {
+  __m256i in[2];
+  for (unsigned h = 0; h < 2; ++h) {
+    const __m256i offset = _mm256_sub_epi8(v[h], first);
+    in[h] = _mm256_cmpeq_epi8(_mm256_min_epu8(offset, span), offset);
+  }
+  return WideBits(in[0], in[1]);
+}
+// The masks of the 64 bytes at `at`; those a caller leaves unread cost nothing.
+__attribute__((target("avx2"))) inline BlockMasks WideBlock(const char* at, const WideBytes& x) {
+  const __m256i v[2] = {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32))};
+  // Bit 5 set: every byte StartsLayoutWord, in either case, lies in
+  // "c".."|", and letters in "a".."z".
+  const __m256i lower[2] = {_mm256_or_si256(v[0], x.lower), _mm256_or_si256(v[1], x.lower)};
+  BlockMasks b;
+  b.lfs = WideIs(v, x.lf);
+  b.crs = WideIs(v, x.cr);
+  b.marks = WideIs(v, x.mark);
+  b.opens = WideIs(v, x.open);
+  b.closes = WideIs(v, x.close);
+  b.semicolons = WideIs(v, x.semicolon);
+  b.blanks = WideIs(v, x.blank);
+  b.words = WideIn(lower, x.first, x.span) | b.blanks;
+  b.backslashes = WideIs(v, x.backslash);
+  b.ens = WideIs(lower, x.en);
+  b.letters = WideIn(lower, x.a, x.z);
+  return b;
+}
+__attribute__((target("avx2"))) void MaskBlocksWide(const char* text, size_t blocks, char open, char close, char mark,
+                                                    BlockMasks* out) {
+  const WideBytes x = WideBytesOf(open, close, mark);
+  for (size_t j = 0; j < blocks; ++j) out[j] = WideBlock(text + 64 * j, x);
+}
+__attribute__((target("avx512bw"))) void MaskBlocksWidest(const char* text, size_t blocks, char open, char close,
+                                                          char mark, BlockMasks* out) {
+  const __m512i vOpen = _mm512_set1_epi8(open), vClose = _mm512_set1_epi8(close), vMark = _mm512_set1_epi8(mark);
+  const __m512i vLf = _mm512_set1_epi8('\n'), vCr = _mm512_set1_epi8('\r'), vSemicolon = _mm512_set1_epi8(';');
+  const __m512i vBlank = _mm512_set1_epi8(' '), vBackslash = _mm512_set1_epi8('\\'), vEn = _mm512_set1_epi8('n');
+  const __m512i vLower = _mm512_set1_epi8(0x20), vFirst = _mm512_set1_epi8('c'), vSpan = _mm512_set1_epi8('|' - 'c');
+  const __m512i vA = _mm512_set1_epi8('a'), vZ = _mm512_set1_epi8('z' - 'a');
+  for (size_t j = 0; j < blocks; ++j) {
+    const __m512i v = _mm512_loadu_si512(text + 64 * j);
+    const __m512i lower = _mm512_or_si512(v, vLower);
+    BlockMasks& b = out[j];
+    b.lfs = _mm512_cmpeq_epi8_mask(v, vLf);
+    b.crs = _mm512_cmpeq_epi8_mask(v, vCr);
+    b.marks = _mm512_cmpeq_epi8_mask(v, vMark);
+    b.opens = _mm512_cmpeq_epi8_mask(v, vOpen);
+    b.closes = _mm512_cmpeq_epi8_mask(v, vClose);
+    b.semicolons = _mm512_cmpeq_epi8_mask(v, vSemicolon);
+    b.blanks = _mm512_cmpeq_epi8_mask(v, vBlank);
+    b.words = _mm512_cmple_epu8_mask(_mm512_sub_epi8(lower, vFirst), vSpan) | b.blanks;
+    b.backslashes = _mm512_cmpeq_epi8_mask(v, vBackslash);
+    b.ens = _mm512_cmpeq_epi8_mask(lower, vEn);
+    b.letters = _mm512_cmple_epu8_mask(_mm512_sub_epi8(lower, vA), vZ);
+  }
+}
+}  // namespace
+
 __attribute__((target("avx2"))) void MaskLineWide(std::string_view text, char open, char close, LineMasks& m) {
-  const __m256i vOpen = _mm256_broadcastb_epi8(_mm_cvtsi32_si128(static_cast<unsigned char>(open)));
-  const __m256i vClose = _mm256_broadcastb_epi8(_mm_cvtsi32_si128(static_cast<unsigned char>(close)));
-  const __m256i vSemicolon = _mm256_set1_epi8(';'), vBlank = _mm256_set1_epi8(' ');
-  const __m256i lower = _mm256_set1_epi8(0x20), first = _mm256_set1_epi8('c'), span = _mm256_set1_epi8('|' - 'c');
+  const WideBytes x = WideBytesOf(open, close, '\n');
   const size_t n = text.size();
   alignas(64) char copy[64];
   const size_t words = (n + 63) / 64;
@@ -93,31 +194,48 @@ __attribute__((target("avx2"))) void MaskLineWide(std::string_view text, char op
       at = text.data() + n - 64;
       drop = static_cast<unsigned>(64 * k + 64 - n);
     }
-    uint64_t bits[4] = {};
-    for (unsigned half = 0; half < 2; ++half) {
-      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32 * half));
-      const __m256i offset = _mm256_sub_epi8(_mm256_or_si256(v, lower), first);
-      const __m256i inRange = _mm256_cmpeq_epi8(_mm256_min_epu8(offset, span), offset);
-      const __m256i found[4] = {_mm256_cmpeq_epi8(v, vOpen), _mm256_cmpeq_epi8(v, vClose),
-                                _mm256_cmpeq_epi8(v, vSemicolon),
-                                _mm256_or_si256(inRange, _mm256_cmpeq_epi8(v, vBlank))};
-      for (unsigned i = 0; i < 4; ++i)
-        bits[i] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(found[i]))} << (32 * half);
-    }
-    m.opens[k] = bits[0] >> drop;
-    m.closes[k] = bits[1] >> drop;
-    m.semicolons[k] = bits[2] >> drop;
-    m.words[k] = bits[3] >> drop;
+    const BlockMasks b = WideBlock(at, x);
+    m.opens[k] = b.opens >> drop;
+    m.closes[k] = b.closes >> drop;
+    m.semicolons[k] = b.semicolons >> drop;
+    m.words[k] = b.words >> drop;
   }
 }
 const bool kWideRegisters = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0;
 }();
+const bool kWidestRegisters = kWideRegisters && __builtin_cpu_supports("avx512bw") != 0;
 bool HasWideRegisters() { return kWideRegisters; }
 #else
 void MaskLineWide(std::string_view text, char open, char close, LineMasks& m) { MaskLine(text, open, close, m); }
 bool HasWideRegisters() { return false; }
 #endif
+
+bool CanMaskBlocksWith(MaskWidth width) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (width == MaskWidth::Wide) return kWideRegisters;
+  if (width == MaskWidth::Widest) return kWidestRegisters;
+#endif
+  return width == MaskWidth::Narrow;
+}
+
+void MaskBlocksWith(MaskWidth width, const char* text, size_t blocks, char open, char close, char mark,
+                    BlockMasks* out) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (width == MaskWidth::Widest) return MaskBlocksWidest(text, blocks, open, close, mark, out);
+  if (width == MaskWidth::Wide) return MaskBlocksWide(text, blocks, open, close, mark, out);
+#endif
+  for (size_t j = 0; j < blocks; ++j) out[j] = NarrowBlock(text + 64 * j, open, close, mark);
+}
+
+void MaskBlocks(const char* text, size_t blocks, char open, char close, char mark, BlockMasks* out) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  static const MaskWidth best = kWidestRegisters ? MaskWidth::Widest : kWideRegisters ? MaskWidth::Wide : MaskWidth::Narrow;
+#else
+  static const MaskWidth best = MaskWidth::Narrow;
+#endif
+  MaskBlocksWith(best, text, blocks, open, close, mark, out);
+}
 
 }  // namespace kex

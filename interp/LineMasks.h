@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "interp/ReportLineKind.h"
+
 #ifdef __SSE2__
 #include <immintrin.h>
 #endif
@@ -248,6 +250,52 @@ class CommandStarts {
   uint64_t cut_ = 0;   // a command begins at the first byte of the next word
 };
 
+// The masks of 64 bytes of a text: line ends, a mark byte, those of
+// LineMasks, and the bytes a lone new line and a command's word are told
+// by. A line's LineMasks are cut out of its blocks' (CutLineMasks) with no
+// second look at its bytes.
+struct BlockMasks {
+  uint64_t lfs, crs, marks;
+  uint64_t opens, closes, semicolons, words;
+  uint64_t blanks, backslashes, ens, letters;  // "N" in either case; ASCII letters
+};
+// Fills out[0..blocks) for text[0 .. 64 × blocks).
+void MaskBlocks(const char* text, size_t blocks, char open, char close, char mark, BlockMasks* out);
+// The same with registers of a given width, where the processor has them.
+enum class MaskWidth { Narrow, Wide, Widest };
+bool CanMaskBlocksWith(MaskWidth width);
+void MaskBlocksWith(MaskWidth width, const char* text, size_t blocks, char open, char close, char mark,
+                    BlockMasks* out);
+
+// The LineMasks of the `n` bytes from byte `at` of the blocks `b` (n at most
+// 64 × kCommonWords, every block they touch in `b`), as MaskLine gives them.
+inline void CutLineMasks(const BlockMasks* b, size_t at, size_t n, LineMasks& m) {
+  const size_t words = (n + 63) / 64, lastBlock = (at + n - 1) / 64;
+  for (size_t k = 0; k < words; ++k) {
+    const size_t j = at / 64 + k;
+    const unsigned r = at % 64;
+    uint64_t o = b[j].opens >> r, c = b[j].closes >> r, s = b[j].semicolons >> r, w = b[j].words >> r;
+    if (r != 0 && j < lastBlock) {
+      o |= b[j + 1].opens << (64 - r);
+      c |= b[j + 1].closes << (64 - r);
+      s |= b[j + 1].semicolons << (64 - r);
+      w |= b[j + 1].words << (64 - r);
+    }
+    m.opens[k] = o;
+    m.closes[k] = c;
+    m.semicolons[k] = s;
+    m.words[k] = w;
+  }
+  // None of the bytes after the line.
+  if (const size_t rest = n % 64) {
+    const uint64_t keep = ~uint64_t{0} >> (64 - rest);
+    m.opens[words - 1] &= keep;
+    m.closes[words - 1] &= keep;
+    m.semicolons[words - 1] &= keep;
+    m.words[words - 1] &= keep;
+  }
+}
+
 // Fills `m` for `text`, a line of at most 64 × kCommonWords bytes; MaskLineWide
 // reads 32 bytes at a time and serves only where HasWideRegisters.
 void MaskLine(std::string_view text, char open, char close, LineMasks& m);
@@ -261,5 +309,18 @@ inline constexpr auto kNoCommonDelimiter = [] {
   for (const char c : {' ', ';', '\0'}) no[static_cast<unsigned char>(c)] = true;
   return no;
 }();
+
+// Delimiters the common way reads lines under.
+inline bool CommonDelimiters(char open, char close) {
+  return open != close && !kNoCommonDelimiter[static_cast<unsigned char>(open)] &&
+         !kNoCommonDelimiter[static_cast<unsigned char>(close)];
+}
+// An ordinary line, as MeasureOrdinaryLine takes it, short enough for the
+// common way.
+inline bool CommonLine(std::string_view line) {
+  const size_t n = line.size();
+  return n != 0 && n <= 64 * kCommonWords && line.front() != ' ' && line.back() != ' ' && line.front() != ':' &&
+         line.front() != '[' && !EqualsUpper(line, "END_OF_FILE");
+}
 
 }  // namespace kex

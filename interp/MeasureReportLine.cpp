@@ -13,6 +13,7 @@
 #include "interp/CommandBlock.h"
 #include "interp/DrawCommand.h"
 #include "interp/LineMasks.h"
+#include "interp/MaskedLines.h"
 #include "interp/ReportLineKind.h"
 #include "platform/CodePage.h"
 
@@ -569,16 +570,16 @@ bool MeasureOrdinaryLine(InterpreterContext& ctx, std::string_view line) {
   return true;
 }
 
-bool IsPlainNewLine(std::string_view line, char open, char close) {
+bool IsPlainNewLine(std::string_view line, char open, char close, const MaskedText* masked) {
+  if (!CommonLine(line) || !CommonDelimiters(open, close)) return false;
+  if (masked && !masked->Under(open, close)) masked = nullptr;
+  if (masked && masked->PlainNewLine(line)) return true;
   const size_t n = line.size();
-  // An ordinary line, as MeasureOrdinaryLine takes it, that the common way reads.
-  if (n == 0 || n > 64 * kCommonWords || line.front() == ' ' || line.back() == ' ' || line.front() == ':' ||
-      line.front() == '[' || EqualsUpper(line, "END_OF_FILE") || open == close ||
-      kNoCommonDelimiter[static_cast<unsigned char>(open)] || kNoCommonDelimiter[static_cast<unsigned char>(close)])
-    return false;
   LineMasks m;
-  if (HasWideRegisters()) MaskLineWide(line, open, close, m);
-  else MaskLine(line, open, close, m);
+  if (!masked || !masked->Cut(line, m)) {
+    if (HasWideRegisters()) MaskLineWide(line, open, close, m);
+    else MaskLine(line, open, close, m);
+  }
   const size_t words = (n + 63) / 64;
   CommandStarts starts;
   bool newLine = false;

@@ -13,6 +13,8 @@
 
 namespace kex {
 
+class MaskedText;
+
 // How the blocks of a line are read. Common lets most lines take a short
 // way beside the one every line can take, reading them as wide as the
 // processor can; CommonNarrow reads sixteen bytes at a time, as on any
@@ -39,7 +41,9 @@ bool MeasureMovesOnlyTheLayout(std::string_view line, char openDelimiter, char c
 // but one MoveToNextLine, whatever the state, when MeasuresPlainNewLines
 // holds: an ordinary line whose one block with a command this pass may act
 // on is a lone new line. Some such lines are taken as not.
-bool IsPlainNewLine(std::string_view line, char openDelimiter, char closeDelimiter);
+// `masked`, when given, holds the masks of the text `line` lies in.
+bool IsPlainNewLine(std::string_view line, char openDelimiter, char closeDelimiter,
+                    const MaskedText* masked = nullptr);
 // Whether the measure pass now measures every IsPlainNewLine line as that
 // one move: no block carried in, no find text, a one-byte character set.
 bool MeasuresPlainNewLines(const InterpreterContext& ctx);

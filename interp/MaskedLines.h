@@ -1,0 +1,162 @@
+#pragma once
+// The lines of a text told apart as TakeLfLines tells them, the masks of
+// their bytes made in the same pass: a line's LineMasks are cut out of its
+// blocks' rather than made again from its bytes, and most lines are told
+// plain new lines (IsPlainNewLine) from the blocks' masks alone.
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "common/TextFile.h"
+#include "interp/LineMasks.h"
+
+namespace kex {
+
+// The block masks of a text, made a few kilobytes at a time as a walk
+// goes forwards; the last few blocks stay for a line begun in them.
+class MaskedText {
+ public:
+  MaskedText(std::string_view text, char open, char close, char mark)
+      : text_(text), openByte_(open), closeByte_(close), mark_(mark), common_(CommonDelimiters(open, close)) {}
+  MaskedText(const MaskedText&) = delete;
+  MaskedText& operator=(const MaskedText&) = delete;
+
+  // The masks of bytes i..i+63 (i a multiple of 64, the bytes in the text);
+  // asked in order.
+  const BlockMasks& Block(size_t i) {
+    const size_t j = i / 64;
+    if (j >= end_) Make(j);
+    return held_[kKept + j - first_];
+  }
+  // The delimiters its masks are made under.
+  bool Under(char open, char close) const { return open == openByte_ && close == closeByte_; }
+  // The LineMasks of `line`, bytes of the text of at most 64 × kCommonWords;
+  // false when its blocks are not held.
+  bool Cut(std::string_view line, LineMasks& m) const {
+    size_t from = 0;
+    if (!Holds(line, from)) return false;
+    CutLineMasks(held_ + kKept - (first_ - from), static_cast<size_t>(line.data() - text_.data()) - from * 64,
+                 line.size(), m);
+    return true;
+  }
+  // True when `line`, a whole line of the text, is a plain new line
+  // (IsPlainNewLine) by its blocks' masks: a common line whose delimiters
+  // take turns and of whose commands only one, a lone new line, may begin
+  // a layout word. False when that is not known so.
+  bool PlainNewLine(std::string_view line) const {
+    size_t from = 0;
+    if (!common_ || !CommonLine(line) || !Holds(line, from)) return false;
+    // The blocks are read from a line's beginning on, outside any block,
+    // and the line's end, read with it, must stand outside one too.
+    const size_t at = static_cast<size_t>(line.data() - text_.data()), last = at + line.size();
+    if ((at != 0 && text_[at - 1] != '\n') || last / 64 >= end_ || (text_[last] != '\r' && text_[last] != '\n'))
+      return false;
+    const Commands* c = commands_ + kKept + at / 64 - first_;
+    const Commands* const end = commands_ + kKept + last / 64 - first_;
+    uint64_t bytes = ~uint64_t{0} << (at % 64);
+    bool newLine = false;
+    for (;; ++c, bytes = ~uint64_t{0}) {
+      if (c == end) bytes &= ~uint64_t{0} >> (63 - last % 64);
+      const uint64_t newLines = c->newLines & bytes;
+      if ((c->others & bytes) != 0 || (newLines & (newLines - 1)) != 0) return false;
+      if (newLines != 0) {
+        if (newLine) return false;
+        newLine = true;
+      }
+      if (c == end) return newLine;
+    }
+  }
+
+ private:
+  static constexpr size_t kMade = 16;  // blocks made at once: 1 KB of text, about a run of lines between marks / 8
+  static constexpr size_t kKept = 4;   // blocks before them kept: a common line of 256 bytes spans 5
+
+  // What the commands of a block are, read on from the blocks before.
+  struct Commands {
+    uint64_t newLines;  // the "\" of a lone new line block
+    // Commands that may begin a layout word or begin with blanks; every
+    // byte where the delimiters do not take turns or a line ends inside a
+    // block.
+    uint64_t others;
+  };
+
+  bool Holds(std::string_view line, size_t& from) const {
+    const size_t at = static_cast<size_t>(line.data() - text_.data());
+    from = first_ - kept_;
+    return !line.empty() && line.size() <= 64 * kCommonWords && at / 64 >= from &&
+           (at + line.size() - 1) / 64 < end_;
+  }
+
+  void Make(size_t j) {
+    // The last blocks made stay before the new ones.
+    kept_ = j == end_ ? std::min(kKept, end_ - first_) : 0;
+    const size_t made = end_ - first_;
+    std::memmove(held_ + kKept - kept_, held_ + kKept + made - kept_, kept_ * sizeof(BlockMasks));
+    std::memmove(commands_ + kKept - kept_, commands_ + kKept + made - kept_, kept_ * sizeof(Commands));
+    if (j != end_) open_ = cut_ = openTop_ = 0;
+    first_ = j;
+    const size_t blocks = text_.size() / 64;
+    end_ = std::min(j + kMade, blocks);
+    // One block more, where there is one, for the bytes after the last.
+    const size_t ahead = std::min(end_ + 1, blocks) - j;
+    MaskBlocks(text_.data() + 64 * j, ahead, openByte_, closeByte_, mark_, held_ + kKept);
+    for (size_t k = 0; k < end_ - j; ++k)
+      commands_[kKept + k] = Read(held_[kKept + k], k + 1 < ahead ? held_[kKept + k + 1] : BlockMasks{});
+  }
+
+  // The commands of block `b`, `next` the block after it, as CommandStarts
+  // reads them, its state carried over from block to block.
+  Commands Read(const BlockMasks& b, const BlockMasks& next) {
+    const uint64_t o = b.opens, c = b.closes, openBefore = o << 1 | openTop_;
+    openTop_ = o >> 63;
+    const uint64_t inside = c - o - open_;
+    if ((inside ^ (inside << 1 | open_)) != (o | c) || (o & ~inside) != 0 || (c & inside) != 0 ||
+        ((b.lfs | b.crs) & inside) != 0) {
+      // Read again from the next line's beginning, outside any block.
+      open_ = cut_ = 0;
+      return {0, ~uint64_t{0}};
+    }
+    open_ = inside >> 63;
+    const uint64_t cuts = o | b.semicolons;
+    const uint64_t commands = ((cuts << 1) | cut_) & inside & b.words & ~o;
+    cut_ = cuts >> 63;
+    // Bit i: byte i + 1 is a letter, an "N"; byte i + 2 a close.
+    const uint64_t letterAfter = b.letters >> 1 | next.letters << 63;
+    const uint64_t enAfter = b.ens >> 1 | next.ens << 63;
+    const uint64_t closeTwoAfter = c >> 2 | next.closes << 62;
+    const uint64_t newLines = commands & b.backslashes & enAfter & closeTwoAfter & openBefore;
+    // A command of neither: its word begins with no letter before a letter, never a layout word's.
+    const uint64_t others = commands & (b.blanks | letterAfter) & ~newLines;
+    return {newLines, others};
+  }
+
+  std::string_view text_;
+  char openByte_, closeByte_, mark_;
+  bool common_;
+  size_t first_ = 0, end_ = 0;  // the blocks made last
+  size_t kept_ = 0;             // blocks held before them
+  uint64_t open_ = 0, cut_ = 0, openTop_ = 0;
+  BlockMasks held_[kKept + kMade + 1];
+  Commands commands_[kKept + kMade];
+};
+
+// TakeLfLines<Mark> of `text` whose `line(begin, end, masked)` may cut the
+// LineMasks of a line (or part of one) out of `masked` under the
+// delimiters `open` and `close`.
+template <char Mark, class Line, class OnMark>
+size_t TakeMaskedLfLines(std::string_view text, char open, char close, Line&& line, OnMark&& mark) {
+  MaskedText masked(text, open, close, Mark);
+  return TakeLfLinesOfBlocks<Mark>(
+      text,
+      [&](size_t i, uint64_t& lf, uint64_t& cr, uint64_t& mk) {
+        const BlockMasks& b = masked.Block(i);
+        lf = b.lfs;
+        cr = b.crs;
+        mk = b.marks;
+      },
+      [&](const char* b, const char* e) { return line(b, e, static_cast<const MaskedText&>(masked)); },
+      std::forward<OnMark>(mark));
+}
+
+}  // namespace kex
