@@ -141,8 +141,11 @@ bool PaginateLineStore(PrintJob& job) {
   InterpreterContext& ctx = job.Interp;
   LayoutState& l = ctx.Layout;
   PageNumbering& pages = ctx.Pages;
-  const int32_t maxPages = static_cast<int32_t>(job.PageStartIndex.size()) - 1;
-  pages.PageLabels.assign(static_cast<size_t>(maxPages) + 1, "");
+  const int32_t maxPages = job.MaxPages();
+  // Labels grow with the pages laid out.
+  auto& labels = pages.PageLabels;
+  labels.clear();
+  labels.reserve(static_cast<size_t>(maxPages) + 1);
   pages.PageCount.reset();
   pages.CurrentPage = 0;
   // The marks written into the report come into the table once, while the
@@ -150,6 +153,7 @@ bool PaginateLineStore(PrintJob& job) {
   ctx.ReadingAnnotations = 1;
   while (true) {
     const int32_t page = ++pages.CurrentPage;
+    if (labels.size() <= static_cast<size_t>(page)) labels.resize(static_cast<size_t>(page) + 1);
     l.CurrentY = 0;
     const int32_t start = job.PageStart(page);
     const WorkRecord first = job.Store.Record(start + 1);
@@ -196,7 +200,6 @@ bool PaginateLineStore(PrintJob& job) {
   pages.PageCount = count;
   pages.CurrentPage = count;
 
-  auto& labels = pages.PageLabels;
   for (int32_t p = 1; p <= count; ++p) {
     std::string& label = labels[static_cast<size_t>(p)];
     if (!label.empty()) continue;

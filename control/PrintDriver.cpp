@@ -48,7 +48,7 @@ bool IsPlainName(const std::string& name) {
 // The job's tables and the interpreter's state back to their start.
 void ResetJob(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
   job.Store.Close();
-  job.PageStartIndex.assign(static_cast<size_t>(std::max<int32_t>(p.Dirs.MaxPages, 2)) + 1, 0);
+  job.ResetPageStarts(std::max<int32_t>(p.Dirs.MaxPages, 2));
   job.Interp.Pages = PageNumbering();
   job.Sections.ClearSections(job.SectionList);
   job.Marks.FreeAll();

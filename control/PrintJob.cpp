@@ -1,5 +1,6 @@
 #include "control/PrintJob.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,7 +44,17 @@ int32_t PrintJob::PageStart(int32_t p) const {
 }
 
 void PrintJob::SetPageStart(int32_t p, int32_t record) {
-  if (p >= 0 && static_cast<size_t>(p) < PageStartIndex.size()) PageStartIndex[static_cast<size_t>(p)] = record;
+  if (p < 0 || p > maxPages_) return;
+  if (static_cast<size_t>(p) >= PageStartIndex.size()) PageStartIndex.resize(static_cast<size_t>(p) + 1, 0);
+  PageStartIndex[static_cast<size_t>(p)] = record;
+}
+
+void PrintJob::ResetPageStarts(int32_t maxPages) {
+  maxPages_ = std::max(maxPages, 0);
+  PageStartIndex.clear();
+  // Room for every page, touched only as pages are laid out.
+  PageStartIndex.reserve(static_cast<size_t>(maxPages_) + 1);
+  PageStartIndex.resize(1, 0);
 }
 
 void PrintJob::ReadLineHere() {

@@ -57,7 +57,7 @@ struct PrintJob : public InterpreterHost {
   InterpreterContext Interp;
 
   LineStore Store;
-  std::vector<int32_t> PageStartIndex;  // entries 0..MaxPages
+  std::vector<int32_t> PageStartIndex;  // entries 0..the last page laid out, up to MaxPages
   SectionTable Sections;
   SectionBar SectionList;  // no window shows the sections
   AnnotationTable Marks;
@@ -75,7 +75,11 @@ struct PrintJob : public InterpreterHost {
   int32_t PageCount() const { return Interp.Pages.PageCount.value_or(0); }
   // Entry p of PageStartIndex; 0 outside the table.
   int32_t PageStart(int32_t p) const;
+  // Sets entry p (0..MaxPages), the table growing to it.
   void SetPageStart(int32_t p, int32_t record);
+  // Empties PageStartIndex for a report of at most maxPages pages.
+  void ResetPageStarts(int32_t maxPages);
+  int32_t MaxPages() const { return maxPages_; }
 
   // Reads the line at CurrentRecord (both records of a continued line,
   // CurrentRecord then on the second) into Interp.Layout.CurrentLine;
@@ -86,6 +90,9 @@ struct PrintJob : public InterpreterHost {
   // InterpreterHost
   void AddSection(std::string& line) override;
   void ReadAnnotationCommand(AnnotationCommandKind kind, const std::string& command) override;
+
+ private:
+  int32_t maxPages_ = 0;
 };
 
 // The annotation layers of a printed page, drawn from the job's marks.

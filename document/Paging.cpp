@@ -243,7 +243,6 @@ void PaginateReport(ReportSession& s) {
   PageIndex& index = s.Pages;
   const int32_t maxPages = index.MaxPages();
   auto& labels = ctx.Pages.PageLabels;
-  labels.resize(static_cast<size_t>(maxPages) + 1);
   // While the report is laid out the measure pass takes the notes and marks
   // written in it into the annotation table, once per load.
   ctx.ReadingAnnotations = 1;
@@ -258,6 +257,8 @@ void PaginateReport(ReportSession& s) {
   std::string status;  // written again for every page, in place
   while (true) {
     int32_t page = ++ctx.Pages.CurrentPage;
+    index.Reach(page + 1);
+    if (labels.size() <= static_cast<size_t>(page)) labels.resize(static_cast<size_t>(page) + 1);
     l.CurrentY = 0;
     ResetPageCanvas(s);
     const int32_t start = Entry(index.PageStartIndex, page);

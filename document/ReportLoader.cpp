@@ -394,7 +394,11 @@ ActivationOutcome ReportLoader::LoadCurrentReportFile() {
   ResetLayoutForLoad(ctx);
   ctx.Layout.CurrentY = 0;
   s_.Pages.Reset(folders_.MaxPages);
-  ctx.Pages.PageLabels.assign(static_cast<size_t>(folders_.MaxPages) + 1, "");
+  // Labels grow with pagination; the first look at page 1 may set its own.
+  auto& labels = ctx.Pages.PageLabels;
+  labels.clear();
+  labels.reserve(static_cast<size_t>(std::max(folders_.MaxPages, 0)) + 1);
+  labels.resize(folders_.MaxPages >= 1 ? 2 : 1);
   ctx.Pages.CurrentPage = 1;
   ctx.Pages.PageCount.reset();
   ctx.Layout.ZoomFactor = 1;
@@ -908,7 +912,10 @@ bool ReportLoader::WriteStoreAndShowFirstPage(Candidate& c) {
     if (line == "[HEADER]" || line == "END_OF_FILE" || layout.CurrentY > layout.MaxY) break;
   }
   SetBusyPointer(0, busy_);
-  if (s_.Pages.PageStartIndex.size() > 2) s_.Pages.PageStartIndex[2] = s_.CurrentRecord;
+  if (s_.Pages.MaxPages() >= 2) {
+    s_.Pages.Reach(2);
+    s_.Pages.PageStartIndex[2] = s_.CurrentRecord;
+  }
   ui_.SetStatusText((*ctx.Language)(146) + " +");
   ui_.EnableReportButtons();
   s_.Sections.ClearSections(ui_);

@@ -1,5 +1,6 @@
 #include "document/ReportSession.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "common/Folders.h"
@@ -10,12 +11,25 @@
 namespace kex {
 
 void PageIndex::Reset(int32_t maxPages) {
-  size_t n = static_cast<size_t>(maxPages < 1 ? 1 : maxPages) + 1;
-  PageStartIndex.assign(n, 0);
-  PageEndRecord.assign(n, 0);
-  PageFooterStart.assign(n, 0);
-  PageMarkSpacing.assign(n, 0);
+  maxPages_ = maxPages < 1 ? 1 : maxPages;
+  // Room for every page is taken at once and touched only as pages are laid
+  // out; growing never copies the tables.
+  const size_t n = static_cast<size_t>(maxPages_) + 1;
+  for (auto* v : {&PageStartIndex, &PageEndRecord, &PageFooterStart}) {
+    v->clear();
+    v->reserve(n);
+  }
+  PageMarkSpacing.clear();
+  PageMarkSpacing.reserve(n);
   EndSpacing = 0;
+  Reach(1);
+}
+
+void PageIndex::Reach(int32_t page) {
+  const size_t n = static_cast<size_t>(std::clamp(page, 0, maxPages_)) + 1;
+  for (auto* v : {&PageStartIndex, &PageEndRecord, &PageFooterStart})
+    if (v->size() < n) v->resize(n, 0);
+  if (PageMarkSpacing.size() < n) PageMarkSpacing.resize(n, 0);
 }
 
 ReportSession::ReportSession(Surface& page, BarcodeDrawer& barcodes, MessageBoxes& boxes,

@@ -45,8 +45,17 @@ struct PageIndex {
   // The line spacing the last line of the report leaves.
   double EndSpacing = 0;
 
+  // Empties the index for a report of at most maxPages pages (at least 1);
+  // entries 0 and 1 exist.
   void Reset(int32_t maxPages);
-  int32_t MaxPages() const { return PageStartIndex.empty() ? 0 : static_cast<int32_t>(PageStartIndex.size()) - 1; }
+  // Entries 0..page exist (up to MaxPages), 0 where not yet set. The tables
+  // grow with the pages laid out: sized for the page limit at once, a short
+  // report paid for a megabyte of fresh memory.
+  void Reach(int32_t page);
+  int32_t MaxPages() const { return maxPages_; }
+
+ private:
+  int32_t maxPages_ = 0;
 };
 
 // The page canvas's part in a session; the marks themselves live in the

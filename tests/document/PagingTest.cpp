@@ -312,6 +312,7 @@ TEST(Pagination, StopsAtThePageLimit) {
   EXPECT_EQ(f.session.PageCount(), 10);
   EXPECT_EQ(f.ui.limitReached, 1);
   EXPECT_EQ(BodyLinesOf(f.DrawPage(10)), std::vector<std::string>{"L10"});
+  EXPECT_EQ(f.session.Interp.Pages.CurrentLabel(), "10");
 }
 
 TEST(Pagination, FooterSitsAtTheBottomOfTheDataArea) {

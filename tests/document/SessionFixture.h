@@ -86,7 +86,8 @@ struct SessionFixture {
       session.Store.Open(w.path);
     }
     session.Pages.Reset(maxPages);
-    session.Interp.Pages.PageLabels.assign(static_cast<size_t>(maxPages) + 1, "");
+    // Labels for page 1 only: pagination makes room for the rest.
+    session.Interp.Pages.PageLabels.assign(2, "");
     for (int32_t r = 1; r <= session.Store.RecordCount(); ++r) {
       int32_t at = r;
       if (session.Store.ReadLine(at) == "[DATA]") {
