@@ -1,5 +1,7 @@
 #include "annot/AnnotationTable.h"
 
+#include <utility>
+
 #include "common/Numbers.h"
 #include "common/TextFile.h"
 
@@ -45,12 +47,18 @@ AnnotationEntry& AnnotationTable::Slot(int32_t slot) {
     return entries_[0];
   }
   if (slot > last_) last_ = slot;
-  return entries_[static_cast<size_t>(slot)];
+  return Grown(slot);
+}
+
+AnnotationEntry& AnnotationTable::Grown(int32_t slot) {
+  const auto at = static_cast<size_t>(slot);
+  if (at >= entries_.size()) entries_.resize(at + 1);
+  return entries_[at];
 }
 
 const AnnotationEntry& AnnotationTable::Slot(int32_t slot) const {
   static const AnnotationEntry kNone;
-  if (slot < 1 || slot > kMaxAnnotations) return kNone;
+  if (slot < 1 || static_cast<size_t>(slot) >= entries_.size()) return kNone;
   return entries_[static_cast<size_t>(slot)];
 }
 
@@ -72,7 +80,7 @@ void AnnotationTable::Compact() {
     if (from == CurrentAnnotation) current = to;
     if (to != from) entries_[static_cast<size_t>(to)] = std::move(e);
   }
-  for (int32_t i = to + 1; i <= kMaxAnnotations; ++i) entries_[static_cast<size_t>(i)] = AnnotationEntry{};
+  for (size_t i = static_cast<size_t>(to) + 1; i < entries_.size(); ++i) entries_[i] = AnnotationEntry{};
   AnnotationCount = to;
   CurrentAnnotation = current;
   last_ = to;
@@ -83,11 +91,11 @@ int32_t AnnotationTable::NewSlot() {
   for (int round = 0; round < 2; ++round) {
     // A slot in use is never handed out again, whatever put its mark there
     // (an undo step loads its marks from slot 1 up).
-    while (AnnotationCount < kMaxAnnotations && entries_[static_cast<size_t>(AnnotationCount) + 1].InUse())
+    while (AnnotationCount < kMaxAnnotations && std::as_const(*this).Slot(AnnotationCount + 1).InUse())
       ++AnnotationCount;
     if (AnnotationCount < kMaxAnnotations) {
       ++AnnotationCount;
-      entries_[static_cast<size_t>(AnnotationCount)] = AnnotationEntry{};
+      Grown(AnnotationCount) = AnnotationEntry{};
       return AnnotationCount;
     }
     Compact();
@@ -101,11 +109,11 @@ void AnnotationTable::FreeAll() {
 }
 
 void AnnotationTable::ReplaceMarks(std::vector<AnnotationEntry> marks) {
-  for (int32_t i = 1; i <= kMaxAnnotations; ++i) entries_[static_cast<size_t>(i)] = AnnotationEntry{};
+  for (size_t i = 1; i < entries_.size(); ++i) entries_[i] = AnnotationEntry{};
   last_ = 0;
   for (AnnotationEntry& e : marks) {
     if (last_ == kMaxAnnotations) break;
-    entries_[static_cast<size_t>(++last_)] = std::move(e);
+    Grown(++last_) = std::move(e);
   }
 }
 

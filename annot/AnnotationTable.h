@@ -5,6 +5,7 @@
 // changed flags, the marker colour).
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,7 +75,7 @@ int32_t ColourFromText(std::string_view text);
 std::string ColourText(int32_t colour);
 
 struct AnnotationTable {
-  AnnotationTable() : entries_(kMaxAnnotations + 1) {}
+  AnnotationTable() : entries_(1) {}
 
   int32_t AnnotationCount = 0;  // slots handed out; the next mark takes the one after
   int32_t CurrentAnnotation = 0;
@@ -115,9 +116,14 @@ struct AnnotationTable {
  private:
   void Compact();
 
+  // Slot `slot` (1..2000) made to exist: slots come into being free as they
+  // are first written, so a report with few marks pays for few.
+  AnnotationEntry& Grown(int32_t slot);
+
   // Slot 0 never holds a mark: a look-up that finds nothing answers 0, and
-  // whatever is written there is never drawn or saved.
-  std::vector<AnnotationEntry> entries_;
+  // whatever is written there is never drawn or saved. Slots past the end
+  // are free; a slot once there stays where it is as others are added.
+  std::deque<AnnotationEntry> entries_;
   // Every slot after it is free and names no page. Only a slot handed out
   // for writing can take a mark, so that moves it up.
   int32_t last_ = 0;
