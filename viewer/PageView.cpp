@@ -384,7 +384,7 @@ std::optional<bool> PageView::DrawOnPicture(const std::function<bool(Surface&)>&
   // The surface stays the page picture's: marks are painted on it as they are made.
   auto surface = std::make_unique<QtSurface>(area_.p1.Width, area_.p1.Height, 96, ratio, std::move(spareImage_));
   spareImage_ = QImage();
-  if (surface->Image().isNull()) return std::nullopt;  // out of memory: nothing is drawn
+  if (!surface->HasImage()) return std::nullopt;  // out of memory: nothing is drawn
   drawingSurface_ = surface.get();
   bool drawn = false;
   {

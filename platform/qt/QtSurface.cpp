@@ -158,8 +158,18 @@ QtSurface::QtSurface(double widthTwips, double heightTwips, double dpi, double d
   image_.setDevicePixelRatio(devicePixelRatio);
   image_.setDotsPerMeterX(qRound(dpi / 0.0254));
   image_.setDotsPerMeterY(qRound(dpi / 0.0254));
-  image_.fill(ToQColor(BackColor));
+  // A page is mostly cleared before anything is drawn on it: the blank it
+  // starts as is laid down only when it is looked at or drawn on first. A
+  // picture still shown elsewhere is copied now, before it is painted on.
+  if (image_.isDetached()) pendingFill_ = ToQColor(BackColor);
+  else image_.fill(ToQColor(BackColor));
   if (painter_.begin(&image_)) ResetPainterState();
+}
+
+void QtSurface::FillPending() const {
+  if (!pendingFill_) return;
+  image_.fill(*pendingFill_);
+  pendingFill_.reset();
 }
 
 std::unique_ptr<QtSurface> QtSurface::MeasuringOnly(double widthTwips, double heightTwips, double dpi) {
@@ -170,6 +180,7 @@ std::unique_ptr<QtSurface> QtSurface::MeasuringOnly(double widthTwips, double he
 }
 
 QImage QtSurface::TakeImage() {
+  FillPending();
   if (device_ == &image_ && painter_.isActive()) painter_.end();
   ended_ = true;
   return std::move(image_);
@@ -204,6 +215,7 @@ QtSurface::~QtSurface() {
 }
 
 bool QtSurface::Active() {
+  FillPending();
   if (!painter_.isActive()) {
     if (ended_ || device_ == nullptr || device_ == &image_) return false;
     // The print job starts with the first thing drawn; a device that refuses
@@ -495,12 +507,16 @@ int32_t QtSurface::Point(double x, double y) {
   if (!Finite({px, py}) || x < 0 || y < 0 || x > scaleWidth_ || y > scaleHeight_ || px < 0 ||
       py < 0 || px >= image_.width() || py >= image_.height())
     return -1;
+  FillPending();
   const QRgb c = image_.pixel(static_cast<int>(px), static_cast<int>(py));
   return qRed(c) + 256 * qGreen(c) + 65536 * qBlue(c);
 }
 
 void QtSurface::Cls() {
   if (device_ == &image_ && painter_.isActive()) {
+    // The rectangle covers every pixel unless a pixel is less than one unit.
+    if (image_.devicePixelRatio() >= 1) pendingFill_.reset();
+    FillPending();
     painter_.save();
     painter_.resetTransform();
     painter_.fillRect(QRectF(0, 0, image_.width(), image_.height()), ToQColor(BackColor));

@@ -9,6 +9,7 @@
 // in, and fontconfig finds a face with those letters when the named one lacks them.
 #include <QFont>
 #include <QFontMetricsF>
+#include <QColor>
 #include <QImage>
 #include <QPainter>
 #include <QPen>
@@ -45,7 +46,13 @@ class QtSurface : public Surface {
   QtSurface& operator=(const QtSurface&) = delete;
 
   // The screen page; a null image for printers.
-  const QImage& Image() const { return image_; }
+  const QImage& Image() const {
+    FillPending();
+    return image_;
+  }
+  // Whether there is a screen page (none for printers, nor when its memory
+  // could not be had); looks at no pixel.
+  bool HasImage() const { return !image_.isNull(); }
   // Ends painting and hands the screen page on (to a later surface); the
   // surface draws nothing afterwards.
   QImage TakeImage();
@@ -120,8 +127,12 @@ class QtSurface : public Surface {
   double originX_ = 0, originY_ = 0;
   double Py(double twips) const { return twips * pxPerTwipY_; }
   const QImage* LoadPicture(const std::string& file);
+  void FillPending() const;  // lays down the blank a new screen page starts as
 
-  QImage image_;
+  // The screen page and the blank it starts as, until a clear or the first
+  // look at it lays that down.
+  mutable QImage image_;
+  mutable std::optional<QColor> pendingFill_;
   QPaintDevice* device_ = nullptr;
   bool paged_ = false;
   bool ended_ = false;  // a paged device whose document was ended

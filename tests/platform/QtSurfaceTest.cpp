@@ -6,9 +6,11 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <tuple>
 
@@ -295,6 +297,36 @@ TEST(QtSurface, APictureHandedOnStartsBlankAtItsNewOwner) {
   QtSurface larger(6000, 1500, 96, 2, QImage(shown));
   EXPECT_EQ(larger.Image().size(), QSize(800, 200));
   EXPECT_FALSE(InkInRect(larger.Image(), larger.Image().rect()));
+}
+
+// A new page is blank in the background it was made with until a clear
+// lays down the background then set, over every pixel.
+TEST(QtSurface, ANewPageIsBlankUntilCleared) {
+  auto made = [](double ratio = 1) {
+    auto s = std::make_unique<QtSurface>(1500, 1500, 96, ratio);
+    s->BackColor = kRed;
+    return s;
+  };
+  auto drawn = made();
+  drawn->Line(0, 750, 1500, 750);
+  EXPECT_EQ(drawn->Point(750, 300), kWhite);
+  EXPECT_EQ(drawn->Point(750, 750), kBlack);
+  EXPECT_EQ(made()->Point(750, 300), kWhite);
+  EXPECT_FALSE(InkInRect(made()->Image(), QRect(0, 0, 100, 100)));
+  EXPECT_FALSE(InkInRect(made()->TakeImage(), QRect(0, 0, 100, 100)));
+  for (double ratio : {1.0, 2.0, 0.5}) {
+    SCOPED_TRACE(ratio);
+    auto cleared = made(ratio);
+    cleared->Cls();
+    const QImage& image = cleared->Image();
+    // The clear covers the page's units: all of it, unless a pixel is less
+    // than a unit; any pixel beyond keeps the blank.
+    EXPECT_EQ(image.pixel(0, 0), qRgb(255, 0, 0));
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixel(x, y) != qRgb(255, 0, 0))
+          ASSERT_TRUE(ratio < 1 && image.pixel(x, y) == qRgb(255, 255, 255)) << x << "," << y;
+  }
 }
 
 // Pages of megabytes live in memory of their own: blank at first to their
