@@ -44,6 +44,9 @@ class SnapSession : public kex::LoaderUi {
     languageLoaded = kex::LoadLanguageFile(programFolder, language);
     language.BuiltInShiftKey = kex::AssembleBuiltInShiftKey();
     settings.MaxYDefault = "500";
+    // The folders go with the session: an address history kept there would
+    // never be read.
+    options.NoHistory = 1;
     // Wired as the window wires its report: charts, pictures and the
     // report's own folder.
     session.Interp.BOXZMZ = settings.BOXZMZ;
@@ -73,12 +76,12 @@ class SnapSession : public kex::LoaderUi {
     auto& layout = session.Interp.Layout;
     // The load has just drawn this page at this zoom, as the window shows it.
     if (shownByLoad_ && page == session.Interp.Pages.CurrentPage && zoom == layout.ZoomFactor &&
-        !surface_->Image().isNull()) {
+        surface_->HasImage()) {
       shownByLoad_ = false;
       return true;
     }
     shownByLoad_ = false;
-    if (zoom != layout.ZoomFactor || surface_->Image().isNull()) {
+    if (zoom != layout.ZoomFactor || !surface_->HasImage()) {
       layout.ZoomFactor = zoom;
       SizePagePicture(layout.PageWidth * zoom, layout.PageLength * zoom);
     }
