@@ -401,6 +401,15 @@ SectionMarker StorePlan::Plan(size_t at, std::string_view line) {
   return marker;
 }
 
+void StorePlan::Expect(size_t bytes) {
+  State& s = *state_;
+  // A record for every line of two bytes at most.
+  const size_t records = std::min(bytes / 2 + 2, size_t(1) << 26);
+  s.marks.reserve(records / static_cast<size_t>(kMarkStep) + 2);
+  s.stops.marks.reserve(std::min(records, kMaxFindStops + 1));
+  s.measureStops.marks.reserve(std::min(records, kMaxFindStops + 1));
+}
+
 void StorePlan::NoteFindStops(char open, char close) {
   State& s = *state_;
   s.noting = true;

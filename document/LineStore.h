@@ -85,6 +85,10 @@ class StorePlan {
   }
   // `n` such lines, at most PlainLinesAhead.
   void PlainLines(size_t n) { records_ += static_cast<int32_t>(n); }
+  // The text to come is about `bytes` long: room for the notes it may need
+  // is taken at once, so that they are never moved as they grow (room left
+  // untouched costs no memory).
+  void Expect(size_t bytes);
   // The lines a find walk may not pass over unmeasured (FindMayPassLine)
   // under the delimiters `open` and `close` are noted for the store
   // (LineStore::FindStopFrom): from here on, FindStop tells every one.

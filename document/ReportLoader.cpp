@@ -581,6 +581,7 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
   // then costs the file system less. A hint only: a copy that grows takes
   // more as it goes, and a file system that cannot do it is written as ever.
   if (report.Size() > 0) (void)::fallocate(out, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(report.Size()));
+  c.plan.Expect(static_cast<size_t>(std::max<long long>(report.Size(), 0)));
   c.plan.NoteFindStops(open[0], close[0]);
   c.plan.NoteMeasureLines(open[0], close[0]);
   bool settingsBlock = true;  // before the first "[HEADER]"
