@@ -381,6 +381,7 @@ struct StorePlan::State {
   // shape; past the cap the last names the first record not known.
   FindStops measureStops;
   bool notingMeasure = false, measureCapped = false;
+  HeldLines measured;  // the text of those lines, while room lasts
 };
 
 StorePlan::StorePlan() : state_(std::make_unique<State>()) {}
@@ -438,9 +439,12 @@ void StorePlan::NoteMeasureLines(char open, char close) {
 
 void StorePlan::NoteMeasureLine(size_t at, std::string_view line, size_t ahead, const MaskedText* masked) {
   State& s = *state_;
-  if (!s.notingMeasure || (line.size() <= kRecordTextLength &&
-                           IsPlainNewLine(TrimmedView(line), s.measureStops.open, s.measureStops.close, masked)))
+  if (!s.notingMeasure) return;
+  if (line.size() <= kRecordTextLength &&
+      IsPlainNewLine(TrimmedView(line), s.measureStops.open, s.measureStops.close, masked)) {
+    if (holdNext_) HoldLine(at, line);
     return;
+  }
   const int32_t record = records_ + 1 + static_cast<int32_t>(ahead);
   std::vector<FindStopMark>& marks = s.measureStops.marks;
   // Lines before the first marker make no record: the marker's own is the one kept.
@@ -449,10 +453,21 @@ void StorePlan::NoteMeasureLine(size_t at, std::string_view line, size_t ahead, 
     return;
   }
   marks.push_back({record, at});
+  // Pagination measures the line, then reads the one after it: from
+  // memory, not from the copy written.
+  if (holding_) {
+    HoldLine(at, line);
+    holdNext_ = true;
+  }
   if (marks.size() >= kMaxFindStops) {
     s.notingMeasure = false;
     s.measureCapped = true;
   }
+}
+
+void StorePlan::HoldLine(size_t at, std::string_view line) {
+  holdNext_ = false;
+  if (line.size() <= kRecordTextLength) state_->measured.Add(at, line);
 }
 
 void StorePlan::Finish(size_t size) {
@@ -732,6 +747,7 @@ StoreWriteResult LineStore::Write(const std::string& reportFile, const std::stri
     // Stops noted before the first marker name no record of the store.
     if (planned->stops.known) h.stops = std::move(planned->stops);
     if (planned->measureStops.known) h.measureStops = std::move(planned->measureStops);
+    h.text.Hold(std::move(planned->measured));
     // Spent.
     plan->state_ = std::make_unique<StorePlan::State>();
     plan->records_ = 0;

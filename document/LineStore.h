@@ -100,11 +100,18 @@ class StorePlan {
   // `close` are noted for the store (LineStore::PlainLinesFrom): from here
   // on, MeasureLine hears of every line.
   void NoteMeasureLines(char open, char close);
+  // Every line given ends in CR LF in the text: those pagination reads (the
+  // lines MeasureLine notes and the lines after them) are kept in memory
+  // for the store, which then reads them from there.
+  void HoldMeasuredLines() { holding_ = true; }
   // The line `ahead` lines after the one to come, beginning at byte `at`;
   // `masked`, when given, holds the masks of the text it lies in.
   void MeasureLine(size_t at, std::string_view line, size_t ahead = 0, const MaskedText* masked = nullptr) {
     // Most lines are told plain by their masks alone.
-    if (masked && masked->Under(measureOpen_, measureClose_) && masked->PlainNewLine(line)) return;
+    if (masked && masked->Under(measureOpen_, measureClose_) && masked->PlainNewLine(line)) {
+      if (holdNext_) HoldLine(at, line);
+      return;
+    }
     NoteMeasureLine(at, line, ahead, masked);
   }
   // The text ends at byte `size`; no line comes after.
@@ -118,12 +125,16 @@ class StorePlan {
   static constexpr int32_t kMarkStep = 128;
   SectionMarker Plan(size_t at, std::string_view line);
   void NoteMeasureLine(size_t at, std::string_view line, size_t ahead, const MaskedText* masked);
+  // Keeps the line at `at` of the text in memory for pagination.
+  void HoldLine(size_t at, std::string_view line);
   // Records of the `n` records of the line at `at`, with the header and
   // footer in force before it.
   void Take(size_t at, int n, int32_t headerBefore, int32_t footerBefore);
   int32_t records_ = 0;
   bool markerSeen_ = false;
   char measureOpen_ = 0, measureClose_ = 0;  // of NoteMeasureLines
+  bool holding_ = false;
+  bool holdNext_ = false;  // the line after a noted one is held too: pagination reads it next
   std::unique_ptr<State> state_;
 };
 

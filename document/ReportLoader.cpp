@@ -584,6 +584,8 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
   c.plan.Expect(static_cast<size_t>(std::max<long long>(report.Size(), 0)));
   c.plan.NoteFindStops(open[0], close[0]);
   c.plan.NoteMeasureLines(open[0], close[0]);
+  // The copy ends every line in CR LF.
+  c.plan.HoldMeasuredLines();
   bool settingsBlock = true;  // before the first "[HEADER]"
   // A small report's buffer is its own size, not the block.
   CopyWriter copy(out, std::min<size_t>(kWriteChunk, static_cast<size_t>(std::max<long long>(report.Size(), 0))) +

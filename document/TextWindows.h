@@ -1,12 +1,15 @@
 #pragma once
 // A work file's text read through a few small windows, for the line store
 // that reads its records from the text.
+#include <sys/mman.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -28,6 +31,89 @@ inline std::string_view LineOfText(std::string_view text, size_t at, size_t& nex
   return std::string_view(begin, n);
 }
 
+// Lines of a text kept in memory as a pass over it went by, each with its
+// CR LF: a walk that reads such a line (pagination's measured lines and
+// the lines after them) then reads nothing of the file. Lines next to each
+// other in the text stand together. Their room, and the index of them at
+// its top, is taken in large pages: touching many small fresh pages costs
+// more than reading the file again.
+class HeldLines {
+ public:
+  HeldLines() = default;
+  ~HeldLines() {
+    if (mapped_) ::munmap(mapped_, kRoom + kLargePage);
+  }
+  HeldLines(HeldLines&& o) noexcept { *this = std::move(o); }
+  HeldLines& operator=(HeldLines&& o) noexcept {
+    std::swap(mapped_, o.mapped_);
+    std::swap(room_, o.room_);
+    std::swap(used_, o.used_);
+    std::swap(runs_, o.runs_);
+    std::swap(full_, o.full_);
+    return *this;
+  }
+
+  // The line at byte `at` of the text, ended there by CR LF, after those
+  // held before; false once its room is spent.
+  bool Add(size_t at, std::string_view line) {
+    if (full_ || (runs_ > 0 && at < RunOf(runs_ - 1).at + RunOf(runs_ - 1).size)) return false;
+    if (!room_) {
+      // Whole large pages: a room that began inside one would take small ones there.
+      void* mapped = ::mmap(nullptr, kRoom + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (mapped == MAP_FAILED) {
+        full_ = true;
+        return false;
+      }
+      mapped_ = static_cast<char*>(mapped);
+      room_ = mapped_ + (kLargePage - reinterpret_cast<uintptr_t>(mapped_) % kLargePage) % kLargePage;
+      (void)::madvise(room_, kRoom, MADV_HUGEPAGE);
+    }
+    const size_t size = line.size() + 2;
+    const bool joins = runs_ > 0 && RunOf(runs_ - 1).at + RunOf(runs_ - 1).size == at;
+    if (used_ + size + (runs_ + 1) * sizeof(Run) > kRoom) {
+      full_ = true;
+      return false;
+    }
+    std::memcpy(room_ + used_, line.data(), line.size());
+    std::memcpy(room_ + used_ + line.size(), "\r\n", 2);
+    if (joins) {
+      RunOf(runs_ - 1).size += size;
+    } else {
+      ++runs_;
+      RunOf(runs_ - 1) = {at, used_, size};
+    }
+    used_ += size;
+    return true;
+  }
+  // The held text from byte `at` to the end of its run, `at` the start
+  // of a line held; empty when none.
+  std::string_view From(size_t at) const {
+    // The last run beginning at or before `at`.
+    size_t low = 0, high = runs_;
+    while (low < high) {
+      const size_t mid = (low + high) / 2;
+      if (RunOf(mid).at <= at) low = mid + 1;
+      else high = mid;
+    }
+    if (low == 0) return {};
+    const Run& r = RunOf(low - 1);
+    if (at >= r.at + r.size) return {};
+    return std::string_view(room_ + r.offset + (at - r.at), r.size - (at - r.at));
+  }
+
+ private:
+  static constexpr size_t kRoom = size_t(8) << 20, kLargePage = size_t(2) << 20;
+  struct Run {
+    size_t at, offset, size;
+  };
+  // Run k stands k + 1 places below the top of the room.
+  Run& RunOf(size_t k) const { return reinterpret_cast<Run*>(room_ + kRoom)[-1 - static_cast<ptrdiff_t>(k)]; }
+  char* mapped_ = nullptr;
+  char* room_ = nullptr;
+  size_t used_ = 0, runs_ = 0;
+  bool full_ = false;
+};
+
 // A file's text read through a few small windows. The walks of a load go
 // forwards with short jumps back to header and footer blocks; reading a
 // window again costs far less than touching fresh memory for the whole text.
@@ -39,6 +125,8 @@ class TextWindows {
   TextWindows& operator=(const TextWindows&) = delete;
 
   size_t Size() const { return size_; }
+  // Lines of the text already in memory, read from there rather than the file.
+  void Hold(HeldLines lines) { held_ = std::move(lines); }
   bool Failed() const { return failed_; }
   // The line at `at` as LineOfText finds it, `next` where the one after it
   // begins; a line over the report line limit may come back cut short. The
@@ -52,6 +140,8 @@ class TextWindows {
       if (!w.bytes || at < w.start || at >= w.start + w.length) continue;
       if (Find(w, at, line, next)) return line;
     }
+    const std::string_view held = held_.From(at);
+    if (!held.empty() && LineInRun(held, at, at, line, next)) return line;
     Window& w = Load(at);
     if (!Find(w, at, line, next)) {
       // Longer than a window: far over the limit, so cut where the window ends.
@@ -71,6 +161,11 @@ class TextWindows {
         w.used = ++clock_;
         start = w.start;
         return std::string_view(w.bytes.get(), w.length);
+      }
+      const std::string_view held = held_.From(at);
+      if (!held.empty()) {
+        start = at;
+        return held;
       }
     }
     Window& w = Load(at);
@@ -138,6 +233,7 @@ class TextWindows {
   bool failed_ = false;
   uint64_t clock_ = 0;
   Window windows_[4];
+  HeldLines held_;
   Window* last_ = nullptr;  // where LineAt last found a line
 };
 

@@ -305,18 +305,26 @@ TEST(LineStore, AScanReadsWhatTheRecordsHold) {
 // report) writes the store reading the text through would; a plan of other
 // text, or of a line the writer refuses, is passed by.
 TEST(LineStore, APlannedStoreReadsAsOneWrittenFromTheText) {
+  // The lines pagination measures, and those after them, are read from
+  // what the plan kept of them.
   auto plan = [](const std::string& text, StorePlan& p) {
+    p.NoteMeasureLines('{', '}');
+    p.HoldMeasuredLines();
     size_t at = 0;
     while (at < text.size()) {
       const size_t end = text.find("\r\n", at);
-      p.Line(at, std::string_view(text).substr(at, end - at));
+      const std::string_view line = std::string_view(text).substr(at, end - at);
+      p.MeasureLine(at, line);
+      p.Line(at, line);
       at = end + 2;
     }
     p.Finish(text.size());
   };
   std::string mixed = "TITLE=x\r\n[HEADER]\r\nhead\r\n";
-  const std::string kinds[] = {"line", std::string(600, 'g'), " [data] ", "[footer]", "[Header]", "", std::string(1000, 'k')};
-  for (int i = 0; i < 3000; ++i) mixed += kinds[i % 7] + "\r\n";
+  const std::string kinds[] = {"line",     std::string(600, 'g'), " [data] ", "[footer]",     "[Header]",
+                               "",         std::string(1000, 'k'), "a{\\N}",   "b{\\N}{\\NP}", "c{\\N}",
+                               "d{\\N}{\\N}"};
+  for (int i = 0; i < 3000; ++i) mixed += kinds[i % 11] + "\r\n";
   for (int i = 0; i < 300; ++i) mixed += " row " + std::to_string(i) + "\r\n";
   const std::string tooLong = "[DATA]\r\nx\r\n" + std::string(1001, 'z') + "\r\n";
   struct Case {
