@@ -5,12 +5,17 @@
 
 namespace kex {
 
+const SectionSlot& SectionTable::Slot(int i) const {
+  static const SectionSlot kFree;
+  return i >= 0 && static_cast<size_t>(i) < slots_.size() ? slots_[static_cast<size_t>(i)] : kFree;
+}
+
 bool SectionTable::AddSection(std::string& line, int32_t startRecord, SectionBar& bar) {
   if (!line.empty()) line.erase(0, 1);
   // A heading of ":" alone is as blank as a free slot's name.
   if (TrimBlanks(line).empty() || Find(line) != 0 || count_ >= kMaxSections) return false;
   ++count_;
-  slots_[static_cast<size_t>(count_)] = {line, startRecord};
+  slots_.push_back({line, startRecord});
   bar.AddItem(line);
   return true;
 }
@@ -18,7 +23,7 @@ bool SectionTable::AddSection(std::string& line, int32_t startRecord, SectionBar
 void SectionTable::ClearSections(SectionBar& bar) {
   bar.ClearList();
   bar.Hide();
-  for (int i = 1; i <= count_; ++i) slots_[static_cast<size_t>(i)] = {};
+  slots_.resize(1);
   count_ = 0;
 }
 

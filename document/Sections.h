@@ -1,7 +1,6 @@
 #pragma once
 // Named sections of a report: a body line ":name" records the page it was
 // met on, so the user can go to a section and print one.
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,8 +26,8 @@ class SectionBar {
 
 class SectionTable {
  public:
-  // Slots 1..kMaxSections; slot 0 is unused.
-  const SectionSlot& Slot(int i) const { return slots_[static_cast<size_t>(i)]; }
+  // Slots 1..kMaxSections; slot 0 is unused, and a slot past Count() is free.
+  const SectionSlot& Slot(int i) const;
   int Count() const { return count_; }
 
   // Removes the leading ":" from `line` and records it as a section starting
@@ -45,7 +44,8 @@ class SectionTable {
   int Find(const std::string& name) const;
 
  private:
-  std::array<SectionSlot, kMaxSections + 1> slots_{};
+  // Slots 0..Count(): a report names a few sections, if any.
+  std::vector<SectionSlot> slots_ = std::vector<SectionSlot>(1);
   int count_ = 0;
 };
 

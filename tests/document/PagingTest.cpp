@@ -415,6 +415,23 @@ TEST(Sections, RecordedOnceInPageOrderAndFound) {
   f.session.Sections.ClearSections(f.ui);
   EXPECT_TRUE(f.ui.sectionItems.empty());
   EXPECT_EQ(f.session.Sections.Count(), 0);
+  EXPECT_EQ(f.session.Sections.Find("Intro"), 0);
+  EXPECT_EQ(f.session.Sections.Slot(1).SectionName, "");
+}
+
+TEST(Sections, AFullTableTakesNoMore) {
+  SectionTable table;
+  kextest::RecordingUi bar;
+  for (int i = 1; i <= kMaxSections + 1; ++i) {
+    std::string line = ":S" + std::to_string(i);
+    EXPECT_EQ(table.AddSection(line, i, bar), i <= kMaxSections) << i;
+  }
+  EXPECT_EQ(table.Count(), kMaxSections);
+  EXPECT_EQ(table.Slot(kMaxSections).SectionName, "S" + std::to_string(kMaxSections));
+  EXPECT_EQ(table.Slot(kMaxSections).StartRecord, kMaxSections);
+  EXPECT_EQ(table.Slot(kMaxSections + 1).SectionName, "");
+  EXPECT_EQ(table.Find("S500"), 500);
+  EXPECT_EQ(table.SectionOfPage(500, 501), "S500");
 }
 
 TEST(Sections, ASectionSpansThePagesThatHoldItsLines) {
