@@ -2,8 +2,13 @@
 
 #include <QGuiApplication>
 #include <QRandomGenerator>
+#include <zlib.h>
+
 #include <cstdlib>
+#include <numeric>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "support/GoldenImage.h"
 #include "support/QtEnvironment.h"
@@ -16,6 +21,39 @@ KEX_QT_TEST_ENVIRONMENT(QGuiApplication);
 
 namespace {
 const std::string kReports = std::string(KEX_TEST_DATA) + "/reports/";
+
+// The unpacked rows of a PNG file, read by zlib itself, which checks the
+// stream to its end; empty when it does not unpack to exactly `size` bytes.
+std::string UnpackedRows(const std::string& file, size_t size) {
+  const std::string png = kextest::ReadFile(file);
+  std::string packed;
+  for (size_t at = 8; at + 12 <= png.size();) {
+    const auto* b = reinterpret_cast<const unsigned char*>(png.data() + at);
+    const size_t length = (size_t{b[0]} << 24) | (size_t{b[1]} << 16) | (size_t{b[2]} << 8) | b[3];
+    if (png.compare(at + 4, 4, "IDAT") == 0) packed += png.substr(at + 8, length);
+    at += 12 + length;
+  }
+  std::string rows(size + 1, '\0');
+  uLongf made = static_cast<uLongf>(rows.size());
+  if (uncompress(reinterpret_cast<Bytef*>(rows.data()), &made, reinterpret_cast<const Bytef*>(packed.data()),
+                 static_cast<uLong>(packed.size())) != Z_OK || made != size)
+    return {};
+  rows.resize(size);
+  return rows;
+}
+
+// Rows as written: a filter byte of 0, then red, green and blue.
+std::string RowsOf(const QImage& image) {
+  std::string rows;
+  for (int y = 0; y < image.height(); ++y) {
+    rows += '\0';
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb c = image.pixel(x, y);
+      rows += {static_cast<char>(qRed(c)), static_cast<char>(qGreen(c)), static_cast<char>(qBlue(c))};
+    }
+  }
+  return rows;
+}
 }  // namespace
 
 // Whole pages through the real loader and the Qt page picture: header,
@@ -117,17 +155,47 @@ TEST(PagePng, ReadsBackAsThePage) {
         else if ((x + y) % 7 == 0) image.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
     return image;
   };
+  // Bands of equal rows, of every length about where a run of them is
+  // copied rather than packed, at the top and the bottom too; each row a
+  // blank with a few dots, one of them near its end.
+  auto bands = [](int width) {
+    const std::vector<int> lengths = {12, 1, 2, 7, 8, 9, 3, 40, 1, 20};
+    QImage image(width, std::accumulate(lengths.begin(), lengths.end(), 0), QImage::Format_RGB32);
+    image.fill(qRgb(255, 255, 255));
+    int y = 0;
+    for (size_t band = 0; band < lengths.size(); ++band)
+      for (int n = 0; n < lengths[band]; ++n, ++y)
+        for (int x : {static_cast<int>(band) % 5, width / 3, width - 2 + static_cast<int>(band % 2)})
+          if (band % 3 != 1) image.setPixel(x, y, qRgb(static_cast<int>(band) * 20, 0, 90));
+    return image;
+  };
+  QImage blank(794, 1123, QImage::Format_RGB32);
+  blank.fill(qRgb(255, 255, 255));
+  QImage wideBlank(11000, 12, QImage::Format_RGB32);  // rows too long to be copied
+  wideBlank.fill(qRgb(0, 128, 255));
+  QImage column(1, 30, QImage::Format_RGB32);
+  column.fill(qRgb(255, 255, 255));
   const struct {
     const char* name;
     QImage image;
   } cases[] = {{"page", page(794, 1123, false)},
                {"noise", page(300, 300, true)},
                {"wide", page(30000, 3, false)},
-               {"dot", page(1, 1, false)}};
-  for (const auto& c : cases) {
+               {"dot", page(1, 1, false)},
+               {"blank", blank},
+               {"bands", bands(794)},
+               {"narrow bands", bands(86)},  // a row of 259 bytes
+               {"tiny bands", bands(2)},
+               {"wide blank", wideBlank},
+               {"column", column}};
+  for (auto c : cases) {
     SCOPED_TRACE(c.name);
+    c.image.setDotsPerMeterX(3780);
+    c.image.setDotsPerMeterY(7559);
     const std::string path = dir / (std::string(c.name) + ".png");
     ASSERT_TRUE(kextest::WritePagePng(c.image, path));
+    const std::string rows = RowsOf(c.image);
+    EXPECT_TRUE(UnpackedRows(path, rows.size()) == rows);
     const QImage back(QString::fromStdString(path));
     ASSERT_EQ(back.size(), c.image.size());
     EXPECT_TRUE(back.convertToFormat(QImage::Format_RGB32) == c.image);
