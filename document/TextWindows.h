@@ -77,10 +77,10 @@ class HeldLines {
     std::memcpy(room_ + used_, line.data(), line.size());
     std::memcpy(room_ + used_ + line.size(), "\r\n", 2);
     if (joins) {
-      RunOf(runs_ - 1).size += size;
+      RunOf(runs_ - 1).size += static_cast<uint32_t>(size);
     } else {
       ++runs_;
-      RunOf(runs_ - 1) = {at, used_, size};
+      RunOf(runs_ - 1) = {at, static_cast<uint32_t>(used_), static_cast<uint32_t>(size)};
     }
     used_ += size;
     return true;
@@ -102,9 +102,11 @@ class HeldLines {
   }
 
  private:
-  static constexpr size_t kRoom = size_t(8) << 20, kLargePage = size_t(2) << 20;
+  // Two large pages: the index at the top shares the second with the lines.
+  static constexpr size_t kRoom = size_t(4) << 20, kLargePage = size_t(2) << 20;
   struct Run {
-    size_t at, offset, size;
+    size_t at;
+    uint32_t offset, size;
   };
   // Run k stands k + 1 places below the top of the room.
   Run& RunOf(size_t k) const { return reinterpret_cast<Run*>(room_ + kRoom)[-1 - static_cast<ptrdiff_t>(k)]; }
