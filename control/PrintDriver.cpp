@@ -38,6 +38,7 @@ constexpr const char* kMarginsFile = "margins.ini";
 constexpr const char* kExpertMarker = "#EXPERTMODE";
 
 std::string Setting(const std::string& file, const char* key) { return ReadSettingValue(file, key).value_or(""); }
+std::string Setting(const SettingsFile& file, const char* key) { return file.Value(key).value_or(""); }
 
 char DelimiterOf(const std::string& value, char fallback) { return value.empty() ? fallback : value[0]; }
 
@@ -146,7 +147,7 @@ void LoadVariables(PrintJob& job) {
 // control's own reading: the printer's settings (PLM, PTM, DUPLEXPRINTING,
 // page sizes before PAPERSIZE), none of the viewer's window settings.
 void ApplyReportSettings(ControlProcess& p, PrintJob& job) {
-  const std::string& file = job.ExpandedReport;
+  const SettingsFile file(job.ExpandedReport);  // read once for every key
   ReportPrintSettings& r = job.Report;
   LayoutState& l = job.Interp.Layout;
   ControlPrintOptions& o = p.Options;
@@ -571,15 +572,16 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   if (source.empty()) return fail(error);
 
   // The settings that decide includes and the paper.
+  const SettingsFile settings(source);
   LayoutState& l = job.Interp.Layout;
-  l.OpenDelimiter = DelimiterOf(Setting(source, "OPEN"), '{');
-  l.CloseDelimiter = DelimiterOf(Setting(source, "CLOSE"), '}');
-  const std::string fit = TrimBlanks(Setting(source, "ALWAYSFIT")).substr(0, 1);
+  l.OpenDelimiter = DelimiterOf(Setting(settings, "OPEN"), '{');
+  l.CloseDelimiter = DelimiterOf(Setting(settings, "CLOSE"), '}');
+  const std::string fit = TrimBlanks(Setting(settings, "ALWAYSFIT")).substr(0, 1);
   job.Report.AlwaysFit = fit == "Y" || fit == "y" || fit == "1" ? "Y" : "N";
-  job.Report.PaperToPrinter = Setting(source, "SENDPAPERTOPRINTER");
-  if (job.Report.PaperToPrinter.empty()) job.Report.PaperToPrinter = Setting(source, "PAPERSIZE");
+  job.Report.PaperToPrinter = Setting(settings, "SENDPAPERTOPRINTER");
+  if (job.Report.PaperToPrinter.empty()) job.Report.PaperToPrinter = Setting(settings, "PAPERSIZE");
   if (job.Report.PaperToPrinter.empty()) job.Report.PaperToPrinter = p.PrintSettings.DefaultPaperSize;
-  if (Setting(source, "ZEBRA") == "Y") job.Report.PaperToPrinter.clear();
+  if (Setting(settings, "ZEBRA") == "Y") job.Report.PaperToPrinter.clear();
 
   // The expanded copy.
   IncludeRules rules;
