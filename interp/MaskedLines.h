@@ -70,7 +70,7 @@ class MaskedText {
 
  private:
   static constexpr size_t kMade = 16;  // blocks made at once: 1 KB of text, about a run of lines between marks / 8
-  static constexpr size_t kKept = 4;   // blocks before them kept: a common line of 256 bytes spans 5
+  static constexpr size_t kKept = 4;   // blocks before them kept: most lines begin in them; others are masked alone
 
   // What the commands of a block are, read on from the blocks before.
   struct Commands {
