@@ -623,17 +623,24 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
     if (settingsBlock || ahead == 0 || c.firstLines.size() < static_cast<size_t>(kSettingsWindowLines)) return;
     size_t n = 0;
     const std::string_view held = report.Held();
+    // Read once for every line: the walk's callees may not be seen to leave them be.
+    const char openByte = open[0], closeByte = close[0];
+    const size_t prefixSize = prefix.size();
+    StorePlan& plan = c.plan;
+    const char* const heldAt = held.data();
+    const size_t heldCopied = copied;
     const size_t taken = TakeMaskedLfLines<'='>(
-        held, open[0], close[0],
+        held, openByte, closeByte,
         [&](const char* b, const char* e, const MaskedText& masked) {
           const std::string_view l(b, static_cast<size_t>(e - b));
           if (n == ahead || *e != '\r' || l.size() > kRecordTextLength || MayBeMarker(l) ||
-              (up(*b) == up0 && l.size() >= prefix.size() && up(b[1]) == up1 && BeginsWithNoCase(l, prefix)))
+              (up(*b) == up0 && l.size() >= prefixSize && up(b[1]) == up1 && BeginsWithNoCase(l, prefix)))
             return false;
           // A line a find walk may not pass is noted on the way line by line.
-          if (!(l.empty() || (*b != ':' && *b != ' ' && *b != '[' && e[-1] == close[0])) && !FindMayPassLine(l, open[0], close[0]))
+          if (!(l.empty() || (*b != ':' && *b != ' ' && *b != '[' && e[-1] == closeByte)) &&
+              !FindMayPassLine(l, openByte, closeByte))
             return false;
-          c.plan.MeasureLine(copied + static_cast<size_t>(b - held.data()), l, n, &masked);
+          plan.MeasureLine(heldCopied + static_cast<size_t>(b - heldAt), l, n, &masked);
           ++n;
           return true;
         },

@@ -45,12 +45,13 @@ class MaskedText {
   // take turns and of whose commands only one, a lone new line, may begin
   // a layout word. False when that is not known so.
   bool PlainNewLine(std::string_view line) const {
-    size_t from = 0;
-    if (!common_ || !CommonLine(line) || !Holds(line, from)) return false;
-    // The blocks are read from a line's beginning on, outside any block,
-    // and the line's end, read with it, must stand outside one too.
-    const size_t at = static_cast<size_t>(line.data() - text_.data()), last = at + line.size();
-    if ((at != 0 && text_[at - 1] != '\n') || last / 64 >= end_ || (text_[last] != '\r' && text_[last] != '\n'))
+    if (!common_ || !CommonLine(line)) return false;
+    // Its blocks held and read from a line's beginning on, outside any
+    // block; the line's end, read with it, must stand outside one too.
+    const char* const p = line.data();
+    const size_t at = static_cast<size_t>(p - text_.data()), last = at + line.size();
+    if (at / 64 + kept_ < first_ || last / 64 >= end_ || (at != 0 && p[-1] != '\n') ||
+        (p[line.size()] != '\r' && p[line.size()] != '\n'))
       return false;
     const Commands* c = commands_ + kKept + at / 64 - first_;
     const Commands* const end = commands_ + kKept + last / 64 - first_;
