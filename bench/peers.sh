@@ -75,12 +75,12 @@ fi
 for n in $sizes; do
   report="$work/r$n.kex"
   generate "$n" "$report"
-  # Whole conversions of the long reports take minutes: once each. The
-  # shorter rows are taken as the best of five, as one run moves with the
-  # load on the machine.
+  # Whole conversions of the longest reports take minutes: once each. The
+  # other rows are taken as the best of several, as one run moves with the
+  # load on the machine and with the processor it lands on.
   runs=5
   slow=3
-  [ "$n" -ge 200000 ] && slow=1
+  [ "$n" -ge 1000000 ] && slow=1
   needle="Product $((n - 30))"
   mib=$(awk -v b="$(stat -c %s "$report")" 'BEGIN { printf "%.0f", b / 1048576 }')
 
