@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/TextFile.h"
+#include "document/StoreRecords.h"
 #include "document/TextWindows.h"
 #include "interp/MeasureReportLine.h"
 #include "platform/FileLookup.h"
@@ -140,61 +141,6 @@ void FormatWorkRecord(char* out, std::string_view text, int32_t headerStart, int
 }
 
 namespace {
-
-// One record as the writer makes it from a line.
-struct PlannedRecord {
-  std::string_view text;
-  bool continues = false;
-};
-
-// The records the line makes, with the header and footer in force updated
-// at their markers: none before the first marker, else one to three.
-int RecordsOfLine(std::string_view line, SectionMarker marker, int32_t nextRecord, int32_t& header,
-                  int32_t& footer, bool& markerSeen, PlannedRecord out[3]) {
-  switch (marker) {
-    case SectionMarker::Data:
-      markerSeen = true;
-      out[0] = {""}, out[1] = {"[DATA]"}, out[2] = {""};
-      return 3;
-    case SectionMarker::Header:
-      markerSeen = true;
-      header = nextRecord;
-      out[0] = {"[HEADER]"};
-      return 1;
-    case SectionMarker::Footer:
-      markerSeen = true;
-      footer = nextRecord;
-      out[0] = {"[FOOTER]"};
-      return 1;
-    case SectionMarker::None:
-      break;
-  }
-  if (!markerSeen) return 0;
-  if (line.size() <= kRecordTextLength) {
-    out[0] = {line};
-    return 1;
-  }
-  out[0] = {line.substr(0, kRecordTextLength), true};
-  out[1] = {line.substr(kRecordTextLength)};
-  return 2;
-}
-
-int RecordsOfLine(std::string_view line, int32_t nextRecord, int32_t& header, int32_t& footer,
-                  bool& markerSeen, PlannedRecord out[3]) {
-  const SectionMarker marker = MayBeMarker(line) ? SectionMarkerOf(line) : SectionMarker::None;
-  return RecordsOfLine(line, marker, nextRecord, header, footer, markerSeen, out);
-}
-
-// The records after the last line, and the header and footer they carry.
-int EndRecords(StoreEnd end, int32_t& header, int32_t& footer, PlannedRecord out[3]) {
-  if (end == StoreEnd::EndOnly) {
-    header = footer = 0;
-    out[0] = {"END_OF_FILE"};
-    return 1;
-  }
-  out[0] = {""}, out[1] = {""}, out[2] = {"END_OF_FILE"};
-  return 3;
-}
 
 // The lines of a report file.
 class FileLines {
@@ -340,149 +286,6 @@ class WindowLines {
 };
 
 }  // namespace
-
-namespace {
-// Where a record is made from in the text.
-struct TextMark {
-  size_t lineAt;  // the line making the record; the text's size past the last line
-  int32_t sub;    // the record's place among the line's records
-  int32_t header, footer;  // in force before that line
-};
-
-// A line a find walk may not pass over unmeasured: its first record and
-// where it begins in the text.
-struct FindStopMark {
-  int32_t record;
-  size_t at;
-};
-
-// The lines a find walk may not pass, as a plan noted them.
-struct FindStops {
-  bool known = false;
-  char open = 0, close = 0;
-  std::vector<FindStopMark> marks;  // by record; the last past the text
-};
-// Past so many the stops are dropped: a walk through them measures most
-// pages anyway, and memory stays small.
-constexpr size_t kMaxFindStops = size_t(1) << 16;
-}  // namespace
-
-// The marks of a store's records as its lines go by, made as the writer
-// makes the records.
-struct StorePlan::State {
-  int32_t header = 0, footer = 0;
-  bool finished = false;
-  bool tooLong = false;  // a line the writer refuses: the plan is not taken
-  size_t size = 0;
-  std::vector<TextMark> marks;  // mark k: record k * StorePlan::kMarkStep + 1
-  FindStops stops;
-  bool noting = false;  // of the lines a find walk may not pass
-  // The lines pagination may not pass as plain new lines, in the same
-  // shape; past the cap the last names the first record not known.
-  FindStops measureStops;
-  bool notingMeasure = false, measureCapped = false;
-  HeldLines measured;  // the text of those lines, while room lasts
-};
-
-StorePlan::StorePlan() : state_(std::make_unique<State>()) {}
-StorePlan::~StorePlan() = default;
-
-void StorePlan::Take(size_t at, int n, int32_t headerBefore, int32_t footerBefore) {
-  for (int i = 0; i < n; ++i, ++records_)
-    if (records_ % kMarkStep == 0) state_->marks.push_back({at, i, headerBefore, footerBefore});
-}
-
-SectionMarker StorePlan::Plan(size_t at, std::string_view line) {
-  State& s = *state_;
-  if (line.size() > kMaxReportLineLength) s.tooLong = true;
-  const SectionMarker marker = SectionMarkerOf(line);
-  PlannedRecord records[3];
-  const int32_t header = s.header, footer = s.footer;
-  Take(at, RecordsOfLine(line, marker, records_ + 1, s.header, s.footer, markerSeen_, records), header, footer);
-  return marker;
-}
-
-void StorePlan::Expect(size_t bytes) {
-  State& s = *state_;
-  // A record for every line of two bytes at most.
-  const size_t records = std::min(bytes / 2 + 2, size_t(1) << 26);
-  s.marks.reserve(records / static_cast<size_t>(kMarkStep) + 2);
-  s.stops.marks.reserve(std::min(records, kMaxFindStops + 1));
-  s.measureStops.marks.reserve(std::min(records, kMaxFindStops + 1));
-}
-
-void StorePlan::NoteFindStops(char open, char close) {
-  State& s = *state_;
-  s.noting = true;
-  s.stops.open = open;
-  s.stops.close = close;
-}
-
-void StorePlan::FindStop(size_t at) {
-  State& s = *state_;
-  if (!s.noting) return;
-  if (s.stops.marks.size() >= kMaxFindStops) {
-    s.noting = false;
-    s.stops.marks = {};
-    return;
-  }
-  const int32_t record = records_ + 1;
-  if (s.stops.marks.empty() || s.stops.marks.back().record != record) s.stops.marks.push_back({record, at});
-}
-
-void StorePlan::NoteMeasureLines(char open, char close) {
-  State& s = *state_;
-  s.notingMeasure = true;
-  s.measureStops.open = measureOpen_ = open;
-  s.measureStops.close = measureClose_ = close;
-}
-
-void StorePlan::NoteMeasureLine(size_t at, std::string_view line, size_t ahead, const MaskedText* masked) {
-  State& s = *state_;
-  if (!s.notingMeasure) return;
-  if (line.size() <= kRecordTextLength &&
-      IsPlainNewLine(TrimmedView(line), s.measureStops.open, s.measureStops.close, masked)) {
-    if (holdNext_) HoldLine(at, line);
-    return;
-  }
-  const int32_t record = records_ + 1 + static_cast<int32_t>(ahead);
-  std::vector<FindStopMark>& marks = s.measureStops.marks;
-  // Lines before the first marker make no record: the marker's own is the one kept.
-  if (!marks.empty() && marks.back().record == record) {
-    marks.back().at = at;
-    return;
-  }
-  marks.push_back({record, at});
-  // Pagination measures the line, then reads the one after it: from
-  // memory, not from the copy written.
-  if (holding_) {
-    HoldLine(at, line);
-    holdNext_ = true;
-  }
-  if (marks.size() >= kMaxFindStops) {
-    s.notingMeasure = false;
-    s.measureCapped = true;
-  }
-}
-
-void StorePlan::HoldLine(size_t at, std::string_view line) {
-  holdNext_ = false;
-  if (line.size() <= kRecordTextLength) state_->measured.Add(at, line);
-}
-
-void StorePlan::Finish(size_t size) {
-  State& s = *state_;
-  s.size = size;
-  s.finished = true;
-  if (s.noting) {
-    s.stops.known = true;
-    s.stops.marks.push_back({records_ + 1, size});
-  }
-  if (s.notingMeasure || s.measureCapped) {
-    s.measureStops.known = true;
-    if (!s.measureCapped) s.measureStops.marks.push_back({records_ + 1, size});
-  }
-}
 
 // The text a store was written from, with where every few records begin in
 // it: a record is made again from its line as the writer made it, so
