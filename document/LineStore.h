@@ -109,10 +109,14 @@ class StorePlan {
   void MeasureLine(size_t at, std::string_view line, size_t ahead = 0, const MaskedText* masked = nullptr) {
     // Most lines are told plain by their masks alone.
     if (masked && masked->Under(measureOpen_, measureClose_) && masked->PlainNewLine(line)) {
-      if (holdNext_) HoldLine(at, line);
+      PlainNewLine(at, line);
       return;
     }
     NoteMeasureLine(at, line, ahead, masked);
+  }
+  // MeasureLine of a line known to be a plain new line (IsPlainNewLine).
+  void PlainNewLine(size_t at, std::string_view line) {
+    if (holdNext_) HoldLine(at, line);
   }
   // The text ends at byte `size`; no line comes after.
   void Finish(size_t size);

@@ -629,11 +629,20 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
     StorePlan& plan = c.plan;
     const char* const heldAt = held.data();
     const size_t heldCopied = copied;
-    const size_t taken = TakeMaskedLfLines<'='>(
+    // Only an "=" after two letters may end a command a find walk stops at.
+    const size_t taken = TakeMaskedLfLines<'=', true>(
         held, openByte, closeByte,
         [&](const char* b, const char* e, const MaskedText& masked) {
           const std::string_view l(b, static_cast<size_t>(e - b));
-          if (n == ahead || *e != '\r' || l.size() > kRecordTextLength || MayBeMarker(l) ||
+          if (n == ahead) return false;
+          // Most lines: a plain new line (so no marker, include or line a
+          // find walk stops at) begun and ended with a delimiter.
+          if (*e == '\r' && *b == openByte && e[-1] == closeByte && masked.PlainNewLine(l)) {
+            plan.PlainNewLine(heldCopied + static_cast<size_t>(b - heldAt), l);
+            ++n;
+            return true;
+          }
+          if (*e != '\r' || l.size() > kRecordTextLength || MayBeMarker(l) ||
               (up(*b) == up0 && l.size() >= prefixSize && up(b[1]) == up1 && BeginsWithNoCase(l, prefix)))
             return false;
           // A line a find walk may not pass is noted on the way line by line.

@@ -144,10 +144,12 @@ class MaskedText {
 
 // TakeLfLines<Mark> of `text` whose `line(begin, end, masked)` may cut the
 // LineMasks of a line (or part of one) out of `masked` under the
-// delimiters `open` and `close`.
-template <char Mark, class Line, class OnMark>
+// delimiters `open` and `close`. With AfterLetters, `mark` hears only of
+// the Mark bytes that follow two ASCII letters.
+template <char Mark, bool AfterLetters = false, class Line, class OnMark>
 size_t TakeMaskedLfLines(std::string_view text, char open, char close, Line&& line, OnMark&& mark) {
   MaskedText masked(text, open, close, Mark);
+  uint64_t lettersBefore = 0;  // of the block before
   return TakeLfLinesOfBlocks<Mark>(
       text,
       [&](size_t i, uint64_t& lf, uint64_t& cr, uint64_t& mk) {
@@ -155,9 +157,18 @@ size_t TakeMaskedLfLines(std::string_view text, char open, char close, Line&& li
         lf = b.lfs;
         cr = b.crs;
         mk = b.marks;
+        if (AfterLetters) {
+          mk &= (b.letters << 1 | lettersBefore >> 63) & (b.letters << 2 | lettersBefore >> 62);
+          lettersBefore = b.letters;
+        }
       },
       [&](const char* b, const char* e) { return line(b, e, static_cast<const MaskedText&>(masked)); },
-      std::forward<OnMark>(mark));
+      [&](const char* at) {
+        // The bytes after the last whole block are not masked.
+        auto letter = [](char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; };
+        if (AfterLetters && (at - text.data() < 2 || !letter(at[-1]) || !letter(at[-2]))) return true;
+        return mark(at);
+      });
 }
 
 }  // namespace kex

@@ -125,6 +125,25 @@ TEST(MaskedLines, LinesMasksAndPlainNewLinesAsEachLineAlone) {
     ASSERT_EQ(maskedTaken, taken);
     ASSERT_EQ(got, expected);
     ASSERT_EQ(gotMarks, expectedMarks);
+    // Told only of the marks after two letters, the walk takes the same lines.
+    std::vector<const char*> afterLetters, heard;
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    for (const char* at : expectedMarks)
+      if (at - view.data() >= 2 && letter(at[-1]) && letter(at[-2])) afterLetters.push_back(at);
+    size_t lines = 0;
+    const size_t takenAfterLetters = TakeMaskedLfLines<'=', true>(
+        view, open, close,
+        [&](const char*, const char*, const MaskedText&) {
+          ++lines;
+          return true;
+        },
+        [&](const char* at) {
+          heard.push_back(at);
+          return true;
+        });
+    ASSERT_EQ(takenAfterLetters, taken);
+    ASSERT_EQ(lines, expected.size());
+    ASSERT_TRUE(heard == afterLetters) << heard.size() << " marks heard, not " << afterLetters.size();
     if (testing::Test::HasFailure()) return;
   }
   EXPECT_GT(plain, 1000u);
