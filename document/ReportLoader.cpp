@@ -621,7 +621,8 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
   auto plainRun = [&] {
     size_t ahead = c.plan.PlainLinesAhead();
     if (settingsBlock || ahead == 0 || c.firstLines.size() < static_cast<size_t>(kSettingsWindowLines)) return;
-    size_t n = 0;
+    size_t n = 0;        // lines taken since the plan last counted
+    size_t counted = 0;  // lines of the run the plan has counted
     const std::string_view held = report.Held();
     // Read once for every line: the walk's callees may not be seen to leave them be.
     const char openByte = open[0], closeByte = close[0];
@@ -634,29 +635,38 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
         held, openByte, closeByte,
         [&](const char* b, const char* e, const MaskedText& masked) {
           const std::string_view l(b, static_cast<size_t>(e - b));
-          if (n == ahead) return false;
+          const size_t at = heldCopied + static_cast<size_t>(b - heldAt);
           // Most lines: a plain new line (so no marker, include or line a
           // find walk stops at) begun and ended with a delimiter.
           if (*e == '\r' && *b == openByte && e[-1] == closeByte && masked.PlainNewLine(l)) {
-            plan.PlainNewLine(heldCopied + static_cast<size_t>(b - heldAt), l);
-            ++n;
+            plan.PlainNewLine(at, l);
+            if (n < ahead) {
+              ++n;
+              return true;
+            }
+            // The line whose record takes the next mark.
+            plan.PlainLines(n);
+            plan.Line(at, l);
+            counted += n + 1;
+            n = 0;
+            ahead = plan.PlainLinesAhead();
             return true;
           }
-          if (*e != '\r' || l.size() > kRecordTextLength || MayBeMarker(l) ||
+          if (n == ahead || *e != '\r' || l.size() > kRecordTextLength || MayBeMarker(l) ||
               (up(*b) == up0 && l.size() >= prefixSize && up(b[1]) == up1 && BeginsWithNoCase(l, prefix)))
             return false;
           // A line a find walk may not pass is noted on the way line by line.
           if (!(l.empty() || (*b != ':' && *b != ' ' && *b != '[' && e[-1] == closeByte)) &&
               !FindMayPassLine(l, openByte, closeByte))
             return false;
-          plan.MeasureLine(heldCopied + static_cast<size_t>(b - heldAt), l, n, &masked);
+          plan.MeasureLine(at, l, n, &masked);
           ++n;
           return true;
         },
         [&](const char* eq) { return FindMayPassEquals(held, static_cast<size_t>(eq - held.data())); });
     if (taken == 0) return;
     c.plan.PlainLines(n);
-    c.lines += static_cast<int64_t>(n);
+    c.lines += static_cast<int64_t>(counted + n);
     copied += taken;
     copy.Lines(held.substr(0, taken));
     report.Skip(taken);

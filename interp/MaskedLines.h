@@ -70,7 +70,7 @@ class MaskedText {
   }
 
  private:
-  static constexpr size_t kMade = 16;  // blocks made at once: 1 KB of text, about a run of lines between marks / 8
+  static constexpr size_t kMade = 64;  // blocks made at once at most: 4 KB of text
   static constexpr size_t kKept = 4;   // blocks before them kept: most lines begin in them; others are masked alone
 
   // What the commands of a block are, read on from the blocks before.
@@ -98,12 +98,16 @@ class MaskedText {
     if (j != end_) open_ = cut_ = openTop_ = 0;
     first_ = j;
     const size_t blocks = text_.size() / 64;
-    end_ = std::min(j + kMade, blocks);
+    // A few blocks first: many walks end within a line or two. Then more at
+    // a time, for less work each.
+    end_ = std::min(j + batch_, blocks);
+    batch_ = std::min(2 * batch_, kMade);
     // One block more, where there is one, for the bytes after the last.
     const size_t ahead = std::min(end_ + 1, blocks) - j;
     MaskBlocks(text_.data() + 64 * j, ahead, openByte_, closeByte_, mark_, held_ + kKept);
-    for (size_t k = 0; k < end_ - j; ++k)
-      commands_[kKept + k] = Read(held_[kKept + k], k + 1 < ahead ? held_[kKept + k + 1] : BlockMasks{});
+    // After the text's last block, none.
+    if (ahead == end_ - j) held_[kKept + ahead] = BlockMasks{};
+    for (size_t k = 0; k < end_ - j; ++k) commands_[kKept + k] = Read(held_[kKept + k], held_[kKept + k + 1]);
   }
 
   // The commands of block `b`, `next` the block after it, as CommandStarts
@@ -136,6 +140,7 @@ class MaskedText {
   char openByte_, closeByte_, mark_;
   bool common_;
   size_t first_ = 0, end_ = 0;  // the blocks made last
+  size_t batch_ = 8;            // blocks the next Make makes
   size_t kept_ = 0;             // blocks held before them
   uint64_t open_ = 0, cut_ = 0, openTop_ = 0;
   BlockMasks held_[kKept + kMade + 1];
