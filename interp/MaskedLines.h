@@ -95,7 +95,7 @@ class MaskedText {
     const size_t made = end_ - first_;
     std::memmove(held_ + kKept - kept_, held_ + kKept + made - kept_, kept_ * sizeof(BlockMasks));
     std::memmove(commands_ + kKept - kept_, commands_ + kKept + made - kept_, kept_ * sizeof(Commands));
-    if (j != end_) open_ = cut_ = openTop_ = 0;
+    if (j != end_) read_ = {};
     first_ = j;
     const size_t blocks = text_.size() / 64;
     // A few blocks first: many walks end within a line or two. Then more at
@@ -107,25 +107,33 @@ class MaskedText {
     MaskBlocks(text_.data() + 64 * j, ahead, openByte_, closeByte_, mark_, held_ + kKept);
     // After the text's last block, none.
     if (ahead == end_ - j) held_[kKept + ahead] = BlockMasks{};
-    for (size_t k = 0; k < end_ - j; ++k) commands_[kKept + k] = Read(held_[kKept + k], held_[kKept + k + 1]);
+    // The state in registers through the blocks: the stores of their
+    // commands may not be seen to leave a member be.
+    ReadState state = read_;
+    for (size_t k = 0; k < end_ - j; ++k) commands_[kKept + k] = Read(held_[kKept + k], held_[kKept + k + 1], state);
+    read_ = state;
   }
 
+  // What Read carries from block to block.
+  struct ReadState {
+    uint64_t open, cut, openTop;
+  };
   // The commands of block `b`, `next` the block after it, as CommandStarts
-  // reads them, its state carried over from block to block.
-  Commands Read(const BlockMasks& b, const BlockMasks& next) {
-    const uint64_t o = b.opens, c = b.closes, openBefore = o << 1 | openTop_;
-    openTop_ = o >> 63;
-    const uint64_t inside = c - o - open_;
-    if ((inside ^ (inside << 1 | open_)) != (o | c) || (o & ~inside) != 0 || (c & inside) != 0 ||
+  // reads them, its state `s` carried over from block to block.
+  static Commands Read(const BlockMasks& b, const BlockMasks& next, ReadState& s) {
+    const uint64_t o = b.opens, c = b.closes, openBefore = o << 1 | s.openTop;
+    s.openTop = o >> 63;
+    const uint64_t inside = c - o - s.open;
+    if ((inside ^ (inside << 1 | s.open)) != (o | c) || (o & ~inside) != 0 || (c & inside) != 0 ||
         ((b.lfs | b.crs) & inside) != 0) {
       // Read again from the next line's beginning, outside any block.
-      open_ = cut_ = 0;
+      s.open = s.cut = 0;
       return {0, ~uint64_t{0}};
     }
-    open_ = inside >> 63;
+    s.open = inside >> 63;
     const uint64_t cuts = o | b.semicolons;
-    const uint64_t commands = ((cuts << 1) | cut_) & inside & b.words & ~o;
-    cut_ = cuts >> 63;
+    const uint64_t commands = ((cuts << 1) | s.cut) & inside & b.words & ~o;
+    s.cut = cuts >> 63;
     // Bit i: byte i + 1 is a letter, an "N"; byte i + 2 a close.
     const uint64_t letterAfter = b.letters >> 1 | next.letters << 63;
     const uint64_t enAfter = b.ens >> 1 | next.ens << 63;
@@ -142,7 +150,7 @@ class MaskedText {
   size_t first_ = 0, end_ = 0;  // the blocks made last
   size_t batch_ = 8;            // blocks the next Make makes
   size_t kept_ = 0;             // blocks held before them
-  uint64_t open_ = 0, cut_ = 0, openTop_ = 0;
+  ReadState read_{};
   BlockMasks held_[kKept + kMade + 1];
   Commands commands_[kKept + kMade];
 };
