@@ -11,7 +11,7 @@ work=$(mktemp -d /tmp/kex-peers-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen TERM=xterm LESS= LESSOPEN= LESSHISTFILE=-
 
-for tool in enscript ps2pdf grep less script /usr/bin/time; do
+for tool in enscript ps2pdf grep less script taskset /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "peers: $tool is missing (make deps)"; exit 1; }
 done
 
@@ -32,10 +32,17 @@ generate() {
 # best RUNS CMD...: the least processor time (user + system, the command's
 # children included) of RUNS runs, in seconds. Processor time, not the clock:
 # on a machine shared with other work the clock measures the others too.
+# Run r keeps to processor r (of those there are), for a program and its
+# peer alike: the processors of a virtual machine need not run at one
+# speed, and a ratio of runs on two of them would measure the processors.
+mapfile -t processors < <(awk '/^Cpus_allowed_list/ { print $2 }' /proc/self/status | tr , '\n' |
+  awk -F- '{ for (i = $1; i <= (NF == 2 ? $2 : $1); i++) print i }')
 best() {
   local runs=$1 best="" t r
   shift
   for ((r = 0; r < runs; r++)); do
+    # Only this subshell and what it starts keep to the processor.
+    taskset -cp "${processors[r % ${#processors[@]}]}" "$BASHPID" >/dev/null || true
     { TIMEFORMAT='%3U %3S'; time "$@" >/dev/null 2>&1; } 2>"$work/cpu" || { echo "peers: failed: $*" >&2; return 1; }
     t=$(awk '{ printf "%.3f", $1 + $2 }' "$work/cpu")
     if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
