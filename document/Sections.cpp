@@ -13,8 +13,7 @@ const SectionSlot& SectionTable::Slot(int i) const {
 bool SectionTable::AddSection(std::string& line, int32_t startRecord, SectionBar& bar) {
   if (!line.empty()) line.erase(0, 1);
   // A heading of ":" alone is as blank as a free slot's name.
-  if (TrimBlanks(line).empty() || Find(line) != 0 || count_ >= kMaxSections) return false;
-  ++count_;
+  if (TrimBlanks(line).empty() || Find(line) != 0 || Count() >= kMaxSections) return false;
   slots_.push_back({line, startRecord});
   bar.AddItem(line);
   return true;
@@ -24,21 +23,20 @@ void SectionTable::ClearSections(SectionBar& bar) {
   bar.ClearList();
   bar.Hide();
   slots_.resize(1);
-  count_ = 0;
 }
 
 int SectionTable::Find(const std::string& name) const {
   if (TrimBlanks(name).empty()) return 0;
-  for (int i = 1; i <= count_; ++i)
+  for (int i = 1; i <= Count(); ++i)
     if (slots_[static_cast<size_t>(i)].SectionName == name) return i;
   return 0;
 }
 
 std::string SectionTable::SectionOfPage(int32_t pageStart, int32_t nextStart) const {
-  if (count_ == 0) return {};
+  if (Count() == 0) return {};
   if (nextStart <= 0) nextStart = pageStart + 3000;
   std::string remembered;
-  for (int i = 1; i <= count_; ++i) {
+  for (int i = 1; i <= Count(); ++i) {
     const SectionSlot& s = slots_[static_cast<size_t>(i)];
     if (s.StartRecord < pageStart) {
       remembered = s.SectionName;

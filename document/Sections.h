@@ -28,7 +28,7 @@ class SectionTable {
  public:
   // Slots 1..kMaxSections; slot 0 is unused, and a slot past Count() is free.
   const SectionSlot& Slot(int i) const;
-  int Count() const { return count_; }
+  int Count() const { return static_cast<int>(slots_.size()) - 1; }
 
   // Removes the leading ":" from `line` and records it as a section starting
   // at `startRecord`, unless it is known, blank, or the table is full.
@@ -46,7 +46,6 @@ class SectionTable {
  private:
   // Slots 0..Count(): a report names a few sections, if any.
   std::vector<SectionSlot> slots_ = std::vector<SectionSlot>(1);
-  int count_ = 0;
 };
 
 // First page of a section and first page of the one after it (0: last

@@ -76,6 +76,7 @@ void StorePlan::Expect(size_t bytes) {
   s.marks.reserve(records / static_cast<size_t>(kMarkStep) + 2);
   s.stops.marks.reserve(std::min(records, kMaxFindStops + 1));
   s.measureStops.marks.reserve(std::min(records, kMaxFindStops + 1));
+  s.measured.Expect(bytes);
 }
 
 void StorePlan::NoteFindStops(char open, char close) {

@@ -41,36 +41,36 @@ class HeldLines {
  public:
   HeldLines() = default;
   ~HeldLines() {
-    if (mapped_) ::munmap(mapped_, kRoom + kLargePage);
+    if (mapped_) ::munmap(mapped_, mappedSize_);
   }
   HeldLines(HeldLines&& o) noexcept { *this = std::move(o); }
   HeldLines& operator=(HeldLines&& o) noexcept {
     std::swap(mapped_, o.mapped_);
+    std::swap(mappedSize_, o.mappedSize_);
     std::swap(room_, o.room_);
+    std::swap(roomSize_, o.roomSize_);
     std::swap(used_, o.used_);
     std::swap(runs_, o.runs_);
     std::swap(full_, o.full_);
     return *this;
   }
 
+  // The text is about `bytes` long, before the first Add: a short text's
+  // lines and index take a room of small pages its size can never fill,
+  // not two large pages to clear.
+  void Expect(size_t bytes) {
+    // A line held takes at most its bytes and an index entry for every two of them.
+    const size_t most = bytes / 2 * (2 + sizeof(Run)) + sizeof(Run) + 4096;
+    if (!room_ && most < kRoom) roomSize_ = most / 4096 * 4096;
+  }
   // The line at byte `at` of the text, ended there by CR LF, after those
   // held before; false once its room is spent.
   bool Add(size_t at, std::string_view line) {
     if (full_ || (runs_ > 0 && at < RunOf(runs_ - 1).at + RunOf(runs_ - 1).size)) return false;
-    if (!room_) {
-      // Whole large pages: a room that began inside one would take small ones there.
-      void* mapped = ::mmap(nullptr, kRoom + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (mapped == MAP_FAILED) {
-        full_ = true;
-        return false;
-      }
-      mapped_ = static_cast<char*>(mapped);
-      room_ = mapped_ + (kLargePage - reinterpret_cast<uintptr_t>(mapped_) % kLargePage) % kLargePage;
-      (void)::madvise(room_, kRoom, MADV_HUGEPAGE);
-    }
+    if (!room_ && !Map()) return false;
     const size_t size = line.size() + 2;
     const bool joins = runs_ > 0 && RunOf(runs_ - 1).at + RunOf(runs_ - 1).size == at;
-    if (used_ + size + (runs_ + 1) * sizeof(Run) > kRoom) {
+    if (used_ + size + (runs_ + 1) * sizeof(Run) > roomSize_) {
       full_ = true;
       return false;
     }
@@ -102,16 +102,35 @@ class HeldLines {
   }
 
  private:
-  // Two large pages: the index at the top shares the second with the lines.
+  // At most two large pages: the index at the top shares the second with the lines.
   static constexpr size_t kRoom = size_t(4) << 20, kLargePage = size_t(2) << 20;
   struct Run {
     size_t at;
     uint32_t offset, size;
   };
+  bool Map() {
+    // A full room in whole large pages: one that began inside one would take small ones there.
+    const bool large = roomSize_ == kRoom;
+    mappedSize_ = large ? kRoom + kLargePage : roomSize_;
+    void* mapped = ::mmap(nullptr, mappedSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+      full_ = true;
+      return false;
+    }
+    mapped_ = static_cast<char*>(mapped);
+    room_ = mapped_;
+    if (large) {
+      room_ += (kLargePage - reinterpret_cast<uintptr_t>(mapped_) % kLargePage) % kLargePage;
+      (void)::madvise(room_, kRoom, MADV_HUGEPAGE);
+    }
+    return true;
+  }
   // Run k stands k + 1 places below the top of the room.
-  Run& RunOf(size_t k) const { return reinterpret_cast<Run*>(room_ + kRoom)[-1 - static_cast<ptrdiff_t>(k)]; }
+  Run& RunOf(size_t k) const { return reinterpret_cast<Run*>(room_ + roomSize_)[-1 - static_cast<ptrdiff_t>(k)]; }
   char* mapped_ = nullptr;
+  size_t mappedSize_ = 0;
   char* room_ = nullptr;
+  size_t roomSize_ = kRoom;
   size_t used_ = 0, runs_ = 0;
   bool full_ = false;
 };

@@ -306,8 +306,10 @@ TEST(LineStore, AScanReadsWhatTheRecordsHold) {
 // text, or of a line the writer refuses, is passed by.
 TEST(LineStore, APlannedStoreReadsAsOneWrittenFromTheText) {
   // The lines pagination measures, and those after them, are read from
-  // what the plan kept of them.
-  auto plan = [](const std::string& text, StorePlan& p) {
+  // what the plan kept of them; told of a short text, from a room that
+  // fills early, the others from the file.
+  auto plan = [](const std::string& text, StorePlan& p, bool shortText) {
+    if (shortText) p.Expect(300);
     p.NoteMeasureLines('{', '}');
     p.HoldMeasuredLines();
     size_t at = 0;
@@ -338,12 +340,14 @@ TEST(LineStore, APlannedStoreReadsAsOneWrittenFromTheText) {
       {"a line refused", tooLong, tooLong, StoreWriteStatus::LineTooLong},
   };
   for (const Case& c : cases) {
-    for (StoreEnd end : {StoreEnd::BlanksThenEnd, StoreEnd::EndOnly}) {
+    for (const auto& [end, shortText] : {std::pair{StoreEnd::BlanksThenEnd, false}, std::pair{StoreEnd::EndOnly, false},
+                                         std::pair{StoreEnd::BlanksThenEnd, true}}) {
       SCOPED_TRACE(c.name);
+      SCOPED_TRACE(shortText);
       TempDir dir;
       kextest::WriteFile(dir / "r.kex", c.text);
       StorePlan p;
-      plan(c.planned, p);
+      plan(c.planned, p, shortText);
       LineStore held, file;
       ASSERT_EQ(held.Write(dir / "r.kex", dir.path(), 1, 2, 3, nullptr, end, &p).status, c.status);
       if (c.status != StoreWriteStatus::Ok) continue;
