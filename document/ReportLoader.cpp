@@ -2,12 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -24,13 +22,12 @@
 #include "common/ViewerSettings.h"
 #include "document/AddressHistory.h"
 #include "document/DownloadCache.h"
-#include "document/Find.h"
 #include "document/PackContainer.h"
 #include "document/PackFile.h"
 #include "document/Paging.h"
+#include "document/LoadCandidate.h"
 #include "document/WorkFileUse.h"
 #include "interp/DrawReportLine.h"
-#include "interp/MaskedLines.h"
 #include "platform/Desktop.h"
 #include "platform/FileLookup.h"
 #include "platform/InputFile.h"
@@ -42,19 +39,7 @@ namespace kex {
 
 namespace {
 constexpr const char* kNoReport = ".kex";
-// What went wrong, told above the detail that names the file and the cause.
-constexpr int kTextCannotDownload = 450;
-constexpr int kTextCannotMerge = 451;
-constexpr int kTextCannotConvert = 452;
-constexpr int kTextCannotRead = 453;
-constexpr int kTextCannotPrepare = 454;
 constexpr int kMinReportBytes = 10;
-// Blocks the work copy is written in: small enough to stay in the
-// processor's cache, and few memory pages to fault in for a short report.
-constexpr size_t kWriteChunk = size_t(128) << 10;
-// Blocks the report is read in for its copy: the fewest reads for which
-// what was read is still in the cache when it is written out.
-constexpr size_t kCopyReadBlock = size_t(256) << 10;
 
 bool HasDot(const std::string& s) { return s.find('.') != std::string::npos; }
 
@@ -79,97 +64,6 @@ double ZoomStep(double v) {
   if (v >= 291) return 3;
   return 1;
 }
-
-// Opens a new file named `base` + `extension` (or with a suffix when that
-// name is taken) for writing; the name is returned in `path`.
-int CreateWorkFile(const std::string& base, const std::string& extension, std::string& path) {
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    path = base + (attempt ? "_" + std::to_string(attempt) : std::string()) + extension;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-// Whether `line`, its leading blanks aside, begins with `prefix` in any case.
-bool BeginsWithNoCase(std::string_view line, std::string_view prefix) {
-  auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-  // Most lines are told by their first byte.
-  if (line.empty() || (line[0] != ' ' && up(line[0]) != up(prefix[0]))) return false;
-  const size_t b = line.find_first_not_of(' ');
-  if (b == std::string_view::npos || line.size() - b < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (up(line[b + i]) != up(prefix[i])) return false;
-  return true;
-}
-
-// The work copy as the include pass writes it: each line ended by CR LF.
-// Where the report's own lines end so, they go out from where the report
-// was read, a stretch of them at a time; the others are gathered in a
-// buffer of the copy's own. Flush before the bytes read are read over.
-class CopyWriter {
- public:
-  CopyWriter(int fd, size_t buffer) : fd_(fd), cap_(buffer) { own_.reset(new char[cap_]); }
-  // `raw`: the line as the report holds it with its end, when that is held
-  // until the next Flush; else empty.
-  void Line(std::string_view line, std::string_view raw) {
-    if (pieces_.size() == kPieces) Flush();
-    if (raw.size() == line.size() + 2 && raw.data() == line.data() && raw[line.size()] == '\r') {
-      Put(raw.data(), raw.size());
-      return;
-    }
-    if (used_ + line.size() + 2 > cap_) Flush();
-    char* at = own_.get() + used_;
-    std::memcpy(at, line.data(), line.size());
-    std::memcpy(at + line.size(), "\r\n", 2);
-    used_ += line.size() + 2;
-    Put(at, line.size() + 2);
-  }
-  // Whole lines, each ended by CR LF, held where they lie until the next Flush.
-  void Lines(std::string_view raw) {
-    if (pieces_.size() == kPieces) Flush();
-    Put(raw.data(), raw.size());
-  }
-  // Writes what was gathered; false once a write has failed.
-  bool Flush() {
-    for (size_t i = 0; i < pieces_.size() && ok_;) {
-      const ssize_t n = ::writev(fd_, pieces_.data() + i, static_cast<int>(std::min<size_t>(pieces_.size() - i, IOV_MAX)));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ok_ = false;
-        break;
-      }
-      // A short write goes on from the first byte not written.
-      for (size_t done = static_cast<size_t>(n); done > 0;) {
-        iovec& piece = pieces_[i];
-        const size_t step = std::min(done, piece.iov_len);
-        piece.iov_base = static_cast<char*>(piece.iov_base) + step;
-        piece.iov_len -= step;
-        done -= step;
-        if (piece.iov_len == 0) ++i;
-      }
-    }
-    pieces_.clear();
-    used_ = 0;
-    return ok_;
-  }
-
- private:
-  void Put(const char* bytes, size_t n) {
-    // Bytes that follow the last piece where they lie join it.
-    if (!pieces_.empty() && static_cast<const char*>(pieces_.back().iov_base) + pieces_.back().iov_len == bytes) {
-      pieces_.back().iov_len += n;
-      return;
-    }
-    pieces_.push_back({const_cast<char*>(bytes), n});
-  }
-  static constexpr size_t kPieces = 4 * IOV_MAX;
-  int fd_;
-  size_t cap_, used_ = 0;
-  std::unique_ptr<char[]> own_;
-  std::vector<iovec> pieces_;
-  bool ok_ = true;
-};
 
 // The first lines of a report, for settings lookups by the usual rules.
 std::vector<std::string> FirstLines(const std::string& path, size_t count) {
@@ -197,6 +91,10 @@ void ForEachSettingsLine(const std::vector<std::string>& window, const std::stri
     if (SectionMarkerOf(line) == SectionMarker::Header) break;
   }
 }
+
+}  // namespace
+
+namespace loading {
 
 std::string LookUp(const std::vector<std::string>& lines, const char* key) {
   const std::string upperKey = Upper(key);
@@ -227,7 +125,12 @@ std::vector<std::string> SettingsWindow(const std::vector<std::string>& firstLin
 
 // A delimiter setting: its first character, else the default.
 char Delimiter(const std::string& value, char fallback) { return value.empty() ? fallback : value[0]; }
-}  // namespace
+
+}  // namespace loading
+
+using loading::Delimiter;
+using loading::LookUp;
+using loading::SettingsWindow;
 
 bool ConversionServices::MergeRecordsIntoTemplate(const std::string& data, const std::string&,
                                                   const MergeRequest&, std::string&, std::string& error) {
@@ -249,23 +152,6 @@ bool ConversionServices::ApplyConversionTable(const std::string&, const std::str
   error = table + ": character conversion tables cannot be applied yet.";
   return false;
 }
-
-// A report on its way in: everything a load finds out before it commits.
-struct ReportLoader::Candidate {
-  std::string file;       // the local file being worked on
-  bool webOrigin = false;
-  std::string expanded;   // the copy with includes expanded
-  std::string settingsCopy;
-  std::string conversion;         // value of the CONVERSION= line
-  std::vector<std::string> firstLines;     // of the expanded copy
-  std::vector<std::string> settingsLines;  // the first lines of its settings block
-  int64_t lines = 0;
-  int64_t longLine = 0;  // number of the first line over 1000 characters
-  bool hasHeader = false, hasData = false;
-  TextFit textFit;  // of a converted listing
-  bool fromPack = false;  // a pack under a data or text file's name was unpacked
-  StorePlan plan;  // the line store's records, of the expanded copy as written
-};
 
 ReportLoader::ReportLoader(ReportSession& session, LoaderUi& ui, const Folders& folders,
                            ViewerSettings& settings, StartupOptions& options, BarHeights& bars,
@@ -556,173 +442,6 @@ bool ReportLoader::FileTests(Candidate& c) {
     c.file = unpacked.report;
     SetBusyPointer(0, busy_);
   }
-  return true;
-}
-
-bool ReportLoader::ExpandIncludes(Candidate& c) {
-  // The report's own delimiters, from its settings block: those of the
-  // report shown before have nothing to say about this one.
-  const std::vector<std::string> settings = SettingsWindow(c.file);
-  const std::string open(1, Delimiter(LookUp(settings, "OPEN"), '{'));
-  const std::string close(1, Delimiter(LookUp(settings, "CLOSE"), '}'));
-  const std::string prefix = open + "COPY=";
-  const std::string errorLine = open + "100" + close + (*s_.Interp.Language)(147) + open + "\\n" + close;
-  LineReader report(c.file, kMaxReportLineLength, kCopyReadBlock);
-  if (!report.IsOpen()) {
-    Refuse(kTextCannotRead, report.Error());
-    return false;
-  }
-  const int out = CreateWorkFile(WorkName(""), ".$$1", c.expanded);
-  if (out < 0) {
-    Refuse(kTextCannotPrepare, folders_.WorkFolder + ": the work folder cannot be written.");
-    return false;
-  }
-  // Room for a copy of the report's size taken at once: each block written
-  // then costs the file system less. A hint only: a copy that grows takes
-  // more as it goes, and a file system that cannot do it is written as ever.
-  if (report.Size() > 0) (void)::fallocate(out, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(report.Size()));
-  c.plan.Expect(static_cast<size_t>(std::max<long long>(report.Size(), 0)));
-  c.plan.NoteFindStops(open[0], close[0]);
-  c.plan.NoteMeasureLines(open[0], close[0]);
-  // The copy ends every line in CR LF.
-  c.plan.HoldMeasuredLines();
-  bool settingsBlock = true;  // before the first "[HEADER]"
-  // A small report's buffer is its own size, not the block.
-  CopyWriter copy(out, std::min<size_t>(kWriteChunk, static_cast<size_t>(std::max<long long>(report.Size(), 0))) +
-                           kMaxReportLineLength + 8);
-  report.BeforeReadingOn([&copy] { copy.Flush(); });
-  size_t copied = 0;  // bytes of the copy before the line emitted
-  // `raw`: the line as the report holds it, when it stays held until the
-  // report is read on; else empty.
-  auto emit = [&](std::string_view line, std::string_view raw, bool tooLong) {
-    ++c.lines;
-    if (tooLong && c.longLine == 0) c.longLine = c.lines;
-    if (!FindMayPassLine(line, open[0], close[0])) c.plan.FindStop(copied);
-    c.plan.MeasureLine(copied, line);
-    const SectionMarker marker = c.plan.Line(copied, line);
-    if (marker == SectionMarker::Header) c.hasHeader = true;
-    if (marker == SectionMarker::Data) c.hasData = true;
-    if (settingsBlock) {
-      if (c.conversion.empty()) {
-        size_t eq = line.find('=');
-        if (eq != std::string_view::npos && Upper(std::string(line.substr(0, eq))) == "CONVERSION")
-          c.conversion = TrimBlanks(NthField(line, 2, "="));
-      }
-      if (marker == SectionMarker::Header) settingsBlock = false;
-    }
-    if (c.firstLines.size() < static_cast<size_t>(kSettingsWindowLines)) c.firstLines.emplace_back(line);
-    copied += line.size() + 2;
-    copy.Line(line, raw);
-  };
-  // Most lines are plain: ended by CR LF, no marker, no include, one record
-  // each, past the settings block. Runs of them are copied as they were read.
-  auto up = [](char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch; };
-  const char up0 = up(prefix[0]), up1 = up(prefix[1]);
-  auto plainRun = [&] {
-    size_t ahead = c.plan.PlainLinesAhead();
-    if (settingsBlock || ahead == 0 || c.firstLines.size() < static_cast<size_t>(kSettingsWindowLines)) return;
-    size_t n = 0;        // lines taken since the plan last counted
-    size_t counted = 0;  // lines of the run the plan has counted
-    const std::string_view held = report.Held();
-    // Read once for every line: the walk's callees may not be seen to leave them be.
-    const char openByte = open[0], closeByte = close[0];
-    const size_t prefixSize = prefix.size();
-    StorePlan& plan = c.plan;
-    const char* const heldAt = held.data();
-    const size_t heldCopied = copied;
-    // Only an "=" after two letters may end a command a find walk stops at.
-    const size_t taken = TakeMaskedLfLines<'=', true>(
-        held, openByte, closeByte,
-        [&](const char* b, const char* e, const MaskedText& masked) {
-          const std::string_view l(b, static_cast<size_t>(e - b));
-          const size_t at = heldCopied + static_cast<size_t>(b - heldAt);
-          // Most lines: a plain new line (so no marker, include or line a
-          // find walk stops at) begun and ended with a delimiter.
-          if (*e == '\r' && *b == openByte && e[-1] == closeByte && masked.PlainNewLine(l)) {
-            plan.PlainNewLine(at, l);
-            if (n < ahead) {
-              ++n;
-              return true;
-            }
-            // The line whose record takes the next mark.
-            plan.PlainLines(n);
-            plan.Line(at, l);
-            counted += n + 1;
-            n = 0;
-            ahead = plan.PlainLinesAhead();
-            return true;
-          }
-          if (n == ahead || *e != '\r' || l.size() > kRecordTextLength || MayBeMarker(l) ||
-              (up(*b) == up0 && l.size() >= prefixSize && up(b[1]) == up1 && BeginsWithNoCase(l, prefix)))
-            return false;
-          // A line a find walk may not pass is noted on the way line by line.
-          if (!(l.empty() || (*b != ':' && *b != ' ' && *b != '[' && e[-1] == closeByte)) &&
-              !FindMayPassLine(l, openByte, closeByte))
-            return false;
-          plan.MeasureLine(at, l, n, &masked);
-          ++n;
-          return true;
-        },
-        [&](const char* eq) { return FindMayPassEquals(held, static_cast<size_t>(eq - held.data())); });
-    if (taken == 0) return;
-    c.plan.PlainLines(n);
-    c.lines += static_cast<int64_t>(counted + n);
-    copied += taken;
-    copy.Lines(held.substr(0, taken));
-    report.Skip(taken);
-  };
-  const std::string reportFolder = FolderPart(c.file);
-  std::string_view line, included;
-  while (plainRun(), report.Next(line)) {
-    if (!BeginsWithNoCase(line, prefix)) {
-      emit(line, report.Raw(), report.TooLong());
-      continue;
-    }
-    const std::string trimmed = TrimBlanks(line);
-    std::string name = NthField(trimmed, 2, "=");
-    if (!name.empty()) name.pop_back();  // the close delimiter
-    std::string path;
-    std::string address = name;
-    const bool web = ClassifyAddress(address) == kWebAddress;
-    if (name.empty()) {
-      path.clear();
-    } else if (web) {
-      CacheFetch fetch;
-      if (FetchIntoCache(downloader_, WorkSubfolder(folders_, "Cache"), address, true, fetch)) path = fetch.path;
-    } else if (c.webOrigin) {
-      // A report from the web may not pull in files of this machine: a
-      // relative name is taken on the report's own site.
-      std::string base = FolderPart(ReportAddress);
-      if (ClassifyPath(name) == kRelativePath && !base.empty()) {
-        CacheFetch fetch;
-        if (FetchIntoCache(downloader_, WorkSubfolder(folders_, "Cache"), base + ToLocalSeparators(name), true, fetch))
-          path = fetch.path;
-      }
-    } else {
-      path = LocalPathOfAddress(name);
-      if (ClassifyPath(name) == kRelativePath && FileExists(reportFolder + path) == 1) path = reportFolder + path;
-    }
-    // Only a regular file of bounded size is read: a device or FIFO named
-    // here gives the error line instead of an endless or stalled read.
-    LineReader inc(path.empty() ? std::string("/nonexistent/") : path, kMaxReportLineLength);
-    bool any = false;
-    // The included lines are copied: their reader goes before the copy is written.
-    while (inc.IsOpen() && inc.Next(included)) {
-      emit(included, {}, inc.TooLong());
-      any = true;
-    }
-    if (!any || inc.Failed()) emit(errorLine, {}, false);
-  }
-  const bool readOk = !report.Failed();
-  bool writeOk = copy.Flush();
-  writeOk = ::close(out) == 0 && writeOk;
-  if (!readOk || !writeOk) {
-    if (readOk) Refuse(kTextCannotPrepare, c.expanded + ": cannot be written.");
-    else Refuse(kTextCannotRead, report.Error());
-    ::unlink(c.expanded.c_str());
-    return false;
-  }
-  c.plan.Finish(copied);
   return true;
 }
 

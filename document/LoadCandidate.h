@@ -1,0 +1,52 @@
+#pragma once
+// What the report loader's files share of a load on its way in. Not for use
+// outside document/.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "document/LineStore.h"
+#include "document/ReportLoader.h"
+
+namespace kex {
+
+// What went wrong, told above the detail that names the file and the cause.
+constexpr int kTextCannotDownload = 450;
+constexpr int kTextCannotMerge = 451;
+constexpr int kTextCannotConvert = 452;
+constexpr int kTextCannotRead = 453;
+constexpr int kTextCannotPrepare = 454;
+// Blocks the work files are written in: small enough to stay in the
+// processor's cache, and few memory pages to fault in for a short report.
+constexpr size_t kWriteChunk = size_t(128) << 10;
+
+// A report on its way in: everything a load finds out before it commits.
+struct ReportLoader::Candidate {
+  std::string file;       // the local file being worked on
+  bool webOrigin = false;
+  std::string expanded;   // the copy with includes expanded
+  std::string settingsCopy;
+  std::string conversion;         // value of the CONVERSION= line
+  std::vector<std::string> firstLines;     // of the expanded copy
+  std::vector<std::string> settingsLines;  // the first lines of its settings block
+  int64_t lines = 0;
+  int64_t longLine = 0;  // number of the first line over 1000 characters
+  bool hasHeader = false, hasData = false;
+  TextFit textFit;  // of a converted listing
+  bool fromPack = false;  // a pack under a data or text file's name was unpacked
+  StorePlan plan;  // the line store's records, of the expanded copy as written
+};
+
+namespace loading {
+// The value of `key` in a report's settings window (SettingsWindow).
+std::string LookUp(const std::vector<std::string>& lines, const char* key);
+// The lines of the settings block that its keys are looked up in.
+std::vector<std::string> SettingsWindow(const std::string& path);
+// The same window cut from the first lines of a report.
+std::vector<std::string> SettingsWindow(const std::vector<std::string>& firstLines);
+// A delimiter setting: its first character, else the default.
+char Delimiter(const std::string& value, char fallback);
+}  // namespace loading
+
+}  // namespace kex
