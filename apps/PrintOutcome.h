@@ -1,6 +1,7 @@
 #pragma once
 // How the print program and the PDF converter tell why a print of the
 // control did not give what was asked: the file and the cause.
+#include <cstdio>
 #include <string>
 
 #include "control/Kex.h"
@@ -31,6 +32,19 @@ inline std::string PrintFailure(const kex::Kex& control, const std::string& sour
   const bool namesTarget = why.rfind("cannot write ", 0) == 0 || (!target.empty() && why.find(target) != std::string::npos);
   if (!source.empty() && why.find(source) == std::string::npos && !namesTarget) why = source + ": " + why;
   return why;
+}
+
+// A job that printed may have left values out: what the control noted
+// goes to standard error, one line each, and the job still counts as done.
+inline void WriteNotes(const char* program, const kex::Kex& control) {
+  const std::string& notes = control.LastError();
+  size_t from = 0;
+  while (from < notes.size()) {
+    size_t end = notes.find('\n', from);
+    if (end == std::string::npos) end = notes.size();
+    std::fprintf(stderr, "%s: %s\n", program, notes.substr(from, end - from).c_str());
+    from = end + 1;
+  }
 }
 
 }  // namespace kexapp

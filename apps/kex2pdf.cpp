@@ -69,8 +69,8 @@ int main(int argc, char** argv) {
   kexapp::KeepPageBuffers();
   QGuiApplication app(argc, argv);
   kex::FixedPrinterDirectory noPrinters;
-  // No box can be shown here: what a box would say ends the call and is
-  // written to standard error.
+  // No box can be shown here: what a box would tell becomes a note on
+  // standard error, and only a question ends the call.
   kex::ControlProcess process(&noPrinters);
   process.PdfWriterOutput = true;
   kex::Kex control(process);
@@ -92,7 +92,10 @@ int main(int argc, char** argv) {
   control.Response.ToNumber(response);
   struct stat st;
   const bool written = ::stat(target.c_str(), &st) == 0 && st.st_size > 0;
-  if (response == 0 && written) return 0;
+  if (response == 0 && written) {
+    kexapp::WriteNotes("kex2pdf", control);
+    return 0;
+  }
   std::fprintf(stderr, "kex2pdf: %s\n", kexapp::PrintFailure(control, source).c_str());
   return 1;
 }

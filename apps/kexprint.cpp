@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   kexapp::KeepPageBuffers();
   QGuiApplication app(argc, argv);
-  // No box can be shown here: what a box would say ends the call and is
-  // written to standard error.
+  // No box can be shown here: what a box would tell becomes a note on
+  // standard error, and only a question ends the call.
   kex::ControlProcess process;
   kex::Kex control(process);
   if (!control.Response.IsEmpty()) {
@@ -51,7 +51,10 @@ int main(int argc, char** argv) {
   control.PrintReport(prompt, refresh, noPrint);
   double response = 0;
   control.Response.ToNumber(response);
-  if (response == 0) return 0;
+  if (response == 0) {
+    kexapp::WriteNotes("kexprint", control);
+    return 0;
+  }
   std::fprintf(stderr, "kexprint: %s\n", kexapp::PrintFailure(control, kex::NthField(argv[1], 2, "|")).c_str());
   return 1;
 }

@@ -30,6 +30,16 @@ const std::string& LanguageTable::operator()(int n) const {
   return entries[static_cast<size_t>(n)];
 }
 
+std::string EntryWithName(std::string entry, std::string_view name) {
+  while (!entry.empty() && entry.back() == ' ') entry.pop_back();
+  if (name.empty()) return entry;
+  if (entry.empty()) return std::string(name);
+  if (entry.back() == ':' || (entry.back() == '.' && !entry.ends_with(".."))) entry.pop_back();
+  entry += ": ";
+  entry.append(name);
+  return entry;
+}
+
 std::string EncipherLanguageLine(const std::string& plain, int index, const std::string& key) {
   std::string k = key;
   for (int i = 0; i < index % static_cast<int>(key.size()); ++i) k = RotateKeyLeft(k);

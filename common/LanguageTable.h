@@ -2,6 +2,7 @@
 // User-interface texts by number, from the enciphered language file KEX.LNG.
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace kex {
 
@@ -31,6 +32,10 @@ struct LanguageTable {
   // Entry n, or the empty text outside 0..500.
   const std::string& operator()(int n) const;
 };
+
+// A message about something named: the entry, ": " and the name. An entry
+// that ends in a colon or a full stop of its own gives it up for the ": ".
+std::string EntryWithName(std::string entry, std::string_view name);
 
 // Fills `table` from `ProgramFolder`/KEX.LNG for table.ActiveLanguage.
 // False on any failure (missing or empty file, entry above 500, a plain line

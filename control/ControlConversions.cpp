@@ -13,6 +13,7 @@ ControlConversions::ControlConversions(ControlProcess& p)
 void Kex::TxtToKex(Variant& FILE_TXT, Variant& FILE_KEX, Variant& KexConversion, Variant& KexOrientation,
                    Variant& KexPaperLength, Variant& KexPaperWidth, Variant& KexFontName,
                    Variant& KexFontSize) {
+  CallNotes notes(*this);
   lastError_.clear();
   try {
     ControlConversions conversions(process_);

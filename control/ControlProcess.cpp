@@ -43,17 +43,40 @@ bool WindowsCanBeShown() {
   return platform != "offscreen" && platform != "minimal" && platform != "minimalegl";
 }
 
-// Where no box can be shown, the call that would show one ends with its text.
+// Where no box can be shown, what a box only tells becomes a note and the
+// work goes on; a question nobody can answer ends the call with its text.
 class NoDisplayBoxes : public MessageBoxes {
  public:
-  BoxAnswer Show(const std::string& text, const std::string&, BoxIcon, BoxButtons) override {
-    throw BoxNotShown(text);
+  explicit NoDisplayBoxes(ControlProcess& process) : process_(process) {}
+  BoxAnswer Show(const std::string& text, const std::string&, BoxIcon, BoxButtons buttons) override {
+    if (buttons != BoxButtons::Ok) throw BoxNotShown(text);
+    process_.Note(text);
+    return BoxAnswer::Ok;
   }
+
+ private:
+  ControlProcess& process_;
 };
 
-std::unique_ptr<MessageBoxes> DefaultBoxes() {
+std::unique_ptr<MessageBoxes> DefaultBoxes(ControlProcess& process) {
   if (WindowsCanBeShown()) return std::make_unique<QtMessageBoxes>();
-  return std::make_unique<NoDisplayBoxes>();
+  return std::make_unique<NoDisplayBoxes>(process);
+}
+
+// A box's text on one line: its line breaks become blanks.
+std::string OneLine(const std::string& text) {
+  std::string out;
+  bool gap = false;
+  for (char c : text) {
+    if (c == '\r' || c == '\n') {
+      gap = !out.empty();
+      continue;
+    }
+    if (gap && out.back() != ' ') out += ' ';
+    gap = false;
+    out += c;
+  }
+  return out;
 }
 
 // A Qt application for the hosts that have none: fonts, pictures and
@@ -73,7 +96,7 @@ void EnsureQtApplication() {
 
 ControlProcess::ControlProcess(PrinterDirectory* catalog, MessageBoxes* boxes, Clock* clock)
     : ownCatalog_(catalog ? nullptr : std::make_unique<QtPrinterDirectory>()),
-      ownBoxes_(boxes ? nullptr : DefaultBoxes()),
+      ownBoxes_(boxes ? nullptr : DefaultBoxes(*this)),
       ownClock_(clock ? nullptr : std::make_unique<RegionalClock>()),
       CanShowWindows(WindowsCanBeShown()),
       Boxes(boxes ? *boxes : *ownBoxes_),
@@ -88,6 +111,15 @@ void ControlProcess::Tell(const std::string& text, const std::string& title, Box
   } catch (const BoxNotShown&) {
     // The caller reports the text.
   }
+}
+
+void ControlProcess::Note(const std::string& text) {
+  std::string note = OneLine(text);
+  if (NoteLine) note = NoteReport + ": line \"" + TrimBlanks(*NoteLine) + "\": " + note;
+  for (const std::string& kept : Notes)
+    if (kept == note) return;
+  if (Notes.size() < kMaxNotes) Notes.push_back(std::move(note));
+  else ++NotesLeftOut;
 }
 
 ControlProcess& ControlProcess::Shared() {

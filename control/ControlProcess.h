@@ -25,8 +25,9 @@ struct PrintJob;
 
 enum class BoxIcon;
 
-// A box the library could not show: in a host without a display a call that
-// would show one ends with the box's text as its error.
+// A box the library could not show that asks a question: in a host without
+// a display the call that needed its answer ends with the box's text as its
+// error. A box that only informs becomes a note instead (ControlProcess::Note).
 class BoxNotShown : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -93,6 +94,10 @@ class CallWorkFiles {
   PrintRequest& request_;
 };
 
+// Notes kept for one call; a report that repeats a bad value on every line
+// says so this many times at most.
+constexpr size_t kMaxNotes = 100;
+
 struct ControlProcess {
  private:
   // First, so the services below can refer to them.
@@ -102,8 +107,9 @@ struct ControlProcess {
 
  public:
   // Services left null get the library's own: the printers CUPS offers,
-  // Qt message boxes when a widget application shows windows (else none:
-  // a box ends the call with its text, see BoxNotShown), the system clock.
+  // Qt message boxes when a widget application shows windows (else none: a
+  // box that informs becomes a note, one that asks ends the call with its
+  // text, see BoxNotShown), the system clock.
   explicit ControlProcess(PrinterDirectory* catalog = nullptr, MessageBoxes* boxes = nullptr,
                           Clock* clock = nullptr);
   ~ControlProcess();
@@ -120,6 +126,15 @@ struct ControlProcess {
   // Shows a message where a box can be shown; the caller ends its call with
   // the same text either way.
   void Tell(const std::string& text, const std::string& title, BoxIcon icon);
+
+  // What informing boxes said in the running call where none could be
+  // shown: the call goes on, and its host reads them in LastError. A note
+  // made while a report line is read names the report and the line.
+  void Note(const std::string& text);
+  std::vector<std::string> Notes;
+  int NotesLeftOut = 0;  // beyond kMaxNotes
+  std::string NoteReport;
+  const std::string* NoteLine = nullptr;
 
   Folders Dirs;
   std::string FolderError;  // why the work folder could not be made; "" when it was

@@ -140,6 +140,25 @@ void Kex::FailWith(const std::exception& failure, const char* call) {
   else Fail(std::string(call) + ": " + failure.what());
 }
 
+Kex::CallNotes::CallNotes(Kex& kex) : kex_(kex) {
+  kex_.process_.Notes.clear();
+  kex_.process_.NotesLeftOut = 0;
+}
+
+Kex::CallNotes::~CallNotes() {
+  ControlProcess& p = kex_.process_;
+  std::string& said = kex_.lastError_;
+  for (const std::string& note : p.Notes) {
+    // A box the call ended on says what its error says already.
+    if (said.find(note) != std::string::npos) continue;
+    if (!said.empty()) said += '\n';
+    said += note;
+  }
+  if (p.NotesLeftOut > 0) said += "\n... and " + std::to_string(p.NotesLeftOut) + " more notes.";
+  p.Notes.clear();
+  p.NotesLeftOut = 0;
+}
+
 void Kex::ViewKexReport() {
   std::string options;
   if (!ViewerArguments.empty()) {

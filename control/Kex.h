@@ -102,7 +102,10 @@ class Kex {
   std::string PrintToPdf;
 
   // Why the last call ended with kResponseFailed, or what it left out (the
-  // files a pack could not take); empty after a call that did its work.
+  // files a pack could not take), then one line for each note: what a box
+  // would have told where none can be shown (a bad value in a report line,
+  // which the job printed without). Empty after a call that did its work
+  // and had nothing to say.
   const std::string& LastError() const { return lastError_; }
 
   // Prints the report, data file or listing named by KexFileName (or by an
@@ -134,6 +137,19 @@ class Kex {
   // Ends a call that a failure left: its text becomes the call's error.
   void FailWith(const std::exception& failure, const char* call);
   void PackNow(Variant& NameOfPackedFile);
+
+  // The notes of one call: none of an earlier call; at its end they join
+  // LastError, each on a line of its own after what it holds already.
+  class CallNotes {
+   public:
+    explicit CallNotes(Kex& kex);
+    ~CallNotes();
+    CallNotes(const CallNotes&) = delete;
+    CallNotes& operator=(const CallNotes&) = delete;
+
+   private:
+    Kex& kex_;
+  };
 
   ControlProcess& process_;
   std::string lastError_;

@@ -93,8 +93,8 @@ bool ApplyPrintSetupChoice(ControlProcess& p, PrintJob& job, const PrintSetupCho
     return false;
   }
   if (FindRemotePrinter(p.Dirs.DataFolder, choice.PrinterName, remote) != RemoteLookup::Found) {
-    p.Boxes.Show(p.Language(kTextPrinterNotFound) + " " + choice.PrinterName, p.Language(kTextPrinterNotFoundTitle),
-                 BoxIcon::Critical, BoxButtons::Ok);
+    p.Boxes.Show(EntryWithName(p.Language(kTextPrinterNotFound), choice.PrinterName),
+                 p.Language(kTextPrinterNotFoundTitle), BoxIcon::Critical, BoxButtons::Ok);
     error = "The printer was not found: " + choice.PrinterName;
     return false;
   }
@@ -104,7 +104,7 @@ bool ApplyPrintSetupChoice(ControlProcess& p, PrintJob& job, const PrintSetupCho
   if (!choice.Section.empty() || !choice.EntireDocument) {
     int32_t from = 0, to = 0;
     if (choice.Section.empty() && !PageListSpan(choice.Pages, from, to)) {
-      p.Boxes.Show(p.Language(outtext::kPagesNotInReport) + " " + choice.Pages,
+      p.Boxes.Show(EntryWithName(p.Language(outtext::kPagesNotInReport), choice.Pages),
                    p.Language(kTextPrinterNotFoundTitle), BoxIcon::Critical, BoxButtons::Ok);
       error = "The pages are not in the report: " + choice.Pages;
       return false;

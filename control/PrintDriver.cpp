@@ -611,6 +611,18 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   p.Printer.DocumentName = job.Report.ReportTitle.empty() ? "Kex" : job.Report.ReportTitle;
   ApplyReportSettings(p, job);
 
+  // A note made while a line is laid out or printed names the report and
+  // the line: the job goes on without the value, and the host is told where.
+  struct NotesNameTheLine {
+    ControlProcess& p;
+    ~NotesNameTheLine() { p.NoteLine = nullptr; }
+  } notesNameTheLine{p};
+  p.NoteReport = p.Request.ReportAddress;
+  if (std::string shown = p.NoteReport; ClassifyAddress(shown, AddressRule::Control) == kWebAddress)
+    p.NoteReport = RedactAddress(shown);
+  l.CurrentLine.clear();
+  p.NoteLine = &l.CurrentLine;
+
   std::string storePath;
   if (!WriteLineStore(p, job, storePath)) return PrintStatus::Failed;
   if (!job.Store.Open(storePath)) return fail(storePath + ": the line store cannot be opened.");

@@ -72,6 +72,7 @@ TextInputKind TextKindOf(InputKind kind) {
 void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t& PrintNoPrint) {
   ControlProcess& p = process_;
   PrintRequest& r = p.Request;
+  CallNotes notes(*this);
   lastError_.clear();
   RestoreFileName restore(KexFileName);
   try {

@@ -38,6 +38,7 @@ char Delimiter(const std::string& report, const char* key, char fallback) {
 }  // namespace
 
 void Kex::SaveAsPack(Variant& NameOfPackedFile) {
+  CallNotes notes(*this);
   try {
     PackNow(NameOfPackedFile);
   } catch (const std::exception& e) {

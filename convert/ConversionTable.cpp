@@ -239,7 +239,7 @@ void LoadOrReport(const std::string& tablePath, const std::string& fetchError, C
   std::string why = fetchError;
   if (!why.empty() || !LoadConversionTable(tablePath, table, why)) {
     std::string name = tablePath.empty() ? std::string() : tablePath + ": ";
-    ShowReportError(errors, errors.Language(kTextTableNotLoaded) + " " + name + why + ".");
+    ShowReportError(errors, EntryWithName(errors.Language(kTextTableNotLoaded), name + why + "."));
   }
 }
 }  // namespace

@@ -479,7 +479,7 @@ std::string ResolveTemplateName(const std::string& name, const MergeRequest& req
   if (!found.empty()) return found;
   if (!web && bare && !(found = ExistingFileAnyCase(folder + name)).empty()) return found;
   std::string shown = web ? RedactAddress(name) : name;
-  ctx.Boxes.Show(ctx.Language(kTextTemplateNotFound) + "\r\r" + shown, notFoundTitle, BoxIcon::Critical,
+  ctx.Boxes.Show(EntryWithName(ctx.Language(kTextTemplateNotFound), shown), notFoundTitle, BoxIcon::Critical,
                  BoxButtons::Ok);
   return {};
 }

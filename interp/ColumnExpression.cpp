@@ -66,7 +66,7 @@ std::string EvaluateColumnExpression(std::string_view argument, const ReportVari
     // A division by zero or an overflow gives no position at all.
     if (calculated && std::isfinite(*calculated)) result = NumberToText(*calculated);
   }
-  if (!found) ShowReportError(boxes, boxes.Language(kTextUnknownColumn) + std::string(argument));
+  if (!found) ShowReportError(boxes, EntryWithName(boxes.Language(kTextUnknownColumn), argument));
   return result;
 }
 

@@ -203,9 +203,9 @@ bool SetStyle(bool& style, const std::string& value) {
 
 // A value outside a switch command's table is reported between entries
 // `before` and `after`.
-StateCommandOutcome SwitchOutcome(bool accepted, int before, int after, bool blank = false) {
+StateCommandOutcome SwitchOutcome(bool accepted, int before, int after) {
   if (accepted) return {};
-  return {StateCommandOutcome::BadValue, before, after, blank};
+  return {StateCommandOutcome::BadValue, before, after};
 }
 
 // BARWIDTH and BARHEIGHT take a number above 0, no further than any page
@@ -357,7 +357,7 @@ void ApplyDrawCommand(InterpreterContext& ctx, std::string_view command) {
     default: {
       const StateCommandOutcome outcome = ApplyStateCommand(l, page, *keyword, value, l.ZoomFactor);
       if (outcome.kind == StateCommandOutcome::BadValue) {
-        ReportValueError(ctx, outcome.before, outcome.after, command, outcome.blank);
+        ReportValueError(ctx, outcome.before, outcome.after, command);
       } else if (outcome.kind == StateCommandOutcome::Refused) {
         ShowCommandWarning(ctx, command);
       }
@@ -507,8 +507,7 @@ StateCommandOutcome ApplyStateCommand(LayoutState& l, Surface& surface, DrawKeyw
     case DrawKeyword::Italic:
       return SwitchOutcome(SetStyle(font.italic, value), kTextItalicValue, kTextItalicValues);
     case DrawKeyword::Strikethrough:
-      return SwitchOutcome(SetStyle(font.strikethrough, value), kTextUnknownCommand,
-                           kTextUnknownCommandEnd, true);
+      return SwitchOutcome(SetStyle(font.strikethrough, value), kTextUnknownCommand, kTextUnknownCommandEnd);
     case DrawKeyword::Font:
     case DrawKeyword::Charset:
     case DrawKeyword::Size:

@@ -106,7 +106,6 @@ struct StateCommandOutcome {
     Refused,    // a value the surface cannot take: warned about, nothing changed
   } kind = Done;
   int before = 0, after = 0;  // BadValue: the language entries around the command
-  bool blank = false;         // BadValue: one blank after `before`
 };
 
 // The KEY=value commands that only set state, which the screen and the

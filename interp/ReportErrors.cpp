@@ -25,17 +25,14 @@ void ReportUnknownCommand(InterpreterContext& ctx, std::string_view command) {
   ReportUnknownCommand(ctx.ErrorBoxes(), command);
 }
 
-void ReportValueError(const ReportErrorBoxes& boxes, int before, int after, std::string_view command,
-                      bool blank) {
+void ReportValueError(const ReportErrorBoxes& boxes, int before, int after, std::string_view command) {
   if (boxes.ShowInterpreterErrors != 'Y') return;
   const LanguageTable& language = boxes.Language;
-  ShowReportError(boxes, language(before) + (blank ? " " : "") + Upper(std::string(command)) + "\r\r" +
-                             language(after));
+  ShowReportError(boxes, EntryWithName(language(before), Upper(std::string(command))) + "\r\r" + language(after));
 }
 
-void ReportValueError(InterpreterContext& ctx, int before, int after, std::string_view command,
-                      bool blank) {
-  ReportValueError(ctx.ErrorBoxes(), before, after, command, blank);
+void ReportValueError(InterpreterContext& ctx, int before, int after, std::string_view command) {
+  ReportValueError(ctx.ErrorBoxes(), before, after, command);
 }
 
 void ShowCommandWarning(InterpreterContext& ctx, std::string_view command) {

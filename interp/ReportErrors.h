@@ -38,17 +38,15 @@ void ShowReportError(const ReportErrorBoxes& boxes, const std::string& text,
                      int style = kErrorBoxStyle, const std::string& title = {});
 void ShowReportError(InterpreterContext& ctx, const std::string& text);
 
-// The message for a command no handler knows: entry 205, the command
+// The message for a command no handler knows: entry 205, ": ", the command
 // upper-cased, two carriage returns, entry 206.
 void ReportUnknownCommand(const ReportErrorBoxes& boxes, std::string_view command);
 void ReportUnknownCommand(InterpreterContext& ctx, std::string_view command);
 
-// A value a command does not take: entry `before`, the command upper-cased
-// (after one blank when `blank` is set), two carriage returns, entry `after`.
-void ReportValueError(const ReportErrorBoxes& boxes, int before, int after, std::string_view command,
-                      bool blank = false);
-void ReportValueError(InterpreterContext& ctx, int before, int after, std::string_view command,
-                      bool blank = false);
+// A value a command does not take: entry `before`, ": ", the command
+// upper-cased, two carriage returns, entry `after`.
+void ReportValueError(const ReportErrorBoxes& boxes, int before, int after, std::string_view command);
+void ReportValueError(InterpreterContext& ctx, int before, int after, std::string_view command);
 
 // The warning for a command whose value the page cannot take: the command as
 // written, ". " and entry 207. Shown even while error boxes are silenced,

@@ -118,3 +118,18 @@ TEST(LoadLanguageFile, TheBuiltLanguageFileLoads) {
   ASSERT_TRUE(LoadLanguageFile(KEX_PROGRAM_DIR, t));
   EXPECT_EQ(t(0), "Kex");
 }
+
+TEST(EntryWithName, JoinsWithOneColonWhateverTheEntryEndsWith) {
+  struct Case {
+    std::string entry, name, joined;
+  } cases[] = {
+      {"Unknown command or wrong value:", "GRAPH_X=1", "Unknown command or wrong value: GRAPH_X=1"},
+      {"The template cannot be found.", "tpl.kex", "The template cannot be found: tpl.kex"},
+      {"This program is not installed: ", "/opt/x", "This program is not installed: /opt/x"},
+      {"Unknown column or variable", "$Q", "Unknown column or variable: $Q"},
+      {"Wait...", "a.kex", "Wait...: a.kex"},
+      {"Not found.", "", "Not found."},
+      {"", "a.kex", "a.kex"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EntryWithName(c.entry, c.name), c.joined) << c.entry;
+}

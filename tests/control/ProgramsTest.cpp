@@ -11,6 +11,7 @@
 #include <set>
 
 #include "control/ControlFixture.h"
+#include "interp/ReportErrors.h"
 
 namespace {
 
@@ -55,27 +56,34 @@ ProgramRun RunWithoutDisplay(ControlFixture& f, const std::string& program, cons
   return r;
 }
 
-TEST(HostWithoutDisplay, ACallThatWouldShowABoxFailsWithItsText) {
+// What a box would only tell becomes a note and the call goes on; a call
+// fails only where it cannot go on, with the text of what stopped it.
+TEST(HostWithoutDisplay, ABoxThatOnlyTellsIsANoteAndOnlyAFaultEndsTheCall) {
   ControlFixture f;
   const std::string host = std::string(KEX_PROGRAM_DIR) + "/kexhost";
   struct Case {
     const char* name;
     std::string file, prompt, response, text;
+    bool printed;
   } cases[] = {
       {"a line over 1000 characters", f.Write("long.kex", "[HEADER]\n[DATA]\n" + std::string(1001, 'x') + "\n"), "0",
-       "8", f.process->Language(145)},
-      {"an empty listing", f.Write("empty.txt", ""), "0", "1", f.process->Language(210)},
+       "8", f.process->Language(145), false},
+      {"an empty listing", f.Write("empty.txt", ""), "0", "1", f.process->Language(210), false},
       {"a data file naming a missing template", f.Write("d.ktp", "TEMPLATE=missing.ktt\n|S|1|\n"), "0", "8",
-       f.process->Language(4)},
-      {"the print dialog asked for", f.Write("r.kex", "[HEADER]\n[DATA]\nText{\\N}\n"), "1", "8", "no display"},
+       kex::EntryWithName(f.process->Language(4), "missing.ktt"), false},
+      {"the print dialog asked for", f.Write("r.kex", "[HEADER]\n[DATA]\nText{\\N}\n"), "1", "8", "no display",
+       false},
+      {"a value the page cannot take", f.Write("c.kex", "[HEADER]\n[DATA]\n{C=16}Text{\\N}\n"), "0", "0",
+       "c.kex: line \"{C=16}Text{\\N}\": C=16: " + f.process->Language(207), true},
   };
   for (const Case& c : cases) {
+    ::unlink((f.dir / "out.pdf").c_str());
     const ProgramRun run = RunWithoutDisplay(f, host, {c.file, f.dir / "out.pdf", c.prompt});
     ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
     EXPECT_NE(run.err.find("created: |\n"), std::string::npos) << c.name << ": " << run.err;
     EXPECT_NE(run.err.find("response: " + c.response + "|"), std::string::npos) << c.name << ": " << run.err;
     EXPECT_NE(run.err.find(c.text), std::string::npos) << c.name << ": " << run.err;
-    EXPECT_FALSE(kextest::Exists(f.dir / "out.pdf")) << c.name;
+    EXPECT_EQ(kextest::Exists(f.dir / "out.pdf"), c.printed) << c.name;
   }
 
   // A program folder without the language file: the instance says so
@@ -124,6 +132,46 @@ TEST(Kex2Pdf, PrintsTheReportIntoAValidPdf) {
   }
   // Nothing of the runs stays in the work folder.
   EXPECT_EQ(kextest::RunCommand("find '" + f.workFolder + "' -type f"), "");
+}
+
+// A value the page cannot take costs that value only: kex2pdf, kexprint and
+// a host of the library without a display print every other run, keep the
+// old value, and say which line of which report held it.
+TEST(NoDisplay, AValueThePageCannotTakeIsNotedAndTheRestPrints) {
+  ControlFixture f;
+  const std::string host = std::string(KEX_PROGRAM_DIR) + "/kexhost";
+  for (const char* command : {"C=16", "W=0.1", "S=0", "CS=999", "F=", "C=-1,0,0", "BOXF=1e40,0,10,10"}) {
+    const std::string line = "{" + std::string(command) + "}Bad value{\\N}";
+    const std::string report = f.Write("bad.kex", "[HEADER]\n[DATA]\nBefore{\\N}\n" + line + "\nAfter{\\N}\n");
+    const std::string note =
+        report + ": line \"" + line + "\": " + command + ": " + f.process->Language(kex::kTextCommandRefused);
+    struct Run {
+      const char* program;
+      ProgramRun run;
+      std::string pdf;
+    } runs[] = {
+        {"kex2pdf", RunProgram(f, "kex2pdf", {report, f.dir / "a.pdf"}), f.dir / "a.pdf"},
+        {"kexprint",
+         RunProgram(f, "kexprint", {"#EXPERTMODE|" + report + "|||1|0|1|1||100||1|0|" + f.dir / "b.pdf"}),
+         f.dir / "b.pdf"},
+        {"kexhost", RunWithoutDisplay(f, host, {report, f.dir / "c.pdf"}), f.dir / "c.pdf"},
+    };
+    for (const Run& r : runs) {
+      SCOPED_TRACE(std::string(r.program) + " " + command);
+      EXPECT_EQ(r.run.status, 0) << r.run.err;
+      const std::string text = kextest::PdfText(r.pdf);
+      EXPECT_NE(text.find("Before"), std::string::npos) << text;
+      EXPECT_NE(text.find("Bad value"), std::string::npos) << text;
+      EXPECT_NE(text.find("After"), std::string::npos) << text;
+      // The programs say it on standard error; the library's host reads it
+      // in LastError of a call that answered 0.
+      const std::string said = std::string(r.program) == "kexhost" ? "response: 0|" + note + "\n"
+                                                                   : std::string(r.program) + ": " + note + "\n";
+      EXPECT_NE(r.run.err.find(said), std::string::npos) << r.run.err;
+      ::unlink(r.pdf.c_str());
+    }
+  }
+  EXPECT_EQ(f.WorkFilesLeft(), "");
 }
 
 // Each run is read in the code page of its font's character set, and the

@@ -77,7 +77,7 @@ TEST(TemplateSave, WritesMovedColumnsIntoACopy) {
   EXPECT_FALSE(busy.busy);
   // The names no column answers to are reported by the column lookup.
   ASSERT_EQ(f.boxes.shown.size(), 1u);
-  EXPECT_NE(f.boxes.shown[0].text.find("<209>$UNKNOWN"), std::string::npos);
+  EXPECT_NE(f.boxes.shown[0].text.find("<209>: $UNKNOWN"), std::string::npos);
 }
 
 TEST(TemplateSave, AsksBeforeReplacingAndRefusesWhatItCannotSave) {

@@ -122,7 +122,7 @@ TEST(ConversionTable, BadTablesAreReportedAndTheLoadedPairsStillApply) {
     ASSERT_TRUE(ApplyConversionTable(file, table, f.ctx.ErrorBoxes(), error)) << error;
     EXPECT_EQ(kextest::ReadFile(file), c.expected);
     ASSERT_EQ(f.boxes.shown.size(), 1u);
-    EXPECT_EQ(f.boxes.shown[0].text.rfind("<271> " + table, 0), 0u) << f.boxes.shown[0].text;
+    EXPECT_EQ(f.boxes.shown[0].text.rfind("<271>: " + table, 0), 0u) << f.boxes.shown[0].text;
     EXPECT_NE(f.boxes.shown[0].text.find(c.why), std::string::npos) << f.boxes.shown[0].text;
   }
   // 255 pairs load completely.

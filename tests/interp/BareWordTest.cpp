@@ -25,9 +25,9 @@ TEST(BareWords, PositionsByNumberAndVariable) {
       {"2.5cm", 1, 2.5},
       {"$C", 2, 300},
       {"$c + 10", 1, 160},
-      {"$NOPE", 1, 0, "<209>$NOPE"},  // the empty result is used all the same
+      {"$NOPE", 1, 0, "<209>: $NOPE"},  // the empty result is used all the same
       {"1e300", 1, 777},              // beyond any page: left as it was
-      {"00", 1, 777, "<205>00\r\r<206>"},
+      {"00", 1, 777, "<205>: 00\r\r<206>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);

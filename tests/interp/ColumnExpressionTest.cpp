@@ -34,24 +34,24 @@ TEST(EvaluateColumnExpression, NumbersVariablesAndArithmetic) {
       {"$C + abc", "150", {}},
       {"$C % 10", "", {"Error specifying column"}},
       // Two blanks before the operator make four fields: no lookup at all.
-      {"$C  + 10", "", {"<209>$C  + 10"}},
+      {"$C  + 10", "", {"<209>: $C  + 10"}},
       {"250", "250", {}},
       {"12abc", "12", {}},
       {" 250 ", "250", {}},
       // 0 is no number here: it is looked up as a name.
-      {"0", "", {"<209>0"}},
-      {"$Q", "", {"<209>$Q"}},
+      {"0", "", {"<209>: 0"}},
+      {"$Q", "", {"<209>: $Q"}},
       // An unknown name counts as 0 in a calculation, and is reported.
-      {"$Q + 5", "5", {"<209>$Q + 5"}},
-      {"$Q % 5", "", {"Error specifying column", "<209>$Q % 5"}},
+      {"$Q + 5", "5", {"<209>: $Q + 5"}},
+      {"$Q % 5", "", {"Error specifying column", "<209>: $Q % 5"}},
       // A value that is no number counts as 0.
       {"$T + 1", "1", {}},
       {"$T", "abc", {}},
       {"$C / 0", "", {}},
       {"$C * 1e308", "", {}},
-      {"$FAR", "", {"<209>$FAR"}},
+      {"$FAR", "", {"<209>: $FAR"}},
       {"", "", {"<209>"}},
-      {"$C + 1 + 2", "", {"<209>$C + 1 + 2"}},
+      {"$C + 1 + 2", "", {"<209>: $C + 1 + 2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
@@ -81,15 +81,15 @@ TEST(ShowReportError, YesSilencesTheBoxesUntilTheNextLoad) {
   f.Draw("{FIRST=1;SECOND=1;THIRD=1}");
   f.Draw("{FOURTH=1}");
   EvaluateColumnExpression(f.ctx, "$NOWHERE");
-  EXPECT_EQ(f.ErrorTexts(), (std::vector<std::string>{"<205>FIRST=1\r\r<206>",
-                                                      "<205>SECOND=1\r\r<206>"}));
+  EXPECT_EQ(f.ErrorTexts(), (std::vector<std::string>{"<205>: FIRST=1\r\r<206>",
+                                                      "<205>: SECOND=1\r\r<206>"}));
   EXPECT_EQ(f.ctx.ShowInterpreterErrors, 'N');
 
   ResetLayoutForLoad(f.ctx);
   EXPECT_EQ(f.ctx.ShowInterpreterErrors, 'Y');
   f.Draw("{FIFTH=1}");
   ASSERT_EQ(f.boxes.shown.size(), 3u);
-  EXPECT_EQ(f.ErrorTexts().back(), "<205>FIFTH=1\r\r<206>");
+  EXPECT_EQ(f.ErrorTexts().back(), "<205>: FIFTH=1\r\r<206>");
 }
 
 }  // namespace

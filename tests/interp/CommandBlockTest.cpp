@@ -143,24 +143,24 @@ TEST(ApplyDrawCommand, UnknownKeysAndWordsAreReportedKnownOnesAccepted) {
     std::string error;  // "" = no box
   };
   const std::vector<Case> cases = {
-      {"FOO=1", "<205>FOO=1\r\r<206>"},
-      {"foo=bar=baz", "<205>FOO=BAR=BAZ\r\r<206>"},
-      {"A =R", "<205>A =R\r\r<206>"},
+      {"FOO=1", "<205>: FOO=1\r\r<206>"},
+      {"foo=bar=baz", "<205>: FOO=BAR=BAZ\r\r<206>"},
+      {"A =R", "<205>: A =R\r\r<206>"},
       {"Text=abc", ""},
       {"rem=a note", ""},
       {"PAGE=iv", ""},
       {"SND=ding.wav", ""},
       {"YnoteText=hello", ""},
       {"a=r", ""},
-      {"ST=Z", "<205> ST=Z\r\r<206>"},  // a value error, told in the words of an unknown command
+      {"ST=Z", "<205>: ST=Z\r\r<206>"},  // a value error, told in the words of an unknown command
       {"XYLINE=1,2,3,4", ""},
       {"exec=KEXCMDNEXTPAGE", ""},
       {"GRAPH_TITLE= Sales", ""},
       {"graph_serie_4_showvalues=y", ""},
       {"GRAPH_PIE_COLOR_20=red", ""},
-      {"GRAPH_PIE_COLOR_21=red", "<205>GRAPH_PIE_COLOR_21=RED\r\r<206>"},
-      {"GRAPH_SERIE_5_NAME=x", "<205>GRAPH_SERIE_5_NAME=X\r\r<206>"},
-      {"GRAPH_TITLEX=1", "<205>GRAPH_TITLEX=1\r\r<206>"},
+      {"GRAPH_PIE_COLOR_21=red", "<205>: GRAPH_PIE_COLOR_21=RED\r\r<206>"},
+      {"GRAPH_SERIE_5_NAME=x", "<205>: GRAPH_SERIE_5_NAME=X\r\r<206>"},
+      {"GRAPH_TITLEX=1", "<205>: GRAPH_TITLEX=1\r\r<206>"},
       {"", ""},
       {"   ", ""},
       // Bare words: position numbers, known words in any case, unknown words.
@@ -170,12 +170,12 @@ TEST(ApplyDrawCommand, UnknownKeysAndWordsAreReportedKnownOnesAccepted) {
       {"\\n", ""},
       {"nobar", ""},
       {"PAGAUX_R", ""},
-      {"00", "<205>00\r\r<206>"},
-      {"0.0", "<205>0.0\r\r<206>"},
-      {"-5", "<205>-5\r\r<206>"},
-      {"+0", "<205>+0\r\r<206>"},
-      {"\\ N", "<205>\\ N\r\r<206>"},
-      {"hello", "<205>HELLO\r\r<206>"},
+      {"00", "<205>: 00\r\r<206>"},
+      {"0.0", "<205>: 0.0\r\r<206>"},
+      {"-5", "<205>: -5\r\r<206>"},
+      {"+0", "<205>: +0\r\r<206>"},
+      {"\\ N", "<205>: \\ N\r\r<206>"},
+      {"hello", "<205>: HELLO\r\r<206>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);

@@ -400,14 +400,14 @@ TEST(DrawReportLine, DelimitersAsTextAndInsideBlocks) {
   // A close delimiter outside a block is text; an open delimiter inside a
   // block belongs to the command.
   EXPECT_EQ(Prints(f.surface), (std::vector<Drawn>{{"a}b", 0, 0}, {"c", 240, 0}}));
-  EXPECT_EQ(f.ErrorTexts(), std::vector<std::string>{"<205>Q=X{Y\r\r<206>"});
+  EXPECT_EQ(f.ErrorTexts(), std::vector<std::string>{"<205>: Q=X{Y\r\r<206>"});
 
   InterpFixture g;
   g.layout().OpenDelimiter = '\x01';
   g.layout().CloseDelimiter = '\x02';
   g.Draw("{a}\x01ZAP=1\x02" "b");
   EXPECT_EQ(Prints(g.surface), (std::vector<Drawn>{{"{a}", 0, 0}, {"b", 240, 0}}));
-  EXPECT_EQ(g.ErrorTexts(), std::vector<std::string>{"<205>ZAP=1\r\r<206>"});
+  EXPECT_EQ(g.ErrorTexts(), std::vector<std::string>{"<205>: ZAP=1\r\r<206>"});
 }
 
 // Shift-JIS: the second bytes of 本 and マ are "{" and "}".
@@ -420,7 +420,7 @@ TEST(DrawReportLine, TwoByteCharactersAreNeverTakenForDelimiters) {
   // Widths count bytes on the recording surface: 80 each, 88 in bold.
   EXPECT_EQ(Prints(f.surface), (std::vector<Drawn>{{kHon + kMa + "x", 0, 0}, {kHon, 400, 0}, {"\x96", 576, 0}}));
   // Western again: the "{" opened a block that the "}" closed.
-  EXPECT_EQ(f.ErrorTexts(), std::vector<std::string>{"<205>Q\r\r<206>"});
+  EXPECT_EQ(f.ErrorTexts(), std::vector<std::string>{"<205>: Q\r\r<206>"});
   EXPECT_EQ(f.surface.Font.charset, 0);
 }
 
@@ -462,7 +462,7 @@ TEST(DrawReportLine, BlockLeftOpenRunsWithTheNextBlockClosed) {
   f.surface.Clear();
   f.Draw("def{Y=2}ghi");
   EXPECT_EQ(Prints(f.surface), (std::vector<Drawn>{{"def", 0, 0}, {"ghi", 240, 0}}));
-  EXPECT_EQ(f.ErrorTexts(), (std::vector<std::string>{"<205>X=1\r\r<206>", "<205>{Y=2\r\r<206>"}));
+  EXPECT_EQ(f.ErrorTexts(), (std::vector<std::string>{"<205>: X=1\r\r<206>", "<205>: {Y=2\r\r<206>"}));
   EXPECT_EQ(f.layout().CommandBlockText, "");
 }
 
@@ -473,7 +473,7 @@ TEST(DrawReportLine, BlockOfTwentyFiveCommandsRunsTwenty) {
   line += "}after";
   f.Draw(line);
   std::vector<std::string> expected;
-  for (int i = 1; i <= 20; ++i) expected.push_back("<205>K" + std::to_string(i) + "=1\r\r<206>");
+  for (int i = 1; i <= 20; ++i) expected.push_back("<205>: K" + std::to_string(i) + "=1\r\r<206>");
   EXPECT_EQ(f.ErrorTexts(), expected);
   EXPECT_EQ(Prints(f.surface), (std::vector<Drawn>{{"after", 0, 0}}));
 }
@@ -489,7 +489,7 @@ TEST(DrawReportLine, FieldCodesAreReplacedBeforeTheRunIsPlaced) {
 TEST(DrawReportLine, BadCommandsAreSkippedAndTheLineGoesOn) {
   InterpFixture f;
   f.Draw("a{FOO=1;;BAR=}b{  }c");
-  EXPECT_EQ(f.ErrorTexts(), (std::vector<std::string>{"<205>FOO=1\r\r<206>", "<205>BAR=\r\r<206>"}));
+  EXPECT_EQ(f.ErrorTexts(), (std::vector<std::string>{"<205>: FOO=1\r\r<206>", "<205>: BAR=\r\r<206>"}));
   EXPECT_EQ(Prints(f.surface), (std::vector<Drawn>{{"a", 0, 0}, {"b", 80, 0}, {"c", 160, 0}}));
 }
 

@@ -181,7 +181,7 @@ TEST(ShapeCommands, ValuesThePageCannotTake) {
       // Far off the page is still a place.
       {"LINE=-5000,99999", {}, 1},
       // An unknown column is told once; the left-out position applies.
-      {"CIRC=$NOPE,,", {"<209>$NOPE"}, 1},
+      {"CIRC=$NOPE,,", {"<209>: $NOPE"}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);

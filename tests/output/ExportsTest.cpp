@@ -135,7 +135,7 @@ TEST(CsvExport, NewMethodInterpretsEveryStoredLine) {
             "\r\n\r\n\":Sec\"\"05/03/2026\",\"5\",\"3\",\"2026\",\"09:05:03\",\"9\",\"5\",\"3\",\r\n");
   // The bad alignment was reported, and the export left the layout as it was.
   ASSERT_EQ(f.boxes.shown.size(), 1u);
-  EXPECT_EQ(f.boxes.shown[0].text, "<197>A=X\r\r<198>\r\r<208>");
+  EXPECT_EQ(f.boxes.shown[0].text, "<197>: A=X\r\r<198>\r\r<208>");
   EXPECT_EQ(f.session.Interp.Layout.Alignment, before.Alignment);
   EXPECT_EQ(f.session.Interp.Layout.LinkPending, before.LinkPending);
   EXPECT_EQ(f.ui.captions, std::vector<std::string>{"<159>"});

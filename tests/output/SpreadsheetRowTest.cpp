@@ -166,7 +166,7 @@ TEST(SpreadsheetRow, BlocksSpanLinesAndCommandsKeepTheLayoutInStep) {
   // Yes silences the next one.
   f.Row("{A=X;TR=Q}X");
   ASSERT_EQ(f.boxes.shown.size(), 1u);
-  EXPECT_EQ(f.boxes.shown[0].text, "<197>A=X\r\r<198>\r\r<208>");
+  EXPECT_EQ(f.boxes.shown[0].text, "<197>: A=X\r\r<198>\r\r<208>");
   EXPECT_EQ(l.Alignment, 'L');
   EXPECT_EQ(l.TrimFlag, 'Y');
 }

@@ -24,9 +24,9 @@ TEST(ApplyPrintCommand, KeysAreUpperCasedButNotTrimmed) {
   f.Command("B=YES");
   EXPECT_FALSE(f.printer.Font.bold);
   f.Command("B=Y ");
-  EXPECT_EQ(f.BoxTexts(), (std::vector<std::string>{"<205> B=N\r\r<206>\r\r<208>",
-                                                    "<199>B=YES\r\r<200>\r\r<208>",
-                                                    "<199>B=Y \r\r<200>\r\r<208>"}));
+  EXPECT_EQ(f.BoxTexts(), (std::vector<std::string>{"<205>:  B=N\r\r<206>\r\r<208>",
+                                                    "<199>: B=YES\r\r<200>\r\r<208>",
+                                                    "<199>: B=Y \r\r<200>\r\r<208>"}));
 }
 
 TEST(ApplyPrintCommand, SwitchValuesAndTheirFallbacks) {
@@ -248,7 +248,7 @@ TEST(ApplyPrintBareWord, WordsAreMatchedWholeInAnyCase) {
   for (const char* word : {" VERT", "NO PRINT", "NOLINK", "ENDLINK", "TEXT", "NUM", "SHOWPOS", "BEAN128N"})
     f.Command(word);
   EXPECT_EQ(f.boxes.shown.size(), 8u);
-  EXPECT_EQ(f.BoxTexts()[1], "<205>NO PRINT\r\r<206>\r\r<208>");
+  EXPECT_EQ(f.BoxTexts()[1], "<205>: NO PRINT\r\r<206>\r\r<208>");
 }
 
 TEST(ApplyPrintBareWord, LineStepsMoveBothYsAndRestoreTheSpacing) {

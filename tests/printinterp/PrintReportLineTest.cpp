@@ -186,7 +186,7 @@ TEST(PrintReportLine, BlocksAreSplitThePrintersWay) {
   f.Print("{B=Y; I=Y}x");
   EXPECT_TRUE(f.printer.Font.bold);
   EXPECT_FALSE(f.printer.Font.italic);
-  EXPECT_EQ(f.BoxTexts(), std::vector<std::string>{"<205> I=Y\r\r<206>\r\r<208>"});
+  EXPECT_EQ(f.BoxTexts(), std::vector<std::string>{"<205>:  I=Y\r\r<206>\r\r<208>"});
 
   // A close delimiter outside a block is text and also an empty block.
   PrintFixture c;
@@ -205,7 +205,7 @@ TEST(PrintReportLine, ABlockLeftOpenRunsWithTheNextBlockThatCloses) {
   f.Print("{I=Y}cd");
   EXPECT_EQ(f.layout.CommandBlockText, "");
   // One command "B=Y {I=Y": its value "Y {I" is no bold value.
-  EXPECT_EQ(f.BoxTexts(), std::vector<std::string>{"<199>B=Y {I=Y\r\r<200>\r\r<208>"});
+  EXPECT_EQ(f.BoxTexts(), std::vector<std::string>{"<199>: B=Y {I=Y\r\r<200>\r\r<208>"});
   EXPECT_FALSE(f.printer.Font.italic);
 }
 
