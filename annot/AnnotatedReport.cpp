@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "common/Numbers.h"
-#include "common/Settings.h"
 #include "common/TextFile.h"
 #include "document/LineStore.h"
 #include "document/ReportSession.h"
@@ -291,12 +290,6 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
   for (const std::string& line : settings) {
     const std::string trimmed = TrimBlanks(line);
     if (!trimmed.empty() && trimmed[0] == '$') continue;
-    // The copy holds the text as shown, its conversion table applied: a
-    // live CONVERSION line would apply it again when the copy is opened.
-    if (MatchSettingLine(line, "CONVERSION")) {
-      write("#" + line);
-      continue;
-    }
     write(line);
   }
   for (size_t i = 0; i < body.size(); ++i) {

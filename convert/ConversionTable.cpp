@@ -14,6 +14,7 @@
 #include "common/LanguageTable.h"
 #include "common/Numbers.h"
 #include "common/Paths.h"
+#include "common/Settings.h"
 #include "common/TextFile.h"
 #include "convert/ConversionContext.h"
 #include "convert/WorkFiles.h"
@@ -216,22 +217,6 @@ bool ConvertThrough(const std::string& source, const ConversionTable& table, std
 
 }  // namespace
 
-bool ConvertFileWithTable(const std::string& source, const std::string& target,
-                          const ConversionTable& table, std::string& error) {
-  std::optional<AtomicLineWriter> out;
-  auto ready = [&] {
-    out.emplace(target);
-    if (out->IsOpen()) return true;
-    error = out->Error();
-    return false;
-  };
-  auto put = [&](std::string_view bytes) {
-    out->Bytes(bytes);
-    return true;
-  };
-  return ConvertThrough(source, table, error, ready, put) && out->Commit(error);
-}
-
 namespace {
 // Loads the table, telling the user when it cannot be loaded completely.
 void LoadOrReport(const std::string& tablePath, const std::string& fetchError, ConversionTable& table,
@@ -242,6 +227,40 @@ void LoadOrReport(const std::string& tablePath, const std::string& fetchError, C
     ShowReportError(errors, EntryWithName(errors.Language(kTextTableNotLoaded), name + why + "."));
   }
 }
+
+// Whoever opens a converted copy would apply its table again: as the copy
+// is written, the CONVERSION lines of its settings block (up to the first
+// "[HEADER]", as far as any reader looks for one) become comments.
+class SpentConversionLines {
+ public:
+  void Feed(std::string_view bytes, std::string& out) {
+    while (!bytes.empty() && !passed_) {
+      const size_t end = bytes.find_first_of("\r\n");
+      line_.append(bytes.substr(0, end));
+      if (end == std::string_view::npos) return;
+      EndLine(out);
+      out += bytes[end];
+      bytes.remove_prefix(end + 1);
+    }
+    out.append(bytes);
+  }
+  void Finish(std::string& out) {
+    if (!passed_) EndLine(out);
+  }
+  // Past the settings block: the rest goes through as it is.
+  bool Passed() const { return passed_; }
+
+ private:
+  void EndLine(std::string& out) {
+    if (MatchSettingLine(line_, "CONVERSION")) out += '#';
+    passed_ = Upper(TrimBlanks(line_)) == "[HEADER]";
+    out += line_;
+    line_.clear();
+  }
+  bool passed_ = false;
+  std::string line_;  // the settings line read so far
+};
+
 }  // namespace
 
 bool ApplyConversionTable(const std::string& file, const std::string& tablePath,
@@ -249,7 +268,30 @@ bool ApplyConversionTable(const std::string& file, const std::string& tablePath,
   ConversionTable table;
   LoadOrReport(tablePath, {}, table, errors);
   const std::string path = FindFileAnyCase(file);
-  return ConvertFileWithTable(path, path, table, error);
+  std::optional<AtomicLineWriter> out;
+  auto ready = [&] {
+    out.emplace(path);
+    if (out->IsOpen()) return true;
+    error = out->Error();
+    return false;
+  };
+  SpentConversionLines settings;
+  std::string kept;
+  auto put = [&](std::string_view bytes) {
+    if (settings.Passed()) {
+      out->Bytes(bytes);
+      return true;
+    }
+    kept.clear();
+    settings.Feed(bytes, kept);
+    out->Bytes(kept);
+    return true;
+  };
+  if (!ConvertThrough(path, table, error, ready, put)) return false;
+  kept.clear();
+  settings.Finish(kept);
+  out->Bytes(kept);
+  return out->Commit(error);
 }
 
 bool ConvertIntoWorkCopy(const std::string& source, const std::string& extension,

@@ -53,17 +53,13 @@ class TableConverter {
   std::string a_, b_;
 };
 
-// Converts `source` with `table` into `target` (which may be the source
-// itself), written through a temporary file renamed over it. False with
-// `error` set when a file cannot be read or written; the target is then
-// unchanged.
-bool ConvertFileWithTable(const std::string& source, const std::string& target,
-                          const ConversionTable& table, std::string& error);
-
-// Loads the table at `tablePath` and rewrites `file` in place with it. A
-// table that cannot be loaded is reported in the report error box (entry
-// 271) and the file is still rewritten with the pairs that loaded, possibly
-// none. False only when the file itself cannot be converted.
+// Loads the table at `tablePath` and rewrites `file` in place with it,
+// through a temporary file renamed over it. A table that cannot be loaded
+// is reported in the report error box (entry 271) and the file is still
+// rewritten with the pairs that loaded, possibly none. The file names its
+// table no more: the CONVERSION lines of its settings block become comments.
+// False with `error` set only when the file itself cannot be converted; it
+// is then unchanged.
 bool ApplyConversionTable(const std::string& file, const std::string& tablePath,
                           const ReportErrorBoxes& errors, std::string& error);
 

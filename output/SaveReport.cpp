@@ -1,6 +1,5 @@
 #include "output/SaveReport.h"
 
-#include "common/Settings.h"
 #include "common/TextFile.h"
 #include "interp/InterpreterContext.h"
 #include "output/AtomicOutputFile.h"
@@ -62,9 +61,7 @@ bool WritePlainCopy(InterpreterContext& ctx, const std::string& reportFile, cons
         const std::string name = trimmed.substr(0, trimmed.find('='));
         if (const ReportVariable* v = FindReportVariable(ctx.Variables, name)) line = name + "=" + v->Value;
       }
-      // The copy holds the text as shown: its conversion table is applied already.
-      if (Upper(TrimBlanks(line)).starts_with("DELETE_AFTER") || MatchSettingLine(line, "CONVERSION"))
-        line = "#" + line;
+      if (Upper(TrimBlanks(line)).starts_with("DELETE_AFTER")) line = "#" + line;
     }
     out.WriteLine(line);
   }

@@ -30,10 +30,10 @@ OutputStatus SaveReportAs(OutputContext& ctx, const std::string& path, SaveKind 
 // The plain copy: the report file's lines, with the column variables of the
 // settings block written with their current values ("$COL=" and the value;
 // a line naming no variable of the table stays as it is)
-// and DELETE_AFTER and CONVERSION settings made comments ("#" in front), so
-// the copy is not deleted after it is viewed and its text, converted once
-// already, is not converted again. Lines after the first section marker are
-// copied as they stand.
+// and DELETE_AFTER settings made comments ("#" in front), so the copy is not
+// deleted after it is viewed. The loaded copy names no conversion table once
+// its table is applied, so its text is not converted again. Lines after the
+// first section marker are copied as they stand.
 bool WritePlainCopy(InterpreterContext& ctx, const std::string& reportFile, const std::string& target,
                     std::string& error);
 

@@ -65,6 +65,21 @@ TEST(RemotePrint, AHostNamedRemotePrinterGetsTheWholeReportQueued) {
   EXPECT_EQ(kextest::RunCommand("find '" + f.workFolder + "' -type f -not -path '*/E-Queue/*'"), "");
 }
 
+// The queued report is the converted one: the site that prints it must
+// not convert it again.
+TEST(RemotePrint, AQueuedReportIsConvertedAndNamesItsTableNoMore) {
+  PrintFixture f;
+  kextest::WriteFile(f.dataFolder + "/e-printer.ini", kRemotePrinters);
+  const std::string table = f.Write("accents.cnv", "233=218\n130=233\n");
+  const std::string report = f.Write("r.kex", "CONVERSION=" + table + "\n[HEADER]\n[DATA]\nCaf\x82{\\N}\n");
+  f.kex->ViewerArguments = "#EXPERTMODE|" + report + "|Branch||1|0|1|1||100||1";
+  EXPECT_EQ(f.Print(""), kex::kResponseDone) << f.kex->LastError();
+  ASSERT_EQ(Queue(f).size(), 2u);
+  const std::string queued = QueuedReport(f, f.workFolder + "/E-Queue/" + Queue(f)[1]);
+  EXPECT_NE(queued.find("\r\n#CONVERSION=" + table + "\r\n"), std::string::npos) << queued;
+  EXPECT_NE(queued.find("Caf\xe9{"), std::string::npos) << queued;
+}
+
 TEST(RemotePrint, AReportCannotSendItselfAway) {
   PrintFixture f;
   kextest::WriteFile(f.dataFolder + "/e-printer.ini", kRemotePrinters);

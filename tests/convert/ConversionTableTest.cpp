@@ -68,6 +68,35 @@ TEST(ConversionTable, AppliesPairsInOrderToTheWholeFile) {
   }
 }
 
+// Whoever opens a converted file would convert it again while it names its
+// table: the settings block's CONVERSION lines become comments, report text
+// after "[HEADER]" stays as written, and every line keeps its end.
+TEST(ConversionTable, TheConvertedFileNamesItsTableNoMore) {
+  struct Case {
+    const char* what;
+    std::string input, expected;
+  } cases[] = {
+      {"settings block", "REPORT_TITLE=Caf\x82\r\nCONVERSION=t\r\n[HEADER]\r\n[DATA]\r\nCaf\x82\r\n",
+       "REPORT_TITLE=Caf\xe9\r\n#CONVERSION=t\r\n[HEADER]\r\n[DATA]\r\nCaf\xe9\r\n"},
+      {"any case, blanks before, line feeds", "  conversion=t\nConversion==t\n[header]\nCONVERSION=t\n",
+       "#  conversion=t\n#Conversion==t\n[header]\nCONVERSION=t\n"},
+      {"a line past the header is text", "[DATA]\r\n[HEADER]\r\nCONVERSION=t\r\n",
+       "[DATA]\r\n[HEADER]\r\nCONVERSION=t\r\n"},
+      {"other keys and comments", "CONVERSIONS=t\r\n#CONVERSION=t\r\nCONVERSION =t\r\n",
+       "CONVERSIONS=t\r\n#CONVERSION=t\r\nCONVERSION =t\r\n"},
+      {"last line without an end", "CONVERSION=t", "#CONVERSION=t"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConvertFixture f;
+    const std::string table = f.Write("t.cnv", "130=233\r\n");
+    const std::string file = f.Write("report.kex", c.input);
+    std::string error;
+    ASSERT_TRUE(ApplyConversionTable(file, table, f.ctx.ErrorBoxes(), error)) << error;
+    EXPECT_EQ(kextest::ReadFile(file), c.expected);
+  }
+}
+
 TEST(ConversionTable, PiecesOfAnySizeGiveTheWholeFileResult) {
   std::mt19937 rng(7);
   auto randomBytes = [&](size_t n) {

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTest>
 #include <memory>
 #include <set>
 
@@ -352,6 +353,76 @@ TEST_F(OutputWiring, TheMailButtonsSendToTheReportsRecipientsInTheFormLastChosen
   w.MenuEntry("menu_send")->trigger();
   EXPECT_EQ(attached(), pack);
   EXPECT_FALSE(w.Output().State().MailInProgress);
+  EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
+}
+
+// A report whose settings name a conversion table leaves the window
+// converted once, whichever way it goes: exported to PDF and printed into a
+// PDF (kex2pdf and kexprint given the copy the window shows), saved as a copy
+// or a pack and opened again, or that pack printed.
+TEST_F(OutputWiring, AConvertedReportIsConvertedOnceOnEveryWayOut) {
+  // A second pass of the table turns each accented letter into another.
+  const std::string table = dir / "accents.cnv";
+  kextest::WriteFile(table, "233=218\r\n130=233\r\n");
+  report = dir / "cafe.kex";
+  kextest::WriteFile(report, "CONVERSION=" + table +
+                                 "\r\nREPORT_TITLE=Cafe\r\n[HEADER]\r\n[DATA]\r\nCaf\x82 cr\x82me{\\N}\r\n");
+  const std::string shown = "Caf\xe9 cr\xe9me";
+  const std::string printed = "Caf\xc3\xa9 cr\xc3\xa9me";  // pdftotext writes UTF-8
+  auto pdfText = [](const std::string& pdf) {
+    std::string out;
+    if (FILE* pipe = ::popen(("pdftotext '" + pdf + "' - 2>/dev/null").c_str(), "r")) {
+      char buf[4096];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+      ::pclose(pipe);
+    }
+    return out;
+  };
+  rpg_01& w = Window();
+  w.LoadReport(report);
+  ASSERT_NE(kextest::ReadFile(ctx.CurrentReportFile).find(shown), std::string::npos);
+
+  const std::string exported = dir / "exported.pdf";
+  AnswerSaveDialog(exported);
+  w.Toolbar1Button(kPdfButton).Action->trigger();
+  EXPECT_NE(pdfText(exported).find(printed), std::string::npos) << pdfText(exported);
+
+  const std::string paper = dir / "paper.pdf";
+  OnNextModal<printersetup>([paper](printersetup* d) {
+    d->Combo1->setEditText(kPrintToPdfEntry);
+    OnNextModal<QFileDialog>([paper](QFileDialog* f) {
+      f->selectFile(PathToQt(paper));
+      static_cast<QDialog*>(f)->accept();
+    });
+    d->imprimir->click();
+  });
+  w.Toolbar1Button(kPrintSetupButton).Action->trigger();
+  for (int i = 0; i < 1000 && pdfText(paper).empty(); ++i) QTest::qWait(20);
+  EXPECT_NE(pdfText(paper).find(printed), std::string::npos) << pdfText(paper);
+
+  struct Saved {
+    int filter;
+    const char* name;
+  } saved[] = {{1, "packed.kex"}, {2, "copy.kex"}};
+  // A pack opens through the work folder's Temp, as the viewer makes it.
+  CreateWorkFolders(ctx.folders, FolderOwner::Viewer, nullptr);
+  for (const Saved& c : saved) {
+    const std::string target = dir / c.name;
+    AnswerSaveDialog(target, c.filter);
+    w.Toolbar1Button(kSaveButton).Action->trigger();
+    const std::string before = ctx.CurrentReportFile;
+    w.LoadReport(target);
+    EXPECT_NE(ctx.CurrentReportFile, before) << c.name;
+    EXPECT_NE(kextest::ReadFile(ctx.CurrentReportFile).find(shown), std::string::npos) << c.name;
+    w.LoadReport(report);
+  }
+  const std::string packPdf = dir / "pack.pdf";
+  ASSERT_EQ(std::system(("'" + std::string(KEX_PROGRAM_DIR) + "/kex2pdf' '" + dir / "packed.kex" + "' '" + packPdf +
+                         "' 2>/dev/null")
+                            .c_str()),
+            0);
+  EXPECT_NE(pdfText(packPdf).find(printed), std::string::npos) << pdfText(packPdf);
   EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
 }
 
