@@ -159,6 +159,8 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
       lastError_ = name + ": no such file.";
       return;
     }
+    // Failures name a web file by its address, not by its copy in the cache.
+    const std::string shown = r.Confined ? RedactAddress(r.ReportAddress) : name;
     ControlConversions conversions(p);
     ConversionContext& ctx = conversions.Context();
     const std::string callFolder = MakeCallFolder(p, error);
@@ -182,12 +184,12 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
         break;
       case InputKind::Kdn:
         if (!MergeVariablesIntoTemplate(name, target, request, ctx, templateUsed, error))
-          return Fail(error.empty() ? name + ": cannot be merged." : error);
+          return Fail(error.empty() ? shown + ": cannot be merged." : error);
         report = target;
         break;
       case InputKind::Ktp:
         if (!MergeRecordsIntoTemplate(name, target, "", request, ctx, templateUsed, error))
-          return Fail(error.empty() ? name + ": cannot be merged." : error);
+          return Fail(error.empty() ? shown + ": cannot be merged." : error);
         report = target;
         break;
       case InputKind::Txt:
@@ -210,7 +212,7 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
         }
         const TextInputProfile profile = ConversionProfile(p.PrintSettings, TextKindOf(kind));
         if (!ConvertTextByProfile(listing, target, profile, ctx, error))
-          return Fail(error.empty() ? name + ": cannot be converted." : error);
+          return Fail(error.empty() ? shown + ": cannot be converted." : error);
         report = target;
         break;
       }

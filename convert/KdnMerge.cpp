@@ -154,8 +154,8 @@ bool MergeVariablesIntoTemplate(const std::string& dataFile, const std::string& 
     error = dataFile + ": not a data file: it names no template (a line TEMPLATE=name before DOIT).";
     return false;
   }
-  bool web = false;
-  const std::string templatePath = ResolveTemplateName(reference, request, ctx, kKdnNotFoundTitle, &web);
+  std::string webAddress;
+  const std::string templatePath = ResolveTemplateName(reference, request, ctx, kKdnNotFoundTitle, &webAddress);
   if (templatePath.empty()) return false;
 
   std::string source = templatePath;
@@ -185,11 +185,7 @@ bool MergeVariablesIntoTemplate(const std::string& dataFile, const std::string& 
   if (in.Size() > 0) out.Finish();
   if (!file.Commit(error)) return false;
   // A web template is kept as its address, so saving it again is refused.
-  templateUsed = templatePath;
-  if (web) {
-    templateUsed = reference;
-    ClassifyAddress(templateUsed);
-  }
+  templateUsed = webAddress.empty() ? templatePath : webAddress;
   return true;
 }
 

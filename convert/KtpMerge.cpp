@@ -457,28 +457,32 @@ bool MergeV2(const std::string& records, const std::string& outputFile, const st
 }  // namespace
 
 std::string ResolveTemplateName(const std::string& name, const MergeRequest& request,
-                                ConversionContext& ctx, const char* notFoundTitle, bool* isWeb) {
+                                ConversionContext& ctx, const char* notFoundTitle, std::string* webAddress) {
   const std::string folder = ToLocalSeparators(FolderPart(request.ReportAddress));
   const bool bare = name.find_first_of("/\\") == std::string::npos;
   std::string found;
-  bool web = false;
-  if (ClassifyPath(name) == kRelativePath) found = ExistingFileAnyCase(folder + ToLocalSeparators(name));
-  if (found.empty()) {
-    std::string address = name, path;
-    if (ClassifyAddress(address) == kWebAddress) {
-      web = true;
-      CacheFetch fetch;
-      FetchIntoCache(ctx.Net, WorkSubfolder(ctx.Dirs, "Cache"), address, request.Refresh, fetch);
-      path = fetch.path;  // a copy from an earlier fetch when this one failed
-    } else {
-      path = ToLocalSeparators(address);
-    }
-    if (!path.empty()) found = ExistingFileAnyCase(path);
+  std::string address = request.ReportAddress;
+  // A data file from the web names its templates beside it on the web.
+  const bool webData = ClassifyAddress(address) == kWebAddress && ClassifyPath(name) == kRelativePath;
+  if (webData) {
+    address = FolderPart(address) + ToLocalSeparators(TrimBlanks(name));
+  } else {
+    if (ClassifyPath(name) == kRelativePath) found = ExistingFileAnyCase(folder + ToLocalSeparators(name));
+    address = name;
   }
-  if (isWeb) *isWeb = web;
+  const bool web = webData || (found.empty() && ClassifyAddress(address) == kWebAddress);
+  if (web) {
+    CacheFetch fetch;
+    FetchIntoCache(ctx.Net, WorkSubfolder(ctx.Dirs, "Cache"), address, request.Refresh, fetch);
+    // A copy from an earlier fetch when this one failed.
+    if (!fetch.path.empty()) found = ExistingFileAnyCase(fetch.path);
+  } else if (found.empty()) {
+    found = ExistingFileAnyCase(ToLocalSeparators(address));
+  }
+  if (webAddress) *webAddress = web ? address : std::string();
   if (!found.empty()) return found;
   if (!web && bare && !(found = ExistingFileAnyCase(folder + name)).empty()) return found;
-  std::string shown = web ? RedactAddress(name) : name;
+  std::string shown = web ? RedactAddress(address) : name;
   ctx.Boxes.Show(EntryWithName(ctx.Language(kTextTemplateNotFound), shown), notFoundTitle, BoxIcon::Critical,
                  BoxButtons::Ok);
   return {};

@@ -44,9 +44,11 @@ void BuildTemplateBar(const std::string& dataFile, const MergeRequest& request, 
 
 // The local file a template name of a data file stands for: looked for
 // beside the report's address, fetched into the work folder's cache when it
-// is a web address (`web` then set). Empty after the not-found box (titled
-// `notFoundTitle`).
+// is a web address or the report's folder is on the web (`webAddress` then
+// names what was fetched, else it is empty). Empty after the not-found box
+// (titled `notFoundTitle`).
 std::string ResolveTemplateName(const std::string& name, const MergeRequest& request,
-                                ConversionContext& ctx, const char* notFoundTitle, bool* web = nullptr);
+                                ConversionContext& ctx, const char* notFoundTitle,
+                                std::string* webAddress = nullptr);
 
 }  // namespace kex

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <chrono>
 
 #include "control/PrintFixture.h"
+#include "convert/KtpMerge.h"
 #include "net/LoopbackServer.h"
 #include "platform/net/Downloader.h"
 
@@ -54,6 +56,35 @@ TEST(WebReport, IsFetchedAndMayIncludeOnlyFromItsSite) {
 
   EXPECT_EQ(f.Print(http.url("/missing.kex")), kex::kResponseFailed);
   EXPECT_EQ(f.kex->KexFileName, kex::Variant(http.url("/missing.kex")));
+}
+
+// A data file from the web names its template without a folder: the
+// template is fetched from beside it, for named values and records alike.
+TEST(WebReport, ADataFilesTemplateIsFetchedFromBesideIt) {
+  PrintFixture f;
+  kextest::TempDir served;
+  ::mkdir((served / "sub").c_str(), 0755);
+  kextest::WriteFile(served / "sub/orders.kdn", "TEMPLATE=tpl.kex\r\n@NAME=Smith\r\nDOIT\r\n");
+  kextest::WriteFile(served / "sub/tpl.kex", "[HEADER]\r\n[DATA]\r\nOrder of @NAME{\\N}\r\n");
+  kextest::WriteFile(served / "sub/rows.ktp", "TEMPLATE=rows.ktt\r\n|ROW|Jones|\r\n");
+  kextest::WriteFile(served / "sub/rows.ktt", "[HEADER]\r\n[DATA]\r\n[ROW:@NAME]\r\nRow of @NAME{\\N}\r\n");
+  kextest::LoopbackServer http("http", served.path());
+  ASSERT_GT(http.port(), 0);
+  struct Case {
+    std::string file, text;
+  } cases[] = {{"/sub/orders.kdn", "Order of Smith"}, {"/sub/rows.ktp", "Row of Jones"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(f.Print(http.url(c.file)), kex::kResponseDone) << c.file << ": " << f.kex->LastError();
+    EXPECT_NE(f.Text().find(c.text), std::string::npos) << c.file << ": " << f.Text();
+  }
+  // One that is not there is named whole, and so is the data file.
+  kextest::WriteFile(served / "sub/orders.kdn", "TEMPLATE=gone.kex\r\n@NAME=Smith\r\nDOIT\r\n");
+  EXPECT_EQ(f.Print(http.url("/sub/orders.kdn")), kex::kResponseFailed);
+  EXPECT_EQ(f.kex->LastError(), http.url("/sub/orders.kdn") + ": cannot be merged.");
+  ASSERT_FALSE(f.boxes.shown.empty());
+  EXPECT_EQ(f.boxes.shown.back().text,
+            kex::EntryWithName(f.process->Language(kex::kTextTemplateNotFound), http.url("/sub/gone.kex")));
+  EXPECT_EQ(f.WorkFilesLeft(), "");
 }
 
 // A server that stops sending, in the middle of the report or of an

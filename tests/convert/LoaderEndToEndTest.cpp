@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "common/Folders.h"
 #include "common/StartupOptions.h"
 #include "common/TextFile.h"
@@ -9,6 +11,7 @@
 #include "convert/ReportConverter.h"
 #include "document/ReportLoader.h"
 #include "document/SessionFixture.h"
+#include "net/LoopbackServer.h"
 #include "platform/Desktop.h"
 
 using namespace kex;
@@ -190,6 +193,30 @@ TEST(LoaderEndToEnd, ANamedValueFileLoadsThroughItsTemplate) {
     EXPECT_EQ(f.boxes.shown[0].text.rfind("<451>\r\r" + f.dir / "bad.kdn: not a data file", 0), 0u)
         << f.boxes.shown[0].text;
   }
+}
+
+// A data file opened from the web names its template without a folder:
+// the viewer fetches it from beside the data file, as it fetches pictures.
+TEST(LoaderEndToEnd, AWebDataFilesTemplateComesFromBesideIt) {
+  EndToEnd f;
+  TempDir served;
+  ::mkdir((served / "sub").c_str(), 0755);
+  WriteFile(served / "sub/letter.kdn", "TEMPLATE=letter.kex\r\n@NAME=Ann\r\nDOIT\r\n");
+  WriteFile(served / "sub/letter.kex", "[HEADER]\r\n[DATA]\r\nDear @NAME,{\\N}\r\n");
+  WriteFile(served / "sub/rows.ktp", "TEMPLATE=rows.ktt\r\n|ROW|Bob|\r\n");
+  WriteFile(served / "sub/rows.ktt", "[HEADER]\r\n[DATA]\r\n[ROW:@NAME]\r\nRow of @NAME{\\N}\r\n");
+  kextest::LoopbackServer http("http", served.path());
+  ASSERT_GT(http.port(), 0);
+  struct Case {
+    std::string file, text;
+  } cases[] = {{"/sub/letter.kdn", "Dear Ann,"}, {"/sub/rows.ktp", "Row of Bob"}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(f.Load(http.url(c.file)), ActivationOutcome::Loaded) << c.file << testing::PrintToString(f.Boxes());
+    EXPECT_TRUE(f.Shows(1, c.text)) << c.file;
+  }
+  // The template is kept as its address: saving over it is refused.
+  f.Load(http.url("/sub/letter.kdn"));
+  EXPECT_EQ(f.loader.CurrentTemplateFile, http.url("/sub/letter.kex"));
 }
 
 TEST(LoaderEndToEnd, AReportNamingATableIsConverted) {
