@@ -34,15 +34,15 @@ inline std::string PrintFailure(const kex::Kex& control, const std::string& sour
   return why;
 }
 
-// A job that printed may have left values out: what the control noted
-// goes to standard error, one line each, and the job still counts as done.
-inline void WriteNotes(const char* program, const kex::Kex& control) {
-  const std::string& notes = control.LastError();
+// Writes `text` to standard error, each of its lines after the program's
+// name: the cause of a failure, and the notes of a job, which may have left
+// values out and still counts as done.
+inline void WriteLines(const char* program, const std::string& text) {
   size_t from = 0;
-  while (from < notes.size()) {
-    size_t end = notes.find('\n', from);
-    if (end == std::string::npos) end = notes.size();
-    std::fprintf(stderr, "%s: %s\n", program, notes.substr(from, end - from).c_str());
+  while (from < text.size()) {
+    size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    std::fprintf(stderr, "%s: %s\n", program, text.substr(from, end - from).c_str());
     from = end + 1;
   }
 }

@@ -93,9 +93,9 @@ int main(int argc, char** argv) {
   struct stat st;
   const bool written = ::stat(target.c_str(), &st) == 0 && st.st_size > 0;
   if (response == 0 && written) {
-    kexapp::WriteNotes("kex2pdf", control);
+    kexapp::WriteLines("kex2pdf", control.LastError());
     return 0;
   }
-  std::fprintf(stderr, "kex2pdf: %s\n", kexapp::PrintFailure(control, source).c_str());
+  kexapp::WriteLines("kex2pdf", kexapp::PrintFailure(control, source));
   return 1;
 }

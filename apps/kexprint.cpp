@@ -52,9 +52,9 @@ int main(int argc, char** argv) {
   double response = 0;
   control.Response.ToNumber(response);
   if (response == 0) {
-    kexapp::WriteNotes("kexprint", control);
+    kexapp::WriteLines("kexprint", control.LastError());
     return 0;
   }
-  std::fprintf(stderr, "kexprint: %s\n", kexapp::PrintFailure(control, kex::NthField(argv[1], 2, "|")).c_str());
+  kexapp::WriteLines("kexprint", kexapp::PrintFailure(control, kex::NthField(argv[1], 2, "|")));
   return 1;
 }
