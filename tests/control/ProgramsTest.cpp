@@ -10,7 +10,7 @@
 #include <QPrinterInfo>
 #include <set>
 
-#include "control/ControlFixture.h"
+#include "control/PrintFixture.h"
 #include "interp/ReportErrors.h"
 
 namespace {
@@ -135,14 +135,14 @@ TEST(Kex2Pdf, PrintsTheReportIntoAValidPdf) {
 }
 
 // A value the page cannot take costs that value only: kex2pdf, kexprint and
-// a host of the library without a display print every other run, keep the
+// a host of the library without a display print every other run with the
 // old value, and say which line of which report held it.
 TEST(NoDisplay, AValueThePageCannotTakeIsNotedAndTheRestPrints) {
   ControlFixture f;
   const std::string host = std::string(KEX_PROGRAM_DIR) + "/kexhost";
   for (const char* command : {"C=16", "W=0.1", "S=0", "CS=999", "F=", "C=-1,0,0", "BOXF=1e40,0,10,10"}) {
-    const std::string line = "{" + std::string(command) + "}Bad value{\\N}";
-    const std::string report = f.Write("bad.kex", "[HEADER]\n[DATA]\nBefore{\\N}\n" + line + "\nAfter{\\N}\n");
+    const std::string line = "{" + std::string(command) + "}Kept{\\N}";
+    const std::string report = f.Write("bad.kex", "[HEADER]\n[DATA]\nBefore Kept{\\N}\n" + line + "\nAfter{\\N}\n");
     const std::string note =
         report + ": line \"" + line + "\": " + command + ": " + f.process->Language(kex::kTextCommandRefused);
     struct Run {
@@ -161,8 +161,13 @@ TEST(NoDisplay, AValueThePageCannotTakeIsNotedAndTheRestPrints) {
       EXPECT_EQ(r.run.status, 0) << r.run.err;
       const std::string text = kextest::PdfText(r.pdf);
       EXPECT_NE(text.find("Before"), std::string::npos) << text;
-      EXPECT_NE(text.find("Bad value"), std::string::npos) << text;
       EXPECT_NE(text.find("After"), std::string::npos) << text;
+      // The run after the refused value is as wide as before it: same font.
+      std::vector<double> kept;
+      for (const kextest::PdfWord& w : kextest::PdfWords(r.pdf))
+        if (w.text == "Kept") kept.push_back(w.right - w.x);
+      ASSERT_EQ(kept.size(), 2u) << text;
+      EXPECT_NEAR(kept[0], kept[1], 0.01);
       // The programs say it on standard error; the library's host reads it
       // in LastError of a call that answered 0.
       const std::string said = std::string(r.program) == "kexhost" ? "response: 0|" + note + "\n"
