@@ -1,11 +1,14 @@
 // The PDF converter: prints a report into a PDF file through the control's
 // print driver. Called as "kex2pdf SOURCE, TARGET, -V": the source and the
 // target each as an argument (a trailing comma is dropped) or the whole line
-// as one argument. Options beginning "-V" are accepted and change nothing.
+// as one argument. Options beginning "-V" are accepted and change nothing;
+// "--pictures=FOLDER" names where the report's relative picture names are
+// found, for a work copy that lies elsewhere than the report it was made from.
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
@@ -22,6 +25,8 @@ constexpr const char* kHelp =
     "Prints the report SOURCE into the PDF file TARGET, every page once.\n"
     "SOURCE and TARGET come as arguments of their own or as one line.\n"
     "  -V...         accepted, changes nothing\n"
+    "  --pictures=FOLDER  relative picture names of SOURCE are found in FOLDER\n"
+    "                (by default beside SOURCE)\n"
     "  -h, --help    show this text and end\n"
     "  --version     show the version and end\n";
 
@@ -35,8 +40,10 @@ bool Usage() {
   return false;
 }
 
-// SOURCE and TARGET from the arguments.
-bool ReadArguments(int argc, char** argv, std::string& source, std::string& target) {
+constexpr std::string_view kPicturesOption = "--pictures=";
+
+// SOURCE, TARGET and the picture folder from the arguments.
+bool ReadArguments(int argc, char** argv, std::string& source, std::string& target, std::string& pictures) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1) {
     const std::string line = args[0];
@@ -49,8 +56,11 @@ bool ReadArguments(int argc, char** argv, std::string& source, std::string& targ
   if (args.size() < 2) return Usage();
   source = WithoutComma(args[0]);
   target = WithoutComma(args[1]);
-  for (size_t i = 2; i < args.size(); ++i)
-    if (WithoutComma(args[i]).rfind("-V", 0) != 0) return Usage();
+  for (size_t i = 2; i < args.size(); ++i) {
+    const std::string option = WithoutComma(args[i]);
+    if (option.starts_with(kPicturesOption)) pictures = option.substr(kPicturesOption.size());
+    else if (!option.starts_with("-V")) return Usage();
+  }
   return !source.empty() && !target.empty() ? true : Usage();
 }
 
@@ -62,8 +72,8 @@ int main(int argc, char** argv) {
     case kex::StandardOption::Version: std::puts(kex::VersionLine("kex2pdf").c_str()); return 0;
     case kex::StandardOption::None: break;
   }
-  std::string source, target;
-  if (!ReadArguments(argc, argv, source, target)) return 2;
+  std::string source, target, pictures;
+  if (!ReadArguments(argc, argv, source, target, pictures)) return 2;
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   kexapp::KeepPageBuffers();
@@ -81,10 +91,12 @@ int main(int argc, char** argv) {
   control.PrintToPdf = target;
   // Every page once, with its marks: the print options of a report do not
   // make copies of a PDF.
-  control.ViewerArguments = "#EXPERTMODE|" + source + "|||1|0|1|1||100||1";
-  if (source.find('|') != std::string::npos) {
-    std::fprintf(stderr, "kex2pdf: a source name holding \"|\" cannot be printed\n");
-    return 1;
+  control.ViewerArguments = "#EXPERTMODE|" + source + "|||1|0|1|1||100|" + pictures + "|1";
+  for (const std::string* name : {&source, &pictures}) {
+    if (name->find('|') != std::string::npos) {
+      std::fprintf(stderr, "kex2pdf: %s: a name holding \"|\" cannot be printed\n", name->c_str());
+      return 1;
+    }
   }
   int16_t prompt = 0, refresh = 0, noPrint = 0;
   control.PrintReport(prompt, refresh, noPrint);

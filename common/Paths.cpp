@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -68,7 +69,7 @@ int ClassifyAddress(std::string& address, AddressRule rule) {
   const std::string& a = address;
   if (a.find('\\') != std::string::npos) return kLocalAddress;
   if (a.starts_with("/") || a.starts_with("./") || a.starts_with("../") || a.starts_with("~") ||
-      StartsWithNoCase(a, "file://"))
+      StartsWithNoCase(a, "file:/"))
     return kLocalAddress;
   if (HasWebScheme(a)) return kWebAddress;
   if (a.empty() || NamesSomething(a)) return kLocalAddress;
@@ -96,19 +97,71 @@ std::string PercentDecode(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// This computer's own name, which a file:// address may give as its host.
+bool IsThisComputer(std::string_view host) {
+  if (host.empty() || Upper(std::string(host)) == "LOCALHOST") return true;
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return false;
+  return Upper(std::string(host)) == Upper(name);
+}
+
+// For "file:/p", "file:///p" and "file://host/p": where the path begins
+// (its first "/") and the host ("" when none is given).
+bool SplitFileAddress(std::string_view address, std::string_view& host, std::string_view& path) {
+  if (!StartsWithNoCase(address, "file:/")) return false;
+  std::string_view rest = address.substr(5);
+  host = {};
+  if (rest.starts_with("//")) {
+    rest.remove_prefix(2);
+    const size_t slash = rest.find('/');
+    host = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+  }
+  path = rest;
+  return true;
+}
+
+}  // namespace
+
+std::string ForeignFileHost(std::string_view address) {
+  std::string_view host, path;
+  const std::string text = TrimBlanks(address);
+  if (!SplitFileAddress(text, host, path) || IsThisComputer(host)) return {};
+  return std::string(host);
+}
+
 std::string LocalPathOfAddress(std::string_view address) {
   std::string path = ToLocalSeparators(TrimBlanks(address));
-  if (StartsWithNoCase(path, "file://")) {
-    std::string rest = path.substr(7);
-    // "file:///p" and "file://localhost/p" name /p of this machine.
-    if (StartsWithNoCase(rest, "localhost/")) rest.erase(0, 9);
-    return rest.starts_with("/") ? PercentDecode(rest) : path;
+  std::string_view host, named;
+  if (SplitFileAddress(path, host, named)) {
+    // "file:/p", "file:///p" and "file://localhost/p" name /p of this machine.
+    return IsThisComputer(host) && !named.empty() ? PercentDecode(named) : path;
   }
   if (!path.starts_with("~")) return path;
   const size_t slash = path.find('/');
   const std::string home = HomeFolderOf(path.substr(1, slash == std::string::npos ? slash : slash - 1));
   if (home.empty()) return path;
   return home + (slash == std::string::npos ? std::string() : path.substr(slash));
+}
+
+std::string AbsolutePathOfAddress(std::string_view address, std::string* refused) {
+  if (refused) refused->clear();
+  if (const std::string host = ForeignFileHost(address); !host.empty()) {
+    if (refused)
+      *refused = TrimBlanks(address) + ": names a file on the computer \"" + host +
+                 "\"; only file:// addresses of this computer open (file:///folder/report.kex)";
+    return TrimBlanks(address);
+  }
+  std::string path = LocalPathOfAddress(address);
+  if (path.empty() || path.starts_with("/")) return path;
+  while (path.starts_with("./")) path.erase(0, 2);
+  char cwd[PATH_MAX];
+  if (!::getcwd(cwd, sizeof cwd)) return path;
+  std::string folder(cwd);
+  if (folder.back() != '/') folder += '/';
+  return path == "." ? folder : folder + path;
 }
 
 int ClassifyPath(std::string_view raw) {

@@ -30,10 +30,22 @@ enum class AddressRule {
 int ClassifyAddress(std::string& address, AddressRule rule = AddressRule::Viewer);
 
 // The path a local address names, the one conversion every entry of an
-// address goes through: "\" becomes "/", "file:///p" (or
-// "file://localhost/p") its percent-decoded path "/p", "~/p" and "~user/p"
-// the path in that home folder. Anything else stays as it is.
+// address goes through: "\" becomes "/", "file:///p", "file:/p" (or
+// "file://localhost/p", or this computer's name as the host) its
+// percent-decoded path "/p", "~/p" and "~user/p" the path in that home
+// folder. Anything else stays as it is.
 std::string LocalPathOfAddress(std::string_view address);
+
+// The host of a file:// address that names a file of another computer;
+// empty for every other address.
+std::string ForeignFileHost(std::string_view address);
+
+// A local address as it comes in (command line, link, address bar, a
+// host's file name) made the absolute path it names, once: a relative path
+// then means the same wherever the program is later. For a file:// address
+// of another computer the address stays and `refused` says why it cannot
+// open; otherwise `refused` is emptied.
+std::string AbsolutePathOfAddress(std::string_view address, std::string* refused = nullptr);
 
 // %XX sequences decoded; malformed ones and %00 stay as they are.
 std::string PercentDecode(std::string_view text);

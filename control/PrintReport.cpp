@@ -20,6 +20,7 @@
 #include "document/PackContainer.h"
 #include "document/PackFile.h"
 #include "platform/FileLookup.h"
+#include "platform/InputFile.h"
 #include "platform/MessageBoxes.h"
 
 namespace kex {
@@ -119,9 +120,17 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
       p.Options.PrintMarks = NthField(a, 12, "|");
       PromptForPrinter = 0;
     }
-    // A file:// or ~ address is the file it names, from here on.
-    if (std::string given = name; ClassifyAddress(given, AddressRule::Control) == kLocalAddress)
-      name = LocalPathOfAddress(name);
+    // A file:// or ~ address, or a relative path, is the absolute path it
+    // names from here on.
+    if (std::string given = name; ClassifyAddress(given, AddressRule::Control) == kLocalAddress) {
+      std::string refused;
+      name = AbsolutePathOfAddress(name, &refused);
+      if (!refused.empty()) {
+        Response = kResponseNotFound;
+        lastError_ = refused;
+        return;
+      }
+    }
     // The file of the print string is the one whose folder relative names
     // (templates, includes, pictures) count from.
     r.CurrentReportFile = name;
@@ -156,7 +165,8 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
     }
     if (FileExists(name) != 1) {
       Response = kResponseNotFound;
-      lastError_ = name + ": no such file.";
+      lastError_ = InputFileRefusal(name);
+      if (lastError_.empty()) lastError_ = name + ": No such file or directory";
       return;
     }
     // Failures name a web file by its address, not by its copy in the cache.

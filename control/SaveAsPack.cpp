@@ -53,7 +53,13 @@ void Kex::PackNow(Variant& NameOfPackedFile) {
   p.Dirs.DataFolder = DataFolder();
   p.Dirs.WorkFolder = ControlWorkFolder();
   Response = kResponseDone;
-  const std::string input = KexFileName.Text();
+  std::string input = KexFileName.Text();
+  // A file:// or ~ address, or a relative path, is the absolute path it names.
+  if (std::string given = input; ClassifyAddress(given, AddressRule::Control) == kLocalAddress) {
+    std::string refused;
+    input = AbsolutePathOfAddress(input, &refused);
+    if (!refused.empty()) return Fail(refused);
+  }
   p.Request.CurrentReportFile = input;
   const std::string target = NameOfPackedFile.Text();
   if (input.empty()) {

@@ -35,6 +35,7 @@ struct ReportLoader::Candidate {
   bool hasHeader = false, hasData = false;
   TextFit textFit;  // of a converted listing
   bool fromPack = false;  // a pack under a data or text file's name was unpacked
+  std::string packFolder;  // where a pack's entries were extracted
   StorePlan plan;  // the line store's records, of the expanded copy as written
 };
 

@@ -183,18 +183,39 @@ void ReportLoader::Refuse(int message, const std::string& detail) {
   SetBusyPointer(0, busy_);
 }
 
+std::string ReportLoader::ShownName() const { return RedactAddress(ReportAddress); }
+
 void ReportLoader::RefuseConversion(int message, const std::string& error) {
   if (error.empty()) SetBusyPointer(0, busy_);
   else Refuse(message, error);
 }
 
-void ReportLoader::ShowNoReport(bool withMessage) {
+void ReportLoader::ShowNoReport(bool withMessage, const std::string& cause) {
   const LanguageTable& l = *s_.Interp.Language;
-  if (withMessage) Refuse(138);
+  if (withMessage) Refuse(138, cause);
   if (ReportShown) return;  // the report shown before stays
   ui_.ShowStartPanel(true);
   ui_.SetStatusText(l(139));
   ui_.SetCaption(l(140));
+}
+
+std::string ReportBaseFolder(const std::string& reportAddress) {
+  std::string address = reportAddress;
+  if (ClassifyAddress(address) == kWebAddress) return FolderPart(address);
+  std::string folder = FolderPart(AbsolutePathOfAddress(address));
+  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+std::string ReportLoader::ResourceFolder() const {
+  return PackFolder.empty() ? ReportBaseFolder(ReportAddress) : PackFolder;
+}
+
+std::string ReportLoader::PictureFolder() const {
+  std::string folder = ResourceFolder();
+  if (HasWebScheme(folder)) folder = WorkSubfolder(folders_, "Cache");
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
 }
 
 ActivationOutcome ReportLoader::Form_activate() {
@@ -221,15 +242,17 @@ ActivationOutcome ReportLoader::Form_activate() {
   if (outcome == ActivationOutcome::Loaded) {
     shownFile_ = CurrentReportFile;
     shownAddress_ = ReportAddress;
+    shownPackFolder_ = PackFolder;
     shownTemplate_ = CurrentTemplateFile;
     // Only a shown report's address enters the address bar and the history.
     ui_.SetAddressText(ReportAddress);
     AddToAddressHistory(folders_.DataFolder, ReportAddress, options_.NoHistory == 1);
     ui_.SetEditMenu(ReportAddress, CurrentTemplateFile);
   } else {
-    if (!ReportShown) shownFile_ = kNoReport, shownAddress_.clear(), shownTemplate_.clear();
+    if (!ReportShown) shownFile_ = kNoReport, shownAddress_.clear(), shownTemplate_.clear(), shownPackFolder_.clear();
     CurrentReportFile = shownFile_;
     ReportAddress = shownAddress_;
+    PackFolder = shownPackFolder_;
     CurrentTemplateFile = shownTemplate_;
     ui_.SetAddressText(ReportAddress);
   }
@@ -246,7 +269,7 @@ ActivationOutcome ReportLoader::LoadCurrentReportFile() {
 
   const bool placeholder = c.file == kNoReport;
   if (placeholder || FileExists(c.file) != 1) {
-    ShowNoReport(!placeholder);
+    ShowNoReport(!placeholder, placeholder ? std::string() : InputFileRefusal(c.file));
     return ReportShown ? ActivationOutcome::Refused : ActivationOutcome::NoReport;
   }
   if (!FileTests(c)) return ActivationOutcome::Refused;
@@ -255,7 +278,7 @@ ActivationOutcome ReportLoader::LoadCurrentReportFile() {
   // A refused report leaves no work file behind.
   if (c.lines < 2) {
     DiscardReportCopies(c.expanded);
-    ShowNoReport(true);
+    ShowNoReport(true, ShownName() + (c.lines < 1 ? ": is empty" : ": holds a single line"));
     return ActivationOutcome::Refused;
   }
   if (!CheckStructure(c)) {
@@ -269,6 +292,7 @@ ActivationOutcome ReportLoader::LoadCurrentReportFile() {
   // Everything checked: from here on the new report replaces the one shown,
   // and the work files of that one go.
   CurrentReportFile = c.expanded;
+  PackFolder = c.packFolder;
   ConvertedTextFit = c.textFit;
   ui_.ShowStartPanel(false);
   const std::string replacedStore = s_.Store.FileName();
@@ -300,13 +324,21 @@ ActivationOutcome ReportLoader::LoadCurrentReportFile() {
 }
 
 bool ReportLoader::ResolveAddress(Candidate& c) {
+  if (c.file == kNoReport) return true;
   std::string address = c.file;
   if (ClassifyAddress(address) != kWebAddress) {
     // Whichever way the address came (command line, link, address bar), a
-    // file:// or ~ address is the path it names from here on.
-    c.file = LocalPathOfAddress(address);
+    // file:// or ~ address, or a relative path, is the absolute path it
+    // names from here on: a reload, the history and the pictures beside it
+    // do not depend on the current folder.
+    std::string refused;
+    c.file = AbsolutePathOfAddress(address, &refused);
+    if (!refused.empty()) {
+      Refuse(kTextCannotRead, refused);
+      return false;
+    }
     std::string given = ReportAddress;
-    if (ClassifyAddress(given) == kLocalAddress) ReportAddress = LocalPathOfAddress(ReportAddress);
+    if (ClassifyAddress(given) == kLocalAddress) ReportAddress = AbsolutePathOfAddress(ReportAddress);
     return true;
   }
   ReportAddress = address;
@@ -364,7 +396,7 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
   for (const auto& d : dataFiles) {
     if (!is(d.longExt, d.shortExt)) continue;
     if (FileExists(c.file) != 1) {
-      Refuse(134);
+      Refuse(134, InputFileRefusal(c.file));
       return false;
     }
     const Pack packed = unpack();
@@ -388,7 +420,7 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
     CurrentTemplateFile.clear();
     ui_.SetTemplateSaveEnabled(false);
     if (FileExists(c.file) != 1) {
-      Refuse(135);
+      Refuse(135, InputFileRefusal(c.file));
       return false;
     }
     const Pack packed = unpack();
@@ -414,7 +446,7 @@ bool ReportLoader::FileTests(Candidate& c) {
   }
   ::close(fd);
   if (size < kMinReportBytes) {
-    Refuse(136);
+    Refuse(136, ShownName() + (size == 0 ? ": is empty" : ": holds " + std::to_string(size) + " bytes"));
     return false;
   }
   // A pack met under another name counts as well: nothing it held is
@@ -440,6 +472,7 @@ bool ReportLoader::FileTests(Candidate& c) {
       return false;
     }
     c.file = unpacked.report;
+    c.packFolder = unpacked.folder;
     SetBusyPointer(0, busy_);
   }
   return true;
@@ -452,7 +485,7 @@ bool ReportLoader::CheckStructure(Candidate& c) {
   else if (!c.hasData) message = 143;
   else if (c.longLine > 0) message = 145;
   if (message == 0) return true;
-  Refuse(message, message == 145 ? "Line " + std::to_string(c.longLine) + "." : "");
+  Refuse(message, ShownName() + (message == 145 ? ": line " + std::to_string(c.longLine) + "." : ""));
   return false;
 }
 

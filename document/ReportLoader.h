@@ -106,6 +106,12 @@ class LoaderUi : public ReportUi {
   virtual bool ShowDownload(const DownloadState& state) { return true; }
 };
 
+// The folder relative names in a report at `reportAddress` resolve against:
+// the folder of a local address (the current folder when it has none),
+// without a "/" at its end unless it is "/"; the web folder of a web
+// address, with its "/".
+std::string ReportBaseFolder(const std::string& reportAddress);
+
 enum class ActivationOutcome {
   Guarded,    // a dialog had just closed: nothing reloaded
   Repainted,  // a repaint was asked for, nothing loaded
@@ -124,6 +130,15 @@ class ReportLoader {
   // reload: ReportAddress), ActivateGuard 0, and calls it.
   ActivationOutcome Form_activate();
 
+  // Where the relative picture and sound names of the report shown are
+  // found, on screen, on paper and in packs alike: the folder its pack was
+  // unpacked into, else ReportBaseFolder of its address.
+  std::string ResourceFolder() const;
+  // The same as a local folder ending in "/": for a report from the web the
+  // download cache, where what was fetched for it lies (a relative name is
+  // never fetched).
+  std::string PictureFolder() const;
+
   // State of the protocol.
   std::string CurrentReportFile = ".kex";  // ".kex" alone: no report
   std::string ReportAddress;
@@ -132,6 +147,9 @@ class ReportLoader {
   int SearchRequested = 0;
   int RefreshDownloads = 1;
   int LoadedFromPack = 0;
+  // The folder a pack shown was unpacked into, its pictures and sounds
+  // beside its report; empty for a report not from a pack.
+  std::string PackFolder;
   int ReportReopened = 0;
   int InteractiveLoad = 0;
   bool PdfConverterFound = false;
@@ -164,7 +182,11 @@ class ReportLoader {
   // A conversion that failed: its error under `message`, or nothing more
   // when it has told the user itself.
   void RefuseConversion(int message, const std::string& error);
-  void ShowNoReport(bool withMessage);
+  // The start panel unless a report is shown; with a message, box 138 and
+  // `cause`, which names the file.
+  void ShowNoReport(bool withMessage, const std::string& cause = "");
+  // How a refusal names the report: the address it was opened by.
+  std::string ShownName() const;
   std::string WorkName(const std::string& extension);
   // Hour, Minute and Second, or the time of day when they are not fixed.
   void WorkTime(int& hour, int& minute, int& second) const;
@@ -188,6 +210,7 @@ class ReportLoader {
   std::string shownFile_ = ".kex";
   std::string shownAddress_;
   std::string shownTemplate_;
+  std::string shownPackFolder_;
 };
 
 }  // namespace kex

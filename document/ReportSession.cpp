@@ -55,6 +55,7 @@ ReportOrigin ReportSession::Origin() const {
   if (Loader) {
     origin.ReportAddress = Loader->ReportAddress;
     origin.CurrentReportFile = Loader->CurrentReportFile;
+    origin.PictureFolder = Loader->PictureFolder();
   }
   if (Paths) origin.WorkFolder = Paths->WorkFolder;
   return origin;

@@ -123,6 +123,9 @@ struct ReportOrigin {
   std::string ReportAddress;      // the address the user gave (a path or a web address)
   std::string CurrentReportFile;  // the file shown: after a load, its copy in the work folder
   std::string WorkFolder;
+  // Where its relative picture names are found first, ending with "/": the
+  // folder its pack was unpacked into, its own folder, or the download cache.
+  std::string PictureFolder;
 };
 
 // Operations of the layers above that a pass calls.

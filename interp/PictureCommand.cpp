@@ -1,7 +1,6 @@
 #include "interp/PictureCommand.h"
 
 #include <cmath>
-#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -48,11 +47,13 @@ std::optional<std::pair<double, double>> ChoosePicture(Surface& page, const Repo
 
 std::string LocatePicture(InterpreterContext& ctx, const ReportOrigin& origin, std::string file) {
   if (ClassifyPath(file) == kRelativePath) {
-    // Beside the address the user asked for first, then beside the file shown.
-    for (const std::string* base : {&origin.ReportAddress, &origin.CurrentReportFile}) {
-      if (HasWebScheme(*base)) continue;  // a relative name is never fetched
-      const std::string folder = FolderPart(*base);
-      if (folder.empty()) continue;
+    // Among what came with the report (its pack, its folder, what was
+    // fetched for it) first, then beside the address the user asked for,
+    // then beside the file shown.
+    const std::string folders[] = {origin.PictureFolder, FolderPart(origin.ReportAddress),
+                                   FolderPart(origin.CurrentReportFile)};
+    for (const std::string& folder : folders) {
+      if (folder.empty() || HasWebScheme(folder)) continue;  // a relative name is never fetched
       const std::string path = folder + file;
       if (FileExists(path) == 1) return FindFileAnyCase(path);
     }

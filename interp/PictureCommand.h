@@ -14,10 +14,10 @@ namespace kex {
 // without a message.
 void DrawPictureCommand(InterpreterContext& ctx, const std::string& value);
 
-// Where the picture named `file` is looked for: a relative name beside the
-// report address, else beside the file shown; a web address (or a host-like
-// name) in the cache, through the host. Names that stay relative are
-// returned as they are.
+// Where the picture named `file` is looked for: a relative name in the
+// origin's picture folder, else beside the report address, else beside the
+// file shown; a web address (or a host-like name) in the cache, through the
+// host. Names that stay relative are returned as they are.
 std::string LocatePicture(InterpreterContext& ctx, const ReportOrigin& origin, std::string file);
 
 }  // namespace kex

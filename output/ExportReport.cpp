@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <vector>
 
 #include "common/Paths.h"
 #include "common/TextFile.h"
+#include "document/PackFile.h"
 #include "output/AtomicOutputFile.h"
 #include "output/Exports.h"
 #include "output/PackReport.h"
@@ -150,9 +152,12 @@ OutputStatus ConvertInto(OutputContext& ctx, const std::string& source, AtomicOu
     ShowOutputError(ctx, outtext::kCannotCreate, pdf.Error());
     return OutputStatus::Failed;
   }
+  std::vector<std::string> arguments{source, pdf.Path(), option};
+  // The work copy lies apart from the report's pictures; a pack carries its own.
+  if (IsPackFile(source) != kIsPackFile) arguments.push_back("--pictures=" + ctx.Loader.PictureFolder());
   ctx.Ui.SetBusy(true);
   std::string error;
-  const int32_t pid = StartProgram(converter, {source, pdf.Path(), option}, &error);
+  const int32_t pid = StartProgram(converter, arguments, &error);
   const int status = pid > 0 ? WaitForConverter(pid, ctx.Ui) : -1;
   ctx.Ui.SetBusy(false);
   struct stat st;

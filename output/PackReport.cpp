@@ -305,16 +305,6 @@ PackResult PackReport(const std::string& source, const std::string& destination,
   return result;
 }
 
-std::string ReportBaseFolder(const std::string& reportAddress) {
-  std::string address = reportAddress;
-  if (ClassifyAddress(address) == kWebAddress) return FolderPart(address);
-  std::string folder = FolderPart(ToLocalSeparators(address));
-  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  if (!folder.empty()) return folder;
-  char cwd[PATH_MAX];
-  return ::getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string(".");
-}
-
 PackOptions ShownReportPackOptions(OutputContext& ctx) {
   PackOptions o;
   o.WorkFolder = ctx.Dirs.WorkFolder;
@@ -365,8 +355,7 @@ OutputStatus PackShownReport(OutputContext& ctx, const std::string& destination,
     ShowPackFailure(ctx, result);
     return OutputStatus::Failed;
   }
-  result = PackReport(copy, destination, ReportBaseFolder(ctx.Loader.ReportAddress),
-                      ShownReportPackOptions(ctx));
+  result = PackReport(copy, destination, ctx.Loader.ResourceFolder(), ShownReportPackOptions(ctx));
   if (result.status != PackStatus::Packed) {
     ShowPackFailure(ctx, result);
     return OutputStatus::Failed;

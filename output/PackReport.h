@@ -63,18 +63,14 @@ struct PackResult {
 // Packs `source` into a pack file at exactly `destination` (replaced only
 // once the whole pack is written). Relative references are looked for in
 // `baseFolder` (a local folder, or the folder of a web report, whose files
-// are then taken from the cache), then in LastFolder. Only regular files
+// are then taken from the cache; ReportBaseFolder or the shown report's
+// ResourceFolder), then in LastFolder. Only regular files
 // reached without following a symbolic link from there are stored, PIC=
 // files only when they decode as pictures and SND= files only when they
 // begin as sounds; those and files that are missing, unreadable, too large
 // or outside ConfineTo are left out and listed in Missing.
 PackResult PackReport(const std::string& source, const std::string& destination,
                       const std::string& baseFolder, const PackOptions& options);
-
-// The folder relative references of the shown report resolve against: the
-// folder of a local address (the current folder when it has none), the web
-// folder of a web address.
-std::string ReportBaseFolder(const std::string& reportAddress);
 
 // The pack options for the shown report.
 PackOptions ShownReportPackOptions(OutputContext& ctx);

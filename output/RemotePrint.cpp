@@ -207,7 +207,7 @@ OutputStatus QueueRemotePrintJob(OutputContext& ctx, const RemotePrinter& printe
   // Packed with its pictures and sounds, then moved into the queue whole.
   const std::string pack = report + ".kex";
   PackOptions options = ShownReportPackOptions(ctx);
-  PackResult packed = PackReport(report, pack, ReportBaseFolder(ctx.Loader.ReportAddress), options);
+  PackResult packed = PackReport(report, pack, ctx.Loader.ResourceFolder(), options);
   if (packed.status != PackStatus::Packed) {
     ShowPackFailure(ctx, packed);
     return OutputStatus::Failed;

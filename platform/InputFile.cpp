@@ -69,4 +69,12 @@ int OpenInputFileAnyCase(const std::string& path, int64_t* size, std::string* er
   return OpenInputFile(FindFileAnyCase(path), size, error, maxBytes);
 }
 
+std::string InputFileRefusal(const std::string& path, int64_t maxBytes) {
+  std::string why;
+  const int fd = OpenInputFileAnyCase(path, nullptr, &why, maxBytes);
+  if (fd < 0) return why.empty() ? path + ": cannot be read" : why;
+  ::close(fd);
+  return {};
+}
+
 }  // namespace kex

@@ -22,4 +22,9 @@ int OpenInputFile(const std::string& path, int64_t* size = nullptr, std::string*
 int OpenInputFileAnyCase(const std::string& path, int64_t* size = nullptr, std::string* error = nullptr,
                          int64_t maxBytes = kMaxInputFileBytes);
 
+// Why the file FindFileAnyCase(path) names cannot be read as an input file,
+// as "path: cause" (no such file, a folder, no permission, too large...);
+// empty when it can. Every program says an open failure in these words.
+std::string InputFileRefusal(const std::string& path, int64_t maxBytes = kMaxInputFileBytes);
+
 }  // namespace kex

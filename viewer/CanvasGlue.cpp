@@ -103,7 +103,7 @@ class CanvasGlue::MarksPacker : public ReportPacker {
     OutputUi ui;
     OutputContext out{*session, *loader, ctx.folders, ui, glue_.AnnotationWriter(), ctx.LastFolder};
     const PackResult result =
-        kex::PackReport(source, destination, ReportBaseFolder(loader->ReportAddress), ShownReportPackOptions(out));
+        kex::PackReport(source, destination, loader->ResourceFolder(), ShownReportPackOptions(out));
     if (result.status != PackStatus::Packed) {
       ShowPackFailure(out, result);
       return false;

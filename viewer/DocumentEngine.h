@@ -34,6 +34,7 @@ class DocumentEngine : public ReportEngine, public LoaderUi {
   LoadOutcome Load(const std::string& address) override;
   bool HasReport() const override;
   std::string ReportAddress() const override { return loader_.ReportAddress; }
+  std::string PictureFolder() const override { return loader_.PictureFolder(); }
   std::string Title() const override;
   std::string ViewerOptions() const override { return loader_.Report.ReportViewerOptions; }
   int32_t PageCount() const override;

@@ -225,7 +225,7 @@ void OutputActions::PrintDialog(PrintOptions& options) {
 void OutputActions::QuickPrint(const PrintOptions& print) {
   if (ctx_.CurrentReportFile == kNoReportFile || !engine_.HasReport()) return;
   const QString kept = bars_.StatusPanel1->text();
-  const std::string base = PrintBaseFolder(engine_.ReportAddress(), WorkSubfolder(ctx_.folders, "Cache"));
+  const std::string base = engine_.PictureFolder();
   PrintOptions options = print;
   options.PrinterName.clear();
   options.PageRange = WholeDocumentRange(target_.PageCount());

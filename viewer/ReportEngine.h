@@ -80,6 +80,9 @@ class ReportEngine {
   virtual bool HasReport() const = 0;
   // The address as the user gave it; empty when none was given.
   virtual std::string ReportAddress() const = 0;
+  // Where the relative picture names of the report shown are found,
+  // ending with "/" (ReportLoader::PictureFolder); empty when unknown.
+  virtual std::string PictureFolder() const { return {}; }
   // The window caption for the loaded report.
   virtual std::string Title() const = 0;
   // The report's VIEWEROPTIONS setting, upper-cased; empty when none.

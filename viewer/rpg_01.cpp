@@ -239,6 +239,7 @@ void rpg_01::RunViewerCommand(const std::string& command, CommandOrigin origin) 
 
 std::string rpg_01::CurrentReportFile() const { return ctx_.CurrentReportFile; }
 std::string rpg_01::ReportAddress() const { return engine_.ReportAddress(); }
+std::string rpg_01::PictureFolder() const { return engine_.PictureFolder(); }
 
 int32_t rpg_01::PageCount() const {
   int32_t count = engine_.PageCount();

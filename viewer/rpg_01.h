@@ -166,6 +166,7 @@ class rpg_01 : public QMainWindow, public OptionWindow, public ViewerCommandTarg
   // ViewerCommandTarget
   std::string CurrentReportFile() const override;
   std::string ReportAddress() const override;
+  std::string PictureFolder() const override;
   int32_t PageCount() const override;
   std::string PrintAllowed() const override;
   std::string SaveAllowed() const override;

@@ -39,9 +39,7 @@ TEST(ExpertModeArguments, FieldsInOrder) {
   EXPECT_EQ(bad, "Office|2");
 }
 
-TEST(ExpertModeArguments, BaseFolderAndWholeDocument) {
-  EXPECT_EQ(kex::PrintBaseFolder("/r/sales.kex", "/w/Cache"), "/r/");
-  EXPECT_EQ(kex::PrintBaseFolder("https://example.org/r/sales.kex", "/w/Cache"), "/w/Cache/");
+TEST(ExpertModeArguments, WholeDocumentAndAnnotatedCopy) {
   EXPECT_EQ(kex::WholeDocumentRange(12), "1-12");
   EXPECT_EQ(kex::WholeDocumentRange(0), "1-");
   EXPECT_EQ(kex::AnnotatedCopyName("/r/sales.kex"), "/r/sales.kexwm2");
@@ -53,6 +51,7 @@ struct PrintFixture : kextest::CommandFixture {
     kextest::WriteLoggingProgram(dir / "kexprint", log);
     target.ReportFile = "/r/sales.kex";
     target.Address = "/r/sales.kex";
+    target.Pictures = "/r/";
     target.Pages = 12;
     target.PrintDialog = [](kex::PrintOptions& o) {
       o.PrinterName = "Printer A";
@@ -76,6 +75,7 @@ TEST(PrintSetup, HandsTheFieldsToKexprintAsOneArgument) {
 TEST(PrintSetup, ChangedMarksPrintFromTheAnnotatedCopy) {
   PrintFixture f;
   f.target.Address = "https://example.org/r/sales.kex";
+  f.target.Pictures = f.folders.WorkFolder + "/Cache/";
   f.target.Changed = true;
   f.target.PrintDialog = [](kex::PrintOptions& o) { o.PrintConfirmed = 1; };  // the defaults
   EXPECT_EQ(f.Run("KEXCMDPRINTSETUP"),

@@ -45,6 +45,8 @@ TEST(ClassifyAddress, Table) {
       {"../r/a.kex", 1, "../r/a.kex"},
       {"~/r.kex", 1, "~/r.kex"},
       {"file:///tmp/a.kex", 1, "file:///tmp/a.kex"},
+      {"file:/tmp/a.kex", 1, "file:/tmp/a.kex"},
+      {"file://otherhost/a.kex", 1, "file://otherhost/a.kex"},
       {"C:\\Reports\\a.kex", 1, "C:\\Reports\\a.kex"},
       {dir / "my.daily.report.kex", 1, dir / "my.daily.report.kex"},
       {"my.daily.report.kex", 2, "http://my.daily.report.kex"},
@@ -69,6 +71,9 @@ TEST(LocalPathOfAddress, FileAddressesAndHomeFolders) {
       {"FILE://localhost/tmp/a.kex", "/tmp/a.kex"},
       {"  file:///tmp/a.kex ", "/tmp/a.kex"},
       {"file://otherhost/tmp/a.kex", "file://otherhost/tmp/a.kex"},  // no path of this machine
+      {"file:/tmp/my%20report.kex", "/tmp/my report.kex"},            // one slash, as some programs write it
+      {"file:///tmp/M%C3%A4rz.kex", "/tmp/M\xC3\xA4rz.kex"},
+      {"file://localhost", "file://localhost"},
       {"~/r.kex", "/home/tester/r.kex"},
       {"~", "/home/tester"},
       {"~root/r.kex", root + "/r.kex"},
@@ -77,6 +82,40 @@ TEST(LocalPathOfAddress, FileAddressesAndHomeFolders) {
       {"/tmp/100%25.kex", "/tmp/100%25.kex"},  // only a file:// address is decoded
   };
   for (const auto& c : cases) EXPECT_EQ(kex::LocalPathOfAddress(c.address), c.path) << c.address;
+  char host[256] = {};
+  ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+  EXPECT_EQ(kex::LocalPathOfAddress("file://" + std::string(host) + "/tmp/a.kex"), "/tmp/a.kex");
+}
+
+// Made absolute once, against the current folder; a file of another
+// computer is refused with the reason.
+TEST(AbsolutePathOfAddress, RelativePathsAndFileAddresses) {
+  TempDir dir;
+  kextest::EnvGuard home("HOME", "/home/tester");
+  kextest::FolderGuard in(dir.path());
+  struct Case {
+    std::string address, path, refused;
+  } cases[] = {
+      {"r.kex", dir / "r.kex", ""},
+      {"./sub/r.kex", dir / "sub/r.kex", ""},
+      {"././r.kex", dir / "r.kex", ""},
+      {"../r.kex", dir / "../r.kex", ""},
+      {"sub\\r.kex", dir / "sub/r.kex", ""},
+      {"/abs/r.kex", "/abs/r.kex", ""},
+      {"~/r.kex", "/home/tester/r.kex", ""},
+      {"file:/abs/r.kex", "/abs/r.kex", ""},
+      {"file://LocalHost/abs/M%C3%A4rz.kex", "/abs/M\xC3\xA4rz.kex", ""},
+      {"", "", ""},
+      {" file://server/share/r.kex ", "file://server/share/r.kex",
+       "file://server/share/r.kex: names a file on the computer \"server\"; only file:// addresses of this computer "
+       "open (file:///folder/report.kex)"},
+  };
+  for (const Case& c : cases) {
+    std::string refused = "left over";
+    EXPECT_EQ(kex::AbsolutePathOfAddress(c.address, &refused), c.path) << c.address;
+    EXPECT_EQ(refused, c.refused) << c.address;
+    EXPECT_EQ(kex::ForeignFileHost(c.address).empty(), c.refused.empty()) << c.address;
+  }
 }
 
 TEST(ClassifyAddress, ControlRuleSearchesTheWholeAddress) {

@@ -47,12 +47,44 @@ TEST(PrintReport, FileAndHomeAddressesPrintTheFileTheyName) {
   f.Write("home/my reports/r.kex", "[HEADER]\n[DATA]\nReport{\\N}\n{COPY=file://" + f.dir /
                                        "home/my%20reports/part%20one.txt}\n{COPY=~/part two.txt}\n");
   kextest::EnvGuard home("HOME", f.dir / "home");
-  for (const std::string& address : {"file://" + f.dir / "home/my%20reports/r.kex", std::string("~/my reports/r.kex")}) {
+  // Relative paths count from the folder the host runs in.
+  kextest::FolderGuard in(f.dir / "home");
+  for (const std::string& address :
+       {"file://" + f.dir / "home/my%20reports/r.kex", std::string("~/my reports/r.kex"),
+        "file:" + f.dir / "home/my%20reports/r.kex", "file://localhost" + f.dir / "home/my reports/r.kex",
+        std::string("my reports/r.kex"), std::string("./my reports/r.kex")}) {
     ::unlink(f.pdf.c_str());
     EXPECT_EQ(f.Print(address), kex::kResponseDone) << address << " " << f.kex->LastError();
     const std::string text = f.Text();
     for (const char* line : {"Report", "By url", "By home"})
       EXPECT_NE(text.find(line), std::string::npos) << address << ": " << line << "\n" << text;
+  }
+}
+
+// A report that cannot be opened is named with the cause in LastError.
+TEST(PrintReport, OpenFailuresNameTheFileAndTheCause) {
+  PrintFixture f;
+  ::mkdir((f.dir / "folder.kex").c_str(), 0700);
+  f.Write("locked.kex", PagedReport(1));
+  ::chmod((f.dir / "locked.kex").c_str(), 0);
+  struct Case {
+    std::string address;
+    std::string error;
+  } cases[] = {
+      {f.dir / "missing.kex", f.dir / "missing.kex: No such file or directory"},
+      {f.dir / "gone/missing.kex", f.dir / "gone/missing.kex: No such file or directory"},
+      {f.dir / "folder.kex", f.dir / "folder.kex: is a folder, not a file"},
+      {"file://" + f.dir / "missing.kex", f.dir / "missing.kex: No such file or directory"},
+      {"file://otherhost/r.kex", "file://otherhost/r.kex: names a file on the computer \"otherhost\"; only file:// "
+                                 "addresses of this computer open (file:///folder/report.kex)"},
+      {f.dir / "locked.kex", f.dir / "locked.kex: Permission denied"},
+  };
+  for (const Case& c : cases) {
+    // The administrator reads what is locked to others.
+    if (c.address.ends_with("locked.kex") && ::geteuid() == 0) continue;
+    EXPECT_EQ(f.Print(c.address), kex::kResponseNotFound) << c.address;
+    EXPECT_EQ(f.kex->LastError(), c.error);
+    EXPECT_FALSE(kextest::Exists(f.pdf));
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 
 #include "common/Folders.h"
 #include "common/TextFile.h"
@@ -20,6 +21,7 @@
 #include "interp/MeasureReportLine.h"
 #include "net/LoopbackServer.h"
 #include "platform/Desktop.h"
+#include "platform/InputFile.h"
 #include "platform/net/Downloader.h"
 #include "support/HostileInput.h"
 
@@ -88,6 +90,9 @@ struct LoaderFixture {
     CreateWorkFolders(folders, FolderOwner::Viewer, nullptr);
     settings.MaxYDefault = "500";
     ui.session = &session;
+    // Wired as the window wires its report, for the pictures it names.
+    session.Loader = &loader;
+    session.Paths = &folders;
     loader.Hour = 9, loader.Minute = 5, loader.Second = 7;
   }
   std::string Report(const std::string& name, const std::string& text) {
@@ -182,31 +187,47 @@ TEST(ReportLoader, FileAndHomeAddressesOpenTheFileTheyName) {
     EXPECT_NE(expanded.find(text), std::string::npos) << text << "\n" << expanded;
 }
 
+// Each refusal names the file and the cause; the report shown before stays.
 TEST(ReportLoader, RefusedReportsKeepWhatWasShown) {
+  LoaderFixture f;
+  ::mkdir((f.dir / "folder.kex").c_str(), 0700);
+  f.Report("locked.kex", kSimple);
+  ::chmod((f.dir / "locked.kex").c_str(), 0);
+  // Sparse: the size is refused before a byte is read.
+  ASSERT_EQ(::truncate(f.Report("huge.kex", kSimple).c_str(), kMaxInputFileBytes + 1), 0);
   struct Case {
     const char* name;
-    std::string text;
-    std::string message;
+    std::optional<std::string> text;  // nullopt: made above, or missing
+    std::string message;              // "@" stands for the report's path
   } cases[] = {
-      {"short.kex", "123456789", "<136>"},
-      {"one.kex", "[HEADER][DATA]", "<138>"},
-      {"none.kex", "just text\r\nmore text\r\n", "<141>"},
-      {"nohead.kex", "x\r\n[DATA]\r\nL1\r\n", "<142>"},
-      {"nodata.kex", "x\r\n[HEADER]\r\nH\r\n", "<143>"},
-      {"long.kex", "[HEADER]\r\n[DATA]\r\n" + std::string(1001, 'x') + "\r\n", "<145>"},
+      {"short.kex", "123456789", "<136>\r\r@: holds 9 bytes"},
+      {"empty.kex", "", "<136>\r\r@: is empty"},
+      {"one.kex", "[HEADER][DATA]", "<138>\r\r@: holds a single line"},
+      {"none.kex", "just text\r\nmore text\r\n", "<141>\r\r@"},
+      {"nohead.kex", "x\r\n[DATA]\r\nL1\r\n", "<142>\r\r@"},
+      {"nodata.kex", "x\r\n[HEADER]\r\nH\r\n", "<143>\r\r@"},
+      {"long.kex", "[HEADER]\r\n[DATA]\r\n" + std::string(1001, 'x') + "\r\n", "<145>\r\r@: line 3."},
+      {"missing.kex", std::nullopt, "<138>\r\r@: No such file or directory"},
+      {"gone/missing.kex", std::nullopt, "<138>\r\r@: No such file or directory"},
+      {"folder.kex", std::nullopt, "<138>\r\r@: is a folder, not a file"},
+      {"locked.kex", std::nullopt, "<138>\r\r@: Permission denied"},
+      {"huge.kex", std::nullopt, "<453>\r\r@: is larger than " + std::to_string(kMaxInputFileBytes) + " bytes"},
   };
-  LoaderFixture f;
   ASSERT_EQ(f.Load(f.Report("good.kex", kSimple)), ActivationOutcome::Loaded);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(f.Load(f.Report(c.name, c.text)), ActivationOutcome::Refused);
-    EXPECT_EQ(f.LastBox().substr(0, c.message.size()), c.message);
+    // The administrator reads what is locked to others.
+    if (std::string(c.name) == "locked.kex" && ::geteuid() == 0) continue;
+    const std::string path = c.text ? f.Report(c.name, *c.text) : f.dir / c.name;
+    EXPECT_EQ(f.Load(path), ActivationOutcome::Refused);
+    std::string message = c.message;
+    message.replace(message.find('@'), 1, path);
+    EXPECT_EQ(f.LastBox(), message);
     EXPECT_EQ(f.boxes.shown.back().title, "<42>");
     EXPECT_TRUE(f.session.Store.IsOpen());  // the report shown before is still there
     EXPECT_EQ(f.session.PageCount(), 1);
+    EXPECT_EQ(f.loader.ReportAddress, f.dir / "good.kex");
   }
-  EXPECT_EQ(f.Load(f.dir / "missing.kex"), ActivationOutcome::Refused);
-  EXPECT_EQ(f.LastBox(), "<138>");
 }
 
 // A refused load leaves the address bar, the history and the loader's file
@@ -267,9 +288,9 @@ TEST(ReportLoader, UnconvertedKindsAreRefusedWithAClearMessage) {
   EXPECT_EQ(f.Load(f.Report("list.txt", "a\r\nb\r\n")), ActivationOutcome::Refused);
   EXPECT_NE(f.LastBox().find("cannot be converted"), std::string::npos);
   EXPECT_EQ(f.Load(f.dir / "missing.ktp"), ActivationOutcome::Refused);
-  EXPECT_EQ(f.LastBox(), "<134>");
+  EXPECT_EQ(f.LastBox(), "<134>\r\r" + f.dir / "missing.ktp: No such file or directory");
   EXPECT_EQ(f.Load(f.dir / "missing.lst"), ActivationOutcome::Refused);
-  EXPECT_EQ(f.LastBox(), "<135>");
+  EXPECT_EQ(f.LastBox(), "<135>\r\r" + f.dir / "missing.lst: No such file or directory");
 }
 
 TEST(ReportLoader, IncludesAreExpandedOnce) {
@@ -372,6 +393,116 @@ TEST(ReportLoader, PacksAreUnpackedAndShown) {
   ASSERT_EQ(f.Load(f.dir / "bundle.kpk"), ActivationOutcome::Loaded) << f.LastBox();
   EXPECT_EQ(f.loader.LoadedFromPack, 1);
   EXPECT_EQ(f.ui.caption, "Sales");
+}
+
+// The pictures drawn on page 1, by file.
+std::vector<std::string> PicturesOnPage1(LoaderFixture& f) {
+  f.surface.calls.clear();
+  f.session.Interp.Pages.CurrentPage = 1;
+  DrawCurrentPage(f.session, 0);
+  std::vector<std::string> files;
+  for (const SurfaceCall& c : f.surface.calls)
+    if (c.kind == SurfaceCallKind::PaintPicture) files.push_back(c.text);
+  return files;
+}
+
+std::string PercentEncoded(const std::string& path) {
+  std::string out;
+  for (unsigned char c : path) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%%%02X", c);
+    out += c >= 0x80 || c == ' ' ? std::string(hex) : std::string(1, static_cast<char>(c));
+  }
+  return out;
+}
+
+// However a report is named (a path relative to the current folder, a
+// file: address in any of its forms, letters beyond ASCII as the file
+// system writes them), it is known by its absolute path from then on: the
+// address bar, the history, a reload and the pictures beside it do not
+// depend on the folder the program runs in.
+TEST(ReportLoader, AddressesBecomeAbsolutePathsAtTheDoor) {
+  LoaderFixture f;
+  const std::string folder = f.dir / "B\xC3\xBC" "cher";
+  const std::string report = folder + "/M\xC3\xA4rz.kex";
+  ::mkdir(folder.c_str(), 0700);
+  ::mkdir((f.dir / "elsewhere").c_str(), 0700);
+  WriteFile(report, "[HEADER]\r\n[DATA]\r\n{PIC=logo.png,600,600}x{\\N}\r\n");
+  WriteFile(folder + "/logo.png", "");
+  f.surface.pictures[folder + "/logo.png"] = {900, 600};
+  char host[256] = {};
+  ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+  struct Case {
+    std::string address;
+    std::string from;  // the current folder
+  } cases[] = {
+      {"B\xC3\xBC" "cher/M\xC3\xA4rz.kex", f.dir.path()},
+      {"./M\xC3\xA4rz.kex", folder},
+      {"file:" + report, f.dir / "elsewhere"},
+      {"file://localhost" + report, "/"},
+      {"file://" + std::string(host) + report, "/"},
+      {"FILE://" + PercentEncoded(report), "/"},
+  };
+  const std::string history = f.folders.DataFolder + "/Kex.hst";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    {
+      kextest::FolderGuard in(c.from);
+      ASSERT_EQ(f.Load(c.address), ActivationOutcome::Loaded) << f.LastBox();
+    }
+    EXPECT_EQ(f.loader.ReportAddress, report);
+    EXPECT_EQ(f.ui.address, report);
+    EXPECT_EQ(kextest::ReadFile(history), report + "\r\n");
+    EXPECT_EQ(PicturesOnPage1(f), std::vector<std::string>{folder + "/logo.png"});
+    // A reload from another folder loads and draws the same.
+    kextest::FolderGuard away(f.dir / "elsewhere");
+    ASSERT_EQ(f.Load(f.loader.ReportAddress), ActivationOutcome::Loaded) << f.LastBox();
+    EXPECT_EQ(PicturesOnPage1(f), std::vector<std::string>{folder + "/logo.png"});
+  }
+  // A file of another computer is refused as such; the report shown stays.
+  EXPECT_EQ(f.Load("file://otherhost/x.kex"), ActivationOutcome::Refused);
+  EXPECT_EQ(f.LastBox(), "<453>\r\rfile://otherhost/x.kex: names a file on the computer \"otherhost\"; only "
+                         "file:// addresses of this computer open (file:///folder/report.kex)");
+  EXPECT_EQ(f.loader.ReportAddress, report);
+  EXPECT_EQ(kextest::ReadFile(history), report + "\r\n");
+}
+
+// Where the relative picture names of the report shown are found, one
+// answer for the page, the print, the PDF and the pack: the folder a pack
+// was unpacked into, the report's own folder, or the download cache.
+TEST(ReportLoader, ThePictureFolderOfEveryKindOfReport) {
+  LoaderFixture f;
+  const std::string key = f.language.BuiltInShiftKey;
+  WriteFile(f.dir / "inner.kex", "[HEADER]\r\n[DATA]\r\n{PIC=$logo.png,600,600}{SND=$ring.wav}x{\\N}\r\n");
+  WriteFile(f.dir / "logo.png", "picture");
+  ASSERT_GE(AddFileToPackContainer(f.dir / "inner.kex", f.dir / "p.kpc", "inner.kex", key), 0);
+  ASSERT_GE(AddFileToPackContainer(f.dir / "logo.png", f.dir / "p.kpc", "$logo.png", key), 0);
+  ASSERT_TRUE(CreatePackFile(f.dir / "p.kpc", f.dir / "packed.kex"));
+  TempDir site;
+  WriteFile(site / "web.kex", kSimple);
+  kextest::LoopbackServer server("http", site.path());
+  ASSERT_GT(server.port(), 0);
+
+  ASSERT_EQ(f.Load(f.dir / "packed.kex"), ActivationOutcome::Loaded) << f.LastBox();
+  const std::string unpacked = f.loader.PackFolder;
+  ASSERT_EQ(unpacked.rfind(f.folders.WorkFolder + "/Temp/", 0), 0u) << unpacked;
+  EXPECT_EQ(kextest::ReadFile(unpacked + "/$logo.png"), "picture");
+  EXPECT_EQ(f.loader.ResourceFolder(), unpacked);
+  EXPECT_EQ(f.loader.PictureFolder(), unpacked + "/");
+  f.surface.pictures[unpacked + "/$logo.png"] = {900, 600};
+  EXPECT_EQ(PicturesOnPage1(f), std::vector<std::string>{unpacked + "/$logo.png"});
+  // A refused load keeps the pack shown, and its pictures with it.
+  EXPECT_EQ(f.Load(f.dir / "missing.kex"), ActivationOutcome::Refused);
+  EXPECT_EQ(f.loader.PictureFolder(), unpacked + "/");
+
+  ASSERT_EQ(f.Load(f.Report("plain.kex", kSimple)), ActivationOutcome::Loaded);
+  EXPECT_EQ(f.loader.PackFolder, "");
+  EXPECT_EQ(f.loader.ResourceFolder(), f.dir.path());
+  EXPECT_EQ(f.loader.PictureFolder(), f.dir.path() + "/");
+
+  ASSERT_EQ(f.Load(server.url("/web.kex")), ActivationOutcome::Loaded) << f.LastBox();
+  EXPECT_EQ(f.loader.ResourceFolder(), server.url("/"));
+  EXPECT_EQ(f.loader.PictureFolder(), f.folders.WorkFolder + "/Cache/");
 }
 
 TEST(ReportLoader, APackUnderAnyNameIsUnpackedNotConverted) {
@@ -736,11 +867,11 @@ TEST(ReportLoader, TheWorkCopyAndTheRecordsOfEveryKindOfReport) {
        "{100}<147>{\\n}|1,0\n{100}<147>{\\n}|1,0\nN1|1,0\n  {COPY=crlf.txt}|1,0\n{100}<147>{\\n}|1,0\n"
        "{100}<147>{\\n}|1,0\nafter {COPY=lf.txt}|1,0\nlast|1,0\n|1,0\n|1,0\nEND_OF_FILE|1,0\n",
        ""},
-      {"a line over 1000 characters", "[HEADER]\r\n[DATA]\r\nL1\r\n" + d1000 + "x\r\nL2\r\n", "", "", "<145>\r\rLine 4."},
+      {"a line over 1000 characters", "[HEADER]\r\n[DATA]\r\nL1\r\n" + d1000 + "x\r\nL2\r\n", "", "", "<145>\r\r@: line 4."},
       {"an included line over 1000 characters", "[HEADER]\r\n[DATA]\r\n{COPY=lf.txt}\r\n{COPY=long.txt}\r\n", "", "",
-       "<145>\r\rLine 8."},
-      {"an empty report", "", "", "", "<136>"},
-      {"one line", "[HEADER][DATA] one line", "", "", "<138>"},
+       "<145>\r\r@: line 8."},
+      {"an empty report", "", "", "", "<136>\r\r@: is empty"},
+      {"one line", "[HEADER][DATA] one line", "", "", "<138>\r\r@: holds a single line"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -749,7 +880,9 @@ TEST(ReportLoader, TheWorkCopyAndTheRecordsOfEveryKindOfReport) {
     const ActivationOutcome outcome = f.Load(f.Report("r.kex", c.report));
     if (c.copy.empty()) {
       EXPECT_EQ(outcome, ActivationOutcome::Refused);
-      EXPECT_EQ(f.LastBox(), c.refusal);
+      std::string refusal = c.refusal;
+      refusal.replace(refusal.find('@'), 1, f.dir / "r.kex");
+      EXPECT_EQ(f.LastBox(), refusal);
       EXPECT_EQ(kextest::FolderNames(f.folders.WorkFolder), kextest::FolderNames(LoaderFixture().folders.WorkFolder));
       continue;
     }

@@ -15,16 +15,18 @@ using kextest::WriteFile;
 
 namespace {
 
-// Report folder, folder of the file shown and work folder, each maybe
-// holding pictures; the surface knows every picture file written here as
+// The picture folder of the report (as its pack was unpacked), report
+// folder, folder of the file shown and work folder, each maybe holding
+// pictures; the surface knows every picture file written here as
 // 1000 x 500 twips.
 struct PictureFixture : InterpFixture {
   TempDir dir;
   std::string reportFolder = dir / "reports";
 
   PictureFixture() {
-    for (const char* folder : {"reports", "reports/img", "shown", "deep", "deep/work"})
+    for (const char* folder : {"reports", "reports/img", "shown", "deep", "deep/work", "unpacked"})
       ::mkdir((dir / folder).c_str(), 0700);
+    host.origin.PictureFolder = dir / "unpacked/";
     host.origin.ReportAddress = reportFolder + "/r.kex";
     host.origin.CurrentReportFile = dir / "shown/91234.kex";
     host.origin.WorkFolder = dir / "deep/work";
@@ -39,7 +41,7 @@ struct PictureFixture : InterpFixture {
 
 }  // namespace
 
-TEST(PictureCommand, FoundBesideTheReportElseBesideTheFileShownElseInTheWorkFolder) {
+TEST(PictureCommand, FoundWithTheReportElseBesideItElseBesideTheFileShownElseInTheWorkFolder) {
   struct Case {
     const char* name;
     std::vector<std::string> files;  // relative to dir
@@ -47,6 +49,8 @@ TEST(PictureCommand, FoundBesideTheReportElseBesideTheFileShownElseInTheWorkFold
     std::string drawn;  // relative to dir; "" = nothing drawn
   };
   const Case cases[] = {
+      {"among what came with the report", {"unpacked/logo.bmp", "reports/logo.bmp"}, "PIC=logo.bmp",
+       "unpacked/logo.bmp"},
       {"beside the report address", {"reports/logo.bmp", "shown/logo.bmp"}, "PIC=logo.bmp", "reports/logo.bmp"},
       {"beside the file shown", {"shown/logo.bmp", "deep/work/logo.bmp"}, "PIC=logo.bmp", "shown/logo.bmp"},
       {"in the work folder", {"deep/work/logo.bmp"}, "PIC=logo.bmp", "deep/work/logo.bmp"},

@@ -464,17 +464,21 @@ TEST(PdfExport, TheConverterWritesIntoTheWorkFolderAndIsChecked) {
       else line += c;
     }
   }
-  ASSERT_EQ(args.size(), 3u);
+  ASSERT_EQ(args.size(), 4u);
   EXPECT_EQ(args[0], f.loader.CurrentReportFile);
   // Into our own work folder: nothing half-made ever stands beside the target.
   EXPECT_TRUE(args[1].starts_with(f.folders.WorkFolder + "/")) << args[1];
   EXPECT_EQ(args[2], "-V");
+  // The work copy's pictures are beside the report, not beside the copy.
+  EXPECT_EQ(args[3], "--pictures=" + f.dir.path() + "/");
 
   // Changed marks: the converter reads a pack of the report with them.
   f.marks.changed = true;
   ASSERT_EQ(ConvertToPdf(f.ctx, target), OutputStatus::Done);
-  EXPECT_EQ(ReadFile(f.folders.ProgramFolder + "/args.txt").substr(0, f.folders.WorkFolder.size() + 11),
-            f.folders.WorkFolder + "/exp953.kex");
+  // A pack carries its pictures.
+  const std::string packed = ReadFile(f.folders.ProgramFolder + "/args.txt");
+  EXPECT_EQ(packed.rfind(f.folders.WorkFolder + "/exp953.kex\n", 0), 0u) << packed;
+  EXPECT_TRUE(packed.ends_with("\n-V\n")) << packed;
   EXPECT_EQ(IsPackFile(f.folders.WorkFolder + "/exp953.kex"), kIsPackFile);
   EXPECT_EQ(f.marks.packed, 1);
 

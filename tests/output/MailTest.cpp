@@ -100,9 +100,10 @@ TEST(SendByMail, APdfWhenTheConverterIsThere) {
   EXPECT_EQ(ReadFile(pdf), "%PDF-1.4\n");
   EXPECT_EQ(f.marks.packed, packedBefore);  // no marks changed: made from the report file
   std::vector<std::string> converter = ArgLines(f.folders.ProgramFolder + "/args.txt");
-  ASSERT_EQ(converter.size(), 3u);
+  ASSERT_EQ(converter.size(), 4u);
   EXPECT_EQ(converter[0], f.loader.CurrentReportFile);
   EXPECT_EQ(converter[2], "-V~");
+  EXPECT_EQ(converter[3], "--pictures=" + f.dir.path() + "/");
   EXPECT_EQ(ArgLines(f.mailer + ".args")[4], "See the PDF.");
 
   // Changed marks: the pack first, and the PDF made from it.

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the test programs.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +77,23 @@ class EnvGuard {
  private:
   const char* name_;
   std::optional<std::string> old_;
+};
+
+// The current folder for the life of the guard, then the one before.
+class FolderGuard {
+ public:
+  explicit FolderGuard(const std::string& folder) : back_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (::chdir(folder.c_str()) != 0) std::abort();
+  }
+  ~FolderGuard() {
+    if (back_ >= 0 && ::fchdir(back_) != 0) std::abort();
+    ::close(back_);
+  }
+  FolderGuard(const FolderGuard&) = delete;
+  FolderGuard& operator=(const FolderGuard&) = delete;
+
+ private:
+  int back_;
 };
 
 // A picture of one red pixel: a 24-bit bitmap.

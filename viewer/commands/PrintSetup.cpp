@@ -28,12 +28,6 @@ std::string FileWithShownMarks(ViewerCommandTarget& target, const std::string& r
   return target.WriteAnnotatedReport(reportFile, "", false) ? AnnotatedCopyName(reportFile) : std::string();
 }
 
-std::string PrintBaseFolder(const std::string& reportAddress, const std::string& cacheFolder) {
-  std::string address = reportAddress;
-  if (ClassifyAddress(address) == kLocalAddress) return FolderPart(address);
-  return WithTrailingSlash(cacheFolder);
-}
-
 std::optional<std::string> ExpertModeArguments(const std::string& reportFile,
                                                const PrintOptions& o,
                                                const std::string& baseFolder,

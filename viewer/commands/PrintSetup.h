@@ -31,10 +31,6 @@ std::string AnnotatedCopyName(const std::string& reportFile);
 // the report file itself; empty when the copy could not be written.
 std::string FileWithShownMarks(ViewerCommandTarget& target, const std::string& reportFile);
 
-// Where relative picture names of the report are found, ending with "/":
-// the report's own folder for a local address, the download cache for a web one.
-std::string PrintBaseFolder(const std::string& reportAddress, const std::string& cacheFolder);
-
 // The thirteen fields joined by "|": "#EXPERTMODE", the report file, the
 // printer, the pages, copies, collate, even, odd, section, zoom, base folder,
 // marks, fit; a fourteenth, the PDF file, when the pages go into one. The

@@ -16,6 +16,7 @@ class RecordingCommandTarget : public ViewerCommandTarget {
   // What the commands read; tests set it.
   std::string ReportFile = ".kex";
   std::string Address;
+  std::string Pictures;
   int32_t Pages = 0;
   std::string Print = "Y";
   std::string Save = "Y";
@@ -43,6 +44,7 @@ class RecordingCommandTarget : public ViewerCommandTarget {
 
   std::string CurrentReportFile() const override { return ReportFile; }
   std::string ReportAddress() const override { return Address; }
+  std::string PictureFolder() const override { return Pictures; }
   int32_t PageCount() const override { return Pages; }
   std::string PrintAllowed() const override { return Print; }
   std::string SaveAllowed() const override { return Save; }

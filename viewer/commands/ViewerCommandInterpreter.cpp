@@ -254,7 +254,7 @@ void ViewerCommandInterpreter::PrintSetup() {
   const std::string pdf = Print.PrintToFile;
   Print.PrintToFile.clear();
 
-  std::string base = PrintBaseFolder(target_.ReportAddress(), WorkSubfolder(s_.Paths, "Cache"));
+  const std::string base = target_.PictureFolder();
   const std::string file = FileWithShownMarks(target_, target_.CurrentReportFile());
   if (file.empty()) return;
   PrintOptions options = Print;

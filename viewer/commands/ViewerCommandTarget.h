@@ -37,6 +37,9 @@ class ViewerCommandTarget {
   virtual std::string CurrentReportFile() const = 0;
   // The address the report was opened from, as given; "" when none.
   virtual std::string ReportAddress() const = 0;
+  // Where the relative picture names of the report shown are found, ending
+  // with "/" (ReportLoader::PictureFolder).
+  virtual std::string PictureFolder() const = 0;
   // The number of pages; 0 while they are being counted.
   virtual int32_t PageCount() const = 0;
   // The report's PRINT_ALLOWED and SAVE_ALLOWED, trimmed and upper-cased.
