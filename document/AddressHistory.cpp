@@ -2,6 +2,7 @@
 
 #include "common/Paths.h"
 #include "common/TextFile.h"
+#include "platform/CodePage.h"
 #include "platform/FileLookup.h"
 #include "platform/net/Downloader.h"
 
@@ -21,6 +22,7 @@ void AddToAddressHistory(const std::string& dataFolder, const std::string& rawAd
   LineReader old(path);
   std::string line;
   for (int read = 0; read < kHistoryOlderLines && old.Next(line); ++read) {
+    line = AddressOfHistoryLine(line);
     if (TrimBlanks(line).empty() || line == address) continue;
     out += line + "\r\n";
   }
@@ -39,8 +41,10 @@ std::optional<std::vector<std::string>> LoadAddressHistory(const std::string& da
   LineReader reader(path);
   std::string line;
   while (reader.Next(line))
-    if (!line.empty()) items.push_back(TrimBlanks(line));
+    if (!line.empty()) items.push_back(TrimBlanks(AddressOfHistoryLine(line)));
   return items;
 }
+
+std::string AddressOfHistoryLine(std::string_view line) { return EncodeUtf8(DecodeTextNamingFiles(line)); }
 
 }  // namespace kex

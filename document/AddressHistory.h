@@ -2,6 +2,7 @@
 // The addresses of the reports opened, newest first, in DataFolder/Kex.hst.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kex {
@@ -18,5 +19,10 @@ void AddToAddressHistory(const std::string& dataFolder, const std::string& addre
 // The non-empty lines of the history, trimmed, in file order; nullopt when
 // there is no history file (the address list then keeps its items).
 std::optional<std::vector<std::string>> LoadAddressHistory(const std::string& dataFolder);
+
+// An address as a line of the history holds it. Addresses are kept as the
+// file system's bytes (UTF-8); a line written by an older viewer may hold
+// Windows-1252 instead, which is read as such.
+std::string AddressOfHistoryLine(std::string_view line);
 
 }  // namespace kex

@@ -38,6 +38,13 @@ std::optional<std::string> EncodeCodePageExactly(std::u32string_view text, int c
 // characters the code page lacks become "?".
 std::string Utf8ToCodePage(std::string_view utf8, int codePage);
 
+// Text that may name files: Windows-1252 (language and report text) around
+// paths, which keep the file system's bytes, UTF-8. What is valid UTF-8 of
+// two bytes or more reads as UTF-8, every other byte in Windows-1252; such
+// pairs are next to never met in Windows-1252 prose.
+std::u32string DecodeTextNamingFiles(std::string_view text);
+std::string EncodeUtf8(std::u32string_view text);
+
 // Letter case as a reader of the code page sees it: accented, Greek and
 // Cyrillic letters change too; a letter whose other case the code page
 // lacks stays as it is. A two-byte character is never taken apart.

@@ -59,17 +59,17 @@ void LoadingDisplay::Repaint() { services_.window.repaint(); }
 
 void LoadingDisplay::SetAddressText(const std::string& address) {
   // Credentials inside an address are never shown.
-  bars_.comboaddress->setEditText(FromCp1252(RedactAddress(address)));
+  bars_.comboaddress->setEditText(PathToQt(RedactAddress(address)));
 }
 
 void LoadingDisplay::SetEditMenu(const std::string& reportAddress, const std::string& templateFile) {
   const ToolbarSlot& edit = bars_.Toolbar5Button(kEditButtonPosition);
-  if (QAction* e = edit.Entry(1)) e->setText(FromCp1252(RedactAddress(reportAddress)));
-  if (QAction* e = edit.Entry(2)) e->setText(FromCp1252(templateFile));
+  if (QAction* e = edit.Entry(1)) e->setText(PathToQt(RedactAddress(reportAddress)));
+  if (QAction* e = edit.Entry(2)) e->setText(PathToQt(templateFile));
   if (QAction* e = edit.Entry(kReportEditorEntry); e && !templateFile.empty()) {
-    e->setText(FromCp1252(kReportEditorWord + templateFile));
+    e->setText(FromCp1252(kReportEditorWord) + PathToQt(templateFile));
     // What the entry opens, whatever its text holds.
-    e->setData(FromCp1252(templateFile));
+    e->setData(PathToQt(templateFile));
   }
 }
 

@@ -340,7 +340,7 @@ void OutputActions::OpenAddress() {
   }
   if (!address) return;
   // Opened as if typed into the address bar.
-  bars_.comboaddress->setEditText(FromCp1252(*address));
+  bars_.comboaddress->setEditText(PathToQt(*address));
   if (bars_.OnAddressEntered) bars_.OnAddressEntered();
 }
 

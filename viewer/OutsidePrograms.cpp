@@ -67,7 +67,7 @@ void OutsidePrograms::RunConfiguration() {
 
 void OutsidePrograms::EditButton() {
   const ToolbarSlot& edit = bars_.Toolbar5Button(kEditButtonPosition);
-  const std::string data = edit.Entry(2) ? ToCp1252(edit.Entry(2)->text()) : std::string();
+  const std::string data = edit.Entry(2) ? PathFromQt(edit.Entry(2)->text()) : std::string();
   OpenInEditor(data.empty() ? services_.engine.ReportAddress() : data, false, true);
 }
 
@@ -75,9 +75,9 @@ void OutsidePrograms::EditEntry(int entry) {
   const ToolbarSlot& edit = bars_.Toolbar5Button(kEditButtonPosition);
   if (!edit.Entry(entry)) return;
   // The first entry shows the address without its login; the editor gets it whole.
-  if (entry == kReportEditorEntry) OpenInEditor(ToCp1252(edit.Entry(entry)->data().toString()), true, false);
+  if (entry == kReportEditorEntry) OpenInEditor(PathFromQt(edit.Entry(entry)->data().toString()), true, false);
   else if (entry == 1) OpenInEditor(services_.engine.ReportAddress(), false, false);
-  else OpenInEditor(ToCp1252(edit.Entry(entry)->text()), false, false);
+  else OpenInEditor(PathFromQt(edit.Entry(entry)->text()), false, false);
 }
 
 void OutsidePrograms::StartChartAid() {

@@ -71,7 +71,7 @@ WindowBars::WindowBars(const WindowServices& services) : services_(services) {
   BuildMenus();
 
   for (const std::string& address : services_.engine.AddressHistory())
-    comboaddress->addItem(FromCp1252(address));
+    comboaddress->addItem(PathToQt(address));
   comboaddress->setEditText(QString());
 
   QPixmap logo(PathToQt(FindFileAnyCase(ctx.folders.DataFolder + "/" + kLogoPictureFile)));
@@ -526,7 +526,8 @@ void WindowBars::ReleaseOtherFreezeButtons(FreezeKind kind) {
 // --- status -------------------------------------------------------------------------
 
 void WindowBars::SetStatus(const std::string& text) {
-  StatusPanel1->setText(FromCp1252(text));
+  // Status texts may name the file or address being read.
+  StatusPanel1->setText(FromTextNamingFiles(text));
   StatusPanel1->repaint();
 }
 

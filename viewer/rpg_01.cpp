@@ -367,10 +367,11 @@ void rpg_01::OpenReport(const std::string& given) {
 }
 
 void rpg_01::comboaddress_KeyPress() {
-  std::string address = TrimBlanks(ToCp1252(comboaddress->currentText()));
+  // An address is a file name or a web address, kept as the file system's bytes.
+  std::string address = TrimBlanks(PathFromQt(comboaddress->currentText()));
   if (address.empty()) return;
   view_->HideStartPanel();
-  comboaddress->setEditText(FromCp1252(address));
+  comboaddress->setEditText(PathToQt(address));
   engine_.ClearSections();
   RunViewerCommand("ZULCMDLOADREPORT=" + address, CommandOrigin::UserClick);
   if (!ProgramEnding()) p1->setFocus();

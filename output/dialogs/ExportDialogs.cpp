@@ -45,7 +45,8 @@ std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* parent, const SaveDialogReq
   if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
     dialog->selectNameFilter(filters[request.FilterIndex - 1]);
   if (!request.DefaultSuffix.empty()) dialog->setDefaultSuffix(FromCp1252(request.DefaultSuffix));
-  if (!request.FileName.empty()) dialog->selectFile(FromCp1252(request.FileName));
+  // Made from a report title or from a file name: either reads right.
+  if (!request.FileName.empty()) dialog->selectFile(FromTextNamingFiles(request.FileName));
   return dialog;
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/LanguageTable.h"
 #include "common/TextFile.h"
+#include "document/AddressHistory.h"
 #include "output/dialogs/DialogSupport.h"
 #include "platform/FileLookup.h"
 #include "platform/MessageBoxes.h"
@@ -70,8 +71,9 @@ void history::Form_Activate() {
   while (reader.Next(line)) {
     if (line.empty()) continue;
     // Older files may hold a user name and password inside an address.
+    line = AddressOfHistoryLine(line);
     if (IsDownloadableAddress(TrimBlanks(line))) line = RedactAddress(line);
-    List1->addItem(FromCp1252(line));
+    List1->addItem(PathToQt(line));
   }
   if (!reader.IsOpen() || reader.Failed()) ShowFailure(path);
 }

@@ -48,7 +48,7 @@ void openurlfrm::Form_Load() {
   Command2->setText(LanguageText(language_, openurltext::kOpen));
 }
 
-void openurlfrm::Text1_Change() { Command2->setEnabled(!TrimBlanks(ToCp1252(Text1->text())).empty()); }
+void openurlfrm::Text1_Change() { Command2->setEnabled(!TrimBlanks(PathFromQt(Text1->text())).empty()); }
 
 bool openurlfrm::Text1_KeyPress(int keyAscii) {
   if (keyAscii == 13) {
@@ -68,7 +68,8 @@ void openurlfrm::Command1_Click() {
 }
 
 void openurlfrm::Command2_Click() {
-  chosen_ = TrimBlanks(ToCp1252(Text1->text()));
+  // A file name or web address, as the file system's bytes.
+  chosen_ = TrimBlanks(PathFromQt(Text1->text()));
   done(QDialog::Accepted);
 }
 

@@ -401,7 +401,7 @@ std::string printersetup::AskPdfFile() {
   if (in_.AskPdfFile) {
     file = in_.AskPdfFile(suggested);
   } else {
-    file = ToCp1252(QFileDialog::getSaveFileName(this, kPrintToPdfEntry, FromCp1252(suggested), "PDF (*.pdf)"));
+    file = PathFromQt(QFileDialog::getSaveFileName(this, kPrintToPdfEntry, PathToQt(suggested), "PDF (*.pdf)"));
   }
   if (!file.empty() && !Upper(file).ends_with(".PDF")) file += ".pdf";
   return file;

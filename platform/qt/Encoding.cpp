@@ -40,4 +40,9 @@ QString PathToQt(const std::string& path) { return QFile::decodeName(QByteArray:
 
 std::string PathFromQt(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+QString FromTextNamingFiles(std::string_view text) {
+  const std::u32string chars = DecodeTextNamingFiles(text);
+  return QString::fromUcs4(chars.data(), static_cast<qsizetype>(chars.size()));
+}
+
 }  // namespace kex

@@ -18,5 +18,8 @@ std::string ToCp1252(const QString& text);
 // File names: local paths are kept as the bytes the file system uses.
 QString PathToQt(const std::string& path);
 std::string PathFromQt(const QString& path);
+// Messages and status texts: Windows-1252 that may name a file or address
+// in the file system's bytes (DecodeTextNamingFiles).
+QString FromTextNamingFiles(std::string_view text);
 
 }  // namespace kex

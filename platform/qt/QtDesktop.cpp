@@ -29,7 +29,8 @@ BoxAnswer QtMessageBoxes::Show(const std::string& text, const std::string& title
                                BoxButtons buttons, BoxAnswer defaultAnswer) {
   QMessageBox box(parent_);
   box.setTextFormat(Qt::PlainText);  // report text must never become rich text
-  box.setText(FromCp1252(BoxLineBreaks(text)));
+  // The texts may name a file in the file system's bytes.
+  box.setText(FromTextNamingFiles(BoxLineBreaks(text)));
   box.setWindowTitle(FromCp1252(title));
   switch (icon) {
     case BoxIcon::Critical: box.setIcon(QMessageBox::Critical); break;

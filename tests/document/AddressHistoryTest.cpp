@@ -93,3 +93,18 @@ TEST(AddressHistory, AnUnchangedListIsNotWrittenAgain) {
     EXPECT_EQ(inode(dir / "Kex.hst") != before, c.written);
   }
 }
+
+// Addresses are kept as the file system's bytes; a line an older viewer
+// wrote in Windows-1252 reads as the same name in them, and an address
+// reopened under it takes its place.
+TEST(AddressHistory, OlderWindows1252LinesReadAsTheFileSystemsBytes) {
+  TempDir dir;
+  const std::string march = "/r/B\xC3\xBC" "cher/M\xC3\xA4rz.kex";
+  const std::string cyrillic = "/r/\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82.kex";
+  kextest::WriteFile(dir / "Kex.hst", Lines({"/r/B\xFC" "cher/M\xE4rz.kex", cyrillic, "/r/\x80 and \xE9t\xE9.kex"}));
+  const std::vector<std::string> read = {march, cyrillic, "/r/\xE2\x82\xAC and \xC3\xA9t\xC3\xA9.kex"};
+  EXPECT_EQ(LoadAddressHistory(dir.path()), read);
+  for (size_t i = 0; i < read.size(); ++i) EXPECT_EQ(AddressOfHistoryLine(read[i]), read[i]);
+  AddToAddressHistory(dir.path(), march, false);
+  EXPECT_EQ(kextest::ReadFile(dir / "Kex.hst"), Lines({march, cyrillic, read[2]}));
+}

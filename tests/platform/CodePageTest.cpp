@@ -68,6 +68,27 @@ TEST(CodePage, BytesThatMakeNoCharacterAndCharactersAPageLacks) {
   EXPECT_EQ(Utf8ToCodePage("\xFF", 1252), "?");
 }
 
+// Windows-1252 text naming a file in UTF-8: each part reads as itself, and
+// only well-formed UTF-8 of two bytes or more counts as UTF-8.
+TEST(CodePage, TextNamingFilesReadsEachPartInItsOwnEncoding) {
+  struct Case {
+    std::string bytes;
+    std::u32string chars;
+  } cases[] = {
+      {"plain", U"plain"},
+      {"Caf\xE9 \x80: /r/M\xC3\xA4rz.kex", U"Café €: /r/März.kex"},
+      {"/r/\xD0\x96\xE2\x82\xAC\xF0\x9F\x93\x84", U"/r/Ж€📄"},
+      {"\xC3\x28 \xC0\x80 \xE0\x80\x80 \xED\xA0\x80 \xF4\x90\x80\x80 \xC3", U"Ã( À€ à€€ í\u00A0€ ô\u0090€€ Ã"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DecodeTextNamingFiles(c.bytes), c.chars) << c.bytes;
+    EXPECT_EQ(FromTextNamingFiles(c.bytes), QString::fromUcs4(c.chars.data(), static_cast<qsizetype>(c.chars.size())));
+    const std::string utf8 = EncodeUtf8(c.chars);
+    EXPECT_EQ(DecodeTextNamingFiles(utf8), c.chars) << c.bytes;  // a second reading changes nothing
+  }
+  EXPECT_EQ(EncodeUtf8(U"aé€😀"), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+}
+
 TEST(CodePage, TwoByteCharactersStayWhole) {
   EXPECT_EQ(CharacterLength(kNihon, 0, 932), 2u);
   EXPECT_EQ(CharacterLength(kNihon, 2, 932), 2u);

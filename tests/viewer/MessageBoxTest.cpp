@@ -42,5 +42,21 @@ TEST(MessageBoxes, EnterAndEscapeGiveTheNamedDefault) {
     EXPECT_EQ(AnswerWithKey(c.key, c.buttons, c.preferred), c.answer) << c.key;
 }
 
+// A box reads its text in Windows-1252 and a file it names in the file
+// system's bytes, each as its own.
+TEST(MessageBoxes, LanguageTextAndTheFileItNamesEachReadRight) {
+  QString text;
+  QTimer::singleShot(0, [&text] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    text = box->text();
+    box->close();
+  });
+  QtMessageBoxes boxes;
+  boxes.Show("Caf\xE9 \x80 \xB0: not opened.\r\r/r/B\xC3\xBC" "cher/\xD0\x96.kex: No such file", "kex",
+             BoxIcon::Critical, BoxButtons::Ok);
+  EXPECT_EQ(text, QString::fromUtf8("Café € °: not opened.\n\n/r/Bücher/Ж.kex: No such file"));
+}
+
 }  // namespace
 }  // namespace kex

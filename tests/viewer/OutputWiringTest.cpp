@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -439,6 +440,76 @@ TEST_F(OutputWiring, HistoryDeleteAllEmptiesTheAddressList) {
   EXPECT_EQ(ToCp1252(w.comboaddress->currentText()), report);
   EXPECT_EQ(kextest::ReadFile(ctx.folders.DataFolder + "/Kex.hst").find(".kex"), std::string::npos);
   EXPECT_EQ(ctx.flags.ActivateGuard, 0);
+}
+
+// File names keep the file system's bytes (UTF-8) from every way in to
+// the address bar, the history, its dialog and the messages; report text
+// stays Windows-1252. A history an older viewer wrote in Windows-1252 reads
+// as it was meant.
+TEST_F(OutputWiring, FileNamesBeyondAsciiKeepTheFileSystemsBytes) {
+  const std::string folder = dir / "B\xC3\xBC" "cher";
+  const std::string march = folder + "/M\xC3\xA4rz.kex";
+  const std::string cyrillic = folder + "/\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82.kex";  // none in Windows-1252
+  ::mkdir(folder.c_str(), 0700);
+  kextest::WriteFile(march, SalesReport());
+  kextest::WriteFile(cyrillic, SalesReport());
+  const std::string historyFile = ctx.folders.DataFolder + "/Kex.hst";
+  kextest::WriteFile(historyFile, "/old/B\xFC" "cher/Alt.kex\r\n");
+  const std::string old = "/old/B\xC3\xBC" "cher/Alt.kex";
+  auto shown = [](const std::string& path) { return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())); };
+  auto enter = [](rpg_01& w, const QString& text) {
+    w.comboaddress->setEditText(text);
+    emit w.comboaddress->lineEdit()->returnPressed();
+  };
+  rpg_01& w = Window();
+  EXPECT_GE(w.comboaddress->findText(shown(old)), 0);
+
+  // From the command line.
+  w.LoadReport(march);
+  EXPECT_EQ(engine->PageCount(), 3);
+  EXPECT_EQ(w.comboaddress->currentText(), shown(march));
+  // Typed into the address bar.
+  enter(w, shown(cyrillic));
+  EXPECT_EQ(engine->ReportAddress(), cyrillic);
+  EXPECT_EQ(w.comboaddress->currentText(), shown(cyrillic));
+  // A percent-encoded file:// address through the open-address dialog.
+  std::string encoded;
+  for (unsigned char c : march) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%%%02X", c);
+    encoded += c >= 0x80 ? std::string(hex) : std::string(1, static_cast<char>(c));
+  }
+  OnNextModal<openurlfrm>([&](openurlfrm* d) {
+    d->Text1->setText(QString::fromLatin1("file://" + encoded));
+    d->Command2->click();
+  });
+  w.MenuEntry("menu_openaddress")->trigger();
+  EXPECT_EQ(engine->ReportAddress(), march);
+  EXPECT_EQ(w.comboaddress->currentText(), shown(march));
+  EXPECT_EQ(ToCp1252(w.windowTitle()), "Sales");
+
+  // The history holds the bytes, the older line now as well, and its dialog
+  // lists them as they read.
+  EXPECT_EQ(kextest::ReadFile(historyFile), march + "\r\n" + cyrillic + "\r\n" + old + "\r\n");
+  QStringList listed;
+  OnNextModal<history>([&listed](history* d) {
+    for (int i = 0; i < d->List1->count(); ++i) listed << d->List1->item(i)->text();
+    d->Command3->click();
+  });
+  const QPointF at(2, 2);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, w.reportlabel->mapToGlobal(at), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w.reportlabel, &release);
+  EXPECT_EQ(listed, (QStringList{shown(march), shown(cyrillic), shown(old)}));
+
+  // A file that is not there is named in the message as it was typed.
+  EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
+  const std::string missing = folder + "/\xD0\x96.kex";
+  enter(w, shown(missing));
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_TRUE(FromTextNamingFiles(boxes.shown[0].text).contains(shown(missing) + ": No such file or directory"))
+      << FromTextNamingFiles(boxes.shown[0].text).toStdString();
+  EXPECT_EQ(w.comboaddress->currentText(), shown(march));
 }
 
 TEST_F(OutputWiring, OpenAddressLoadsWhatIsTypedAndTheColourComposerOpens) {
