@@ -5,12 +5,17 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <map>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "common/LanguageTable.h"
+#include "output/PackReport.h"
 #include "support/GoldenImage.h"
+#include "support/ProgramRun.h"
 #include "support/QtEnvironment.h"
 #include "support/TestSupport.h"
 #include "support/UsersFile.h"
@@ -136,6 +141,70 @@ TEST(Kexsnap, OpensFileAndHomeAddresses) {
     EXPECT_EQ(std::system(command.c_str()), 0);
     EXPECT_FALSE(QImage(QString::fromStdString(dir / "p1.png")).isNull());
   }
+}
+
+namespace {
+// Pixels of the red picture; a PDF's colours are near it.
+int RedPixels(const QImage& image) {
+  int red = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb c = image.pixel(x, y);
+      if (qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60) ++red;
+    }
+  return red;
+}
+}  // namespace
+
+// A picture named relative to its report is drawn however the report is
+// named and wherever the program runs: by a path relative to the current
+// folder, by a file: address, and from a pack the pack writer made, after
+// the folder it came from lost the picture; by kexsnap, through the
+// viewer's loader, and by kex2pdf.
+TEST(Kexsnap, DrawsPicturesBesideTheReportAndInsideItsPack) {
+  kextest::TempDir dir;
+  for (const char* folder : {"work", "work/fx", "elsewhere", "temp", "data"}) ::mkdir((dir / folder).c_str(), 0700);
+  QImage red(60, 40, QImage::Format_RGB32);
+  red.fill(qRgb(255, 0, 0));
+  ASSERT_TRUE(red.save(QString::fromStdString(dir / "work/fx/logo.png")));
+  const std::string report = dir / "work/fx/pics.kex";
+  kextest::WriteFile(report, "PAGELENGTH=3000\r\nPAGEWIDTH=6000\r\nMAXY=2500\r\n[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n"
+                             "{PIC=logo.png,600,600,1500,1000}x{\\N}\r\n");
+  constexpr int kDrawn = 6000;  // 1500 x 1000 twips: some 100 x 66 pixels at 100 per cent
+  kex::PackOptions options;
+  options.WorkFolder = dir / "temp";
+  options.CacheFolder = dir / "temp";
+  options.ShiftKey = kex::AssembleBuiltInShiftKey();
+  const kex::PackResult packed = kex::PackReport(report, dir / "packed.kex", kex::ReportBaseFolder(report), options);
+  ASSERT_EQ(packed.status, kex::PackStatus::Packed) << packed.error;
+  ASSERT_EQ(packed.Stored, std::vector<std::string>{"$logo.png"});
+
+  const std::map<std::string, std::optional<std::string>> env = {
+      {"TEMP", dir / "temp"}, {"PROGRAMDATA", dir / "data"}, {"HOME", dir.path()}};
+  auto snap = [&](const std::string& address, const std::string& folder) {
+    ::unlink((dir / "p.png").c_str());
+    const kextest::ProgramRun run = kextest::RunProgram("kexsnap", {address, "1", "1", dir / "p.png"}, env, folder, 60);
+    EXPECT_EQ(run.exitCode, 0) << address << run.err;
+    return RedPixels(QImage(QString::fromStdString(dir / "p.png")));
+  };
+  EXPECT_GT(snap("fx/pics.kex", dir / "work"), kDrawn);
+  EXPECT_GT(snap("../work/fx/pics.kex", dir / "elsewhere"), kDrawn);
+  EXPECT_GT(snap("file:" + report, dir / "elsewhere"), kDrawn);
+  ::unlink((dir / "work/fx/logo.png").c_str());
+  EXPECT_EQ(snap("fx/pics.kex", dir / "work"), 0);
+  EXPECT_GT(snap("../packed.kex", dir / "work"), kDrawn);
+
+  kextest::SnapSession session(KEX_PROGRAM_DIR);
+  ASSERT_EQ(session.Load(dir / "packed.kex"), kex::ActivationOutcome::Loaded);
+  ASSERT_TRUE(session.DrawPage(1, 1));
+  EXPECT_GT(RedPixels(session.Image()), kDrawn);
+
+  const kextest::ProgramRun pdf = kextest::RunProgram("kex2pdf", {"packed.kex", "packed.pdf"}, env, dir.path(), 60);
+  ASSERT_EQ(pdf.exitCode, 0) << pdf.err;
+  const kextest::ProgramRun shot =
+      kextest::RunProgram("/usr/bin/pdftoppm", {"-r", "96", "-png", "packed.pdf", "shot"}, env, dir.path(), 60);
+  ASSERT_EQ(shot.exitCode, 0) << shot.err;
+  EXPECT_GT(RedPixels(QImage(QString::fromStdString(dir / "shot-1.png"))), kDrawn);
 }
 
 // The PNG read back holds the page's pixels and density, whether it packs

@@ -19,8 +19,10 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTest>
+#include <chrono>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "commands/CommandFixture.h"
 #include "output/dialogs/DialogSupport.h"
@@ -37,6 +39,7 @@
 #include "support/UsersFile.h"
 #include "viewer/DocumentEngine.h"
 #include "viewer/OutputActions.h"
+#include "viewer/PagePicture.h"
 #include "viewer/ViewerContext.h"
 #include "viewer/rpg_01.h"
 #include "ViewerTestSupport.h"
@@ -424,6 +427,87 @@ TEST_F(OutputWiring, AConvertedReportIsConvertedOnceOnEveryWayOut) {
                             .c_str()),
             0);
   EXPECT_NE(pdfText(packPdf).find(printed), std::string::npos) << pdfText(packPdf);
+  EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
+}
+
+namespace {
+// Pixels of the red test picture; a PDF's colours are near it.
+int RedPixels(const QImage& image) {
+  int red = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb c = image.pixel(x, y);
+      if (qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60) ++red;
+    }
+  return red;
+}
+
+// The red pixels of the first page of `pdf`, once the program writing it
+// has put it there (the programs run on their own).
+int RedPixelsOfPdf(const std::string& pdf) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!kextest::Exists(pdf) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const std::string shot = pdf + ".shot";
+  if (std::system(("pdftoppm -r 96 -png -f 1 -l 1 '" + pdf + "' '" + shot + "' 2>/dev/null").c_str()) != 0) return -1;
+  return RedPixels(QImage(QString::fromStdString(shot + "-1.png")));
+}
+}  // namespace
+
+// A pack saved from the window carries its picture to the page and to
+// every output once the folder it came from has lost it: the PDF export,
+// the print into a PDF file by kexprint and the mail as PDF, through the
+// real programs; a pack made from the pack again still holds it.
+TEST_F(OutputWiring, APacksPictureReachesThePageAndEveryOutput) {
+  QImage red(60, 40, QImage::Format_RGB32);
+  red.fill(qRgb(255, 0, 0));
+  ASSERT_TRUE(red.save(QString::fromStdString(dir / "logo.png")));
+  const std::string pictures = dir / "pictures.kex";
+  kextest::WriteFile(pictures, "REPORT_TITLE=Pictures\r\nPAGELENGTH=3000\r\nPAGEWIDTH=6000\r\nMAXY=2500\r\n"
+                               "[HEADER]\r\n[DATA]\r\n{PIC=logo.png,600,600,1500,1000}x{\\N}\r\n");
+  constexpr int kDrawn = 6000;  // 1500 x 1000 twips: some 100 x 66 pixels at 100 per cent
+  ASSERT_TRUE(CreateWorkFolders(ctx.folders, FolderOwner::Viewer, nullptr));  // as start-up makes them
+  rpg_01& w = Window();
+  w.LoadReport(pictures);
+  EXPECT_GT(RedPixels(w.p1->Image()), kDrawn);
+  AnswerSaveDialog(dir / "packed.kex", 1);
+  w.Toolbar1Button(kSaveButton).Action->trigger();
+  ASSERT_EQ(::unlink((dir / "logo.png").c_str()), 0);
+
+  w.LoadReport(dir / "packed.kex");
+  ASSERT_EQ(engine->ReportAddress(), dir / "packed.kex") << BoxTexts().front();
+  EXPECT_GT(RedPixels(w.p1->Image()), kDrawn);
+
+  AnswerSaveDialog(dir / "export.pdf", 1);
+  w.Toolbar1Button(kPdfButton).Action->trigger();
+  EXPECT_GT(RedPixelsOfPdf(dir / "export.pdf"), kDrawn);
+
+  const std::string printed = dir / "printed.pdf";
+  OnNextModal<printersetup>([printed](printersetup* d) {
+    d->Combo1->setEditText(kPrintToPdfEntry);
+    OnNextModal<QFileDialog>([printed](QFileDialog* f) {
+      f->selectFile(PathToQt(printed));
+      static_cast<QDialog*>(f)->accept();
+    });
+    d->imprimir->click();
+  });
+  w.Toolbar1Button(kPrintSetupButton).Action->trigger();
+  EXPECT_GT(RedPixelsOfPdf(printed), kDrawn);
+
+  const std::string log = programs / "mail.log";
+  kextest::WriteLoggingProgram(programs / "mailer", log);
+  w.Output().MailProgram = programs / "mailer";
+  const ToolbarSlot& mail = w.Toolbar1Button(kMailButton);
+  mail.Entry(2)->trigger();
+  kextest::AwaitLog(log);
+  EXPECT_GT(RedPixelsOfPdf(ctx.folders.WorkFolder + "/Pictures.pdf"), kDrawn);
+  mail.Entry(1)->trigger();
+  kextest::AwaitLog(log, 2);
+  const std::string repacked = dir / "repacked.kex";
+  ASSERT_EQ(::rename((ctx.folders.WorkFolder + "/Pictures.kex").c_str(), repacked.c_str()), 0);
+  w.LoadReport(repacked);
+  ASSERT_EQ(engine->ReportAddress(), repacked) << BoxTexts().front();
+  EXPECT_GT(RedPixels(w.p1->Image()), kDrawn);
   EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
 }
 
