@@ -457,14 +457,17 @@ int RedPixelsOfPdf(const std::string& pdf) {
 // A pack saved from the window carries its picture to the page and to
 // every output once the folder it came from has lost it: the PDF export,
 // the print into a PDF file by kexprint and the mail as PDF, through the
-// real programs; a pack made from the pack again still holds it.
+// real programs; a pack made from the pack again still holds it, and the
+// sound it names.
 TEST_F(OutputWiring, APacksPictureReachesThePageAndEveryOutput) {
   QImage red(60, 40, QImage::Format_RGB32);
   red.fill(qRgb(255, 0, 0));
   ASSERT_TRUE(red.save(QString::fromStdString(dir / "logo.png")));
+  const std::string ring = std::string("RIFF\x04\0\0\0WAVE", 12);
+  kextest::WriteFile(dir / "ring.wav", ring);
   const std::string pictures = dir / "pictures.kex";
   kextest::WriteFile(pictures, "REPORT_TITLE=Pictures\r\nPAGELENGTH=3000\r\nPAGEWIDTH=6000\r\nMAXY=2500\r\n"
-                               "[HEADER]\r\n[DATA]\r\n{PIC=logo.png,600,600,1500,1000}x{\\N}\r\n");
+                               "[HEADER]\r\n[DATA]\r\n{PIC=logo.png,600,600,1500,1000}x{SND=ring.wav}{\\N}\r\n");
   constexpr int kDrawn = 6000;  // 1500 x 1000 twips: some 100 x 66 pixels at 100 per cent
   ASSERT_TRUE(CreateWorkFolders(ctx.folders, FolderOwner::Viewer, nullptr));  // as start-up makes them
   rpg_01& w = Window();
@@ -473,6 +476,7 @@ TEST_F(OutputWiring, APacksPictureReachesThePageAndEveryOutput) {
   AnswerSaveDialog(dir / "packed.kex", 1);
   w.Toolbar1Button(kSaveButton).Action->trigger();
   ASSERT_EQ(::unlink((dir / "logo.png").c_str()), 0);
+  ASSERT_EQ(::unlink((dir / "ring.wav").c_str()), 0);
 
   w.LoadReport(dir / "packed.kex");
   ASSERT_EQ(engine->ReportAddress(), dir / "packed.kex") << BoxTexts().front();
@@ -508,6 +512,7 @@ TEST_F(OutputWiring, APacksPictureReachesThePageAndEveryOutput) {
   w.LoadReport(repacked);
   ASSERT_EQ(engine->ReportAddress(), repacked) << BoxTexts().front();
   EXPECT_GT(RedPixels(w.p1->Image()), kDrawn);
+  EXPECT_EQ(kextest::ReadFile(engine->Loader()->PackFolder + "/$ring.wav"), ring);  // sounds go along
   EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
 }
 
