@@ -6,6 +6,7 @@
 #include "output/Exports.h"
 #include "output/MailMessage.h"
 #include "output/PackReport.h"
+#include "platform/CodePage.h"
 #include "platform/Processes.h"
 #include "platform/net/SafeFiles.h"
 
@@ -25,9 +26,10 @@ std::string CleanTitle(std::string title) {
   return title;
 }
 
-// A work-folder file name from report text: UTF-8 on disk, one component.
+// A work-folder file name from report text or from the report's own file
+// name: UTF-8 on disk, one component.
 std::string WorkName(const std::string& text) {
-  const std::string name = SafeFileNameComponent(Cp1252ToUtf8(text));
+  const std::string name = SafeFileNameComponent(EncodeUtf8(DecodeTextNamingFiles(text)));
   return name.empty() ? std::string("report") : name;
 }
 

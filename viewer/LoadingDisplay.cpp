@@ -100,7 +100,10 @@ void LoadingDisplay::ShowStartPanel(bool visible) {
 }
 
 void LoadingDisplay::SetStatusText(const std::string& text) { bars_.SetStatus(text); }
-void LoadingDisplay::SetCaption(const std::string& caption) { services_.window.setWindowTitle(FromCp1252(caption)); }
+// The report's title, or its file name when it has none.
+void LoadingDisplay::SetCaption(const std::string& caption) {
+  services_.window.setWindowTitle(FromTextNamingFiles(caption));
+}
 
 void LoadingDisplay::SetAutoSaveAllowed(bool allowed) {
   if (QAction* a = bars_.Toolbar5Button(kAutoSavePosition).Action) a->setEnabled(allowed);

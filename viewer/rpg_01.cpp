@@ -419,7 +419,7 @@ void rpg_01::LoadReport(const std::string& file) {
     SeedPrintOptions();
     ctx_.ZoomFactor = NearestZoomStep(engine_.Geometry().OpeningZoom);
     bars_->ShowZoom(ctx_.ZoomFactor);
-    setWindowTitle(FromCp1252(engine_.Title()));
+    setWindowTitle(FromTextNamingFiles(engine_.Title()));
     // Once more now the pages are counted: a one-page report has no paging.
     EnableReportButtons();
     view_->ResetScrollValues();

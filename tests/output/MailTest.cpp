@@ -47,6 +47,7 @@ struct MailFixture : OutputFixture {
 TEST(MailAttachment, NamesFromTheTitleOrTheAddress) {
   kextest::TempDir dir;
   WriteFile(dir / "june.kex", "x");
+  WriteFile(dir / "M\xC3\xA4rz.kex", "x");
   struct Case {
     std::string title, address, pack, pdf;
   } cases[] = {
@@ -55,6 +56,9 @@ TEST(MailAttachment, NamesFromTheTitleOrTheAddress) {
       {"", "http://h/r/list.kex", "/w/list.kex", "/w/list-kex.pdf"},
       {"Sales 3/2024: Q1.final*", "/r/x.kex", "/w/Sales 3-2024- Q1-final-.kex", "/w/Sales 3-2024- Q1-final-.pdf"},
       {"A\xF1o", "/r/x.kex", "/w/A\xC3\xB1o.kex", "/w/A\xC3\xB1o.pdf"},
+      // A file name keeps the file system's bytes.
+      {"", "/r/M\xC3\xA4rz.kex", "/w/M\xC3\xA4rz.kex", "/w/M\xC3\xA4rz-kex.pdf"},
+      {dir / "M\xC3\xA4rz.kex", dir / "M\xC3\xA4rz.kex", "/w/M\xC3\xA4rz-kex.kex", "/w/M\xC3\xA4rz-kex.pdf"},
   };
   for (const auto& c : cases) {
     MailAttachmentNames n = MailAttachmentPaths("/w", c.title, c.address);

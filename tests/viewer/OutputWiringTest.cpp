@@ -541,7 +541,7 @@ TEST_F(OutputWiring, FileNamesBeyondAsciiKeepTheFileSystemsBytes) {
   const std::string cyrillic = folder + "/\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82.kex";  // none in Windows-1252
   ::mkdir(folder.c_str(), 0700);
   kextest::WriteFile(march, SalesReport());
-  kextest::WriteFile(cyrillic, SalesReport());
+  kextest::WriteFile(cyrillic, "[HEADER]\r\n[DATA]\r\nUntitled\r\n");
   const std::string historyFile = ctx.folders.DataFolder + "/Kex.hst";
   kextest::WriteFile(historyFile, "/old/B\xFC" "cher/Alt.kex\r\n");
   const std::string old = "/old/B\xC3\xBC" "cher/Alt.kex";
@@ -561,6 +561,7 @@ TEST_F(OutputWiring, FileNamesBeyondAsciiKeepTheFileSystemsBytes) {
   enter(w, shown(cyrillic));
   EXPECT_EQ(engine->ReportAddress(), cyrillic);
   EXPECT_EQ(w.comboaddress->currentText(), shown(cyrillic));
+  EXPECT_EQ(w.windowTitle(), shown(cyrillic));  // a report without a title is named by its file
   // A percent-encoded file:// address through the open-address dialog.
   std::string encoded;
   for (unsigned char c : march) {
