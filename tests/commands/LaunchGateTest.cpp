@@ -48,6 +48,7 @@ struct GateFixture : kextest::CommandFixture {
 TEST(LaunchGate, PlansByWhatTheTextNames) {
   GateFixture f;
   kextest::WriteFile(f.dir / "notes.txt", "x");
+  kextest::WriteFile(f.dir / "M\xC3\xA4rz notes.txt", "x");
   kextest::WriteFile(f.dir / "go.desktop", "[Desktop Entry]\n");
   kextest::WriteFile(f.dir / "run.sh", "#!/bin/sh\n");
   struct {
@@ -61,6 +62,9 @@ TEST(LaunchGate, PlansByWhatTheTextNames) {
       {"www.example.org", LaunchKind::WebAddress, "xdg-open", {"http://www.example.org"}},
       {f.dir / "notes.txt", LaunchKind::Document, "xdg-open", {f.dir / "notes.txt"}},
       {"file://" + f.dir / "NOTES.TXT", LaunchKind::Document, "xdg-open", {f.dir / "notes.txt"}},
+      {"file:" + f.dir / "notes.txt", LaunchKind::Document, "xdg-open", {f.dir / "notes.txt"}},
+      {"file://localhost" + f.dir / "M%C3%A4rz%20notes.txt", LaunchKind::Document, "xdg-open",
+       {f.dir / "M\xC3\xA4rz notes.txt"}},
       {f.dir.path(), LaunchKind::Document, "xdg-open", {f.dir.path()}},
       {f.dir / "go.desktop", LaunchKind::OtherOpener, "xdg-open", {f.dir / "go.desktop"}},
       {f.dir / "run.sh", LaunchKind::OtherOpener, "xdg-open", {f.dir / "run.sh"}},

@@ -161,8 +161,8 @@ LaunchPlan PlanLaunch(const std::string& text) {
   if (t.empty()) return {};
   if (IsOpenableWebAddress(t)) return {LaunchKind::WebAddress, kDesktopOpener, {t}};
 
-  std::string local = StartsWithNoCase(t, "file://") ? t.substr(7) : t;
-  std::string found = FindFileAnyCase(local);
+  // A file: address in any of its local forms names its file.
+  std::string found = FindFileAnyCase(LocalPathOfAddress(t));
   struct stat st;
   if (!found.empty() && ::stat(found.c_str(), &st) == 0) return PlanForExistingPath(found);
 
