@@ -131,6 +131,7 @@ TEST(Programs, ErrorsNameTheFileAndTheCause) {
   const std::string pdf = f.Write("a.pdf", "%PDF-1.4\n");
   const std::string empty = f.Write("empty.kex", "");
   const std::string noFolder = f.dir / "missing/y.pdf";
+  ::mkdir((f.dir / "folder.kex").c_str(), 0700);
   struct {
     std::string program;
     std::vector<std::string> args;
@@ -140,6 +141,9 @@ TEST(Programs, ErrorsNameTheFileAndTheCause) {
       {"kex2pdf", {report, f.dir.path()}, "kex2pdf: cannot write " + f.dir.path() + ": Is a directory\n"},
       {"kex2pdf", {pdf, f.dir / "o.pdf"}, "kex2pdf: " + pdf + ": not a report"},
       {"kex2pdf", {empty, f.dir / "o.pdf"}, "kex2pdf: " + empty + ": the report is empty"},
+      {"kex2pdf", {f.dir / "missing.kex", f.dir / "o.pdf"}, "kex2pdf: " + f.dir / "missing.kex: No such file or directory"},
+      {"kex2pdf", {f.dir / "folder.kex", f.dir / "o.pdf"}, "kex2pdf: " + f.dir / "folder.kex: is a folder, not a file"},
+      {"kex2pdf", {report, f.dir / "o.pdf", "--pictures=/a|b"}, "kex2pdf: /a|b: a name holding \"|\" cannot be printed"},
       {"kexprint", {"#EXPERTMODE|" + pdf + "|||1|0|1|1||100||1"}, "kexprint: " + pdf + ": not a report"},
   };
   for (const auto& c : cases) {
