@@ -48,4 +48,25 @@ inline ::testing::AssertionResult MatchesGolden(const QImage& picture, const std
   return ::testing::AssertionSuccess();
 }
 
+// Pixels near pure red, the colour of the test pictures, drawn on a page or
+// printed into a PDF (whose colours come back a little off).
+inline int RedPixels(const QImage& picture) {
+  int red = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const QRgb c = picture.pixel(x, y);
+      if (qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60) ++red;
+    }
+  return red;
+}
+
+// The first page of the PDF file `pdf` as pdftoppm draws it at 96 dots an
+// inch (the screen's 100 per cent); a null picture when it cannot.
+inline QImage PdfFirstPage(const std::string& pdf) {
+  const std::string shot = pdf + ".page";
+  const std::string command = "pdftoppm -r 96 -png -f 1 -l 1 -singlefile '" + pdf + "' '" + shot + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return {};
+  return QImage(QString::fromStdString(shot + ".png"));
+}
+
 }  // namespace kextest

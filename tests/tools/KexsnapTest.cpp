@@ -143,19 +143,6 @@ TEST(Kexsnap, OpensFileAndHomeAddresses) {
   }
 }
 
-namespace {
-// Pixels of the red picture; a PDF's colours are near it.
-int RedPixels(const QImage& image) {
-  int red = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb c = image.pixel(x, y);
-      if (qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60) ++red;
-    }
-  return red;
-}
-}  // namespace
-
 // A picture named relative to its report is drawn however the report is
 // named and wherever the program runs: by a path relative to the current
 // folder, by a file: address, and from a pack the pack writer made, after
@@ -185,7 +172,7 @@ TEST(Kexsnap, DrawsPicturesBesideTheReportAndInsideItsPack) {
     ::unlink((dir / "p.png").c_str());
     const kextest::ProgramRun run = kextest::RunProgram("kexsnap", {address, "1", "1", dir / "p.png"}, env, folder, 60);
     EXPECT_EQ(run.exitCode, 0) << address << run.err;
-    return RedPixels(QImage(QString::fromStdString(dir / "p.png")));
+    return kextest::RedPixels(QImage(QString::fromStdString(dir / "p.png")));
   };
   EXPECT_GT(snap("fx/pics.kex", dir / "work"), kDrawn);
   EXPECT_GT(snap("../work/fx/pics.kex", dir / "elsewhere"), kDrawn);
@@ -197,14 +184,11 @@ TEST(Kexsnap, DrawsPicturesBesideTheReportAndInsideItsPack) {
   kextest::SnapSession session(KEX_PROGRAM_DIR);
   ASSERT_EQ(session.Load(dir / "packed.kex"), kex::ActivationOutcome::Loaded);
   ASSERT_TRUE(session.DrawPage(1, 1));
-  EXPECT_GT(RedPixels(session.Image()), kDrawn);
+  EXPECT_GT(kextest::RedPixels(session.Image()), kDrawn);
 
   const kextest::ProgramRun pdf = kextest::RunProgram("kex2pdf", {"packed.kex", "packed.pdf"}, env, dir.path(), 60);
   ASSERT_EQ(pdf.exitCode, 0) << pdf.err;
-  const kextest::ProgramRun shot =
-      kextest::RunProgram("/usr/bin/pdftoppm", {"-r", "96", "-png", "packed.pdf", "shot"}, env, dir.path(), 60);
-  ASSERT_EQ(shot.exitCode, 0) << shot.err;
-  EXPECT_GT(RedPixels(QImage(QString::fromStdString(dir / "shot-1.png"))), kDrawn);
+  EXPECT_GT(kextest::RedPixels(kextest::PdfFirstPage(dir / "packed.pdf")), kDrawn);
 }
 
 // The PNG read back holds the page's pixels and density, whether it packs

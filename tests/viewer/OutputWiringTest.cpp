@@ -36,6 +36,7 @@
 #include "platform/Desktop.h"
 #include "platform/MessageBoxes.h"
 #include "platform/qt/Encoding.h"
+#include "support/GoldenImage.h"
 #include "support/UsersFile.h"
 #include "viewer/DocumentEngine.h"
 #include "viewer/OutputActions.h"
@@ -101,6 +102,19 @@ struct OutputWiring : ::testing::Test {
     std::vector<std::string> t;
     for (const auto& b : boxes.shown) t.push_back(b.text);
     return t;
+  }
+  // The print button, the PDF file entry and `pdf` chosen: kexprint prints
+  // into it on its own.
+  static void PrintIntoPdf(rpg_01& w, const std::string& pdf) {
+    OnNextModal<printersetup>([pdf](printersetup* d) {
+      d->Combo1->setEditText(kPrintToPdfEntry);
+      OnNextModal<QFileDialog>([pdf](QFileDialog* f) {
+        f->selectFile(PathToQt(pdf));
+        static_cast<QDialog*>(f)->accept();
+      });
+      d->imprimir->click();
+    });
+    w.Toolbar1Button(kPrintSetupButton).Action->trigger();
   }
   static void AnswerSaveDialog(const std::string& path, int filterIndex = 1) {
     OnNextModal<QFileDialog>([path, filterIndex](QFileDialog* d) {
@@ -393,15 +407,7 @@ TEST_F(OutputWiring, AConvertedReportIsConvertedOnceOnEveryWayOut) {
   EXPECT_NE(pdfText(exported).find(printed), std::string::npos) << pdfText(exported);
 
   const std::string paper = dir / "paper.pdf";
-  OnNextModal<printersetup>([paper](printersetup* d) {
-    d->Combo1->setEditText(kPrintToPdfEntry);
-    OnNextModal<QFileDialog>([paper](QFileDialog* f) {
-      f->selectFile(PathToQt(paper));
-      static_cast<QDialog*>(f)->accept();
-    });
-    d->imprimir->click();
-  });
-  w.Toolbar1Button(kPrintSetupButton).Action->trigger();
+  PrintIntoPdf(w, paper);
   for (int i = 0; i < 1000 && pdfText(paper).empty(); ++i) QTest::qWait(20);
   EXPECT_NE(pdfText(paper).find(printed), std::string::npos) << pdfText(paper);
 
@@ -431,26 +437,13 @@ TEST_F(OutputWiring, AConvertedReportIsConvertedOnceOnEveryWayOut) {
 }
 
 namespace {
-// Pixels of the red test picture; a PDF's colours are near it.
-int RedPixels(const QImage& image) {
-  int red = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb c = image.pixel(x, y);
-      if (qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60) ++red;
-    }
-  return red;
-}
-
 // The red pixels of the first page of `pdf`, once the program writing it
 // has put it there (the programs run on their own).
 int RedPixelsOfPdf(const std::string& pdf) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!kextest::Exists(pdf) && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  const std::string shot = pdf + ".shot";
-  if (std::system(("pdftoppm -r 96 -png -f 1 -l 1 '" + pdf + "' '" + shot + "' 2>/dev/null").c_str()) != 0) return -1;
-  return RedPixels(QImage(QString::fromStdString(shot + "-1.png")));
+  return kextest::RedPixels(kextest::PdfFirstPage(pdf));
 }
 }  // namespace
 
@@ -472,7 +465,7 @@ TEST_F(OutputWiring, APacksPictureReachesThePageAndEveryOutput) {
   ASSERT_TRUE(CreateWorkFolders(ctx.folders, FolderOwner::Viewer, nullptr));  // as start-up makes them
   rpg_01& w = Window();
   w.LoadReport(pictures);
-  EXPECT_GT(RedPixels(w.p1->Image()), kDrawn);
+  EXPECT_GT(kextest::RedPixels(w.p1->Image()), kDrawn);
   AnswerSaveDialog(dir / "packed.kex", 1);
   w.Toolbar1Button(kSaveButton).Action->trigger();
   ASSERT_EQ(::unlink((dir / "logo.png").c_str()), 0);
@@ -480,22 +473,14 @@ TEST_F(OutputWiring, APacksPictureReachesThePageAndEveryOutput) {
 
   w.LoadReport(dir / "packed.kex");
   ASSERT_EQ(engine->ReportAddress(), dir / "packed.kex") << BoxTexts().front();
-  EXPECT_GT(RedPixels(w.p1->Image()), kDrawn);
+  EXPECT_GT(kextest::RedPixels(w.p1->Image()), kDrawn);
 
   AnswerSaveDialog(dir / "export.pdf", 1);
   w.Toolbar1Button(kPdfButton).Action->trigger();
   EXPECT_GT(RedPixelsOfPdf(dir / "export.pdf"), kDrawn);
 
   const std::string printed = dir / "printed.pdf";
-  OnNextModal<printersetup>([printed](printersetup* d) {
-    d->Combo1->setEditText(kPrintToPdfEntry);
-    OnNextModal<QFileDialog>([printed](QFileDialog* f) {
-      f->selectFile(PathToQt(printed));
-      static_cast<QDialog*>(f)->accept();
-    });
-    d->imprimir->click();
-  });
-  w.Toolbar1Button(kPrintSetupButton).Action->trigger();
+  PrintIntoPdf(w, printed);
   EXPECT_GT(RedPixelsOfPdf(printed), kDrawn);
 
   const std::string log = programs / "mail.log";
@@ -511,7 +496,7 @@ TEST_F(OutputWiring, APacksPictureReachesThePageAndEveryOutput) {
   ASSERT_EQ(::rename((ctx.folders.WorkFolder + "/Pictures.kex").c_str(), repacked.c_str()), 0);
   w.LoadReport(repacked);
   ASSERT_EQ(engine->ReportAddress(), repacked) << BoxTexts().front();
-  EXPECT_GT(RedPixels(w.p1->Image()), kDrawn);
+  EXPECT_GT(kextest::RedPixels(w.p1->Image()), kDrawn);
   EXPECT_EQ(kextest::ReadFile(engine->Loader()->PackFolder + "/$ring.wav"), ring);  // sounds go along
   EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
 }
