@@ -62,9 +62,9 @@ struct PackResult {
 
 // Packs `source` into a pack file at exactly `destination` (replaced only
 // once the whole pack is written). Relative references are looked for in
-// `baseFolder` (a local folder, or the folder of a web report, whose files
-// are then taken from the cache; ReportBaseFolder or the shown report's
-// ResourceFolder), then in LastFolder. Only regular files
+// `baseFolder` (ReportBaseFolder, or the shown report's ResourceFolder: a
+// local folder, or the folder of a web report, whose files are then taken
+// from the cache), then in LastFolder. Only regular files
 // reached without following a symbolic link from there are stored, PIC=
 // files only when they decode as pictures and SND= files only when they
 // begin as sounds; those and files that are missing, unreadable, too large

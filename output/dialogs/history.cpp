@@ -70,8 +70,8 @@ void history::Form_Activate() {
   std::string line;
   while (reader.Next(line)) {
     if (line.empty()) continue;
-    // Older files may hold a user name and password inside an address.
     line = AddressOfHistoryLine(line);
+    // Older files may hold a user name and password inside an address.
     if (IsDownloadableAddress(TrimBlanks(line))) line = RedactAddress(line);
     List1->addItem(PathToQt(line));
   }

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "common/LanguageTable.h"
-#include "common/Paths.h"
 #include "document/WorkFileUse.h"
 #include "platform/MessageBoxes.h"
 #include "viewer/commands/LaunchGate.h"
