@@ -267,15 +267,17 @@ std::string Code128WidthsOf(const std::vector<int>& values) {
 int64_t DrawBar(Surface& surface, int64_t x, int64_t y, int64_t barHeight, int64_t width,
                 int angle) {
   auto d = [](int64_t v) { return static_cast<double>(v); };
+  // The bar takes the twip of advance after it too: it covers its element
+  // whole, and the space after it begins where it ends.
   switch (angle) {
     case 0:
-      surface.FilledBox(d(x), d(y), d(x + width), d(y + barHeight));
+      surface.Bar(d(x), d(y), d(x + width + 1), d(y + barHeight));
       return x + width;
     case 90:
-      surface.FilledBox(d(x), d(y), d(x + barHeight), d(y - width));
+      surface.Bar(d(x), d(y), d(x + barHeight), d(y - width - 1));
       return y - width;
     case 180:
-      surface.FilledBox(d(x), d(y), d(x + barHeight), d(y + width));
+      surface.Bar(d(x), d(y), d(x + barHeight), d(y + width + 1));
       return y + width;
     default:
       return 0;

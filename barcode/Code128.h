@@ -56,8 +56,9 @@ std::vector<int> Code128AutoValues(std::string_view text);
 // Width string of a value list, STOP appended.
 std::string Code128WidthsOf(const std::vector<int>& values);
 
-// Draws one bar as a filled box at `angle` (0, 90 or 180) and returns the
-// coordinate after it along the symbol; other angles draw nothing and give 0.
+// Draws one bar, with the twip of advance after it, at `angle` (0, 90 or
+// 180) and returns the coordinate where its width ends along the symbol;
+// other angles draw nothing and give 0.
 int64_t DrawBar(Surface& surface, int64_t x, int64_t y, int64_t barHeight, int64_t width,
                 int angle);
 

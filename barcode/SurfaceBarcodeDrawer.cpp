@@ -106,30 +106,7 @@ void SurfaceBarcodeDrawer::DrawRunAsModuleBarcode(Surface& surface, BarcodeField
     const double h = fields.BarHeight != 0 ? zoom * fields.BarHeight : surface.TextHeight(text);
     std::string modules = EncodeBarcodeModules(ModuleSymbologyName(fields.BarcodeMode), text);
     // An error marker is no symbol: drawing its characters would make bars.
-    if (Drawable(h) && !IsBarcodeError(modules)) {
-      const auto steps = static_cast<int64_t>(std::floor(w));
-      int64_t n = 0;
-      bool startDrawn = false;
-      for (char module : modules) {
-        for (int64_t k = 1; k <= steps; ++k) {
-          ++n;
-          if (module != '1') continue;
-          const double d = static_cast<double>(n);
-          if (angle == 180) {
-            surface.Line(x0, y0 + d, x0 + h, y0 + d);
-            continue;
-          }
-          // The first dark module also covers the start point itself.
-          if (!startDrawn) {
-            if (angle == 0) surface.Line(x0, y0, x0, y0 + h);
-            else surface.Line(x0, y0, x0 + h, y0);
-            startDrawn = true;
-          }
-          if (angle == 0) surface.Line(x0 + d, y0, x0 + d, y0 + h);
-          else surface.Line(x0, y0 - d, x0 + h, y0 - d);
-        }
-      }
-    }
+    if (Drawable(h) && !IsBarcodeError(modules)) PlotModules(surface, modules, x0, y0, std::floor(w), h, angle);
   }
   fields.TextAngle = 0;
   fields.BarHeight = 0;
@@ -148,37 +125,55 @@ void SurfaceBarcodeDrawer::DrawRunAsCode39(Surface& surface, BarcodeFields& fiel
   const double h = fields.BarHeight != 0 ? zoom * fields.BarHeight : surface.TextHeight("A");
   fields.BarHeight = 0;
   if (!IsDrawnAngle(angle) || s <= 0 || !Drawable(x0) || !Drawable(top) || !Drawable(h)) return;
-
   // A character without a pattern would encode other data: no symbol at all.
-  for (char c : symbol)
-    if (Code39DrawPattern(static_cast<unsigned char>(c)).empty()) return;
+  PlotCode39(surface, symbol, x0, top, s, h, angle);
+}
 
-  const double narrowBar = 10 * s;
-  const auto narrowSteps = static_cast<int64_t>(std::floor(narrowBar));
-  double p = angle == 0 ? x0 : top;
+void PlotModules(Surface& surface, std::string_view modules, double x0, double y0, double step,
+                 double length, int32_t angle) {
+  if (!IsDrawnAngle(angle)) return;
+  // Every character but "1" is a light module.
+  for (size_t i = 0; i < modules.size();) {
+    const bool dark = modules[i] == '1';
+    size_t j = i;
+    while (j < modules.size() && (modules[j] == '1') == dark) ++j;
+    if (dark) {
+      // One bar for a run of dark modules.
+      const double from = static_cast<double>(i) * step, to = static_cast<double>(j) * step;
+      if (angle == 0) surface.Bar(x0 + from, y0, x0 + to, y0 + length);
+      else if (angle == 90) surface.Bar(x0, y0 - from, x0 + length, y0 - to);
+      else surface.Bar(x0, y0 + 1 + from, x0 + length, y0 + 1 + to);
+    }
+    i = j;
+  }
+}
+
+bool PlotCode39(Surface& surface, std::string_view symbol, double x0, double y0, double scale,
+                double length, int32_t angle) {
+  for (char c : symbol)
+    if (Code39DrawPattern(static_cast<unsigned char>(c)).empty()) return false;
+  if (!IsDrawnAngle(angle)) return true;
   const double direction = angle == 90 ? -1 : 1;
+  double p = angle == 0 ? x0 : y0;
+  auto bar = [&](double width) {
+    const double end = p + direction * width;
+    if (angle == 0) surface.Bar(p, y0, end, y0 + length);
+    else surface.Bar(x0, p, x0 + length, end);
+  };
   for (char c : symbol) {
     for (char element : Code39DrawPattern(static_cast<unsigned char>(c))) {
+      double advance = 0;
       switch (element) {
-        case '3':
-          for (int64_t k = 0; k <= narrowSteps; ++k) {
-            const double at = p + direction * static_cast<double>(k);
-            if (angle == 0) surface.Line(at, top, at, top + h);
-            else surface.FilledBox(x0, at, x0 + h, at + direction);
-          }
-          p += direction * narrowBar;
-          break;
-        case '4':
-          if (angle == 0) surface.FilledBox(p, top, p + 30 * s, top + h);
-          else surface.FilledBox(x0, p, x0 + h, p + direction * 30 * s);
-          p += direction * 30 * s;
-          break;
-        case '1': p += direction * 16 * s; break;
-        case '2': p += direction * 36 * s; break;
+        case '3': advance = 10 * scale; bar(advance); break;
+        case '4': advance = 30 * scale; bar(advance); break;
+        case '1': advance = 16 * scale; break;
+        case '2': advance = 36 * scale; break;
       }
+      p += direction * advance;
     }
-    p += direction * 33 * s;
+    p += direction * 33 * scale;
   }
+  return true;
 }
 
 }  // namespace kex

@@ -11,6 +11,7 @@ const char* SurfaceCallKindName(SurfaceCallKind kind) {
     case SurfaceCallKind::Line: return "Line";
     case SurfaceCallKind::Box: return "Box";
     case SurfaceCallKind::FilledBox: return "FilledBox";
+    case SurfaceCallKind::Bar: return "Bar";
     case SurfaceCallKind::Circle: return "Circle";
     case SurfaceCallKind::PaintPicture: return "PaintPicture";
     case SurfaceCallKind::Cls: return "Cls";
@@ -78,6 +79,10 @@ void RecordingSurface::FilledBox(double x1, double y1, double x2, double y2,
   DrawSpan(SurfaceCallKind::FilledBox, x1, y1, x2, y2, color);
 }
 
+void RecordingSurface::Bar(double x1, double y1, double x2, double y2) {
+  DrawSpan(SurfaceCallKind::Bar, x1, y1, x2, y2, {});
+}
+
 void RecordingSurface::Circle(double x, double y, double radius, std::optional<int32_t> color,
                               double aspect, std::optional<double> startAngle,
                               std::optional<double> endAngle) {
@@ -113,10 +118,13 @@ int32_t RecordingSurface::Point(double x, double y) {
   // The newest filled box drawn since the last clear that covers the point.
   for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
     if (it->kind == SurfaceCallKind::Cls) break;
-    if (it->kind != SurfaceCallKind::FilledBox) continue;
+    const bool bar = it->kind == SurfaceCallKind::Bar;
+    if (it->kind != SurfaceCallKind::FilledBox && !bar) continue;
     double left = std::min(it->x1, it->x2), right = std::max(it->x1, it->x2);
     double top = std::min(it->y1, it->y2), bottom = std::max(it->y1, it->y2);
-    if (x >= left && x <= right && y >= top && y <= bottom) return it->EffectiveColor();
+    // A bar leaves out its far edges; a filled box holds both corners.
+    const bool inside = bar ? x < right && y < bottom : x <= right && y <= bottom;
+    if (x >= left && y >= top && inside) return it->EffectiveColor();
   }
   return clsColor_;
 }
@@ -196,6 +204,7 @@ std::string RecordingSurface::Describe() const {
       case SurfaceCallKind::Line:
       case SurfaceCallKind::Box:
       case SurfaceCallKind::FilledBox:
+      case SurfaceCallKind::Bar:
         std::snprintf(buf, sizeof buf, " (%g,%g)-(%g,%g) color %d", c.x1, c.y1, c.x2, c.y2,
                       static_cast<int>(c.EffectiveColor()));
         out += buf;

@@ -24,6 +24,7 @@ enum class SurfaceCallKind {
   Line,
   Box,
   FilledBox,
+  Bar,
   Circle,
   PaintPicture,
   Cls,
@@ -86,6 +87,7 @@ class RecordingSurface : public Surface {
   void Box(double x1, double y1, double x2, double y2, std::optional<int32_t> color = {}) override;
   void FilledBox(double x1, double y1, double x2, double y2,
                  std::optional<int32_t> color = {}) override;
+  void Bar(double x1, double y1, double x2, double y2) override;
   void Circle(double x, double y, double radius, std::optional<int32_t> color = {},
               double aspect = 1.0, std::optional<double> startAngle = {},
               std::optional<double> endAngle = {}) override;

@@ -63,6 +63,11 @@ class Surface {
   virtual void Box(double x1, double y1, double x2, double y2, std::optional<int32_t> color = {}) = 0;
   virtual void FilledBox(double x1, double y1, double x2, double y2,
                          std::optional<int32_t> color = {}) = 0;
+  // A barcode's bar in ForeColor: the area between the corners, without the
+  // pen's outline, its edges put on the nearest device pixel edges (a bar
+  // narrower than a pixel keeps one). Bars that meet neither overlap nor
+  // leave a gap, so a symbol reads as it prints. CurrentX/Y end at (x2,y2).
+  virtual void Bar(double x1, double y1, double x2, double y2) = 0;
   // A circle or ellipse around (x,y); `aspect` is height / width; arcs from
   // `startAngle` to `endAngle` radians when both are given.
   virtual void Circle(double x, double y, double radius, std::optional<int32_t> color = {},

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "barcode/Code128.h"
-#include "barcode/Code39.h"
 #include "barcode/ModuleEncoder.h"
 #include "barcode/SurfaceBarcodeDrawer.h"
 #include "common/Numbers.h"
@@ -60,6 +59,7 @@ class PenFollower : public Surface {
   void FilledBox(double, double, double x2, double y2, std::optional<int32_t>) override {
     MoveTo(x2, y2);
   }
+  void Bar(double, double, double x2, double y2) override { MoveTo(x2, y2); }
   void Circle(double x, double y, double, std::optional<int32_t>, double, std::optional<double>,
               std::optional<double>) override {
     MoveTo(x, y);
@@ -122,24 +122,7 @@ void PrintRunAsModuleBarcode(PrintContext& ctx, Surface& s, std::string_view run
       ReportUnknownPrintCommand(ctx, run);
     } else if (IsDrawnAngle(angle) && module <= kMaxBarcodeModuleTwips && Drawable(x0) &&
                Drawable(y0) && Drawable(h)) {
-      // One line a twip, the module's last twip left blank when the module
-      // is a whole number of twips.
-      const auto steps = static_cast<int64_t>(std::floor(module));
-      const bool whole = static_cast<double>(steps) == module;
-      int64_t k = 0;
-      for (char m : modules) {
-        for (int64_t i = 1; i <= steps; ++i) {
-          ++k;
-          if (m != '1') continue;
-          const double d = static_cast<double>(k);
-          if (angle == 180) {
-            s.Line(x0, y0 + d, x0 + h, y0 + d);
-          } else if (!(whole && i == steps)) {
-            if (angle == 0) s.Line(x0 + d, y0, x0 + d, y0 + h);
-            else s.Line(x0, y0 - d, x0 + h, y0 - d);
-          }
-        }
-      }
+      PlotModules(s, modules, x0, y0, std::floor(module), h, angle);
     }
   }
   f.BarHeight = 0;
@@ -160,64 +143,10 @@ void PrintRunAsCode39(PrintContext& ctx, Surface& s, std::string_view run) {
       !Drawable(top) || !Drawable(h))
     return;
   // A character without a pattern would encode other data: no symbol at all.
-  for (char c : symbol) {
-    if (Code39DrawPattern(static_cast<unsigned char>(c)).empty()) {
-      ReportUnknownPrintCommand(ctx, run);
-      return;
-    }
-  }
-
-  const double narrowBar = 10 * r, wideBar = 30 * r;
-  const auto narrowSteps = static_cast<int64_t>(std::floor(narrowBar));
-  if (angle == 0) {
-    // Upright bars to the right, each character after a gap.
-    double x = x0;
-    for (char c : symbol) {
-      x += 33 * r;
-      for (char element : Code39DrawPattern(static_cast<unsigned char>(c))) {
-        switch (element) {
-          case '3':
-            for (int64_t k = 0; k <= narrowSteps; ++k) {
-              const double at = x + static_cast<double>(k);
-              s.Line(at, top, at, top + h);
-            }
-            x += narrowBar;
-            break;
-          case '4':
-            s.FilledBox(x, top, x + wideBar, top + h);
-            x += wideBar;
-            break;
-          case '1': x += 16 * r; break;
-          case '2': x += 36 * r; break;
-        }
-      }
-    }
-    return;
-  }
-  // Bars lying from CurrentX, the symbol running up (90) or down (180)
-  // from the printer's Y, each character followed by the gap.
-  const double dir = angle == 90 ? -1 : 1;
-  double y = top;
-  for (char c : symbol) {
-    for (char element : Code39DrawPattern(static_cast<unsigned char>(c))) {
-      switch (element) {
-        case '3':
-          for (int64_t k = 0; k <= narrowSteps; ++k) {
-            const double at = y + dir * static_cast<double>(k);
-            s.FilledBox(x0, at, x0 + h, at + dir);
-          }
-          y += dir * narrowBar;
-          break;
-        case '4':
-          s.FilledBox(x0, y, x0 + h, y + dir * wideBar);
-          y += dir * wideBar;
-          break;
-        case '1': y += dir * 16 * r; break;
-        case '2': y += dir * 36 * r; break;
-      }
-    }
-    y += dir * 33 * r;
-  }
+  // Upright, each character follows its gap; turned, the gap follows it.
+  const double lead = angle == 0 ? 33 * r : 0;
+  if (!PlotCode39(s, symbol, x0 + lead, top, r, h, angle))
+    ReportUnknownPrintCommand(ctx, run);
 }
 
 namespace {

@@ -19,7 +19,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev  # kexsnap packs its PNG pictures itself
   zint zbar-tools  # independent barcode checks
-  poppler-utils  # pdftotext reads printed PDF pages back
+  poppler-utils  # pdftotext and pdftoppm read printed PDF pages back
   python3-openpyxl  # reads exported .xlsx workbooks back
   qpdf  # checks the PDF files kex2pdf writes
   enscript ghostscript less time bsdutils  # peers timed by make bench

@@ -397,6 +397,24 @@ void QtSurface::FilledBox(double x1, double y1, double x2, double y2,
   CurrentY = y2;
 }
 
+void QtSurface::Bar(double x1, double y1, double x2, double y2) {
+  if (Finite({Px(x1), Py(y1), Px(x2), Py(y2)}) && Active()) {
+    // Snapped where the painter's origin leaves them, in device pixels:
+    // a bar from a to b fills the pixels [round(a), round(b)).
+    const double ratio = device_->devicePixelRatioF() > 0 ? device_->devicePixelRatioF() : 1;
+    const double ox = Px(ScaleLeft), oy = Py(ScaleTop);
+    auto snapX = [&](double twips) { return std::round(Clip(Px(twips) - ox) * ratio) / ratio + ox; };
+    auto snapY = [&](double twips) { return std::round(Clip(Py(twips) - oy) * ratio) / ratio + oy; };
+    const double l = snapX(std::min(x1, x2)), t = snapY(std::min(y1, y2));
+    // A bar narrower than a pixel still takes one: it is never lost.
+    const double r = x1 == x2 ? l : std::max(snapX(std::max(x1, x2)), l + 1 / ratio);
+    const double b = y1 == y2 ? t : std::max(snapY(std::max(y1, y2)), t + 1 / ratio);
+    if (r > l && b > t) painter_.fillRect(QRectF(QPointF(l, t), QPointF(r, b)), ToQColor(ForeColor));
+  }
+  CurrentX = x2;
+  CurrentY = y2;
+}
+
 void QtSurface::Circle(double x, double y, double radius, std::optional<int32_t> color,
                        double aspect, std::optional<double> startAngle,
                        std::optional<double> endAngle) {

@@ -191,29 +191,31 @@ TEST(Code128, WidthPatternGeometry) {
   RecordingSurface s;
   // 57 modules of 15 twips plus one twip after each of the 31 elements.
   EXPECT_EQ(DrawWidthPattern(s, widths, 1000, 2000, 300, 15, 0), 1000 + 886);
-  auto boxes = s.CallsOf(SurfaceCallKind::FilledBox);
-  ASSERT_EQ(boxes.size(), 16u);
-  EXPECT_EQ(boxes[0].x1, 1000);
-  EXPECT_EQ(boxes[0].x2, 1030);  // the start character's bar is two modules
-  EXPECT_EQ(boxes[0].y1, 2000);
-  EXPECT_EQ(boxes[0].y2, 2300);
-  EXPECT_EQ(boxes[1].x1, 1030 + 1 + 15 + 1);  // one-module space, a twip after each element
-  EXPECT_EQ(boxes.back().x2, 1000 + 886 - 1);
+  // Each bar covers its element whole, the twip after it included.
+  auto bars = s.CallsOf(SurfaceCallKind::Bar);
+  ASSERT_EQ(bars.size(), 16u);
+  EXPECT_EQ(bars[0].x1, 1000);
+  EXPECT_EQ(bars[0].x2, 1000 + 30 + 1);  // the start character's bar is two modules
+  EXPECT_EQ(bars[0].y1, 2000);
+  EXPECT_EQ(bars[0].y2, 2300);
+  EXPECT_EQ(bars[1].x1, 1030 + 1 + 15 + 1);  // a one-module space between them
+  EXPECT_EQ(bars.back().x2, 1000 + 886);
 
   s.Clear();
   EXPECT_EQ(DrawWidthPattern(s, widths, 1000, 2000, 300, 15, 90), 2000 - 886);
-  boxes = s.CallsOf(SurfaceCallKind::FilledBox);
-  EXPECT_EQ(boxes[0].x1, 1000);
-  EXPECT_EQ(boxes[0].x2, 1300);
-  EXPECT_EQ(boxes[0].y1, 2000);
-  EXPECT_EQ(boxes[0].y2, 2000 - 30);
-  EXPECT_EQ(boxes[1].y1, 2000 - 30 - 1 - 15 - 1);
+  bars = s.CallsOf(SurfaceCallKind::Bar);
+  EXPECT_EQ(bars[0].x1, 1000);
+  EXPECT_EQ(bars[0].x2, 1300);
+  EXPECT_EQ(bars[0].y1, 2000);
+  EXPECT_EQ(bars[0].y2, 2000 - 30 - 1);
+  EXPECT_EQ(bars[1].y1, 2000 - 30 - 1 - 15 - 1);
+  EXPECT_EQ(bars.back().y2, 2000 - 886);
 
   s.Clear();
   EXPECT_EQ(DrawWidthPattern(s, widths, 1000, 2000, 300, 15, 180), 2000 + 886);
-  boxes = s.CallsOf(SurfaceCallKind::FilledBox);
-  EXPECT_EQ(boxes[0].y2, 2030);
-  EXPECT_EQ(boxes[0].x2, 1300);
+  bars = s.CallsOf(SurfaceCallKind::Bar);
+  EXPECT_EQ(bars[0].y2, 2031);
+  EXPECT_EQ(bars[0].x2, 1300);
 
   s.Clear();
   EXPECT_EQ(DrawWidthPattern(s, widths, 1000, 2000, 300, 15, 45), 0);
@@ -223,7 +225,7 @@ TEST(Code128, WidthPatternGeometry) {
   // the "1" after the "x" is a bar.
   s.Clear();
   EXPECT_EQ(DrawWidthPattern(s, "2x1", 0, 0, 10, 10, 0), 20 + 1 + 10 + 1);
-  ASSERT_EQ(s.CountOf(SurfaceCallKind::FilledBox), 2u);
+  ASSERT_EQ(s.CountOf(SurfaceCallKind::Bar), 2u);
 }
 
 TEST(Code128, SymbolHeightAndNothingForBadText) {

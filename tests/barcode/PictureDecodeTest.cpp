@@ -41,19 +41,11 @@ std::string Scan(const Symbol& symbol, double dpi, const kextest::TempDir& dir) 
     case kBarcodeCode39: drawer.DrawRunAsCode39(page, fields, 1, symbol.text); break;
     case kBarcodeCode128B: drawer.DrawRunAsCode128B(page, fields, 1, symbol.text); break;
     case kBarcodeEan128: drawer.DrawRunAsEan128(page, fields, 1, symbol.text); break;
-    case kBarcodeNone: {
-      // No report word selects UPC-A: its modules are plotted here, a box for
-      // each run of dark 15-twip modules, less the pen's pixel.
-      std::string modules = EncodeBarcodeModules("UPC/A", symbol.text).substr(0, 95);
-      const double pen = 1440 / dpi;
-      for (size_t i = 0; i < modules.size();) {
-        size_t j = i;
-        while (j < modules.size() && modules[j] == modules[i]) ++j;
-        if (modules[i] == '1') page.FilledBox(720 + 15.0 * i, 720, 720 + 15.0 * j - pen, 2160);
-        i = j;
-      }
+    case kBarcodeNone:
+      // No report word selects UPC-A: its modules are plotted here as the
+      // module drawers plot theirs.
+      PlotModules(page, EncodeBarcodeModules("UPC/A", symbol.text).substr(0, 95), 720, 720, 15, 1440, 0);
       break;
-    }
     default: drawer.DrawRunAsModuleBarcode(page, fields, 1, symbol.text); break;
   }
   const std::string file = dir / "symbol.png";

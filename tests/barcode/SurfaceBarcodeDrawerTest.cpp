@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -41,14 +42,16 @@ struct DrawerFixture : ::testing::Test {
   SurfaceBarcodeDrawer drawer;
 };
 
-// The module string a module barcode drew at angle 0, read back from the
-// one-twip lines: module j is dark when the line of its first step is there.
+// The module string a module barcode drew at angle 0, read back from its
+// bars, each of which must begin and end on a module's edge.
 std::string ModulesDrawn(const RecordingSurface& s, double x0, int steps, size_t count) {
-  std::set<double> xs;
-  for (const auto& c : s.CallsOf(Kind::Line)) xs.insert(c.x1);
-  std::string modules;
-  for (size_t j = 0; j < count; ++j)
-    modules += xs.count(x0 + static_cast<double>(j) * steps + 1) ? '1' : '0';
+  std::string modules(count, '0');
+  for (const auto& c : s.CallsOf(Kind::Bar)) {
+    const double from = (c.x1 - x0) / steps, to = (c.x2 - x0) / steps;
+    EXPECT_EQ(from, std::floor(from)) << c.x1;
+    EXPECT_EQ(to, std::floor(to)) << c.x2;
+    for (auto j = static_cast<size_t>(from); j < static_cast<size_t>(to) && j < count; ++j) modules[j] = '1';
+  }
   return modules;
 }
 
@@ -70,10 +73,11 @@ TEST_F(DrawerFixture, ModuleWidthsFollowBarWidthAndZoom) {
     surface.Clear();
     fields.BarWidth = c.barWidth;
     drawer.DrawRunAsCode128B(surface, fields, c.zoom, "AB");
-    auto boxes = surface.CallsOf(Kind::FilledBox);
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes[0].x1, 1000);
-    EXPECT_EQ(boxes[0].x2 - boxes[0].x1, c.firstBar) << c.barWidth << " at " << c.zoom;
+    auto bars = surface.CallsOf(Kind::Bar);
+    ASSERT_FALSE(bars.empty());
+    EXPECT_EQ(bars[0].x1, 1000);
+    // The bar takes the twip of advance that follows it.
+    EXPECT_EQ(bars[0].x2 - bars[0].x1, c.firstBar + 1) << c.barWidth << " at " << c.zoom;
   }
 
   // A module barcode walks whole twips: factor 2.5 gives 37 steps a module.
@@ -84,15 +88,14 @@ TEST_F(DrawerFixture, ModuleWidthsFollowBarWidthAndZoom) {
   std::string expected = EncodeBarcodeModules("EAN8", "96385074");
   EXPECT_EQ(ModulesDrawn(surface, 1000, 37, expected.size()), expected);
 
-  // Code 39: a narrow bar of factor 2 is 20 twips, drawn as a line each twip.
+  // Code 39: a narrow bar of factor 2 is 20 twips.
   surface.Clear();
   fields.BarWidth = 2;
   drawer.DrawRunAsCode39(surface, fields, 1, "1");
-  auto lines = surface.CallsOf(Kind::Line);
-  ASSERT_GE(lines.size(), 21u);
-  EXPECT_EQ(lines[0].x1, 1000);
-  EXPECT_EQ(lines[20].x1, 1020);
-  EXPECT_NE(lines[21].x1, 1021);
+  auto bars = surface.CallsOf(Kind::Bar);
+  ASSERT_FALSE(bars.empty());
+  EXPECT_EQ(bars[0].x1, 1000);
+  EXPECT_EQ(bars[0].x2, 1020);
 }
 
 TEST_F(DrawerFixture, BarHeights) {
@@ -122,39 +125,37 @@ TEST_F(DrawerFixture, ModuleBarcodeAtEachAngle) {
 
   drawer.DrawRunAsModuleBarcode(surface, fields, 1, "400638133393");
   EXPECT_EQ(ModulesDrawn(surface, 1000, 15, modules.size()), modules);
-  auto lines = surface.CallsOf(Kind::Line);
-  EXPECT_EQ(lines[0].x1, 1000);  // the start point itself is covered
-  for (const auto& l : lines) {
-    EXPECT_EQ(l.x1, l.x2);
-    EXPECT_EQ(l.y1, 2000);
-    EXPECT_EQ(l.y2, 2100);
+  auto bars = surface.CallsOf(Kind::Bar);
+  ASSERT_EQ(bars.size(), 30u);  // the bars of EAN-13, neighbouring dark modules as one
+  EXPECT_EQ(bars.front().x1, 1000);  // the symbol begins at the start point
+  EXPECT_EQ(bars.back().x2, 1000 + 15 * 95);
+  for (const auto& b : bars) {
+    EXPECT_EQ(b.y1, 2000);
+    EXPECT_EQ(b.y2, 2100);
   }
   EXPECT_EQ(fields.TextAngle, 0);
 
-  // 90: bars lie to the right of the start point and the symbol runs upwards.
-  surface.Clear();
-  fields.TextAngle = 90;
-  fields.BarHeight = 100;
-  drawer.DrawRunAsModuleBarcode(surface, fields, 1, "400638133393");
-  lines = surface.CallsOf(Kind::Line);
-  EXPECT_EQ(lines[0].y1, 2000);
-  EXPECT_EQ(lines[1].y1, 1999);
-  for (const auto& l : lines) {
-    EXPECT_EQ(l.x1, 1000);
-    EXPECT_EQ(l.x2, 1100);
-    EXPECT_LE(l.y1, 2000);
+  // 90: bars lie to the right of the start point and the symbol runs upwards
+  // from it; 180 runs downwards, beginning one twip below it.
+  for (int angle : {90, 180}) {
+    surface.Clear();
+    fields.TextAngle = angle;
+    fields.BarHeight = 100;
+    drawer.DrawRunAsModuleBarcode(surface, fields, 1, "400638133393");
+    bars = surface.CallsOf(Kind::Bar);
+    ASSERT_EQ(bars.size(), 30u) << angle;
+    const double start = angle == 90 ? 2000 : 2001, direction = angle == 90 ? -1 : 1;
+    EXPECT_EQ(bars.front().y1, start) << angle;
+    EXPECT_EQ(bars.back().y2, start + direction * 15 * 95) << angle;
+    std::string drawn(modules.size(), '0');
+    for (const auto& b : bars) {
+      EXPECT_EQ(b.x1, 1000);
+      EXPECT_EQ(b.x2, 1100);
+      for (double y = b.y1; y != b.y2; y += direction * 15) drawn[static_cast<size_t>((y - start) * direction / 15)] = '1';
+    }
+    EXPECT_EQ(drawn, modules) << angle;
+    EXPECT_EQ(fields.TextAngle, 0);
   }
-  EXPECT_EQ(fields.TextAngle, 0);
-
-  // 180: downwards, first line one twip below the start point, none through it.
-  surface.Clear();
-  fields.TextAngle = 180;
-  fields.BarHeight = 100;
-  drawer.DrawRunAsModuleBarcode(surface, fields, 1, "400638133393");
-  lines = surface.CallsOf(Kind::Line);
-  EXPECT_EQ(lines[0].y1, 2001);
-  for (const auto& l : lines) EXPECT_GT(l.y1, 2000);
-  EXPECT_EQ(fields.TextAngle, 0);
 
   // Any other angle draws nothing and still ends at 0.
   surface.Clear();
@@ -168,15 +169,14 @@ TEST_F(DrawerFixture, Code39Geometry) {
   fields.BarHeight = 100;
   drawer.DrawRunAsCode39(surface, fields, 1, "A");
   RecordingSurface upper = surface;
-  // Start, "A" and stop: 9 narrow bars of 11 one-twip lines and 6 wide boxes,
+  // Start, "A" and stop: 9 narrow bars of 10 twips and 6 wide ones of 30,
   // from the start point to the end of the last bar over 604 twips.
-  auto lines = surface.CallsOf(Kind::Line);
-  auto boxes = surface.CallsOf(Kind::FilledBox);
-  EXPECT_EQ(lines.size(), 9u * 11);
-  ASSERT_EQ(boxes.size(), 6u);
-  for (const auto& b : boxes) EXPECT_EQ(b.x2 - b.x1, 30);
-  EXPECT_EQ(lines.front().x1, 1000);
-  EXPECT_EQ(lines.back().x1, 1000 + 604);
+  auto bars = surface.CallsOf(Kind::Bar);
+  ASSERT_EQ(bars.size(), 15u);
+  EXPECT_EQ(std::count_if(bars.begin(), bars.end(), [](const SurfaceCall& b) { return b.x2 - b.x1 == 10; }), 9);
+  EXPECT_EQ(std::count_if(bars.begin(), bars.end(), [](const SurfaceCall& b) { return b.x2 - b.x1 == 30; }), 6);
+  EXPECT_EQ(bars.front().x1, 1000);
+  EXPECT_EQ(bars.back().x2, 1000 + 604);
 
   surface.Clear();
   fields.BarHeight = 100;
@@ -187,7 +187,7 @@ TEST_F(DrawerFixture, Code39Geometry) {
   // "#" inside the text draws the start pattern with its extra narrow space.
   surface.Clear();
   drawer.DrawRunAsCode39(surface, fields, 1, "A#A");
-  EXPECT_EQ(surface.CallsOf(Kind::Line).back().x1, 1000 + 223 + 207 + 223 + 207 + 174);
+  EXPECT_EQ(surface.CallsOf(Kind::Bar).back().x2, 1000 + 223 + 207 + 223 + 207 + 174);
 
   // 90 grows upwards with bars to the right, 180 downwards.
   for (int angle : {90, 180}) {
@@ -195,7 +195,7 @@ TEST_F(DrawerFixture, Code39Geometry) {
     fields.TextAngle = angle;
     fields.BarHeight = 100;
     drawer.DrawRunAsCode39(surface, fields, 1, "A");
-    ASSERT_EQ(surface.CountOf(Kind::FilledBox), 9u * 11 + 6) << angle;
+    ASSERT_EQ(surface.CountOf(Kind::Bar), 15u) << angle;
     double lo = 1e9, hi = -1e9;
     for (const auto& c : surface.calls) {
       EXPECT_EQ(c.x1, 1000);
@@ -203,13 +203,8 @@ TEST_F(DrawerFixture, Code39Geometry) {
       lo = std::min({lo, c.y1, c.y2});
       hi = std::max({hi, c.y1, c.y2});
     }
-    if (angle == 90) {
-      EXPECT_EQ(hi, 2000);
-      EXPECT_EQ(lo, 2000 - 604 - 1);  // the last narrow bar's box is one twip high
-    } else {
-      EXPECT_EQ(lo, 2000);
-      EXPECT_EQ(hi, 2000 + 604 + 1);
-    }
+    EXPECT_EQ(hi - lo, 604) << angle;
+    EXPECT_EQ(angle == 90 ? hi : lo, 2000) << angle;
     EXPECT_EQ(fields.TextAngle, angle);
   }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -16,15 +17,17 @@ namespace {
 
 constexpr const char* kEan13 = "5901234123457";
 
-// The module string a printed symbol stands for: one-twip lines along the
-// symbol from `origin`, 15 twips a module at bar width 1.
-std::string ModulesFromLines(const std::vector<SurfaceCall>& lines, double origin, size_t length,
-                             bool upwards) {
+// The module string a printed symbol stands for, read from its bars along
+// the symbol from `origin`, 15 twips a module at bar width 1; every bar
+// begins and ends on a module's edge.
+std::string ModulesFromBars(const std::vector<SurfaceCall>& bars, double origin, size_t length, int angle) {
   std::string modules(length, '0');
-  for (const SurfaceCall& l : lines) {
-    const double k = upwards ? origin - l.y1 : l.x1 - origin;
-    const auto index = static_cast<size_t>((k - 1) / 15);
-    if (index < length) modules[index] = '1';
+  for (const SurfaceCall& b : bars) {
+    const double from = angle == 0 ? b.x1 - origin : angle == 90 ? origin - b.y1 : b.y1 - origin - 1;
+    const double to = angle == 0 ? b.x2 - origin : angle == 90 ? origin - b.y2 : b.y2 - origin - 1;
+    EXPECT_EQ(std::fmod(from, 15), 0) << from;
+    EXPECT_EQ(std::fmod(to, 15), 0) << to;
+    for (auto i = static_cast<size_t>(from / 15); i < static_cast<size_t>(to / 15) && i < length; ++i) modules[i] = '1';
   }
   return modules;
 }
@@ -32,33 +35,28 @@ std::string ModulesFromLines(const std::vector<SurfaceCall>& lines, double origi
 TEST(PrintBarcodes, AnEan13SymbolPrintsTheSharedEncodersModules) {
   const std::string expected = EncodeBarcodeModules("EAN13", kEan13);
   ASSERT_FALSE(IsBarcodeError(expected));
-  const auto ones = static_cast<size_t>(std::count(expected.begin(), expected.end(), '1'));
 
+  // Upright from the start point, runs of dark modules one bar each, as
+  // tall as a text line of arial 8.
   PrintFixture f;
   f.Print(std::string("{600;EAN13}") + kEan13);
-  const auto lines = f.printer.CallsOf(SurfaceCallKind::Line);
-  EXPECT_EQ(ModulesFromLines(lines, 600, expected.size(), false), expected);
-  // Upright lines a twip apart, the last twip of each module left blank, no
-  // line at the start point itself.
-  EXPECT_EQ(lines.size(), 14 * ones);
-  for (const SurfaceCall& l : lines) {
-    EXPECT_EQ(l.x1, l.x2);
-    EXPECT_GT(l.x1, 600);
-    EXPECT_EQ(l.y2 - l.y1, 200);  // one text line of arial 8
-    EXPECT_EQ(l.state.DrawWidth, 1);
+  const auto bars = f.printer.CallsOf(SurfaceCallKind::Bar);
+  EXPECT_EQ(ModulesFromBars(bars, 600, expected.size(), 0), expected);
+  EXPECT_EQ(bars.size(), 30u);
+  EXPECT_EQ(f.printer.CountOf(SurfaceCallKind::Line), 0u);
+  for (const SurfaceCall& b : bars) EXPECT_EQ(b.y2 - b.y1, 200);
+
+  // Upwards from the printer's Y, and downwards a twip below it.
+  for (const char* turn : {"VERT", "VERTBAR"}) {
+    PrintFixture t;
+    t.layout.CurrentY = 3000;
+    t.Print(std::string("{") + turn + ";EAN13}" + kEan13);
+    const auto across = t.printer.CallsOf(SurfaceCallKind::Bar);
+    ASSERT_FALSE(across.empty()) << turn;
+    const int angle = std::string(turn) == "VERT" ? 90 : 180;
+    EXPECT_EQ(ModulesFromBars(across, across.front().state.CurrentY, expected.size(), angle), expected) << turn;
+    EXPECT_EQ(across.front().x2 - across.front().x1, 200) << turn;
   }
-
-  PrintFixture up;
-  up.layout.CurrentY = 3000;
-  up.Print(std::string("{VERT;EAN13}") + kEan13);
-  const auto across = up.printer.CallsOf(SurfaceCallKind::Line);
-  EXPECT_EQ(ModulesFromLines(across, 3000, expected.size(), true), expected);
-  EXPECT_EQ(across.front().x2 - across.front().x1, 200);
-
-  // Downwards every twip of a module is drawn.
-  PrintFixture down;
-  down.Print(std::string("{VERTBAR;EAN13}") + kEan13);
-  EXPECT_EQ(down.printer.CountOf(SurfaceCallKind::Line), 15 * ones);
 }
 
 TEST(PrintBarcodes, ModuleKindsDrawNothingForWhatTheyCannotEncode) {
@@ -80,16 +78,17 @@ TEST(PrintBarcodes, Code128ModulesFollowTheBarWidth) {
     PrintFixture f;
     f.layout.Barcode.BarWidth = c.barWidth;
     f.Print("{1000;B128B}A");
-    const auto bars = f.printer.CallsOf(SurfaceCallKind::FilledBox);
+    const auto bars = f.printer.CallsOf(SurfaceCallKind::Bar);
     ASSERT_FALSE(bars.empty()) << c.barWidth;
-    // START B begins with a bar two modules wide, exactly at CurrentX.
+    // START B begins with a bar two modules wide, exactly at CurrentX, and
+    // takes the twip of advance after it.
     EXPECT_EQ(bars[0].x1, 1000) << c.barWidth;
-    EXPECT_EQ(bars[0].x2 - bars[0].x1, 2 * c.module) << c.barWidth;
+    EXPECT_EQ(bars[0].x2 - bars[0].x1, 2 * c.module + 1) << c.barWidth;
   }
   // Far right of the page, beyond what 16 bits of twips hold.
   PrintFixture far;
   far.Print("{40000;BEAN128}AB12");
-  const auto bars = far.printer.CallsOf(SurfaceCallKind::FilledBox);
+  const auto bars = far.printer.CallsOf(SurfaceCallKind::Bar);
   ASSERT_FALSE(bars.empty());
   EXPECT_EQ(bars[0].x1, 40000);
 }
@@ -102,11 +101,11 @@ TEST(PrintBarcodes, Code39PrintsCapitalsBetweenItsOwnStartAndStop) {
   EXPECT_EQ(lower.printer.Describe(), upper.printer.Describe());
 
   // The first character follows a gap of 33 twips; its first narrow bar is
-  // eleven one-twip lines.
-  const auto lines = lower.printer.CallsOf(SurfaceCallKind::Line);
-  ASSERT_GE(lines.size(), 11u);
-  EXPECT_EQ(lines[0].x1, 33);
-  EXPECT_EQ(lines[10].x1, 43);
+  // 10 twips.
+  const auto bars = lower.printer.CallsOf(SurfaceCallKind::Bar);
+  ASSERT_FALSE(bars.empty());
+  EXPECT_EQ(bars[0].x1, 33);
+  EXPECT_EQ(bars[0].x2, 43);
 
   PrintFixture bad;
   bad.Print("{BAR}a_b");
@@ -118,7 +117,7 @@ TEST(PrintBarcodes, Code39RunsUpOrDownWhenTurned) {
     PrintFixture f;
     f.layout.CurrentY = 5000;
     f.Print("{ANG=" + std::to_string(angle) + ";300;BAR}1");
-    const auto boxes = f.printer.CallsOf(SurfaceCallKind::FilledBox);
+    const auto boxes = f.printer.CallsOf(SurfaceCallKind::Bar);
     ASSERT_FALSE(boxes.empty()) << angle;
     EXPECT_EQ(f.printer.CountOf(SurfaceCallKind::Line), 0u);
     EXPECT_EQ(boxes.front().x1, 300);
@@ -146,12 +145,12 @@ TEST(PrintBarcodes, EmptyRunsAndBarHeights) {
   PrintFixture big;
   big.printer.Font.size = 16;
   big.Print(std::string("{EAN13}") + kEan13);
-  const auto lines = big.printer.CallsOf(SurfaceCallKind::Line);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0].y2 - lines[0].y1, 400);
+  const auto bars = big.printer.CallsOf(SurfaceCallKind::Bar);
+  ASSERT_FALSE(bars.empty());
+  EXPECT_EQ(bars[0].y2 - bars[0].y1, 400);
   big.printer.Clear();
   big.Print(std::string("{BARHEIGHT=700}") + kEan13);
-  EXPECT_EQ(big.printer.CallsOf(SurfaceCallKind::Line)[0].y2, 700);
+  EXPECT_EQ(big.printer.CallsOf(SurfaceCallKind::Bar)[0].y2, 700);
 }
 
 TEST(PrintBarcodes, BarcodesDrawWithTheTextLayerAndMoveAlikeInEveryPass) {
@@ -197,7 +196,7 @@ TEST(PrintBarcodes, BarcodesAreDrawnInHiddenRegionsToo) {
   PrintFixture f;
   f.layout.PrintRegion = 0;
   f.Print(std::string("{EAN13}") + kEan13);
-  EXPECT_GT(f.printer.CountOf(SurfaceCallKind::Line), 0u);
+  EXPECT_GT(f.printer.CountOf(SurfaceCallKind::Bar), 0u);
 }
 
 }  // namespace

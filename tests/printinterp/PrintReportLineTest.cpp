@@ -160,17 +160,19 @@ TEST(PrintReportLine, TextIsAlwaysHorizontal) {
 }
 
 TEST(PrintReportLine, AnAngleSetInTheSameBlockAsTheBarcodeModeTurnsTheBarcode) {
-  // Code 39 at 90 degrees: bars lie as boxes from CurrentX; at 0 they stand.
+  // Code 39 at 90 degrees: bars lie from CurrentX, a text line long; at 0
+  // they stand as tall.
   PrintFixture together;
   together.Print("{VERT;BAR}12");
-  EXPECT_EQ(together.printer.CountOf(SurfaceCallKind::Line), 0u);
-  EXPECT_GT(together.printer.CountOf(SurfaceCallKind::FilledBox), 0u);
+  const auto lying = together.printer.CallsOf(SurfaceCallKind::Bar);
+  ASSERT_FALSE(lying.empty());
+  EXPECT_EQ(lying[0].x2 - lying[0].x1, 200);
 
   PrintFixture apart;
   apart.Print("{VERT}{BAR}12");
-  const auto lines = apart.printer.CallsOf(SurfaceCallKind::Line);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0].x1, lines[0].x2);
+  const auto standing = apart.printer.CallsOf(SurfaceCallKind::Bar);
+  ASSERT_FALSE(standing.empty());
+  EXPECT_EQ(standing[0].y2 - standing[0].y1, 200);
 }
 
 TEST(PrintReportLine, TextAfterABarcodeStartsWhereTheBarcodeBegan) {
