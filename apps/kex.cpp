@@ -1,6 +1,7 @@
 // The report viewer.
 #include <QApplication>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "common/Folders.h"
 #include "common/ProgramOptions.h"
+#include "common/StartupOptions.h"
 #include "platform/Clock.h"
 #include "platform/qt/RegionalClock.h"
 #include "platform/qt/Encoding.h"
@@ -24,12 +26,22 @@ namespace {
 // shown and ends the viewer: for looking at the window without a person.
 constexpr int kSnapshotDelayMs = 1500;
 
-constexpr const char* kUsage =
-    "usage: kex [REPORT] [/SWITCHES]\n"
-    "Shows a report: a file, a web address or a viewkexreport: link.\n"
-    "  /SWITCHES     start-up switches in one word, for example /EL\n"
-    "  -h, --help    show this text and end\n"
-    "  --version     show the version and end\n";
+// The switches are listed from the parser's own table.
+std::string Usage() {
+  std::string text =
+      "usage: kex [REPORT] [/SWITCHES]\n"
+      "Shows a report: a file, a web address or a viewkexreport: link.\n"
+      "  /SWITCHES     start-up switches in one word, for example /EL:\n";
+  for (const kex::ViewerOption& option : kex::ViewerOptionTable()) {
+    std::string written(option.Written);
+    written.resize(std::max<size_t>(written.size(), 10), ' ');
+    text += "      " + written + "  " + std::string(option.Meaning) + "\n";
+  }
+  text +=
+      "  -h, --help    show this text and end\n"
+      "  --version     show the version and end\n";
+  return text;
+}
 
 void ArrangeSnapshot(kex::rpg_01& window) {
   const char* file = std::getenv("KEX_SNAPSHOT");
@@ -44,7 +56,7 @@ void ArrangeSnapshot(kex::rpg_01& window) {
 
 int main(int argc, char** argv) {
   switch (kex::FindStandardOption({argv + 1, argv + argc})) {
-    case kex::StandardOption::Help: std::fputs(kUsage, stdout); return 0;
+    case kex::StandardOption::Help: std::fputs(Usage().c_str(), stdout); return 0;
     case kex::StandardOption::Version: std::puts(kex::VersionLine("kex").c_str()); return 0;
     case kex::StandardOption::None: break;
   }

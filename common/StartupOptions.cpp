@@ -25,71 +25,85 @@ std::optional<WindowRect> ReadGeometry(std::string_view options) {
   }
   return WindowRect{*v[0], *v[1], *v[2], *v[3]};
 }
+
+using Flags = StartupOptions;
+
+// The options whose whole effect is one flag set to 1.
+template <int StartupOptions::*flag>
+void SetFlag(std::string_view, Flags& f, BarHeights&, OptionWindow*) {
+  f.*flag = 1;
+}
+
+void TurnAutoSaveOff(std::string_view, Flags& f, BarHeights&, OptionWindow*) {
+  f.AutoSaveOff = 1;
+  f.AutoSave = 0;
+}
+
+// The options that hide a bar at once: its flag, the window's hiding, and
+// no room left for it in the layout.
+template <int StartupOptions::*flag, void (OptionWindow::*hide)(), int32_t BarHeights::*... heights>
+void HideBar(std::string_view, Flags& f, BarHeights& bars, OptionWindow* window) {
+  f.*flag = 1;
+  if (window) (window->*hide)();
+  ((bars.*heights = 0), ...);
+}
+
+void TurnHandPanOff(std::string_view, Flags& f, BarHeights&, OptionWindow*) { f.HandPanEnabled = 0; }
+
+void PlaceWindow(std::string_view options, Flags& f, BarHeights&, OptionWindow* window) {
+  f.MainWindowState = kWindowNormal;
+  if (auto geometry = ReadGeometry(options)) {
+    f.WindowGeometry = *geometry;
+    if (window) window->PlaceWindow(*geometry);
+  }
+}
+
+void StartMinimised(std::string_view, Flags& f, BarHeights&, OptionWindow*) { f.MainWindowState = kWindowMinimised; }
+
+constexpr ViewerOption kOptions[] = {
+    {"&&!", "&&!", "no edit button on the marks toolbar", SetFlag<&Flags::NoEditButton>},
+    {"~", "~", "keep the report file though the report asks to delete it", SetFlag<&Flags::KeepReportFile>},
+    {"E", "E", "design view: coordinates box, grid and column lines", SetFlag<&Flags::DesignMode>},
+    {"L", "L", "start in a normal window, not maximised", SetFlag<&Flags::StartNormal>},
+    {"O", "O", "no opening of other reports", SetFlag<&Flags::NoOpen>},
+    {"S", "S", "no Save as", SetFlag<&Flags::NoSave>},
+    {"X", "X", "no export (with O and S, no PDF button either)", SetFlag<&Flags::NoExport>},
+    {"G", "G", "no marking tools", SetFlag<&Flags::NoAnnotationTools>},
+    {"P", "P", "no printing", SetFlag<&Flags::NoPrint>},
+    {"W", "W", "marks are not saved without asking", TurnAutoSaveOff},
+    {"M", "M", "no sending by e-mail", SetFlag<&Flags::NoSend>},
+    {"D", "D", "no page-turning buttons", SetFlag<&Flags::NoPageButtons>},
+    {"Z", "Z", "no zoom controls", SetFlag<&Flags::NoZoom>},
+    {"F", "F", "no find", SetFlag<&Flags::NoFind>},
+    {"!!", "!!", "no help", SetFlag<&Flags::NoHelp>},
+    {"H", "H", "addresses are not kept in the history", SetFlag<&Flags::NoHistory>},
+    {"R", "R", "no reloading", SetFlag<&Flags::NoReload>},
+    {"J", "J", "the window keeps the size given with :, never maximised", SetFlag<&Flags::FixedWindowSize>},
+    {"B", "B", "no status bar",
+     HideBar<&Flags::NoStatusBar, &OptionWindow::HideStatusBar, &BarHeights::StatusBarHeight>},
+    {"T", "T", "no toolbars",
+     HideBar<&Flags::NoToolbars, &OptionWindow::HideToolbars, &BarHeights::MainToolbarHeight,
+             &BarHeights::AnnotationBarHeight>},
+    {"U", "U", "no address bar",
+     HideBar<&Flags::NoAddressBar, &OptionWindow::HideAddressBar, &BarHeights::AddressBarHeight>},
+    {"V", "V", "no section bar",
+     HideBar<&Flags::NoSectionBar, &OptionWindow::HideSectionBar, &BarHeights::SectionBarHeight>},
+    {"C", "C", "the hand tool does not drag the page", TurnHandPanOff},
+    {"A", "A", "no scroll bars",
+     HideBar<&Flags::NoScrollBars, &OptionWindow::HideScrollBars, &BarHeights::HScrollHeight,
+             &BarHeights::VScrollWidth>},
+    {":", ":L,T,W,H", "window left, top, width and height in twips (last in the word)", PlaceWindow},
+    {"K", "K", "start minimised", StartMinimised},
+};
 }  // namespace
+
+std::span<const ViewerOption> ViewerOptionTable() { return kOptions; }
 
 void ParseViewerOptions(std::string_view options, StartupOptions& f, BarHeights& bars,
                         OptionWindow* window) {
   if (options.empty() || options[0] != '/') return;
-  auto has = [&](std::string_view option) { return options.find(option) != std::string_view::npos; };
-
-  // Tested in this order: the window actions happen in it.
-  if (has("&&!")) f.NoEditButton = 1;
-  if (has("~")) f.KeepReportFile = 1;
-  if (has("E")) f.DesignMode = 1;
-  if (has("L")) f.StartNormal = 1;
-  if (has("O")) f.NoOpen = 1;
-  if (has("S")) f.NoSave = 1;
-  if (has("X")) f.NoExport = 1;
-  if (has("G")) f.NoAnnotationTools = 1;
-  if (has("P")) f.NoPrint = 1;
-  if (has("W")) {
-    f.AutoSaveOff = 1;
-    f.AutoSave = 0;
-  }
-  if (has("M")) f.NoSend = 1;
-  if (has("D")) f.NoPageButtons = 1;
-  if (has("Z")) f.NoZoom = 1;
-  if (has("F")) f.NoFind = 1;
-  if (has("!!")) f.NoHelp = 1;
-  if (has("H")) f.NoHistory = 1;
-  if (has("R")) f.NoReload = 1;
-  if (has("J")) f.FixedWindowSize = 1;
-  if (has("B")) {
-    f.NoStatusBar = 1;
-    if (window) window->HideStatusBar();
-    bars.StatusBarHeight = 0;
-  }
-  if (has("T")) {
-    f.NoToolbars = 1;
-    if (window) window->HideToolbars();
-    bars.MainToolbarHeight = 0;
-    bars.AnnotationBarHeight = 0;
-  }
-  if (has("U")) {
-    f.NoAddressBar = 1;
-    if (window) window->HideAddressBar();
-    bars.AddressBarHeight = 0;
-  }
-  if (has("V")) {
-    f.NoSectionBar = 1;
-    if (window) window->HideSectionBar();
-    bars.SectionBarHeight = 0;
-  }
-  if (has("C")) f.HandPanEnabled = 0;
-  if (has("A")) {
-    f.NoScrollBars = 1;
-    if (window) window->HideScrollBars();
-    bars.HScrollHeight = 0;
-    bars.VScrollWidth = 0;
-  }
-  if (has(":")) {
-    f.MainWindowState = kWindowNormal;
-    if (auto geometry = ReadGeometry(options)) {
-      f.WindowGeometry = *geometry;
-      if (window) window->PlaceWindow(*geometry);
-    }
-  }
-  if (has("K")) f.MainWindowState = kWindowMinimised;
+  for (const ViewerOption& option : kOptions)
+    if (options.find(option.Finds) != std::string_view::npos) option.Apply(options, f, bars, window);
 }
 
 }  // namespace kex

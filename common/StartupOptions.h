@@ -4,6 +4,7 @@
 // setting DEFAULT_ARGUMENTS and from a report's VIEWEROPTIONS; flags are only
 // ever set, so a report's options add to those of the start.
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace kex {
@@ -80,6 +81,19 @@ class OptionWindow {
   // and sizes it.
   virtual void PlaceWindow(const WindowRect& geometry) = 0;
 };
+
+// One option switch: what finds it in an option text, how it is written for a
+// user, what it means, and what it does when found.
+struct ViewerOption {
+  std::string_view Finds;
+  std::string_view Written;
+  std::string_view Meaning;
+  void (*Apply)(std::string_view options, StartupOptions& flags, BarHeights& bars, OptionWindow* window);
+};
+
+// Every option, in the order the parser tests them: the window actions
+// happen in it.
+std::span<const ViewerOption> ViewerOptionTable();
 
 // Sets the flag of every option found anywhere in `options` when it begins
 // with "/"; letters count in upper case only. A geometry after the last ":"

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "common/StartupOptions.h"
 #include "net/LoopbackServer.h"
 #include "support/ProgramRun.h"
 
@@ -60,6 +63,30 @@ TEST(Programs, AnswerHelpAndVersionWithoutAWindow) {
     const ProgramRun version = f.Run(program, {"--version"}, noDisplay);
     EXPECT_EQ(version.exitCode, 0) << program << "\n" << version.err;
     EXPECT_EQ(version.out, program + " 0.1\n");
+  }
+}
+
+// The help names every switch the parser knows, a line each, as the
+// parser's own table has it.
+TEST(Programs, TheViewersHelpListsEverySwitch) {
+  ProgramFixture f;
+  const ProgramRun run = f.Run("kex", {"--help"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < run.out.size();) {
+    const size_t end = run.out.find('\n', at);
+    lines.push_back(run.out.substr(at, end - at));
+    at = end == std::string::npos ? run.out.size() : end + 1;
+  }
+  const auto options = kex::ViewerOptionTable();
+  ASSERT_GE(options.size(), 26u);
+  for (const kex::ViewerOption& option : options) {
+    const auto count = std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      const size_t written = line.find_first_not_of(' ');
+      return written != std::string::npos && line.compare(written, option.Written.size(), option.Written) == 0 &&
+             line.find(option.Meaning) != std::string::npos;
+    });
+    EXPECT_EQ(count, 1) << option.Written << "\n" << run.out;
   }
 }
 
