@@ -8,12 +8,28 @@
 #include <string>
 
 #include "common/LanguageTable.h"
+#include "common/ProgramOptions.h"
 #include "common/Shift.h"
 #include "common/TextFile.h"
 
+namespace {
+constexpr const char* kUsage = "usage: kexlng SOURCE... KEX.LNG\n";
+constexpr const char* kHelp =
+    "Enciphers plain language sources into the viewer's language file.\n"
+    "A source line is a language letter, a three-digit entry number, one\n"
+    "separator and the text; blank lines and lines beginning # are skipped.\n"
+    "  -h, --help    show this text and end\n"
+    "  --version     show the version and end\n";
+}  // namespace
+
 int main(int argc, char** argv) {
+  switch (kex::FindStandardOption({argv + 1, argv + argc})) {
+    case kex::StandardOption::Help: std::printf("%s%s", kUsage, kHelp); return 0;
+    case kex::StandardOption::Version: std::puts(kex::VersionLine("kexlng").c_str()); return 0;
+    case kex::StandardOption::None: break;
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: kexlng SOURCE... KEX.LNG\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   const std::string key = kex::AssembleBuiltInShiftKey();
@@ -23,13 +39,17 @@ int main(int argc, char** argv) {
   for (int a = 1; a < argc - 1; ++a) {
     kex::LineReader reader(argv[a]);
     if (!reader.IsOpen()) {
-      std::fprintf(stderr, "kexlng: cannot read %s\n", argv[a]);
+      std::fprintf(stderr, "kexlng: %s\n", reader.Error().c_str());
       return 1;
     }
     std::string line;
     int sourceLine = 0;
     while (reader.Next(line)) {
       ++sourceLine;
+      if (reader.TooLong()) {
+        std::fprintf(stderr, "%s:%d: line too long\n", argv[a], sourceLine);
+        return 1;
+      }
       if (line.empty() || line[0] == '#') continue;
       auto digit = [&](size_t i) { return line[i] >= '0' && line[i] <= '9'; };
       if (line.size() < 5 || !digit(1) || !digit(2) || !digit(3)) {
@@ -57,6 +77,11 @@ int main(int argc, char** argv) {
       out += stored;
       out += "\r\n";
       ++index;
+    }
+    // A source read only in part would leave entries out unseen.
+    if (reader.Failed()) {
+      std::fprintf(stderr, "kexlng: %s\n", reader.Error().c_str());
+      return 1;
     }
   }
   std::string error;

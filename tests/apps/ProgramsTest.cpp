@@ -53,7 +53,7 @@ TEST(Programs, AnswerHelpAndVersionWithoutAWindow) {
   // No display and no platform: a program that made its application would fail.
   const Env noDisplay = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
                          {"QT_QPA_PLATFORM", std::nullopt}};
-  for (const std::string program : {"kex", "kexprint", "kex2pdf"}) {
+  for (const std::string program : {"kex", "kexprint", "kex2pdf", "kexlng"}) {
     for (const std::string option : {"--help", "-h"}) {
       const ProgramRun run = f.Run(program, {option}, noDisplay);
       EXPECT_EQ(run.exitCode, 0) << program << " " << option << "\n" << run.err;

@@ -11,7 +11,7 @@ DESTDIR=$work/root cmake --install "$build" --prefix "$prefix" >/dev/null
 root=$work/root$prefix
 
 # Programs in bin/ are links into the program folder, which holds what they read.
-for program in kex kexprint kex2pdf; do
+for program in kex kexprint kex2pdf kexlng; do
   [ -L "$root/bin/$program" ] || fail "bin/$program is not a link"
   [ "$(readlink -f "$root/bin/$program")" = "$(readlink -f "$root/lib/kex/$program")" ] || fail "bin/$program points elsewhere"
   [ -x "$root/lib/kex/$program" ] || fail "lib/kex/$program missing"
@@ -33,6 +33,10 @@ export ASAN_OPTIONS=detect_leaks=0
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 cd "$work"
 timeout 30 "$root/bin/kex" --version | grep -q kex || fail "kex --version"
+# The installed language tool enciphers the sources into the file installed.
+lang=$(dirname "$sample")/../lang
+"$root/bin/kexlng" $(find "$lang" -maxdepth 1 -name '*.txt' | LC_ALL=C sort) "$work/KEX.LNG" || fail "installed kexlng failed"
+cmp -s "$work/KEX.LNG" "$root/lib/kex/KEX.LNG" || fail "installed kexlng writes another language file"
 timeout 120 "$root/bin/kex2pdf" "$sample, $work/sales.pdf, -V" || fail "installed kex2pdf failed"
 pdftotext "$work/sales.pdf" - | grep -q . || fail "the PDF has no text"
 want=$(sed -n 's/.*}\([A-Za-z][A-Za-z]*\).*/\1/p' "$sample" | head -1)
