@@ -16,6 +16,13 @@ void SetWidth(Box& box, double width) {
 void SetHeight(Box& box, double height) {
   if (height >= 0) box.Height = height;
 }
+
+// The client area the page really has, between the bars above and the
+// status bar: the window's nominal frame is no room for it.
+double AreaWidth(const WindowFacts& window) { return window.Width - kFrameWidthTwips; }
+double AreaHeight(const WindowFacts& window, const BarHeights& bars) {
+  return window.Height - kFrameHeightTwips - (BarHeightSum(bars) + bars.StatusBarHeight);
+}
 }  // namespace
 
 PageArea::PageArea() {
@@ -86,13 +93,18 @@ void PlaceVertically(const WindowFacts& window, const BarHeights& bars, PageArea
 double PictureHomeTop(const WindowFacts& window, const BarHeights& bars, const PageArea& area) {
   const double bar = BarHeightSum(bars);
   const double free = window.Height - window.StatusBarControlHeight - bar;
-  if (area.p1.Height < free - 500) return bar - 127.5 + (free - 255 - area.p1.Height) / 2;
+  // A page the vertical bar scrolls starts at the bars, where its steps
+  // count from; one that fits is centred, never down under the horizontal bar.
+  const double shown = AreaHeight(window, bars) - (area.HScroll1.box.Visible ? area.HScroll1.box.Height : 0);
+  if (area.p1.Height < free - 500 && area.p1.Height <= shown)
+    return std::min(bar - 127.5 + (free - 255 - area.p1.Height) / 2, bar + shown - area.p1.Height);
   return bar;
 }
 
 double PictureHomeLeft(const WindowFacts& window, const PageArea& area) {
-  const double vw = area.VScroll1.box.Width;
-  return window.Width - vw > area.p1.Width ? (window.Width - vw - area.p1.Width) / 2 : 0;
+  // Centred in what the vertical bar leaves of the client area, never under the bar.
+  const double shown = AreaWidth(window) - (area.VScroll1.box.Visible ? area.VScroll1.box.Width : 0);
+  return shown > area.p1.Width ? (shown - area.p1.Width) / 2 : 0;
 }
 
 void PlacePicture(const WindowFacts& window, const BarHeights& bars, PageArea& area, PageMove& moved) {
@@ -143,7 +155,11 @@ void UpdateScrollBars(const WindowFacts& window, BarHeights& bars, PageArea& are
   Box& h = area.HScroll1.box;
   const double vw = v.Width;
 
-  const bool vNeeded = !(area.p1.Height < H - (bar + bars.StatusBarHeight));
+  // A bar is needed when the page does not fit what the client area leaves
+  // it, the other bar's room taken.
+  const double areaWidth = AreaWidth(window), areaHeight = AreaHeight(window, bars);
+  bool vNeeded = area.p1.Height > areaHeight;
+  if (!vNeeded && area.p1.Width > areaWidth) vNeeded = area.p1.Height > areaHeight - h.Height;
   if (!vNeeded) {
     v.Visible = false;
     area.tapaver.Visible = false;
@@ -152,7 +168,7 @@ void UpdateScrollBars(const WindowFacts& window, BarHeights& bars, PageArea& are
   } else {
     bars.VScrollWidth = static_cast<int32_t>(vw);
   }
-  const bool hNeeded = !(area.p1.Width < W - bars.VScrollWidth);
+  const bool hNeeded = area.p1.Width > areaWidth - bars.VScrollWidth;
   if (!hNeeded) {
     h.Visible = false;
     area.TapaHor.Visible = false;

@@ -62,7 +62,8 @@ TEST_F(LayoutFixture, PlacesEveryControlByTheFigures) {
   EXPECT_EQ(area.HScroll1.SmallChange, 10);
   EXPECT_DOUBLE_EQ(area.p1.Height, 16838);
   EXPECT_DOUBLE_EQ(area.p1.Width, 11906);
-  EXPECT_DOUBLE_EQ(area.p1.Left, (15000 - 255 - 11906) / 2.0);  // narrow: centred
+  // Narrow: centred in what the bar leaves of the client area, the frame left out.
+  EXPECT_DOUBLE_EQ(area.p1.Left, (15000 - kFrameWidthTwips - 255 - 11906) / 2.0);
   EXPECT_TRUE(area.VScroll1.box.Visible);
   EXPECT_TRUE(area.tapaver.Visible);
   EXPECT_FALSE(area.HScroll1.box.Visible);
@@ -231,11 +232,13 @@ TEST_F(LayoutFixture, OnePlaceForEveryPictureByTheBarsValues) {
   area.p1.Height = 16838;
   area.p1.Width = 11906;
   area.p1.Top = -4000;
+  area.VScroll1.box.Visible = true;  // as a tall page has it
   PlacePicture(window, bars, area, moved);
   EXPECT_DOUBLE_EQ(area.p1.Top, kBar);
-  EXPECT_DOUBLE_EQ(area.p1.Left, (15000 - 255 - 11906) / 2.0);
+  EXPECT_DOUBLE_EQ(area.p1.Left, (15000 - kFrameWidthTwips - 255 - 11906) / 2.0);
   area.p1.Height = 4000;
   area.p1.Width = 30000;
+  area.VScroll1.box.Visible = false;
   PlacePicture(window, bars, area, moved);
   EXPECT_DOUBLE_EQ(area.p1.Top, kBar - 127.5 + (12000 - 390 - kBar - 255 - 4000) / 2);
   EXPECT_DOUBLE_EQ(area.p1.Left, 0);

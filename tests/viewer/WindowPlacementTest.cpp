@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
@@ -298,4 +299,37 @@ TEST_F(WindowPlacement, SaveAsProposesTheReportsOwnName) {
   });
   w.Toolbar1Button(22).Action->trigger();
   EXPECT_EQ(proposed, "short.kex");
+}
+
+// Whatever the window's size and the zoom, the scroll bars lie inside the
+// page area, above the status bar, and the whole page can be brought into
+// what they leave of it: a page that does not fit gets its bar.
+TEST_F(WindowPlacement, TheScrollBarsReachTheWholePageAtEverySize) {
+  const std::string wide =
+      "PAGELENGTH=4500\r\nPAGEWIDTH=12500\r\nMAXY=4000\r\n[HEADER]\r\n[DATA]\r\n{S=9}{100}One{\\N}\r\n";
+  for (const auto& [name, text] : {std::pair{"tall.kex", TallReport()}, std::pair{"wide.kex", wide}}) {
+    rpg_01& w = Open(name, text);
+    for (QSize size : {QSize(800, 600), QSize(820, 560), QSize(640, 480), QSize(1000, 700), QSize(1024, 768)}) {
+      for (int percent : {50, 75, 100, 120, 150}) {
+        SCOPED_TRACE(testing::Message() << name << " " << size.width() << "x" << size.height() << " " << percent << "%");
+        Resize(size.width(), size.height());
+        Zoom(percent);
+        const QRect area(QPoint(0, 0), w.PageAreaWidget->size());
+        for (QScrollBar* bar : {w.HScroll1, w.VScroll1})
+          if (bar->isVisible()) EXPECT_TRUE(area.contains(bar->geometry())) << bar->objectName().toStdString();
+        EXPECT_LE(w.PageAreaWidget->mapTo(&w, QPoint(0, area.height())).y(), w.StatusBar1->y());
+        const int shownWidth = area.width() - (w.VScroll1->isVisible() ? w.VScroll1->width() : 0);
+        const int shownHeight = area.height() - (w.HScroll1->isVisible() ? w.HScroll1->height() : 0);
+        // Each bar at its end shows the page's far edge; no bar, the page fits.
+        w.HScroll1->setValue(w.HScroll1->isVisible() ? w.HScroll1->maximum() : 0);
+        w.VScroll1->setValue(w.VScroll1->isVisible() ? w.VScroll1->maximum() : 0);
+        EXPECT_LE(w.p1->x() + w.p1->width(), shownWidth + 1);  // a pixel's rounding
+        EXPECT_LE(w.p1->y() + w.p1->height(), shownHeight + 1);
+        w.HScroll1->setValue(0);
+        w.VScroll1->setValue(0);
+        EXPECT_GE(w.p1->x(), 0);
+        EXPECT_GE(w.p1->y(), -1);
+      }
+    }
+  }
 }
