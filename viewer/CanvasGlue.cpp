@@ -277,6 +277,9 @@ void CanvasGlue::p1_MouseUp(int button, int shift, QPointF px) {
     CanvasPage::Scope scope(parts_.page);
     Canvas()->MouseUp(button, shift, at.x(), at.y());
   }
+  // The drag ends with its button: a resize before the pointer moves on
+  // places the page by its bars again, not where the drag left it.
+  if (button == kLeftButton) parts_.view.PointerFree();
   if (button == kLeftButton && !parts_.commands.Ending()) p1_Click();
 }
 

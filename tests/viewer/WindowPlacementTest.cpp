@@ -240,6 +240,12 @@ TEST_F(WindowPlacement, FrozenRowsFollowThePageEverywhere) {
     if (w.VScroll1->isVisible()) {
       w.HandlePageKey(Qt::Key_PageDown, "");
       ExpectRowsBandOnThePage(zoom, "scrolled");
+      for (QSize size : {QSize(900, 650), QSize(1280, 1000), QSize(600, 450), QSize(1000, 700)}) {
+        w.VScroll1->setValue(w.VScroll1->maximum() / 2);
+        w.HScroll1->setValue(w.HScroll1->maximum() / 2);
+        Resize(size.width(), size.height());
+        ExpectRowsBandOnThePage(zoom, "resized while scrolled");
+      }
     }
     w.HandlePageKey(Qt::Key_PageDown, "");
     w.HandlePageKey(Qt::Key_PageDown, "");
@@ -331,5 +337,35 @@ TEST_F(WindowPlacement, TheScrollBarsReachTheWholePageAtEverySize) {
         EXPECT_GE(w.p1->y(), -1);
       }
     }
+  }
+}
+
+// A page dragged with the hand, then the window resized before the pointer
+// moves on: the page stands where its bars say, the header band on it, and
+// its top can be brought back.
+TEST_F(WindowPlacement, AResizeAfterADragPlacesThePageByItsBars) {
+  rpg_01& w = OpenFrozenInvoices();
+  auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(at), w.p1->mapToGlobal(QPointF(at)),
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w.p1, &e);
+  };
+  for (int percent : {100, 150}) {
+    SCOPED_TRACE(percent);
+    Resize(1000, 700);
+    Zoom(percent);
+    mouse(QEvent::MouseButtonPress, {300, 400}, Qt::LeftButton);
+    for (int y = 390; y >= 300; y -= 10) mouse(QEvent::MouseMove, {300, y}, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, {300, 300}, Qt::NoButton);
+    ASSERT_LT(w.p1->y(), 0);
+    for (QSize size : {QSize(900, 650), QSize(1280, 1000)}) {
+      Resize(size.width(), size.height());
+      ExpectRowsBandOnThePage(percent / 100.0, "resized after a drag");
+      const int shownWidth = w.PageAreaWidget->width() - (w.VScroll1->isVisible() ? w.VScroll1->width() : 0);
+      if (!w.HScroll1->isVisible()) EXPECT_NEAR(w.p1->x(), (shownWidth - w.p1->width()) / 2, 1);
+      if (!w.VScroll1->isVisible()) EXPECT_GE(w.p1->y(), 0);
+    }
+    w.VScroll1->setValue(0);
+    EXPECT_GE(w.p1->y(), 0);
   }
 }
