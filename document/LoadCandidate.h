@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/LineStore.h"
+#include "document/ReportCopy.h"
 #include "document/ReportLoader.h"
 
 namespace kex {
@@ -22,21 +23,14 @@ constexpr int kTextCannotPrepare = 454;
 constexpr size_t kWriteChunk = size_t(128) << 10;
 
 // A report on its way in: everything a load finds out before it commits.
-struct ReportLoader::Candidate {
+struct ReportLoader::Candidate : ReportWorkCopy {
   std::string file;       // the local file being worked on
   bool webOrigin = false;
-  std::string expanded;   // the copy with includes expanded
   std::string settingsCopy;
-  std::string conversion;         // value of the CONVERSION= line
-  std::vector<std::string> firstLines;     // of the expanded copy
   std::vector<std::string> settingsLines;  // the first lines of its settings block
-  int64_t lines = 0;
-  int64_t longLine = 0;  // number of the first line over 1000 characters
-  bool hasHeader = false, hasData = false;
   TextFit textFit;  // of a converted listing
   bool fromPack = false;  // a pack under a data or text file's name was unpacked
   std::string packFolder;  // where a pack's entries were extracted
-  StorePlan plan;  // the line store's records, of the expanded copy as written
 };
 
 namespace loading {

@@ -38,11 +38,19 @@ bool PageFull(const LayoutState& l) {
   return l.CurrentY > l.MaxY || (l.FooterTop > 0 && l.CurrentY > l.FooterTop - l.LineSpacing);
 }
 
-enum class Pass { Measure, Draw, Skip };
+// What a walk does with the lines it passes.
+struct Pass {
+  enum Kind { Measure, Draw, Skip, Print };
+  constexpr Pass(Kind k, PageLinePrinter* p = nullptr) : kind(k), printer(p) {}
+  bool operator==(Kind k) const { return kind == k; }
+  Kind kind;
+  PageLinePrinter* printer;
+};
 
-void Run(ReportSession& s, Pass pass) {
+void Run(ReportSession& s, Pass pass, PagePart part) {
   if (pass == Pass::Measure) MeasureReportLine(s.Interp);
   else if (pass == Pass::Draw) DrawReportLine(s.Interp);
+  else if (pass == Pass::Print) pass.printer->Line(part);
 }
 
 // A header or footer block: from its marker record to the line that ends it.
@@ -58,7 +66,7 @@ int32_t WalkBlock(ReportSession& s, int32_t markerRecord, bool header, Pass pass
     if (!IsMarkerExactly(line) && !end) {
       const LayoutState& l = s.Interp.Layout;
       if (onlyLayout && !MeasureMovesOnlyTheLayout(line, l.OpenDelimiter, l.CloseDelimiter)) *onlyLayout = false;
-      Run(s, pass);
+      Run(s, pass, header ? PagePart::Header : PagePart::Footer);
       if (onlyLayout && !s.Interp.Layout.CommandBlockText.empty()) *onlyLayout = false;
     }
     if (end) return s.CurrentRecord;
@@ -148,7 +156,7 @@ void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pas
     if (Is(line, "[FOOTER]")) inFooter = true;
     if (inFooter && footerSeen) *footerSeen = true;
     if (Is(line, "[DATA]")) inFooter = false;
-    if (!inFooter) Run(s, pass);
+    if (!inFooter) Run(s, pass, PagePart::Lines);
     if (Is(line, "END_OF_FILE")) return true;
     if (endRecord > 0) return s.CurrentRecord >= endRecord;
     return Is(line, "[HEADER]") || PageFull(s.Interp.Layout);
@@ -375,7 +383,8 @@ void WalkPage(ReportSession& s, Pass pass) {
   PageIndex& index = s.Pages;
   const int32_t page = ctx.Pages.CurrentPage;
   l.CurrentY = 0;
-  ResetPageCanvas(s);
+  // The printer keeps its text settings from page to page.
+  if (pass != Pass::Print) ResetPageCanvas(s);
   const int32_t start = Entry(index.PageStartIndex, page);
   const WorkRecord first = s.Store.Record(start + 1);
   const bool paginated = ctx.Pages.PageCount.has_value() && page <= *ctx.Pages.PageCount;
@@ -383,13 +392,14 @@ void WalkPage(ReportSession& s, Pass pass) {
   if (first.HeaderStart > 0) WalkBlock(s, first.HeaderStart, true, pass);
   const double headerEnd = l.CurrentY;
   MeasureFooter(s, footer);
-  if (footer > 0 && pass == Pass::Draw) {
+  if (footer > 0 && (pass == Pass::Draw || pass == Pass::Print)) {
     l.CurrentY = l.FooterTop;
     WalkBlock(s, footer, false, pass);
     l.CurrentY = headerEnd;
   }
+  if (pass == Pass::Print && !pass.printer->RunsPageLines()) return;
   l.CurrentLine = ctx.CommonLine;
-  Run(s, pass);
+  Run(s, pass, PagePart::Common);
   WalkPageLines(s, start, paginated ? Entry(index.PageEndRecord, page) : 0, pass);
 }
 }  // namespace
@@ -408,6 +418,17 @@ void DrawCurrentPage(ReportSession& s, int redraw) {
 }
 
 void MeasureCurrentPage(ReportSession& s) { WalkPage(s, Pass::Measure); }
+
+void PrintLaidOutPage(ReportSession& s, int32_t page, PageLinePrinter& printer) {
+  s.Interp.Pages.CurrentPage = page;
+  WalkPage(s, Pass(Pass::Print, &printer));
+}
+
+int32_t FirstDataRecord(ReportSession& s) {
+  for (int32_t r = 1; r <= s.Store.RecordCount(); ++r)
+    if (TrimBlanks(s.Store.Record(r).registro) == "[DATA]") return r;
+  return 0;
+}
 
 PageBlockRecords BlockRecordsOfPage(ReportSession& s, int32_t page) {
   PageBlockRecords blocks;

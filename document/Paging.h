@@ -22,6 +22,27 @@ void DrawCurrentPage(ReportSession& s, int redraw);
 // without drawing: find counts its hits this way.
 void MeasureCurrentPage(ReportSession& s);
 
+// Which lines of a page a walk passes.
+enum class PagePart { Header, Footer, Common, Lines };
+
+// What prints the lines of a page on paper, one at a time from CurrentLine.
+class PageLinePrinter {
+ public:
+  virtual ~PageLinePrinter() = default;
+  virtual void Line(PagePart part) = 0;
+  // False: the page's COMMON line and own lines are passed by.
+  virtual bool RunsPageLines() const { return true; }
+};
+
+// Walks page `page` of a report laid out by PaginateReport as
+// DrawCurrentPage draws it, handing every line to `printer` in place of
+// drawing it: so paper holds exactly the lines the window shows on it.
+void PrintLaidOutPage(ReportSession& s, int32_t page, PageLinePrinter& printer);
+
+// The first "[DATA]" record of the store, after which page 1 begins; 0
+// when there is none.
+int32_t FirstDataRecord(ReportSession& s);
+
 // The records walking page `page` reads besides its own lines: its header
 // and footer blocks, each from its marker record to the line that ends it
 // (first 0: the page has no such block). Page `page` is one pagination laid out.

@@ -1,6 +1,5 @@
-// The include pass of a load: the work copy of a report, its includes
-// expanded and every line ended by CR LF, written as the store's plan is
-// made of the same lines.
+#include "document/ReportCopy.h"
+
 #include <fcntl.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -128,23 +127,24 @@ using loading::Delimiter;
 using loading::LookUp;
 using loading::SettingsWindow;
 
-bool ReportLoader::ExpandIncludes(Candidate& c) {
+ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules& rules, ReportWorkCopy& c,
+                                  std::string& error) {
   // The report's own delimiters, from its settings block: those of the
   // report shown before have nothing to say about this one.
-  const std::vector<std::string> settings = SettingsWindow(c.file);
+  const std::vector<std::string> settings = SettingsWindow(file);
   const std::string open(1, Delimiter(LookUp(settings, "OPEN"), '{'));
   const std::string close(1, Delimiter(LookUp(settings, "CLOSE"), '}'));
   const std::string prefix = open + "COPY=";
-  const std::string errorLine = open + "100" + close + (*s_.Interp.Language)(147) + open + "\\n" + close;
-  LineReader report(c.file, kMaxReportLineLength, kCopyReadBlock);
+  const std::string errorLine = open + "100" + close + rules.IncludeErrorText + open + "\\n" + close;
+  LineReader report(file, kMaxReportLineLength, kCopyReadBlock);
   if (!report.IsOpen()) {
-    Refuse(kTextCannotRead, report.Error());
-    return false;
+    error = report.Error();
+    return ReportCopyFailure::CannotRead;
   }
-  const int out = CreateWorkFile(WorkName(""), ".$$1", c.expanded);
+  const int out = CreateWorkFile(rules.WorkBase, ".$$1", c.expanded);
   if (out < 0) {
-    Refuse(kTextCannotPrepare, folders_.WorkFolder + ": the work folder cannot be written.");
-    return false;
+    error = FolderPart(rules.WorkBase) + ": the work folder cannot be written.";
+    return ReportCopyFailure::CannotWrite;
   }
   // Room for a copy of the report's size taken at once: each block written
   // then costs the file system less. A hint only: a copy that grows takes
@@ -240,7 +240,6 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
     copy.Lines(held.substr(0, taken));
     report.Skip(taken);
   };
-  const std::string reportFolder = FolderPart(c.file);
   std::string_view line, included;
   while (plainRun(), report.Next(line)) {
     if (!BeginsWithNoCase(line, prefix)) {
@@ -250,27 +249,7 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
     const std::string trimmed = TrimBlanks(line);
     std::string name = NthField(trimmed, 2, "=");
     if (!name.empty()) name.pop_back();  // the close delimiter
-    std::string path;
-    std::string address = name;
-    const bool web = ClassifyAddress(address) == kWebAddress;
-    if (name.empty()) {
-      path.clear();
-    } else if (web) {
-      CacheFetch fetch;
-      if (FetchIntoCache(downloader_, WorkSubfolder(folders_, "Cache"), address, true, fetch)) path = fetch.path;
-    } else if (c.webOrigin) {
-      // A report from the web may not pull in files of this machine: a
-      // relative name is taken on the report's own site.
-      std::string base = FolderPart(ReportAddress);
-      if (ClassifyPath(name) == kRelativePath && !base.empty()) {
-        CacheFetch fetch;
-        if (FetchIntoCache(downloader_, WorkSubfolder(folders_, "Cache"), base + ToLocalSeparators(name), true, fetch))
-          path = fetch.path;
-      }
-    } else {
-      path = LocalPathOfAddress(name);
-      if (ClassifyPath(name) == kRelativePath && FileExists(reportFolder + path) == 1) path = reportFolder + path;
-    }
+    const std::string path = name.empty() ? std::string() : rules.IncludedFile(name);
     // Only a regular file of bounded size is read: a device or FIFO named
     // here gives the error line instead of an endless or stalled read.
     LineReader inc(path.empty() ? std::string("/nonexistent/") : path, kMaxReportLineLength);
@@ -286,13 +265,48 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
   bool writeOk = copy.Flush();
   writeOk = ::close(out) == 0 && writeOk;
   if (!readOk || !writeOk) {
-    if (readOk) Refuse(kTextCannotPrepare, c.expanded + ": cannot be written.");
-    else Refuse(kTextCannotRead, report.Error());
+    error = readOk ? c.expanded + ": cannot be written." : report.Error();
     ::unlink(c.expanded.c_str());
-    return false;
+    c.expanded.clear();
+    return readOk ? ReportCopyFailure::CannotWrite : ReportCopyFailure::CannotRead;
   }
   c.plan.Finish(copied);
-  return true;
+  return ReportCopyFailure::None;
+}
+
+bool ReportLoader::ExpandIncludes(Candidate& c) {
+  ReportCopyRules rules;
+  rules.WorkBase = WorkName("");
+  rules.IncludeErrorText = (*s_.Interp.Language)(147);
+  const std::string reportFolder = FolderPart(c.file);
+  rules.IncludedFile = [&](const std::string& name) {
+    std::string path;
+    std::string address = name;
+    if (ClassifyAddress(address) == kWebAddress) {
+      CacheFetch fetch;
+      if (FetchIntoCache(downloader_, WorkSubfolder(folders_, "Cache"), address, true, fetch)) path = fetch.path;
+    } else if (c.webOrigin) {
+      // A report from the web may not pull in files of this machine: a
+      // relative name is taken on the report's own site.
+      std::string base = FolderPart(ReportAddress);
+      if (ClassifyPath(name) == kRelativePath && !base.empty()) {
+        CacheFetch fetch;
+        if (FetchIntoCache(downloader_, WorkSubfolder(folders_, "Cache"), base + ToLocalSeparators(name), true, fetch))
+          path = fetch.path;
+      }
+    } else {
+      path = LocalPathOfAddress(name);
+      if (ClassifyPath(name) == kRelativePath && FileExists(reportFolder + path) == 1) path = reportFolder + path;
+    }
+    return path;
+  };
+  std::string error;
+  switch (WriteReportCopy(c.file, rules, c, error)) {
+    case ReportCopyFailure::None: return true;
+    case ReportCopyFailure::CannotRead: Refuse(kTextCannotRead, error); return false;
+    case ReportCopyFailure::CannotWrite: Refuse(kTextCannotPrepare, error); return false;
+  }
+  return false;
 }
 
 }  // namespace kex

@@ -677,12 +677,7 @@ bool ReportLoader::WriteStoreAndShowFirstPage(Candidate& c) {
   ctx.Page->Cls();
   layout.CurrentY = 0;
   s_.CurrentRecord = 0;
-  for (int32_t r = 1; r <= s_.Store.RecordCount(); ++r) {
-    if (TrimBlanks(s_.Store.Record(r).registro) == "[DATA]") {
-      s_.Pages.PageStartIndex[1] = r;
-      break;
-    }
-  }
+  if (const int32_t data = FirstDataRecord(s_); data > 0) s_.Pages.PageStartIndex[1] = data;
   // A first look at page 1 while the report is laid out.
   layout.CurrentLine = ctx.CommonLine;
   DrawReportLine(ctx);

@@ -1,0 +1,43 @@
+#pragma once
+// The include pass: a report's work copy, its include lines replaced by the
+// lines of the files they name and every line ended by CR LF, written as the
+// line store's plan is made of the same lines. The window's loader and the
+// control's print driver read every report through it, so both lay out the
+// same lines.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "document/LineStore.h"
+
+namespace kex {
+
+struct ReportCopyRules {
+  // The copy is named this and ".$$1" (with a suffix when that is taken).
+  std::string WorkBase;
+  // The message of the line written where an include gives nothing.
+  std::string IncludeErrorText;
+  // The local file an include names; "" when it may not or cannot be had.
+  std::function<std::string(const std::string& name)> IncludedFile;
+};
+
+// What the pass found out of the copy it wrote.
+struct ReportWorkCopy {
+  std::string expanded;                 // the copy
+  std::string conversion;               // value of the CONVERSION= line
+  std::vector<std::string> firstLines;  // of the copy
+  int64_t lines = 0;
+  int64_t longLine = 0;  // number of the first line over 1000 characters
+  bool hasHeader = false, hasData = false;
+  StorePlan plan;  // the line store's records, of the copy as written
+};
+
+enum class ReportCopyFailure { None, CannotRead, CannotWrite };
+
+// Writes the work copy of `file`. On failure no copy is left and `error`
+// names the file and the cause.
+ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules& rules, ReportWorkCopy& c,
+                                  std::string& error);
+
+}  // namespace kex
