@@ -43,7 +43,7 @@ bool ExtractPageRange(PrintJob& job, const std::string& source, const std::strin
       error = "No section of that name: " + section;
       return false;
     }
-    const SectionSpan span = SectionPages(job.Sections, section, job.PageStartIndex, count, job.Store);
+    const SectionSpan span = SectionPages(job.Sections, section, job.Pages.PageStartIndex, count, job.Store);
     from = span.First;
     to = span.Last;
   }
@@ -73,6 +73,9 @@ bool ExtractPageRange(PrintJob& job, const std::string& source, const std::strin
   const LayoutState& l = job.Interp.Layout;
   const int32_t last = job.PageStart(to + 1);
   int32_t r = job.PageStart(from);
+  // Blank lines are written only before a line that follows them: the
+  // store's own blank records before its end are no lines of the report.
+  int blanks = 0;
   while (true) {
     ++r;
     if (r > job.Store.RecordCount()) break;
@@ -80,6 +83,11 @@ bool ExtractPageRange(PrintJob& job, const std::string& source, const std::strin
     if (text == "END_OF_FILE") break;
     const bool lastLine = r == last;
     if (lastLine) text = HoldLeadingBlock(text, l.OpenDelimiter, l.CloseDelimiter);
+    if (text.empty() && !lastLine) {
+      ++blanks;
+      continue;
+    }
+    for (; blanks > 0; --blanks) out.Line("");
     out.Line(text);
     if (lastLine) break;
   }

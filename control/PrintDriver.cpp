@@ -18,9 +18,9 @@
 #include "control/ControlProcess.h"
 #include "control/PaperSelection.h"
 #include "control/PrintDialog.h"
-#include "control/ReportIncludes.h"
 #include "convert/ConversionTable.h"
 #include "document/DownloadCache.h"
+#include "document/Paging.h"
 #include "output/OutputContext.h"
 #include "output/PackReport.h"
 #include "output/RemotePrint.h"
@@ -49,9 +49,10 @@ bool IsPlainName(const std::string& name) {
 // The job's tables and the interpreter's state back to their start.
 void ResetJob(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
   job.Store.Close();
-  job.ResetPageStarts(std::max<int32_t>(p.Dirs.MaxPages, 2));
+  job.Pages.Reset(std::max<int32_t>(p.Dirs.MaxPages, 2));
+  job.Window.LimitReached = false;
   job.Interp.Pages = PageNumbering();
-  job.Sections.ClearSections(job.SectionList);
+  job.Sections.ClearSections(job.Window);
   job.Marks.FreeAll();
   job.Marks.AnnotationCount = 0;
   job.MarkReader.BeginLoad();
@@ -195,39 +196,30 @@ void ApplyReportSettings(ControlProcess& p, PrintJob& job) {
   l.MaxY = NumberFromText(maxY) == 0 ? length - NumberFromText(p.PrintSettings.MaxYDefault) : NumberFromText(maxY);
 }
 
-// The store, written by the document layer's writer; the control's ends
-// with "END_OF_FILE" alone, as its print driver reads it.
-bool WriteLineStore(ControlProcess& p, PrintJob& job, std::string& storePath) {
+// The store of the work copy, made from its text as the window makes it,
+// laid out into pages by the window's pagination.
+bool LayOutPages(ControlProcess& p, PrintJob& job, ReportWorkCopy& copy) {
   const LocalDateTime now = p.Time.Now();
-  const StoreWriteResult w = LineStore::WriteLineStore(job.ExpandedReport, p.Dirs.WorkFolder, now.hour, now.minute,
-                                                       now.second, nullptr, StoreEnd::EndOnly);
-  storePath = w.path;
-  switch (w.status) {
-    case StoreWriteStatus::Ok:
-      // Pages are read from the open store; its name may go with the call.
-      p.Request.MadeFiles.push_back(storePath);
-      return true;
-    case StoreWriteStatus::LineTooLong:
-      p.Tell(p.Language(kTextLineTooLong), p.Language(kTextLineTooLongTitle), BoxIcon::Critical);
-      job.Error = p.Language(kTextLineTooLong);
-      return false;
-    case StoreWriteStatus::CannotReadReport:
-    case StoreWriteStatus::CannotWriteStore:
-      break;
+  const StoreWriteResult w = job.Store.Write(copy.expanded, p.Dirs.WorkFolder, now.hour, now.minute, now.second,
+                                             nullptr, StoreEnd::BlanksThenEnd, &copy.plan);
+  if (!w.path.empty()) p.Request.MadeFiles.push_back(w.path);
+  if (w.status != StoreWriteStatus::Ok) {
+    job.Error = w.error.empty() ? p.Dirs.WorkFolder + ": the line store cannot be written." : w.error;
+    return false;
   }
-  job.Error = w.error.empty() ? p.Dirs.WorkFolder + ": the line store cannot be written." : w.error;
-  return false;
-}
-
-// The first "[DATA]" record, 0 when the report has none.
-int32_t FirstDataRecord(PrintJob& job) {
-  job.CurrentRecord = 0;
-  while (true) {
-    job.ReadNextLine();
-    const std::string& line = job.Interp.Layout.CurrentLine;
-    if (Upper(line) == "[DATA]") return job.CurrentRecord;
-    if (line == "END_OF_FILE") return 0;
+  const int32_t data = FirstDataRecord(job);
+  if (data == 0) {
+    job.Error = "The report has no [DATA] line: there is nothing to print.";
+    return false;
   }
+  job.Pages.PageStartIndex[1] = data;
+  PaginateReport(job);
+  if (job.Window.LimitReached) {
+    job.Error = "The report has more pages than the page limit (" + std::to_string(job.Pages.MaxPages()) +
+                ") allows; MAXPAGES of maxpages.dat sets it.";
+    return false;
+  }
+  return true;
 }
 
 // margins.ini: the calibration of the printer named exactly as the job has
@@ -415,7 +407,7 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
   const int32_t keptPage = pages.CurrentPage;
   if (!o.PrintSection.empty()) {
     const SectionSpan span =
-        SectionPages(job.Sections, o.PrintSection, job.PageStartIndex, job.PageCount(), job.Store);
+        SectionPages(job.Sections, o.PrintSection, job.Pages.PageStartIndex, job.PageCount(), job.Store);
     if (span.First == 0) {
       job.Error = "The report has no section named " + o.PrintSection + ": nothing was printed.";
       return PrintStatus::NothingPrinted;
@@ -469,6 +461,37 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
 }
 
 }  // namespace
+
+ReportCopyRules ControlCopyRules(ControlProcess& p, const IncludeNames& names, const std::string& workBase) {
+  ReportCopyRules rules;
+  rules.WorkBase = workBase;
+  rules.IncludeErrorText = p.Language(kTextIncludeUnreadable);
+  rules.IncludedFile = [names](const std::string& given) -> std::string {
+    const std::string name = TrimBlanks(given);
+    if (name.empty()) return {};
+    std::string address = name;
+    const bool web = HasWebScheme(name) || ClassifyAddress(address) == kWebAddress;
+    auto fetch = [&](const std::string& url) -> std::string {
+      if (!names.Net) return {};
+      CacheFetch got;
+      return FetchIntoCache(*names.Net, names.CacheFolder, url, true, got) ? got.path : std::string();
+    };
+    if (web && (!names.Confined || HasWebScheme(address))) return fetch(address);
+    if (names.Confined) {
+      if (!names.WebBase.empty() && ClassifyPath(name) == kRelativePath && name.find("..") == std::string::npos)
+        return fetch(names.WebBase + ToLocalSeparators(name));
+      if (!IsPlainName(name)) return {};
+      return FindFileAnyCase(names.ReportFolder + name);
+    }
+    const std::string local = LocalPathOfAddress(name);
+    if (ClassifyPath(local) == kRelativePath && !names.ReportFolder.empty()) {
+      const std::string beside = FindFileAnyCase(names.ReportFolder + local);
+      if (FileExists(beside) == 1) return beside;
+    }
+    return FindFileAnyCase(local);
+  };
+  return rules;
+}
 
 std::string PrintedReportBaseFolder(ControlProcess& p) {
   std::string address = p.Request.CurrentReportFile;
@@ -583,27 +606,25 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   if (job.Report.PaperToPrinter.empty()) job.Report.PaperToPrinter = p.PrintSettings.DefaultPaperSize;
   if (Setting(settings, "ZEBRA") == "Y") job.Report.PaperToPrinter.clear();
 
-  // The expanded copy.
-  IncludeRules rules;
-  rules.OpenDelimiter = l.OpenDelimiter;
-  rules.CloseDelimiter = l.CloseDelimiter;
-  rules.ErrorLine = IncludeErrorLine(l.OpenDelimiter, l.CloseDelimiter, p.Language(kTextIncludeUnreadable));
-  rules.ReportFolder = FolderPart(local);
-  rules.Net = &p.Net;
-  rules.CacheFolder = WorkSubfolder(p.Dirs, "Cache");
-  rules.Confined = p.Request.Confined;
+  // The expanded copy, as the window's loader makes it.
+  IncludeNames names;
+  names.ReportFolder = FolderPart(local);
+  names.Net = &p.Net;
+  names.CacheFolder = WorkSubfolder(p.Dirs, "Cache");
+  names.Confined = p.Request.Confined;
   std::string address = p.Request.ReportAddress;
-  if (ClassifyAddress(address, AddressRule::Control) == kWebAddress) rules.WebBase = FolderPart(address);
-  if (HasIncludeLine(source, rules, error)) {
-    job.ExpandedReport = CreateTimedWorkFile(p.Dirs.WorkFolder, "", ".$$$", p.Time.Now());
-    if (job.ExpandedReport.empty()) return fail(p.Dirs.WorkFolder + ": no work file can be made there.");
-    p.Request.MadeFiles.push_back(job.ExpandedReport);
-    if (!ExpandIncludes(source, job.ExpandedReport, rules, error)) return fail(error);
-  } else {
-    if (!error.empty()) return fail(error);
-    // Nothing to include: the driver reads the report itself, which is
-    // never written to, rather than a copy of it.
-    job.ExpandedReport = source;
+  if (ClassifyAddress(address, AddressRule::Control) == kWebAddress) names.WebBase = FolderPart(address);
+  const LocalDateTime now = p.Time.Now();
+  ReportWorkCopy copy;
+  const ReportCopyRules rules = ControlCopyRules(
+      p, names,
+      p.Dirs.WorkFolder + "/" + std::to_string(now.hour) + std::to_string(now.minute) + std::to_string(now.second));
+  if (WriteReportCopy(source, rules, copy, error) != ReportCopyFailure::None) return fail(error);
+  job.ExpandedReport = copy.expanded;
+  p.Request.MadeFiles.push_back(job.ExpandedReport);
+  if (copy.longLine > 0) {
+    p.Tell(p.Language(kTextLineTooLong), p.Language(kTextLineTooLongTitle), BoxIcon::Critical);
+    return fail(p.Language(kTextLineTooLong) + " (line " + std::to_string(copy.longLine) + ")");
   }
 
   LoadVariables(job);
@@ -623,16 +644,12 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   l.CurrentLine.clear();
   p.NoteLine = &l.CurrentLine;
 
-  std::string storePath;
-  if (!WriteLineStore(p, job, storePath)) return PrintStatus::Failed;
-  if (!job.Store.Open(storePath)) return fail(storePath + ": the line store cannot be opened.");
-  const int32_t data = FirstDataRecord(job);
-  if (data == 0) return fail("The report has no [DATA] line: there is nothing to print.");
-  job.SetPageStart(1, data);
-  if (!PaginateLineStore(job)) return PrintStatus::Failed;
+  if (!LayOutPages(p, job, copy)) return PrintStatus::Failed;
   // Nothing of the measure pass may carry into the print.
   l.CommandBlockText.clear();
   l.FooterTop = 0;
+  l.Alignment = 'L';
+  l.TrimFlag = p.Request.TrimFlag;
   p.Options.PrintAllPages = 1;
 
   ctx.ProgramFolder = p.Dirs.ProgramFolder;

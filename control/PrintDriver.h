@@ -6,9 +6,11 @@
 #include <string>
 
 #include "control/PrintJob.h"
+#include "document/ReportCopy.h"
 
 namespace kex {
 
+class Downloader;
 struct ControlProcess;
 struct RemotePrinter;
 
@@ -18,6 +20,26 @@ constexpr int kTextIncludeUnreadable = 98;
 constexpr int kTextPrinterNotFound = 133;
 constexpr int kTextPrinterNotFoundTitle = 122;
 constexpr int kTextLineTooLong = 145;
+
+// Where the files that a report's include lines name are found for the
+// control.
+struct IncludeNames {
+  // Relative names are looked for in the report's folder first.
+  std::string ReportFolder;
+  // Web addresses are fetched into the cache folder; null: not fetched.
+  Downloader* Net = nullptr;
+  std::string CacheFolder;
+  // A report from the web or out of a pack: it may not pull in files of
+  // this machine, only names without a folder beside it, or web addresses.
+  bool Confined = false;
+  // The web folder a confined report came from; its relative names are
+  // fetched from there.
+  std::string WebBase;
+};
+
+// The rules of the document layer's include pass for a work copy named
+// from `workBase`, with the control's names and error line.
+ReportCopyRules ControlCopyRules(ControlProcess& process, const IncludeNames& names, const std::string& workBase);
 
 // Prints `report`; the job stays in the process state.
 PrintStatus PrintReportFile(ControlProcess& process, const std::string& report);

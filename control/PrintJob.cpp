@@ -31,47 +31,16 @@ bool IsExecutableFile(const std::string& path) {
 }  // namespace
 
 PrintJob::PrintJob(ControlProcess& process)
-    : Process(process),
-      Interp(MeasureSurface, Barcodes, process.Boxes, process.Language, process.Time, *this) {
+    : ReportSession(MeasureSurface, Barcodes, process.Boxes, process.Language, process.Time, Window),
+      Process(process) {
   Interp.ShowInterpreterErrors = 'N';
 }
 
 PrintJob::~PrintJob() = default;
 
 int32_t PrintJob::PageStart(int32_t p) const {
-  if (p < 0 || static_cast<size_t>(p) >= PageStartIndex.size()) return 0;
-  return PageStartIndex[static_cast<size_t>(p)];
-}
-
-void PrintJob::SetPageStart(int32_t p, int32_t record) {
-  if (p < 0 || p > maxPages_) return;
-  if (static_cast<size_t>(p) >= PageStartIndex.size()) PageStartIndex.resize(static_cast<size_t>(p) + 1, 0);
-  PageStartIndex[static_cast<size_t>(p)] = record;
-}
-
-void PrintJob::ResetPageStarts(int32_t maxPages) {
-  maxPages_ = std::max(maxPages, 0);
-  PageStartIndex.clear();
-  // Room for every page, touched only as pages are laid out.
-  PageStartIndex.reserve(static_cast<size_t>(maxPages_) + 1);
-  PageStartIndex.resize(1, 0);
-}
-
-void PrintJob::ReadLineHere() {
-  if (CurrentRecord < 1 || CurrentRecord > Store.RecordCount()) {
-    Interp.Layout.CurrentLine = "END_OF_FILE";
-    return;
-  }
-  Store.ReadLine(CurrentRecord, Interp.Layout.CurrentLine);
-}
-
-void PrintJob::ReadNextLine() {
-  ++CurrentRecord;
-  ReadLineHere();
-}
-
-void PrintJob::AddSection(std::string& line) {
-  Sections.AddSection(line, PageStart(Interp.Pages.CurrentPage), SectionList);
+  if (p < 0 || static_cast<size_t>(p) >= Pages.PageStartIndex.size()) return 0;
+  return Pages.PageStartIndex[static_cast<size_t>(p)];
 }
 
 void PrintJob::ReadAnnotationCommand(AnnotationCommandKind kind, const std::string& command) {

@@ -13,8 +13,7 @@
 #include "annot/AnnotationTable.h"
 #include "annot/CheckPicture.h"
 #include "barcode/SurfaceBarcodeDrawer.h"
-#include "document/LineStore.h"
-#include "document/Sections.h"
+#include "document/ReportSession.h"
 #include "interp/InterpreterContext.h"
 #include "platform/RecordingSurface.h"
 #include "printinterp/PrintAnnotations.h"
@@ -47,23 +46,28 @@ enum class PrintStatus {
   Failed,     // nothing (more) printed; the reason is in the job's Error
 };
 
-struct PrintJob : public InterpreterHost {
+// What a job holds before the report session made of it.
+struct PrintJobParts {
+  RecordingSurface MeasureSurface;  // the measure pass draws nothing
+  SurfaceBarcodeDrawer Barcodes;
+  // No window: sections are listed nowhere, and the page limit is noted.
+  struct NoWindow : ReportUi {
+    void PageLimitReached(int32_t) override { LimitReached = true; }
+    bool LimitReached = false;
+  } Window;
+};
+
+// The report is loaded and laid out into pages as the window does it (the
+// session's line store, page index and sections); the job adds what is the
+// control's own.
+struct PrintJob : PrintJobParts, ReportSession {
   explicit PrintJob(ControlProcess& process);
   ~PrintJob() override;
 
   ControlProcess& Process;
-  RecordingSurface MeasureSurface;  // the measure pass draws nothing
-  SurfaceBarcodeDrawer Barcodes;
-  InterpreterContext Interp;
-
-  LineStore Store;
-  std::vector<int32_t> PageStartIndex;  // entries 0..the last page laid out, up to MaxPages
-  SectionTable Sections;
-  SectionBar SectionList;  // no window shows the sections
   AnnotationTable Marks;
   AnnotationReader MarkReader;
   CheckPictureCache CheckPictures;
-  int32_t CurrentRecord = 0;
 
   // EXEC targets run once, remembered for the life of the library.
   ExecOnceList ExecOnce;
@@ -72,27 +76,11 @@ struct PrintJob : public InterpreterHost {
   std::string ExpandedReport;  // the report with its includes, as printed
   std::string Error;           // why the last job failed
 
-  int32_t PageCount() const { return Interp.Pages.PageCount.value_or(0); }
   // Entry p of PageStartIndex; 0 outside the table.
   int32_t PageStart(int32_t p) const;
-  // Sets entry p (0..MaxPages), the table growing to it.
-  void SetPageStart(int32_t p, int32_t record);
-  // Empties PageStartIndex for a report of at most maxPages pages.
-  void ResetPageStarts(int32_t maxPages);
-  int32_t MaxPages() const { return maxPages_; }
-
-  // Reads the line at CurrentRecord (both records of a continued line,
-  // CurrentRecord then on the second) into Interp.Layout.CurrentLine;
-  // past the end reads as "END_OF_FILE".
-  void ReadLineHere();
-  void ReadNextLine();
 
   // InterpreterHost
-  void AddSection(std::string& line) override;
   void ReadAnnotationCommand(AnnotationCommandKind kind, const std::string& command) override;
-
- private:
-  int32_t maxPages_ = 0;
 };
 
 // The annotation layers of a printed page, drawn from the job's marks.
@@ -122,11 +110,6 @@ class ControlPrintHooks : public PrintHooks {
   ControlProcess& process_;
   ChartPropertyMap chart_;
 };
-
-// Lays the line store out into pages from PageStartIndex(1) on: page starts,
-// labels, sections, the report's marks, the page count. False when the
-// report needs more pages than the page tables hold (Error says so).
-bool PaginateLineStore(PrintJob& job);
 
 // Prints page `page` in `pass` (0 whole, 1 to 4 the layers of an annotated page).
 void PrintPage(PrintJob& job, PrintContext& ctx, int32_t page, int pass);

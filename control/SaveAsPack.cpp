@@ -10,7 +10,7 @@
 #include "control/ControlConversions.h"
 #include "control/ControlProcess.h"
 #include "control/Kex.h"
-#include "control/ReportIncludes.h"
+#include "control/PrintDriver.h"
 #include "control/ReportKinds.h"
 #include "convert/KdnMerge.h"
 #include "convert/KtpMerge.h"
@@ -25,7 +25,6 @@
 namespace kex {
 namespace {
 
-constexpr int kTextIncludeFailed = 98;
 constexpr int kTextPackFailed = 290;
 constexpr int kTextNoAccess = 47;
 constexpr const char* kPackFailedTitle = "Error";
@@ -118,25 +117,23 @@ void Kex::PackNow(Variant& NameOfPackedFile) {
   if (!ok) return Fail(error.empty() ? input + ": cannot be turned into a report." : error);
   p.Request.CurrentReportFile = report;
 
-  IncludeRules rules;
-  rules.OpenDelimiter = Delimiter(report, "OPEN", '{');
-  rules.CloseDelimiter = Delimiter(report, "CLOSE", '}');
-  rules.Indented = true;
-  rules.ErrorLine = IncludeErrorLine(rules.OpenDelimiter, rules.CloseDelimiter, p.Language(kTextIncludeFailed));
-  rules.ReportFolder = FolderPart(local);
+  IncludeNames names;
+  names.ReportFolder = FolderPart(local);
   // The caller's own report is never rewritten: its expansion is a work copy.
-  const std::string expanded = (report == local ? converted : report) + ".2";
-  if (!ExpandIncludes(report, expanded, rules, error)) return Fail(error);
-  std::string packed = expanded;
-  if (report != local && ::rename(expanded.c_str(), report.c_str()) == 0) packed = report;
+  ReportWorkCopy copy;
+  const ReportCopyRules rules = ControlCopyRules(p, names, (report == local ? converted : report) + ".2");
+  if (WriteReportCopy(report, rules, copy, error) != ReportCopyFailure::None) return Fail(error);
+  std::string packed = copy.expanded;
+  if (report != local && ::rename(packed.c_str(), report.c_str()) == 0) packed = report;
+  const char open = Delimiter(packed, "OPEN", '{'), close = Delimiter(packed, "CLOSE", '}');
 
   std::string destination = target;
   if (!Upper(destination).ends_with(".KEX")) destination += ".Kex";
   PackOptions options;
   options.WorkFolder = p.Dirs.WorkFolder;
   options.CacheFolder = WorkSubfolder(p.Dirs, "Cache");
-  options.OpenDelimiter = rules.OpenDelimiter;
-  options.CloseDelimiter = rules.CloseDelimiter;
+  options.OpenDelimiter = open;
+  options.CloseDelimiter = close;
   options.ShiftKey = AssembleBuiltInShiftKey();
   options.Now = p.Time.Now();
   const PackResult result = PackReport(packed, destination, ReportBaseFolder(input), options);

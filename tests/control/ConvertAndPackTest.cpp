@@ -107,7 +107,7 @@ TEST(SaveAsPack, PacksTheReportWithItsPicturesAndIncludes) {
                                           static_cast<size_t>(entries[0].length));
   const std::vector<std::string> expected = {
       "TITLE=x", "[HEADER]", "[DATA]", "{PIC=$" + flat + ",0,0}", "included line",
-      "{100}" + f.process->Language(98) + "{\\N}", "{PIC=$LOGO.BMP}Text PIC=x"};
+      "{100}" + f.process->Language(98) + "{\\n}", "{PIC=$LOGO.BMP}Text PIC=x"};
   EXPECT_EQ(Lines(packed), expected);
 }
 

@@ -102,17 +102,23 @@ TEST(Pagination, FooterBlocksInTheDataAndLongLines) {
   PrintFixture f;
   const std::string longBlock = "{C=" + std::string(690, '0') + "}";
   const std::string report = "MAXY=3000\n[HEADER]\nHead" + longBlock + "{\\N}\nHeadTwo{\\N}\n[DATA]\nA1{\\N}\n"
-                             "[FOOTER]\nFootNew{\\N}\n[DATA]\nA2{\\N}\n";
+                             "[FOOTER]\nFootNew{\\N}\n[DATA]\nA2{\\NP}\nA3{\\N}\n";
   ASSERT_EQ(f.PrintText(report), kex::kResponseDone) << f.kex->LastError();
   const std::string text = f.Text();
   EXPECT_NE(text.find("HeadTwo"), std::string::npos);
   EXPECT_EQ(text.find("000"), std::string::npos);
   EXPECT_LT(text.find("A1"), text.find("A2"));
-  // The footer block is a footer, not data; it is printed at the foot of
-  // the page that ends under it.
-  EXPECT_EQ(PageMarkers(f.pdf).size(), 1u);
-  for (const auto& w : PdfWords(f.pdf))
-    if (w.text == "FootNew") { EXPECT_NEAR(w.y, (3000 - 200) / 20.0, 1); }
+  // The footer block is a footer, not data: the page it begins on keeps the
+  // footer it was laid out with (none), the next page has it at its foot.
+  ASSERT_EQ(kextest::PdfPages(f.pdf), 2);
+  int footers = 0;
+  for (const auto& w : PdfWords(f.pdf)) {
+    if (w.text != "FootNew") continue;
+    ++footers;
+    EXPECT_EQ(w.page, 2);
+    EXPECT_NEAR(w.y, (3000 - 200) / 20.0, 1);
+  }
+  EXPECT_EQ(footers, 1);
 }
 
 // Whether the first page of the PDF, drawn small, holds the marker colour.

@@ -106,39 +106,45 @@ TEST(PrintDriver, IncludesVariablesAndTheCharacterTable) {
   EXPECT_EQ(f.Print(report), kex::kResponseDone) << f.kex->LastError();
   EXPECT_EQ(kextest::ReadFile(report), before);
   const std::string text = f.Text();
-  EXPECT_EQ(text.find("Included"), text.rfind("Included")) << text;  // the indented include stays a line of its own
-  EXPECT_NE(text.find("Included"), std::string::npos) << text;
+  auto count = [&](const std::string& word) {
+    int n = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+    return n;
+  };
+  // Include lines as the window reads them: also after blanks; an empty or
+  // missing file leaves the error line.
+  EXPECT_EQ(count("Included"), 2) << text;
   std::string missing = f.process->Language(98);
   for (char& c : missing)
     if (c == 'a') c = 'A';
-  EXPECT_NE(text.find(missing.substr(0, 10)), std::string::npos) << text;
+  EXPECT_EQ(count(missing.substr(0, 10)), 2) << text;
   EXPECT_NEAR(At(f.pdf, "bAnAnA").first, 144, 1.5);
 }
 
-// A report with nothing to include is read from its own file; only one with
-// an include line is copied, with its includes, into the work folder.
-TEST(PrintDriver, OnlyAReportWithIncludesIsCopied) {
+// Every report is read from a work copy the window's include pass makes,
+// never from the caller's file, which stays as it was.
+TEST(PrintDriver, ReportsAreReadFromTheWindowsWorkCopy) {
   struct Case {
     const char* name;
     std::string data;
-    bool copied;
     const char* shown;
   } cases[] = {
-      {"no include", "Plain{\\N}\n", false, "Plain"},
-      {"an include", "{COPY=part.txt}\n", true, "Included"},
-      {"an include in small letters", "{copy=part.txt}\n", true, "Included"},
-      {"blanks before it: a line of text", " {COPY=part.txt}\nAfter{\\N}\n", false, "After"},
+      {"no include", "Plain{\\N}\n", "Plain"},
+      {"an include", "{COPY=part.txt}\n", "Included"},
+      {"an include in small letters", "{copy=part.txt}\n", "Included"},
+      {"blanks before it", " {COPY=part.txt}\nAfter{\\N}\n", "Included"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PrintFixture f;
     kextest::WriteFile(f.dir / "part.txt", "Included{\\N}\r\n");
     const std::string report = f.Write("r.kex", "[HEADER]\n[DATA]\n" + c.data);
+    const std::string before = kextest::ReadFile(report);
     ASSERT_EQ(f.Print(report), kex::kResponseDone) << f.kex->LastError();
     const std::string& read = f.process->Job().ExpandedReport;
-    if (c.copied) EXPECT_EQ(read.rfind(f.workFolder + "/", 0), 0u) << read;
-    else EXPECT_EQ(read, report);
+    EXPECT_EQ(read.rfind(f.workFolder + "/", 0), 0u) << read;
     EXPECT_NE(f.Text().find(c.shown), std::string::npos) << f.Text();
+    EXPECT_EQ(kextest::ReadFile(report), before);
   }
 }
 
@@ -179,7 +185,7 @@ TEST(PrintDriver, ReportsThatCannotBePrinted) {
   ASSERT_EQ(f.boxes.shown.size(), 1u);
   EXPECT_EQ(f.boxes.shown[0].text, f.process->Language(145));
   EXPECT_EQ(f.boxes.shown[0].title, f.process->Language(42));
-  EXPECT_EQ(f.kex->LastError(), f.process->Language(145));
+  EXPECT_EQ(f.kex->LastError(), f.process->Language(145) + " (line 3)");
 
   // A listing without a line: the box, and nothing printed.
   ::unlink(f.pdf.c_str());
@@ -269,15 +275,16 @@ TEST(PrintDriver, TheLineStoreKeepsMarkersAndTheBlocksInForce) {
   for (int32_t r = 1; r <= store.RecordCount(); ++r)
     texts.push_back(kex::TrimBlanks(store.Record(r).registro));
   EXPECT_EQ(texts, (std::vector<std::string>{"[HEADER]", "H{\\N}", "", "[DATA]", "", longLine.substr(0, 500),
-                                             longLine.substr(500), "[FOOTER]", "F{\\N}", "", "[DATA]", "", "z",
-                                             "END_OF_FILE"}));
+                                             longLine.substr(500), "[FOOTER]", "F{\\N}", "", "[DATA]", "", "z", "",
+                                             "", "END_OF_FILE"}));
   EXPECT_EQ(store.Record(1).HeaderStart, 1);
   EXPECT_TRUE(store.Record(6).Continue);
   EXPECT_FALSE(store.Record(7).Continue);
-  EXPECT_EQ(store.Record(8).FooterStart, 8);
   EXPECT_EQ(store.Record(13).HeaderStart, 1);
-  EXPECT_EQ(store.Record(14).HeaderStart, 0);
   EXPECT_EQ(f.process->Job().PageStart(1), 4);
+  // The one page is printed with the footer it was laid out with: none yet.
+  for (int32_t r = 5; r <= 13; ++r) EXPECT_EQ(store.Record(r).FooterStart, 0) << r;
+  EXPECT_EQ(f.Text().find("F"), std::string::npos) << f.Text();
 }
 
 // A run is measured to be placed and then printed: in every font, style and
@@ -319,10 +326,12 @@ TEST(PrintDriver, AReportLongerThanThePageLimitIsRefused) {
   PrintFixture f;
   kextest::WriteFile(f.dataFolder + "/maxpages.dat", "MAXPAGES=3\r\n");
   kex::Kex again(*f.process);  // reads the limit
-  EXPECT_EQ(f.PrintText(kextest::PagedReport(3)), kex::kResponseFailed);
+  // As in the window: as many pages as the limit, not one more.
+  EXPECT_EQ(f.PrintText(kextest::PagedReport(4)), kex::kResponseFailed);
   EXPECT_NE(f.kex->LastError().find("page limit"), std::string::npos);
   EXPECT_FALSE(kextest::Exists(f.pdf));
-  EXPECT_EQ(f.PrintText(kextest::PagedReport(2)), kex::kResponseDone);
+  EXPECT_EQ(f.PrintText(kextest::PagedReport(3)), kex::kResponseDone);
+  EXPECT_EQ(kextest::PdfPages(f.pdf), 3);
 }
 
 }  // namespace
