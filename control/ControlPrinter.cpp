@@ -112,13 +112,13 @@ Surface& ControlPrinter::Page() {
   }
   if (pdf_) {
     const std::string file = NextPdfFile();
-    // Drawn aside: the user's file is replaced whole once the job has ended,
-    // keeping its mode, owner and links, or is not touched at all.
-    auto scratch = std::make_unique<ScratchFile>(pdf_->WorkFolder, "print.pdf");
-    if (!scratch->Made()) throw std::runtime_error("cannot write " + file + ": " + scratch->Error());
-    pdfJob_ = std::move(scratch);
-    pdfJobFile_ = file;
-    const std::string drawn = pdfJob_->Path();
+    // Drawn into an unnamed file beside the target, which replaces the
+    // user's file whole once the job has ended, keeping its mode, owner and
+    // links, or goes with the process.
+    auto replacement = std::make_unique<FileReplacement>(file);
+    if (!replacement->IsOpen()) throw std::runtime_error(replacement->Error());
+    pdfJob_ = std::move(replacement);
+    const std::string drawn = pdfJob_->WriterPath();
     if (pdf_->UsePdfWriter) {
       auto writer = std::make_unique<QPdfWriter>(PathToQt(drawn));
       writer->setTitle(FromCp1252(DocumentName));
@@ -189,10 +189,7 @@ void ControlPrinter::FinishDocument() {
   surface_->EndDoc();
   surface_.reset();
   job_.reset();
-  if (pdfJob_ && pdfJob_->Made()) {
-    std::string error;
-    if (!ReplaceFileWithContentOf(pdfJobFile_, pdfJob_->Path(), &error) && pdfError_.empty()) pdfError_ = error;
-  }
+  if (pdfJob_ && !pdfJob_->Commit() && pdfError_.empty()) pdfError_ = pdfJob_->Error();
   pdfJob_.reset();
 }
 

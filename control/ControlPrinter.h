@@ -51,12 +51,11 @@ class FixedPrinterDirectory : public PrinterDirectory {
 // Where printed pages go instead of a printer: PDF files. The first job
 // writes `File`; later jobs write NAME-2.pdf, NAME-3.pdf, ... beside it,
 // unless OneDocument keeps every job in the one file. A job is drawn into
-// a file of WorkFolder and replaces its PDF file only once it has ended.
+// an unnamed file beside its PDF file and replaces it only once it has ended.
 struct PdfTarget {
   std::string File;
   bool OneDocument = false;
   bool UsePdfWriter = false;  // QPdfWriter; else a QPrinter in PDF format
-  std::string WorkFolder;
 };
 
 // Why pages cannot go into the PDF file `path` (a read-only file, a
@@ -144,8 +143,9 @@ class ControlPrinter {
   std::optional<std::string> device_;
   std::optional<PdfTarget> pdf_;
   std::vector<std::string> pdfFiles_;
-  std::unique_ptr<ScratchFile> pdfJob_;  // the running job's pages
-  std::string pdfJobFile_;               // the file they go to
+  // The running job's pages, written once into the file that takes the
+  // target's place when the job ends.
+  std::unique_ptr<FileReplacement> pdfJob_;
   std::string pdfError_;
   std::unique_ptr<QPagedPaintDevice> job_;
   std::unique_ptr<QtSurface> surface_;

@@ -75,7 +75,7 @@ bool ApplyPrintSetupChoice(ControlProcess& p, PrintJob& job, const PrintSetupCho
       return false;
     }
     // This call's pages go into the file, whatever the host set.
-    p.Printer.SetPdfTarget(PdfTarget{choice.PdfFile, false, p.PdfWriterOutput, p.Dirs.WorkFolder});
+    p.Printer.SetPdfTarget(PdfTarget{choice.PdfFile, false, p.PdfWriterOutput});
     return true;
   }
   const std::vector<std::string> printers = p.Printer.Catalog().PrinterNames();

@@ -95,7 +95,7 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
       // Said before anything is printed: the PDF writer itself only fails.
       const std::string refusal = PdfTargetRefusal(PrintToPdf);
       if (!refusal.empty()) return Fail(refusal);
-      p.Printer.SetPdfTarget(PdfTarget{PrintToPdf, false, p.PdfWriterOutput, p.Dirs.WorkFolder});
+      p.Printer.SetPdfTarget(PdfTarget{PrintToPdf, false, p.PdfWriterOutput});
     }
 
     // Each call prints with what it was given: the fields of an earlier

@@ -278,6 +278,11 @@ bool FileReplacement::Write(std::string_view bytes) {
   return buffer_.size() < kWriteChunk || Flush();
 }
 
+std::string FileReplacement::WriterPath() const {
+  if (fd_ < 0) return {};
+  return unnamed_ ? "/proc/self/fd/" + std::to_string(fd_) : named_;
+}
+
 bool FileReplacement::WriteLine(std::string_view line) { return Write(line) && Write("\r\n"); }
 
 bool FileReplacement::WriteContentOf(const std::string& source) {

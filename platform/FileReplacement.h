@@ -42,6 +42,11 @@ class FileReplacement {
   // one stands in (removed on every failure, but not if the process dies).
   bool Unnamed() const { return unnamed_; }
 
+  // A name through which a writer that wants a file name (a library) puts
+  // the whole content in place of Write: the file itself, not a copy. ""
+  // when not open.
+  std::string WriterPath() const;
+
   bool Write(std::string_view bytes);
   // The line and CR LF.
   bool WriteLine(std::string_view line);

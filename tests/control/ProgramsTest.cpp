@@ -1,6 +1,7 @@
 // The PDF converter and the print program as the viewer starts them.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,7 +9,10 @@
 #include <QDate>
 #include <QLocale>
 #include <QPrinterInfo>
+#include <chrono>
+#include <filesystem>
 #include <set>
+#include <thread>
 
 #include "control/PrintFixture.h"
 #include "interp/ReportErrors.h"
@@ -238,6 +242,53 @@ TEST(Kex2Pdf, WritesThroughALinkKeepingTheModeAndLeavesAReadOnlyFile) {
   EXPECT_EQ(kextest::ReadFile(locked), "old");
   EXPECT_EQ(kextest::FolderNames(f.dir / "elsewhere"), std::set<std::string>{"real.pdf"});
   EXPECT_EQ(f.WorkFilesLeft(), "");
+}
+
+// The PDF is drawn straight into a file of the target's folder that has no
+// name until the job ends: a converter killed while drawing leaves the old
+// target and nothing beside it.
+TEST(Kex2Pdf, DrawsBesideTheTargetAndAKilledJobLeavesNothingThere) {
+  ControlFixture f;
+  std::string body = "[HEADER]\n[DATA]\n";
+  for (int i = 0; i < 12000; ++i) body += "Line " + std::to_string(i) + " of a long report{\\N}\n";
+  const std::string report = f.Write("r.kex", body);
+  ::mkdir((f.dir / "out").c_str(), 0755);
+  const std::string pdf = f.dir / "out/r.pdf";
+  kextest::WriteFile(pdf, "old");
+  const std::string folder = f.dir / "out";
+  const std::string program = std::string(KEX_PROGRAM_DIR) + "/kex2pdf";
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::setenv("TEMP", (f.dir / "temp").c_str(), 1);
+    ::setenv("PROGRAMDATA", (f.dir / "data").c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::execl(program.c_str(), program.c_str(), report.c_str(), pdf.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // The unnamed file shows among the program's open files, in the
+  // target's folder, once pages are drawn.
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  bool drawing = false;
+  for (int i = 0; i < 6000 && !drawing; ++i) {
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
+      const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+      if (target.rfind(folder + "/", 0) == 0 && target.find("(deleted)") != std::string::npos) drawing = true;
+    }
+    if (!drawing) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(drawing) << "no file was drawn beside the target";
+  EXPECT_EQ(kextest::ReadFile(pdf), "old");
+  EXPECT_EQ(kextest::FolderNames(folder), std::set<std::string>{"r.pdf"});
+
+  const ProgramRun run = RunProgram(f, "kex2pdf", {f.Write("short.kex", "[HEADER]\n[DATA]\nShort{\\N}\n"), pdf});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(kextest::PdfText(pdf).find("Short"), std::string::npos);
+  EXPECT_EQ(kextest::FolderNames(folder), std::set<std::string>{"r.pdf"});
 }
 
 TEST(Kex2Pdf, FailsWithoutAReportOrItsArguments) {
