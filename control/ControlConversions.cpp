@@ -3,6 +3,7 @@
 #include "control/ControlProcess.h"
 #include "control/Kex.h"
 #include "convert/TextToReport.h"
+#include "platform/FileReplacement.h"
 
 namespace kex {
 
@@ -18,6 +19,8 @@ void Kex::TxtToKex(Variant& FILE_TXT, Variant& FILE_KEX, Variant& KexConversion,
   try {
     ControlConversions conversions(process_);
     std::string input = FILE_TXT.Text();
+    // The listing is never written over by the report made of it.
+    if (const std::string same = SourceFiles{input}.Refusal(FILE_KEX.Text()); !same.empty()) return Fail(same);
     std::string error;
     const bool written = kex::TxtToKex(input, FILE_KEX.Text(), KexConversion.Text(), KexOrientation.Text(),
                                        KexPaperLength.Text(), KexPaperWidth.Text(), KexFontName.Text(),

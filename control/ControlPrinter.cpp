@@ -22,10 +22,10 @@ QPageLayout::Orientation ToQt(int orientation) {
 
 }  // namespace
 
-std::string PdfTargetRefusal(const std::string& path) {
+std::string PdfTargetRefusal(const std::string& path, const SourceFiles* sources) {
   const std::string why = WhyNotWritable(path);
   if (!why.empty()) return "cannot write " + path + ": " + why;
-  return ReplaceRefusal(path);
+  return ReplaceRefusal(path, sources);
 }
 
 std::vector<std::string> QtPrinterDirectory::PrinterNames() {
@@ -114,8 +114,9 @@ Surface& ControlPrinter::Page() {
     const std::string file = NextPdfFile();
     // Drawn into an unnamed file beside the target, which replaces the
     // user's file whole once the job has ended, keeping its mode, owner and
-    // links, or goes with the process.
-    auto replacement = std::make_unique<FileReplacement>(file);
+    // links, or goes with the process. A file the print reads is refused here,
+    // before anything is drawn.
+    auto replacement = std::make_unique<FileReplacement>(file, pdf_->Sources);
     if (!replacement->IsOpen()) throw std::runtime_error(replacement->Error());
     pdfJob_ = std::move(replacement);
     const std::string drawn = pdfJob_->WriterPath();

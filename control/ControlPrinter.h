@@ -56,11 +56,13 @@ struct PdfTarget {
   std::string File;
   bool OneDocument = false;
   bool UsePdfWriter = false;  // QPdfWriter; else a QPrinter in PDF format
+  // The files the print reads, which no PDF file may replace; null: none.
+  const SourceFiles* Sources = nullptr;
 };
 
 // Why pages cannot go into the PDF file `path` (a read-only file, a
-// folder, a missing folder), naming it; empty when they can.
-std::string PdfTargetRefusal(const std::string& path);
+// folder, a missing folder, one of `sources`), naming it; empty when they can.
+std::string PdfTargetRefusal(const std::string& path, const SourceFiles* sources = nullptr);
 
 // Duplex modes as report settings give them: 1 one-sided, 2 long edge,
 // 3 short edge.

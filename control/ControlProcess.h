@@ -77,6 +77,9 @@ struct PrintRequest {
   // itself are confined to its own folder.
   bool Confined = false;
   ExpertFields Expert;
+  // The files the call reads: the report named, what it was unpacked or
+  // converted from, its template, its includes. No PDF file replaces one.
+  SourceFiles Sources;
   // What the call made in the work folder; nothing of it stays after the call.
   std::vector<std::string> MadeFiles;
   std::vector<std::string> MadeFolders;

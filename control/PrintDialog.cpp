@@ -21,9 +21,11 @@
 #include "control/PrintJob.h"
 #include "output/OutputContext.h"
 #include "output/RemotePrint.h"
+#include "output/SaveReport.h"
 #include "platform/MessageBoxes.h"
 #include "platform/net/SafeFiles.h"
 #include "platform/qt/Encoding.h"
+#include "platform/qt/QtDesktop.h"
 
 namespace kex {
 namespace {
@@ -45,6 +47,8 @@ PrintSetupOffer MakePrintSetupOffer(ControlProcess& p, PrintJob& job) {
   offer.Zoom = p.Options.PrintZoom;
   offer.Collate = p.Options.Collate == 1;
   offer.Pages = "1-" + std::to_string(job.Interp.Pages.CurrentPage);
+  const SaveOffer pdf = OfferToSave(p.Request.ReportAddress, "pdf", DocumentsFolder());
+  offer.PdfFile = pdf.Folder + "/" + pdf.FileName;
   return offer;
 }
 
@@ -69,13 +73,13 @@ bool ApplyPrintSetupChoice(ControlProcess& p, PrintJob& job, const PrintSetupCho
   if (choice.Fit) o.FitPage = 1;
 
   if (!choice.PdfFile.empty()) {
-    error = PdfTargetRefusal(choice.PdfFile);
+    error = PdfTargetRefusal(choice.PdfFile, &p.Request.Sources);
     if (!error.empty()) {
       p.Tell(error, p.Language(kTextPrinterNotFoundTitle), BoxIcon::Critical);
       return false;
     }
     // This call's pages go into the file, whatever the host set.
-    p.Printer.SetPdfTarget(PdfTarget{choice.PdfFile, false, p.PdfWriterOutput});
+    p.Printer.SetPdfTarget(PdfTarget{choice.PdfFile, false, p.PdfWriterOutput, &p.Request.Sources});
     return true;
   }
   const std::vector<std::string> printers = p.Printer.Catalog().PrinterNames();
@@ -185,7 +189,8 @@ PrintSetupChoice QtPrintSetupDialog::Show(const PrintSetupOffer& offer) {
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
     choice.PdfFile.clear();
     if (printers->currentText() == kPrintToPdfEntry) {
-      choice.PdfFile = ToCp1252(QFileDialog::getSaveFileName(&dialog, kPrintToPdfEntry, QString(), "PDF (*.pdf)"));
+      choice.PdfFile =
+          PathFromQt(QFileDialog::getSaveFileName(&dialog, kPrintToPdfEntry, PathToQt(offer.PdfFile), "PDF (*.pdf)"));
       if (choice.PdfFile.empty()) return;
       if (!Upper(choice.PdfFile).ends_with(".PDF")) choice.PdfFile += ".pdf";
     }

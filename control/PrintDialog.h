@@ -21,6 +21,7 @@ struct PrintSetupOffer {
   std::string Zoom = "100";
   bool Collate = false;
   std::string Pages;  // "1-" and the current page
+  std::string PdfFile;  // offered for the PDF file: the report's name in its folder
 };
 
 struct PrintSetupChoice {

@@ -622,6 +622,7 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   if (WriteReportCopy(source, rules, copy, error) != ReportCopyFailure::None) return fail(error);
   job.ExpandedReport = copy.expanded;
   p.Request.MadeFiles.push_back(job.ExpandedReport);
+  for (const std::string& included : copy.included) p.Request.Sources.Add(included);
   if (copy.longLine > 0) {
     p.Tell(p.Language(kTextLineTooLong), p.Language(kTextLineTooLongTitle), BoxIcon::Critical);
     return fail(p.Language(kTextLineTooLong) + " (line " + std::to_string(copy.longLine) + ")");

@@ -87,6 +87,7 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
     Response = kResponseDone;
     p.Options.PrintOutcome = 0;
     p.Dirs.WorkFolder = ControlWorkFolder();
+    r.Sources = SourceFiles();
     std::string error;
     if (!CreateWorkFolders(p.Dirs, FolderOwner::Control, &error)) return Fail(error);
     if (PrintToPdf.empty()) {
@@ -95,7 +96,7 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
       // Said before anything is printed: the PDF writer itself only fails.
       const std::string refusal = PdfTargetRefusal(PrintToPdf);
       if (!refusal.empty()) return Fail(refusal);
-      p.Printer.SetPdfTarget(PdfTarget{PrintToPdf, false, p.PdfWriterOutput});
+      p.Printer.SetPdfTarget(PdfTarget{PrintToPdf, false, p.PdfWriterOutput, &r.Sources});
     }
 
     // Each call prints with what it was given: the fields of an earlier
@@ -156,6 +157,7 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
     } else {
       name = FindFileAnyCase(name);
     }
+    r.Sources.Add(name);
     r.PromptForPrinter = PromptForPrinter;
 
     const InputKind kind = PrintKindOf(name);
@@ -212,6 +214,7 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
           auto unpacked = UnpackReport(p, name, folder, error);
           if (!unpacked) return Fail(error);
           listing = *unpacked;
+          r.Sources.Add(listing);
         }
         if (IsEmptyFile(listing)) {
           // A listing without a line prints nothing.
@@ -228,6 +231,14 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
       }
       case InputKind::None:
         break;
+    }
+    r.Sources.Add(report);
+    r.Sources.Add(templateUsed);
+    // Refused before a page is drawn; the pages of a later job are checked
+    // again, with the includes read by then, before they replace a file.
+    if (!PrintToPdf.empty()) {
+      const std::string same = r.Sources.Refusal(PrintToPdf);
+      if (!same.empty()) return Fail(same);
     }
     switch (PrintReportFile(p, report)) {
       case PrintStatus::Printed:

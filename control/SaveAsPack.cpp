@@ -71,9 +71,11 @@ void Kex::PackNow(Variant& NameOfPackedFile) {
     return;
   }
   const std::string local = FindFileAnyCase(ToLocalSeparators(input));
+  // What the pack is made from is never written over by it.
+  SourceFiles sources{local};
   if (IsPackFile(local) == kIsPackFile) {
     std::string error;
-    if (!ReplaceFileWithContentOf(target, local, &error)) return Fail(error);
+    if (!ReplaceFileWithContentOf(target, local, &error, &sources)) return Fail(error);
     Response = kResponseAlreadyPacked;
     return;
   }
@@ -116,6 +118,7 @@ void Kex::PackNow(Variant& NameOfPackedFile) {
   }
   if (!ok) return Fail(error.empty() ? input + ": cannot be turned into a report." : error);
   p.Request.CurrentReportFile = report;
+  sources.Add(templateUsed);
 
   IncludeNames names;
   names.ReportFolder = FolderPart(local);
@@ -123,6 +126,7 @@ void Kex::PackNow(Variant& NameOfPackedFile) {
   ReportWorkCopy copy;
   const ReportCopyRules rules = ControlCopyRules(p, names, (report == local ? converted : report) + ".2");
   if (WriteReportCopy(report, rules, copy, error) != ReportCopyFailure::None) return Fail(error);
+  for (const std::string& included : copy.included) sources.Add(included);
   std::string packed = copy.expanded;
   if (report != local && ::rename(packed.c_str(), report.c_str()) == 0) packed = report;
   const char open = Delimiter(packed, "OPEN", '{'), close = Delimiter(packed, "CLOSE", '}');
@@ -136,6 +140,7 @@ void Kex::PackNow(Variant& NameOfPackedFile) {
   options.CloseDelimiter = close;
   options.ShiftKey = AssembleBuiltInShiftKey();
   options.Now = p.Time.Now();
+  options.Sources = sources;
   const PackResult result = PackReport(packed, destination, ReportBaseFolder(input), options);
   if (!result.RewrittenReport.empty()) p.Request.MadeFiles.push_back(result.RewrittenReport);
   if (result.status != PackStatus::Packed) {

@@ -37,7 +37,7 @@ bool RegenerateTemplate(const std::string& templateFile, const ReportVariables& 
 
 TemplateSaveOutcome SaveTemplateAs(const std::string& currentTemplateFile, const std::string& chosenPath,
                                    const ReportVariables& variables, const ReportErrorBoxes& errors,
-                                   BusyPointer& busy) {
+                                   BusyPointer& busy, const SourceFiles& keep) {
   const LanguageTable& l = errors.Language;
   SetBusyPointer(1, busy);
   auto done = [&](TemplateSaveOutcome outcome) {
@@ -51,6 +51,8 @@ TemplateSaveOutcome SaveTemplateAs(const std::string& currentTemplateFile, const
     errors.Boxes.Show(text, l(0), BoxIcon::Critical, BoxButtons::Ok);
     return TemplateSaveOutcome::Failed;
   };
+  const std::string target = FindFileAnyCase(chosenPath);
+  if (const std::string same = keep.Refusal(target); !same.empty()) return fail(same);
   if (FileExists(chosenPath) == 1) {
     BoxAnswer answer = errors.Boxes.Show(chosenPath + " " + l(kTextOverwriteQuestion), l(kTextOverwriteTitle),
                                          BoxIcon::Question, BoxButtons::YesNo);
@@ -62,7 +64,7 @@ TemplateSaveOutcome SaveTemplateAs(const std::string& currentTemplateFile, const
   std::vector<std::string> lines;
   if (!RegenerateTemplate(ToLocalSeparators(templateFile), variables, errors, lines))
     return fail(templateFile + ": the template cannot be read or is empty.");
-  AtomicLineWriter out(FindFileAnyCase(chosenPath));
+  AtomicLineWriter out(target, &keep);
   for (const auto& line : lines) out.Line(line);
   std::string error;
   if (!out.Commit(error)) return fail(error);

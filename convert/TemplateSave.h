@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "interp/InterpreterContext.h"
+#include "platform/FileReplacement.h"
 
 namespace kex {
 
@@ -29,11 +30,12 @@ bool RegenerateTemplate(const std::string& templateFile, const ReportVariables& 
 enum class TemplateSaveOutcome { Saved, Declined, Failed };
 
 // What the save-template-as command does once the user has chosen
-// `chosenPath` in the save dialog: asks before replacing an existing file,
-// refuses a template that is no local file, and writes the copy atomically.
-// Failures are told in the box of entry 346.
+// `chosenPath` in the save dialog: refuses a file among `keep` (what the
+// report shown is made from, its template aside), asks before replacing an
+// existing file, refuses a template that is no local file, and writes the
+// copy atomically. Failures are told in the box of entry 346.
 TemplateSaveOutcome SaveTemplateAs(const std::string& currentTemplateFile, const std::string& chosenPath,
                                    const ReportVariables& variables, const ReportErrorBoxes& errors,
-                                   BusyPointer& busy);
+                                   BusyPointer& busy, const SourceFiles& keep = {});
 
 }  // namespace kex

@@ -23,7 +23,9 @@ class LineSink {
 
 class AtomicLineWriter : public LineSink {
  public:
-  explicit AtomicLineWriter(const std::string& target) : file_(target) {}
+  // `sources`: the files the lines are made from, which the target may not be.
+  explicit AtomicLineWriter(const std::string& target, const SourceFiles* sources = nullptr)
+      : file_(target, sources) {}
   AtomicLineWriter(const AtomicLineWriter&) = delete;
   AtomicLineWriter& operator=(const AtomicLineWriter&) = delete;
 

@@ -57,7 +57,8 @@ int IsPackFile(const std::string& path) {
   return result;
 }
 
-bool CreatePackFile(const std::string& source, const std::string& target, std::string* error) {
+bool CreatePackFile(const std::string& source, const std::string& target, std::string* error,
+                    const SourceFiles* sources) {
   // The archive is made beside its source, in the work folder, and only its
   // finished bytes go beside the target: nothing half-made ever stands there.
   std::string archive;
@@ -72,7 +73,7 @@ bool CreatePackFile(const std::string& source, const std::string& target, std::s
 
   fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Fail(error, "Cannot write the pack " + target + ": " + SystemErrorText(errno));
-  FileReplacement out(target);
+  FileReplacement out(target, sources);
   bool first = true, ok = out.IsOpen();
   std::unique_ptr<char[]> block(new char[kCopyBlock]);
   while (ok) {

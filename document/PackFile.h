@@ -7,6 +7,8 @@
 
 namespace kex {
 
+class SourceFiles;
+
 constexpr const char* kPackComment = "Kex Packed File";
 constexpr unsigned char kPackSignature[5] = {0x32, 0x32, 0x03, 0x04, 0x14};
 constexpr int64_t kMinPackFileBytes = 10;
@@ -20,9 +22,10 @@ constexpr int kTooShortForPack = -1;   // 9 bytes or fewer
 int IsPackFile(const std::string& path);
 
 // Wraps the container `source` into a pack file at `target`, which is
-// replaced only once the whole pack is written.
+// replaced only once the whole pack is written, and never when it is one of
+// `sources`.
 bool CreatePackFile(const std::string& source, const std::string& target,
-                    std::string* error = nullptr);
+                    std::string* error = nullptr, const SourceFiles* sources = nullptr);
 
 // Unwraps the pack file at `path` without touching it: a copy with "PK"
 // restored is opened and the archive's first entry is written into a fresh

@@ -255,6 +255,7 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
     LineReader inc(path.empty() ? std::string("/nonexistent/") : path, kMaxReportLineLength);
     bool any = false;
     // The included lines are copied: their reader goes before the copy is written.
+    if (inc.IsOpen()) c.included.push_back(path);
     while (inc.IsOpen() && inc.Next(included)) {
       emit(included, {}, inc.TooLong());
       any = true;

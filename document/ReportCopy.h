@@ -31,6 +31,7 @@ struct ReportWorkCopy {
   int64_t longLine = 0;  // number of the first line over 1000 characters
   bool hasHeader = false, hasData = false;
   StorePlan plan;  // the line store's records, of the copy as written
+  std::vector<std::string> included;  // the local files its includes read
 };
 
 enum class ReportCopyFailure { None, CannotRead, CannotWrite };

@@ -259,6 +259,19 @@ ActivationOutcome ReportLoader::Form_activate() {
   return outcome;
 }
 
+SourceFiles ReportLoader::ReportSources(bool withTemplate) const {
+  SourceFiles sources;
+  if (CurrentReportFile == kNoReport) return sources;
+  sources.Add(CurrentReportFile);
+  std::string address = ReportAddress;
+  if (ClassifyAddress(address) == kLocalAddress) sources.Add(LocalPathOfAddress(ReportAddress));
+  std::string templateAddress = CurrentTemplateFile;
+  if (withTemplate && ClassifyAddress(templateAddress) == kLocalAddress)
+    sources.Add(LocalPathOfAddress(CurrentTemplateFile));
+  for (const std::string& included : includedFiles_) sources.Add(included);
+  return sources;
+}
+
 ActivationOutcome ReportLoader::LoadCurrentReportFile() {
   Candidate c;
   if (!HasDot(CurrentReportFile)) CurrentReportFile += kNoReport;
@@ -293,6 +306,7 @@ ActivationOutcome ReportLoader::LoadCurrentReportFile() {
   // and the work files of that one go.
   CurrentReportFile = c.expanded;
   PackFolder = c.packFolder;
+  includedFiles_ = std::move(c.included);
   ConvertedTextFit = c.textFit;
   ui_.ShowStartPanel(false);
   const std::string replacedStore = s_.Store.FileName();

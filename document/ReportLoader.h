@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/ReportSession.h"
+#include "platform/FileReplacement.h"
 
 namespace kex {
 
@@ -139,6 +140,11 @@ class ReportLoader {
   // never fetched).
   std::string PictureFolder() const;
 
+  // The files the report shown was made from: its copy, the file or
+  // address it was opened from, its template (unless left out), its
+  // includes. No output of it may take the place of one of them.
+  SourceFiles ReportSources(bool withTemplate = true) const;
+
   // State of the protocol.
   std::string CurrentReportFile = ".kex";  // ".kex" alone: no report
   std::string ReportAddress;
@@ -195,6 +201,8 @@ class ReportLoader {
   // The expanded copy of the report shown, whose work files a load replacing
   // it deletes.
   std::string shownCopy_;
+  // The files the includes of the report shown were read from.
+  std::vector<std::string> includedFiles_;
 
   ReportSession& s_;
   LoaderUi& ui_;

@@ -264,7 +264,7 @@ OutputStatus ExportToCsv(OutputContext& ctx, OutputState& state, char method, co
   ExportLayoutGuard guard(ic);
   LayoutState& l = ic.Layout;
 
-  AtomicOutputFile file(target);
+  AtomicOutputFile file(target, ctx.Sources());
   if (!ExportFileOpened(ctx, file)) return OutputStatus::Failed;
   ProgressScope progress(ctx.Ui, ctx.Text(outtext::kExporting), CountFileLines(ctx.Loader.CurrentReportFile));
   std::string out;

@@ -34,23 +34,6 @@ bool Offers(const ExportKinds& offered, ExportKind kind) {
   return false;
 }
 
-// Waits for the converter, letting the window's events run; a converter
-// that does not end in time is stopped. Its exit status, or -1.
-int WaitForConverter(int32_t pid, OutputUi& ui) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kPdfConverterTimeoutSeconds);
-  while (true) {
-    WaitOutcome outcome = WaitForProcessEnd(pid, 100);
-    if (outcome == WaitOutcome::Ended) return LastExitStatus(pid);
-    if (outcome == WaitOutcome::Failed) return -1;
-    if (std::chrono::steady_clock::now() >= until) {
-      ::kill(pid, SIGTERM);
-      WaitForProcessEnd(pid, 5000);
-      return -1;
-    }
-    ui.ProcessPendingEvents();
-  }
-}
-
 }  // namespace
 
 ExportKind ExportKindOfName(const std::string& name) {
@@ -62,14 +45,6 @@ ExportKind ExportKindOfName(const std::string& name) {
   if (EndsWith(u, ".TXT")) return ExportKind::Text;
   if (EndsWith(u, ".PDF")) return ExportKind::Pdf;
   return ExportKind::None;
-}
-
-std::string DefaultExportName(const std::string& reportTitle) {
-  std::string name = reportTitle;
-  for (char& c : name)
-    if (c == '/' || c == '\\' || c == '*' || c == ':' || c == '.') c = '-';
-  if (name.size() > kDefaultExportNameLength) name.resize(kDefaultExportNameLength);
-  return name;
 }
 
 std::string ExportDialogFilter(const LanguageTable& language, const std::string& reportAddress,
@@ -95,13 +70,13 @@ std::string DecideExportMethod(const LineStore& store, char open, char close) {
   return "NEW";
 }
 
-bool ExportFileOpened(OutputContext& ctx, const AtomicOutputFile& file) {
+bool ExportFileOpened(OutputContext& ctx, const FileReplacement& file) {
   if (file.IsOpen()) return true;
   ShowOutputError(ctx, outtext::kCannotCreate, file.Error());
   return false;
 }
 
-OutputStatus CommitExportFile(OutputContext& ctx, AtomicOutputFile& file) {
+OutputStatus CommitExportFile(OutputContext& ctx, FileReplacement& file) {
   if (file.Commit()) return OutputStatus::Done;
   ShowOutputError(ctx, outtext::kCannotCreate, file.Error());
   return OutputStatus::Failed;
@@ -116,13 +91,16 @@ ExportKind PrepareExportTarget(OutputContext& ctx, OutputState& state, const std
   const ExportKind kind = ExportKindOfName(path);
   if (!Offers(offered, kind)) return ExportKind::None;
   state.ExportFileName = path;
-  if (!ConfirmReplace(ctx, path)) return ExportKind::None;
+  // Said before the question whether to replace it: a file that cannot be
+  // replaced, or one the report is made from, is not offered for it.
+  const SourceFiles sources = ctx.Sources();
   std::string error;
-  if (!CanWriteFile(path, error)) {
+  if (!CanWriteFile(path, error, &sources)) {
     if (kind == ExportKind::Pdf && !offered.Csv) ShowOutputError(ctx, outtext::kPdfCannotCreate, error, outtext::kTitle);
     else ShowOutputError(ctx, outtext::kCannotCreate, error);
     return ExportKind::None;
   }
+  if (!ConfirmReplace(ctx, path)) return ExportKind::None;
   state.ExportMethod = DecideExportMethod(ctx.Session.Store, ctx.Layout().OpenDelimiter,
                                           ctx.Layout().CloseDelimiter);
   return kind;
@@ -138,7 +116,7 @@ std::string PdfConverterPath(const Folders& folders) {
 namespace {
 
 // The converter's PDF of `source` as the content of `out`.
-OutputStatus ConvertInto(OutputContext& ctx, const std::string& source, AtomicOutputFile& out,
+OutputStatus ConvertInto(OutputContext& ctx, const std::string& source, FileReplacement& out,
                          const std::string& option) {
   const std::string converter = PdfConverterPath(ctx.Dirs);
   if (converter.empty()) {
@@ -156,13 +134,15 @@ OutputStatus ConvertInto(OutputContext& ctx, const std::string& source, AtomicOu
   // The work copy lies apart from the report's pictures; a pack carries its own.
   if (IsPackFile(source) != kIsPackFile) arguments.push_back("--pictures=" + ctx.Loader.PictureFolder());
   ctx.Ui.SetBusy(true);
-  std::string error;
-  const int32_t pid = StartProgram(converter, arguments, &error);
-  const int status = pid > 0 ? WaitForConverter(pid, ctx.Ui) : -1;
+  std::string error, said;
+  const int status = RunProgramToEnd(converter, arguments, [&] { ctx.Ui.ProcessPendingEvents(); },
+                                     kPdfConverterTimeoutSeconds, &said, &error);
   ctx.Ui.SetBusy(false);
   struct stat st;
   const bool made = status == 0 && ::stat(pdf.Path().c_str(), &st) == 0 && st.st_size > 0;
   if (!made) {
+    // The converter's own words say why, naming the file.
+    if (error.empty()) error = said;
     if (error.empty()) error = status > 0 ? converter + ": exit status " + std::to_string(status) : out.Target();
     ShowOutputError(ctx, outtext::kPdfFailed, error);
     return OutputStatus::Failed;
@@ -175,7 +155,9 @@ OutputStatus ConvertInto(OutputContext& ctx, const std::string& source, AtomicOu
 
 OutputStatus RunPdfConverter(OutputContext& ctx, const std::string& source, const std::string& target,
                              const std::string& option) {
-  AtomicOutputFile out(target);
+  SourceFiles sources = ctx.Sources();
+  sources.Add(source);
+  AtomicOutputFile out(target, sources);
   if (!ExportFileOpened(ctx, out)) return OutputStatus::Failed;
   return ConvertInto(ctx, source, out, option);
 }
@@ -184,7 +166,7 @@ OutputStatus ConvertToPdf(OutputContext& ctx, const std::string& target, const s
   if (!ctx.ReportLoaded()) return OutputStatus::NothingLoaded;
   if (!PermissionGranted(ctx, Permission::Export)) return OutputStatus::NotAllowed;
   // Refused before anything is packed or converted, as the other exports are.
-  AtomicOutputFile out(target);
+  AtomicOutputFile out(target, ctx.Sources());
   if (!ExportFileOpened(ctx, out)) return OutputStatus::Failed;
   std::string source = ctx.Loader.CurrentReportFile;
   if (ctx.Annotations.AnnotationsChanged()) {
@@ -201,19 +183,25 @@ OutputStatus ConvertToPdf(OutputContext& ctx, const std::string& target, const s
 
 OutputStatus WriteExport(OutputContext& ctx, OutputState& state, ExportKind kind, const std::string& path,
                          const std::string& csvDelimiter, bool withFontFormat) {
+  OutputStatus status = OutputStatus::Declined;
   switch (kind) {
     case ExportKind::None:
       return OutputStatus::Declined;
     case ExportKind::Csv:
-      return ExportToCsv(ctx, state, state.ExportMethod == "OLD" ? 'O' : 'C', path, csvDelimiter);
+      status = ExportToCsv(ctx, state, state.ExportMethod == "OLD" ? 'O' : 'C', path, csvDelimiter);
+      break;
     case ExportKind::Spreadsheet:
-      return WriteSpreadsheetFile(ctx, state, path, withFontFormat);
+      status = WriteSpreadsheetFile(ctx, state, path, withFontFormat);
+      break;
     case ExportKind::Text:
-      return ExportToText(ctx, state, path);
+      status = ExportToText(ctx, state, path);
+      break;
     case ExportKind::Pdf:
-      return ConvertToPdf(ctx, path);
+      status = ConvertToPdf(ctx, path);
+      break;
   }
-  return OutputStatus::Declined;
+  if (status == OutputStatus::Done) ctx.Ui.SetStatusText(WrittenText(ctx.Language(), path));
+  return status;
 }
 
 OutputStatus ExportReportTo(OutputContext& ctx, OutputState& state, const std::string& path,

@@ -8,7 +8,7 @@
 //
 // The window's flow for the export dialog:
 //   if (!MayExport(ctx)) return;                       // not loaded / not allowed
-//   filter = ExportDialogFilter(...); name = DefaultExportName(title);
+//   filter = ExportDialogFilter(...); the report's name offered in its folder;
 //   ... save dialog ...
 //   kind = PrepareExportTarget(ctx, state, chosen, AllExportKinds);
 //   switch (kind): Csv -> ExportToCsv, Text -> ExportToText,
@@ -34,7 +34,6 @@ struct OutputState : OutputStateBase {
 constexpr const char* kSpreadsheetPrologueFile = "bxls.dat";
 constexpr const char* kPdfConverterName = "kex2pdf";
 constexpr const char* kPdfFilterPair = "PDF file (*.pdf)|*.pdf|";
-constexpr size_t kDefaultExportNameLength = 30;
 // A converter still running after this long is stopped and the export fails.
 constexpr int kPdfConverterTimeoutSeconds = 600;
 
@@ -53,10 +52,6 @@ constexpr ExportKinds kPdfOnly{false, false, false, true};
 // ".PDF" in any case); None for another extension or a name still ending in
 // a wildcard pattern such as "*.csv".
 ExportKind ExportKindOfName(const std::string& name);
-
-// The report title with "/", "\", "*", ":" and "." turned into "-", cut to
-// 30 characters: the name a save dialog proposes.
-std::string DefaultExportName(const std::string& reportTitle);
 
 // The filter of the export dialog (language texts 372 and 373, or 373 alone
 // for a report converted from a text listing; the PDF pair when the
@@ -78,8 +73,9 @@ OutputStatus CommitExportFile(OutputContext& ctx, FileReplacement& file);
 bool MayExport(OutputContext& ctx);
 
 // After the save dialog: the kind of `path` among `offered` (None ends the
-// export silently), the question before replacing an existing file, and the
-// test that the file can be written (language text 158). Sets
+// export silently), the test that the file can be written and is none the
+// report is made from (language text 158), and the question before
+// replacing an existing file. Sets
 // state.ExportFileName and state.ExportMethod.
 ExportKind PrepareExportTarget(OutputContext& ctx, OutputState& state, const std::string& path,
                                const ExportKinds& offered);

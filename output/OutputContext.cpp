@@ -45,14 +45,18 @@ void ShowOutputError(OutputContext& ctx, int entry, const std::string& detail, i
   ctx.Boxes().Show(text, ctx.Text(titleEntry), BoxIcon::Critical, BoxButtons::Ok);
 }
 
+std::string WrittenText(const LanguageTable& language, const std::string& path) {
+  return language(outtext::kWritten) + " " + path;
+}
+
 bool ConfirmReplace(OutputContext& ctx, const std::string& path, int titleEntry) {
   if (FileExists(path) != 1) return true;
   return ctx.Boxes().Show(path + " " + ctx.Text(outtext::kReplaceQuestion), ctx.Text(titleEntry),
                           BoxIcon::Question, BoxButtons::YesNo) == BoxAnswer::Yes;
 }
 
-bool CanWriteFile(const std::string& path, std::string& error) {
-  error = ReplaceRefusal(path);
+bool CanWriteFile(const std::string& path, std::string& error, const SourceFiles* sources) {
+  error = ReplaceRefusal(path, sources);
   return error.empty();
 }
 

@@ -38,6 +38,7 @@ constexpr int kPackFailed = 290;
 constexpr int kMailSessionFailed = 317;
 constexpr int kUrlNotSaved = 346;
 constexpr int kPdfCannotCreate = 440;
+constexpr int kWritten = 441;
 constexpr int kProgramNotInstalled = 460;
 constexpr int kSendForbidden = 490;
 constexpr int kSectionNotFound = 491;
@@ -66,9 +67,9 @@ class OutputUi : public EventPump, public BusyPointer {
   // Lets the window handle a click on Cancel while an export runs.
   void ProcessPendingEvents() override {}
   void SetBusy(bool busy) override {}
-  // Saves the page picture as shown into `path` as a bitmap; false with
-  // `error` set when it cannot.
-  virtual bool SavePagePicture(const std::string& path, std::string& error) {
+  // The page picture as shown, as the bytes of a bitmap file; false with
+  // `error` set when there is none.
+  virtual bool PagePicture(std::string& bitmap, std::string& error) {
     error = "no page picture";
     return false;
   }
@@ -109,6 +110,8 @@ struct OutputContext {
   Clock& Time() const { return *Session.Interp.Time; }
   LayoutState& Layout() const { return Session.Interp.Layout; }
   bool ReportLoaded() const { return Loader.CurrentReportFile != kNoReportLoaded; }
+  // The files the shown report was made from: no output may replace one.
+  SourceFiles Sources() const { return Loader.ReportSources(); }
   const ReportSettings& Report() const { return Loader.Report; }
 };
 
@@ -141,13 +144,17 @@ bool PermissionGranted(OutputContext& ctx, Permission permission);
 void ShowOutputError(OutputContext& ctx, int entry, const std::string& detail = {},
                      int titleEntry = outtext::kBoxTitle);
 
+// What the status bar says once a file was written at `path`.
+std::string WrittenText(const LanguageTable& language, const std::string& path);
+
 // Asks whether an existing `path` is to be replaced (entry 165, Yes/No);
 // true when nothing is there or the answer is Yes.
 bool ConfirmReplace(OutputContext& ctx, const std::string& path, int titleEntry = outtext::kTitle);
 
 // True when a file can be written at `path`, tested without touching a
-// file that is there already; else `error` tells why.
-bool CanWriteFile(const std::string& path, std::string& error);
+// file that is there already, and `path` is none of `sources`; else
+// `error` tells why.
+bool CanWriteFile(const std::string& path, std::string& error, const SourceFiles* sources = nullptr);
 
 // The name of a work file from the time of day: `prefix` + hour + minute +
 // second as plain numbers + `extension`, in `folder`, created empty and

@@ -206,8 +206,10 @@ PackResult PackReport(const std::string& source, const std::string& destination,
     result.status = PackStatus::WebDestination;
     return result;
   }
+  SourceFiles sources = o.Sources;
+  sources.Add(source);
   std::string error;
-  if (!CanWriteFile(destination, error)) {
+  if (!CanWriteFile(destination, error, &sources)) {
     result.status = PackStatus::CannotCreate;
     result.error = error;
     return result;
@@ -297,7 +299,7 @@ PackResult PackReport(const std::string& source, const std::string& destination,
       return result;
     }
   }
-  if (!CreatePackFile(container, destination, &error)) {
+  if (!CreatePackFile(container, destination, &error, &sources)) {
     result.status = PackStatus::CannotCreate;
     result.error = error;
     return result;
@@ -355,7 +357,11 @@ OutputStatus PackShownReport(OutputContext& ctx, const std::string& destination,
     ShowPackFailure(ctx, result);
     return OutputStatus::Failed;
   }
-  result = PackReport(copy, destination, ctx.Loader.ResourceFolder(), ShownReportPackOptions(ctx));
+  PackOptions options = ShownReportPackOptions(ctx);
+  // A pack the user names is never put over what the report is made from;
+  // the marks' own save into the report goes its own way.
+  options.Sources = ctx.Sources();
+  result = PackReport(copy, destination, ctx.Loader.ResourceFolder(), options);
   if (result.status != PackStatus::Packed) {
     ShowPackFailure(ctx, result);
     return OutputStatus::Failed;

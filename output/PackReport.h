@@ -9,6 +9,7 @@
 
 #include "output/OutputContext.h"
 #include "platform/Clock.h"
+#include "platform/FileReplacement.h"
 
 namespace kex {
 
@@ -48,6 +49,8 @@ struct PackOptions {
   // When not empty, only files inside these folders are stored: a report
   // from the web may carry only what was downloaded for it.
   std::vector<std::string> ConfineTo;
+  // The files the pack is made from, which it may not replace.
+  SourceFiles Sources;
 };
 
 enum class PackStatus { Packed, WebDestination, CannotCreate, CannotReadSource };

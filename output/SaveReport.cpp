@@ -1,5 +1,10 @@
 #include "output/SaveReport.h"
 
+#include <unistd.h>
+
+#include <climits>
+
+#include "common/Paths.h"
 #include "common/TextFile.h"
 #include "interp/InterpreterContext.h"
 #include "output/AtomicOutputFile.h"
@@ -31,7 +36,26 @@ std::string ProposedSaveName(const std::string& address, const std::string& exte
   if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
   const std::string safe = SafeFileNameComponent(name);
   if (safe.empty()) return {};
-  return safe + "." + extension;
+  return extension.empty() ? safe : safe + "." + extension;
+}
+
+SaveOffer OfferToSave(const std::string& address, const std::string& extension, const std::string& otherFolder) {
+  SaveOffer offer;
+  offer.FileName = ProposedSaveName(address, extension);
+  if (offer.FileName.empty()) offer.FileName = ProposedSaveName("report", extension);
+  std::string given = address;
+  if (ClassifyAddress(given) == kLocalAddress) {
+    const std::string local = LocalPathOfAddress(address);
+    offer.Folder = FolderPart(local);
+    if (offer.Folder.empty()) {
+      // A name without a folder is in the current one.
+      char cwd[PATH_MAX];
+      if (::getcwd(cwd, sizeof cwd)) offer.Folder = cwd;
+    }
+  }
+  if (offer.Folder.empty()) offer.Folder = otherFolder;
+  if (offer.Folder.size() > 1 && offer.Folder.back() == '/') offer.Folder.pop_back();
+  return offer;
 }
 
 bool MaySave(OutputContext& ctx) {
@@ -39,13 +63,15 @@ bool MaySave(OutputContext& ctx) {
 }
 
 bool WritePlainCopy(InterpreterContext& ctx, const std::string& reportFile, const std::string& target,
-                    std::string& error) {
+                    const SourceFiles& sources, std::string& error) {
   LineReader in(reportFile);
   if (!in.IsOpen()) {
     error = reportFile;
     return false;
   }
-  AtomicOutputFile out(target);
+  SourceFiles read = sources;
+  read.Add(reportFile);
+  AtomicOutputFile out(target, read);
   if (!out.IsOpen()) {
     error = out.Error();
     return false;
@@ -80,35 +106,48 @@ OutputStatus SaveReportAs(OutputContext& ctx, const std::string& path, SaveKind 
   if (!ctx.ReportLoaded()) return OutputStatus::NothingLoaded;
   if (!PermissionGranted(ctx, Permission::Save)) return OutputStatus::NotAllowed;
   if (path.empty() || path == kSaveDialogDefaultName) return OutputStatus::Declined;
+  const SourceFiles sources = ctx.Sources();
+  std::string error;
+  // Asking whether to replace a file that cannot be replaced would be idle.
+  if (!CanWriteFile(path, error, &sources)) {
+    ShowOutputError(ctx, outtext::kSaveFailed, error);
+    return OutputStatus::Failed;
+  }
   if (!ConfirmReplace(ctx, path, outtext::kBoxTitle)) return OutputStatus::Declined;
 
   ctx.Ui.SetBusy(true);
-  const std::string keptStatus = ctx.Ui.StatusText();
-  ctx.Ui.SetStatusText(ctx.Text(outtext::kSaving));
   struct Restore {
     OutputUi& ui;
-    const std::string& status;
+    std::string status;
     ~Restore() {
       ui.SetStatusText(status);
       ui.SetBusy(false);
     }
-  } restore{ctx.Ui, keptStatus};
+  } restore{ctx.Ui, ctx.Ui.StatusText()};
+  ctx.Ui.SetStatusText(ctx.Text(outtext::kSaving));
 
-  std::string error;
+  OutputStatus status = OutputStatus::Failed;
   switch (kind) {
     case SaveKind::Pack:
       // The pack path shows its own boxes.
-      return PackShownReport(ctx, path);
+      status = PackShownReport(ctx, path);
+      break;
     case SaveKind::PlainCopy:
-      if (WritePlainCopy(ctx.Session.Interp, ctx.Loader.CurrentReportFile, path, error))
-        return OutputStatus::Done;
+      if (WritePlainCopy(ctx.Session.Interp, ctx.Loader.CurrentReportFile, path, sources, error))
+        status = OutputStatus::Done;
       break;
-    case SaveKind::Picture:
-      if (ctx.Ui.SavePagePicture(path, error)) return OutputStatus::Done;
+    case SaveKind::Picture: {
+      std::string bitmap;
+      if (!ctx.Ui.PagePicture(bitmap, error)) break;
+      AtomicOutputFile out(path, sources);
+      if (out.IsOpen() && out.Write(bitmap) && out.Commit()) status = OutputStatus::Done;
+      else error = out.Error();
       break;
+    }
   }
-  ShowOutputError(ctx, outtext::kSaveFailed, error);
-  return OutputStatus::Failed;
+  if (status == OutputStatus::Done) restore.status = WrittenText(ctx.Language(), path);
+  else if (kind != SaveKind::Pack) ShowOutputError(ctx, outtext::kSaveFailed, error);
+  return status;
 }
 
 }  // namespace kex

@@ -19,6 +19,16 @@ constexpr const char* kSaveDialogDefaultName = "*.kex";
 // names no file.
 std::string ProposedSaveName(const std::string& address, const std::string& extension);
 
+// Where a save dialog for the report at `address` opens and the name it
+// offers: the report's base name under `extension` in the report's own
+// folder; for a web report (or an address naming no file) in `otherFolder`,
+// the user's documents or home.
+struct SaveOffer {
+  std::string Folder;
+  std::string FileName;
+};
+SaveOffer OfferToSave(const std::string& address, const std::string& extension, const std::string& otherFolder);
+
 // A report is shown and the report permits saving (else the refusal box).
 bool MaySave(OutputContext& ctx);
 
@@ -35,6 +45,6 @@ OutputStatus SaveReportAs(OutputContext& ctx, const std::string& path, SaveKind 
 // its table is applied, so its text is not converted again. Lines after the
 // first section marker are copied as they stand.
 bool WritePlainCopy(InterpreterContext& ctx, const std::string& reportFile, const std::string& target,
-                    std::string& error);
+                    const SourceFiles& sources, std::string& error);
 
 }  // namespace kex

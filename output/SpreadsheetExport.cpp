@@ -104,7 +104,7 @@ OutputStatus WriteSpreadsheetFile(OutputContext& ctx, OutputState& state, const 
   state.ExportFileName = target;
   if (IsWorkbookName(target)) return WriteSpreadsheetWorkbook(ctx, state, target, withFontFormat);
 
-  AtomicOutputFile file(target);
+  AtomicOutputFile file(target, ctx.Sources());
   if (!ExportFileOpened(ctx, file)) return OutputStatus::Failed;
   for (const std::string& line : SpreadsheetPrologue(ctx.Dirs.ProgramFolder)) file.WriteLine(line);
   if (!ForEachSpreadsheetRow(ctx, state, withFontFormat,

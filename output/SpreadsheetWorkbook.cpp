@@ -94,7 +94,7 @@ class Formats {
 OutputStatus WriteSpreadsheetWorkbook(OutputContext& ctx, OutputState& state, const std::string& target,
                                       bool withFontFormat) {
   // Refused before the rows are read, as the other exports are.
-  AtomicOutputFile out(target);
+  AtomicOutputFile out(target, ctx.Sources());
   if (!ExportFileOpened(ctx, out)) return OutputStatus::Failed;
   // The library wants a name to write to: a file of our own work folder,
   // whose finished bytes then take the target's place.

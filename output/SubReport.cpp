@@ -85,7 +85,7 @@ SubReportStatus WriteSubReport(ReportSession& s, const std::string& source,
 
   LineReader in(source);
   if (!in.IsOpen()) return fail(SubReportStatus::CannotRead, source);
-  AtomicOutputFile out(destination);
+  AtomicOutputFile out(destination, SourceFiles{source});
   if (!out.IsOpen()) return fail(SubReportStatus::CannotWrite, out.Error());
 
   out.WriteLine("PAGAUX_R=" + std::to_string(int64_t(first) - 1));

@@ -34,7 +34,7 @@ OutputStatus ExportToText(OutputContext& ctx, OutputState& state, const std::str
   if (!ctx.ReportLoaded()) return OutputStatus::NothingLoaded;
   if (!PermissionGranted(ctx, Permission::Export)) return OutputStatus::NotAllowed;
   state.ExportFileName = target;
-  AtomicOutputFile file(target);
+  AtomicOutputFile file(target, ctx.Sources());
   if (!ExportFileOpened(ctx, file)) return OutputStatus::Failed;
   const bool newMethod = state.ExportMethod != "OLD";
   const LayoutState& l = ctx.Layout();

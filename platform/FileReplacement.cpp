@@ -12,6 +12,8 @@
 #include <random>
 #include <vector>
 
+#include "platform/FileLookup.h"
+
 namespace kex {
 
 namespace {
@@ -173,6 +175,38 @@ bool ResolveTarget(const std::string& path, std::string& target, struct stat& st
 
 }  // namespace
 
+SourceFiles::SourceFiles(std::initializer_list<std::string> paths) {
+  for (const std::string& path : paths) Add(path);
+}
+
+void SourceFiles::Add(const std::string& path) {
+  if (path.empty()) return;
+  std::string found = FindFileAnyCase(path);
+  if (found.front() != '/') {
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd)) found = std::string(cwd) + "/" + found;
+  }
+  paths_.push_back(std::move(found));
+}
+
+std::string SourceFiles::Refusal(const std::string& target) const {
+  struct stat st;
+  if (paths_.empty() || ::stat(target.c_str(), &st) != 0) return {};
+  return Refusal(target, st.st_dev, st.st_ino);
+}
+
+std::string SourceFiles::Refusal(const std::string& target, unsigned long device, unsigned long inode) const {
+  for (const std::string& source : paths_) {
+    struct stat st;
+    if (::stat(source.c_str(), &st) != 0 || st.st_dev != device || st.st_ino != inode) continue;
+    // Named once when the user named the source itself.
+    if (source == target || BaseOf(source) == BaseOf(target))
+      return target + ": the output cannot take the place of the file it is made from; it was left as it is";
+    return target + ": the same file as " + source + ", which the output is made from; it was left as it is";
+  }
+  return {};
+}
+
 bool ResolveWriteTarget(const std::string& path, std::string& target) {
   struct stat st;
   int lastError;
@@ -183,7 +217,8 @@ namespace {
 
 // Why `path` cannot be replaced, or nothing; `target` gets the file a link
 // leads to and `found` whether it is there, with its status in `st`.
-std::string Refusal(const std::string& path, std::string& target, struct stat& st, bool& found) {
+std::string Refusal(const std::string& path, std::string& target, struct stat& st, bool& found,
+                    const SourceFiles* sources) {
   found = false;
   if (path.empty() || path.back() == '/') return path + ": no file name";
   int statError;
@@ -192,6 +227,10 @@ std::string Refusal(const std::string& path, std::string& target, struct stat& s
   if (statError == 0) {
     found = true;
     if (!S_ISREG(st.st_mode)) return target + ": not a file";
+    if (sources) {
+      std::string same = sources->Refusal(path, st.st_dev, st.st_ino);
+      if (!same.empty()) return same;
+    }
     if (!UserMayWrite(target, st)) return target + ": the file is read-only; it was left as it is";
   } else if (statError != ENOENT) {
     return CannotWrite(target, statError);
@@ -208,16 +247,16 @@ void SetReplacementStandInFolder(const std::string& folder) {
   standInFolder = folder;
 }
 
-std::string ReplaceRefusal(const std::string& path) {
+std::string ReplaceRefusal(const std::string& path, const SourceFiles* sources) {
   std::string target;
   struct stat st;
   bool found;
-  return Refusal(path, target, st, found);
+  return Refusal(path, target, st, found, sources);
 }
 
-FileReplacement::FileReplacement(const std::string& path) {
+FileReplacement::FileReplacement(const std::string& path, const SourceFiles* sources) {
   struct stat st;
-  const std::string refusal = Refusal(path, target_, st, existed_);
+  const std::string refusal = Refusal(path, target_, st, existed_, sources);
   if (!refusal.empty()) {
     error_ = refusal;
     target_ = path;
@@ -404,15 +443,17 @@ void FileReplacement::Discard() {
   buffer_.clear();
 }
 
-bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* error) {
-  FileReplacement file(path);
+bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* error,
+                         const SourceFiles* sources) {
+  FileReplacement file(path, sources);
   const bool ok = file.IsOpen() && file.Write(bytes) && file.Commit();
   if (!ok && error) *error = file.Error();
   return ok;
 }
 
-bool ReplaceFileWithContentOf(const std::string& path, const std::string& source, std::string* error) {
-  FileReplacement file(path);
+bool ReplaceFileWithContentOf(const std::string& path, const std::string& source, std::string* error,
+                              const SourceFiles* sources) {
+  FileReplacement file(path, sources);
   const bool ok = file.IsOpen() && file.WriteContentOf(source) && file.Commit();
   if (!ok && error) *error = file.Error();
   return ok;

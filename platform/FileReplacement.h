@@ -6,10 +6,36 @@
 // set them, its owner and group. A process that dies on the way leaves
 // nothing behind; a file the user may not write is not replaced.
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kex {
+
+// The files a piece of work reads (a report, its original, its template or
+// data file, its includes): none of its output may take the place of any of
+// them. A file is known by its device and inode when the output is about to
+// be written, so a hard or symbolic link or another spelling of its path is
+// the same file; a target that does not exist yet is none of them.
+class SourceFiles {
+ public:
+  SourceFiles() = default;
+  SourceFiles(std::initializer_list<std::string> paths);
+  // A relative path counts from the current folder as it is now; an empty
+  // one, or a web address, names nothing here and is left out.
+  void Add(const std::string& path);
+  bool Empty() const { return paths_.empty(); }
+
+  // Why an output at `target` may not be written: the source it is,
+  // naming both; empty when it is none of them.
+  std::string Refusal(const std::string& target) const;
+  // The same, for a target whose status is `device` and `inode`.
+  std::string Refusal(const std::string& target, unsigned long device, unsigned long inode) const;
+
+ private:
+  std::vector<std::string> paths_;
+};
 
 // A folder of our own (the work folder's Temp) in which an existing file's
 // new content is named for the moment before it replaces the file, when
@@ -19,8 +45,9 @@ namespace kex {
 void SetReplacementStandInFolder(const std::string& folder);
 
 // Why `path` may not be rewritten, naming the file; the empty text when it
-// may. Symbolic links are followed to their last target first.
-std::string ReplaceRefusal(const std::string& path);
+// may. Symbolic links are followed to their last target first. With
+// `sources`, a file among them is refused as well.
+std::string ReplaceRefusal(const std::string& path, const SourceFiles* sources = nullptr);
 
 // The file a write to `path` lands in: the last target of a chain of
 // symbolic links, or `path` itself. False for a chain that loops.
@@ -28,7 +55,8 @@ bool ResolveWriteTarget(const std::string& path, std::string& target);
 
 class FileReplacement {
  public:
-  explicit FileReplacement(const std::string& path);
+  // `sources`: the files the work reads, which the target may not be.
+  explicit FileReplacement(const std::string& path, const SourceFiles* sources = nullptr);
   ~FileReplacement();  // what was not committed is dropped
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
@@ -78,10 +106,12 @@ class FileReplacement {
 };
 
 // `bytes` as the whole new content of `path`, through a FileReplacement.
-bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* error = nullptr,
+                         const SourceFiles* sources = nullptr);
 
 // The content of the file `source` as the whole new content of `path`.
-bool ReplaceFileWithContentOf(const std::string& path, const std::string& source, std::string* error = nullptr);
+bool ReplaceFileWithContentOf(const std::string& path, const std::string& source, std::string* error = nullptr,
+                              const SourceFiles* sources = nullptr);
 
 // A private, empty file in one of our own folders, for a writer that needs
 // a name to write to (another program, a library) before its work goes to

@@ -3,6 +3,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,21 +39,78 @@ bool ReapIfEnded(int32_t pid, bool& notChild) {
 }
 
 bool Alive(int32_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
-}  // namespace
 
-int32_t StartProgram(const std::string& program, const std::vector<std::string>& args,
-                     std::string* error) {
+
+// Starts `program`; with `errorFd` not negative, its standard error goes there.
+int32_t Spawn(const std::string& program, const std::vector<std::string>& args, int errorFd, std::string* error) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  if (errorFd >= 0) ::posix_spawn_file_actions_adddup2(&actions, errorFd, 2);
   pid_t pid = 0;
-  int rc = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  int rc = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     if (error) *error = program + ": " + std::strerror(rc);
     return -1;
   }
   return pid;
+}
+}  // namespace
+
+int32_t StartProgram(const std::string& program, const std::vector<std::string>& args,
+                     std::string* error) {
+  return Spawn(program, args, -1, error);
+}
+
+int RunProgramToEnd(const std::string& program, const std::vector<std::string>& args,
+                    const std::function<void()>& meanwhile, int timeoutSeconds, std::string* errorOutput,
+                    std::string* error) {
+  // An unnamed file takes what the program says: it cannot fill up and
+  // stall the program as a pipe nobody reads would.
+  const int said = ::memfd_create("kex-program-errors", MFD_CLOEXEC);
+  const int32_t pid = Spawn(program, args, said, error);
+  int status = -1;
+  if (pid > 0) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (true) {
+      const WaitOutcome outcome = WaitForProcessEnd(pid, 100);
+      if (outcome == WaitOutcome::Ended) {
+        status = LastExitStatus(pid);
+        break;
+      }
+      if (outcome == WaitOutcome::Failed) break;
+      if (timeoutSeconds > 0 && std::chrono::steady_clock::now() >= until) {
+        ::kill(pid, SIGTERM);
+        if (WaitForProcessEnd(pid, 5000) != WaitOutcome::Ended) {
+          ::kill(pid, SIGKILL);
+          WaitForProcessEnd(pid, 5000);
+        }
+        if (error) *error = program + ": stopped after " + std::to_string(timeoutSeconds) + " seconds";
+        break;
+      }
+      if (meanwhile) meanwhile();
+    }
+  }
+  if (said >= 0) {
+    if (errorOutput) {
+      constexpr off_t kKept = 4096;
+      struct stat st;
+      errorOutput->clear();
+      if (::fstat(said, &st) == 0 && st.st_size > 0) {
+        const off_t from = st.st_size > kKept ? st.st_size - kKept : 0;
+        errorOutput->resize(static_cast<size_t>(st.st_size - from));
+        const ssize_t n = ::pread(said, errorOutput->data(), errorOutput->size(), from);
+        errorOutput->resize(n > 0 ? static_cast<size_t>(n) : 0);
+      }
+      while (!errorOutput->empty() && std::strchr("\r\n ", errorOutput->back())) errorOutput->pop_back();
+    }
+    ::close(said);
+  }
+  return status;
 }
 
 WaitOutcome WaitForProcessEnd(int32_t pid, int timeoutMs) {

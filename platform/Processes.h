@@ -2,6 +2,7 @@
 // Starting programs with an argument vector (never through a shell) and
 // waiting for a process by id.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,17 @@ WaitOutcome WaitForProcessEnd(int32_t pid, int timeoutMs);
 
 // Exit status of a child already reaped by WaitForProcessEnd, or -1.
 int LastExitStatus(int32_t pid);
+
+// Runs `program` with `args` to its end, calling `meanwhile` about every
+// 100 ms while it runs (to let a window answer). A program still running
+// after `timeoutSeconds` (0: no limit) is stopped. The end of what it wrote
+// on standard error, a few kilobytes at most without the last line end,
+// goes into `errorOutput`. Its
+// exit status; -1 when it could not be started (`error` says why) or had to
+// be stopped.
+int RunProgramToEnd(const std::string& program, const std::vector<std::string>& args,
+                    const std::function<void()>& meanwhile, int timeoutSeconds, std::string* errorOutput,
+                    std::string* error = nullptr);
 
 // Opens a document or address with the desktop's handler (xdg-open).
 bool OpenWithDesktop(const std::string& target, std::string* error = nullptr);

@@ -22,6 +22,7 @@
 #include "output/dialogs/ShowColors.h"
 #include "output/dialogs/history.h"
 #include "output/dialogs/openurlfrm.h"
+#include "output/dialogs/PrinterCatalog.h"
 #include "output/dialogs/printersetup.h"
 #include "platform/qt/Encoding.h"
 #include "common/Paths.h"
@@ -46,47 +47,24 @@ constexpr int kReportTitle = 140;
 constexpr int kNoTemplate = 340;
 constexpr int kTemplateNotSaved = 346;
 constexpr int kPrintFieldHasSeparator = 485;
+constexpr int kNothingPrintedOfferPdf = 442;
 constexpr int kSaveAsTitle = 164;
 constexpr int kSaveAsFilter = 287;
-constexpr const char* kSaveAsSuffix = "kex";
 // The annotation toolbar's button that opens the colour composer.
 constexpr const char* kColourComposerKey = "colors";
 // The progress bar moves in thousandths.
 constexpr int kProgressSteps = 1000;
 
-// A name still holding a wildcard is the proposal left standing, not a choice.
-bool IsWildcardName(const std::string& path) {
-  const size_t cut = path.find_last_of('/');
-  const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
-  return name.find_first_of("*?") != std::string::npos;
-}
-
-// The path chosen in a save dialog as the file system spells it, and the
-// filter it was chosen under (from 1); nothing when cancelled.
-struct SaveChoice {
-  std::string Path;
-  int FilterIndex = 1;
-};
-
-// The save dialog with the language's title and filter, opening in the
-// folder last used; the modal guard held while it is open.
+// The save dialog with the language's title and filter, offering the
+// report's name in its folder; the modal guard held while it is open.
 std::optional<SaveChoice> AskSavePath(QWidget* parent, ViewerContext& ctx, int title, int filter,
-                                      const std::string& fileName, const std::string& suffix) {
+                                      const std::string& reportAddress) {
   SaveDialogRequest request;
   request.Title = ctx.language(title);
   request.Filter = ctx.language(filter);
-  request.FileName = fileName;
-  request.DefaultSuffix = suffix;
-  request.Folder = ctx.LastFolder;
+  OfferReportName(request, reportAddress);
   ModalDialogGuard guard(ctx.flags);
-  std::unique_ptr<QFileDialog> dialog = MakeSaveDialog(parent, request);
-  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
-  SaveChoice choice;
-  choice.Path = PathFromQt(dialog->selectedFiles().first());
-  const int index = dialog->nameFilters().indexOf(dialog->selectedNameFilter());
-  choice.FilterIndex = index < 0 ? 1 : index + 1;
-  if (choice.Path.empty() || IsWildcardName(choice.Path)) return std::nullopt;
-  return choice;
+  return RunSaveDialog(parent, request);
 }
 
 // The engine's session and loader, whether it hands them out by reference
@@ -114,21 +92,20 @@ class OutputActions::WindowUi : public OutputUi, public ProgressSink {
   void ProcessPendingEvents() override { QCoreApplication::processEvents(); }
   void SetBusy(bool busy) override { busy_.SetBusy(busy); }
 
-  bool SavePagePicture(const std::string& path, std::string& error) override {
+  bool PagePicture(std::string& bitmap, std::string& error) override {
     const QImage& image = view_.p1->Image();
     if (image.isNull()) {
       error = "no page is shown";
       return false;
     }
-    // A page's picture is held whole anyway; the file is replaced as every
-    // file the user keeps is.
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP")) {
-      error = path + ": the picture cannot be made";
+      error = "the picture of the page cannot be made";
       return false;
     }
-    return ReplaceFileContents(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &error);
+    bitmap.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+    return true;
   }
 
   void Start(const std::string& caption, int64_t maximum) override {
@@ -231,17 +208,51 @@ void OutputActions::QuickPrint(const PrintOptions& print) {
   options.PageRange = WholeDocumentRange(target_.PageCount());
   options.Collate = options.EvenPages = options.OddPages = 1;
   options.PrintSection.clear();
+  options.PrintToFile.clear();
+  // Nothing to print on: said here, where the user looks, with the way out
+  // the print dialog offers too.
+  const std::vector<std::string> printers = Printers ? Printers->PrinterNames() : QtPrinterCatalog().PrinterNames();
+  if (printers.empty()) {
+    auto ctx = Context();
+    if (!ctx) return;
+    if (boxes_.Show(ctx_.language(kNothingPrintedOfferPdf), ctx_.language(outtext::kNoPrinterTitle),
+                    BoxIcon::Question, BoxButtons::YesNo) != BoxAnswer::Yes)
+      return;
+    {
+      ModalDialogGuard guard(ctx_.flags);
+      options.PrintToFile = AskPrintPdfFile(&services_.window, *ctx);
+    }
+    if (options.PrintToFile.empty()) return;
+  }
   // The marks as they stand now, not as loaded; the writer says why it could not.
   const std::string file = FileWithShownMarks(target_, ctx_.CurrentReportFile);
-  if (!file.empty()) {
-    std::string bad;
-    if (auto arguments = ExpertModeArguments(file, options, base, &bad))
-      StartPrintProgram(*arguments, file, ctx_.folders.ProgramFolder, boxes_, ctx_.language);
-    else
-      boxes_.Show(ctx_.language(kPrintFieldHasSeparator) + "\n" + bad, ctx_.language(kReportTitle),
-                  BoxIcon::Exclamation, BoxButtons::Ok);
+  if (file.empty()) return;
+  std::string bad;
+  const std::optional<std::string> arguments = ExpertModeArguments(file, options, base, &bad);
+  if (!arguments) {
+    boxes_.Show(ctx_.language(kPrintFieldHasSeparator) + "\n" + bad, ctx_.language(kReportTitle),
+                BoxIcon::Exclamation, BoxButtons::Ok);
+    return;
   }
+  if (!options.PrintToFile.empty()) return PrintIntoPdf(*arguments, file, options.PrintToFile);
+  StartPrintProgram(*arguments, file, ctx_.folders.ProgramFolder, boxes_, ctx_.language);
   bars_.StatusPanel1->setText(kept);
+}
+
+void OutputActions::PrintIntoPdf(const std::string& arguments, const std::string& reportFile,
+                                 const std::string& pdf) {
+  const std::string kept = ui_->StatusText();
+  ui_->SetBusy(true);
+  const std::string why = kex::PrintIntoPdf(arguments, reportFile, pdf, ctx_.folders.ProgramFolder, ctx_.language,
+                                            [this] { ui_->ProcessPendingEvents(); });
+  ui_->SetBusy(false);
+  if (why.empty()) {
+    ui_->SetStatusText(WrittenText(ctx_.language, pdf));
+    return;
+  }
+  ui_->SetStatusText(kept);
+  boxes_.Show(ctx_.language(outtext::kPdfFailed) + " " + why, ctx_.language(kReportTitle), BoxIcon::Critical,
+              BoxButtons::Ok);
 }
 
 void OutputActions::SaveTemplate() {
@@ -284,9 +295,8 @@ OutputStatus OutputActions::SaveAs() {
   auto ctx = Context();
   if (!ctx) return OutputStatus::NothingLoaded;
   if (!MaySave(*ctx)) return OutputStatus::NotAllowed;
-  const std::optional<SaveChoice> choice = AskSavePath(&services_.window, ctx_, kSaveAsTitle, kSaveAsFilter,
-                                                       ProposedSaveName(loader_->ReportAddress, kSaveAsSuffix),
-                                                       kSaveAsSuffix);
+  const std::optional<SaveChoice> choice =
+      AskSavePath(&services_.window, ctx_, kSaveAsTitle, kSaveAsFilter, loader_->ReportAddress);
   if (!choice) return OutputStatus::Declined;
   const int index = choice->FilterIndex;
   const SaveKind kind = index == 2 ? SaveKind::PlainCopy : index == 3 ? SaveKind::Picture : SaveKind::Pack;
@@ -296,13 +306,15 @@ OutputStatus OutputActions::SaveAs() {
 void OutputActions::SaveTemplateCopy() {
   auto ctx = Context();
   if (!ctx) return;
-  const std::optional<SaveChoice> choice = AskSavePath(
-      &services_.window, ctx_, kTextSaveTemplateTitle, kTextSaveTemplateFilter,
-      ProposedSaveName(loader_->CurrentTemplateFile, kTemplateSaveExtension), kTemplateSaveExtension);
+  const std::optional<SaveChoice> choice = AskSavePath(&services_.window, ctx_, kTextSaveTemplateTitle,
+                                                       kTextSaveTemplateFilter, loader_->ReportAddress);
   if (!choice) return;
   InterpreterContext& interp = session_->Interp;
-  SaveTemplateAs(loader_->CurrentTemplateFile, choice->Path, interp.Variables, interp.ErrorBoxes(),
-                 *ui_);
+  // The copy may replace its own template, as saving the template does, but
+  // nothing else the report is made from.
+  if (SaveTemplateAs(loader_->CurrentTemplateFile, choice->Path, interp.Variables, interp.ErrorBoxes(), *ui_,
+                     loader_->ReportSources(false)) == TemplateSaveOutcome::Saved)
+    ui_->SetStatusText(WrittenText(ctx_.language, choice->Path));
 }
 
 OutputStatus OutputActions::SendByMail(const std::string& recipients) {

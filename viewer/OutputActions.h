@@ -41,8 +41,13 @@ class OutputActions : public QObject {
   void PrintDialog(PrintOptions& options);
 
   // The whole report printed once on the default printer, without a dialog,
-  // with the copies and options of `print`.
+  // with the copies and options of `print`. With no printer installed it
+  // says that nothing was printed and offers a PDF file instead.
   void QuickPrint(const PrintOptions& print);
+  // The print program writes the PDF file `pdf` with `arguments` (of
+  // `reportFile`) while the window waits, answering; the status bar then
+  // says where the file went, or a box why it did not.
+  void PrintIntoPdf(const std::string& arguments, const std::string& reportFile, const std::string& pdf);
   // The column positions written back into the report's template.
   void SaveTemplate();
 

@@ -268,6 +268,10 @@ void rpg_01::ReloadReport() {
 
 void rpg_01::ShowPrintDialog(PrintOptions& options) { output_->PrintDialog(options); }
 
+void rpg_01::PrintIntoPdf(const std::string& arguments, const std::string& reportFile, const std::string& pdf) {
+  output_->PrintIntoPdf(arguments, reportFile, pdf);
+}
+
 bool rpg_01::WriteAnnotatedReport(const std::string& destination, const std::string&, bool pack) {
   return glue_->WriteAnnotatedReport(destination, pack);
 }

@@ -200,6 +200,7 @@ class rpg_01 : public QMainWindow, public OptionWindow, public ViewerCommandTarg
                             bool pack) override;
   void SendReportByMail(const std::string& recipients) override;
   void ShowPrintDialog(PrintOptions& options) override;
+  void PrintIntoPdf(const std::string& arguments, const std::string& reportFile, const std::string& pdf) override;
   void SetToolbar1ButtonVisible(int position, bool visible) override;
   void SetMenuEntryVisible(const std::string& name, bool visible) override;
   void SetZoomBoxVisible(bool visible) override;

@@ -1,5 +1,8 @@
 #include "output/dialogs/DialogSupport.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "common/Fields.h"
 #include "common/LanguageTable.h"
 #include "common/TextFile.h"
@@ -16,6 +19,45 @@ QFont DialogFont() {
 }
 
 QString LanguageText(const LanguageTable& language, int n) { return FromCp1252(language(n)); }
+
+namespace {
+
+// The extensions of a filter's pattern list, letters as written.
+std::vector<std::string> PatternExtensions(const std::string& pattern) {
+  std::vector<std::string> extensions;
+  size_t at = 0;
+  while (at < pattern.size()) {
+    const size_t end = std::min(pattern.find_first_of("; ", at), pattern.size());
+    const std::string one = pattern.substr(at, end - at);
+    if (one.starts_with("*.") && one.size() > 2 && one.find_first_of("*?", 2) == std::string::npos)
+      extensions.push_back(one.substr(2));
+    at = end + 1;
+  }
+  return extensions;
+}
+
+}  // namespace
+
+std::string FilterExtension(const std::string& pairs, int index) {
+  const std::vector<std::string> extensions = PatternExtensions(TrimBlanks(NthField(pairs, 2 * index, "|")));
+  return extensions.empty() ? std::string() : extensions.front();
+}
+
+std::string WithFilterExtension(const std::string& path, const std::string& pairs, int index) {
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) {
+    const std::string typed = Upper(name.substr(dot + 1));
+    const int count = CountFields(pairs, "|");
+    for (int n = 2; n <= count; n += 2)
+      for (const std::string& offered : PatternExtensions(TrimBlanks(NthField(pairs, n, "|"))))
+        if (Upper(offered) == typed) return path;
+  }
+  const std::string extension = FilterExtension(pairs, index);
+  if (extension.empty() || name.empty()) return path;
+  return path + (path.back() == '.' ? "" : ".") + extension;
+}
 
 QStringList NameFiltersFromPairs(const std::string& pairs) {
   QStringList filters;

@@ -35,4 +35,14 @@ QString LanguageText(const LanguageTable& language, int n);
 // parentheses is taken as it stands.
 QStringList NameFiltersFromPairs(const std::string& pairs);
 
+// The extension, without its dot, of the first pattern of filter `index`
+// (from 1) of the pairs; empty when it names none ("*", "*.*").
+std::string FilterExtension(const std::string& pairs, int index);
+
+// The file a save dialog's answer names: `path` as typed when its
+// extension is one a filter of the pairs offers, else with the extension of
+// filter `index` added, so a name typed bare or ending in a dot of its own
+// ("q1.final") still gets the kind chosen.
+std::string WithFilterExtension(const std::string& path, const std::string& pairs, int index);
+
 }  // namespace kex

@@ -2,24 +2,19 @@
 
 #include "common/Fields.h"
 #include "common/TextFile.h"
+#include "output/SaveReport.h"
 #include "output/dialogs/DialogSupport.h"
 #include "output/dialogs/XLSFormat.h"
+#include "platform/qt/QtDesktop.h"
 #include "platform/qt/Encoding.h"
 
 namespace kex {
 
 namespace {
 
-bool IsTextListing(const std::string& address) {
-  const std::string tail = Upper(address.size() >= 4 ? address.substr(address.size() - 4) : address);
-  return tail == ".TXT" || tail == ".LST" || tail == ".PRN";
-}
-
 SaveDialogRequest BaseRequest(const OutputContext& ctx) {
   SaveDialogRequest request;
   request.Title = ctx.Text(kExportDialogTitle);
-  request.FileName = DefaultExportName(ctx.Report().ReportTitle);
-  request.Folder = ctx.LastFolder;
   return request;
 }
 
@@ -31,6 +26,12 @@ std::optional<OutputStatus> RefuseExport(OutputContext& ctx) {
 }
 
 }  // namespace
+
+void OfferReportName(SaveDialogRequest& request, const std::string& address) {
+  const SaveOffer offer = OfferToSave(address, FilterExtension(request.Filter, request.FilterIndex), DocumentsFolder());
+  request.Folder = offer.Folder;
+  request.FileName = offer.FileName;
+}
 
 std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* parent, const SaveDialogRequest& request) {
   auto dialog = std::make_unique<QFileDialog>(parent, FromCp1252(request.Title));
@@ -44,24 +45,29 @@ std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* parent, const SaveDialogReq
   dialog->setNameFilters(filters);
   if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
     dialog->selectNameFilter(filters[request.FilterIndex - 1]);
-  if (!request.DefaultSuffix.empty()) dialog->setDefaultSuffix(FromCp1252(request.DefaultSuffix));
   // Made from a report title or from a file name: either reads right.
   if (!request.FileName.empty()) dialog->selectFile(FromTextNamingFiles(request.FileName));
   return dialog;
 }
 
-std::optional<std::string> RunSaveDialog(QWidget* parent, const SaveDialogRequest& request) {
+std::optional<SaveChoice> RunSaveDialog(QWidget* parent, const SaveDialogRequest& request) {
   std::unique_ptr<QFileDialog> dialog = MakeSaveDialog(parent, request);
   if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
-  return PathFromQt(dialog->selectedFiles().first());
+  SaveChoice choice;
+  choice.Path = PathFromQt(dialog->selectedFiles().first());
+  const int index = dialog->nameFilters().indexOf(dialog->selectedNameFilter());
+  choice.FilterIndex = index < 0 ? 1 : index + 1;
+  // A name still holding a wildcard is the pattern left standing, not a choice.
+  if (choice.Path.empty() || LastField(choice.Path, "/").find_first_of("*?") != std::string::npos)
+    return std::nullopt;
+  choice.Path = WithFilterExtension(choice.Path, request.Filter, choice.FilterIndex);
+  return choice;
 }
 
 SaveDialogRequest ExportDialogRequest(const OutputContext& ctx, bool pdfConverterFound, ExportKind preferred) {
   SaveDialogRequest request = BaseRequest(ctx);
-  request.DefaultSuffix = IsTextListing(ctx.Loader.ReportAddress) ? "txt" : "xls";
   request.Filter = ExportDialogFilter(ctx.Language(), ctx.Loader.ReportAddress, pdfConverterFound);
   if (preferred == ExportKind::Csv) {
-    request.DefaultSuffix = "csv";
     // The filter whose pattern names ".csv".
     const int pairs = CountFields(request.Filter, "|") / 2;
     for (int pair = 1; pair <= pairs; ++pair) {
@@ -71,12 +77,14 @@ SaveDialogRequest ExportDialogRequest(const OutputContext& ctx, bool pdfConverte
       }
     }
   }
+  OfferReportName(request, ctx.Loader.ReportAddress);
   return request;
 }
 
 SaveDialogRequest PdfDialogRequest(const OutputContext& ctx) {
   SaveDialogRequest request = BaseRequest(ctx);
   request.Filter = kPdfFilterPair;
+  OfferReportName(request, ctx.Loader.ReportAddress);
   return request;
 }
 
@@ -84,7 +92,36 @@ SaveDialogRequest SpreadsheetDialogRequest(const OutputContext& ctx) {
   SaveDialogRequest request = BaseRequest(ctx);
   const std::string& pairs = ctx.Text(kSpreadsheetFilterEntry);
   for (int n = 1; n <= 4; ++n) request.Filter += NthField(pairs, n, "|") + "|";
+  OfferReportName(request, ctx.Loader.ReportAddress);
   return request;
+}
+
+SaveDialogRequest PrintPdfRequest(const OutputContext& ctx) {
+  SaveDialogRequest request;
+  request.Title = kPrintToPdfEntry;
+  request.Filter = "PDF (*.pdf)|*.pdf|";
+  OfferReportName(request, ctx.Loader.ReportAddress);
+  return request;
+}
+
+std::string AskPrintPdfFile(QWidget* parent, OutputContext& ctx,
+                            const std::function<std::string(const std::string& offered)>& ask) {
+  const SaveDialogRequest request = PrintPdfRequest(ctx);
+  std::string file;
+  if (ask) {
+    file = ask(request.Folder + "/" + request.FileName);
+    if (!file.empty()) file = WithFilterExtension(file, request.Filter, 1);
+  } else if (const std::optional<SaveChoice> choice = RunSaveDialog(parent, request)) {
+    file = choice->Path;
+  }
+  if (file.empty()) return {};
+  const SourceFiles sources = ctx.Sources();
+  std::string error;
+  if (!CanWriteFile(file, error, &sources)) {
+    ShowOutputError(ctx, outtext::kPdfCannotCreate, error, outtext::kTitle);
+    return {};
+  }
+  return ConfirmReplace(ctx, file) ? file : std::string();
 }
 
 OutputStatus ExportPreparedTarget(QWidget* parent, OutputContext& ctx, OutputState& state, ExportKind kind,
@@ -94,6 +131,7 @@ OutputStatus ExportPreparedTarget(QWidget* parent, OutputContext& ctx, OutputSta
   XLSFormat dialog(ctx, state, path, parent);
   dialog.Form_Load();
   dialog.exec();
+  if (dialog.Outcome() == OutputStatus::Done) ctx.Ui.SetStatusText(WrittenText(ctx.Language(), path));
   return dialog.Outcome();
 }
 
@@ -103,8 +141,8 @@ OutputStatus ExportReport(QWidget* parent, OutputContext& ctx, OutputState& stat
   const auto chosen =
       RunSaveDialog(parent, ExportDialogRequest(ctx, !PdfConverterPath(ctx.Dirs).empty(), preferred));
   if (!chosen) return OutputStatus::Declined;
-  const ExportKind kind = PrepareExportTarget(ctx, state, *chosen, kAllExportKinds);
-  return ExportPreparedTarget(parent, ctx, state, kind, *chosen, csvDelimiter);
+  const ExportKind kind = PrepareExportTarget(ctx, state, chosen->Path, kAllExportKinds);
+  return ExportPreparedTarget(parent, ctx, state, kind, chosen->Path, csvDelimiter);
 }
 
 OutputStatus ExportToPdf(QWidget* parent, OutputContext& ctx, OutputState& state) {
@@ -116,16 +154,16 @@ OutputStatus ExportToPdf(QWidget* parent, OutputContext& ctx, OutputState& state
   }
   const auto chosen = RunSaveDialog(parent, PdfDialogRequest(ctx));
   if (!chosen) return OutputStatus::Declined;
-  const ExportKind kind = PrepareExportTarget(ctx, state, *chosen, kPdfOnly);
-  return ExportPreparedTarget(parent, ctx, state, kind, *chosen, {});
+  const ExportKind kind = PrepareExportTarget(ctx, state, chosen->Path, kPdfOnly);
+  return ExportPreparedTarget(parent, ctx, state, kind, chosen->Path, {});
 }
 
 OutputStatus ExportToSpreadsheet(QWidget* parent, OutputContext& ctx, OutputState& state) {
   if (auto refused = RefuseExport(ctx)) return *refused;
   const auto chosen = RunSaveDialog(parent, SpreadsheetDialogRequest(ctx));
   if (!chosen) return OutputStatus::Declined;
-  const ExportKind kind = PrepareExportTarget(ctx, state, *chosen, kSpreadsheetOnly);
-  return ExportPreparedTarget(parent, ctx, state, kind, *chosen, {});
+  const ExportKind kind = PrepareExportTarget(ctx, state, chosen->Path, kSpreadsheetOnly);
+  return ExportPreparedTarget(parent, ctx, state, kind, chosen->Path, {});
 }
 
 }  // namespace kex

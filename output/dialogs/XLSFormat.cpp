@@ -21,9 +21,7 @@ class XLSFormat::DialogUi : public OutputUi, public ProgressSink {
   std::string StatusText() override { return window_.StatusText(); }
   void SetStatusText(const std::string& text) override { window_.SetStatusText(text); }
   void SetBusy(bool busy) override { window_.SetBusy(busy); }
-  bool SavePagePicture(const std::string& path, std::string& error) override {
-    return window_.SavePagePicture(path, error);
-  }
+  bool PagePicture(std::string& bitmap, std::string& error) override { return window_.PagePicture(bitmap, error); }
   void ProcessPendingEvents() override { QCoreApplication::processEvents(); }
 
   void Start(const std::string& caption, int64_t maximum) override {

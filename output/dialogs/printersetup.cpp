@@ -26,6 +26,7 @@
 #include "output/PrintQueueSender.h"
 #include "output/RemotePrint.h"
 #include "output/dialogs/DialogSupport.h"
+#include "output/dialogs/ExportDialogs.h"
 #include "output/dialogs/PrinterCatalog.h"
 #include "platform/FileLookup.h"
 #include "platform/Processes.h"
@@ -389,23 +390,7 @@ bool printersetup::QueueForRemotePrinter(const std::string& name) {
   return true;
 }
 
-std::string printersetup::AskPdfFile() {
-  // Named after the report, in the folder of the report when it is local.
-  std::string suggested = in_.Output.Loader.ReportAddress;
-  if (ClassifyAddress(suggested) != kLocalAddress) suggested = LastField(suggested, "/");
-  const size_t dot = suggested.rfind('.');
-  if (dot != std::string::npos && suggested.find('/', dot) == std::string::npos) suggested.resize(dot);
-  if (suggested.empty() || suggested.back() == '/') suggested += "report";
-  suggested += ".pdf";
-  std::string file;
-  if (in_.AskPdfFile) {
-    file = in_.AskPdfFile(suggested);
-  } else {
-    file = PathFromQt(QFileDialog::getSaveFileName(this, kPrintToPdfEntry, PathToQt(suggested), "PDF (*.pdf)"));
-  }
-  if (!file.empty() && !Upper(file).ends_with(".PDF")) file += ".pdf";
-  return file;
-}
+std::string printersetup::AskPdfFile() { return AskPrintPdfFile(this, in_.Output, in_.AskPdfFile); }
 
 void printersetup::salir_Click() { done(QDialog::Rejected); }
 

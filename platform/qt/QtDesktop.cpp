@@ -3,11 +3,20 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
 
 #include "platform/qt/Encoding.h"
 
 namespace kex {
+
+std::string DocumentsFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QFileInfo(documents).isDir()) return PathFromQt(documents);
+  return PathFromQt(QDir::homePath());
+}
 
 void QtEventPump::ProcessPendingEvents() {
   if (QCoreApplication::instance()) QCoreApplication::processEvents();

@@ -1,11 +1,17 @@
 #pragma once
 // Qt implementations of the desktop interfaces.
+#include <string>
+
 #include "platform/Desktop.h"
 #include "platform/MessageBoxes.h"
 
 class QWidget;
 
 namespace kex {
+
+// Where the user's documents are saved unless told otherwise: the
+// desktop's documents folder, else the home folder.
+std::string DocumentsFolder();
 
 class QtEventPump : public EventPump {
  public:

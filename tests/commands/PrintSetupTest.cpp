@@ -94,9 +94,11 @@ TEST(PrintSetup, APdfFileChosenServesThatPrintOnly) {
     o.PrintToFile = "/r/out.pdf";
     o.PrintConfirmed = 1;
   };
-  f.Run("KEXCMDPRINTSETUP");
+  // The window prints into the file itself and waits, so it can say where it went.
+  EXPECT_EQ(f.Run("KEXCMDPRINTSETUP"),
+            (Calls{"ShowPrintDialog", "RefreshWindow",
+                   "PrintIntoPdf #EXPERTMODE|/r/sales.kex||1-12|1|0|1|1||100|/r/|1|0|/r/out.pdf"}));
   EXPECT_EQ(seen, "");
-  EXPECT_EQ(kextest::AwaitLog(f.log), "argc=1\n[#EXPERTMODE|/r/sales.kex||1-12|1|0|1|1||100|/r/|1|0|/r/out.pdf]\n");
   EXPECT_EQ(f.interp.Print.PrintToFile, "");
 }
 

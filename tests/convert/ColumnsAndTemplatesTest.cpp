@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "convert/ColumnOverlay.h"
 #include "convert/ConvertFixture.h"
 #include "convert/TemplateSave.h"
@@ -116,6 +118,18 @@ TEST(TemplateSave, AsksBeforeReplacingAndRefusesWhatItCannotSave) {
     EXPECT_FALSE(kextest::Exists(f.dir / "new.kex"));
     EXPECT_FALSE(busy.busy);
   }
+  // What the report shown is made from is never the copy's target, however
+  // named; the question whether to replace it is not even asked.
+  const std::string report = f.Write("r.kdn", "@A=1\r\n");
+  ::symlink("r.kdn", (f.dir / "r.kex").c_str());
+  const size_t before = kextest::FileHash(report);
+  f.boxes.shown.clear();
+  EXPECT_EQ(SaveTemplateAs(templ, f.dir / "r.kex", v, f.ctx.ErrorBoxes(), busy, SourceFiles{report}),
+            TemplateSaveOutcome::Failed);
+  ASSERT_EQ(f.boxes.shown.size(), 1u);
+  EXPECT_EQ(f.boxes.shown[0].text.rfind("<346>\r\r" + f.dir / "r.kex: the same file as " + report, 0), 0u)
+      << f.boxes.shown[0].text;
+  EXPECT_EQ(kextest::FileHash(report), before);
   // A folder that cannot be written leaves the chosen file as it was.
   std::string templ2 = f.Write("t2.ktt", "$A=1\r\n");
   f.boxes.shown.clear();

@@ -407,8 +407,6 @@ TEST(Exports, TargetChoiceReplaceQuestionAndMethod) {
                {"report", ExportKind::None},            {"*.csv", ExportKind::None},
                {"dir/*.XLS", ExportKind::None}};
   for (const auto& k : kinds) EXPECT_EQ(ExportKindOfName(k.name), k.kind) << k.name;
-  EXPECT_EQ(DefaultExportName("Sales 3/2024: Q1.final"), "Sales 3-2024- Q1-final");
-  EXPECT_EQ(DefaultExportName(std::string(40, 'a')), std::string(30, 'a'));
 
   LanguageTable language;
   language.entries[372] = "X|*.xls|";
@@ -585,5 +583,49 @@ TEST(Exports, AProcessThatDiesOnTheWayLeavesTheFileAndNothingBesideIt) {
     ExpectKept(target, 0640, 1234, 5678);
     EXPECT_EQ(kextest::FolderNames(f.dir.path()),
               (std::set<std::string>{"t.kex", "work", "data", "program", "out" + std::string(w.extension)}));
+  }
+}
+
+// The report shown, its original, its template and its include are each
+// refused as an export's target however it is named: the
+// file stays, nothing is read or converted, and the box names the target.
+TEST(Exports, NoneWritesOverAFileTheReportIsMadeFrom) {
+  for (const ExportWriter& w : kExportWriters) {
+    SCOPED_TRACE(w.name);
+    OutputFixture f;
+    const std::string ext = w.extension;
+    ShowReportForExports(f);
+    f.Report("part" + ext, "{1}Included{2}7\r\n");
+    ASSERT_TRUE(f.Load("t.kex", kPage + "[HEADER]\r\n[DATA]\r\n{COPY=part" + ext + "}\r\n{1}Name{2}Amount\r\n"))
+        << f.LastBox();
+    const std::string original = f.loader.ReportAddress;
+    const std::string templ = f.Report("tpl" + ext, "[HEADER]\r\n[DATA]\r\n");
+    f.loader.CurrentTemplateFile = templ;
+    ASSERT_EQ(::symlink("t.kex", (f.dir / ("link" + ext)).c_str()), 0);
+    ASSERT_EQ(::link(original.c_str(), (f.dir / ("hard" + ext)).c_str()), 0);
+    const std::string copy = f.loader.CurrentReportFile;
+    const std::vector<std::string> kept{copy, original, f.dir / ("part" + ext), templ};
+    std::vector<size_t> before;
+    for (const std::string& file : kept) before.push_back(kextest::FileHash(file));
+    for (const std::string& target : {f.dir / ("link" + ext), f.dir / ("hard" + ext), f.dir.path() + "//part" + ext,
+                                      f.dir / ("sub/../tpl" + ext), copy}) {
+      SCOPED_TRACE(target);
+      ::mkdir((f.dir / "sub").c_str(), 0700);
+      f.boxes.shown.clear();
+      EXPECT_EQ(w.run(f, target), OutputStatus::Failed);
+      ASSERT_EQ(f.boxes.shown.size(), 1u);
+      EXPECT_NE(f.LastBox().find(target + ": "), std::string::npos) << f.LastBox();
+      EXPECT_NE(f.LastBox().find("it was left as it is"), std::string::npos) << f.LastBox();
+      for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kextest::FileHash(kept[i]), before[i]) << kept[i];
+    }
+    EXPECT_TRUE(f.ui.captions.empty());
+    EXPECT_FALSE(kextest::Exists(f.folders.ProgramFolder + "/runs.txt"));
+
+    // The window's export asks no question about replacing it first.
+    f.boxes.shown.clear();
+    EXPECT_NE(ExportReportTo(f.ctx, f.state, f.dir / ("hard" + ext), ","), OutputStatus::Done);
+    ASSERT_EQ(f.boxes.shown.size(), 1u);
+    EXPECT_EQ(f.LastBox().rfind("<158> " + f.dir / ("hard" + ext) + ": the same file as " + original, 0), 0u)
+        << f.LastBox();
   }
 }

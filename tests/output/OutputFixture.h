@@ -68,13 +68,14 @@ class RecordingOutputUi : public kex::OutputUi, public kex::ProgressSink {
     if (cancelAfter > 0 && events >= cancelAfter && cancelFlag) *cancelFlag = true;
   }
   void SetBusy(bool b) override { busyNow = b; }
-  bool SavePagePicture(const std::string& path, std::string& error) override {
-    pictures.push_back(path);
-    WriteFile(path, "BM picture");
+  bool PagePicture(std::string& bitmap, std::string& error) override {
+    ++pictures;
+    bitmap = "BM picture";
     return true;
   }
   std::function<void()> onStart;  // when a long piece of work begins
-  std::vector<std::string> captions, pictures;
+  std::vector<std::string> captions;
+  int pictures = 0;
   bool shown = false;
   bool busyNow = false;
   int64_t last = 0;

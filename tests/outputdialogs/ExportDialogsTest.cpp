@@ -11,6 +11,7 @@
 #include "output/dialogs/XLSFormat.h"
 #include "outputdialogs/DialogTestSupport.h"
 #include "platform/qt/Encoding.h"
+#include "platform/qt/QtDesktop.h"
 
 using namespace kex;
 using kextest::OnNextModal;
@@ -61,58 +62,81 @@ TEST(ExportDialogs, FiltersBecomeQtNameFilters) {
   EXPECT_TRUE(NameFiltersFromPairs("").isEmpty());
 }
 
-TEST(ExportDialogs, SaveDialogsOfTheThreeCommands) {
+TEST(ExportDialogs, SaveDialogsOfTheThreeCommandsOfferTheReportsNameInItsFolder) {
   ExportFixture f;
   struct Case {
     const char* name;
     SaveDialogRequest request;
     QStringList filters;
-    QString suffix;
+    const char* offered;
   } cases[] = {
       {"export",
        ExportDialogRequest(f.ctx, false),
        {"Spreadsheet (*.xls)", "Spreadsheet 2007 (*.xlsx)", "Delimited text (*.csv)", "Plain text (*.txt)"},
-       "xls"},
+       "sales.xls"},
       {"export with PDF",
        ExportDialogRequest(f.ctx, true),
        {"Spreadsheet (*.xls)", "Spreadsheet 2007 (*.xlsx)", "Delimited text (*.csv)", "Plain text (*.txt)",
         "PDF file (*.pdf)"},
-       "xls"},
-      {"PDF", PdfDialogRequest(f.ctx), {"PDF file (*.pdf)"}, ""},
-      {"spreadsheet", SpreadsheetDialogRequest(f.ctx), {"Spreadsheet (*.xls)", "Spreadsheet 2007 (*.xlsx)"}, ""},
+       "sales.xls"},
+      {"PDF", PdfDialogRequest(f.ctx), {"PDF file (*.pdf)"}, "sales.pdf"},
+      {"spreadsheet",
+       SpreadsheetDialogRequest(f.ctx),
+       {"Spreadsheet (*.xls)", "Spreadsheet 2007 (*.xlsx)"},
+       "sales.xls"},
+      {"PDF of a print", PrintPdfRequest(f.ctx), {"PDF (*.pdf)"}, "sales.pdf"},
   };
   for (const Case& c : cases) {
     std::unique_ptr<QFileDialog> d = MakeSaveDialog(nullptr, c.request);
-    EXPECT_EQ(d->windowTitle(), "<156>") << c.name;
     EXPECT_EQ(d->nameFilters(), c.filters) << c.name;
     EXPECT_EQ(d->selectedNameFilter(), c.filters.first()) << c.name;
-    EXPECT_EQ(d->defaultSuffix(), c.suffix) << c.name;
     EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave) << c.name;
     ASSERT_FALSE(d->selectedFiles().isEmpty()) << c.name;
-    const QString proposed = "/Sales 3-2024- Q1-final" + (c.suffix.isEmpty() ? "" : "." + c.suffix);
-    EXPECT_TRUE(d->selectedFiles().first().endsWith(proposed)) << c.name << ": " << d->selectedFiles().first().toStdString();
+    EXPECT_EQ(PathFromQt(d->selectedFiles().first()), f.dir / c.offered) << c.name;
   }
+  EXPECT_EQ(MakeSaveDialog(nullptr, ExportDialogRequest(f.ctx, false))->windowTitle(), "<156>");
 
   // The delimited-text button: the same dialog on delimited text, "csv" for a bare name.
   std::unique_ptr<QFileDialog> csv = MakeSaveDialog(nullptr, ExportDialogRequest(f.ctx, true, ExportKind::Csv));
   EXPECT_EQ(csv->selectedNameFilter(), "Delimited text (*.csv)");
-  EXPECT_EQ(csv->defaultSuffix(), "csv");
+  EXPECT_EQ(PathFromQt(csv->selectedFiles().first()), f.dir / "sales.csv");
   AnswerSaveDialog(f.dir / "bare");
   EXPECT_EQ(ExportReport(nullptr, f.ctx, f.state, "", ExportKind::Csv), OutputStatus::Done) << f.LastBox();
   EXPECT_EQ(ReadFile(f.dir / "bare.csv"), "\"Name\",\"Amount\"\r\n\"Widget\",\"12.50\"\r\n");
+  EXPECT_EQ(f.ui.StatusText(), "<441> " + f.dir / "bare.csv");
 
-  // A report made from a text listing offers the text kinds alone, "txt" for a bare name.
+  // A report made from a text listing offers the text kinds alone.
   f.loader.ReportAddress = "/reports/LISTING.Prn";
   SaveDialogRequest listing = ExportDialogRequest(f.ctx, false);
-  EXPECT_EQ(listing.DefaultSuffix, "txt");
   EXPECT_EQ(NameFiltersFromPairs(listing.Filter), (QStringList{"Delimited text (*.csv)", "Plain text (*.txt)"}));
+  EXPECT_EQ(listing.Folder, "/reports");
+  EXPECT_EQ(listing.FileName, "LISTING.csv");
   EXPECT_EQ(ExportDialogRequest(f.ctx, false, ExportKind::Csv).FilterIndex, 1);
 
-  // A long title is cut to 30 characters; none proposes no name.
-  f.loader.Report.ReportTitle = std::string(40, 'x');
-  EXPECT_EQ(PdfDialogRequest(f.ctx).FileName, std::string(30, 'x'));
-  f.loader.Report.ReportTitle.clear();
-  EXPECT_EQ(PdfDialogRequest(f.ctx).FileName, "");
+  // A report from the web: its name, in the user's documents (or home).
+  f.loader.ReportAddress = "http://example.com/sales/q1.final.kex?x=1";
+  const SaveDialogRequest web = PdfDialogRequest(f.ctx);
+  EXPECT_EQ(web.FileName, "q1.final.pdf");
+  EXPECT_EQ(web.Folder, DocumentsFolder());
+}
+
+TEST(ExportDialogs, ANameWithoutAnOfferedExtensionTakesTheChosenFilters) {
+  const std::string exports = "Sheet|*.xls|Book|*.xlsx|Text|*.csv;*.txt|PDF|*.pdf|";
+  struct Case {
+    const char* typed;
+    int filter;
+    const char* chosen;
+  } cases[] = {
+      {"/d/out", 1, "/d/out.xls"},          {"/d/out", 4, "/d/out.pdf"},
+      {"/d/out.", 2, "/d/out.xlsx"},        {"/d/q1.final", 4, "/d/q1.final.pdf"},
+      {"/d/out.TXT", 1, "/d/out.TXT"},      {"/d/out.csv", 4, "/d/out.csv"},
+      {"/d.v2/out", 3, "/d.v2/out.csv"},    {"/d/.hidden", 1, "/d/.hidden.xls"},
+      {"/d/notes.doc", 1, "/d/notes.doc.xls"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WithFilterExtension(c.typed, exports, c.filter), c.chosen) << c.typed;
+  // A filter that names no extension adds none.
+  EXPECT_EQ(WithFilterExtension("/d/out", "All|*|", 1), "/d/out");
+  EXPECT_EQ(FilterExtension(exports, 3), "csv");
 }
 
 TEST(ExportDialogs, TheNameChosenSelectsTheKind) {
@@ -125,8 +149,8 @@ TEST(ExportDialogs, TheNameChosenSelectsTheKind) {
       {"out.Csv", "out.Csv", OutputStatus::Done, "\"Name\",\"Amount\"\r\n"},
       {"out.txt", "out.txt", OutputStatus::Done, "\r\n"},
       {"book.xlsx", "book.xlsx", OutputStatus::Done, "PK\x03\x04"},  // a workbook: a zip archive
-      {"bare", "bare.xls", OutputStatus::Done, "<HTML"},  // the dialog adds "xls"
-      {"notes.doc", "", OutputStatus::Declined, ""},
+      {"bare", "bare.xls", OutputStatus::Done, "<HTML"},  // the filter chosen adds "xls"
+      {"notes.doc", "notes.doc.xls", OutputStatus::Done, "<HTML"},
       {"", "", OutputStatus::Declined, ""},  // cancelled
   };
   for (const Case& c : cases) {
@@ -197,27 +221,30 @@ TEST(ExportDialogs, PdfButton) {
   }
   f.InstallConverter();
   f.boxes.shown.clear();
-  AnswerSaveDialog(f.dir / "sales.csv");  // only a PDF name will do
-  EXPECT_EQ(ExportToPdf(nullptr, f.ctx, f.state), OutputStatus::Declined);
+  AnswerSaveDialog(f.dir / "sales.csv");  // only a PDF name will do: it becomes one
+  EXPECT_EQ(ExportToPdf(nullptr, f.ctx, f.state), OutputStatus::Done) << f.LastBox();
   EXPECT_FALSE(kextest::Exists(f.dir / "sales.csv"));
+  EXPECT_EQ(ReadFile(f.dir / "sales.csv.pdf"), "%PDF-1.4 made\n");
   AnswerSaveDialog(f.dir / "sales.PDF");
   EXPECT_EQ(ExportToPdf(nullptr, f.ctx, f.state), OutputStatus::Done) << f.LastBox();
   EXPECT_EQ(ReadFile(f.dir / "sales.PDF"), "%PDF-1.4 made\n");
+  EXPECT_EQ(f.ui.StatusText(), "<441> " + f.dir / "sales.PDF");
   EXPECT_TRUE(f.boxes.shown.empty());
 }
 
-TEST(ExportDialogs, SpreadsheetButtonTakesSpreadsheetNamesOnly) {
+TEST(ExportDialogs, SpreadsheetButtonWritesSpreadsheetsOnly) {
   ExportFixture f;
-  AnswerSaveDialog(f.dir / "sales.csv");
-  EXPECT_EQ(ExportToSpreadsheet(nullptr, f.ctx, f.state), OutputStatus::Declined);
-  AnswerSaveDialog(f.dir / "sales");  // no name is added here
-  EXPECT_EQ(ExportToSpreadsheet(nullptr, f.ctx, f.state), OutputStatus::Declined);
-  AnswerSaveDialog(f.dir / "sales.xls");
-  StartSpreadsheet(false);
-  EXPECT_EQ(ExportToSpreadsheet(nullptr, f.ctx, f.state), OutputStatus::Done) << f.LastBox();
-  const std::string text = ReadFile(f.dir / "sales.xls");
-  EXPECT_NE(text.find(">Widget<"), std::string::npos) << text;
-  EXPECT_TRUE(text.ends_with("   </TABLE>\r\n   </BODY>\r\n   </HTML>\r\n"));
+  for (const char* typed : {"sales.csv", "sales", "sales.xls"}) {
+    const std::string written = std::string(typed).ends_with(".xls") ? typed : std::string(typed) + ".xls";
+    AnswerSaveDialog(f.dir / typed);
+    StartSpreadsheet(false);
+    EXPECT_EQ(ExportToSpreadsheet(nullptr, f.ctx, f.state), OutputStatus::Done) << typed << ": " << f.LastBox();
+    const std::string text = ReadFile(f.dir / written);
+    EXPECT_NE(text.find(">Widget<"), std::string::npos) << typed << ": " << text;
+    EXPECT_TRUE(text.ends_with("   </TABLE>\r\n   </BODY>\r\n   </HTML>\r\n")) << typed;
+    EXPECT_EQ(f.ui.StatusText(), "<441> " + f.dir / written);
+  }
+  EXPECT_FALSE(kextest::Exists(f.dir / "sales.csv"));
   EXPECT_FALSE(f.state.Cells.ExportWithFontFormat);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -291,15 +292,22 @@ TEST(PrintDialog, WithoutAPrinterItSaysSoAndPrintsToAPdfFile) {
   EXPECT_EQ(f.boxes.shown.back().title, "<131>");
   EXPECT_EQ(ToCp1252(d.Combo1->currentText()), "Print to file (PDF)");
 
-  // The PDF file: no file given keeps the dialog; a file given is the print.
+  // The PDF file: no file given keeps the dialog, and so does the report
+  // itself under another name, said in a box; a file given is the print.
   EXPECT_FALSE(f.Print());
+  ASSERT_EQ(::symlink("sales.kex", (f.dir / "sales.pdf").c_str()), 0);
+  const size_t before = kextest::FileHash(f.dir / "sales.kex");
+  answer = f.dir / "sales.pdf";
+  EXPECT_FALSE(f.Print());
+  EXPECT_EQ(f.LastBox().rfind("<440> " + f.dir / "sales.pdf: the same file as ", 0), 0u) << f.LastBox();
+  EXPECT_EQ(kextest::FileHash(f.dir / "sales.kex"), before);
   answer = f.dir / "out";
   ASSERT_TRUE(f.Print());
-  EXPECT_EQ(asked, (std::vector<std::string>{f.dir / "sales.pdf", f.dir / "sales.pdf"}));
+  EXPECT_EQ(asked, (std::vector<std::string>{f.dir / "sales.pdf", f.dir / "sales.pdf", f.dir / "sales.pdf"}));
   EXPECT_EQ(f.options.PrintConfirmed, 1);
   EXPECT_EQ(f.options.PrintToFile, f.dir / "out.pdf");
   EXPECT_EQ(f.options.PrinterName, "");
-  EXPECT_EQ(f.boxes.shown.size(), 1u);
+  EXPECT_EQ(f.boxes.shown.size(), 2u);
 }
 
 TEST(PrintDialog, RemotePrinterQueuesTheChosenPages) {

@@ -1,6 +1,7 @@
 #include "platform/FileReplacement.h"
 
 #include <dirent.h>
+#include <climits>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -180,6 +181,51 @@ TEST(FileReplacement, TakesTheContentOfAFileAndRefusesWhatIsNoFile) {
     EXPECT_EQ(ReadFile(target), "old");
   }
   EXPECT_EQ(kextest::FolderNames(dir.path()), (std::set<std::string>{"folder", "made", "pipe", "r.pdf"}));
+}
+
+// What a piece of work reads is known by device and inode: every way of
+// naming it is refused, with a message naming the target, and it stays.
+TEST(FileReplacement, NeverTakesThePlaceOfAFileTheWorkReads) {
+  TempDir dir;
+  const std::string source = dir / "r.kex";
+  WriteFile(source, "[HEADER]\r\n[DATA]\r\nthe report\r\n");
+  ::mkdir((dir / "sub").c_str(), 0700);
+  ::mkdir((dir / "elsewhere").c_str(), 0700);
+  ASSERT_EQ(::symlink("r.kex", (dir / "near.kex").c_str()), 0);
+  ASSERT_EQ(::symlink((dir / "near.kex").c_str(), (dir / "far.pdf").c_str()), 0);
+  ASSERT_EQ(::link(source.c_str(), (dir / "hard.pdf").c_str()), 0);
+  WriteFile(dir / "elsewhere/r.kex", "another report of that name");
+  char cwd[PATH_MAX];
+  ASSERT_TRUE(::getcwd(cwd, sizeof cwd));
+  ASSERT_EQ(::chdir((dir / "sub").c_str()), 0);
+  // Named relative to a folder left later, and in another letter case.
+  const SourceFiles sources{"../R.KEX"};
+  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  const size_t before = kextest::FileHash(source);
+  struct Case {
+    std::string target;
+    bool same;
+  } cases[] = {{source, true},           {"./r.kex", true},          {"r.kex", true},
+               {dir / "/r.kex", true},   {dir / "sub/../r.kex", true}, {dir / "near.kex", true},
+               {dir / "far.pdf", true},  {dir / "hard.pdf", true},    {dir / "elsewhere/r.kex", false},
+               {dir / "r.pdf", false},   {dir / "R.kex", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    std::string error;
+    EXPECT_EQ(ReplaceFileContents(c.target, "%PDF-1.4", &error, &sources), !c.same) << error;
+    if (c.same) {
+      EXPECT_EQ(error.rfind(c.target + ": ", 0), 0u) << error;
+      EXPECT_NE(error.find("it was left as it is"), std::string::npos) << error;
+      EXPECT_EQ(ReplaceRefusal(c.target, &sources), error);
+      EXPECT_EQ(sources.Refusal(c.target), error);
+    }
+    EXPECT_EQ(kextest::FileHash(source), before);
+  }
+  EXPECT_TRUE(S_ISLNK(kextest::Lstat(dir / "far.pdf").st_mode));
+  EXPECT_EQ(::chdir(cwd), 0);
+  // Without the sources, the same write is a write like any other.
+  EXPECT_TRUE(ReplaceFileContents(dir / "hard.pdf", "%PDF-1.4"));
+  EXPECT_EQ(kextest::FileHash(source), before);  // the name now holds a file of its own
 }
 
 TEST(ScratchFile, IsPrivateToItsFolderAndGoesWithIt) {

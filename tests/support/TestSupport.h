@@ -38,6 +38,9 @@ inline std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A hash of the file's bytes, to tell that a file was left as it was.
+inline size_t FileHash(const std::string& path) { return std::hash<std::string>{}(ReadFile(path)); }
+
 inline bool Exists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -36,6 +37,7 @@
 #include "platform/Desktop.h"
 #include "platform/MessageBoxes.h"
 #include "platform/qt/Encoding.h"
+#include "platform/qt/QtDesktop.h"
 #include "support/GoldenImage.h"
 #include "support/UsersFile.h"
 #include "viewer/DocumentEngine.h"
@@ -195,7 +197,7 @@ TEST_F(OutputWiring, TheExportDialogWritesDelimitedText) {
   const std::string csv = kextest::ReadFile(target);
   EXPECT_NE(csv.find("\"Name\";\"Amount\""), std::string::npos) << csv;
   EXPECT_NE(csv.find("\"Widget\";"), std::string::npos) << csv;
-  EXPECT_EQ(w.StatusText(), "Ready");
+  EXPECT_EQ(ToCp1252(w.StatusText()), ctx.language(441) + " " + target);
   EXPECT_TRUE(w.Progressbar1->isHidden());
   EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
 
@@ -211,11 +213,12 @@ TEST_F(OutputWiring, TheExportDialogWritesDelimitedText) {
 
 TEST_F(OutputWiring, TheDelimitedTextButtonOpensTheExportDialogOnDelimitedText) {
   rpg_01& w = Open();
-  QString filter, suffix;
+  QString filter;
+  std::string offered;
   auto answer = [&](const std::string& name) {
     OnNextModal<QFileDialog>([&, name](QFileDialog* d) {
       filter = d->selectedNameFilter();
-      suffix = d->defaultSuffix();
+      offered = PathFromQt(d->selectedFiles().value(0));
       if (name.empty()) return d->reject();
       d->selectFile(PathToQt(name));
       static_cast<QDialog*>(d)->accept();
@@ -224,12 +227,13 @@ TEST_F(OutputWiring, TheDelimitedTextButtonOpensTheExportDialogOnDelimitedText) 
   answer(dir / "bare");
   w.Toolbar1Button(kCsvButton).Action->trigger();
   EXPECT_TRUE(filter.contains("*.csv")) << filter.toStdString();
-  EXPECT_EQ(suffix, "csv");
+  EXPECT_EQ(offered, dir / "sales.csv");
   EXPECT_NE(kextest::ReadFile(dir / "bare.csv").find("\"Widget\""), std::string::npos);
   // The menu entry opens on the first kind, as before.
   answer("");
   w.MenuEntry("menu_export")->trigger();
   EXPECT_TRUE(filter.contains("*.xls")) << filter.toStdString();
+  EXPECT_EQ(offered, dir / "sales.xls");
   EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
 }
 
@@ -288,6 +292,77 @@ TEST_F(OutputWiring, ThePagePictureReplacesAFileAsItWasAndLeavesAReadOnlyOne) {
   ASSERT_FALSE(boxes.shown.empty());
   EXPECT_NE(boxes.shown.back().text.find(locked + ": the file is read-only"), std::string::npos)
       << boxes.shown.back().text;
+}
+
+// With no printer to print on, the quick print says so in the window's own
+// box and offers a PDF file instead; the print program writes it and the
+// status bar says where it went.
+TEST_F(OutputWiring, QuickPrintWithoutAPrinterOffersAPdfFile) {
+  QtMessageBoxes windowBoxes;
+  engine = std::make_unique<DocumentEngine>(ctx, windowBoxes, busy, clock);
+  window = std::make_unique<rpg_01>(ctx, *engine, windowBoxes, busy);
+  window->resize(1000, 700);
+  FixedPrinterCatalog none{{}, ""};
+  window->Output().Printers = &none;
+  windowBoxes.SetParent(window.get());
+  rpg_01& w = Open();
+  w.StatusPanel1->setText("Ready");
+  const std::string pdf = dir / "quick.pdf";
+  for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+    std::string said;
+    OnNextModal<QMessageBox>([&said, answer](QMessageBox* box) {
+      said = ToCp1252(box->text());
+      EXPECT_NE(box->button(QMessageBox::Yes), nullptr);
+      box->button(answer)->click();
+    });
+    std::string offered;
+    if (answer == QMessageBox::Yes) {
+      OnNextModal<QFileDialog>([&offered](QFileDialog* d) {
+        offered = PathFromQt(d->selectedFiles().value(0));
+        d->selectFile("quick");
+        static_cast<QDialog*>(d)->accept();
+      });
+    }
+    w.Toolbar1Button(17).Action->trigger();
+    EXPECT_EQ(said, ctx.language(442));
+    if (answer == QMessageBox::No) {
+      EXPECT_FALSE(kextest::Exists(pdf));
+      EXPECT_EQ(ToCp1252(w.StatusText()), "Ready");
+      continue;
+    }
+    EXPECT_EQ(offered, dir / "sales.pdf");
+    EXPECT_EQ(kextest::ReadFile(pdf).rfind("%PDF-", 0), 0u);
+    EXPECT_EQ(ToCp1252(w.StatusText()), ctx.language(441) + " " + pdf);
+  }
+  EXPECT_EQ(engine->PageCount(), 3);
+}
+
+// The window's save and export dialogs never write over the report shown.
+TEST_F(OutputWiring, TheWindowsDialogsLeaveTheReportAsItWas) {
+  UseProgramFolder();
+  kextest::WriteLoggingProgram(programs / "kex2pdf", programs / "pdf.log");
+  rpg_01& w = Open();
+  ASSERT_EQ(::symlink("sales.kex", (dir / "sales.csv").c_str()), 0);
+  ASSERT_EQ(::link(report.c_str(), (dir / "hard.pdf").c_str()), 0);
+  const size_t before = kextest::FileHash(report);
+  struct Case {
+    QAction* action;
+    std::string target;
+    int filter;
+  } cases[] = {{w.Toolbar1Button(kSaveButton).Action, report, 2},
+               {w.Toolbar1Button(kSaveButton).Action, dir / "./sales.kex", 1},
+               {w.MenuEntry("menu_export"), dir / "sales.csv", 3},
+               {w.Toolbar1Button(kPdfButton).Action, dir / "hard.pdf", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    boxes.shown.clear();
+    AnswerSaveDialog(c.target, c.filter);
+    c.action->trigger();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find("it was left as it is"), std::string::npos) << boxes.shown[0].text;
+    EXPECT_EQ(kextest::FileHash(report), before);
+  }
+  EXPECT_FALSE(kextest::Exists(programs / "pdf.log"));
 }
 
 TEST_F(OutputWiring, AReportThatForbidsItRefusesEvenWhenItsButtonIsReached) {

@@ -18,6 +18,7 @@
 #include "annot/PageCanvas.h"
 #include "commands/CommandFixture.h"
 #include "document/PackFile.h"
+#include "output/dialogs/PrinterCatalog.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "platform/MessageBoxes.h"
@@ -25,6 +26,7 @@
 #include "viewer/CanvasWidgets.h"
 #include "viewer/DocumentEngine.h"
 #include "viewer/MarksDestination.h"
+#include "viewer/OutputActions.h"
 #include "viewer/PagePicture.h"
 #include "viewer/ViewerContext.h"
 #include "viewer/changecolors.h"
@@ -433,6 +435,8 @@ TEST_F(CanvasWindow, QuickPrintPrintsTheMarksAsTheyStandNow) {
   const std::string log = programs / "print.log";
   kextest::WriteLoggingProgram(programs / "kexprint", log);
   ctx.folders.ProgramFolder = programs.path();
+  FixedPrinterCatalog installed{{"Office Laser"}, "Office Laser"};
+  w.Output().Printers = &installed;
   w.Toolbar1Button(17).Action->trigger();
   const std::string copy = ctx.CurrentReportFile + "wm2";
   EXPECT_NE(kextest::AwaitLog(log).find("[#EXPERTMODE|" + copy + "||1-2|"), std::string::npos)

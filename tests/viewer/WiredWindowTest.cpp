@@ -29,7 +29,9 @@
 #include "platform/qt/Encoding.h"
 #include "net/LoopbackServer.h"
 #include "viewer/DocumentEngine.h"
+#include "output/dialogs/PrinterCatalog.h"
 #include "viewer/DownloadWatch.h"
+#include "viewer/OutputActions.h"
 #include "viewer/PagePicture.h"
 #include "viewer/ViewerContext.h"
 #include "viewer/Zoom.h"
@@ -483,6 +485,8 @@ TEST_F(WiredWindow, QuickPrintHandsTheWholeReportToThePrintProgram) {
   kextest::WriteLoggingProgram(programs / "kexprint", log);
   rpg_01& w = Open();
   ctx.folders.ProgramFolder = programs.path();
+  FixedPrinterCatalog installed{{"Office Laser"}, "Office Laser"};
+  w.Output().Printers = &installed;
   const QString status = w.StatusText();
   w.Toolbar1Button(17).Action->trigger();
   const std::string expected = "[#EXPERTMODE|" + ctx.CurrentReportFile + "||1-5|2|1|1|1||150|" +

@@ -1,10 +1,15 @@
 #include "viewer/commands/PrintSetup.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <vector>
 
 #include "common/LanguageTable.h"
 #include "document/WorkFileUse.h"
 #include "platform/MessageBoxes.h"
+#include "platform/Processes.h"
+#include "viewer/commands/CommandTexts.h"
 #include "viewer/commands/LaunchGate.h"
 #include "viewer/commands/ViewerCommandTarget.h"
 
@@ -68,6 +73,22 @@ bool StartPrintProgram(const std::string& arguments, const std::string& reportFi
     return true;
   ReleaseWorkFile(reportFile);
   return false;
+}
+
+std::string PrintIntoPdf(const std::string& arguments, const std::string& reportFile, const std::string& pdf,
+                         const std::string& programFolder, const LanguageTable& language,
+                         const std::function<void()>& meanwhile) {
+  const std::string program = WithTrailingSlash(programFolder) + kPrintProgramName;
+  if (::access(program.c_str(), X_OK) != 0) return language(commandtext::kProgramMissing) + " " + program;
+  HoldWorkFile(reportFile);
+  std::string said, error;
+  const int status = RunProgramToEnd(program, {arguments}, meanwhile, 0, &said, &error);
+  ReleaseWorkFile(reportFile);
+  struct stat st;
+  if (status == 0 && ::stat(pdf.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) return {};
+  if (!said.empty()) return said;
+  if (!error.empty()) return error;
+  return status == 0 ? pdf + ": nothing was written" : program + ": exit status " + std::to_string(status);
 }
 
 }  // namespace kex

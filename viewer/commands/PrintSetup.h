@@ -3,6 +3,7 @@
 // that program. The viewer never prints by itself: kexprint in the program
 // folder does, from the argument alone, and nothing comes back.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -48,5 +49,13 @@ std::optional<std::string> ExpertModeArguments(const std::string& reportFile,
 bool StartPrintProgram(const std::string& arguments, const std::string& reportFile,
                        const std::string& programFolder, MessageBoxes& boxes,
                        const LanguageTable& language);
+
+// Prints into the PDF file `pdf` that `arguments` name: programFolder/
+// kexprint runs to its end, `meanwhile` letting the window answer, and
+// `reportFile` stays until then. Empty when the file was written; else why
+// not, in the print program's words where it gave any.
+std::string PrintIntoPdf(const std::string& arguments, const std::string& reportFile, const std::string& pdf,
+                         const std::string& programFolder, const LanguageTable& language,
+                         const std::function<void()>& meanwhile);
 
 }  // namespace kex

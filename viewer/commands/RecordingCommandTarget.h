@@ -90,6 +90,9 @@ class RecordingCommandTarget : public ViewerCommandTarget {
     Record("SendReportByMail [" + recipients + "]");
   }
   void ShowPrintDialog(PrintOptions& options) override;
+  void PrintIntoPdf(const std::string& arguments, const std::string& reportFile, const std::string& pdf) override {
+    Record("PrintIntoPdf " + arguments);
+  }
 
   void SetToolbar1ButtonVisible(int position, bool visible) override;
   void SetMenuEntryVisible(const std::string& name, bool visible) override;

@@ -267,7 +267,9 @@ void ViewerCommandInterpreter::PrintSetup() {
                   BoxIcon::Exclamation, BoxButtons::Ok);
     return;
   }
-  StartPrintProgram(*arguments, file, s_.Paths.ProgramFolder, s_.Boxes, l);
+  // A PDF file is written while the window waits, so it can say where.
+  if (!pdf.empty()) target_.PrintIntoPdf(*arguments, file, pdf);
+  else StartPrintProgram(*arguments, file, s_.Paths.ProgramFolder, s_.Boxes, l);
 }
 
 void ViewerCommandInterpreter::Zoom(const ViewerCommand& c) {

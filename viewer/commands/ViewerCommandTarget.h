@@ -116,6 +116,10 @@ class ViewerCommandTarget {
   // The print dialog, modal: fills `options` and sets PrintConfirmed to 1
   // when the user prints on a local printer.
   virtual void ShowPrintDialog(PrintOptions& options) = 0;
+  // Prints into the PDF file `pdf` with the print program's `arguments`
+  // (of `reportFile`), waiting for it; then says where the file went, or
+  // why it did not.
+  virtual void PrintIntoPdf(const std::string& arguments, const std::string& reportFile, const std::string& pdf) = 0;
 
   // Window furniture.
   // Buttons of the main toolbar by position from 1, separators counted.
