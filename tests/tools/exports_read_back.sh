@@ -24,19 +24,30 @@ for report in "$@"; do
   mkdir -p "$out"
   "$bin/kexexport" "$report" "$out/page.pdf" || fail "$name: no PDF"
   pdftotext -layout "$out/page.pdf" "$out/page.txt"
-  for kind in csv txt xls htm xlsx; do
+  for kind in csv txt xls xlsx; do
     "$bin/kexexport" "$report" "$out/export.$kind" || fail "$name: no .$kind export"
   done
   /usr/bin/python3 "$here/read_back.py" "$out/page.txt" "$out"/export.* || fail "$name: words lost"
 done
 
-# Nothing to write: a report that does not load, a kind no extension names.
+# .txt is the window's plain-text export, fields cut at ";" where a block
+# opens, not delimited text.
+printf '[HEADER]\r\n[DATA]\r\n{1}Name{3000}Amount{\\N}\r\n' > "$work/two.kex"
+"$bin/kexexport" "$work/two.kex" "$work/two.txt" || fail "two.kex: no .txt export"
+grep -qx $';Name;Amount;\r' "$work/two.txt" || fail "two.txt is not the plain-text export: $(od -c "$work/two.txt")"
+if grep -q '"' "$work/two.txt"; then fail "two.txt holds delimited text: $(cat "$work/two.txt")"; fi
+
+# Nothing to write: a report that does not load, a kind no extension names
+# (.htm and .doc are no kinds the window's export writes).
 if "$bin/kexexport" "$work/missing.kex" "$work/x.csv" 2>"$work/err"; then fail "a missing report exported"; fi
 grep -q "missing.kex was not loaded" "$work/err" || fail "no message for a missing report: $(cat "$work/err")"
 [ ! -e "$work/x.csv" ] || fail "a missing report left a file"
-if "$bin/kexexport" "$1" "$work/x.doc" 2>"$work/err"; then fail "a .doc target exported"; fi
-grep -q "x.doc: the extension names no export kind" "$work/err" || fail "no message for .doc: $(cat "$work/err")"
+for kind in doc htm; do
+  if "$bin/kexexport" "$1" "$work/x.$kind" 2>"$work/err"; then fail "a .$kind target exported"; fi
+  grep -q "x.$kind: the extension names no export kind" "$work/err" || fail "no message for .$kind: $(cat "$work/err")"
+  [ ! -e "$work/x.$kind" ] || fail "a .$kind target was written"
+done
 printf 'EXPORT_ALLOWED=N\r\n[HEADER]\r\n[DATA]\r\nSecret{\\N}\r\n' > "$work/closed.kex"
 if "$bin/kexexport" "$work/closed.kex" "$work/closed.csv" 2>"$work/err"; then fail "a closed report exported"; fi
 grep -q "nothing was written" "$work/err" || fail "no message for a closed report: $(cat "$work/err")"
-echo "exports_read_back: every word of $# reports read back from csv, txt, xls, htm and xlsx"
+echo "exports_read_back: every word of $# reports read back from csv, txt, xls and xlsx"

@@ -6,7 +6,6 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "common/Fields.h"
 #include "common/Folders.h"
 #include "output/Exports.h"
 #include "tools/SnapSession.h"
@@ -15,25 +14,13 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kexexport REPORT TARGET\n"
-    "Exports REPORT as the viewer's export does; the extension of TARGET chooses the kind:\n"
-    "  .csv .txt   delimited text\n"
-    "  .xls .htm   spreadsheet table (HTML)\n"
+    "Exports REPORT as the viewer's export dialog does; the extension of TARGET\n"
+    "chooses the kind, as it does there:\n"
+    "  .csv        delimited text\n"
+    "  .txt        plain text\n"
+    "  .xls        spreadsheet table (HTML)\n"
     "  .xlsx       spreadsheet workbook\n"
     "  .pdf        PDF (through kex2pdf of the program folder)\n";
-
-// The kind for a target's extension; None for any other.
-kex::ExportKind KindOf(const std::string& target) {
-  const std::string u = kex::Upper(target);
-  auto endsWith = [&](const char* e) {
-    const std::string ending(e);
-    return u.size() > ending.size() && u.compare(u.size() - ending.size(), ending.size(), ending) == 0;
-  };
-  if (endsWith(".CSV") || endsWith(".TXT")) return kex::ExportKind::Csv;
-  if (endsWith(".XLS") || endsWith(".XLSX") || endsWith(".HTM") || endsWith(".HTML"))
-    return kex::ExportKind::Spreadsheet;
-  if (endsWith(".PDF")) return kex::ExportKind::Pdf;
-  return kex::ExportKind::None;
-}
 
 }  // namespace
 
@@ -47,7 +34,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string report = argv[1], target = argv[2];
-  const kex::ExportKind kind = KindOf(target);
+  // The window's own choice of the writer, not a copy of it.
+  const kex::ExportKind kind = kex::ExportKindOfName(target);
   if (kind == kex::ExportKind::None) {
     std::fprintf(stderr, "kexexport: %s: the extension names no export kind\n%s", target.c_str(), kUsage);
     return 2;

@@ -1,7 +1,8 @@
 """read_back.py PAGE_TEXT EXPORT...: every word of the page text (pdftotext
 of the printed report) must be among the words each export reads back as:
-csv and txt through the csv module, xls and htm through the HTML parser,
-xlsx through openpyxl. Numbers compare by value, so 1,250 matches 1250.0."""
+csv through the csv module, txt (the plain-text export: fields cut at
+";") line by line, xls through the HTML parser, xlsx through openpyxl.
+Numbers compare by value, so 1,250 matches 1250.0."""
 import csv
 import html.parser
 import re
@@ -29,6 +30,11 @@ def words_of(texts):
 def csv_texts(path):
     with open(path, newline="", encoding="cp1252") as f:
         return [cell for row in csv.reader(f, delimiter=",") for cell in row]
+
+
+def text_texts(path):
+    with open(path, newline="", encoding="cp1252") as f:
+        return [field for line in f.read().splitlines() for field in line.split(";")]
 
 
 class Cells(html.parser.HTMLParser):
@@ -64,7 +70,7 @@ def xlsx_texts(path):
             if c.value is not None]
 
 
-READERS = {"csv": csv_texts, "txt": csv_texts, "xls": html_texts, "htm": html_texts, "xlsx": xlsx_texts}
+READERS = {"csv": csv_texts, "txt": text_texts, "xls": html_texts, "xlsx": xlsx_texts}
 
 
 def main():
