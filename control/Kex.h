@@ -98,7 +98,10 @@ class Kex {
   int16_t AllowReportPrograms = 0;
   // When not empty, PrintReport writes its pages into this PDF file instead
   // of a printer; a job split into several (copies of a page list) writes
-  // NAME-2.pdf, NAME-3.pdf, ... beside it.
+  // NAME-2.pdf, NAME-3.pdf, ... beside it. A file the call reads (the
+  // report, its data file, template or includes), under whatever name, is
+  // never written over: the call fails and says so in LastError, as
+  // SaveAsPack and TxtToKex do for their own sources.
   std::string PrintToPdf;
 
   // Why the last call ended with kResponseFailed, or what it left out (the
