@@ -22,10 +22,10 @@ class SourceFiles {
  public:
   SourceFiles() = default;
   SourceFiles(std::initializer_list<std::string> paths);
-  // A relative path counts from the current folder as it is now; an empty
-  // one, or a web address, names nothing here and is left out.
+  // A relative path counts from the current folder as it is now, a name in
+  // another letter case as the file it finds; an empty one is left out, and
+  // one naming no file here (a web address) is never the target.
   void Add(const std::string& path);
-  bool Empty() const { return paths_.empty(); }
 
   // Why an output at `target` may not be written: the source it is,
   // naming both; empty when it is none of them.

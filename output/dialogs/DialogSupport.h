@@ -41,8 +41,8 @@ std::string FilterExtension(const std::string& pairs, int index);
 
 // The file a save dialog's answer names: `path` as typed when its
 // extension is one a filter of the pairs offers, else with the extension of
-// filter `index` added, so a name typed bare or ending in a dot of its own
-// ("q1.final") still gets the kind chosen.
+// filter `index` added, so a name typed bare, or with a dot of its own
+// ("q1.final"), still gets the kind chosen.
 std::string WithFilterExtension(const std::string& path, const std::string& pairs, int index);
 
 }  // namespace kex
