@@ -70,6 +70,16 @@ bool LineReader::ReadOn() {
   return !failed_;
 }
 
+std::string LineReader::Head(size_t n) const {
+  if (fd_ < 0) return {};
+  std::string head(n, '\0');
+  ssize_t got;
+  do got = ::pread(fd_, head.data(), n, 0);
+  while (got < 0 && errno == EINTR);
+  head.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return head;
+}
+
 bool LineReader::Rewind() {
   if (fd_ < 0 || failed_) return false;
   tooLong_ = false;

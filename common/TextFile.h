@@ -187,6 +187,9 @@ class LineReader {
   const std::string& Error() const { return error_; }
   // Size in bytes when opened, else -1.
   long long Size() const { return size_; }
+  // The file's first bytes, up to `n`, read apart from its lines; empty
+  // when it cannot be read.
+  std::string Head(size_t n) const;
   // Reads the file once more from its start, from what is held when that is
   // all of it; false (and Failed) when it cannot be read again.
   bool Rewind();

@@ -194,8 +194,13 @@ bool IsPackContainer(const std::string& path, const std::string& key) {
   if (fd.get() < 0) return false;
   char buf[kPackHeaderLength + 1];
   ssize_t n = ReadAt(fd.get(), buf, sizeof buf, 0);
-  if (n < static_cast<ssize_t>(kPackHeaderLength)) return false;
-  std::string_view line(buf, static_cast<size_t>(n));
+  if (n < 0) return false;
+  return BeginsPackContainer(std::string_view(buf, static_cast<size_t>(n)), key);
+}
+
+bool BeginsPackContainer(std::string_view head, const std::string& key) {
+  if (head.size() < kPackHeaderLength) return false;
+  std::string_view line = head.substr(0, kPackHeaderLength + 1);
   line = line.substr(0, line.find_first_of("\r\n"));
   std::string plain;
   return line.size() == kPackHeaderLength && Unshift(line, key, plain) &&

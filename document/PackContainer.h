@@ -5,6 +5,7 @@
 // file-name component before anything is written.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kex {
@@ -64,6 +65,8 @@ std::string ListPackContainer(const std::string& container, const std::string& k
 // True when the file's first line, unshifted, is exactly 432 characters that
 // begin with "***BOF***" and end with "***EOL.".
 bool IsPackContainer(const std::string& path, const std::string& key);
+// The same test on the first bytes of a file.
+bool BeginsPackContainer(std::string_view head, const std::string& key);
 
 // Writes every entry into `folder` under PackEntryFileName of its name,
 // creating each file anew (never through a link or over a file it did not

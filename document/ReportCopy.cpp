@@ -18,6 +18,7 @@
 #include "common/TextFile.h"
 #include "document/DownloadCache.h"
 #include "document/Find.h"
+#include "document/Includes.h"
 #include "document/LoadCandidate.h"
 #include "interp/MaskedLines.h"
 #include "platform/FileLookup.h"
@@ -39,18 +40,6 @@ int CreateWorkFile(const std::string& base, const std::string& extension, std::s
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
-}
-
-// Whether `line`, its leading blanks aside, begins with `prefix` in any case.
-bool BeginsWithNoCase(std::string_view line, std::string_view prefix) {
-  auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-  // Most lines are told by their first byte.
-  if (line.empty() || (line[0] != ' ' && up(line[0]) != up(prefix[0]))) return false;
-  const size_t b = line.find_first_not_of(' ');
-  if (b == std::string_view::npos || line.size() - b < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (up(line[b + i]) != up(prefix[i])) return false;
-  return true;
 }
 
 // The work copy as the include pass writes it: each line ended by CR LF.
@@ -134,7 +123,6 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
   const std::vector<std::string> settings = SettingsWindow(file);
   const std::string open(1, Delimiter(LookUp(settings, "OPEN"), '{'));
   const std::string close(1, Delimiter(LookUp(settings, "CLOSE"), '}'));
-  const std::string prefix = open + "COPY=";
   const std::string errorLine = open + "100" + close + rules.IncludeErrorText + open + "\\n" + close;
   LineReader report(file, kMaxReportLineLength, kCopyReadBlock);
   if (!report.IsOpen()) {
@@ -161,9 +149,18 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
                            kMaxReportLineLength + 8);
   report.BeforeReadingOn([&copy] { copy.Flush(); });
   size_t copied = 0;  // bytes of the copy before the line emitted
+  // The cap holds while the copy is written: a report that includes much,
+  // or itself many times, is refused at the cap, not once it has filled the disk.
+  const size_t cap = static_cast<size_t>(std::max<int64_t>(rules.MaxBytes, 0));
+  bool tooLarge = false;
+  auto fits = [&](size_t bytes) {
+    tooLarge = tooLarge || bytes > cap - copied;
+    return !tooLarge;
+  };
   // `raw`: the line as the report holds it, when it stays held until the
   // report is read on; else empty.
   auto emit = [&](std::string_view line, std::string_view raw, bool tooLong) {
+    if (!fits(line.size() + 2)) return;
     ++c.lines;
     if (tooLong && c.longLine == 0) c.longLine = c.lines;
     if (!FindMayPassLine(line, open[0], close[0])) c.plan.FindStop(copied);
@@ -186,16 +183,17 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
   // Most lines are plain: ended by CR LF, no marker, no include, one record
   // each, past the settings block. Runs of them are copied as they were read.
   auto up = [](char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch; };
-  const char up0 = up(prefix[0]), up1 = up(prefix[1]);
+  const char up0 = up(open[0]), up1 = 'C';
   auto plainRun = [&] {
     size_t ahead = c.plan.PlainLinesAhead();
-    if (settingsBlock || ahead == 0 || c.firstLines.size() < static_cast<size_t>(kSettingsWindowLines)) return;
+    if (settingsBlock || tooLarge || ahead == 0 || c.firstLines.size() < static_cast<size_t>(kSettingsWindowLines))
+      return;
     size_t n = 0;        // lines taken since the plan last counted
     size_t counted = 0;  // lines of the run the plan has counted
-    const std::string_view held = report.Held();
+    // Whole lines only: those past the cap are left to the line by line walk.
+    const std::string_view held = report.Held().substr(0, cap - copied);
     // Read once for every line: the walk's callees may not be seen to leave them be.
     const char openByte = open[0], closeByte = close[0];
-    const size_t prefixSize = prefix.size();
     StorePlan& plan = c.plan;
     const char* const heldAt = held.data();
     const size_t heldCopied = copied;
@@ -222,7 +220,7 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
             return true;
           }
           if (n == ahead || *e != '\r' || l.size() > kRecordTextLength || MayBeMarker(l) ||
-              (up(*b) == up0 && l.size() >= prefixSize && up(b[1]) == up1 && BeginsWithNoCase(l, prefix)))
+              (up(*b) == up0 && l.size() >= 6 && up(b[1]) == up1 && IsIncludeLine(l, openByte)))
             return false;
           // A line a find walk may not pass is noted on the way line by line.
           if (!(l.empty() || (*b != ':' && *b != ' ' && *b != '[' && e[-1] == closeByte)) &&
@@ -241,8 +239,8 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
     report.Skip(taken);
   };
   std::string_view line, included;
-  while (plainRun(), report.Next(line)) {
-    if (!BeginsWithNoCase(line, prefix)) {
+  while (plainRun(), !tooLarge && report.Next(line)) {
+    if (!IsIncludeLine(line, open[0])) {
       emit(line, report.Raw(), report.TooLong());
       continue;
     }
@@ -253,23 +251,29 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
     // Only a regular file of bounded size is read: a device or FIFO named
     // here gives the error line instead of an endless or stalled read.
     LineReader inc(path.empty() ? std::string("/nonexistent/") : path, kMaxReportLineLength);
+    // A file too large for the room left is not read: each of its lines
+    // takes at least its bytes in the copy (or the report is refused for a
+    // line too long all the same).
+    if (inc.IsOpen() && !fits(static_cast<size_t>(std::max<long long>(inc.Size(), 0)))) break;
+    const bool text = inc.IsOpen() && HoldsReportText(inc);
     bool any = false;
     // The included lines are copied: their reader goes before the copy is written.
     if (inc.IsOpen()) c.included.push_back(path);
-    while (inc.IsOpen() && inc.Next(included)) {
+    while (text && !tooLarge && inc.Next(included)) {
       emit(included, {}, inc.TooLong());
       any = true;
     }
     if (!any || inc.Failed()) emit(errorLine, {}, false);
   }
   const bool readOk = !report.Failed();
-  bool writeOk = copy.Flush();
+  bool writeOk = tooLarge || copy.Flush();
   writeOk = ::close(out) == 0 && writeOk;
-  if (!readOk || !writeOk) {
-    error = readOk ? c.expanded + ": cannot be written." : report.Error();
+  if (!readOk || !writeOk || tooLarge) {
+    if (tooLarge) error = ExpandedTooLargeError(file, static_cast<int64_t>(cap));
+    else error = readOk ? c.expanded + ": cannot be written." : report.Error();
     ::unlink(c.expanded.c_str());
     c.expanded.clear();
-    return readOk ? ReportCopyFailure::CannotWrite : ReportCopyFailure::CannotRead;
+    return readOk && !tooLarge ? ReportCopyFailure::CannotWrite : ReportCopyFailure::CannotRead;
   }
   c.plan.Finish(copied);
   return ReportCopyFailure::None;
@@ -279,6 +283,7 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
   ReportCopyRules rules;
   rules.WorkBase = WorkName("");
   rules.IncludeErrorText = (*s_.Interp.Language)(147);
+  rules.MaxBytes = MaxCopyBytes;
   const std::string reportFolder = FolderPart(c.file);
   rules.IncludedFile = [&](const std::string& name) {
     std::string path;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "document/Includes.h"
 #include "document/LineStore.h"
 
 namespace kex {
@@ -20,6 +21,9 @@ struct ReportCopyRules {
   std::string IncludeErrorText;
   // The local file an include names; "" when it may not or cannot be had.
   std::function<std::string(const std::string& name)> IncludedFile;
+  // The most the copy may hold: past it nothing more is written and the
+  // report is refused.
+  int64_t MaxBytes = kMaxExpandedCopyBytes;
 };
 
 // What the pass found out of the copy it wrote.

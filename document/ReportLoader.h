@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "document/Includes.h"
 #include "document/ReportSession.h"
 #include "platform/FileReplacement.h"
 
@@ -169,6 +170,8 @@ class ReportLoader {
   std::vector<std::string> ExecutedCommands;
   // The time of day the next work files are named from; tests fix it.
   int Hour = -1, Minute = -1, Second = -1;
+  // The most the copy of a report with its includes may hold; tests make it small.
+  int64_t MaxCopyBytes = kMaxExpandedCopyBytes;
 
  private:
   struct Candidate;

@@ -7,6 +7,7 @@
 
 #include "common/TextFile.h"
 #include "control/PrintFixture.h"
+#include "document/PackFile.h"
 #include "control/PrintJob.h"
 #include "support/HostileInput.h"
 
@@ -148,16 +149,27 @@ TEST(PrintDriver, ReportsAreReadFromTheWindowsWorkCopy) {
   }
 }
 
-TEST(PrintDriver, IncludesOfDevicesAndFifosAndHugeLinesNeitherStallNorSwell) {
+// Devices, FIFOs, packs and binary files named by includes give the error
+// line: none is read as report text.
+TEST(PrintDriver, IncludesOfDevicesFifosPacksAndHugeLinesNeitherStallNorSwell) {
   PrintFixture f;
   kextest::Watchdog watchdog(120);  // a read that never ends fails here
   ASSERT_TRUE(kextest::MakeFifo(f.dir / "pipe"));
-  const std::string report =
-      f.Write("r.kex", "[HEADER]\n[DATA]\nBefore{\\N}\n{COPY=/dev/zero}\n{COPY=" + f.dir / "pipe" + "}\nAfter{\\N}\n");
+  f.Write("packed.kex", "[HEADER]\n[DATA]\nPacked text{\\N}\n");
+  std::string why;
+  ASSERT_TRUE(kex::CreatePackFile(f.dir / "packed.kex", f.dir / "pack.kex", &why)) << why;
+  f.Write("picture.png", std::string("\x89PNG\r\n\x1a\nPicture{\\N}\r\n\0\0\0\rIHDR\r\n", 31));
+  const std::string report = f.Write("r.kex", "[HEADER]\n[DATA]\nBefore{\\N}\n{COPY=/dev/zero}\n{COPY=" + f.dir / "pipe" +
+                                                  "}\n{COPY=pack.kex}\n{COPY=picture.png}\nAfter{\\N}\n");
   ASSERT_EQ(f.Print(report), kex::kResponseDone) << f.kex->LastError();
   const std::string text = f.Text();
   EXPECT_NE(text.find("After"), std::string::npos) << text;
-  EXPECT_NE(text.find(f.process->Language(98).substr(0, 10)), std::string::npos) << text;
+  const std::string error = f.process->Language(98).substr(0, 10);
+  size_t errors = 0;
+  for (size_t at = text.find(error); at != std::string::npos; at = text.find(error, at + 1)) ++errors;
+  EXPECT_EQ(errors, 4u) << text;
+  EXPECT_EQ(text.find("Pack"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Picture"), std::string::npos) << text;
 
   kextest::WriteLongLine(f.dir / "huge.kex", "[HEADER]\n[DATA]\n", int64_t(96) << 20, 'x', "\nP1{\\N}\n");
   kextest::PeakMemory peak;

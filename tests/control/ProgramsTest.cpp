@@ -29,8 +29,8 @@ struct ProgramRun {
 // Runs a program of the program folder with the test's folders, and the
 // locale `locale` when one is given.
 ProgramRun RunProgram(ControlFixture& f, const std::string& program, const std::vector<std::string>& args,
-                      const std::string& locale = "") {
-  std::string command = "cd '" + f.dir.path() + "' && env TEMP='" + f.dir / "temp" + "' PROGRAMDATA='" +
+                      const std::string& locale = "", const std::string& limits = "") {
+  std::string command = "cd '" + f.dir.path() + "' && " + limits + " env TEMP='" + f.dir / "temp" + "' PROGRAMDATA='" +
                         f.dir / "data" + "' QT_QPA_PLATFORM=offscreen " +
                         (locale.empty() ? "" : "LC_ALL=" + locale + " ") + "'" + std::string(KEX_PROGRAM_DIR) +
                         "/" + program + "'";
@@ -289,6 +289,24 @@ TEST(Kex2Pdf, DrawsBesideTheTargetAndAKilledJobLeavesNothingThere) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(kextest::PdfText(pdf).find("Short"), std::string::npos);
   EXPECT_EQ(kextest::FolderNames(folder), std::set<std::string>{"r.pdf"});
+}
+
+// A report that takes itself in 600 times would make a copy of 600 MB: it
+// is refused as the copy reaches the cap, which no file the program writes
+// may pass, and the copy goes.
+TEST(Kex2Pdf, RefusesAReportWhoseIncludesPassTheCapAtTheCap) {
+  ControlFixture f;
+  std::string text = "[HEADER]\r\n[DATA]\r\n";
+  for (int i = 0; i < 1000; ++i) text += std::string(990, 'x') + "{\\N}\r\n";
+  for (int i = 0; i < 600; ++i) text += "{COPY=big.kex}\r\n";
+  const std::string report = f.Write("big.kex", text);
+  const ProgramRun run = RunProgram(f, "kex2pdf", {report, f.dir / "big.pdf"}, "", "prlimit --fsize=536870912");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find(report + ": with its included files the report is larger than 536870912 bytes."),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(kextest::Exists(f.dir / "big.pdf"));
+  EXPECT_EQ(f.WorkFilesLeft(), "");
 }
 
 TEST(Kex2Pdf, FailsWithoutAReportOrItsArguments) {

@@ -644,6 +644,41 @@ TEST(ReportLoader, LoadsAReportOverFtp) {
   EXPECT_EQ(f.ui.caption, "Over FTP");
 }
 
+// The copy with its includes is held to its cap while it is written: no
+// file of the load may grow past the cap (the process is not let write
+// one), and the refused load leaves no work file and the report shown.
+TEST(ReportLoader, ACopyThatWouldPassTheCapIsRefusedAsItReachesIt) {
+  LoaderFixture f;
+  constexpr int64_t kCap = 1 << 20;
+  f.loader.MaxCopyBytes = kCap;
+  ASSERT_EQ(f.Load(f.Report("good.kex", kSimple)), ActivationOutcome::Loaded);
+  std::string self = "[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n", big, plain = "[HEADER]\r\n[DATA]\r\n";
+  for (int i = 0; i < 2000; ++i) self += "{COPY=r.kex}\r\n";
+  while (big.size() <= kCap) big += std::string(900, 'x') + "\r\n";
+  while (plain.size() <= kCap) plain += "Row " + std::to_string(plain.size()) + "{\\N}\r\n";
+  WriteFile(f.dir / "big.txt", big);
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"includes itself 2000 times", self},
+      {"includes one file larger than the room left", "[HEADER]\r\n[DATA]\r\nL1{\\N}\r\n{COPY=big.txt}\r\n"},
+      {"is larger itself", plain},
+  };
+  const std::set<std::string> work = kextest::FolderNames(f.folders.WorkFolder);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = f.Report("r.kex", c.text);
+    {
+      kextest::FileSizeLimit limit(kCap);
+      EXPECT_EQ(f.Load(path), ActivationOutcome::Refused);
+    }
+    EXPECT_EQ(f.LastBox(), "<453>\r\r" + path + ": with its included files the report is larger than 1048576 bytes.");
+    EXPECT_EQ(kextest::FolderNames(f.folders.WorkFolder), work);
+    EXPECT_EQ(f.ui.caption, "Sales");
+  }
+}
+
 TEST(ReportLoader, AnIncludeNamingItsOwnReportIsExpandedOnce) {
   LoaderFixture f;
   std::string path = f.Report("self.kex", "[HEADER]\r\n[DATA]\r\nL1{\\N}\r\n{COPY=self.kex}\r\n");
@@ -679,13 +714,24 @@ TEST(ReportLoader, PacksFromOtherZipWritersAndDamagedPacks) {
   EXPECT_EQ(f.ui.caption, "Sales");
 }
 
-TEST(ReportLoader, IncludesOfDevicesFifosAndFoldersGiveTheErrorLine) {
+// Nothing but report text is taken in: a device, a FIFO or a folder would
+// stall or fail the read, and a pack or another binary file would put its
+// bytes on the page as lines.
+TEST(ReportLoader, IncludesOfDevicesFifosFoldersPacksAndBinaryFilesGiveTheErrorLine) {
   LoaderFixture f;
   kextest::Watchdog watchdog(60);  // a read that never ends fails here
   ASSERT_TRUE(kextest::MakeFifo(f.dir / "pipe"));
   ::mkdir((f.dir / "folder").c_str(), 0700);
+  WriteFile(f.dir / "packed.kex", kSimple);
+  std::string why;
+  ASSERT_TRUE(CreatePackFile(f.dir / "packed.kex", f.dir / "pack.kex", &why)) << why;
+  ASSERT_EQ(AddFileToPackContainer(f.dir / "packed.kex", f.dir / "container.kex", "packed", f.language.BuiltInShiftKey),
+            kAddedToPack);
+  // Text lines with one NUL among them, as a picture's header holds.
+  WriteFile(f.dir / "picture.png", std::string("\x89PNG\r\n\x1a\nline{\\N}\r\n\0\0\0\rIHDR\r\n", 28));
   const std::string error = "{100}<147>{\\n}";
-  for (const std::string& name : {std::string("/dev/zero"), f.dir / "pipe", std::string("pipe"), f.dir / "folder"}) {
+  for (const std::string& name : {std::string("/dev/zero"), f.dir / "pipe", std::string("pipe"), f.dir / "folder",
+                                  std::string("pack.kex"), std::string("container.kex"), std::string("picture.png")}) {
     SCOPED_TRACE(name);
     f.Report("inc.kex", "[HEADER]\r\n[DATA]\r\nL1{\\N}\r\n{COPY=" + name + "}\r\nL2{\\N}\r\n");
     ASSERT_EQ(f.Load(f.dir / "inc.kex"), ActivationOutcome::Loaded) << f.LastBox();
