@@ -13,6 +13,7 @@
 #include "common/Numbers.h"
 #include "common/PaperTable.h"
 #include "common/Paths.h"
+#include "common/ReportPage.h"
 #include "common/Settings.h"
 #include "common/TextFile.h"
 #include "control/ControlProcess.h"
@@ -32,7 +33,6 @@
 namespace kex {
 namespace {
 
-constexpr double kDefaultReportSpacing = 200;
 constexpr int kStampAttempts = 86400;
 constexpr const char* kMarginsFile = "margins.ini";
 constexpr const char* kExpertMarker = "#EXPERTMODE";
@@ -154,17 +154,25 @@ void ApplyReportSettings(ControlProcess& p, PrintJob& job) {
   ControlPrintOptions& o = p.Options;
   l.OpenDelimiter = DelimiterOf(Setting(file, "OPEN"), '{');
   l.CloseDelimiter = DelimiterOf(Setting(file, "CLOSE"), '}');
-  r.LeftMargin = -NumberFromText(Setting(file, "LM"));
-  r.TopMargin = -NumberFromText(Setting(file, "TM"));
-  if (const std::string v = Setting(file, "PLM"); !v.empty()) r.LeftMargin = -NumberFromText(v);
-  if (const std::string v = Setting(file, "PTM"); !v.empty()) r.TopMargin = -NumberFromText(v);
+  const std::string orientation = Setting(file, "ORIENTATION");
+  r.PrintOrientation = orientation == "2" ? 2 : 1;
+  const ReportPage page =
+      ReadReportPage([&](const char* key) { return Setting(file, key); }, Setting(file, "PAPERSIZE"),
+                     p.PrintSettings.DefaultPaperSize, r.PrintOrientation == 2,
+                     NumberFromText(p.PrintSettings.MaxYDefault));
+  // The printer's own margins, when the report gives them, before the page's.
+  auto margin = [&](const char* printerKey, const char* key, double extent) {
+    std::string v = Setting(file, printerKey);
+    if (v.empty()) v = Setting(file, key);
+    return -MarginOnPage(NumberFromText(v), extent);
+  };
+  r.LeftMargin = margin("PLM", "LM", page.PageWidth);
+  r.TopMargin = margin("PTM", "TM", page.PageLength);
   o.PrinterName = Setting(file, "PRINTER");
   if (o.PrinterName.empty()) o.PrinterName = p.Printer.DeviceName();
   if (const std::string v = Setting(file, "DUPLEXPRINTING"); !v.empty()) r.Duplex = ToWhole32(NumberFromText(v));
   o.Copies = NumberFromText(Setting(file, "COPIES"));
   if (o.Copies < 1) o.Copies = 1;
-  const std::string orientation = Setting(file, "ORIENTATION");
-  r.PrintOrientation = orientation == "2" ? 2 : 1;
   PageNumbering& pages = job.Interp.Pages;
   pages.PageOffset = ToWhole32(NumberFromText(Setting(file, "PAGAUX")));
   pages.RangePageOffset = ToWhole32(NumberFromText(Setting(file, "PAGAUX_R")));
@@ -174,26 +182,14 @@ void ApplyReportSettings(ControlProcess& p, PrintJob& job) {
   const std::string barWidth = Setting(file, "BARWIDTH");
   l.Barcode.BarWidth = barWidth.empty() || NumberFromText(barWidth) < 1 ? 1 : NumberFromText(barWidth);
   l.Barcode.DefaultBarWidth = l.Barcode.BarWidth;
-  const std::string spacing = Setting(file, "SPACING");
-  l.LineSpacing = spacing.empty() ? kDefaultReportSpacing : NumberFromText(spacing);
+  l.LineSpacing = page.Spacing;
   l.DefaultSpacing = l.LineSpacing;
-  double length = NumberFromText(Setting(file, "PAGELENGHT"));
-  if (length == 0) length = NumberFromText(Setting(file, "PAGELENGTH"));
-  double width = NumberFromText(Setting(file, "PAGEWIDTH"));
-  if (width == 0) width = NumberFromText(Setting(file, "PAGEWIDHT"));
   r.WidthScale = NumberFromText(Setting(file, "DES"));
   if (r.WidthScale == 0) r.WidthScale = 100;
-  const std::string& fallback = p.PrintSettings.DefaultPaperSize;
-  const std::string paper = Setting(file, "PAPERSIZE");
-  if (!paper.empty()) SetPaperSize(Upper(paper), width, length, r.PaperCode);
-  // A page without a size (an unknown paper name and no sizes of its own)
-  // takes the default paper rather than holding nothing.
-  if (length <= 0 || width <= 0) SetPaperSize(fallback, width, length, r.PaperCode);
-  if (r.PrintOrientation == 2) std::swap(width, length);
-  l.PageLength = length;
-  l.PageWidth = width;
-  const std::string maxY = Setting(file, "MAXY");
-  l.MaxY = NumberFromText(maxY) == 0 ? length - NumberFromText(p.PrintSettings.MaxYDefault) : NumberFromText(maxY);
+  r.PaperCode = page.PaperCode;
+  l.PageLength = page.PageLength;
+  l.PageWidth = page.PageWidth;
+  l.MaxY = page.MaxY;
 }
 
 // The store of the work copy, made from its text as the window makes it,

@@ -14,8 +14,8 @@
 #include "common/Folders.h"
 #include "common/LanguageTable.h"
 #include "common/Numbers.h"
-#include "common/PaperTable.h"
 #include "common/Paths.h"
+#include "common/ReportPage.h"
 #include "common/Settings.h"
 #include "common/StartupOptions.h"
 #include "common/TextFile.h"
@@ -586,8 +586,13 @@ void ReportLoader::ApplyReportSettings(Candidate& c) {
   r.MailTo = get("MAILTO");
   layout.OpenDelimiter = Delimiter(get("OPEN"), '{');
   layout.CloseDelimiter = Delimiter(get("CLOSE"), '}');
-  r.LeftMargin = -number("LM");
-  r.TopMargin = -number("TM");
+  r.ReportOrientation = NumberFromText(get("ORIENTATION")) == 2 ? 2 : 1;
+  if (settings_.DefaultPaperSize.empty()) settings_.DefaultPaperSize = "A4";
+  const ReportPage page = ReadReportPage([&](const char* key) { return get(key); }, LookUp(c.firstLines, "PAPERSIZE"),
+                                         settings_.DefaultPaperSize, r.ReportOrientation == 2,
+                                         NumberFromText(settings_.MaxYDefault));
+  r.LeftMargin = -MarginOnPage(number("LM"), page.PageWidth);
+  r.TopMargin = -MarginOnPage(number("TM"), page.PageLength);
   layout.LeftMargin = r.LeftMargin;
   layout.TopMargin = r.TopMargin;
   ctx.Page->ScaleLeft = layout.ZoomFactor * r.LeftMargin;
@@ -604,7 +609,6 @@ void ReportLoader::ApplyReportSettings(Candidate& c) {
   ctx.Pages.PageOffset = ToWhole32(number("PAGAUX"));
   ctx.Pages.RangePageOffset = ToWhole32(number("PAGAUX_R"));
   r.PrinterName = LookUp(c.firstLines, "PRINTER");
-  r.ReportOrientation = NumberFromText(get("ORIENTATION")) == 2 ? 2 : 1;
   auto allowed = [&](const char* key) {
     std::string v = UpperTrim(get(key));
     return v.empty() ? std::string("Y") : v;
@@ -618,9 +622,7 @@ void ReportLoader::ApplyReportSettings(Candidate& c) {
   double barWidth = number("BARWIDTH");
   layout.Barcode.BarWidth = barWidth < 1 ? 1 : barWidth;
   layout.Barcode.DefaultBarWidth = layout.Barcode.BarWidth;
-  std::string spacing = get("SPACING");
-  layout.DefaultSpacing =
-      spacing.empty() ? kDefaultLineSpacing : std::clamp(NumberFromText(spacing), -kMaxCoordinate, kMaxCoordinate);
+  layout.DefaultSpacing = std::min(page.Spacing, kMaxCoordinate);
   layout.LineSpacing = layout.DefaultSpacing;
 
   // A report marked for deletion after viewing is deleted only when it is a
@@ -635,17 +637,14 @@ void ReportLoader::ApplyReportSettings(Candidate& c) {
   }
   ui_.SetReloadButtonsVisible(!deleted);
 
-  if (settings_.DefaultPaperSize.empty()) settings_.DefaultPaperSize = "A4";
-  layout.PageLength = number("PAGELENGHT");
-  if (layout.PageLength == 0) layout.PageLength = number("PAGELENGTH");
-  layout.PageWidth = number("PAGEWIDTH");
-  if (layout.PageWidth == 0) layout.PageWidth = number("PAGEWIDHT");
-  ChooseReportPaper(LookUp(c.firstLines, "PAPERSIZE"), settings_.DefaultPaperSize, layout.PageWidth,
-                    layout.PageLength, r.PaperCode);
+  layout.PageWidth = page.PageWidth;
+  layout.PageLength = page.PageLength;
+  r.PaperCode = page.PaperCode;
   std::string tips = Upper(get("LINKTIPS"));
   layout.LinkTips = tips.empty() ? "Y" : tips;
+  // A scale that leaves the page no width is none.
   double des = number("DES");
-  r.WidthScale = des == 0 ? 100 : des;
+  r.WidthScale = des == 0 || !(des < 200) ? 100 : des;
   std::string viewerOptions = Upper(get("VIEWEROPTIONS"));
   if (!viewerOptions.empty()) {
     if (viewerOptions[0] != '/') viewerOptions = "/" + viewerOptions;
@@ -656,10 +655,8 @@ void ReportLoader::ApplyReportSettings(Candidate& c) {
   r.FrozenRows = number("FIXEDHOR");
   r.FrozenColumns = number("FIXEDVER");
   if (r.FrozenRows > 0 || r.FrozenColumns > 0) ui_.SetFreezeButtons(r.FrozenRows > 0, r.FrozenColumns > 0);
-  if (r.ReportOrientation == 2) std::swap(layout.PageWidth, layout.PageLength);
   if (r.WidthScale != 100) layout.PageWidth = layout.PageWidth * (200 - r.WidthScale) / 100;
-  double maxY = number("MAXY");
-  layout.MaxY = maxY != 0 ? maxY : layout.PageLength - NumberFromText(settings_.MaxYDefault);
+  layout.MaxY = page.MaxY;
   r.DecimalPoint = get("DECIMALPOINT");
   Report = r;
 }

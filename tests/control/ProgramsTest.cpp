@@ -309,6 +309,18 @@ TEST(Kex2Pdf, RefusesAReportWhoseIncludesPassTheCapAtTheCap) {
   EXPECT_EQ(f.WorkFilesLeft(), "");
 }
 
+// Settings no page can take give way to their defaults: the text stands on
+// page 1 of one.
+TEST(Kex2Pdf, PrintsTheTextOnPageOneWhateverTheSettingsSay) {
+  ControlFixture f;
+  const std::string report =
+      f.Write("bad.kex", "PAPERSIZE=Z9\r\nLM=abc\r\nMAXY=-5\r\nSPACING=0\r\n[HEADER]\r\n[DATA]\r\nhello{\\N}\r\n");
+  const ProgramRun run = RunProgram(f, "kex2pdf", {report, f.dir / "bad.pdf"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(kextest::PdfPages(f.dir / "bad.pdf"), 1);
+  EXPECT_NE(kextest::PdfText(f.dir / "bad.pdf").find("hello"), std::string::npos);
+}
+
 TEST(Kex2Pdf, FailsWithoutAReportOrItsArguments) {
   ControlFixture f;
   EXPECT_EQ(RunProgram(f, "kex2pdf", {}).status, 2);

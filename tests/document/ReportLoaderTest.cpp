@@ -383,6 +383,47 @@ TEST(ReportLoader, SettingsTable) {
   }
 }
 
+// A value the page cannot take gives way to its default, and the text
+// stands on page 1 of a one-page report.
+TEST(ReportLoader, SettingsThePageCannotTakeFallBackToTheirDefaults) {
+  struct Case {
+    std::string settings;
+    double width, length, maxY, spacing, left, top;
+  } cases[] = {
+      {"PAPERSIZE=Z9\r\nLM=abc\r\nMAXY=-5\r\nSPACING=0\r\n", 11900, 16840, 16340, 200, 0, 0},
+      {"PAGELENGTH=-3000\r\nPAGEWIDTH=8000\r\n", 11900, 16840, 16340, 200, 0, 0},
+      {"PAGELENGTH=3000\r\nPAGEWIDTH=-8000\r\nSPACING=-240\r\n", 11900, 16840, 16340, 200, 0, 0},
+      {"PAGELENGTH=3000\r\nPAGEWIDTH=8000\r\nMAXY=3001\r\nSPACING=abc\r\n", 8000, 3000, 2500, 200, 0, 0},
+      {"PAGELENGTH=3000\r\nPAGEWIDTH=8000\r\nMAXY=3000\r\nSPACING=0.5\r\n", 8000, 3000, 3000, 0.5, 0, 0},
+      {"PAPERSIZE=A4\r\nORIENTATION=2\r\nMAXY=15000\r\n", 16840, 11900, 11400, 200, 0, 0},
+      // A foot margin as tall as the page leaves the whole page.
+      {"PAGELENGTH=400\r\nPAGEWIDTH=8000\r\n", 8000, 400, 400, 200, 0, 0},
+      // Margins that would put the page's text beside it count as none.
+      {"PAPERSIZE=A4\r\nLM=11900\r\nTM=-16840\r\n", 11900, 16840, 16340, 200, 0, 0},
+      {"PAPERSIZE=A4\r\nLM=-720\r\nTM=11900\r\n", 11900, 16840, 16340, 200, 720, -11900},
+      // A width scale that leaves no width is none.
+      {"PAPERSIZE=A4\r\nDES=200\r\n", 11900, 16840, 16340, 200, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    LoaderFixture f;
+    ASSERT_EQ(f.Load(f.Report("s.kex", c.settings + "[HEADER]\r\n[DATA]\r\nhello{\\N}\r\n")),
+              ActivationOutcome::Loaded)
+        << f.LastBox();
+    const LayoutState& l = f.session.Interp.Layout;
+    EXPECT_DOUBLE_EQ(l.PageWidth, c.width);
+    EXPECT_DOUBLE_EQ(l.PageLength, c.length);
+    EXPECT_DOUBLE_EQ(l.MaxY, c.maxY);
+    EXPECT_DOUBLE_EQ(l.DefaultSpacing, c.spacing);
+    EXPECT_DOUBLE_EQ(l.LeftMargin, c.left);
+    EXPECT_DOUBLE_EQ(l.TopMargin, c.top);
+    EXPECT_EQ(f.session.PageCount(), 1);
+    EXPECT_EQ(f.session.Interp.Pages.CurrentPage, 1);
+    EXPECT_EQ(f.surface.PrintsOf("hello").size(), 1u);
+    EXPECT_TRUE(f.boxes.shown.empty()) << f.LastBox();
+  }
+}
+
 TEST(ReportLoader, PacksAreUnpackedAndShown) {
   LoaderFixture f;
   std::string key = f.language.BuiltInShiftKey;

@@ -110,6 +110,23 @@ TEST(Kexsnap, WritesAPageAndRefusesOneThatDoesNotExist) {
   EXPECT_NE(std::system((tool + kReports + "missing.kex 1 1 " + dir / "m.png" + " 2>/dev/null").c_str()), 0);
 }
 
+// Settings no page can take give way to their defaults: the text stands on
+// page 1, the only page.
+TEST(Kexsnap, DrawsTheTextOnPageOneWhateverTheSettingsSay) {
+  kextest::TempDir dir;
+  kextest::WriteFile(dir / "bad.kex",
+                     "PAPERSIZE=Z9\r\nLM=abc\r\nMAXY=-5\r\nSPACING=0\r\n[HEADER]\r\n[DATA]\r\nhello{\\N}\r\n");
+  const std::string tool = std::string(KEX_PROGRAM_DIR) + "/kexsnap '" + dir / "bad.kex' ";
+  ASSERT_EQ(std::system((tool + "1 1 " + dir / "p1.png" + " 2>/dev/null").c_str()), 0);
+  const QImage page(QString::fromStdString(dir / "p1.png"));
+  ASSERT_FALSE(page.isNull());
+  int dark = 0;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) dark += qGray(page.pixel(x, y)) < 128;
+  EXPECT_GT(dark, 20);
+  EXPECT_NE(std::system((tool + "2 1 " + dir / "p2.png" + " 2>/dev/null").c_str()), 0);
+}
+
 // The page written is the page drawn, whole; a page drawn after one was
 // taken is drawn on a picture of its own.
 TEST(Kexsnap, WritesThePageItDrew) {
