@@ -8,9 +8,11 @@
 
 #include "common/Numbers.h"
 #include "common/TextFile.h"
+#include "document/Includes.h"
 #include "document/LineStore.h"
 #include "document/ReportSession.h"
 #include "interp/CommandBlock.h"
+#include "interp/MeasureReportLine.h"
 #include "interp/ReportLineKind.h"
 
 namespace kex {
@@ -98,10 +100,37 @@ std::vector<std::string> TextNotePieces(std::string text) {
   return pieces;
 }
 
-bool IsMarkCommand(std::string_view command) {
-  for (std::string_view prefix : {"YNOTE", "TNOTE", "CHECK", "MARKE"})
-    if (StartsWithUpper(command, prefix)) return true;
-  return false;
+// Exactly what the measure pass reads back as a mark: a command it would not
+// read is no mark to clear.
+bool IsMarkCommand(std::string_view command) { return AnnotationCommandOf(command).has_value(); }
+
+
+
+// The place in `line` where a block carried into it from the lines before
+// ends: the passes carry it to the first delimiter that closes it, taking
+// in a block opened before that whole. npos while it stays open.
+size_t CarriedBlockEnd(std::string_view line, char open, char close) {
+  const size_t first = line.find_first_of(std::string{open, close});
+  if (first == std::string_view::npos || line[first] == close) return first;
+  return line.find(close, first + 1);
+}
+
+// Whether a block is open at the end of a report line the passes read,
+// `carried` telling whether one was open where it began.
+bool BlockOpenAfter(std::string_view line, char open, char close, bool carried) {
+  if (ClassifyReportLine(TrimmedView(line)) != ReportLineKind::Ordinary) return carried;
+  size_t from = 0;
+  if (carried) {
+    const size_t end = CarriedBlockEnd(line, open, close);
+    if (end == std::string_view::npos) return true;
+    from = end + 1;
+  }
+  bool in = false;
+  for (size_t i = from; i < line.size(); ++i) {
+    if (!in && line[i] == open) in = true;
+    else if (line[i] == close) in = false;
+  }
+  return in;
 }
 
 bool HoldsMarkWord(std::string_view line) {
@@ -113,11 +142,35 @@ bool HoldsMarkWord(std::string_view line) {
 
 std::string WithoutEmptyBlocks(std::string line, char open, char close) {
   const std::string empty{open, close};
-  for (size_t at = line.find(empty); at != std::string::npos; at = line.find(empty, at)) line.erase(at, 2);
+  // Removing one may make another of the delimiters around it.
+  for (size_t at = line.find(empty); at != std::string::npos; at = line.find(empty, at > 0 ? at - 1 : 0))
+    line.erase(at, 2);
   return line;
 }
 
 bool IsMarkerLine(std::string_view line) { return SectionMarkerOf(line) != SectionMarker::None; }
+
+// `line` as the copy holds it, its saved marks cleared exactly where the
+// passes read them. `inBlock` tells whether they carry a block into the
+// line, and is left telling whether they carry one out of it; `dropped`,
+// whether that block held a mark and went from the line before (what it
+// takes of this line goes with it).
+std::string WithoutReadMarks(std::string_view line, char open, char close, bool& inBlock, bool& dropped) {
+  const bool carriedIn = inBlock;
+  inBlock = BlockOpenAfter(line, open, close, carriedIn);
+  std::string head;
+  if (carriedIn) {
+    // What the carried block takes in was read with it, not as marks.
+    const size_t first = line.find_first_of(std::string{open, close});
+    const size_t end = CarriedBlockEnd(line, open, close);
+    if (end == std::string_view::npos) return std::string(dropped ? line.substr(0, first) : line);
+    head = dropped ? line.substr(0, first) : line.substr(0, end + 1);
+    line.remove_prefix(end + 1);
+  }
+  dropped = false;
+  if (HoldsMarkWord(line)) return head + StripAnnotationCommands(line, open, close, &dropped);
+  return head + std::string(line);
+}
 
 }  // namespace
 
@@ -153,7 +206,7 @@ std::string FormatAnnotationCommands(const AnnotationEntry& e, char open, char c
   return out;
 }
 
-std::string StripAnnotationCommands(std::string_view line, char open, char close) {
+std::string StripAnnotationCommands(std::string_view line, char open, char close, bool* leftOpen) {
   std::string out;
   size_t pos = 0;
   while (pos < line.size()) {
@@ -165,17 +218,22 @@ std::string StripAnnotationCommands(std::string_view line, char open, char close
     out.append(line.substr(pos, start - pos));
     const size_t end = line.find(close, start + 1);
     if (end == std::string_view::npos) {
-      // A block left open: its text stays, it is no command of ours.
-      out.append(line.substr(start));
+      // A block left open goes on into the next line, where it closes and
+      // its marks are read: one holding a mark goes from here on, another
+      // stays as it is.
+      const std::string rest(line.substr(start));
+      if (BlockHoldsSavedMark(rest + close, open, close)) {
+        if (leftOpen) *leftOpen = true;
+      } else {
+        out.append(rest);
+      }
       break;
     }
     const std::string_view block = line.substr(start, end - start + 1);
     CommandSlots args;
     int count = 0;
     SplitCommandBlock(block, open, close, args, count);
-    bool holdsMarks = false;
-    for (int i = 1; i <= count; ++i) holdsMarks = holdsMarks || IsMarkCommand(args[static_cast<size_t>(i)]);
-    if (!holdsMarks) {
+    if (!BlockHoldsSavedMark(block, open, close)) {
       out.append(block);
     } else {
       out += open;
@@ -216,6 +274,10 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
       result.error = settingsCopy + ": read error.";
       return result;
     }
+    // Blank lines before the first marker mean nothing; the one this
+    // writer puts before a [DATA] there would be kept and one more added at
+    // every save.
+    while (!settings.empty() && TrimBlanks(settings.back()).empty()) settings.pop_back();
   }
   if (!s.Store.IsOpen()) {
     result.error = "No report is loaded.";
@@ -244,26 +306,72 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
     }
   }
 
-  // Where each page's marks go: before the first line of the page's data,
-  // as pagination laid the page out.
-  std::map<int32_t, std::vector<int32_t>> pagesBefore;  // line index -> pages
-  std::map<int32_t, bool> placed;
   const int32_t pageCount = s.Interp.Pages.PageCount.value_or(1);
   const PageIndex& index = s.Pages;
   auto entry = [](const auto& v, int32_t p) {
     return p >= 0 && static_cast<size_t>(p) < v.size() ? v[static_cast<size_t>(p)] : 0;
   };
+
+  // Each line as the copy holds it, its marks cleared where the passes read
+  // them. The block they carry from line to line: none where a header
+  // begins, and where a page's own lines begin, what pagination found.
+  std::map<int32_t, int32_t> pageOfFirstRecord;
+  for (int32_t p = 1; p <= pageCount; ++p) pageOfFirstRecord[entry(index.PageStartIndex, p) + 1] = p;
+  {
+    bool inBlock = false, dropped = false;
+    for (BodyLine& b : body) {
+      std::string& line = b.text;
+      if (auto page = pageOfFirstRecord.find(b.record); page != pageOfFirstRecord.end()) {
+        // The block a header or footer leaves open: one with a mark went there.
+        inBlock = entry(index.PageOpensInBlock, page->second) != 0;
+        dropped = entry(index.PageOpensInBlock, page->second) == 2;
+      }
+      if (SectionMarkerOf(line) == SectionMarker::Header) inBlock = dropped = false;
+      // The passes look into the blocks of ordinary lines only.
+      if (ClassifyReportLine(TrimmedView(line)) == ReportLineKind::Ordinary) {
+        line = TrimBlanks(WithoutEmptyBlocks(WithoutReadMarks(line, open, close, inBlock, dropped), open, close));
+        // What is left of a line of text stays one: not a marker, a section
+        // heading or a bracketed line.
+        if (!line.empty() && ClassifyReportLine(line) != ReportLineKind::Ordinary) line = std::string{open, close} + line;
+      }
+      // The copy holds the includes' lines: an include line among them was
+      // text there and stays text. Lines are read back trimmed.
+      line = TrimBlanks(AsIncludedText(line, open));
+      b.data = b.data && !line.empty();
+    }
+  }
+
+  // Where each page's marks go: before the first line of the page's data,
+  // as pagination laid the page out.
+  std::map<int32_t, std::vector<int32_t>> pagesBefore;  // line index -> pages
+  std::map<int32_t, bool> placed;
   for (int32_t p = 1; p <= pageCount; ++p) {
     const int32_t start = entry(index.PageStartIndex, p);
     int32_t end = entry(index.PageEndRecord, p);
     if (end <= start) end = p < pageCount ? entry(index.PageStartIndex, p + 1) : INT32_MAX;
+    // A block the copy still holds open where the page's lines begin would
+    // take the marks in: they go before the first line of data met outside
+    // any block, else before the first line of data, else (a page of
+    // nothing but the marker that ends it) before the page's first line,
+    // which the marks, laying nothing out, do not push off the page.
+    bool carried = entry(index.PageOpensInBlock, p) == 1;
+    int32_t first = -1, firstData = -1;
     for (size_t i = 0; i < body.size(); ++i) {
-      if (body[i].record <= start || !body[i].data) continue;
+      if (body[i].record <= start) continue;
       if (body[i].record > end) break;
-      pagesBefore[static_cast<int32_t>(i)].push_back(p);
-      placed[p] = true;
-      break;
+      if (first < 0) first = static_cast<int32_t>(i);
+      if (!body[i].data) continue;
+      if (firstData < 0) firstData = static_cast<int32_t>(i);
+      if (!carried) {
+        firstData = static_cast<int32_t>(i);
+        break;
+      }
+      carried = BlockOpenAfter(body[i].text, open, close, carried);
     }
+    if (firstData >= 0) first = firstData;
+    if (first < 0) continue;
+    pagesBefore[first].push_back(p);
+    placed[p] = true;
   }
 
   std::string out;
@@ -282,25 +390,31 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
     }
   };
 
-  // Column variables first, with the values the table holds now.
-  for (int i = 1; i <= kMaxReportVariables; ++i) {
+  // Column variables first, with the values the table holds now: those the
+  // loader read from the lines before the first marker, which come first
+  // in the table. One on a line after the marker stays where it stands,
+  // which may be a line of the page.
+  int fromSettings = 0;
+  for (const std::string& line : settings) {
+    const std::string trimmed = TrimBlanks(line);
+    fromSettings += !trimmed.empty() && (trimmed[0] == '$' || trimmed[0] == '@');
+  }
+  for (int i = 1; i <= std::min(fromSettings, kMaxReportVariables); ++i) {
     const ReportVariable& v = s.Interp.Variables.Slots[static_cast<size_t>(i)];
     if (!v.Name.empty() && v.Name[0] == '$') write(TrimBlanks(v.Name) + "=" + TrimBlanks(v.Value));
   }
   for (const std::string& line : settings) {
     const std::string trimmed = TrimBlanks(line);
     if (!trimmed.empty() && trimmed[0] == '$') continue;
-    write(line);
+    write(AsIncludedText(line, open));
   }
   for (size_t i = 0; i < body.size(); ++i) {
     auto pages = pagesBefore.find(static_cast<int32_t>(i));
     if (pages != pagesBefore.end())
       for (int32_t p : pages->second) writeMarks(p, entry(index.PageMarkSpacing, p));
-    std::string line = body[i].text;
-    if (HoldsMarkWord(line)) line = StripAnnotationCommands(line, open, close);
-    if (TrimBlanks(line).empty()) continue;
-    line = WithoutEmptyBlocks(line, open, close);
-    if (Upper(TrimBlanks(line)) == "[DATA]") {
+    const std::string& line = body[i].text;
+    if (line.empty()) continue;
+    if (Upper(line) == "[DATA]") {
       // The line after a [DATA] that follows a page's header is passed over
       // when pages are counted: a blank one loses nothing.
       write("");

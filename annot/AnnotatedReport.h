@@ -27,9 +27,12 @@ std::string FormatAnnotationCommands(const AnnotationEntry& entry, char open, ch
                                      double lineSpacing);
 
 // `line` without the mark commands of its blocks. A block that holds none is
-// kept byte for byte, and so is a block left open at the end of the line; a
-// line left with nothing but one empty block becomes empty.
-std::string StripAnnotationCommands(std::string_view line, char open, char close);
+// kept byte for byte; a line left with nothing but one empty block becomes
+// empty. A block left open at the end of the line, which the passes read on
+// into the next line, goes whole when it holds a mark, and `leftOpen` (when
+// given) is set: what closes it on a later line goes with it. Another block
+// left open stays.
+std::string StripAnnotationCommands(std::string_view line, char open, char close, bool* leftOpen = nullptr);
 
 struct AnnotatedCopyResult {
   bool ok = false;

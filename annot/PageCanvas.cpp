@@ -198,6 +198,12 @@ void PageCanvas::ReadAnnotationCommand(AnnotationCommandKind kind, const std::st
 }
 
 void PageCanvas::EndReadingAnnotations() {
+  // A page measured past the last one (a trailing page break, a last page
+  // of blank lines) is no page: the marks its header or footer gave it are
+  // those of a page nobody sees or prints.
+  if (const std::optional<int32_t> pages = session_.Interp.Pages.PageCount)
+    for (int32_t i = 1; i <= Table.LastSlot(); ++i)
+      if (Table.Slot(i).InUse() && Table.Slot(i).Page > *pages) Table.Free(i);
   const LocalDateTime now = session_.Interp.Time->Now();
   History.BeginLoad(workFolder_, now.hour, now.minute, now.second);
   undoFailureTold_ = false;

@@ -159,7 +159,8 @@ void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pas
     if (!inFooter) Run(s, pass, PagePart::Lines);
     if (Is(line, "END_OF_FILE")) return true;
     if (endRecord > 0) return s.CurrentRecord >= endRecord;
-    return Is(line, "[HEADER]") || PageFull(s.Interp.Layout);
+    const LayoutState& l = s.Interp.Layout;
+    return Is(line, "[HEADER]") || (PageFull(l) && !LaysNothingOut(line, l.OpenDelimiter, l.CloseDelimiter));
   };
   // Runs of plain lines come straight from the report's text, a few
   // records' worth at a time; a marker, a continued line or a record
@@ -194,7 +195,9 @@ void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pas
             // An ordinary line is measured where it stands and ends the
             // walk only by filling the page; CurrentLine then holds it.
             if (pass == Pass::Measure && !inFooter && MeasureOrdinaryLine(s.Interp, line)) {
-              ended = endRecord > 0 ? s.CurrentRecord >= endRecord : PageFull(s.Interp.Layout);
+              const LayoutState& l = s.Interp.Layout;
+              ended = endRecord > 0 ? s.CurrentRecord >= endRecord
+                                    : PageFull(l) && !LaysNothingOut(line, l.OpenDelimiter, l.CloseDelimiter);
               if (ended) current.assign(line);
               return !ended;
             }
@@ -277,6 +280,10 @@ void PaginateReport(ReportSession& s) {
     l.CurrentLine = ctx.CommonLine;
     MeasureReportLine(ctx);
     Entry(index.PageMarkSpacing, page) = l.LineSpacing;
+    Entry(index.PageOpensInBlock, page) =
+        l.CommandBlockText.empty()
+            ? 0
+            : BlockHoldsSavedMark(l.CommandBlockText + l.CloseDelimiter, l.OpenDelimiter, l.CloseDelimiter) ? 2 : 1;
     bool footerSeen = false;
     WalkPageLines(s, start, 0, Pass::Measure, &footerSeen);
     footerInPage[static_cast<size_t>(page)] = footerSeen;
@@ -301,7 +308,6 @@ void PaginateReport(ReportSession& s) {
   int32_t count = ctx.Pages.CurrentPage;
   index.EndSpacing = l.LineSpacing;
   ctx.ReadingAnnotations = 0;
-  if (s.Annotations) s.Annotations->EndReadingAnnotations();
 
   // Where the last page really ends, for the trailing page break.
   l.CurrentY = 0;
@@ -327,6 +333,8 @@ void PaginateReport(ReportSession& s) {
   }
   ctx.Pages.PageCount = count;
   ctx.Pages.CurrentPage = count;
+  // Once the count is known: a page measured and then left out took marks.
+  if (s.Annotations) s.Annotations->EndReadingAnnotations();
 
   // A whole number below 1e15 prints exactly and reads back as itself, so
   // the label after it needs no reading of its text.

@@ -21,6 +21,8 @@ void PageIndex::Reset(int32_t maxPages) {
   }
   PageMarkSpacing.clear();
   PageMarkSpacing.reserve(n);
+  PageOpensInBlock.clear();
+  PageOpensInBlock.reserve(n);
   EndSpacing = 0;
   Reach(1);
 }
@@ -30,6 +32,7 @@ void PageIndex::Reach(int32_t page) {
   for (auto* v : {&PageStartIndex, &PageEndRecord, &PageFooterStart})
     if (v->size() < n) v->resize(n, 0);
   if (PageMarkSpacing.size() < n) PageMarkSpacing.resize(n, 0);
+  if (PageOpensInBlock.size() < n) PageOpensInBlock.resize(n, 0);
 }
 
 ReportSession::ReportSession(Surface& page, BarcodeDrawer& barcodes, MessageBoxes& boxes,

@@ -42,6 +42,11 @@ struct PageIndex {
   // Entry p: the line spacing in force where page p's own lines begin, the
   // spacing a mark saved at the start of the page is read back with.
   std::vector<double> PageMarkSpacing;
+  // Entry p: 1 when a block left open before page p's own lines (by a
+  // header, a footer or the common line) is still open where they begin:
+  // their first block is read into it, not as a block of its own; 2 when
+  // that block holds a saved mark.
+  std::vector<char> PageOpensInBlock;
   // The line spacing the last line of the report leaves.
   double EndSpacing = 0;
 
@@ -67,7 +72,7 @@ class AnnotationHooks {
   virtual void BeginReadingAnnotations() {}
   // A mark saved in the report, met while pagination reads them.
   virtual void ReadAnnotationCommand(AnnotationCommandKind kind, const std::string& command) {}
-  // Pagination has read every saved mark of the report.
+  // Pagination has read every saved mark of the report and counted its pages.
   virtual void EndReadingAnnotations() {}
   // The last step of drawing a page: its marks over it.
   virtual void DrawPageAnnotations() {}

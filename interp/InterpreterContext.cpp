@@ -136,6 +136,9 @@ void ResetLayoutForLoad(InterpreterContext& ctx) {
 
 void ResetPageLayout(InterpreterContext& ctx) {
   LayoutState& layout = ctx.Layout;
+  // A block left open on the page before does not run into this one: a page
+  // is laid out and drawn alike whichever page was read before it.
+  layout.CommandBlockText.clear();
   layout.Alignment = 'L';
   layout.TrimFlag = 'Y';
   layout.FormatMask.clear();

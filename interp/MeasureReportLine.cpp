@@ -410,14 +410,44 @@ bool HoldsSearchText(const SearchState& search, std::string_view line, int chars
 
 }  // namespace
 
+std::optional<AnnotationCommandKind> AnnotationCommandOf(std::string_view command) {
+  if (command.empty() || !kMarkWordStarts[static_cast<unsigned char>(UpperAscii(command.front()))]) return std::nullopt;
+  for (const AnnotationPrefix& a : kAnnotationPrefixes)
+    if (StartsWithUpper(command, a.prefix)) return a.kind;
+  return std::nullopt;
+}
+
+bool BlockHoldsSavedMark(std::string_view block, char openDelimiter, char closeDelimiter) {
+  bool mark = false;
+  ForEachBlockCommand(block, openDelimiter, closeDelimiter,
+                      [&](std::string_view c) { mark = mark || AnnotationCommandOf(c).has_value(); });
+  return mark;
+}
+
+bool LaysNothingOut(std::string_view line, char openDelimiter, char closeDelimiter) {
+  line = TrimmedView(line);
+  for (size_t pos = 0; pos < line.size();) {
+    if (line[pos] != openDelimiter) return false;
+    const size_t end = line.find(closeDelimiter, pos + 1);
+    if (end == std::string_view::npos) return false;
+    bool marksOnly = true;
+    ForEachBlockCommand(line.substr(pos, end - pos + 1), openDelimiter, closeDelimiter, [&](std::string_view c) {
+      marksOnly = marksOnly && (c.empty() || AnnotationCommandOf(c).has_value());
+    });
+    if (!marksOnly) return false;
+    pos = end + 1;
+    while (pos < line.size() && line[pos] == ' ') ++pos;
+  }
+  return true;
+}
+
 void ApplyLayoutCommand(InterpreterContext& ctx, std::string_view command) {
   if (command.empty()) return;
   LayoutState& l = ctx.Layout;
   const char word = UpperAscii(command.front());
   if (ctx.ReadingAnnotations == 1 && kMarkWordStarts[static_cast<unsigned char>(word)]) {
-    for (const AnnotationPrefix& a : kAnnotationPrefixes) {
-      if (!StartsWithUpper(command, a.prefix)) continue;
-      if (ReadsMarksOnThisPage(ctx.Pages)) ctx.Host->ReadAnnotationCommand(a.kind, std::string(command));
+    if (const std::optional<AnnotationCommandKind> kind = AnnotationCommandOf(command)) {
+      if (ReadsMarksOnThisPage(ctx.Pages)) ctx.Host->ReadAnnotationCommand(*kind, std::string(command));
       return;
     }
   }

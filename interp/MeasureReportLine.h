@@ -5,6 +5,7 @@
 // hold the find text, records PAGE= labels and, while annotations are read,
 // hands the saved marks to the host.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,19 @@ bool MeasuresPlainNewLines(const InterpreterContext& ctx);
 // Carries out one command of a block for the measure pass; commands that do
 // not concern the layout are ignored.
 void ApplyLayoutCommand(InterpreterContext& ctx, std::string_view command);
+
+// The saved mark a command of a block (as SplitCommandBlock gives it) is
+// read back as while annotations are read; nullopt for any other command.
+// The writer of marks clears from a report exactly these.
+std::optional<AnnotationCommandKind> AnnotationCommandOf(std::string_view command);
+
+// Whether a command of `block` is a saved mark.
+bool BlockHoldsSavedMark(std::string_view block, char openDelimiter, char closeDelimiter);
+
+// Whether `line` lays nothing out on a page: blank, or blocks holding
+// nothing but saved marks. Such a line never ends a page, so where marks
+// are saved among a page's lines never moves a line to another page.
+bool LaysNothingOut(std::string_view line, char openDelimiter, char closeDelimiter);
 
 // The lines neither pass lays out: blank lines, section ends and section
 // markers are passed over; a section heading is registered with the host

@@ -97,7 +97,12 @@ TEST(StripAnnotationCommands, RemovesOnlyMarkCommands) {
       {"{CHECK=1,2,3;FONT=Arial}", "{;FONT=Arial}"},
       {"{Check=1,2,3}{Marker=1,2,3,4}", "{}{}"},
       {"{FONT = Arial ;B=Y}Please check this{\\N}", "{FONT = Arial ;B=Y}Please check this{\\N}"},
-      {"check the {Marker=1,2,3,1", "check the {Marker=1,2,3,1"},  // a block left open stays
+      // A block left open is read where a later line closes it: one with a
+      // mark goes, another stays.
+      {"check the {Marker=1,2,3,1", "check the "},
+      {"{Check=1,2,3}Total {B=Y", "{}Total {B=Y"},
+      // Only commands read back as marks are marks.
+      {"{MARKED=1;CHECK=1,2;YNOTE;YNote=1,2}", "{MARKED=1;YNOTE}"},
       {"{B=Y; tnoteText=x }next", "{B=Y}next"},
   };
   for (const auto& c : cases) EXPECT_EQ(StripAnnotationCommands(c.line, '{', '}'), c.stripped) << c.line;

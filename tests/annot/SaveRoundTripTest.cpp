@@ -226,3 +226,86 @@ TEST(SaveRoundTrip, ASaveKilledWhileWritingLeavesTheReportAndNothingElse) {
   ASSERT_EQ(r.f.LoadFile(r.link), ActivationOutcome::Loaded);
   EXPECT_EQ(Sorted(r.f.Used()), marks);
 }
+
+// Load, write the copy with its marks over the report, load it and write it
+// again: the second copy is the first, byte for byte, and holds the marks
+// the report held, for reports whose text the marks could be read from in
+// more ways than one.
+TEST(SaveRoundTrip, TheSecondSaveWritesTheFirstCopyAgain) {
+  std::string twoSections = "PAGELENGTH=3000\r\nPAGEWIDTH=9000\r\nMAXY=2000\r\nSPACING=240\r\n"
+                            "[HEADER]\r\nHead{\\N}\r\n[FOOTER]\r\nFoot{\\N}\r\n[DATA]\r\n";
+  for (int i = 1; i <= 11; ++i) twoSections += "Row " + std::to_string(i) + "{\\N}\r\n";
+  // The last line of a page leaves a block open; the next header's footer
+  // holds a check mark.
+  twoSections += "Row 12{B\r\n[HEADER]\r\nSecond head{\\N}\r\n[FOOTER]\r\n{Check=300,100,1}Second foot{\\N}\r\n"
+                 "[DATA]\r\n{Check=500,900,3}More 1{\\N}\r\nMore 2{\\N}\r\n";
+  std::string exactPage = "PAGELENGTH=3000\r\nPAGEWIDTH=9000\r\nMAXY=1000\r\nSPACING=240\r\n"
+                          "[HEADER]\r\n[FOOTER]\r\n{Check=300,100,1}Foot{\\N}\r\n[DATA]\r\n";
+  // A section that ends as its page is full: the next page holds nothing
+  // but the header marker that ends it.
+  for (int i = 1; i <= 4; ++i) exactPage += "Row " + std::to_string(i) + "{\\N}\r\n";
+  exactPage += "[HEADER]\r\n[DATA]\r\nLast{\\N}\r\n";
+  const struct {
+    const char* name;
+    std::string report, included;
+    size_t marks;
+  } cases[] = {
+      {"a check split over two lines", "SPACING=240\r\n[HEADER]\r\nh{\\N}\r\n[DATA]\r\nrow{\\N}\r\n{CHECK=100,\r\n200,1}\r\n",
+       "", 1},
+      {"a check split over two lines with a block after it",
+       "[HEADER]\r\n[DATA]\r\nrow{\\N}\r\n{CHECK=100,\r\nx{B}y{\\N}\r\nlast{\\N}\r\n", "", 1},
+      {"a check taken into a block left open", "[HEADER]\r\n[DATA]\r\nrow {B;\r\n{Check=1,2,3}z{\\N}\r\nlast{\\N}\r\n",
+       "", 0},
+      {"an include of itself", "[HEADER]\r\n[DATA]\r\nL1{\\N}\r\n{Check=1,2,3}\r\n{COPY=r.kex}\r\n", "", 2},
+      {"an include loop", "[HEADER]\r\n[DATA]\r\nA1{\\N}\r\n{COPY=b.kex}\r\n", "B1{\\N}\r\n{Check=1,2,3}\r\n{COPY=r.kex}\r\n",
+       1},
+      {"a check in a second footer after a page that leaves a block open", twoSections, "", 2},
+      {"a page of nothing but the marker that ends it", exactPage, "", 3},
+      {"a mark, an include line and a marker where empty blocks go",
+       "[HEADER]\r\n[DATA]\r\n{Check=1,2,3}[HEADER]\r\n{}:Section\r\n{}{COPY=b.kex}\r\n[{}DATA]\r\nlast{\\N}\r\n", "", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnnotFixture f;
+    WriteFile(f.dir / "b.kex", c.included);
+    ASSERT_EQ(f.Load(c.report), ActivationOutcome::Loaded);
+    const auto marks = Sorted(f.Used());
+    EXPECT_EQ(marks.size(), c.marks);
+    std::string copies[2];
+    for (std::string& copy : copies) {
+      const AnnotatedCopyResult written = WriteAnnotatedCopy(f.session, f.loader.CurrentReportFile, f.canvas.Table);
+      ASSERT_TRUE(written.ok) << written.error;
+      copy = ReadFile(written.path);
+      WriteFile(f.dir / "r.kex", copy);
+      ASSERT_EQ(f.LoadFile(f.dir / "r.kex"), ActivationOutcome::Loaded);
+      EXPECT_EQ(Sorted(f.Used()), marks);
+    }
+    EXPECT_EQ(copies[1], copies[0]);
+  }
+}
+
+// A report in an include loop saved as the window saves it at exit, packed
+// over itself, twice: its include of itself, which took its lines in once,
+// takes in neither the pack nor itself again.
+TEST(SaveRoundTrip, AReportInAnIncludeLoopShowsItsTextAfterTwoSaves) {
+  AnnotFixture f;
+  AddressPacker packer{f};
+  WriteFile(f.dir / "b.kex", "B1{\\N}\r\n{COPY=a.kex}\r\n");
+  const std::string a = f.dir / "a.kex";
+  WriteFile(a, "[HEADER]\r\n[DATA]\r\nA1{\\N}\r\n{COPY=b.kex}\r\n");
+  ASSERT_EQ(f.LoadFile(a), ActivationOutcome::Loaded);
+  AnnotationTable& t = f.canvas.Table;
+  t.Slot(t.NewSlot()) = kextest::ReadCheck(1, 500, 900, f.Picture(3));
+  const auto marks = Sorted(f.Used());
+  const std::vector<std::string> shown = f.surface.PrintedTexts();
+  for (int save = 1; save <= 2; ++save) {
+    SCOPED_TRACE(save);
+    t.AnnotationsChanged = 1;
+    ASSERT_TRUE(f.canvas.WriteAnnotatedReport(f.loader.CurrentReportFile, a, "", true, &packer)) << packer.error;
+    ASSERT_EQ(IsPackFile(a), kIsPackFile);
+    f.surface.Clear();
+    ASSERT_EQ(f.LoadFile(a), ActivationOutcome::Loaded);
+    EXPECT_EQ(f.surface.PrintedTexts(), shown);
+    EXPECT_EQ(Sorted(f.Used()), marks);
+  }
+}

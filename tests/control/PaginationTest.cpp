@@ -84,6 +84,38 @@ TEST(Pagination, NoEmptyLastPage) {
   EXPECT_NE(f.Text().find("P2 last"), std::string::npos);
 }
 
+// As the window lays pages out: a page full before its lines begin takes
+// its first, a line that lays nothing out never ends a page, and a block
+// left open at the end of a page does not run into the next.
+TEST(Pagination, WhatEndsAPage) {
+  const struct {
+    const char* name;
+    std::string report;
+    Pages pages;
+  } cases[] = {
+      {"a header taller than the data area", "MAXY=100\n[HEADER]\nHead{\\N}\n[DATA]\nL1{\\N}\nL2{\\N}\n", {"L1", "L2"}},
+      {"saved marks on a page full before its lines",
+       "MAXY=100\n[HEADER]\nHead{\\N}\n[DATA]\n{Check=1,2,3}\nL1{\\N}\n\n{Marker=1,2,3,1} {}\nL2{\\N}\n", {"L1", "L2"}},
+      {"a block left open at the end of a page",
+       "MAXY=500\nSPACING=200\n[HEADER]\n[DATA]\nL1{\\N}\nL2{\\N}\nL3{\\N}{B\nL4{\\N}\nL5{\\N}\nL6{\\N}\nL7{\\N}\n",
+       {"L1 L2 L3", "L4 L5 L6", "L7"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrintFixture f;
+    ASSERT_EQ(f.PrintText(c.report), kex::kResponseDone) << f.kex->LastError();
+    Pages pages;
+    for (const std::string& text : PdfPageTexts(f.pdf)) {
+      std::string lines;
+      std::istringstream words(text);
+      for (std::string w; words >> w;)
+        if (w.size() > 1 && w[0] == 'L') lines += (lines.empty() ? "" : " ") + w;
+      pages.push_back(lines);
+    }
+    EXPECT_EQ(pages, c.pages);
+  }
+}
+
 TEST(Pagination, PageLabelsCountOnFromAPageCommand) {
   PrintFixture f;
   std::string report = "[HEADER]\nPg @@page{\\N}\n[DATA]\n";

@@ -110,6 +110,7 @@ void ExpectTheSamePages(const ReportSession& a, const ReportSession& b) {
   EXPECT_EQ(a.Pages.PageEndRecord, b.Pages.PageEndRecord);
   EXPECT_EQ(a.Pages.PageFooterStart, b.Pages.PageFooterStart);
   EXPECT_EQ(a.Pages.PageMarkSpacing, b.Pages.PageMarkSpacing);
+  EXPECT_EQ(a.Pages.PageOpensInBlock, b.Pages.PageOpensInBlock);
   EXPECT_EQ(a.Pages.EndSpacing, b.Pages.EndSpacing);
 }
 }  // namespace
@@ -216,6 +217,38 @@ TEST(Pagination, PageIndexAndCount) {
   EXPECT_EQ(BodyLinesOf(f.DrawPage(1)).front(), "L1");
   EXPECT_EQ(BodyLinesOf(f.DrawPage(2)).front(), "L11");
   EXPECT_EQ(f.ui.statuses.back(), "Page 2 of 2");
+}
+
+// A page always takes a line of its own: one full before its lines begin
+// (a header taller than its data area) takes its first, and a line that
+// lays nothing out (blank, or saved marks only) never ends a page. A block
+// left open at the end of a page does not run into the next.
+TEST(Pagination, WhatEndsAPage) {
+  const struct {
+    const char* name;
+    std::string report;
+    double maxY;
+    std::vector<std::vector<std::string>> pages;
+  } cases[] = {
+      {"a header taller than the data area", "[HEADER]\r\nHead{\\N}\r\n[DATA]\r\nL1{\\N}\r\nL2{\\N}\r\n", 100,
+       {{"L1"}, {"L2"}}},
+      {"saved marks on a page full before its lines",
+       "[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n{Check=1,2,3}\r\nL1{\\N}\r\n\r\n{Marker=1,2,3,1} {}\r\nL2{\\N}\r\n", 100,
+       {{"L1"}, {"L2"}}},
+      {"a block left open at the end of a page",
+       "[HEADER]\r\n[DATA]\r\nL1{\\N}\r\nL2{\\N}\r\nL3{\\N}{B\r\nL4{\\N}\r\nL5{\\N}\r\nL6{\\N}\r\nL7{\\N}\r\n", 500,
+       {{"L1", "L2", "L3"}, {"L4", "L5", "L6"}, {"L7"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionFixture f;
+    f.Open(c.report, c.maxY);
+    PaginateReport(f.session);
+    ASSERT_EQ(f.session.PageCount(), static_cast<int32_t>(c.pages.size()));
+    // Drawn in any order, a page holds the same lines.
+    for (int32_t p = f.session.PageCount(); p >= 1; --p)
+      EXPECT_EQ(BodyLinesOf(f.DrawPage(p)), c.pages[static_cast<size_t>(p - 1)]) << p;
+  }
 }
 
 TEST(Pagination, TrailingPageBreakAndEmptyLastPage) {
