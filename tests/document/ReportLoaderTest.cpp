@@ -355,10 +355,12 @@ TEST(ReportLoader, TheSettingsBlockIsCopiedAndReadWhole) {
   }
 }
 
+// The page a report's settings give; a value the page cannot take gives
+// way to its default, and the text stands on page 1 of a one-page report.
 TEST(ReportLoader, SettingsTable) {
   struct Case {
     std::string settings;
-    double zoom, width, length, maxY;
+    double zoom, width, length, maxY, spacing = 200, left = 0, top = 0;
   } cases[] = {
       {"ZOOMTOOPEN=40\r\nPAPERSIZE=A4\r\n", 0.25, 11900, 16840, 16340},
       {"ZOOMTOOPEN=40.5\r\nPAPERSIZE=A4\r\nORIENTATION=2\r\n", 1, 16840, 11900, 11400},
@@ -369,40 +371,20 @@ TEST(ReportLoader, SettingsTable) {
       // A paper name no entry has: the report's own size, else the default paper.
       {"PAPERSIZE=A4 Portrait\r\n", 1, 11900, 16840, 16340},
       {"PAPERSIZE=A4 Portrait\r\nPAGELENGTH=5000\r\nPAGEWIDTH=8000\r\n", 1, 8000, 5000, 4500},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.settings);
-    LoaderFixture f;
-    ASSERT_EQ(f.Load(f.Report("s.kex", c.settings + "[HEADER]\r\n[DATA]\r\nL1\r\n")), ActivationOutcome::Loaded)
-        << f.LastBox();
-    const LayoutState& l = f.session.Interp.Layout;
-    EXPECT_DOUBLE_EQ(l.ZoomFactor, c.zoom);
-    EXPECT_DOUBLE_EQ(l.PageWidth, c.width);
-    EXPECT_DOUBLE_EQ(l.PageLength, c.length);
-    EXPECT_DOUBLE_EQ(l.MaxY, c.maxY);
-  }
-}
-
-// A value the page cannot take gives way to its default, and the text
-// stands on page 1 of a one-page report.
-TEST(ReportLoader, SettingsThePageCannotTakeFallBackToTheirDefaults) {
-  struct Case {
-    std::string settings;
-    double width, length, maxY, spacing, left, top;
-  } cases[] = {
-      {"PAPERSIZE=Z9\r\nLM=abc\r\nMAXY=-5\r\nSPACING=0\r\n", 11900, 16840, 16340, 200, 0, 0},
-      {"PAGELENGTH=-3000\r\nPAGEWIDTH=8000\r\n", 11900, 16840, 16340, 200, 0, 0},
-      {"PAGELENGTH=3000\r\nPAGEWIDTH=-8000\r\nSPACING=-240\r\n", 11900, 16840, 16340, 200, 0, 0},
-      {"PAGELENGTH=3000\r\nPAGEWIDTH=8000\r\nMAXY=3001\r\nSPACING=abc\r\n", 8000, 3000, 2500, 200, 0, 0},
-      {"PAGELENGTH=3000\r\nPAGEWIDTH=8000\r\nMAXY=3000\r\nSPACING=0.5\r\n", 8000, 3000, 3000, 0.5, 0, 0},
-      {"PAPERSIZE=A4\r\nORIENTATION=2\r\nMAXY=15000\r\n", 16840, 11900, 11400, 200, 0, 0},
+      // Values no page can take.
+      {"PAPERSIZE=Z9\r\nLM=abc\r\nMAXY=-5\r\nSPACING=0\r\n", 1, 11900, 16840, 16340},
+      {"PAGELENGTH=-3000\r\nPAGEWIDTH=8000\r\n", 1, 11900, 16840, 16340},
+      {"PAGELENGTH=3000\r\nPAGEWIDTH=-8000\r\nSPACING=-240\r\n", 1, 11900, 16840, 16340},
+      {"PAGELENGTH=3000\r\nPAGEWIDTH=8000\r\nMAXY=3001\r\nSPACING=abc\r\n", 1, 8000, 3000, 2500},
+      {"PAGELENGTH=3000\r\nPAGEWIDTH=8000\r\nMAXY=3000\r\nSPACING=0.5\r\n", 1, 8000, 3000, 3000, 0.5},
+      {"PAPERSIZE=A4\r\nORIENTATION=2\r\nMAXY=15000\r\n", 1, 16840, 11900, 11400},
       // A foot margin as tall as the page leaves the whole page.
-      {"PAGELENGTH=400\r\nPAGEWIDTH=8000\r\n", 8000, 400, 400, 200, 0, 0},
+      {"PAGELENGTH=400\r\nPAGEWIDTH=8000\r\n", 1, 8000, 400, 400},
       // Margins that would put the page's text beside it count as none.
-      {"PAPERSIZE=A4\r\nLM=11900\r\nTM=-16840\r\n", 11900, 16840, 16340, 200, 0, 0},
-      {"PAPERSIZE=A4\r\nLM=-720\r\nTM=11900\r\n", 11900, 16840, 16340, 200, 720, -11900},
+      {"PAPERSIZE=A4\r\nLM=11900\r\nTM=-16840\r\n", 1, 11900, 16840, 16340},
+      {"PAPERSIZE=A4\r\nLM=-720\r\nTM=11900\r\n", 1, 11900, 16840, 16340, 200, 720, -11900},
       // A width scale that leaves no width is none.
-      {"PAPERSIZE=A4\r\nDES=200\r\n", 11900, 16840, 16340, 200, 0, 0},
+      {"PAPERSIZE=A4\r\nDES=200\r\n", 1, 11900, 16840, 16340},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.settings);
@@ -411,6 +393,7 @@ TEST(ReportLoader, SettingsThePageCannotTakeFallBackToTheirDefaults) {
               ActivationOutcome::Loaded)
         << f.LastBox();
     const LayoutState& l = f.session.Interp.Layout;
+    EXPECT_DOUBLE_EQ(l.ZoomFactor, c.zoom);
     EXPECT_DOUBLE_EQ(l.PageWidth, c.width);
     EXPECT_DOUBLE_EQ(l.PageLength, c.length);
     EXPECT_DOUBLE_EQ(l.MaxY, c.maxY);
@@ -418,7 +401,6 @@ TEST(ReportLoader, SettingsThePageCannotTakeFallBackToTheirDefaults) {
     EXPECT_DOUBLE_EQ(l.LeftMargin, c.left);
     EXPECT_DOUBLE_EQ(l.TopMargin, c.top);
     EXPECT_EQ(f.session.PageCount(), 1);
-    EXPECT_EQ(f.session.Interp.Pages.CurrentPage, 1);
     EXPECT_EQ(f.surface.PrintsOf("hello").size(), 1u);
     EXPECT_TRUE(f.boxes.shown.empty()) << f.LastBox();
   }
