@@ -313,20 +313,39 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
   };
 
   // Each line as the copy holds it, its marks cleared where the passes read
-  // them. The block they carry from line to line: none where a header
-  // begins, and where a page's own lines begin, what pagination found.
-  std::map<int32_t, int32_t> pageOfFirstRecord;
-  for (int32_t p = 1; p <= pageCount; ++p) pageOfFirstRecord[entry(index.PageStartIndex, p) + 1] = p;
+  // them. The block they carry from line to line, as pagination measures a
+  // page: none where a header begins; into a footer, what its header left;
+  // into the first line of data a page walks, what pagination found there.
+  std::map<size_t, int32_t> pageOfFirstLine;
+  for (int32_t p = 1; p <= pageCount; ++p) {
+    const int32_t start = entry(index.PageStartIndex, p);
+    for (size_t i = 0; i < body.size(); ++i)
+      if (body[i].record > start && body[i].data) {
+        pageOfFirstLine.emplace(i, p);
+        break;
+      }
+  }
   {
     bool inBlock = false, dropped = false;
-    for (BodyLine& b : body) {
-      std::string& line = b.text;
-      if (auto page = pageOfFirstRecord.find(b.record); page != pageOfFirstRecord.end()) {
+    bool headerInBlock = false, headerDropped = false, inHeader = false;
+    for (size_t i = 0; i < body.size(); ++i) {
+      std::string& line = body[i].text;
+      const SectionMarker marker = SectionMarkerOf(line);
+      if (inHeader && marker != SectionMarker::None) {
+        headerInBlock = inBlock, headerDropped = dropped;
+        inHeader = false;
+      }
+      if (marker == SectionMarker::Header) {
+        inBlock = dropped = false;
+        inHeader = true;
+      } else if (marker == SectionMarker::Footer) {
+        inBlock = headerInBlock, dropped = headerDropped;
+      }
+      if (auto page = pageOfFirstLine.find(i); page != pageOfFirstLine.end()) {
         // The block a header or footer leaves open: one with a mark went there.
         inBlock = entry(index.PageOpensInBlock, page->second) != 0;
         dropped = entry(index.PageOpensInBlock, page->second) == 2;
       }
-      if (SectionMarkerOf(line) == SectionMarker::Header) inBlock = dropped = false;
       // The passes look into the blocks of ordinary lines only.
       if (ClassifyReportLine(TrimmedView(line)) == ReportLineKind::Ordinary) {
         line = TrimBlanks(WithoutEmptyBlocks(WithoutReadMarks(line, open, close, inBlock, dropped), open, close));
@@ -337,7 +356,7 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
       // The copy holds the includes' lines: an include line among them was
       // text there and stays text. Lines are read back trimmed.
       line = TrimBlanks(AsIncludedText(line, open));
-      b.data = b.data && !line.empty();
+      body[i].data = body[i].data && !line.empty();
     }
   }
 

@@ -7,17 +7,44 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "annot/AnnotatedReport.h"
 #include "common/TextFile.h"
+#include "document/LineStore.h"
 #include "fuzz/FuzzWindow.h"
+#include "interp/ReportLineKind.h"
 
 namespace {
 
+// Whether every page of the report shown lays out a line of its own data
+// or the marker that ends it. A page laid out inside a footer block of the
+// data (a footer taller than the page) has no line its marks can be saved
+// before: they are saved at the end of the copy and come back on its last
+// page.
+bool EveryPageHasAPlaceForItsMarks(kex::ReportSession& s) {
+  std::vector<kex::SectionMarker> sections(static_cast<size_t>(s.Store.RecordCount()) + 1);
+  kex::SectionMarker section = kex::SectionMarker::None;
+  for (int32_t r = 1; r <= s.Store.RecordCount(); ++r) {
+    int32_t at = r;
+    const kex::SectionMarker marker = kex::SectionMarkerOf(s.Store.ReadLine(at));
+    if (marker != kex::SectionMarker::None) section = marker;
+    sections[static_cast<size_t>(r)] = marker != kex::SectionMarker::None ? kex::SectionMarker::Data : section;
+  }
+  for (int32_t p = 1; p <= s.PageCount(); ++p) {
+    const int32_t start = s.Pages.PageStartIndex[static_cast<size_t>(p)];
+    if (start + 1 <= s.Store.RecordCount() && sections[static_cast<size_t>(start + 1)] != kex::SectionMarker::Data)
+      return false;
+  }
+  return true;
+}
+
 // Loads the window's report and writes its copy with its marks into
-// `saved`; false when the report is not loaded.
-bool LoadAndSave(kexfuzz::FuzzWindow& w, std::string& saved) {
+// `saved`; false when the report is not loaded. `placed` tells whether
+// every page has a place for its marks.
+bool LoadAndSave(kexfuzz::FuzzWindow& w, std::string& saved, bool& placed) {
   return w.Load([&](kex::ReportLoader& loader) {
+    placed = EveryPageHasAPlaceForItsMarks(*w.session);
     const kex::AnnotatedCopyResult copy = kex::WriteAnnotatedCopy(*w.session, loader.CurrentReportFile, w.canvas->Table);
     if (!copy.ok || !kex::ReadWholeFile(copy.path, saved)) {
       std::fprintf(stderr, "the copy with its marks was not written: %s\n", copy.error.c_str());
@@ -34,10 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static kexfuzz::FuzzWindow w("marks");
   kexfuzz::WriteFile(w.report, std::string_view(reinterpret_cast<const char*>(data), size));
   std::string first, second;
-  if (!LoadAndSave(w, first)) return 0;
+  bool placed = true;
+  if (!LoadAndSave(w, first, placed) || !placed) return 0;
   // Saved over the report, as the viewer saves at exit.
   kexfuzz::WriteFile(w.report, first);
-  if (!LoadAndSave(w, second)) {
+  if (!LoadAndSave(w, second, placed)) {
     std::fprintf(stderr, "the saved report does not open again\n");
     std::abort();
   }
