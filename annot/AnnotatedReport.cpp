@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "common/Numbers.h"
@@ -314,12 +315,20 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
 
   // Each line as the copy holds it, its marks cleared where the passes read
   // them. The block they carry from line to line, as pagination measures a
-  // page: none where a header begins; into a footer, what its header left;
-  // into the first line of data a page walks, what pagination found there.
+  // page: none where a header begins; into a footer, what its header left,
+  // while the lines of data around a footer among them, which the page walk
+  // passes over, carry theirs past it; into the first line of data a page
+  // walks, what pagination found there.
+  // The records of page p's own lines: after `start`, up to `end`.
+  auto pageEnd = [&](int32_t p) {
+    const int32_t start = entry(index.PageStartIndex, p);
+    const int32_t end = entry(index.PageEndRecord, p);
+    return end > start ? end : p < pageCount ? entry(index.PageStartIndex, p + 1) : INT32_MAX;
+  };
   std::map<size_t, int32_t> pageOfFirstLine;
   for (int32_t p = 1; p <= pageCount; ++p) {
-    const int32_t start = entry(index.PageStartIndex, p);
-    for (size_t i = 0; i < body.size(); ++i)
+    const int32_t start = entry(index.PageStartIndex, p), end = pageEnd(p);
+    for (size_t i = 0; i < body.size() && body[i].record <= end; ++i)
       if (body[i].record > start && body[i].data) {
         pageOfFirstLine.emplace(i, p);
         break;
@@ -328,6 +337,7 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
   {
     bool inBlock = false, dropped = false;
     bool headerInBlock = false, headerDropped = false, inHeader = false;
+    bool dataInBlock = false, dataDropped = false, inFooter = false;
     for (size_t i = 0; i < body.size(); ++i) {
       std::string& line = body[i].text;
       const SectionMarker marker = SectionMarkerOf(line);
@@ -335,11 +345,17 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
         headerInBlock = inBlock, headerDropped = dropped;
         inHeader = false;
       }
+      if (inFooter && marker != SectionMarker::None && marker != SectionMarker::Footer) {
+        inBlock = dataInBlock, dropped = dataDropped;
+        inFooter = false;
+      }
       if (marker == SectionMarker::Header) {
         inBlock = dropped = false;
         inHeader = true;
       } else if (marker == SectionMarker::Footer) {
+        if (!inFooter) dataInBlock = inBlock, dataDropped = dropped;
         inBlock = headerInBlock, dropped = headerDropped;
+        inFooter = true;
       }
       if (auto page = pageOfFirstLine.find(i); page != pageOfFirstLine.end()) {
         // The block a header or footer leaves open: one with a mark went there.
@@ -364,32 +380,31 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
   // as pagination laid the page out.
   std::map<int32_t, std::vector<int32_t>> pagesBefore;  // line index -> pages
   std::map<int32_t, bool> placed;
+  std::set<int32_t> closeBefore;  // line indexes
   for (int32_t p = 1; p <= pageCount; ++p) {
-    const int32_t start = entry(index.PageStartIndex, p);
-    int32_t end = entry(index.PageEndRecord, p);
-    if (end <= start) end = p < pageCount ? entry(index.PageStartIndex, p + 1) : INT32_MAX;
+    const int32_t start = entry(index.PageStartIndex, p), end = pageEnd(p);
     // A block the copy still holds open where the page's lines begin would
     // take the marks in: they go before the first line of data met outside
-    // any block, else before the first line of data, else (a page of
-    // nothing but the marker that ends it) before the page's first line,
-    // which the marks, laying nothing out, do not push off the page.
+    // any block, else before the first line so met (a page of nothing but
+    // the marker that ends it: the marks, laying nothing out, do not push
+    // it off the page). Where the block stays open over all the page, a
+    // block of empty commands before the first line closes it.
     bool carried = entry(index.PageOpensInBlock, p) == 1;
-    int32_t first = -1, firstData = -1;
-    for (size_t i = 0; i < body.size(); ++i) {
+    int32_t first = -1, freeLine = -1, freeData = -1;
+    for (size_t i = 0; i < body.size() && freeData < 0; ++i) {
       if (body[i].record <= start) continue;
       if (body[i].record > end) break;
-      if (first < 0) first = static_cast<int32_t>(i);
+      const int32_t at = static_cast<int32_t>(i);
+      if (first < 0) first = at;
+      if (!carried && freeLine < 0) freeLine = at;
       if (!body[i].data) continue;
-      if (firstData < 0) firstData = static_cast<int32_t>(i);
-      if (!carried) {
-        firstData = static_cast<int32_t>(i);
-        break;
-      }
+      if (!carried) freeData = at;
       carried = BlockOpenAfter(body[i].text, open, close, carried);
     }
-    if (firstData >= 0) first = firstData;
     if (first < 0) continue;
-    pagesBefore[first].push_back(p);
+    const int32_t at = freeData >= 0 ? freeData : freeLine >= 0 ? freeLine : first;
+    if (freeLine < 0) closeBefore.insert(at);
+    pagesBefore[at].push_back(p);
     placed[p] = true;
   }
 
@@ -428,6 +443,7 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
     write(AsIncludedText(line, open));
   }
   for (size_t i = 0; i < body.size(); ++i) {
+    if (closeBefore.count(static_cast<int32_t>(i))) write(std::string{open, ';', close});
     auto pages = pagesBefore.find(static_cast<int32_t>(i));
     if (pages != pagesBefore.end())
       for (int32_t p : pages->second) writeMarks(p, entry(index.PageMarkSpacing, p));

@@ -3,6 +3,7 @@
 // loaded and written once more. The second copy must be the first byte for
 // byte: a mark read but not cleared from the text, a line that means more
 // once saved, or a mark lost on the way would change it.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,23 +19,29 @@
 namespace {
 
 // Whether every page of the report shown lays out a line of its own data
-// or the marker that ends it. A page laid out inside a footer block of the
-// data (a footer taller than the page) has no line its marks can be saved
-// before: they are saved at the end of the copy and come back on its last
-// page.
+// or is the marker of a header that ends it. A page laid out inside a footer
+// block of the data (a footer taller than the page) has no line its marks
+// can be saved before: they stand where the next load may read them on
+// another page.
 bool EveryPageHasAPlaceForItsMarks(kex::ReportSession& s) {
-  std::vector<kex::SectionMarker> sections(static_cast<size_t>(s.Store.RecordCount()) + 1);
+  std::vector<bool> data(static_cast<size_t>(s.Store.RecordCount()) + 1);
+  std::vector<kex::SectionMarker> markers(data.size());
   kex::SectionMarker section = kex::SectionMarker::None;
   for (int32_t r = 1; r <= s.Store.RecordCount(); ++r) {
     int32_t at = r;
-    const kex::SectionMarker marker = kex::SectionMarkerOf(s.Store.ReadLine(at));
+    const std::string line = s.Store.ReadLine(at);
+    const kex::SectionMarker marker = kex::SectionMarkerOf(line);
     if (marker != kex::SectionMarker::None) section = marker;
-    sections[static_cast<size_t>(r)] = marker != kex::SectionMarker::None ? kex::SectionMarker::Data : section;
+    markers[static_cast<size_t>(r)] = marker;
+    data[static_cast<size_t>(r)] = marker == kex::SectionMarker::None && section == kex::SectionMarker::Data && !line.empty();
   }
   for (int32_t p = 1; p <= s.PageCount(); ++p) {
     const int32_t start = s.Pages.PageStartIndex[static_cast<size_t>(p)];
-    if (start + 1 <= s.Store.RecordCount() && sections[static_cast<size_t>(start + 1)] != kex::SectionMarker::Data)
-      return false;
+    int32_t end = s.Pages.PageEndRecord[static_cast<size_t>(p)];
+    if (end <= start) end = p < s.PageCount() ? s.Pages.PageStartIndex[static_cast<size_t>(p) + 1] : s.Store.RecordCount();
+    bool place = start < s.Store.RecordCount() && markers[static_cast<size_t>(start) + 1] == kex::SectionMarker::Header;
+    for (int32_t r = start + 1; r <= std::min(end, s.Store.RecordCount()) && !place; ++r) place = data[static_cast<size_t>(r)];
+    if (!place) return false;
   }
   return true;
 }
