@@ -141,12 +141,23 @@ bool HoldsMarkWord(std::string_view line) {
   return false;
 }
 
-std::string WithoutEmptyBlocks(std::string line, char open, char close) {
-  const std::string empty{open, close};
-  // Removing one may make another of the delimiters around it.
-  for (size_t at = line.find(empty); at != std::string::npos; at = line.find(empty, at > 0 ? at - 1 : 0))
-    line.erase(at, 2);
-  return line;
+// `line` without its empty blocks: an open delimiter met outside a block
+// right before a close delimiter. Inside a block an open delimiter is a
+// character of a command, and goes nowhere.
+std::string WithoutEmptyBlocks(std::string_view line, char open, char close) {
+  std::string out;
+  bool in = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (!in && c == open && i + 1 < line.size() && line[i + 1] == close) {
+      ++i;
+      continue;
+    }
+    if (!in && c == open) in = true;
+    else if (c == close) in = false;
+    out += c;
+  }
+  return out;
 }
 
 bool IsMarkerLine(std::string_view line) { return SectionMarkerOf(line) != SectionMarker::None; }
@@ -169,8 +180,8 @@ std::string WithoutReadMarks(std::string_view line, char open, char close, bool&
     line.remove_prefix(end + 1);
   }
   dropped = false;
-  if (HoldsMarkWord(line)) return head + StripAnnotationCommands(line, open, close, &dropped);
-  return head + std::string(line);
+  const std::string rest = HoldsMarkWord(line) ? StripAnnotationCommands(line, open, close, &dropped) : std::string(line);
+  return head + WithoutEmptyBlocks(rest, open, close);
 }
 
 }  // namespace
@@ -364,7 +375,7 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
       }
       // The passes look into the blocks of ordinary lines only.
       if (ClassifyReportLine(TrimmedView(line)) == ReportLineKind::Ordinary) {
-        line = TrimBlanks(WithoutEmptyBlocks(WithoutReadMarks(line, open, close, inBlock, dropped), open, close));
+        line = TrimBlanks(WithoutReadMarks(line, open, close, inBlock, dropped));
         // What is left of a line of text stays one: not a marker, a section
         // heading or a bracketed line.
         if (!line.empty() && ClassifyReportLine(line) != ReportLineKind::Ordinary) line = std::string{open, close} + line;
@@ -381,6 +392,9 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
   std::map<int32_t, std::vector<int32_t>> pagesBefore;  // line index -> pages
   std::map<int32_t, bool> placed;
   std::set<int32_t> closeBefore;  // line indexes
+  std::set<int32_t> marked;       // pages with marks
+  for (int32_t i = 1; i <= table.LastSlot(); ++i)
+    if (table.Slot(i).InUse()) marked.insert(table.Slot(i).Page);
   for (int32_t p = 1; p <= pageCount; ++p) {
     const int32_t start = entry(index.PageStartIndex, p), end = pageEnd(p);
     // A block the copy still holds open where the page's lines begin would
@@ -403,7 +417,7 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
     }
     if (first < 0) continue;
     const int32_t at = freeData >= 0 ? freeData : freeLine >= 0 ? freeLine : first;
-    if (freeLine < 0) closeBefore.insert(at);
+    if (freeLine < 0 && marked.count(p)) closeBefore.insert(at);
     pagesBefore[at].push_back(p);
     placed[p] = true;
   }
