@@ -286,10 +286,6 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
       result.error = settingsCopy + ": read error.";
       return result;
     }
-    // Blank lines before the first marker mean nothing; the one this
-    // writer puts before a [DATA] there would be kept and one more added at
-    // every save.
-    while (!settings.empty() && TrimBlanks(settings.back()).empty()) settings.pop_back();
   }
   if (!s.Store.IsOpen()) {
     result.error = "No report is loaded.";
@@ -451,11 +447,15 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
     const ReportVariable& v = s.Interp.Variables.Slots[static_cast<size_t>(i)];
     if (!v.Name.empty() && v.Name[0] == '$') write(TrimBlanks(v.Name) + "=" + TrimBlanks(v.Value));
   }
+  std::vector<std::string> kept;
   for (const std::string& line : settings) {
     const std::string trimmed = TrimBlanks(line);
-    if (!trimmed.empty() && trimmed[0] == '$') continue;
-    write(AsIncludedText(line, open));
+    if (trimmed.empty() || trimmed[0] != '$') kept.push_back(AsIncludedText(line, open));
   }
+  // Blank lines before the first marker mean nothing; the one this writer
+  // puts before a [DATA] there would be kept and one more added at every save.
+  while (!kept.empty() && TrimBlanks(kept.back()).empty()) kept.pop_back();
+  for (const std::string& line : kept) write(line);
   for (size_t i = 0; i < body.size(); ++i) {
     if (closeBefore.count(static_cast<int32_t>(i))) write(std::string{open, ';', close});
     auto pages = pagesBefore.find(static_cast<int32_t>(i));

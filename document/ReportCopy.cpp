@@ -251,11 +251,11 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
     // Only a regular file of bounded size is read: a device or FIFO named
     // here gives the error line instead of an endless or stalled read.
     LineReader inc(path.empty() ? std::string("/nonexistent/") : path, kMaxReportLineLength);
+    const bool text = inc.IsOpen() && HoldsReportText(inc);
     // A file too large for the room left is not read: each of its lines
     // takes at least its bytes in the copy (or the report is refused for a
     // line too long all the same).
-    if (inc.IsOpen() && !fits(static_cast<size_t>(std::max<long long>(inc.Size(), 0)))) break;
-    const bool text = inc.IsOpen() && HoldsReportText(inc);
+    if (text && !fits(static_cast<size_t>(std::max<long long>(inc.Size(), 0)))) break;
     bool any = false;
     // The included lines are copied: their reader goes before the copy is written.
     if (inc.IsOpen()) c.included.push_back(path);
