@@ -57,7 +57,7 @@ void DirtyEverything(InterpFixture& f) {
   f.surface.DrawWidth = 3;
 }
 
-TEST(LayoutState, PageStartResetsTheTextAttributesAndCarriesTheRest) {
+TEST(LayoutState, PageStartResetsTheTextAttributesAndAnOpenBlockAndCarriesTheRest) {
   InterpFixture f;
   DirtyEverything(f);
   ResetPageLayout(f.ctx);
@@ -74,6 +74,8 @@ TEST(LayoutState, PageStartResetsTheTextAttributesAndCarriesTheRest) {
                f.surface.Font.strikethrough);
   EXPECT_EQ(f.surface.ForeColor, 0);
   EXPECT_EQ(f.surface.DrawWidth, 1);
+  // A block left open on the page before runs into nothing of this one.
+  EXPECT_EQ(l.CommandBlockText, "");
   // Carried from the page drawn before.
   EXPECT_EQ(f.surface.Font.name, "Times");
   EXPECT_EQ(f.surface.Font.size, 14);
@@ -82,7 +84,6 @@ TEST(LayoutState, PageStartResetsTheTextAttributesAndCarriesTheRest) {
   EXPECT_EQ(l.Barcode.TextAngle, 90);
   EXPECT_EQ(l.PrintRegion, 0);
   EXPECT_EQ(l.LinkPending, 1);
-  EXPECT_EQ(l.CommandBlockText, "{X=1 ");
   EXPECT_EQ(f.ctx.ShowInterpreterErrors, 'N');
 }
 
