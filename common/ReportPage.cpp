@@ -24,6 +24,9 @@ ReportPage ReadReportPage(const std::function<std::string(const char* key)>& set
 
   const double spacing = NumberFromText(setting("SPACING"));
   if (spacing > 0 && std::isfinite(spacing)) page.Spacing = spacing;
+
+  const double des = NumberFromText(setting("DES"));
+  if (des != 0 && des < 200) page.WidthScale = des;
   return page;
 }
 

@@ -20,6 +20,9 @@ struct ReportPage {
   double MaxY = 0;
   // SPACING when it moves a line down (above 0), else the default.
   double Spacing = kDefaultReportSpacing;
+  // DES, the percent the page's width is scaled by, when it leaves a width
+  // (below 200), else 100.
+  double WidthScale = 100;
 };
 
 // `setting` gives a key's value from the settings block ("" when it has

@@ -184,8 +184,7 @@ void ApplyReportSettings(ControlProcess& p, PrintJob& job) {
   l.Barcode.DefaultBarWidth = l.Barcode.BarWidth;
   l.LineSpacing = page.Spacing;
   l.DefaultSpacing = l.LineSpacing;
-  r.WidthScale = NumberFromText(Setting(file, "DES"));
-  if (r.WidthScale == 0) r.WidthScale = 100;
+  r.WidthScale = page.WidthScale;
   r.PaperCode = page.PaperCode;
   l.PageLength = page.PageLength;
   l.PageWidth = page.PageWidth;

@@ -642,9 +642,7 @@ void ReportLoader::ApplyReportSettings(Candidate& c) {
   r.PaperCode = page.PaperCode;
   std::string tips = Upper(get("LINKTIPS"));
   layout.LinkTips = tips.empty() ? "Y" : tips;
-  // A scale that leaves the page no width is none.
-  double des = number("DES");
-  r.WidthScale = des == 0 || !(des < 200) ? 100 : des;
+  r.WidthScale = page.WidthScale;
   std::string viewerOptions = Upper(get("VIEWEROPTIONS"));
   if (!viewerOptions.empty()) {
     if (viewerOptions[0] != '/') viewerOptions = "/" + viewerOptions;

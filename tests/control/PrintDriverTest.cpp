@@ -7,8 +7,8 @@
 
 #include "common/TextFile.h"
 #include "control/PrintFixture.h"
-#include "document/PackFile.h"
 #include "control/PrintJob.h"
+#include "document/PackFile.h"
 #include "support/HostileInput.h"
 
 namespace {
@@ -257,12 +257,17 @@ TEST(PrintDriver, ReportSettingsGiveThePageAndTheSpacing) {
     std::string settings;
     double length, width, maxY, spacing, barWidth;
     std::string zoom;
+    double widthScale = 100;
   } cases[] = {
       {"PAPERSIZE=A4\n", 16840, 11900, 16340, 200, 1, "100"},
       {"PAPERSIZE=A4\nORIENTATION=2\n", 11900, 16840, 11400, 200, 1, "100"},
       {"PAGELENGHT=9000\nPAGELENGTH=8000\nPAGEWIDTH=7000\nMAXY=6000\n", 9000, 7000, 6000, 200, 1, "100"},
       {"PAGELENGTH=8000\nPAGEWIDHT=7000\nSPACING=300\nBARWIDTH=0.5\nZOOMTOPRINT=0\n", 8000, 7000, 7500, 300, 1, "100"},
       {"PAPERSIZE=nonsense\nBARWIDTH=2.5\nZOOMTOPRINT=80\n", 16840, 11900, 16340, 200, 2.5, "80"},
+      // Values no page can take give way to their defaults.
+      {"PAPERSIZE=Z9\nLM=abc\nMAXY=-5\nSPACING=0\nDES=200\n", 16840, 11900, 16340, 200, 1, "100"},
+      {"PAGELENGTH=8000\nPAGEWIDTH=-7000\nSPACING=-240\nDES=80\n", 16840, 11900, 16340, 200, 1, "100", 80},
+      {"PAGELENGTH=8000\nPAGEWIDTH=7000\nMAXY=8001\n", 8000, 7000, 7500, 200, 1, "100"},
   };
   for (const Case& c : cases) {
     PrintFixture f;
@@ -274,6 +279,7 @@ TEST(PrintDriver, ReportSettingsGiveThePageAndTheSpacing) {
     EXPECT_EQ(l.DefaultSpacing, c.spacing) << c.settings;
     EXPECT_EQ(l.Barcode.DefaultBarWidth, c.barWidth) << c.settings;
     EXPECT_EQ(f.process->Options.PrintZoom, c.zoom) << c.settings;
+    EXPECT_EQ(f.process->Job().Report.WidthScale, c.widthScale) << c.settings;
   }
 }
 
