@@ -105,8 +105,6 @@ std::vector<std::string> TextNotePieces(std::string text) {
 // read is no mark to clear.
 bool IsMarkCommand(std::string_view command) { return AnnotationCommandOf(command).has_value(); }
 
-
-
 // The place in `line` where a block carried into it from the lines before
 // ends: the passes carry it to the first delimiter that closes it, taking
 // in a block opened before that whole. npos while it stays open.
@@ -119,7 +117,11 @@ size_t CarriedBlockEnd(std::string_view line, char open, char close) {
 // Whether a block is open at the end of a report line the passes read,
 // `carried` telling whether one was open where it began.
 bool BlockOpenAfter(std::string_view line, char open, char close, bool carried) {
-  if (ClassifyReportLine(TrimmedView(line)) != ReportLineKind::Ordinary) return carried;
+  const ReportLineKind kind = ClassifyReportLine(TrimmedView(line));
+  // A bracketed line is read as a block holding a new line: it closes one
+  // carried into it.
+  if (kind == ReportLineKind::Bracketed) return false;
+  if (kind != ReportLineKind::Ordinary) return carried;
   size_t from = 0;
   if (carried) {
     const size_t end = CarriedBlockEnd(line, open, close);
@@ -132,6 +134,29 @@ bool BlockOpenAfter(std::string_view line, char open, char close, bool carried) 
     else if (line[i] == close) in = false;
   }
   return in;
+}
+
+// The commands of one line's part of a block split over lines that are no
+// marks, as a block of their own ("" when none): a block that goes for its
+// mark keeps them. The command the line's end cuts is left out: the first
+// of the part that closes the block (`closing`), else the last.
+std::string OtherCommandsOfSplitBlock(std::string_view inner, bool closing, char open, char close) {
+  std::vector<std::string_view> commands;
+  for (size_t start = 0;;) {
+    const size_t semicolon = inner.find(';', start);
+    commands.push_back(inner.substr(start, semicolon == std::string_view::npos ? semicolon : semicolon - start));
+    if (semicolon == std::string_view::npos) break;
+    start = semicolon + 1;
+  }
+  if (closing) commands.erase(commands.begin());
+  else commands.pop_back();
+  std::string kept;
+  for (std::string_view c : commands) {
+    const std::string_view command = TrimmedView(c);
+    if (command.empty() || AnnotationCommandOf(command)) continue;
+    kept += (kept.empty() ? "" : ";") + std::string(command);
+  }
+  return kept.empty() ? kept : open + kept + close;
 }
 
 bool HoldsMarkWord(std::string_view line) {
@@ -177,6 +202,8 @@ std::string WithoutReadMarks(std::string_view line, char open, char close, bool&
     const size_t end = CarriedBlockEnd(line, open, close);
     if (end == std::string_view::npos) return std::string(dropped ? line.substr(0, first) : line);
     head = dropped ? line.substr(0, first) : line.substr(0, end + 1);
+    if (dropped && line[first] == open)
+      head += OtherCommandsOfSplitBlock(line.substr(first + 1, end - first - 1), true, open, close);
     line.remove_prefix(end + 1);
   }
   dropped = false;
@@ -235,6 +262,7 @@ std::string StripAnnotationCommands(std::string_view line, char open, char close
       // stays as it is.
       const std::string rest(line.substr(start));
       if (BlockHoldsSavedMark(rest + close, open, close)) {
+        out += OtherCommandsOfSplitBlock(line.substr(start + 1), false, open, close);
         if (leftOpen) *leftOpen = true;
       } else {
         out.append(rest);
@@ -370,11 +398,17 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
         dropped = entry(index.PageOpensInBlock, page->second) == 2;
       }
       // The passes look into the blocks of ordinary lines only.
-      if (ClassifyReportLine(TrimmedView(line)) == ReportLineKind::Ordinary) {
+      const ReportLineKind kind = ClassifyReportLine(TrimmedView(line));
+      if (kind == ReportLineKind::Ordinary) {
         line = TrimBlanks(WithoutReadMarks(line, open, close, inBlock, dropped));
         // What is left of a line of text stays one: not a marker, a section
         // heading or a bracketed line.
         if (!line.empty() && ClassifyReportLine(line) != ReportLineKind::Ordinary) line = std::string{open, close} + line;
+      } else if (kind == ReportLineKind::Bracketed) {
+        // Its new line closes the block carried in, and goes with a mark
+        // that block held.
+        if (inBlock && dropped) line.clear();
+        inBlock = dropped = false;
       }
       // The copy holds the includes' lines: an include line among them was
       // text there and stays text. Lines are read back trimmed.

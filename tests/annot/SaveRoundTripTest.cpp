@@ -261,6 +261,12 @@ TEST(SaveRoundTrip, TheSecondSaveWritesTheFirstCopyAgain) {
        1},
       {"a check in a second footer after a page that leaves a block open", twoSections, "", 2},
       {"a page of nothing but the marker that ends it", exactPage, "", 3},
+      {"a check after a bracketed line that closes a block the header left open",
+       "[HEADER]\r\nHead{\r\n[]\r\n{Check=1,2,3}S{\\N}\r\n[DATA]\r\nrow{\\N}\r\n", "", 1},
+      {"a split check among other commands of its block",
+       "MAXY=1000\r\n[HEADER]\r\n[DATA]\r\nL1{\\N}\r\n{\\N;Check=1,\r\nx{;\\N;\\N}L2{\\N}\r\nL3{\\N}\r\nL4{\\N}\r\n"
+       "{Check=4,5,3}L5{\\N}\r\nL6{\\N}\r\n",
+       "", 2},
       {"a mark, an include line and a marker where empty blocks go",
        "[HEADER]\r\n[DATA]\r\n{Check=1,2,3}[HEADER]\r\n{}:Section\r\n{}{COPY=b.kex}\r\n[{}DATA]\r\nlast{\\N}\r\n", "", 1},
   };
