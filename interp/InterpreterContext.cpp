@@ -15,44 +15,53 @@ const std::string& PageNumbering::CurrentLabel() const {
   return PageLabels[static_cast<size_t>(CurrentPage)];
 }
 
-const std::string* SearchState::SearchTextIn(int codePage) const {
+const SearchState::Prepared& SearchState::PreparedIn(int codePage) const {
+  PreparedSearches& p = prepared_;
   const int typedIn = CodePageOfCharset(TextCharset);
-  if (codePage == typedIn) return &SearchText;
-  Rewritten& r = rewritten_;
-  if (r.codePage != codePage || r.fromCodePage != typedIn || r.from != SearchText) {
-    r.from = SearchText;
-    r.fromCodePage = typedIn;
-    r.codePage = codePage;
-    r.text = EncodeCodePageExactly(DecodeCodePage(SearchText, typedIn), codePage);
+  if (p.text != SearchText || p.typedIn != typedIn || p.matchCase != MatchCase) {
+    p.byCodePage.clear();
+    p.text = SearchText;
+    p.typedIn = typedIn;
+    p.matchCase = MatchCase;
+    p.last = 0;
   }
-  return r.text ? &*r.text : nullptr;
+  if (p.last < p.byCodePage.size() && p.byCodePage[p.last].codePage == codePage) return p.byCodePage[p.last];
+  for (size_t i = 0; i < p.byCodePage.size(); ++i) {
+    if (p.byCodePage[i].codePage != codePage) continue;
+    p.last = i;
+    return p.byCodePage[i];
+  }
+  Prepared& made = p.byCodePage.emplace_back();
+  p.last = p.byCodePage.size() - 1;
+  made.codePage = codePage;
+  made.text = codePage == typedIn ? std::optional<std::string>(SearchText)
+                                  : EncodeCodePageExactly(DecodeCodePage(SearchText, typedIn), codePage);
+  if (!made.text) return made;
+  if (const std::array<unsigned char, 256>* capitals = CapitalBytes(codePage))
+    made.search.emplace(*made.text, MatchCase == 1 ? nullptr : capitals);
+  else if (MatchCase != 1)
+    made.upper = UpperInCodePage(*made.text, codePage);
+  return made;
+}
+
+const std::string* SearchState::SearchTextIn(int codePage) const {
+  const Prepared& p = PreparedIn(codePage);
+  return p.text ? &*p.text : nullptr;
 }
 
 const FoldedSearch* SearchState::SingleByteSearch(int codePage) const {
-  const std::string* wanted = SearchTextIn(codePage);
-  if (!wanted) return nullptr;
-  Prepared& p = prepared_;
-  if (!p.search || p.codePage != codePage || p.matchCase != MatchCase || p.needle != *wanted) {
-    p.needle = *wanted;
-    p.codePage = codePage;
-    p.matchCase = MatchCase;
-    p.search.emplace(*wanted, MatchCase == 1 ? nullptr : CapitalBytes(codePage));
-  }
-  return &*p.search;
+  const Prepared& p = PreparedIn(codePage);
+  return p.search ? &*p.search : nullptr;
 }
 
 bool SearchState::Matches(std::string_view text, int charset) const {
   if (SearchText.empty()) return false;
   const int codePage = CodePageOfCharset(charset);
-  if (CapitalBytes(codePage)) {
-    const FoldedSearch* search = SingleByteSearch(codePage);
-    return search && search->In(text) != std::string_view::npos;
-  }
-  const std::string* wanted = SearchTextIn(codePage);
-  if (!wanted) return false;
-  if (MatchCase == 1) return FindInCodePage(text, *wanted, codePage) != std::string_view::npos;
-  return FindInCodePage(UpperInCodePage(std::string(text), codePage), UpperInCodePage(*wanted, codePage),
-                        codePage) != std::string_view::npos;
+  const Prepared& p = PreparedIn(codePage);
+  if (p.search) return p.search->In(text) != std::string_view::npos;
+  if (!p.text) return false;
+  if (MatchCase == 1) return FindInCodePage(text, *p.text, codePage) != std::string_view::npos;
+  return FindInCodePage(UpperInCodePage(std::string(text), codePage), *p.upper, codePage) != std::string_view::npos;
 }
 
 void PageLinkAreas::Place(const LinkArea& area) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -60,22 +61,24 @@ struct SearchState {
   const FoldedSearch* SingleByteSearch(int codePage) const;
 
  private:
-  // SearchText written in another code page, kept for the next run.
-  struct Rewritten {
-    std::string from;
-    int fromCodePage = 0;
-    int codePage = 0;
-    std::optional<std::string> text;
-  };
-  mutable Rewritten rewritten_;
-  // The last single-byte search made, kept for the next run.
+  // SearchText as one code page writes it, and the search made of it.
   struct Prepared {
-    std::string needle;
     int codePage = 0;
-    int16_t matchCase = 0;
-    std::optional<FoldedSearch> search;
+    std::optional<std::string> text;     // null: the code page cannot write it
+    std::optional<FoldedSearch> search;  // single-byte code pages
+    std::optional<std::string> upper;    // two-byte ones, MatchCase 0
   };
-  mutable Prepared prepared_;
+  // Reports may change the character set on every line: each code page met
+  // keeps its search while the text, its character set and MatchCase stay.
+  const Prepared& PreparedIn(int codePage) const;
+  struct PreparedSearches {
+    std::string text;
+    int typedIn = 0;
+    int16_t matchCase = 0;
+    size_t last = 0;  // the entry asked for last
+    std::deque<Prepared> byCodePage;  // entries stay where they are as more come
+  };
+  mutable PreparedSearches prepared_;
 };
 
 constexpr int kMaxReportVariables = 300;

@@ -515,6 +515,16 @@ FoldedSearch::FoldedSearch(std::string_view needle, const std::array<unsigned ch
   if (!few(firstBytes_) || !few(lastBytes_)) firstBytes_.clear(), lastBytes_.clear();
 }
 
+bool FoldedSearch::FindsAlike(const FoldedSearch& other) const {
+  if (needle_.size() != other.needle_.size()) return false;
+  for (size_t k = 0; k < needle_.size(); ++k) {
+    const auto mine = static_cast<unsigned char>(needle_[k]), theirs = static_cast<unsigned char>(other.needle_[k]);
+    for (size_t b = 0; b < fold_.size(); ++b)
+      if ((fold_[b] == mine) != (other.fold_[b] == theirs)) return false;
+  }
+  return true;
+}
+
 #ifdef __SSE2__
 namespace {
 // Which of sixteen bytes are one of up to three. One byte, or two that

@@ -66,6 +66,9 @@ class FoldedSearch {
   // Where the text first stands in `text`; npos when nowhere.
   size_t In(std::string_view text) const;
   const std::string& Needle() const { return needle_; }
+  // Whether `other` finds the text in the same places of any text: the
+  // same bytes stand for each of its characters.
+  bool FindsAlike(const FoldedSearch& other) const;
 
  private:
   size_t SkipSearch(std::string_view text, size_t from) const;

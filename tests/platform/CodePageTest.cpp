@@ -159,6 +159,32 @@ TEST(CodePage, FoldedSearchFindsTheFirstPlace) {
   }
 }
 
+// Two searches find a text in the same places when the same bytes stand
+// for each of its characters: then a report changing between their code
+// pages can be searched as one text.
+TEST(CodePage, FoldedSearchesAlikeWhereTheSameBytesStandForTheText) {
+  struct Case {
+    int a, b;
+    std::string_view needleA, needleB;
+    bool fold, alike;
+  };
+  const Case cases[] = {
+      {1252, 1251, "Product 9", "Product 9", true, true},
+      {1252, 1253, "Product 9", "Product 9", true, true},
+      {1252, 1254, "line", "line", true, false},  // dotless i folds to I there
+      {1252, 1254, "line", "line", false, true},
+      {1252, 1251, "\xFF", "\xFF", true, false},  // ÿ here, я there
+      {1252, 1252, "line", "lines", true, false},
+      {1252, 1252, "line", "lane", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.a) + "/" + std::to_string(c.b) + " " + std::string(c.needleA));
+    const FoldedSearch a(c.needleA, c.fold ? CapitalBytes(c.a) : nullptr), b(c.needleB, c.fold ? CapitalBytes(c.b) : nullptr);
+    EXPECT_EQ(a.FindsAlike(b), c.alike);
+    EXPECT_EQ(b.FindsAlike(a), c.alike);
+  }
+}
+
 // Over long texts the search weighs many places at once: the text is found
 // at every place around those steps, past near misses, in the code pages
 // whose letters fold from one, two or three bytes.
