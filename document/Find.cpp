@@ -1,8 +1,11 @@
 #include "document/Find.h"
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "common/LanguageTable.h"
@@ -10,6 +13,7 @@
 #include "common/TextFile.h"
 #include "document/Paging.h"
 #include "document/ReportSession.h"
+#include "interp/MeasureReportLine.h"
 #include "interp/ReportLineKind.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBoxes.h"
@@ -56,6 +60,90 @@ bool ShapePassesSoon(std::string_view line, char open, char close) {
          ShapePasses(line, open, close);
 }
 
+// What an "=" that may end a command changing the character set or the
+// spacing (MayEndFindStop) does to the lines after it: nothing, when it
+// stands in text or in another command; a character set chosen; or what a
+// find walk cannot tell without measuring (a spacing, a block left open, a
+// command past those a block holds).
+enum class EqualsEffect { None, Charset, Stop };
+
+// The command of a block holding the "=" at `eq`, trimmed, into `command`;
+// else what the "=" does. The line holding it begins at `line`, outside
+// any block, in one-byte text under delimiters that differ; `end` ends the
+// text.
+std::optional<EqualsEffect> CommandOfEquals(const char* line, const char* eq, const char* end, char open, char close,
+                                            std::string_view& command) {
+  // After a close the line is outside any block, as at its start: the
+  // block holding the "=", if any, begins at the first open after the last
+  // close. The command holding it is cut at ";" as the passes cut.
+  const char *opened = nullptr, *from = nullptr;
+  int semicolons = 0, before = 0;
+  for (const char* c = eq; c > line;) {
+    const char ch = *--c;
+    if (ch == close) break;
+    if (ch == open) {
+      opened = c;
+      before = semicolons;
+    } else if (ch == ';') {
+      if (!from) from = c;
+      ++semicolons;
+    }
+  }
+  if (!opened) return EqualsEffect::None;
+  if (before >= kMaxBlockCommands) return EqualsEffect::Stop;
+  if (!from || from < opened) from = opened;
+  const char* to = eq + 1;
+  while (to < end && *to != close && *to != ';' && *to != '\n' && *to != '\r') ++to;
+  // A block left open: no close before the line ends.
+  const char* closed = to;
+  while (closed < end && *closed != close && *closed != '\n' && *closed != '\r') ++closed;
+  if (closed == end || *closed != close) return EqualsEffect::Stop;
+  command = TrimmedView(std::string_view(from + 1, static_cast<size_t>(to - from - 1)));
+  return std::nullopt;
+}
+
+EqualsEffect EffectOfCommand(std::string_view command, int& charset) {
+  if (const std::optional<int> chosen = CharsetOfCommand(command)) {
+    charset = *chosen;
+    return EqualsEffect::Charset;
+  }
+  // The key whole, as the measure pass takes it.
+  return StartsWithUpper(command, "SPACING=") ? EqualsEffect::Stop : EqualsEffect::None;
+}
+
+// CommandOfEquals and EffectOfCommand, the effect of the last few commands
+// kept: reports repeat their commands.
+class EqualsReader {
+ public:
+  EqualsReader(char open, char close) : open_(open), close_(close) {}
+
+  EqualsEffect Effect(const char* line, const char* eq, const char* end, int& charset) {
+    std::string_view command;
+    if (const std::optional<EqualsEffect> effect = CommandOfEquals(line, eq, end, open_, close_, command)) return *effect;
+    for (const Known& k : known_) {
+      if (k.command != command) continue;
+      charset = k.charset;
+      return k.effect;
+    }
+    Known& k = known_[next_++ % known_.size()];
+    k.command.assign(command);
+    k.charset = 0;
+    k.effect = EffectOfCommand(command, k.charset);
+    charset = k.charset;
+    return k.effect;
+  }
+
+ private:
+  struct Known {
+    std::string command;
+    EqualsEffect effect = EqualsEffect::Stop;
+    int charset = 0;
+  };
+  char open_, close_;
+  std::array<Known, 4> known_;
+  size_t next_ = 0;
+};
+
 // The pages a find walk may pass over without measuring them: the raw text
 // of every line the page's walk would read is scanned, and a page passes
 // when no line can hold the find text and none can change how the lines
@@ -66,7 +154,9 @@ bool ShapePassesSoon(std::string_view line, char open, char close) {
 // CurrentY and the footer's top, which each page's walk sets afresh. Where
 // the store reads the lines from the report's text, the lines of many pages
 // are scanned together, counted by their line ends, up to the first that
-// may not pass.
+// may not pass; there a character set chosen in a page's own lines passes
+// too, when it is one-byte and finds the text where the one in force does,
+// and the walk goes on in the one chosen last.
 class PassablePages {
  public:
   explicit PassablePages(ReportSession& s) : s_(s), scan_(s.Store) {}
@@ -91,6 +181,7 @@ class PassablePages {
     while (limit >= page && !s_.Store.ReadsTextOf(from, index.PageEndRecord[static_cast<size_t>(limit)]))
       limit = page + (limit - page) / 2 - (limit == page);
     int32_t through = page - 1;
+    changes_.clear();
     if (limit >= page) {
       const int32_t stop = FirstRecordStopping(from, index.PageEndRecord[static_cast<size_t>(limit)]);
       // No marker line comes before `stop`: every page up to it begins
@@ -104,7 +195,28 @@ class PassablePages {
         through = q;
       }
     }
-    if (through < page && Passable(page)) through = page;
+    if (through >= page) {
+      // The character set the pages passed over leave: as pagination met
+      // them, where the noted lines served, else as the scan read them.
+      int& charset = s_.Interp.Layout.MeasureCharset;
+      if (NotesServe()) {
+        for (int32_t q = through; q >= page; --q) {
+          if (const int32_t chosen = index.PageCharsetChosen[static_cast<size_t>(q)]; chosen > 0) {
+            charset = chosen - 1;
+            break;
+          }
+        }
+      } else {
+        const int32_t end = index.PageEndRecord[static_cast<size_t>(through)];
+        for (auto c = changes_.rbegin(); c != changes_.rend(); ++c) {
+          if (c->first > end) continue;
+          charset = c->second;
+          break;
+        }
+      }
+    } else if (Passable(page)) {
+      through = page;
+    }
     return through;
   }
 
@@ -129,11 +241,17 @@ class PassablePages {
     // Two-byte text hides delimiters and letters in its characters.
     const int codePage = CodePageOfCharset(l.MeasureCharset);
     if (!CapitalBytes(codePage)) return false;
-    if (codePage != codePage_) {
+    // What was told of the blocks holds in every code page finding the
+    // text where the one it was told in does.
+    if (!FindsAlike(codePage)) {
       blocks_.clear();
+      commonChecked_ = false;
+      alike_.clear();
+      notesServe_.reset();
       codePage_ = codePage;
     }
-    search_ = ctx.Search.SingleByteSearch(codePage);
+    search_ = ctx.Search.SingleByteSearch(codePage_);
+    if (open_ != l.OpenDelimiter || close_ != l.CloseDelimiter) equals_ = EqualsReader(l.OpenDelimiter, l.CloseDelimiter);
     open_ = l.OpenDelimiter;
     close_ = l.CloseDelimiter;
     if (!commonChecked_) {
@@ -141,6 +259,37 @@ class PassablePages {
       commonChecked_ = true;
     }
     return commonPasses_;
+  }
+
+  // Whether the lines noted as the text was copied serve the walk: they
+  // pass every character set chosen, so every one the report meets must
+  // find the text where the one in force does.
+  bool NotesServe() {
+    if (!notesServe_) {
+      bool serve = true;
+      const std::bitset<256>& met = s_.Pages.CharsetsMet;
+      for (size_t c = 0; c < met.size() && serve; ++c)
+        if (met[c]) serve = FindsAlike(CodePageOfCharset(static_cast<int>(c)));
+      notesServe_ = serve;
+    }
+    return *notesServe_;
+  }
+
+  // Whether the find text, written in one-byte `codePage`, is found in the
+  // same places as in codePage_: the same bytes stand for its characters.
+  // Neither writing it counts as alike.
+  bool FindsAlike(int codePage) {
+    if (codePage == codePage_) return true;
+    for (const auto& [page, alike] : alike_)
+      if (page == codePage) return alike;
+    const SearchState& search = s_.Interp.Search;
+    bool alike = false;
+    if (CapitalBytes(codePage) && CapitalBytes(codePage_)) {
+      const FoldedSearch *mine = search.SingleByteSearch(codePage_), *theirs = search.SingleByteSearch(codePage);
+      alike = mine && theirs ? mine->FindsAlike(*theirs) : mine == theirs;
+    }
+    alike_.emplace_back(codePage, alike);
+    return alike;
   }
 
   // The header in force at the page's first record.
@@ -173,46 +322,80 @@ class PassablePages {
   int32_t FirstRecordStopping(int32_t from, int32_t last) {
     int32_t stop = 0;
     size_t stopAt = 0, at = 0;
-    if (s_.Store.FindStopFrom(from, open_, close_, stop, stopAt, at)) {
+    if (NotesServe() && s_.Store.FindStopFrom(from, open_, close_, stop, stopAt, at)) {
       // The lines that may not pass were noted as the text was copied:
       // only the find text is looked for, up to the first of them.
-      if (!search_ || stop <= from) return stop;
-      // No further than the records asked about.
-      size_t end = stopAt, lastAt = 0, unused = 0;
-      int32_t unusedStop = 0;
-      if (stop > last + 1 && s_.Store.FindStopFrom(last + 1, open_, close_, unusedStop, unused, lastAt)) end = lastAt;
-      size_t pos = at, hit = std::string_view::npos;
-      const bool read = s_.Store.ForEachTextRun(from, [&](std::string_view run) {
-        const size_t h = search_->In(run.substr(0, std::min(run.size(), end - pos)));
-        if (h != std::string_view::npos) hit = pos + h;
-        pos += run.size();
-        return hit == std::string_view::npos && pos < end;
-      });
-      if (!read) return from;
-      return hit == std::string_view::npos ? stop : s_.Store.RecordOfTextAt(hit);
+      if (search_ && stop > from) {
+        // No further than the records asked about.
+        size_t end = stopAt, lastAt = 0, unused = 0;
+        int32_t unusedStop = 0;
+        if (stop > last + 1 && s_.Store.FindStopFrom(last + 1, open_, close_, unusedStop, unused, lastAt)) end = lastAt;
+        size_t pos = at, hit = std::string_view::npos;
+        const bool read = s_.Store.ForEachTextRun(from, [&](std::string_view run) {
+          const size_t h = search_->In(run.substr(0, std::min(run.size(), end - pos)));
+          if (h != std::string_view::npos) hit = pos + h;
+          pos += run.size();
+          return hit == std::string_view::npos && pos < end;
+        });
+        if (!read) return from;
+        if (hit != std::string_view::npos) return s_.Store.RecordOfTextAt(hit);
+      }
+      return stop;
     }
+    return ScanLines(from, last);
+  }
+
+  // The first record from `from` on, scanning the text line by line on to
+  // about `last`, whose line may not pass; the character sets the lines
+  // before it choose go to changes_.
+  int32_t ScanLines(int32_t from, int32_t last) {
     int32_t record = from;
+    int charset = s_.Interp.Layout.MeasureCharset;
     s_.Store.ForEachTextRun(from, [&](std::string_view run) {
       size_t lines = 0;
-      const bool passes = LinesPass(run, lines);
+      const bool passes = LinesPass(run, record, lines, charset);
       record += static_cast<int32_t>(lines);
       return passes && record <= last;
     });
     return record;
   }
 
-  // Whether every line of `run` ends in an LF and passes; `lines` receives
-  // how many do before the first that does not.
-  bool LinesPass(std::string_view run, size_t& lines) const {
+  // Whether every line of `run`, whose first is record `first`, ends in an
+  // LF and passes; `lines` receives how many do before the first that does
+  // not, and `charset` the character set in force after them.
+  bool LinesPass(std::string_view run, int32_t first, size_t& lines, int& charset) {
     const char* const t = run.data();
+    const char* const end = t + run.size();
+    const char* line = t;  // where the line being read begins
+    // What the line being read chooses, taken when the whole line passes.
+    int chosen = charset;
+    bool choosing = false;
     const size_t begin = TakeLfLines<'='>(
         run,
         [&](const char* b, const char* e) {
           if (!ShapePassesSoon(std::string_view(b, static_cast<size_t>(e - b)), open_, close_)) return false;
+          if (choosing && chosen != charset) {
+            charset = chosen;
+            changes_.emplace_back(first + static_cast<int32_t>(lines), charset);
+          }
+          choosing = false;
           ++lines;
+          line = e + (*e == '\r' ? 2 : 1);
           return true;
         },
-        [&](const char* eq) { return FindMayPassEquals(run, static_cast<size_t>(eq - t)); });
+        [&](const char* eq) {
+          if (!MayEndFindStop(run, static_cast<size_t>(eq - t))) return true;
+          int set = 0;
+          switch (equals_.Effect(line, eq, end, set)) {
+            case EqualsEffect::None: return true;
+            case EqualsEffect::Stop: return false;
+            case EqualsEffect::Charset: break;
+          }
+          if (set != chosen && !FindsAlike(CodePageOfCharset(set))) return false;
+          chosen = set;
+          choosing = true;
+          return true;
+        });
     // The find text is looked for in the lines that passed: a line holding
     // it stops the pages there.
     const size_t hit = search_ ? search_->In(run.substr(0, begin)) : std::string_view::npos;
@@ -270,7 +453,12 @@ class PassablePages {
   StoreScan scan_;
   const FoldedSearch* search_ = nullptr;
   char open_ = '{', close_ = '}';
-  int codePage_ = 0;
+  int codePage_ = 0;  // of the text search_ finds and blocks_ were told in
+  std::vector<std::pair<int, bool>> alike_;  // FindsAlike by code page
+  std::optional<bool> notesServe_;
+  // The character set each line of the last scan chose, by record.
+  std::vector<std::pair<int32_t, int>> changes_;
+  EqualsReader equals_{'{', '}'};
   bool commonChecked_ = false, commonPasses_ = false;
   std::map<std::pair<int32_t, int32_t>, bool> blocks_;  // by header and footer record
 };
@@ -283,8 +471,20 @@ constexpr int32_t kPassAtOnce = 1024;
 bool FindMayPassLine(std::string_view line, char open, char close) {
   if (!ShapePassesSoon(line, open, close)) return false;
   for (size_t at = line.find('='); at != std::string_view::npos; at = line.find('=', at + 1))
-    if (!FindMayPassEquals(line, at)) return false;
+    if (!FindMayPassEquals(line, at, open, close)) return false;
   return true;
+}
+
+bool FindMayPassEqualsHere(std::string_view text, size_t at, char open, char close) {
+  // Blocks are told apart only under delimiters that differ.
+  if (open == close || open == ' ' || close == ' ') return FindCommandPasses(text.substr(0, at));
+  const void* lf = ::memrchr(text.data(), '\n', at);
+  const char* line = lf ? static_cast<const char*>(lf) + 1 : text.data();
+  std::string_view command;
+  int charset = 0;
+  const std::optional<EqualsEffect> effect =
+      CommandOfEquals(line, text.data() + at, text.data() + text.size(), open, close, command);
+  return (effect ? *effect : EffectOfCommand(command, charset)) != EqualsEffect::Stop;
 }
 
 bool FindCommandPasses(std::string_view before) {
@@ -304,6 +504,10 @@ bool FindInReport(ReportSession& s, FindMode mode, int32_t returnPage, BusyPoint
   SetBusyPointer(1, busy);
   const int32_t lastIndexed = s.Pages.MaxPages();
   PassablePages passable(s);
+  // The state the walk began with, and the one it began the page last
+  // measured with: the page found or shown again is drawn from it.
+  const LayoutState before = ctx.Layout;
+  LayoutState carriedIn;
   while (true) {
     const int32_t count = pages.PageCount.value_or(lastIndexed);
     if (pages.CurrentPage < count) ++pages.CurrentPage;
@@ -314,6 +518,7 @@ bool FindInReport(ReportSession& s, FindMode mode, int32_t returnPage, BusyPoint
       pages.CurrentPage = through;
       s.CurrentRecord = s.Pages.PageEndRecord[static_cast<size_t>(through)];
     } else {
+      carriedIn = ctx.Layout;
       MeasureCurrentPage(s);
       passable.Forget();
     }
@@ -329,6 +534,11 @@ bool FindInReport(ReportSession& s, FindMode mode, int32_t returnPage, BusyPoint
     ctx.Boxes->Show(l(280), l(140), BoxIcon::Exclamation, BoxButtons::Ok);
     pages.CurrentPage = returnPage;
   }
+  // The page found reads as its walk read it, in the character set carried
+  // into it, so that what was found there is highlighted; the page shown
+  // again reads as before the walk.
+  ctx.Layout = found ? carriedIn : before;
+  if (ctx.Page) ctx.Page->Font.charset = ctx.Layout.MeasureCharset;
   // The walk reset the page canvas; drawing the page again brings its links back.
   DrawCurrentPage(s, 0);
   SetBusyPointer(0, busy);

@@ -24,19 +24,25 @@ bool FindInReport(ReportSession& s, FindMode mode, int32_t returnPage, BusyPoint
 
 // Whether a find walk may pass over a line of the text (its end aside)
 // without measuring it, the find text aside: one record, no marker, no
-// section heading, no block left open, no change of character set or
-// spacing; `open` and `close` are the delimiters in force.
+// section heading, no block left open, no change of spacing; `open` and
+// `close` are the delimiters in force. A character set chosen in a block
+// passes: the walk takes the lines so noted only while every character set
+// the report meets finds the text alike.
 bool FindMayPassLine(std::string_view line, char open, char close);
 // The text up to an "=" does not end in a command changing the character
 // set or the spacing.
 bool FindCommandPasses(std::string_view before);
-// The part of FindMayPassLine that looks at the "=" at `at` of a text
-// beginning with the line that holds it.
-inline bool FindMayPassEquals(std::string_view text, size_t at) {
-  // Most "=" follow no two bytes that could end such a command.
+// Whether the "=" at `at` of `text` may end a command changing the
+// character set or the spacing: most "=" follow no two bytes that could.
+inline bool MayEndFindStop(std::string_view text, size_t at) {
   const char c1 = static_cast<char>(at >= 2 ? text[at - 1] | 0x20 : 0), c2 = static_cast<char>(at >= 2 ? text[at - 2] | 0x20 : 0);
-  return ((c1 != 's' || c2 != 'c') && (c1 != 't' || c2 != 'e') && (c1 != 'g' || c2 != 'n')) ||
-         FindCommandPasses(text.substr(0, at));
+  return (c1 == 's' && c2 == 'c') || (c1 == 't' && c2 == 'e') || (c1 == 'g' && c2 == 'n');
+}
+// FindMayPassLine's look at the "=" at `at` of a text beginning with the
+// line that holds it.
+bool FindMayPassEqualsHere(std::string_view text, size_t at, char open, char close);
+inline bool FindMayPassEquals(std::string_view text, size_t at, char open, char close) {
+  return !MayEndFindStop(text, at) || FindMayPassEqualsHere(text, at, open, close);
 }
 
 }  // namespace kex

@@ -266,6 +266,7 @@ void PaginateReport(ReportSession& s) {
   std::vector<bool> footerInPage(static_cast<size_t>(maxPages) + 2, false);
   KeptBlockMeasure keptHeader, keptFooter;
   std::string status;  // written again for every page, in place
+  l.CharsetsChosen.reset();
   while (true) {
     int32_t page = ++ctx.Pages.CurrentPage;
     index.Reach(page + 1);
@@ -285,8 +286,11 @@ void PaginateReport(ReportSession& s) {
             ? 0
             : BlockHoldsSavedMark(l.CommandBlockText + l.CloseDelimiter, l.OpenDelimiter, l.CloseDelimiter) ? 2 : 1;
     bool footerSeen = false;
+    l.CharsetsChosen.set(static_cast<size_t>(l.MeasureCharset));
+    const uint64_t choices = l.CharsetChoices;
     WalkPageLines(s, start, 0, Pass::Measure, &footerSeen);
     footerInPage[static_cast<size_t>(page)] = footerSeen;
+    Entry(index.PageCharsetChosen, page) = l.CharsetChoices != choices ? l.MeasureCharset + 1 : 0;
     Entry(index.PageEndRecord, page) = s.CurrentRecord;
     if (Is(l.CurrentLine, "[HEADER]")) {
       // The next page starts after the new header block's "[DATA]".
@@ -307,6 +311,7 @@ void PaginateReport(ReportSession& s) {
   }
   int32_t count = ctx.Pages.CurrentPage;
   index.EndSpacing = l.LineSpacing;
+  index.CharsetsMet = l.CharsetsChosen;
   ctx.ReadingAnnotations = 0;
 
   // Where the last page really ends, for the trailing page break.
@@ -419,6 +424,7 @@ void DrawCurrentPage(ReportSession& s, int redraw) {
   page.ScaleLeft = l.ZoomFactor * l.LeftMargin;
   page.ScaleTop = l.ZoomFactor * l.TopMargin;
   if (redraw == 0) page.Cls();
+  s.Interp.Search.FirstHighlight.reset();
   WalkPage(s, Pass::Draw);
   s.Ui->SetPageStatus(s.PageStatusText());
   FinishPageDisplay(s, redraw == 1 ? 1 : 0);

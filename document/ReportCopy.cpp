@@ -230,7 +230,7 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
           ++n;
           return true;
         },
-        [&](const char* eq) { return FindMayPassEquals(held, static_cast<size_t>(eq - held.data())); });
+        [&](const char* eq) { return FindMayPassEquals(held, static_cast<size_t>(eq - held.data()), openByte, closeByte); });
     if (taken == 0) return;
     c.plan.PlainLines(n);
     c.lines += static_cast<int64_t>(counted + n);

@@ -15,7 +15,7 @@ void PageIndex::Reset(int32_t maxPages) {
   // Room for every page is taken at once and touched only as pages are laid
   // out; growing never copies the tables.
   const size_t n = static_cast<size_t>(maxPages_) + 1;
-  for (auto* v : {&PageStartIndex, &PageEndRecord, &PageFooterStart}) {
+  for (auto* v : {&PageStartIndex, &PageEndRecord, &PageFooterStart, &PageCharsetChosen}) {
     v->clear();
     v->reserve(n);
   }
@@ -24,12 +24,13 @@ void PageIndex::Reset(int32_t maxPages) {
   PageOpensInBlock.clear();
   PageOpensInBlock.reserve(n);
   EndSpacing = 0;
+  CharsetsMet.reset();
   Reach(1);
 }
 
 void PageIndex::Reach(int32_t page) {
   const size_t n = static_cast<size_t>(std::clamp(page, 0, maxPages_)) + 1;
-  for (auto* v : {&PageStartIndex, &PageEndRecord, &PageFooterStart})
+  for (auto* v : {&PageStartIndex, &PageEndRecord, &PageFooterStart, &PageCharsetChosen})
     if (v->size() < n) v->resize(n, 0);
   if (PageMarkSpacing.size() < n) PageMarkSpacing.resize(n, 0);
   if (PageOpensInBlock.size() < n) PageOpensInBlock.resize(n, 0);

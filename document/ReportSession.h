@@ -3,6 +3,7 @@
 // interpreter state the page loops drive, with the window services they
 // report to. One per viewer (or per control); the loader resets it for every
 // report.
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,6 +50,11 @@ struct PageIndex {
   std::vector<char> PageOpensInBlock;
   // The line spacing the last line of the report leaves.
   double EndSpacing = 0;
+  // Entry p: 1 + the character set page p's own lines leave, when they
+  // choose one; 0 when they choose none.
+  std::vector<int32_t> PageCharsetChosen;
+  // Every character set a page began in or a line chose, as pagination met them.
+  std::bitset<256> CharsetsMet;
 
   // Empties the index for a report of at most maxPages pages (at least 1);
   // entries 0 and 1 exist.

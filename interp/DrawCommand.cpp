@@ -382,6 +382,14 @@ std::optional<std::string> DateWordText(BareWord word, Clock& clock, int charset
 }
 
 std::optional<int> CharsetFromValue(std::string_view value) {
+  // Mostly a few digits alone: read as the number they are.
+  if (!value.empty() && value.size() <= 3 &&
+      std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    int charset = 0;
+    for (const char c : value) charset = charset * 10 + (c - '0');
+    if (charset > kMaxCharset) return std::nullopt;
+    return charset;
+  }
   const int64_t charset = RoundHalfEven(NumberFromText(value));
   if (charset < 0 || charset > kMaxCharset) return std::nullopt;
   return static_cast<int>(charset);

@@ -84,7 +84,9 @@ class LinePass {
       const double y0 = page_.CurrentY;
       const int32_t foreColor = page_.ForeColor;
       page_.ForeColor = kSearchHighlightColour;
-      page_.FilledBox(x0, y0, x0 + width, y0 + page_.TextHeight(drawn));
+      const double height = page_.TextHeight(drawn);
+      page_.FilledBox(x0, y0, x0 + width, y0 + height);
+      if (!search.FirstHighlight) search.FirstHighlight = SearchState::Highlight{x0, y0, width, height};
       page_.CurrentX = x0;
       page_.CurrentY = y0;
       page_.ForeColor = foreColor;

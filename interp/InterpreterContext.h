@@ -45,6 +45,12 @@ struct SearchState {
   int TextCharset = 0;     // the character set SearchText was typed in
   int16_t MatchCase = 0;   // 1: letter case must match
   int32_t SearchHits = 0;  // highlighted runs (draw pass), lines with a hit (measure pass)
+  // The first run the page drawn last shows highlighted, in surface units;
+  // the window scrolls it into view.
+  struct Highlight {
+    double Left = 0, Top = 0, Width = 0, Height = 0;
+  };
+  std::optional<Highlight> FirstHighlight;
 
   // Whether `text`, read in the code page of `charset`, holds SearchText as
   // a reader sees them: the same characters, exactly with MatchCase 1, else

@@ -7,6 +7,7 @@
 // Units: page twips (1/1440 inch at 100 per cent) unless a field says
 // surface units (page twips x ZoomFactor).
 #include <array>
+#include <bitset>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -88,6 +89,10 @@ struct LayoutState {
   // CHARSET commands, as the surface keeps the font's for drawing. Carried
   // from line to line and page to page like the font.
   int MeasureCharset = 0;
+  // The CHARSET commands the measure pass carried out, and the character
+  // sets they chose: pagination tells find by them what its pages choose.
+  uint64_t CharsetChoices = 0;
+  std::bitset<256> CharsetsChosen;
 
   // Set while a pass runs over a line. The passes share every field above, so
   // nothing may start another pass meanwhile; commands that would (a viewer

@@ -482,9 +482,10 @@ void ApplyLayoutCommand(InterpreterContext& ctx, std::string_view command) {
       }
       break;
     case 'C':
-      // The key whole, as the draw pass takes it.
-      if (StartsWithUpper(command, "CS=") || StartsWithUpper(command, "CHARSET=")) {
-        if (std::optional<int> charset = CharsetFromValue(SecondField(command))) l.MeasureCharset = *charset;
+      if (std::optional<int> charset = CharsetOfCommand(command)) {
+        l.MeasureCharset = *charset;
+        ++l.CharsetChoices;
+        l.CharsetsChosen.set(static_cast<size_t>(*charset));
       }
       break;
     case 'T':
@@ -549,6 +550,12 @@ void MeasureReportLine(InterpreterContext& ctx, BlockReading reading) {
   std::vector<CharsetChange> changes;
   BlockScan(ctx, reading, &changes).Scan(scanned);
   if (HoldsSearchText(search, scanned, charset, changes)) search.CountHit();
+}
+
+std::optional<int> CharsetOfCommand(std::string_view command) {
+  // The key whole, as the draw pass takes it.
+  if (!StartsWithUpper(command, "CS=") && !StartsWithUpper(command, "CHARSET=")) return std::nullopt;
+  return CharsetFromValue(SecondField(command));
 }
 
 bool MeasureMovesOnlyTheLayout(std::string_view line, char open, char close) {

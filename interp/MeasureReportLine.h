@@ -49,6 +49,10 @@ bool IsPlainNewLine(std::string_view line, char openDelimiter, char closeDelimit
 // one move: no block carried in, no find text, a one-byte character set.
 bool MeasuresPlainNewLines(const InterpreterContext& ctx);
 
+// The character set a command of a block (cut and trimmed) chooses: a
+// CS= or CHARSET= with a value the page takes; nullopt for any other.
+std::optional<int> CharsetOfCommand(std::string_view command);
+
 // Carries out one command of a block for the measure pass; commands that do
 // not concern the layout are ignored.
 void ApplyLayoutCommand(InterpreterContext& ctx, std::string_view command);

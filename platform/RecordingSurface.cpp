@@ -197,8 +197,9 @@ std::string RecordingSurface::Describe() const {
     switch (c.kind) {
       case SurfaceCallKind::Print:
         out += " \"" + c.text + "\" font " + s.Font.name;
-        std::snprintf(buf, sizeof buf, " %g%s%s color %d", s.Font.size, s.Font.bold ? " bold" : "",
-                      s.Font.italic ? " italic" : "", static_cast<int>(s.ForeColor));
+        // The character set too: it decides which characters the bytes are.
+        std::snprintf(buf, sizeof buf, " %g%s%s charset %d color %d", s.Font.size, s.Font.bold ? " bold" : "",
+                      s.Font.italic ? " italic" : "", s.Font.charset, static_cast<int>(s.ForeColor));
         out += buf;
         break;
       case SurfaceCallKind::Line:

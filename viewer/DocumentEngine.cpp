@@ -129,6 +129,9 @@ void DocumentEngine::EndDrawing(Surface& surface) {
   for (const LinkArea& a : ctx.Links.Areas)
     links_.push_back({a.Left - surface.ScaleLeft, a.Top - surface.ScaleTop, a.Width, a.Height,
                       a.Target, a.Tooltip});
+  found_.reset();
+  if (const auto& h = ctx.Search.FirstHighlight)
+    found_ = PagePlace{h->Left - surface.ScaleLeft, h->Top - surface.ScaleTop, h->Width, h->Height};
   static_cast<Surface&>(carried_) = static_cast<const Surface&>(surface);
   ctx.Page = &carried_;
 }

@@ -48,6 +48,7 @@ class DocumentEngine : public ReportEngine, public LoaderUi {
   void PickTemplate(int index) override { conversionContext_.State.PickedTemplate = index; }
   ReportWindowSettings WindowSettings() const override;
   std::vector<PageLink> PageLinks() const override { return links_; }
+  std::optional<PagePlace> FoundPlace() const override { return found_; }
   int32_t FirstPageOfSection(const std::string& name) const override;
   void ClearSections() override;
   std::optional<std::string> ColumnValue(const std::string& name) const override;
@@ -129,6 +130,7 @@ class DocumentEngine : public ReportEngine, public LoaderUi {
   ReportConverter converter_;
   ReportLoader loader_;
   std::vector<PageLink> links_;
+  std::optional<PagePlace> found_;
   int32_t shown_ = 0;
   bool loaded_ = false;
 };

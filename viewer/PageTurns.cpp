@@ -367,7 +367,12 @@ void PageTurns::RunFindWalk(FindMode mode, int32_t startBelow, int32_t returnPag
       },
       true);
   if (!found) return;
-  if (*found) view_.SetScrollValues(0, 0);
+  if (*found) {
+    view_.SetScrollValues(0, 0);
+    // A hit below the fold, or right of it, is brought into view.
+    if (const std::optional<PagePlace> place = engine_.FoundPlace())
+      view_.ShowPlace(place->Left, place->Top, place->Width, place->Height);
+  }
   view_.ShowPageStatus();
   view_.FinishPageDisplay(0);
 }

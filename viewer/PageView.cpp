@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -303,6 +304,25 @@ void PageView::ShowTopOfPage() {
     HScroll1_Change();
   }
   flags.PanInProgress = pan;
+}
+
+void PageView::ShowPlace(double left, double top, double width, double height) {
+  const WindowFacts facts = Facts();
+  // The value of a bar that shows [from, from + size) of the picture's
+  // `length` when `shown` of it fits the page area; `value` when it does.
+  auto valueFor = [](const ScrollBar& bar, double step, double length, double from, double size, int value) {
+    if (!bar.box.Visible || bar.Max <= 0 || step <= 0) return value;
+    const double shown = length - step * bar.Max;
+    const double at = value * step;
+    if (from >= at && from + size <= at + shown) return value;
+    const double wanted = std::floor((from - shown / 3) / step);
+    return static_cast<int>(std::clamp(wanted, 0.0, static_cast<double>(bar.Max)));
+  };
+  const int vertical = valueFor(area_.VScroll1, VScrollStep(facts, services_.ctx.bars, area_), area_.p1.Height, top,
+                                height, area_.VScroll1.Value);
+  const int horizontal =
+      valueFor(area_.HScroll1, HScrollStep(facts, area_), area_.p1.Width, left, width, area_.HScroll1.Value);
+  if (vertical != area_.VScroll1.Value || horizontal != area_.HScroll1.Value) SetScrollValues(vertical, horizontal);
 }
 
 void PageView::HideScrollBars() {

@@ -68,6 +68,9 @@ class PageView : public QObject {
   void ResetScrollValues();
   // A page turned to: its top, and its left edge when the page is wider.
   void ShowTopOfPage();
+  // Scrolls a place of the page picture (its own units) into view, a third
+  // down and in from the edges the page area shows, when it is out of view.
+  void ShowPlace(double left, double top, double width, double height);
   void HideScrollBars();
 
   // The page picture at the zoom in force: sized and placed (a size the

@@ -42,6 +42,11 @@ struct ReportPermissions {
   std::string ExportAllowed = "Y";
 };
 
+// A place on the page picture, in its own units.
+struct PagePlace {
+  double Left = 0, Top = 0, Width = 0, Height = 0;
+};
+
 // A clickable area of the page drawn last, in twips of the page picture
 // (0,0 is its top-left corner, the zoom applied).
 struct PageLink {
@@ -116,6 +121,8 @@ class ReportEngine {
   virtual ReportWindowSettings WindowSettings() const { return {}; }
   // The link areas of the page drawn last.
   virtual std::vector<PageLink> PageLinks() const { return {}; }
+  // The first text the page drawn last shows highlighted as found.
+  virtual std::optional<PagePlace> FoundPlace() const { return std::nullopt; }
 
   // The first page of the named section (exact name), 0 when there is none.
   virtual int32_t FirstPageOfSection(const std::string& name) const { return 0; }

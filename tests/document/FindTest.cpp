@@ -148,16 +148,21 @@ TEST(Find, FindsWhatEachPageHolds) {
       {"across two records", PagedReport({{15, longLine}}), "needle-across", 0, 0, true, 2, 2, {longLine.substr(0, 605)}},
       // A character set chosen on page 1 holds on later pages as they are
       // walked: the bytes there are Cyrillic capitals, found when the text is
-      // typed in Cyrillic. Page 4 drawn alone reads them as Western.
+      // typed in Cyrillic, and drawn highlighted as they were read.
       {"character set carried", PagedReport({{3, "{CS=204}"}, {35, "\xC0\xC1\xC2{\\N}"}}), "\xE0\xE1\xE2", 0, 204, true,
-       4, 1, {}},
+       4, 2, {"\xC0\xC1\xC2"}},
       {"character set carried, Western text", PagedReport({{3, "{CS=204}"}, {35, "\xC0\xC1\xC2{\\N}"}}),
        "\xE0\xE1\xE2", 0, 0, false, 1, 0, {}},
       // A block left open at the end of page 1 closes on page 2.
       {"open block carried", PagedReport({{10, "x{CS=204;"}, {11, "}y{\\N}"}, {35, "\xC0\xC1\xC2{\\N}"}}),
-       "\xE0\xE1\xE2", 0, 204, true, 4, 1, {}},
+       "\xE0\xE1\xE2", 0, 204, true, 4, 2, {"\xC0\xC1\xC2"}},
+      // A spacing left at the end of the page found, a block left open
+      // there: the page is drawn as it was read, not from what it leaves.
+      {"state left at the end", PagedReport({{25, "\xC9t\xE9{\\N}"}, {30, "{SPACING=900}x{CS=204;"}}), "\xE9T\xC9", 0, 0,
+       true, 3, 2, {"\xC9t\xE9"}},
       // Two-byte text: the trail byte of the first character is "{".
-      {"two-byte text", PagedReport({{2, "{CS=128}"}, {27, "\x83{x\x83{{\\N}"}}), "X\x83{", 0, 128, true, 3, 1, {}},
+      {"two-byte text", PagedReport({{2, "{CS=128}"}, {27, "\x83{x\x83{{\\N}"}}), "X\x83{", 0, 128, true, 3, 2,
+       {"\x83{x\x83{"}},
   };
   for (bool fromText : {false, true}) {
     for (const Case& c : cases) {
@@ -174,7 +179,8 @@ TEST(Find, FindsWhatEachPageHolds) {
 
 namespace {
 // Find as measuring every page walked tells it: the page found (0: none),
-// drawn as find draws it.
+// drawn from the state its walk began with, or the page shown drawn again
+// from the state before the walk.
 int32_t MeasuringEveryPage(FindFixture& f, const std::string& text, int32_t startBelow, int32_t returnPage) {
   InterpreterContext& ctx = f.session.Interp;
   ctx.Search.SearchText = text;
@@ -182,17 +188,22 @@ int32_t MeasuringEveryPage(FindFixture& f, const std::string& text, int32_t star
   ctx.Search.TextCharset = f.language.ActiveCharset;
   ctx.Layout.MeasureCharset = ctx.Page->Font.charset;
   ctx.Pages.CurrentPage = startBelow;
+  const LayoutState before = ctx.Layout;
+  LayoutState carriedIn;
+  auto measure = [&] {
+    carriedIn = ctx.Layout;
+    MeasureCurrentPage(f.session);
+    return ctx.Search.SearchHits > 0 ? ctx.Pages.CurrentPage : 0;
+  };
   int32_t found = 0;
   while (found == 0 && ctx.Pages.CurrentPage < f.session.PageCount()) {
     ++ctx.Pages.CurrentPage;
-    MeasureCurrentPage(f.session);
-    if (ctx.Search.SearchHits > 0) found = ctx.Pages.CurrentPage;
+    found = measure();
   }
-  if (found == 0 && startBelow == f.session.PageCount()) {  // find again on the last page
-    MeasureCurrentPage(f.session);
-    if (ctx.Search.SearchHits > 0) found = ctx.Pages.CurrentPage;
-  }
+  if (found == 0 && startBelow == f.session.PageCount()) found = measure();  // find again on the last page
   ctx.Pages.CurrentPage = found ? found : returnPage;
+  ctx.Layout = found ? carriedIn : before;
+  ctx.Page->Font.charset = ctx.Layout.MeasureCharset;
   DrawCurrentPage(f.session, 0);
   return found;
 }
@@ -280,6 +291,23 @@ TEST(Find, PassesLongStretchesAsMeasuringEveryPage) {
   };
   const std::string cyrillic = "\xC0\xC1\xC2{\\N}";
   const std::string footer = "[HEADER]\r\nHEAD{\\N}\r\n[FOOTER]\r\n{S=8}Foot{\\N}\r\n[DATA]\r\n";
+  // Every line not given choosing a character set: Western on odd lines,
+  // `other` on even ones.
+  auto turns = [](std::map<int, std::string> lines, int other = 161) {
+    for (int i = 1; i <= kLines; ++i)
+      lines.emplace(i, (i % 2 ? std::string("{CHARSET=0}") : "{CS=" + std::to_string(other) + "}") + "{S=9}Line " +
+                           std::to_string(i) + " of the report, filler text{\\N}");
+    return PagedReport(lines, kLines);
+  };
+  // Page 170 chooses none: it reads in the set page 169 left, which no
+  // other page leaves.
+  std::map<int, std::string> plainPage{{1690, "{CS=204}x{\\N}"}};
+  for (int i = 1691; i <= 1700; ++i) plainPage.emplace(i, i == 1695 ? "Linen{\\N}" : "x" + std::to_string(i) + "{\\N}");
+  // Past the hit, a set that reads "linen" otherwise: the lines are scanned, not taken as noted.
+  std::map<int, std::string> turkishLater = plainPage;
+  turkishLater.emplace(1750, "{CS=162}x{\\N}");
+  std::string commands = "{";
+  for (int i = 0; i < kMaxBlockCommands; ++i) commands += "B=1;";
   struct Case {
     const char* name;
     std::string report;
@@ -314,6 +342,26 @@ TEST(Find, PassesLongStretchesAsMeasuringEveryPage) {
        FindMode::FindAgain, 145},
       {"again from the last page", report({{1450, "Needle{\\N}"}}), "needle", 0, FindMode::FindAgain, 180},
       {"a record changed", report({}), "needle", 0, FindMode::Normal, 1, 1500},
+      {"character sets in turns", turns({{1700, "Needle{\\N}"}}), "needle", 0, FindMode::Normal, 1},
+      {"in turns, from a page in the other", turns({{1700, "Needle{\\N}"}}), "needle", 0, FindMode::FindAgain, 33},
+      {"in turns, a page choosing none", turns(plainPage), "linen", 0, FindMode::Normal, 1},
+      {"in turns, a page choosing none, scanned", turns(turkishLater), "linen", 0, FindMode::Normal, 1},
+      {"in turns, text only one writes", turns({{1502, "{CS=161}\xC1\xC2\xC3{\\N}"}}), "\xE1\xE2\xE3", 161,
+       FindMode::Normal, 1},
+      {"in turns, text one reads otherwise", turns({{1704, "{CS=162}L\xFDne{\\N}"}}, 162), "line", 0, FindMode::Normal,
+       1},
+      {"in turns, a spacing among them", turns({{900, "{CS=161;SPACING=300}x{\\N}"}, {1702, "Needle{\\N}"}}), "needle", 0,
+       FindMode::Normal, 1},
+      {"in turns, a two-byte set among them", turns({{1000, "{CS=128}x{\\N}"}, {1702, "Needle{\\N}"}}), "needle", 0,
+       FindMode::Normal, 1},
+      {"a set chosen second in a block", report({{600, "{B=1;CS=204}x{\\N}"}, {1700, cyrillic}}), "\xE0\xE1\xE2", 204,
+       FindMode::Normal, 1},
+      // Sets no page takes up: the page found is drawn in the Western set.
+      {"a set named in text", report({{600, "CS=204 x{\\N}"}, {1700, "Needle{\\N}"}}), "needle", 0, FindMode::Normal, 1},
+      {"a set past the commands a block holds", report({{600, commands + "CS=204}x{\\N}"}, {1700, "Needle{\\N}"}}),
+       "needle", 0, FindMode::Normal, 1},
+      {"a set the page cannot take", report({{600, "{CS=300}x{\\N}"}, {601, "{CS=204}{CS=x}y{\\N}"}, {1700, "Needle{\\N}"}}),
+       "needle", 0, FindMode::Normal, 1},
   };
   // Every line ended alike: CR LF as written, LF or CR alone.
   auto ended = [](std::string text, const char* end) {
@@ -354,4 +402,33 @@ TEST(Find, PassesLongStretchesAsMeasuringEveryPage) {
       }
     }
   }
+}
+
+// The lines the load notes as ones a find walk may not pass unmeasured: a
+// character set chosen in a block passes (the walk checks the sets the
+// report meets), a spacing or a block it cannot read whole does not.
+TEST(Find, LinesChoosingACharacterSetMayBePassed) {
+  std::string commands = "{";
+  for (int i = 0; i < kMaxBlockCommands; ++i) commands += "B=1;";
+  struct Case {
+    std::string line;
+    char open, close;
+    bool passes;
+  };
+  const Case cases[] = {
+      {"{CS=161}x{\\N}", '{', '}', true},
+      {"{charset = 0;B=1}x{\\N}", '{', '}', true},
+      {"{B=1;CS=204}x{\\N}", '{', '}', true},
+      {"CS=204 in text{\\N}", '{', '}', true},
+      {"{GRAPHICS=1;LINESPACING=2}x{\\N}", '{', '}', true},
+      {"{SPACING=300}x{\\N}", '{', '}', false},
+      {"{CS=161;SPACING=300}x{\\N}", '{', '}', false},
+      {commands + "CS=204}x{\\N}", '{', '}', false},  // past the commands a block holds
+      {"x{CS=204", '{', '}', false},                 // left open
+      {"x{CS=204;y", '{', '}', false},
+      {"x[CS=161]y[\\N]", '[', ']', true},
+      {"{CS=161}x{\\N}", '[', ']', true},  // no block under these delimiters
+      {"|CS=161|x|\\N|", '|', '|', false},  // blocks not told apart
+  };
+  for (const Case& c : cases) EXPECT_EQ(FindMayPassLine(c.line, c.open, c.close), c.passes) << c.line;
 }

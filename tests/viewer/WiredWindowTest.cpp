@@ -395,6 +395,48 @@ TEST_F(WiredWindow, FindAndFindAgain) {
   EXPECT_EQ(Status(), PageStatus(4));
 }
 
+// What find lands on is shown as it was found: a hit low on its page is
+// scrolled into view, and a hit under a character set chosen on a page
+// walked over is drawn highlighted, read in that character set.
+TEST_F(WiredWindow, FindShowsTheHitAsFound) {
+  std::string r = "REPORT_TITLE=Find\r\nPAPERSIZE=A4\r\nSPACING=240\r\n[HEADER]\r\n[DATA]\r\n"
+                  "{S=9}{100}One{\\N}{\\NP}\r\n{CS=204}{S=9}{100}Two{\\N}{\\NP}\r\n";
+  for (int i = 1; i <= 60; ++i)
+    r += "{S=9}{100}" + (i == 55 ? std::string("the needle \xC0\xC1\xC2") : "line " + std::to_string(i)) + "{\\N}\r\n";
+  kextest::WriteFile(report, r);
+  rpg_01& w = Window();
+  w.LoadReport(report);
+  w.show();
+  ASSERT_TRUE(w.VScroll1->isVisible());
+  // The hit's place on the page picture, in the page area's pixels.
+  auto hit = [&] {
+    const std::optional<PagePlace> place = engine->FoundPlace();
+    if (!place) return QRectF();
+    return QRectF(w.p1->x() + place->Left / 15, w.p1->y() + place->Top / 15, place->Width / 15, place->Height / 15);
+  };
+  struct Case {
+    const char* text;
+    int typedIn;
+  };
+  // The page shown first leaves the Western set: only the walk over page 2 chose the Cyrillic one.
+  for (const Case& c : {Case{"\xE0\xE1\xE2", 204}, Case{"needle", 0}}) {
+    SCOPED_TRACE(c.text);
+    w.GoToPageNumber(1);
+    ctx.language.ActiveCharset = c.typedIn;
+    w.RunViewerCommand(std::string("KEXCMDFIND=") + c.text);
+    EXPECT_EQ(Page(), 3);
+    EXPECT_TRUE(HasColour(w.p1->Image(), qRgb(0, 0, 145)));
+    const QRectF at = hit();
+    ASSERT_FALSE(at.isEmpty());
+    EXPECT_GT(w.VScroll1->value(), 0);
+    // Within the band the vertical bar spans, beside the picture.
+    ASSERT_EQ(w.VScroll1->parentWidget(), w.p1->parentWidget());
+    EXPECT_GE(at.top(), w.VScroll1->y());
+    EXPECT_LE(at.bottom(), w.VScroll1->y() + w.VScroll1->height());
+  }
+  w.hide();
+}
+
 TEST_F(WiredWindow, FindDialogAsksAndSearches) {
   rpg_01& w = Open();
   w.GoToPageNumber(5);
