@@ -145,6 +145,36 @@ TEST(Kexsnap, WritesThePageItDrew) {
   EXPECT_TRUE(kextest::MatchesGolden(taken, "invoice-p2-100.png"));
 }
 
+// kexfind goes where the window's find from page 1 goes, and ends as grep
+// does: found, not found, or a report it cannot use.
+TEST(Kexfind, PrintsThePageFindGoesTo) {
+  kextest::TempDir dir;
+  std::string report = "[HEADER]\r\nHEAD{\\N}\r\n[DATA]\r\n";
+  for (int i = 1; i <= 30; ++i)
+    report += (i == 15 ? std::string("{CS=204}Needle here{\\N}") : i == 25 ? "\xC0\xC1\xC2{\\N}" : "L" + std::to_string(i) + "{\\N}") +
+              (i % 10 == 0 ? "{\\NP}" : "") + "\r\n";
+  kextest::WriteFile(dir / "r.kex", report);
+  struct Case {
+    std::string report, text;
+    int exitCode;
+    std::string out;
+  };
+  const Case cases[] = {
+      {dir / "r.kex", "needle", 0, "2\n"},
+      {dir / "r.kex", "head", 0, "1\n"},
+      // Cyrillic there, by the character set carried from page 2: no Western capitals.
+      {dir / "r.kex", "\xC0\xC1\xC2", 1, ""},
+      {dir / "r.kex", "absent", 1, ""},
+      {dir / "missing.kex", "needle", 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const kextest::ProgramRun run = kextest::RunProgram("kexfind", {c.report, c.text}, {}, dir.path(), 120);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_EQ(run.out, c.out);
+  }
+}
+
 TEST(Kexsnap, OpensFileAndHomeAddresses) {
   kextest::TempDir dir;
   ::mkdir((dir / "home").c_str(), 0700);

@@ -1,6 +1,9 @@
-// kexfind REPORT TEXT: loads a report as kexsnap does and finds TEXT from the
-// first page with the viewer's find walk; prints the page that holds it.
-// Whole-process timings of find against other tools use it.
+// kexfind REPORT TEXT: loads a report as kexsnap does and finds TEXT from
+// page 1 as the window's find does, letter case aside, and prints the page
+// the window would go to. Ends as grep does: 0 found, 1 no page holds it,
+// 2 the report or the arguments could not be used. Standard error gets the
+// processor time of the load and of the find walk apart: the bench times
+// find against other tools with it.
 #include <QGuiApplication>
 #include <cstdio>
 #include <ctime>
@@ -18,7 +21,7 @@ double ProcessorSeconds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
+  if (argc != 3 || argv[2][0] == '\0') {
     std::fprintf(stderr, "usage: kexfind REPORT TEXT\n");
     return 2;
   }
@@ -27,7 +30,7 @@ int main(int argc, char** argv) {
   kextest::SnapSession snap(kex::ProgramFolderOfExecutable());
   if (snap.Load(argv[1]) != kex::ActivationOutcome::Loaded) {
     std::fprintf(stderr, "kexfind: %s was not loaded\n", argv[1]);
-    return 1;
+    return 2;
   }
   auto& ctx = snap.session.Interp;
   ctx.Search.SearchText = argv[2];
