@@ -2,7 +2,10 @@
 # Whole programs, start-up included, timed against the tools a reader would
 # pick instead, in the same run: one table of ratios (below 1 = kex is faster).
 # Reports of ~66-character lines, a page break every 60 lines, a header and a
-# page-number footer. BENCH_SIZES picks the sizes (e.g. "10000 200000").
+# page-number footer; beside that ledger the same lines in other shapes:
+# character sets chosen in turns, many commands a line, 400-character lines,
+# and the lines spread over 50 included files. BENCH_SIZES picks the sizes
+# (e.g. "10000 200000"), BENCH_SHAPES the shapes (e.g. "ledger charsets").
 set -euo pipefail
 build=${1:-build-bench}
 bin=$(cd "$build/bin" && pwd)
@@ -15,18 +18,43 @@ for tool in enscript ps2pdf grep less script taskset /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "peers: $tool is missing (make deps)"; exit 1; }
 done
 
-# The report bench/GeneratedReport.h writes, made here without a build.
+# generate N OUT [SHAPE]: the report bench/GeneratedReport.h writes (the
+# ledger), made here without a build, or its lines in another shape.
+# "includes" writes OUT with 50 include lines and the lines in OUT.parts/.
 generate() {
-  awk -v n="$1" 'BEGIN {
-    printf "REPORT_TITLE=Benchmark\r\nPAPERSIZE=A4\r\nSPACING=200\r\n[HEADER]\r\n"
-    printf "{S=10;B=1}{100}Region{3000}Product{7000}Units{9000}Revenue{\\N}\r\n"
-    printf "[FOOTER]\r\n{S=8}{100}Page @@pag of @@ofpag{\\N}\r\n[DATA]\r\n"
+  local shape=${3:-ledger} parts=""
+  if [ "$shape" = includes ]; then
+    parts="$2.parts"
+    mkdir -p "$parts"
+  fi
+  awk -v n="$1" -v shape="$shape" -v parts="$parts" -v main="$2" 'BEGIN {
+    head = "REPORT_TITLE=Benchmark\r\nPAPERSIZE=A4\r\nSPACING=200\r\n[HEADER]\r\n" \
+           "{S=10;B=1}{100}Region{3000}Product{7000}Units{9000}Revenue{\\N}\r\n" \
+           "[FOOTER]\r\n{S=8}{100}Page @@pag of @@ofpag{\\N}\r\n[DATA]\r\n"
+    printf "%s", head >main
+    filler = "and so on, the words of a long line of notes"
+    while (length(filler) < 360) filler = filler ", and so on, the words of a long line of notes"
+    filler = substr(filler, 1, 340)
+    out = main
+    per = int((n + 49) / 50)
     for (i = 1; i <= n; i++) {
-      printf "{S=9}{100}Region %d{3000}Product %d{7000}%d{9000}%d.00{\\N}", i % 17, i, i * 7 % 1000, i * 13 % 100000
-      if (i % 60 == 0) printf "{\\NP}"
-      printf "\r\n"
+      if (shape == "includes" && (i - 1) % per == 0) {
+        if (out != main) close(out)
+        out = sprintf("%s/part%02d.kex", parts, int((i - 1) / per) + 1)
+        printf "{COPY=%s}\r\n", out >main
+        printf "" >out
+      }
+      if (shape == "charsets") printf (i % 2 ? "{CS=161}" : "{CHARSET=0}") >>out
+      if (shape == "commands")
+        printf "{S=9;B=1;C=128}{100}Region %d{B=0;I=1;C=0}{3000}{F=Arial;U=1}Product %d{U=0;I=0}{7000}{S=10;ST=1}%d{ST=0;S=9}{9000}{C=32768;B=1}%d.00{C=0;B=0}{\\N}", i % 17, i, i * 7 % 1000, i * 13 % 100000 >>out
+      else if (shape == "long")
+        printf "{S=9}{100}Region %d{3000}Product %d{7000}%d{9000}%d.00 %s{\\N}", i % 17, i, i * 7 % 1000, i * 13 % 100000, filler >>out
+      else
+        printf "{S=9}{100}Region %d{3000}Product %d{7000}%d{9000}%d.00{\\N}", i % 17, i, i * 7 % 1000, i * 13 % 100000 >>out
+      if (i % 60 == 0) printf "{\\NP}" >>out
+      printf "\r\n" >>out
     }
-  }' >"$2"
+  }'
 }
 
 # best RUNS CMD...: the least processor time (user + system, the command's
@@ -79,9 +107,18 @@ if [ -x "$bin/bench_PageTurn" ]; then
   row "slowest of 60 page turns" 200000 "${turn:--}" "(0.020)" "-"
 fi
 
+# The name of a shape in the table.
+shape_name() {
+  case $1 in
+    charsets) echo "charset turns" ;;
+    commands) echo "command-heavy" ;;
+    long) echo "400-char lines" ;;
+    includes) echo "50 includes" ;;
+    *) echo "$1" ;;
+  esac
+}
+
 for n in $sizes; do
-  report="$work/r$n.kex"
-  generate "$n" "$report"
   # Whole conversions of the longest reports take minutes: once each. The
   # other rows are taken as the best of several, as one run moves with the
   # load on the machine and with the processor it lands on.
@@ -89,27 +126,44 @@ for n in $sizes; do
   slow=3
   [ "$n" -ge 1000000 ] && slow=1
   needle="Product $((n - 30))"
-  mib=$(awk -v b="$(stat -c %s "$report")" 'BEGIN { printf "%.0f", b / 1048576 }')
+  for shape in ${BENCH_SHAPES:-ledger charsets commands long includes}; do
+    report="$work/r$n-$shape.kex"
+    generate "$n" "$report" "$shape"
+    # The peers read the same lines from one file: the report as its
+    # includes expand.
+    text="$report"
+    if [ "$shape" = includes ]; then
+      text="$work/r$n-expanded.kex"
+      { grep -v -F '{COPY=' "$report"; cat "$report.parts"/*.kex; } >"$text"
+    fi
+    label=""
+    [ "$shape" = ledger ] || label=", $(shape_name "$shape")"
 
-  kex=$(best $runs "$bin/kexsnap" "$report" 1 1 "$work/p.png")
-  peer=$(best $runs enscript -q -p "$work/p.ps" "$report")
-  row "open to page 1 / enscript -p" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
+    kex=$(best $runs "$bin/kexsnap" "$report" 1 1 "$work/p.png")
+    peer=$(best $runs enscript -q -p "$work/p.ps" "$text")
+    row "open${label:- to page 1} / enscript -p" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
 
-  kex=$(best $runs "$bin/kexfind" "$report" "$needle")
-  peer=$(best $runs grep -n -F "$needle" "$report")
-  row "find near the end / grep -n" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
-  peer=$(best $runs less_find "$needle" "$report")
-  term=$(best $runs no_less)
-  peer=$(awk -v a="$peer" -v b="$term" 'BEGIN { d = a - b; printf "%.3f", (d > 0.001 ? d : 0.001) }')
-  row "find near the end / less +/" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
+    kex=$(best $runs "$bin/kexfind" "$report" "$needle")
+    peer=$(best $runs grep -n -F "$needle" "$text")
+    row "find${label:- near the end} / grep -n" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
+    peer=$(best $runs less_find "$needle" "$text")
+    term=$(best $runs no_less)
+    peer=$(awk -v a="$peer" -v b="$term" 'BEGIN { d = a - b; printf "%.3f", (d > 0.001 ? d : 0.001) }')
+    row "find${label:- near the end} / less +/" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
 
-  kex=$(best $slow "$bin/kex2pdf" "$report" "$work/k.pdf")
-  peer=$(best $slow enscript_pdf "$report" "$work/e.pdf")
-  row "kex2pdf / enscript | ps2pdf" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
+    if [ "$shape" = ledger ]; then
+      mib=$(awk -v b="$(stat -c %s "$report")" 'BEGIN { printf "%.0f", b / 1048576 }')
+      kex=$(best $slow "$bin/kex2pdf" "$report" "$work/k.pdf")
+      peer=$(best $slow enscript_pdf "$report" "$work/e.pdf")
+      row "kex2pdf / enscript | ps2pdf" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
 
-  kex=$(peak "$bin/kexsnap" "$report" 1 1 "$work/p.png")
-  row "peak MiB kexsnap / 2 x report+60" "$n" "$kex" "$((2 * mib + 60))" "$(ratio "$kex" "$((2 * mib + 60))")"
-  rm -f "$report"
+      kex=$(peak "$bin/kexsnap" "$report" 1 1 "$work/p.png")
+      row "peak MiB kexsnap / 2 x report+60" "$n" "$kex" "$((2 * mib + 60))" "$(ratio "$kex" "$((2 * mib + 60))")"
+      kex=$(peak "$bin/kex2pdf" "$report" "$work/k.pdf")
+      row "peak MiB kex2pdf / 2 x report+60" "$n" "$kex" "$((2 * mib + 60))" "$(ratio "$kex" "$((2 * mib + 60))")"
+    fi
+    rm -rf "$report" "$report.parts" "$work/r$n-expanded.kex" "$work/k.pdf" "$work/e.pdf"
+  done
 done
 
 printf '%-34s %9s %10s %10s %8s\n' "operation / peer" lines "kex cpu s" "peer cpu s" ratio
