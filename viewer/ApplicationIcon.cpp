@@ -1,14 +1,28 @@
 #include "viewer/ApplicationIcon.h"
 
+#include <QImageReader>
+
 #include "platform/qt/Encoding.h"
 
 namespace kex {
 
 QIcon ApplicationIcon(const std::string& programFolder) {
+  if (QIcon::hasThemeIcon(QStringLiteral("kex"))) return QIcon::fromTheme(QStringLiteral("kex"));
   QIcon own;
   for (int size : {16, 24, 32, 48, 64, 128, 256})
-    own.addFile(PathToQt(programFolder + "/icons/kex-" + std::to_string(size) + ".png"), QSize(size, size));
-  return QIcon::fromTheme(QStringLiteral("kex"), own);
+    own.addPixmap(OwnPicture(programFolder + "/icons/kex-" + std::to_string(size) + ".png"));
+  return own;
+}
+
+QPixmap OwnPicture(const std::string& pngFile) {
+  QImageReader reader(PathToQt(pngFile), "png");
+  reader.setAutoDetectImageFormat(false);
+  return QPixmap::fromImage(reader.read());
+}
+
+QIcon OwnIcon(const std::string& pngFile) {
+  const QPixmap picture = OwnPicture(pngFile);
+  return picture.isNull() ? QIcon() : QIcon(picture);
 }
 
 }  // namespace kex

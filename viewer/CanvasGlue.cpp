@@ -17,6 +17,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/net/Downloader.h"
 #include "platform/qt/Encoding.h"
+#include "viewer/ApplicationIcon.h"
 #include "viewer/CanvasPage.h"
 #include "viewer/CanvasWidgets.h"
 #include "viewer/ColumnHandles.h"
@@ -137,10 +138,10 @@ CanvasGlue::CanvasGlue(const WindowServices& services, const CanvasParts& parts)
     : services_(services), parts_(parts), writer_(std::make_unique<MarksWriter>(*this)) {
   BuildMenus();
   const std::string icons = services_.ctx.folders.ProgramFolder + "/icons/";
-  markerIcon_ = QIcon(PathToQt(icons + "MARKER.png"));
-  checkIcon_ = QIcon(PathToQt(icons + "TILDE.png"));
-  colourIcon_ = QIcon(PathToQt(icons + "changecolor.png"));
-  shownIcon_ = QIcon(PathToQt(icons + "SEEORNOT.png"));
+  markerIcon_ = OwnIcon(icons + "MARKER.png");
+  checkIcon_ = OwnIcon(icons + "TILDE.png");
+  colourIcon_ = OwnIcon(icons + "changecolor.png");
+  shownIcon_ = OwnIcon(icons + "SEEORNOT.png");
   hiddenIcon_ = Crossed(shownIcon_);
   PagePicture* p1 = parts_.view.p1;
   p1->installEventFilter(this);

@@ -55,6 +55,8 @@ QCursor ToolCursors::Get(const std::string& file) {
   const std::string found = FindFileAnyCase(file);
   // Cursor files are icons in all but their type: the icon reader takes both.
   QImageReader reader(PathToQt(found), "ico");
+  // Only the icon reader is asked, not every image plugin loaded to be asked.
+  reader.setAutoDetectImageFormat(false);
   QImage picture = reader.read();
   if (picture.isNull()) picture = QImage(PathToQt(found));
   if (!picture.isNull()) {

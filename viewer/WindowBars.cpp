@@ -16,6 +16,7 @@
 #include "common/Folders.h"
 #include "platform/FileLookup.h"
 #include "platform/qt/Encoding.h"
+#include "viewer/ApplicationIcon.h"
 #include "viewer/CanvasWidgets.h"
 #include "viewer/PagePicture.h"
 #include "viewer/ToolbarLayout.h"
@@ -124,8 +125,9 @@ void WindowBars::BuildToolbars() {
   auto iconFor = [&](const ButtonDef& def) {
     std::string file = def.Key;
     if (file.rfind("changecolor", 0) == 0) file = "changecolor";
-    QIcon own(PathToQt(icons + file + ".png"));
-    return *def.ThemeIcon ? QIcon::fromTheme(def.ThemeIcon, own) : own;
+    // Ours is read only where the theme has none.
+    if (*def.ThemeIcon && QIcon::hasThemeIcon(def.ThemeIcon)) return QIcon::fromTheme(def.ThemeIcon);
+    return OwnIcon(icons + file + ".png");
   };
 
   auto fill = [&](QToolBar* bar, const auto& defs, std::vector<ToolbarSlot>& table, bool main) {
@@ -234,7 +236,7 @@ void WindowBars::BuildBars() {
   auto barLabel = [&](QToolBar* bar, const char* name) {
     auto* label = new QLabel(bar);
     label->setObjectName(name);
-    label->setPixmap(QIcon(PathToQt(icons + name + ".png")).pixmap(kIconPx, kIconPx));
+    label->setPixmap(OwnIcon(icons + name + ".png").pixmap(kIconPx, kIconPx));
     label->setContentsMargins(4, 0, 4, 0);
     bar->addWidget(label);
     return label;
