@@ -1,8 +1,6 @@
 // The spreadsheet export as an Office Open XML workbook: the rows and cells
 // of the HTML form, with number cells as numbers and the font of each cell
 // when the export carries fonts.
-#include <xlsxwriter.h>
-
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -11,6 +9,7 @@
 #include "common/TextFile.h"
 #include "output/AtomicOutputFile.h"
 #include "output/Exports.h"
+#include "output/XlsxLibrary.h"
 #include "platform/qt/Encoding.h"
 
 namespace kex {
@@ -53,7 +52,7 @@ std::optional<lxw_color_t> RgbOf(const std::string& colour) {
 // One format for each look a cell can have, made once per workbook.
 class Formats {
  public:
-  explicit Formats(lxw_workbook* book) : book_(book) {}
+  Formats(const XlsxLibrary& x, lxw_workbook* book) : x_(x), book_(book) {}
 
   lxw_format* For(const SpreadsheetCell& cell) {
     if (!cell.Typed && !cell.Font) return nullptr;
@@ -65,26 +64,27 @@ class Formats {
     }
     auto it = formats_.find(key);
     if (it != formats_.end()) return it->second;
-    lxw_format* format = workbook_add_format(book_);
-    if (cell.Typed && cell.Number) format_set_align(format, LXW_ALIGN_RIGHT);
+    lxw_format* format = x_.workbook_add_format(book_);
+    if (cell.Typed && cell.Number) x_.format_set_align(format, LXW_ALIGN_RIGHT);
     if (cell.Typed && !cell.Number) {
-      format_set_align(format, LXW_ALIGN_LEFT);
-      format_set_num_format(format, "@");
+      x_.format_set_align(format, LXW_ALIGN_LEFT);
+      x_.format_set_num_format(format, "@");
     }
     if (cell.Font) {
       const CellFont& f = *cell.Font;
-      if (!TrimBlanks(f.Name).empty()) format_set_font_name(format, CellText(f.Name, kWesternCodePage).c_str());
-      if (f.Size >= 1 && f.Size <= kMaxFontSize) format_set_font_size(format, f.Size);
-      if (std::optional<lxw_color_t> rgb = RgbOf(f.Colour)) format_set_font_color(format, *rgb);
-      if (f.Bold) format_set_bold(format);
-      if (f.Underline) format_set_underline(format, LXW_UNDERLINE_SINGLE);
-      if (f.Italic) format_set_italic(format);
+      if (!TrimBlanks(f.Name).empty()) x_.format_set_font_name(format, CellText(f.Name, kWesternCodePage).c_str());
+      if (f.Size >= 1 && f.Size <= kMaxFontSize) x_.format_set_font_size(format, f.Size);
+      if (std::optional<lxw_color_t> rgb = RgbOf(f.Colour)) x_.format_set_font_color(format, *rgb);
+      if (f.Bold) x_.format_set_bold(format);
+      if (f.Underline) x_.format_set_underline(format, LXW_UNDERLINE_SINGLE);
+      if (f.Italic) x_.format_set_italic(format);
     }
     formats_.emplace(key, format);
     return format;
   }
 
  private:
+  const XlsxLibrary& x_;
   lxw_workbook* book_;
   std::map<std::string, lxw_format*> formats_;
 };
@@ -93,6 +93,12 @@ class Formats {
 
 OutputStatus WriteSpreadsheetWorkbook(OutputContext& ctx, OutputState& state, const std::string& target,
                                       bool withFontFormat) {
+  std::string why;
+  const XlsxLibrary* x = Xlsx(&why);
+  if (!x) {
+    ShowOutputError(ctx, outtext::kCannotCreate, target + ": " + why);
+    return OutputStatus::Failed;
+  }
   // Refused before the rows are read, as the other exports are.
   AtomicOutputFile out(target, ctx.Sources());
   if (!ExportFileOpened(ctx, out)) return OutputStatus::Failed;
@@ -110,20 +116,20 @@ OutputStatus WriteSpreadsheetWorkbook(OutputContext& ctx, OutputState& state, co
   options.constant_memory = LXW_TRUE;
   options.tmpdir = tmpdir.data();
   options.use_zip64 = LXW_TRUE;
-  lxw_workbook* book = workbook_new_opt(workbook.Path().c_str(), &options);
+  lxw_workbook* book = x->workbook_new_opt(workbook.Path().c_str(), &options);
   if (!book) {
     ShowOutputError(ctx, outtext::kCannotCreate, target);
     return OutputStatus::Failed;
   }
-  Formats formats(book);
-  lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+  Formats formats(*x, book);
+  lxw_worksheet* sheet = x->workbook_add_worksheet(book, nullptr);
   lxw_row_t row = 0;
   lxw_error failure = LXW_NO_ERROR;
   const bool finished = ForEachSpreadsheetRow(
       ctx, state, withFontFormat, [&](const std::string&, const std::vector<SpreadsheetCell>& cells) {
         // A sheet holds a million rows; the rows go on on the next one.
         if (row >= LXW_ROW_MAX) {
-          sheet = workbook_add_worksheet(book, nullptr);
+          sheet = x->workbook_add_worksheet(book, nullptr);
           row = 0;
         }
         lxw_col_t col = 0;
@@ -132,9 +138,9 @@ OutputStatus WriteSpreadsheetWorkbook(OutputContext& ctx, OutputState& state, co
           lxw_format* format = formats.For(cell);
           lxw_error error = LXW_NO_ERROR;
           if (std::optional<double> number = CellNumber(cell)) {
-            error = worksheet_write_number(sheet, row, col, *number, format);
+            error = x->worksheet_write_number(sheet, row, col, *number, format);
           } else if (!cell.Shown.empty()) {
-            error = worksheet_write_string(sheet, row, col, CellText(cell.Shown, cell.CodePage).c_str(), format);
+            error = x->worksheet_write_string(sheet, row, col, CellText(cell.Shown, cell.CodePage).c_str(), format);
           }
           if (error != LXW_NO_ERROR && failure == LXW_NO_ERROR) failure = error;
           ++col;
@@ -142,13 +148,13 @@ OutputStatus WriteSpreadsheetWorkbook(OutputContext& ctx, OutputState& state, co
         ++row;
       });
   if (!finished) {
-    lxw_workbook_free(book);
+    x->workbook_free(book);
     return OutputStatus::Cancelled;
   }
-  const lxw_error closed = workbook_close(book);
+  const lxw_error closed = x->workbook_close(book);
   if (failure == LXW_NO_ERROR) failure = closed;
   if (failure != LXW_NO_ERROR) {
-    ShowOutputError(ctx, outtext::kCannotCreate, target + ": " + lxw_strerror(failure));
+    ShowOutputError(ctx, outtext::kCannotCreate, target + ": " + x->strerror(failure));
     return OutputStatus::Failed;
   }
   out.WriteContentOf(workbook.Path());

@@ -117,11 +117,12 @@ TEST(Programs, ExitWordsInTheFirstReportEndTheViewer) {
   }
 }
 
-// The transfer and zip libraries are opened when first used, not at
-// start-up: a local report leaves both unloaded, a web report loads the
-// transfer library and is shown or converted all the same (packs, which
-// load the zip library, are read in the loader's and the control's tests).
-TEST(Programs, TheTransferAndZipLibrariesLoadWhenFirstUsed) {
+// The transfer, zip and workbook libraries are opened when first used, not
+// at start-up: a local report leaves them unloaded, a web report loads the
+// transfer library and is shown or converted all the same, a workbook
+// export the workbook library (packs, which load the zip library, are read
+// in the loader's and the control's tests).
+TEST(Programs, TheTransferZipAndWorkbookLibrariesLoadWhenFirstUsed) {
   ProgramFixture f;
   const std::string page = "[HEADER]\r\nh\r\n[DATA]\r\nhello{\\N}\r\n";
   f.Write("r.kex", page);
@@ -137,19 +138,38 @@ TEST(Programs, TheTransferAndZipLibrariesLoadWhenFirstUsed) {
     std::vector<std::string> args;
     bool web;
     std::string made;
+    bool workbook = false;
   } cases[] = {
       {"kex2pdf", {f.dir / "r.kex", f.dir / "local.pdf"}, false, f.dir / "local.pdf"},
       {"kex", {f.dir / "exit.kex"}, false, ""},
       {"kex2pdf", {server.url("/r.kex"), f.dir / "web.pdf"}, true, f.dir / "web.pdf"},
       {"kex", {server.url("/exit.kex")}, true, ""},
+      {"kexexport", {f.dir / "r.kex", f.dir / "r.xlsx"}, false, f.dir / "r.xlsx", true},
   };
   for (const auto& c : cases) {
     const ProgramRun run = f.Run(c.program, c.args, debug);
     EXPECT_EQ(run.exitCode, 0) << c.program << " " << c.args[0] << "\n" << run.err.substr(0, 2000);
     EXPECT_EQ(loads(run, "libcurl.so"), c.web) << c.program << " " << c.args[0];
     EXPECT_FALSE(loads(run, "libzip.so")) << c.program << " " << c.args[0];
+    EXPECT_EQ(loads(run, "libxlsxwriter.so"), c.workbook) << c.program << " " << c.args[0];
     if (!c.made.empty()) EXPECT_TRUE(kextest::Exists(c.made)) << c.made;
   }
+}
+
+// A workbook library that cannot be opened fails the workbook alone, named
+// with the cause, and leaves no file behind.
+TEST(Programs, AWorkbookLibraryThatCannotBeOpenedFailsTheExportByName) {
+  ProgramFixture f;
+  f.Write("r.kex", "[HEADER]\r\nh\r\n[DATA]\r\nhello{\\N}\r\n");
+  ::mkdir((f.dir / "libs").c_str(), 0700);
+  f.Write("libs/libxlsxwriter.so.4", "not a library");
+  const ProgramRun run = f.Run("kexexport", {f.dir / "r.kex", f.dir / "r.xlsx"}, {{"LD_LIBRARY_PATH", f.dir / "libs"}});
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.err.find(f.dir / "r.xlsx"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("libxlsxwriter.so.4 cannot be loaded"), std::string::npos) << run.err;
+  EXPECT_FALSE(kextest::Exists(f.dir / "r.xlsx"));
+  // The other exports need no such library.
+  EXPECT_EQ(f.Run("kexexport", {f.dir / "r.kex", f.dir / "r.csv"}, {{"LD_LIBRARY_PATH", f.dir / "libs"}}).exitCode, 0);
 }
 
 TEST(Programs, ErrorsNameTheFileAndTheCause) {
