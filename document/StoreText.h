@@ -1,0 +1,105 @@
+#pragma once
+// The text a store reads its records from, and where every few records
+// begin in it. Not for use outside document/.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "document/LineStore.h"
+#include "document/StoreRecords.h"
+#include "document/TextWindows.h"
+
+namespace kex {
+
+// The text a store was written from, with where every few records begin in
+// it: a record is made again from its line as the writer made it, so
+// nothing per record is held. The store's file receives a piece of records
+// when the piece is first changed or the file itself is asked for; until
+// then the text is what the piece holds.
+struct LineStore::HeldText {
+  static constexpr int32_t kStep = StorePlan::kMarkStep;
+  static constexpr int32_t kPiece = 2048;  // records written to the file together, about a megabyte
+  using Mark = TextMark;
+  HeldText(int fd, size_t size) : text(fd, size) {}
+  TextWindows text;
+  StoreEnd end = StoreEnd::BlanksThenEnd;
+  std::vector<Mark> marks;  // mark k: record k * kStep + 1
+  std::vector<bool> written;  // by piece: the file holds it
+  FindStops stops;
+  FindStops measureStops;
+
+  // A line of the text: its first record, where it begins, and the header
+  // and footer in force before it.
+  struct Place {
+    int32_t first = 0;  // 0: none
+    size_t at = 0;
+    int32_t header = 0, footer = 0;
+  };
+  // The line whose records the last look-up read, where the line after it
+  // begins, and the header and footer its records name.
+  Place here;
+  size_t next = 0;
+  int count = 0;
+  int32_t header = 0, footer = 0;
+  PlannedRecord records[3];
+  // The line look-ups left when they last jumped: a walk that went to a
+  // header or footer block and comes back goes on from there.
+  Place left;
+  // Where the line after the last WalkLines stands, and the header and
+  // footer in force there.
+  Place lines;
+
+  bool Written(int32_t r) const { return written[static_cast<size_t>((r - 1) / kPiece)]; }
+
+  void MakeLine(const Place& p) {
+    here = p;
+    header = p.header;
+    footer = p.footer;
+    if (p.at >= text.Size()) {
+      next = text.Size();
+      count = EndRecords(end, header, footer, records);
+      return;
+    }
+    bool markerSeen = true;
+    const std::string_view line = text.LineAt(p.at, next);
+    count = RecordsOfLine(line, p.first, header, footer, markerSeen, records);
+  }
+  void MakeNextLine() { MakeLine({here.first + count, next, header, footer}); }
+
+  const PlannedRecord& At(int32_t r) {
+    if (here.first == 0 || r < here.first || r - here.first >= count + kStep) {
+      const Place leaving = here;
+      if (left.first != 0 && r >= left.first && r - left.first < kStep) {
+        MakeLine(left);
+      } else {
+        const Mark& m = marks[static_cast<size_t>((r - 1) / kStep)];
+        MakeLine({(r - 1) / kStep * kStep + 1 - m.sub, m.lineAt, m.header, m.footer});
+      }
+      if (leaving.first != 0) left = leaving;
+    }
+    while (r - here.first >= count) MakeNextLine();
+    return records[r - here.first];
+  }
+
+  // Records from..to, none of them in the file, to `take` in order; false
+  // when the text failed on the way.
+  bool Walk(int32_t from, int32_t to, void* context, bool (*take)(void*, const WorkRecord&));
+
+  // The lines making records from..to to `line` in order, and the text
+  // they stand in to `run` a stretch of whole lines at a time, while the
+  // lines make a record each (no marker, none continued) and are all in the
+  // text; false when they are not, or the text failed. Either callee
+  // answering false ends the walk (true).
+  bool WalkLines(int32_t from, int32_t to, void* context, bool (*line)(void*, std::string_view),
+                 bool (*run)(void*, std::string_view));
+
+  // The text from the line making record r on, in runs cut after their
+  // last LF, to `run`; false when r begins no line or the text failed.
+  bool WalkRuns(int32_t r, void* context, bool (*run)(void*, std::string_view));
+
+  // Writes the piece holding record r to the store's file.
+  void WritePiece(int fd, char* data, int32_t r, int32_t recordCount);
+};
+
+}  // namespace kex
