@@ -194,10 +194,7 @@ void ApplyReportSettings(ControlProcess& p, PrintJob& job) {
 // The store of the work copy, made from its text as the window makes it,
 // laid out into pages by the window's pagination.
 bool LayOutPages(ControlProcess& p, PrintJob& job, ReportWorkCopy& copy) {
-  const LocalDateTime now = p.Time.Now();
-  const StoreWriteResult w = job.Store.Write(copy.expanded, p.Dirs.WorkFolder, now.hour, now.minute, now.second,
-                                             nullptr, StoreEnd::BlanksThenEnd, &copy.plan);
-  if (!w.path.empty()) p.Request.MadeFiles.push_back(w.path);
+  const StoreWriteResult w = job.Store.Write(copy.expanded, nullptr, StoreEnd::BlanksThenEnd, &copy.plan);
   if (w.status != StoreWriteStatus::Ok) {
     job.Error = w.error.empty() ? p.Dirs.WorkFolder + ": the line store cannot be written." : w.error;
     return false;

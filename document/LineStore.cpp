@@ -56,10 +56,9 @@ int32_t GetNumber(const char* p) {
 // Buffered writer of records to a file descriptor.
 class RecordWriter {
  public:
-  // fd -1 counts the records without writing them. The buffer is no larger
-  // than the `records` to come, when the caller knows them.
-  explicit RecordWriter(int fd, off_t at = 0, size_t records = kBufRecords) : fd_(fd), at_(at) {
-    if (fd_ >= 0) buf_.reserve(std::min(records, kBufRecords) * kRecordLength);
+  // fd -1 counts the records without writing them.
+  explicit RecordWriter(int fd) : fd_(fd) {
+    if (fd_ >= 0) buf_.reserve(kBufRecords * kRecordLength);
   }
   void Put(std::string_view text, int32_t header, int32_t footer, bool continues) {
     if (fd_ < 0) {
@@ -102,7 +101,7 @@ class RecordWriter {
   // for twice that, a good part of opening a short report).
   static constexpr size_t kBufRecords = 256;
   int fd_;
-  off_t at_;
+  off_t at_ = 0;
   std::vector<char> buf_;
   char tail_[kRecordLength];  // a blank record with the numbers last written
   int32_t tailHeader_ = -1, tailFooter_ = -1;
@@ -183,44 +182,16 @@ int CreateStoreFile(const std::string& workFolder, int hour, int minute, int sec
   return fd;
 }
 
-// How a new store's file receives its records.
-enum class StoreFill {
-  Now,       // every record written at once
-  Reserved,  // room taken for every record, records written when asked for
-  Sparse,    // the file sized only: the file system takes no reservation
-};
-
-// Room in a store's file for `records` records now, so that writing them
-// later cannot fail for want of space (or, where the file system takes no
-// reservation, the file sized and `fill` Sparse).
-bool ReserveRecords(int fd, int32_t records, StoreFill& fill) {
-  const off_t bytes = static_cast<off_t>(records) * static_cast<off_t>(kRecordLength);
-  if (::fallocate(fd, 0, 0, bytes) == 0) return true;
-  if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
-  fill = StoreFill::Sparse;
-  return ::ftruncate(fd, bytes) == 0;
-}
-
-// Writes the records of `lines` into a new store (or, with StoreFill
-// Reserved, makes room for them). `keep(lineAt, line, sub, header, footer)`
-// hears of every record: where the line that makes it begins and its
-// number from 0 (past the last line: the text's size and the number of
-// lines), its place among that line's records, and the header and footer
-// in force before it.
+// Makes the records of `lines`, writing them to the store file `fd` (-1:
+// counting them only). `keep(lineAt, sub, header, footer)` hears of every
+// record: where the line that makes it begins (past the last line: the
+// text's size), its place among that line's records, and the header and
+// footer in force before it.
 template <class Lines, class Keep>
-StoreWriteResult WriteRecords(Lines& lines, const std::string& workFolder, int hour, int minute,
-                              int second, ProgressSink* progress, StoreEnd end, StoreFill& fill,
-                              Keep keep) {
+StoreWriteResult WriteRecords(Lines& lines, int fd, ProgressSink* progress, StoreEnd end, Keep keep) {
   StoreWriteResult result;
-  if (!lines.IsOpen()) {
-    result.status = StoreWriteStatus::CannotReadReport;
-    result.error = lines.Error();
-    return result;
-  }
-  const int fd = CreateStoreFile(workFolder, hour, minute, second, result);
-  if (fd < 0) return result;
   if (progress) progress->Start("", lines.Size() > 0 ? lines.Size() : 1);
-  RecordWriter out(fill == StoreFill::Now ? fd : -1);
+  RecordWriter out(fd);
   int32_t header = 0, footer = 0;
   bool markerSeen = false;
   PlannedRecord records[3];
@@ -239,8 +210,6 @@ StoreWriteResult WriteRecords(Lines& lines, const std::string& workFolder, int h
     if (tooLong) {
       result.status = StoreWriteStatus::LineTooLong;
       result.lineNumber = lineNumber;
-      ::close(fd);
-      ::unlink(result.path.c_str());
       if (progress) progress->Finish();
       return result;
     }
@@ -251,14 +220,13 @@ StoreWriteResult WriteRecords(Lines& lines, const std::string& workFolder, int h
   }
   const int32_t headerBefore = header, footerBefore = footer;
   put(static_cast<size_t>(lines.Size()), EndRecords(end, header, footer, records), headerBefore, footerBefore);
-  bool ok = out.Flush() && !lines.Failed();
-  if (ok && fill != StoreFill::Now) ok = ReserveRecords(fd, out.Written(), fill);
-  ::close(fd);
+  const bool written = out.Flush();
   if (progress) progress->Finish();
-  if (!ok) {
-    result.status = lines.Failed() ? StoreWriteStatus::CannotReadReport : StoreWriteStatus::CannotWriteStore;
-    result.error = lines.Failed() ? lines.Error() : result.path + ": cannot be written";
-    ::unlink(result.path.c_str());
+  if (lines.Failed()) {
+    result.status = StoreWriteStatus::CannotReadReport;
+    result.error = lines.Error();
+  } else if (!written) {
+    result.status = StoreWriteStatus::CannotWriteStore;
   }
   return result;
 }
@@ -288,42 +256,29 @@ class WindowLines {
 
 }  // namespace
 
-// Writes the piece holding record r to the store's file.
-void LineStore::HeldText::WritePiece(int fd, char* data, int32_t r, int32_t recordCount) {
-  const size_t piece = static_cast<size_t>((r - 1) / kPiece);
-  if (written[piece]) return;
-  const int32_t from = static_cast<int32_t>(piece) * kPiece + 1;
-  const int32_t to = std::min(recordCount, from + kPiece - 1);
-  const off_t at = static_cast<off_t>(from - 1) * static_cast<off_t>(kRecordLength);
-  RecordWriter out(fd, at, static_cast<size_t>(to - from + 1));
-  for (int32_t i = from; i <= to && !text.Failed(); ++i) {
-    const PlannedRecord& p = At(i);
-    out.Put(p.text, header, footer, p.continues);
-  }
-  if (text.Failed()) return;
-  if (!out.Flush()) {
-    // The room was taken when the store was made: the mapping takes the
-    // records where the file refused them.
-    for (int32_t i = from; i <= to; ++i) {
-      const PlannedRecord& p = At(i);
-      FormatWorkRecord(data + static_cast<size_t>(i - 1) * kRecordLength, p.text, header, footer, p.continues);
-    }
-  }
-  written[piece] = true;
-}
-
 StoreWriteResult LineStore::WriteLineStore(const std::string& reportFile,
                                            const std::string& workFolder, int hour, int minute,
                                            int second, ProgressSink* progress, StoreEnd end) {
   FileLines lines(reportFile);
-  StoreFill fill = StoreFill::Now;
-  return WriteRecords(lines, workFolder, hour, minute, second, progress, end, fill,
-                      [](size_t, int, int32_t, int32_t) {});
+  if (!lines.IsOpen()) {
+    StoreWriteResult result;
+    result.status = StoreWriteStatus::CannotReadReport;
+    result.error = lines.Error();
+    return result;
+  }
+  StoreWriteResult made;
+  const int fd = CreateStoreFile(workFolder, hour, minute, second, made);
+  if (fd < 0) return made;
+  StoreWriteResult result = WriteRecords(lines, fd, progress, end, [](size_t, int, int32_t, int32_t) {});
+  result.path = made.path;
+  if (::close(fd) != 0 && result.status == StoreWriteStatus::Ok) result.status = StoreWriteStatus::CannotWriteStore;
+  if (result.status == StoreWriteStatus::CannotWriteStore) result.error = result.path + ": cannot be written";
+  if (result.status != StoreWriteStatus::Ok) ::unlink(result.path.c_str());
+  return result;
 }
 
-StoreWriteResult LineStore::Write(const std::string& reportFile, const std::string& workFolder,
-                                  int hour, int minute, int second, ProgressSink* progress,
-                                  StoreEnd end, StorePlan* plan) {
+StoreWriteResult LineStore::Write(const std::string& reportFile, ProgressSink* progress, StoreEnd end,
+                                  StorePlan* plan) {
   Close();
   StoreWriteResult result;
   int64_t size = 0;
@@ -336,10 +291,9 @@ StoreWriteResult LineStore::Write(const std::string& reportFile, const std::stri
   held->end = end;
   HeldText& h = *held;
   int32_t written = 0;
-  StoreFill fill = StoreFill::Reserved;
   StorePlan::State* planned = plan ? plan->state_.get() : nullptr;
   if (planned && planned->finished && !planned->tooLong && planned->size == static_cast<size_t>(size)) {
-    // The records are known: the file only takes room for them.
+    // The records are known.
     PlannedRecord records[3];
     const int32_t header = planned->header, footer = planned->footer;
     plan->Take(planned->size, EndRecords(end, planned->header, planned->footer, records), header, footer);
@@ -353,39 +307,16 @@ StoreWriteResult LineStore::Write(const std::string& reportFile, const std::stri
     plan->state_ = std::make_unique<StorePlan::State>();
     plan->records_ = 0;
     plan->markerSeen_ = false;
-    if (progress) progress->Start("", size > 0 ? size : 1);
-    const int out = CreateStoreFile(workFolder, hour, minute, second, result);
-    const bool ok = out >= 0 && ReserveRecords(out, written, fill);
-    if (out >= 0) ::close(out);
-    if (progress) progress->Finish();
-    if (out < 0) return result;
-    if (!ok) {
-      result.status = StoreWriteStatus::CannotWriteStore;
-      result.error = result.path + ": cannot be written";
-      ::unlink(result.path.c_str());
-      return result;
-    }
   } else {
     WindowLines lines(h.text);
-    result = WriteRecords(lines, workFolder, hour, minute, second, progress, end, fill,
-                          [&](size_t lineAt, int sub, int32_t header, int32_t footer) {
-                            if (written++ % HeldText::kStep == 0) h.marks.push_back({lineAt, sub, header, footer});
-                          });
+    result = WriteRecords(lines, -1, progress, end, [&](size_t lineAt, int sub, int32_t header, int32_t footer) {
+      if (written++ % HeldText::kStep == 0) h.marks.push_back({lineAt, sub, header, footer});
+    });
     if (result.status == StoreWriteStatus::CannotReadReport) result.error = reportFile + ": " + lines.Error();
     if (result.status != StoreWriteStatus::Ok) return result;
   }
-  if (!Open(result.path) || written != count_) {
-    Close();
-    result.status = StoreWriteStatus::CannotWriteStore;
-    result.error = result.path + ": cannot be opened";
-    ::unlink(result.path.c_str());
-    return result;
-  }
-  h.written.assign(static_cast<size_t>((count_ + HeldText::kPiece - 1) / HeldText::kPiece), false);
+  count_ = written;
   held_ = std::move(held);
-  // With no room taken, a record written later could fail where nothing
-  // can tell: the file gets them all now.
-  if (fill == StoreFill::Sparse) WriteAll();
   return result;
 }
 
@@ -427,25 +358,10 @@ void LineStore::Close() {
   path_.clear();
 }
 
-const std::string& LineStore::Path() const {
-  WriteAll();
-  return path_;
-}
-
-void LineStore::WriteAll() const {
-  for (int32_t r = 1; held_ && r <= count_; r += HeldText::kPiece) WriteRecordsAt(r);
-}
-
-bool LineStore::ReadsText(int32_t r) const { return held_ && r >= 1 && r <= count_ && !held_->Written(r); }
-
-void LineStore::WriteRecordsAt(int32_t r) const {
-  if (ReadsText(r)) held_->WritePiece(fd_, data_, r, count_);
-}
-
 WorkRecord LineStore::Record(int32_t r) const {
   WorkRecord rec;
-  if (!data_ || r < 1 || r > count_) return rec;
-  if (ReadsText(r)) {
+  if (r < 1 || r > count_) return rec;
+  if (held_) {
     const PlannedRecord& p = held_->At(r);
     // A copy that cannot be read any more reads as blank records.
     if (held_->text.Failed()) return rec;
@@ -453,8 +369,10 @@ WorkRecord LineStore::Record(int32_t r) const {
     rec.HeaderStart = held_->header;
     rec.FooterStart = held_->footer;
     rec.Continue = p.continues;
+    if (held_->changes.Any()) held_->changes.Apply(r, rec);
     return rec;
   }
+  if (!data_) return rec;
   const char* p = data_ + static_cast<size_t>(r - 1) * kRecordLength;
   rec.registro = std::string_view(p, kRecordTextLength);
   rec.HeaderStart = GetNumber(p + 500);
@@ -492,8 +410,14 @@ std::string LineStore::ReadLine(int32_t& r) const {
 void LineStore::BlankRecord(int32_t r) { SetRecordText(r, ""); }
 
 void LineStore::SetRecordText(int32_t r, std::string_view text) {
-  if (!data_ || r < 1 || r > count_) return;
-  WriteRecordsAt(r);
+  if (r < 1 || r > count_) return;
+  if (held_) {
+    std::string& changed = held_->changes.text[r];
+    changed.assign(text.substr(0, std::min(text.size(), kRecordTextLength)));
+    changed.resize(kRecordTextLength, ' ');
+    return;
+  }
+  if (!data_) return;
   char* p = data_ + static_cast<size_t>(r - 1) * kRecordLength;
   size_t n = text.size() < kRecordTextLength ? text.size() : kRecordTextLength;
   std::memcpy(p, text.data(), n);
@@ -510,8 +434,12 @@ void LineStore::SetLineText(int32_t r, std::string_view text) {
 }
 
 void LineStore::SetFooterStart(int32_t r, int32_t footerStart) {
-  if (!data_ || r < 1 || r > count_) return;
-  WriteRecordsAt(r);
+  if (r < 1 || r > count_) return;
+  if (held_) {
+    held_->changes.SetFooter(r, footerStart);
+    return;
+  }
+  if (!data_) return;
   PutNumber(data_ + static_cast<size_t>(r - 1) * kRecordLength + 509, footerStart);
 }
 
@@ -524,7 +452,7 @@ void LineStore::ReleaseWalked(int32_t r) {
 }
 
 StoreScan::StoreScan(const LineStore& store) : store_(store) {
-  if (store.IsOpen()) fd_ = ::open(store.path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (store.data_) fd_ = ::open(store.path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 StoreScan::~StoreScan() {
@@ -533,20 +461,17 @@ StoreScan::~StoreScan() {
 
 bool StoreScan::Read(int32_t r, WorkRecord& rec) {
   if (r < 1 || r > store_.RecordCount()) return false;
-  const bool fromText = store_.ReadsText(r);
+  const bool fromText = store_.HoldsText();
   if (!fromText && (r < first_ || r >= first_ + held_)) {
     constexpr int32_t kRecords = 120;  // a piece that stays below malloc's own mappings
-    // Records the file does not hold yet are not read from it.
-    const int32_t piece = LineStore::HeldText::kPiece;
-    const int32_t want = std::min(kRecords, store_.held_ ? piece - (r - 1) % piece : kRecords);
-    buffer_.resize(static_cast<size_t>(want) * kRecordLength);
+    buffer_.resize(static_cast<size_t>(kRecords) * kRecordLength);
     const ssize_t n = fd_ < 0 ? -1 : ::pread(fd_, buffer_.data(), buffer_.size(), static_cast<off_t>(r - 1) * kRecordLength);
     first_ = r;
     held_ = n > 0 ? static_cast<int32_t>(static_cast<size_t>(n) / kRecordLength) : 0;
   }
   if (fromText || held_ == 0) {
-    // The text in memory, or a file unreadable here: the store answers as
-    // it does every other reader.
+    // A store made from its text, or a file unreadable here: the store
+    // answers as it does every other reader.
     rec = store_.Record(r);
   } else {
     const char* p = buffer_.data() + static_cast<size_t>(r - first_) * kRecordLength;

@@ -1,7 +1,11 @@
 #pragma once
-// The line store: the body of the loaded report as fixed 520-byte records in
-// a work file, so every page can be drawn, found and exported by record
-// number without reading the report again. Kept mapped while a report is shown.
+// The line store: the body of the loaded report as numbered records of at
+// most 500 bytes, so every page can be drawn, found and exported by record
+// number. A store written from a work copy (Write) makes each record again
+// from its line, through an index of where every few records begin, and
+// keeps only the records changed since in memory: on disk it costs the copy
+// alone. A store of fixed 520-byte records in a file of its own
+// (WriteLineStore, Open) is kept mapped while it is open.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -158,16 +162,15 @@ class LineStore {
                                          ProgressSink* progress = nullptr,
                                          StoreEnd end = StoreEnd::BlanksThenEnd);
 
-  // WriteLineStore and Open in one, with the records made from the text
-  // when asked for: the store keeps `reportFile` open while it is open and
-  // takes room in its file for every record, but writes a piece of records
-  // there only when one of them is changed or the file is asked for (Path),
-  // so a load moves the report's bytes once rather than the padded records.
-  // `reportFile` must be a work file of ours, one nothing else changes.
-  // A finished `plan` of exactly this text (as many bytes) is taken in
-  // place of reading the text through; any other is passed by.
-  StoreWriteResult Write(const std::string& reportFile, const std::string& workFolder, int hour,
-                         int minute, int second, ProgressSink* progress = nullptr,
+  // The store of `reportFile`'s body, its records made from the text as
+  // they are read: the store keeps `reportFile` open while it is open and
+  // writes no file of its own, so a load moves the report's bytes once and
+  // the records take no room on disk. A line over 1000 characters refuses
+  // the store as WriteLineStore does. `reportFile` must be a work file of
+  // ours, one nothing else changes. A finished `plan` of exactly this text
+  // (as many bytes) is taken in place of reading the text through; any
+  // other is passed by.
+  StoreWriteResult Write(const std::string& reportFile, ProgressSink* progress = nullptr,
                          StoreEnd end = StoreEnd::BlanksThenEnd, StorePlan* plan = nullptr);
   // Made by Write, from the text.
   bool HoldsText() const { return held_ != nullptr; }
@@ -177,11 +180,10 @@ class LineStore {
 
   bool Open(const std::string& path);
   void Close();
-  bool IsOpen() const { return data_ != nullptr; }
-  // The store's file, holding every record from here on.
-  const std::string& Path() const;
-  // The file's name alone, for removing it: it may not hold every record.
-  const std::string& FileName() const { return path_; }
+  bool IsOpen() const { return data_ != nullptr || held_ != nullptr; }
+  // The file of records a store opened on one maps; empty for a store
+  // made from its text.
+  const std::string& Path() const { return path_; }
 
   int32_t RecordCount() const { return count_; }
   // Record r, from 1; an empty record outside 1..RecordCount.
@@ -269,10 +271,6 @@ class LineStore {
  private:
   friend class StoreScan;
   struct HeldText;
-  // Record r is read from the text: its file does not hold it yet.
-  bool ReadsText(int32_t r) const;
-  void WriteRecordsAt(int32_t r) const;
-  void WriteAll() const;
   bool WalkText(int32_t first, int32_t last, void* context, bool (*take)(void*, const WorkRecord&)) const;
   bool WalkTextLines(int32_t first, int32_t last, void* context, bool (*line)(void*, std::string_view),
                      bool (*run)(void*, std::string_view)) const;
@@ -288,8 +286,8 @@ class LineStore {
 
 // Reads the records of a store in order from its file, in pieces copied
 // out: a walk over the whole store (find) maps none of the file's pages into
-// the process, which costs more than reading them. Records the file does
-// not hold yet are made from the text.
+// the process, which costs more than reading them. A store made from its
+// text makes them from there.
 class StoreScan {
  public:
   explicit StoreScan(const LineStore& store);

@@ -309,9 +309,7 @@ ActivationOutcome ReportLoader::LoadCurrentReportFile() {
   includedFiles_ = std::move(c.included);
   ConvertedTextFit = c.textFit;
   ui_.ShowStartPanel(false);
-  const std::string replacedStore = s_.Store.FileName();
   s_.Store.Close();
-  DiscardWorkFile(replacedStore);
   DiscardReportCopies(shownCopy_);
   shownCopy_ = c.expanded;
   InterpreterContext& ctx = s_.Interp;
@@ -667,12 +665,10 @@ void ReportLoader::SizePagePicture() {
 bool ReportLoader::WriteStoreAndShowFirstPage(Candidate& c) {
   InterpreterContext& ctx = s_.Interp;
   LayoutState& layout = ctx.Layout;
-  int h = 0, m = 0, sec = 0;
-  WorkTime(h, m, sec);
   ResetPageCanvas(s_);
   // A conversion table rewrote the copy after it was planned.
-  const StoreWriteResult w = s_.Store.Write(c.expanded, folders_.WorkFolder, h, m, sec, ui_.Progress(),
-                                            StoreEnd::BlanksThenEnd, c.conversion.empty() ? &c.plan : nullptr);
+  const StoreWriteResult w =
+      s_.Store.Write(c.expanded, ui_.Progress(), StoreEnd::BlanksThenEnd, c.conversion.empty() ? &c.plan : nullptr);
   if (w.status != StoreWriteStatus::Ok) {
     ReportShown = false;
     Refuse(w.status == StoreWriteStatus::LineTooLong      ? 145

@@ -1,5 +1,6 @@
 // Records read from the text a store was written from: the walks over its
-// lines and runs, and where a record or a stop lies in it.
+// lines and runs, where a record or a stop lies in it, and the records
+// changed since.
 #include "document/StoreText.h"
 
 #include <algorithm>
@@ -8,6 +9,50 @@
 #include "common/TextFile.h"
 
 namespace kex {
+
+bool LineStore::HeldText::Changes::Within(int32_t first, int32_t last) const {
+  const auto t = text.lower_bound(first);
+  if (t != text.end() && t->first <= last) return true;
+  // The last run beginning at or before `last`.
+  auto f = footers.upper_bound(last);
+  return f != footers.begin() && (--f)->second.last >= first;
+}
+
+void LineStore::HeldText::Changes::Apply(int32_t r, WorkRecord& rec) const {
+  if (const auto t = text.find(r); t != text.end()) rec.registro = t->second;
+  auto f = footers.upper_bound(r);
+  if (f != footers.begin() && (--f)->second.last >= r) rec.FooterStart = f->second.footer;
+}
+
+void LineStore::HeldText::Changes::SetFooter(int32_t r, int32_t footer) {
+  auto after = footers.upper_bound(r);
+  if (after != footers.begin()) {
+    auto at = std::prev(after);
+    if (at->second.last >= r) {
+      if (at->second.footer == footer) return;
+      // The run holding r is cut around it.
+      const FooterRun run = at->second;
+      if (run.last > r) footers[r + 1] = run;
+      if (at->first == r) footers.erase(at);
+      else at->second.last = r - 1;
+      after = footers.upper_bound(r);
+    }
+  }
+  // Pagination names a page's records in order: the run before mostly grows.
+  auto before = after == footers.begin() ? footers.end() : std::prev(after);
+  const bool joinsBefore = before != footers.end() && before->second.last == r - 1 && before->second.footer == footer;
+  const bool joinsAfter = after != footers.end() && after->first == r + 1 && after->second.footer == footer;
+  if (joinsBefore) {
+    before->second.last = joinsAfter ? after->second.last : r;
+    if (joinsAfter) footers.erase(after);
+  } else if (joinsAfter) {
+    const int32_t last = after->second.last;
+    footers.erase(after);
+    footers[r] = {last, footer};
+  } else {
+    footers[r] = {r, footer};
+  }
+}
 
 bool LineStore::HeldText::Walk(int32_t from, int32_t to, void* context, bool (*take)(void*, const WorkRecord&)) {
   At(from);
@@ -23,7 +68,7 @@ bool LineStore::HeldText::Walk(int32_t from, int32_t to, void* context, bool (*t
 }
 
 bool LineStore::HeldText::WalkLines(int32_t from, int32_t to, void* context, bool (*line)(void*, std::string_view),
-               bool (*run)(void*, std::string_view)) {
+                                    bool (*run)(void*, std::string_view)) {
   if (from != lines.first) {
     At(from);
     if (here.first != from || text.Failed()) return false;
@@ -134,7 +179,7 @@ bool LineStore::HeldText::WalkRuns(int32_t r, void* context, bool (*run)(void*, 
 
 bool LineStore::WalkText(int32_t first, int32_t last, void* context,
                          bool (*take)(void*, const WorkRecord&)) const {
-  if (!held_ || !data_) return false;
+  if (!held_) return false;
   first = std::max(first, 1);
   last = std::min(last, count_);
   if (first > last) return true;
@@ -142,20 +187,17 @@ bool LineStore::WalkText(int32_t first, int32_t last, void* context,
 }
 
 bool LineStore::ReadsTextOf(int32_t first, int32_t last) const {
-  if (!held_ || !data_ || first < 1 || last > count_ || first > last) return false;
-  for (int32_t r = first; r <= last; r += HeldText::kPiece - (r - 1) % HeldText::kPiece)
-    if (held_->Written(r)) return false;
-  return true;
+  return held_ && first >= 1 && last <= count_ && first <= last && !held_->changes.Within(first, last);
 }
 
 bool LineStore::WalkTextLines(int32_t first, int32_t last, void* context, bool (*line)(void*, std::string_view),
                               bool (*run)(void*, std::string_view)) const {
-  if (!held_ || !data_ || first < 1 || last > count_) return false;
+  if (!held_ || first < 1 || last > count_) return false;
   return first > last || (ReadsTextOf(first, last) && held_->WalkLines(first, last, context, line, run));
 }
 
 bool LineStore::FindStopFrom(int32_t r, char open, char close, int32_t& stop, size_t& stopAt, size_t& at) const {
-  if (!held_ || !data_ || r < 1 || r > count_ || !held_->stops.known || open != held_->stops.open ||
+  if (!held_ || r < 1 || r > count_ || !held_->stops.known || open != held_->stops.open ||
       close != held_->stops.close)
     return false;
   const std::vector<FindStopMark>& marks = held_->stops.marks;
@@ -171,7 +213,7 @@ bool LineStore::FindStopFrom(int32_t r, char open, char close, int32_t& stop, si
 }
 
 int32_t LineStore::PlainLinesFrom(int32_t r, char open, char close) const {
-  if (!held_ || !data_ || r < 1 || r > count_ || !held_->measureStops.known || open != held_->measureStops.open ||
+  if (!held_ || r < 1 || r > count_ || !held_->measureStops.known || open != held_->measureStops.open ||
       close != held_->measureStops.close)
     return 0;
   HeldText& h = *held_;
@@ -200,7 +242,7 @@ int32_t LineStore::RecordOfTextAt(size_t at) const {
 }
 
 bool LineStore::WalkTextRuns(int32_t r, void* context, bool (*run)(void*, std::string_view)) const {
-  if (!held_ || !data_ || r < 1 || r > count_) return false;
+  if (!held_ || r < 1 || r > count_) return false;
   return held_->WalkRuns(r, context, run);
 }
 

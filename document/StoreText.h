@@ -3,6 +3,8 @@
 // begin in it. Not for use outside document/.
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,18 +16,14 @@ namespace kex {
 
 // The text a store was written from, with where every few records begin in
 // it: a record is made again from its line as the writer made it, so
-// nothing per record is held. The store's file receives a piece of records
-// when the piece is first changed or the file itself is asked for; until
-// then the text is what the piece holds.
+// nothing per record is held but the records changed since.
 struct LineStore::HeldText {
   static constexpr int32_t kStep = StorePlan::kMarkStep;
-  static constexpr int32_t kPiece = 2048;  // records written to the file together, about a megabyte
   using Mark = TextMark;
   HeldText(int fd, size_t size) : text(fd, size) {}
   TextWindows text;
   StoreEnd end = StoreEnd::BlanksThenEnd;
   std::vector<Mark> marks;  // mark k: record k * kStep + 1
-  std::vector<bool> written;  // by piece: the file holds it
   FindStops stops;
   FindStops measureStops;
 
@@ -50,7 +48,25 @@ struct LineStore::HeldText {
   // footer in force there.
   Place lines;
 
-  bool Written(int32_t r) const { return written[static_cast<size_t>((r - 1) / kPiece)]; }
+  // Records changed since the store was written. They are few: pagination
+  // takes a page break off the last line and names the footer of a page
+  // that holds a footer block on the page's records.
+  struct Changes {
+    // Text of a record as it now stands, padded to the record's length.
+    std::map<int32_t, std::string> text;
+    // Runs of records naming a footer of their own, by first record.
+    struct FooterRun {
+      int32_t last;
+      int32_t footer;
+    };
+    std::map<int32_t, FooterRun> footers;
+    bool Any() const { return !text.empty() || !footers.empty(); }
+    // Whether any of records first..last is changed.
+    bool Within(int32_t first, int32_t last) const;
+    // Record r as it now stands, `rec` as its line made it.
+    void Apply(int32_t r, WorkRecord& rec) const;
+    void SetFooter(int32_t r, int32_t footer);
+  } changes;
 
   void MakeLine(const Place& p) {
     here = p;
@@ -82,7 +98,7 @@ struct LineStore::HeldText {
     return records[r - here.first];
   }
 
-  // Records from..to, none of them in the file, to `take` in order; false
+  // Records from..to, none of them changed, to `take` in order; false
   // when the text failed on the way.
   bool Walk(int32_t from, int32_t to, void* context, bool (*take)(void*, const WorkRecord&));
 
@@ -97,9 +113,6 @@ struct LineStore::HeldText {
   // The text from the line making record r on, in runs cut after their
   // last LF, to `run`; false when r begins no line or the text failed.
   bool WalkRuns(int32_t r, void* context, bool (*run)(void*, std::string_view));
-
-  // Writes the piece holding record r to the store's file.
-  void WritePiece(int fd, char* data, int32_t r, int32_t recordCount);
 };
 
 }  // namespace kex

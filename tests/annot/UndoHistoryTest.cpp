@@ -147,12 +147,12 @@ TEST(UndoHistory, AReloadDeletesTheWorkFilesOfTheReportItReplaces) {
   AnnotFixture f;
   const std::string work = f.folders.WorkFolder;
   const std::set<std::string> others = FilesIn(work);
-  // What the report shown needs: its expanded and settings copies, its line
-  // store and the snapshot of its marks as loaded.
+  // What the report shown needs: its expanded and settings copies and the
+  // snapshot of its marks as loaded (its line store reads the expanded copy).
   auto shown = [&] {
     std::set<std::string> files = others;
     const std::string copy = f.loader.CurrentReportFile;
-    files.insert({copy, copy + "$", f.session.Store.Path(), f.canvas.History.StepFile(1)});
+    files.insert({copy, copy + "$", f.canvas.History.StepFile(1)});
     return files;
   };
   ASSERT_EQ(f.Load(ThreePageReport()), ActivationOutcome::Loaded);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <vector>
 
 #include "common/TextFile.h"
 #include "document/LineStore.h"
+#include "document/StoreBytes.h"
 #include "support/TestSupport.h"
 
 using namespace kex;
@@ -133,9 +136,11 @@ TEST(LineStore, AStoreHoldingItsTextReadsAsItsFile) {
       TempDir dir;
       kextest::WriteFile(dir / "r.kex", report);
       LineStore held, file;
-      auto w = held.Write(dir / "r.kex", dir.path(), 1, 2, 3, nullptr, end);
+      auto w = held.Write(dir / "r.kex", nullptr, end);
       ASSERT_EQ(w.status, StoreWriteStatus::Ok);
       ASSERT_TRUE(held.HoldsText());
+      // It writes no file of its own.
+      EXPECT_EQ(kextest::FolderNames(dir.path()), std::set<std::string>{"r.kex"});
       // The same records as a store written from the file.
       auto fromFile = LineStore::WriteLineStore(dir / "r.kex", dir.path(), 1, 2, 3, nullptr, end);
       ASSERT_TRUE(file.Open(fromFile.path));
@@ -233,26 +238,71 @@ TEST(LineStore, AStoreHoldingItsTextReadsAsItsFile) {
         }
         EXPECT_EQ(held.Record(2).FooterStart, 77);
         EXPECT_EQ(TrimBlanks(held.Record(n - 2).registro), "changed");
-        // Records the file holds now are not walked from the text.
+        // Records changed are not walked from the text.
         EXPECT_FALSE(held.ForEachTextRecord(1, 3, [](const WorkRecord&) { return true; }));
         EXPECT_FALSE(held.ForEachTextRecord(n - 2, n, [](const WorkRecord&) { return true; }));
       }
       for (int32_t r = 1; r <= n; ++r) expectSame(r);
-      // Asked for, the file holds every record, the changes with them.
-      EXPECT_EQ(kextest::ReadFile(held.Path()), kextest::ReadFile(fromFile.path));
       for (int32_t r = n; r >= 1; --r) expectSame(r);
-      LineStore again;
-      ASSERT_TRUE(again.Open(held.Path()));
-      for (int32_t r = 1; r <= n; ++r) {
-        int32_t ra = r, rb = r;
-        EXPECT_EQ(again.ReadLine(ra), file.ReadLine(rb)) << r;
-      }
+      EXPECT_EQ(kextest::StoreBytes(held), kextest::ReadFile(fromFile.path));
+      EXPECT_TRUE(held.Path().empty());
     }
   }
 }
 
+// Changes in any order, over runs of footers that grow, split and join,
+// read back as a file of records holds them; a stretch of records is read
+// from the text exactly while none of it is changed.
+TEST(LineStore, ChangesReadAsAFileOfRecordsHoldsThem) {
+  std::string report = "[HEADER]\r\nh\r\n[FOOTER]\r\nf\r\n[DATA]\r\n";
+  for (int i = 1; i <= 300; ++i) report += "line " + std::to_string(i) + (i % 7 ? "" : std::string(600, 'x')) + "\r\n";
+  TempDir dir;
+  kextest::WriteFile(dir / "r.kex", report);
+  LineStore held, file;
+  ASSERT_EQ(held.Write(dir / "r.kex").status, StoreWriteStatus::Ok);
+  ASSERT_TRUE(file.Open(LineStore::WriteLineStore(dir / "r.kex", dir.path(), 1, 2, 3).path));
+  const int32_t n = file.RecordCount();
+  std::vector<bool> changed(static_cast<size_t>(n) + 1, false);
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((seed >> 8) % bound);
+  };
+  auto change = [&](int32_t r, int kind, int32_t value) {
+    for (LineStore* store : {&held, &file}) {
+      if (kind == 0) store->SetFooterStart(r, value);
+      else if (kind == 1) store->SetRecordText(r, "text " + std::to_string(value));
+      else store->SetLineText(r, std::string(static_cast<size_t>(value), 'c'));
+    }
+    changed[static_cast<size_t>(r)] = true;
+    if (kind == 2 && file.Record(r).Continue) changed[static_cast<size_t>(r) + 1] = true;
+  };
+  auto expectSame = [&](int step) {
+    ASSERT_EQ(kextest::StoreBytes(held), kextest::ReadFile(file.Path())) << step;
+    for (int32_t first = 1; first <= n; first += 5)
+      for (int32_t last : {first, first + 3, first + 40}) {
+        if (last > n) continue;
+        bool any = false;
+        for (int32_t r = first; r <= last; ++r) any = any || changed[static_cast<size_t>(r)];
+        EXPECT_EQ(held.ReadsTextOf(first, last), !any) << step << ": " << first << ".." << last;
+      }
+  };
+  expectSame(0);
+  // A page named in order, then the same records named again and cut.
+  for (int32_t r = 40; r <= 80; ++r) change(r, 0, 2);
+  for (int32_t r = 80; r >= 40; r -= 2) change(r, 0, 3);
+  expectSame(1);
+  for (int step = 2; step < 600; ++step) {
+    // Few footers, so neighbouring runs often name the same one and join.
+    const int kind = next(6) == 0 ? 1 + next(2) : 0;
+    change(1 + next(static_cast<uint32_t>(n)), kind, kind == 0 ? 1 + next(3) : kind == 1 ? step : 1 + next(900));
+    if (step % 60 == 0) expectSame(step);
+  }
+  expectSame(600);
+}
+
 // A scan reads every record as the store does, across the pieces it reads
-// the file in, with what was written meanwhile; from the text when the
+// the file in, with what was changed meanwhile; from the text when the
 // store holds it.
 TEST(LineStore, AScanReadsWhatTheRecordsHold) {
   std::string report = "[HEADER]\r\nhead\r\n[FOOTER]\r\nfoot\r\n[DATA]\r\n";
@@ -264,7 +314,7 @@ TEST(LineStore, AScanReadsWhatTheRecordsHold) {
     ASSERT_EQ(s.written.status, StoreWriteStatus::Ok);
     if (holdsText) {
       kextest::WriteFile(s.dir / "copy.kex", report);
-      ASSERT_EQ(s.store.Write(s.dir / "copy.kex", s.dir.path(), 1, 2, 3).status, StoreWriteStatus::Ok);
+      ASSERT_EQ(s.store.Write(s.dir / "copy.kex").status, StoreWriteStatus::Ok);
       ASSERT_TRUE(s.store.HoldsText());
     }
     s.store.SetRecordText(200, "changed");
@@ -274,8 +324,7 @@ TEST(LineStore, AScanReadsWhatTheRecordsHold) {
     ASSERT_GT(longLine, 121);
     StoreScan scan(s.store);
     WorkRecord got;
-    // A piece read ends after 120 records; the store writes its records
-    // 2048 at a time, the first 2048 for the changes made.
+    // A piece read from a file ends after 120 records.
     for (int32_t r : {1, 2, 120, 121, longLine, longLine + 1, 200, 125, 250, 2000, 2048, 2049, 2100,
                       s.store.RecordCount()}) {
       SCOPED_TRACE(r);
@@ -288,8 +337,8 @@ TEST(LineStore, AScanReadsWhatTheRecordsHold) {
     }
     ASSERT_TRUE(scan.Read(200, got));
     EXPECT_EQ(got.registro, "changed");
-    // Records the file did not hold when a piece was read are not taken
-    // from that piece once the file holds them.
+    // A change after a piece was read, elsewhere in the store, leaves the
+    // records of that piece as the store reads them.
     ASSERT_TRUE(scan.Read(2000, got));
     s.store.SetFooterStart(2200, 9);
     ASSERT_TRUE(scan.Read(2049, got));
@@ -349,7 +398,7 @@ TEST(LineStore, APlannedStoreReadsAsOneWrittenFromTheText) {
       StorePlan p;
       plan(c.planned, p, shortText);
       LineStore held, file;
-      ASSERT_EQ(held.Write(dir / "r.kex", dir.path(), 1, 2, 3, nullptr, end, &p).status, c.status);
+      ASSERT_EQ(held.Write(dir / "r.kex", nullptr, end, &p).status, c.status);
       if (c.status != StoreWriteStatus::Ok) continue;
       ASSERT_TRUE(file.Open(LineStore::WriteLineStore(dir / "r.kex", dir.path(), 1, 2, 3, nullptr, end).path));
       ASSERT_EQ(held.RecordCount(), file.RecordCount());
@@ -391,7 +440,7 @@ TEST(LineStore, APlannedStoreReadsAsOneWrittenFromTheText) {
         }
       }
       EXPECT_GT(walked, 0);
-      EXPECT_EQ(kextest::ReadFile(held.Path()), kextest::ReadFile(file.Path()));
+      EXPECT_EQ(kextest::StoreBytes(held), kextest::ReadFile(file.Path()));
     }
   }
 }

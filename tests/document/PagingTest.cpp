@@ -86,7 +86,7 @@ TEST(Pagination, FixtureReportsShowEveryBodyLineExactlyOnce) {
     EXPECT_EQ(t.session.Pages.PageFooterStart, f.session.Pages.PageFooterStart);
     EXPECT_EQ(t.session.Interp.Pages.PageLabels, f.session.Interp.Pages.PageLabels);
     for (int32_t p = 1; p <= f.session.PageCount(); ++p) EXPECT_EQ(t.DrawPage(p), f.DrawPage(p)) << p;
-    EXPECT_EQ(kextest::ReadFile(t.session.Store.Path()), kextest::ReadFile(f.session.Store.Path()));
+    EXPECT_EQ(kextest::StoreBytes(t.session.Store), kextest::StoreBytes(f.session.Store));
   }
 }
 
@@ -197,7 +197,7 @@ TEST(Pagination, FromTheTextAsRecordByRecord) {
       EXPECT_EQ(other->ui.sectionItems, records.ui.sectionItems);
       EXPECT_EQ(other->ui.statuses, records.ui.statuses);
       EXPECT_EQ(other->ui.limitReached, records.ui.limitReached);
-      EXPECT_EQ(kextest::ReadFile(other->session.Store.Path()), kextest::ReadFile(records.session.Store.Path()));
+      EXPECT_EQ(kextest::StoreBytes(other->session.Store), kextest::StoreBytes(records.session.Store));
     }
   }
 }

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageBoxes.h"
 #include "platform/RecordingSurface.h"
+#include "document/StoreBytes.h"
 #include "support/TestSupport.h"
 
 namespace kextest {
@@ -78,9 +79,9 @@ struct SessionFixture {
         at += reader.Raw().size();
       }
       plan.Finish(at);
-      session.Store.Write(dir / "r.kex", dir.path(), 1, 2, 3, nullptr, kex::StoreEnd::BlanksThenEnd, &plan);
+      session.Store.Write(dir / "r.kex", nullptr, kex::StoreEnd::BlanksThenEnd, &plan);
     } else if (holdText) {
-      session.Store.Write(dir / "r.kex", dir.path(), 1, 2, 3);
+      session.Store.Write(dir / "r.kex");
     } else {
       auto w = kex::LineStore::WriteLineStore(dir / "r.kex", dir.path(), 1, 2, 3);
       session.Store.Open(w.path);
