@@ -70,8 +70,18 @@ std::string WorkFolder(const std::string& dataFolder) {
     if (semi != std::string::npos) temp.resize(semi);
     if (!temp.empty()) return ToLocalSeparators(temp) + "/Kex";
   }
-  std::string runtime = Env("XDG_RUNTIME_DIR");
-  if (!runtime.empty()) return runtime + "/kex";
+  return DefaultWorkFolder();
+}
+
+std::string DefaultWorkFolder() {
+  // A relative folder in these is no folder at all.
+  auto absolute = [](const std::string& folder) { return !folder.empty() && folder[0] == '/'; };
+  const std::string cache = Env("XDG_CACHE_HOME");
+  if (absolute(cache)) return cache + "/kex";
+  const std::string home = Env("HOME");
+  if (absolute(home)) return home + "/.cache/kex";
+  const std::string runtime = Env("XDG_RUNTIME_DIR");
+  if (absolute(runtime)) return runtime + "/kex";
   return "/tmp/kex-" + std::to_string(::getuid());
 }
 
@@ -103,7 +113,7 @@ bool CreateWorkFolders(const Folders& folders, FolderOwner owner, std::string* e
   };
   const std::string& work = folders.WorkFolder;
   std::string parent = FolderPart(work);
-  if (!parent.empty() && parent != "/" && !MakeFolders(parent.substr(0, parent.size() - 1), 0755))
+  if (!parent.empty() && parent != "/" && !MakeFolders(parent.substr(0, parent.size() - 1), 0700))
     return fail("Cannot create the folder " + parent + ": " + std::strerror(errno));
   if (::mkdir(work.c_str(), 0700) != 0 && errno != EEXIST)
     return fail("Cannot create the work folder " + work + ": " + std::strerror(errno));

@@ -24,8 +24,14 @@ std::string ProgramFolderOfExecutable();
 std::string DataFolder();
 
 // A "Kex" folder inside WINTMPDIR of ADSETTINGS.INI when set, else inside
-// $TEMP (up to its first ";"), else $XDG_RUNTIME_DIR/kex, else /tmp/kex-<uid>.
+// $TEMP (up to its first ";"), else DefaultWorkFolder.
 std::string WorkFolder(const std::string& dataFolder);
+
+// The work folder when none is named: $XDG_CACHE_HOME/kex, else
+// ~/.cache/kex. A copy of every report shown is written there: the runtime
+// folder is most often a small one in memory. Without a home,
+// $XDG_RUNTIME_DIR/kex, else /tmp/kex-<uid>.
+std::string DefaultWorkFolder();
 
 // MAXPAGES of maxpages.dat as a whole number; 20000 without the file or a
 // usable value; kept within 1..kMaxPagesCeiling.

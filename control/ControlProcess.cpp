@@ -172,9 +172,7 @@ std::string ControlWorkFolder() {
     if (semi != std::string::npos) temp.resize(semi);
     if (!temp.empty()) return ToLocalSeparators(temp) + "/Kex";
   }
-  const std::string runtime = Env("XDG_RUNTIME_DIR");
-  if (!runtime.empty()) return runtime + "/kex";
-  return "/tmp/kex-" + std::to_string(::getuid());
+  return DefaultWorkFolder();
 }
 
 std::string MakeCallFolder(ControlProcess& p, std::string& error) {

@@ -170,7 +170,7 @@ struct ControlProcess {
 std::string ControlProgramFolder();
 
 // The control's work folder: TEMP, else TMP, with "/Kex" added (cut at a
-// ";"); else $XDG_RUNTIME_DIR/kex; else /tmp/kex-<uid>.
+// ";"); else the viewer's DefaultWorkFolder.
 std::string ControlWorkFolder();
 
 // A fresh folder of the work folder's Temp for one call's conversions: two

@@ -29,7 +29,26 @@ TEST(WorkFolder, Table) {
   EXPECT_EQ(WorkFolder(data.path()), "/t1/Kex");
   EnvGuard noTemp("TEMP", std::nullopt);
   EnvGuard runtime("XDG_RUNTIME_DIR", "/run/user/7");
-  EXPECT_EQ(WorkFolder(data.path()), "/run/user/7/kex");
+  // On disk rather than in the runtime folder, which is mostly in memory.
+  struct Case {
+    std::optional<std::string> cache, home;
+    const char* folder;
+  } cases[] = {
+      {"/c", "/home/u", "/c/kex"},
+      {std::nullopt, "/home/u", "/home/u/.cache/kex"},
+      {"relative/cache", "/home/u", "/home/u/.cache/kex"},
+      {"", "", "/run/user/7/kex"},
+      {std::nullopt, std::nullopt, "/run/user/7/kex"},
+  };
+  for (const Case& c : cases) {
+    EnvGuard cache("XDG_CACHE_HOME", c.cache);
+    EnvGuard home("HOME", c.home);
+    EXPECT_EQ(WorkFolder(data.path()), c.folder);
+  }
+  EnvGuard noCache("XDG_CACHE_HOME", std::nullopt);
+  EnvGuard noHome("HOME", std::nullopt);
+  EnvGuard noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+  EXPECT_EQ(WorkFolder(data.path()), "/tmp/kex-" + std::to_string(::getuid()));
 }
 
 TEST(MaxPages, Table) {
@@ -71,6 +90,14 @@ TEST(CreateWorkFolders, MakesPrivateFoldersAndAcceptsOtherCase) {
   c.DataFolder = root / "ctl-data";
   ASSERT_TRUE(CreateWorkFolders(c, FolderOwner::Control, &error));
   EXPECT_FALSE(kextest::Exists(c.DataFolder));
+
+  // A cache folder made for it is private too.
+  c.WorkFolder = root / "home/.cache/kex";
+  ASSERT_TRUE(CreateWorkFolders(c, FolderOwner::Control, &error)) << error;
+  for (const char* folder : {"home/.cache", "home/.cache/kex"}) {
+    ASSERT_EQ(::stat((root / folder).c_str(), &st), 0) << folder;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+  }
 }
 
 TEST(CreateWorkFolders, RefusesASymlinkOrAForeignFolder) {
