@@ -15,6 +15,7 @@
 #include "interp/CommandBlock.h"
 #include "interp/MeasureReportLine.h"
 #include "interp/ReportLineKind.h"
+#include "platform/ProcessFiles.h"
 
 namespace kex {
 
@@ -533,6 +534,7 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
     if (result.error.empty()) result.error = result.path + ": cannot be written.";
     return result;
   }
+  NoteProcessFile(result.path);
   result.ok = true;
   return result;
 }

@@ -12,6 +12,7 @@
 
 #include "common/Numbers.h"
 #include "common/TextFile.h"
+#include "platform/ProcessFiles.h"
 
 namespace kex {
 
@@ -72,6 +73,7 @@ bool CreateExclusively(const std::string& path, const std::string& bytes, bool& 
     if (error) *error = path + ": " + std::strerror(errno);
     return false;
   }
+  NoteProcessFile(path);
   size_t done = 0;
   bool ok = true;
   while (done < bytes.size()) {

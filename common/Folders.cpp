@@ -12,6 +12,7 @@
 #include "common/Settings.h"
 #include "platform/FileLookup.h"
 #include "platform/FileReplacement.h"
+#include "platform/ProcessFiles.h"
 
 namespace kex {
 namespace {
@@ -133,6 +134,8 @@ bool CreateWorkFolders(const Folders& folders, FolderOwner owner, std::string* e
   }
   // A replaced file's new content is named there, never beside the user's file.
   SetReplacementStandInFolder(WorkSubfolder(folders, "Temp"));
+  // What this process makes there goes with it, and what ended ones left goes now.
+  StartProcessFiles(work);
   if (owner == FolderOwner::Viewer && !MakeFolders(folders.DataFolder, 0755))
     return fail("Cannot create the data folder " + folders.DataFolder + ": " + std::strerror(errno));
   return true;

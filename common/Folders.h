@@ -46,6 +46,8 @@ enum class FolderOwner { Viewer, Control };
 // and for the viewer the data folder. A folder whose name differs only in
 // letter case counts as existing. False with a message when a folder cannot
 // be made, or the work folder is a symbolic link or belongs to another user.
+// The process takes its lock file there (StartProcessFiles), which first
+// clears away the work files of programs that no longer run.
 bool CreateWorkFolders(const Folders& folders, FolderOwner owner, std::string* error);
 
 // The path of a subfolder of the work folder as it exists (any letter case).

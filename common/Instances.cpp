@@ -1,8 +1,6 @@
 #include "common/Instances.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,13 +8,10 @@
 #include <cstring>
 
 #include "common/Folders.h"
+#include "platform/ProcessFiles.h"
 
 namespace kex {
 namespace {
-bool EndsWith(const std::string& s, const std::string& suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 // Deletes the files directly inside `folder`; with `unpackFolders`, also the
 // folders that unpacking made there ("pack-..."), with all they hold.
 void DeleteFilesIn(const std::string& folder, bool unpackFolders = false) {
@@ -28,6 +23,8 @@ void DeleteFilesIn(const std::string& folder, bool unpackFolders = false) {
     std::string path = folder + "/" + name;
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) continue;
+    // A program that began since the folder was looked at keeps its lock.
+    if (IsProcessLockName(name) && ProcessLockHeld(path)) continue;
     if (!S_ISDIR(st.st_mode)) ::unlink(path.c_str());
     else if (unpackFolders && name.rfind("pack-", 0) == 0) RemoveTree(path);
   }
@@ -56,48 +53,23 @@ InstanceLock::~InstanceLock() { Release(); }
 bool InstanceLock::Acquire(const std::string& workFolder) {
   Release();
   folder_ = workFolder;
-  path_ = workFolder + "/kex-" + std::to_string(::getpid()) + ".lock";
-  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd_ < 0) return false;
-  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd_);
-    fd_ = -1;
-    return false;
-  }
-  return true;
+  held_ = StartProcessFiles(workFolder);
+  return held_;
 }
 
 void InstanceLock::Release() {
-  if (fd_ >= 0) {
-    ::unlink(path_.c_str());
-    ::close(fd_);
-    fd_ = -1;
-  }
+  // Another folder taken since holds the process's lock now.
+  if (held_ && ProcessLockFile().rfind(folder_ + "/", 0) == 0) EndProcessFiles();
+  held_ = false;
 }
 
-bool InstanceLock::OthersRunning() const {
-  if (folder_.empty()) return false;
-  DIR* d = ::opendir(folder_.c_str());
-  if (!d) return false;
-  bool others = false;
-  while (dirent* e = ::readdir(d)) {
-    std::string name = e->d_name;
-    if (!EndsWith(name, ".lock")) continue;
-    std::string path = folder_ + "/" + name;
-    if (path == path_) continue;
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) others = true;
-    ::close(fd);  // closing drops a lock we may have taken on a stale file
-    if (others) break;
-  }
-  ::closedir(d);
-  return others;
-}
+bool InstanceLock::OthersRunning() const { return !folder_.empty() && OtherProcessesRun(folder_); }
 
 void CleanUpOnExit(const Folders& folders, InstanceLock& lock) {
-  if (folders.WorkFolder.empty() || lock.OthersRunning()) return;
+  if (folders.WorkFolder.empty()) return;
+  const bool others = lock.OthersRunning();
   lock.Release();
+  if (others) return;
   DeleteFilesIn(folders.WorkFolder);
   DeleteFilesIn(WorkSubfolder(folders, "Temp"), true);
 }

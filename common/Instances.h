@@ -1,13 +1,15 @@
 #pragma once
-// Several viewers may share one work folder. Each holds a lock file there for
-// as long as it runs; the exit clean-up empties the folder only when no other
-// viewer holds one at that moment.
+// Several programs of ours may share one work folder. Each holds a lock
+// file there for as long as it runs (platform/ProcessFiles.h); the viewer's
+// exit clean-up empties the folder only when no other holds one at that
+// moment, and else removes only what the viewer made itself.
 #include <string>
 
 namespace kex {
 
 struct Folders;
 
+// The viewer's lock file in its work folder.
 class InstanceLock {
  public:
   InstanceLock() = default;
@@ -16,14 +18,14 @@ class InstanceLock {
   InstanceLock& operator=(const InstanceLock&) = delete;
 
   bool Acquire(const std::string& workFolder);
+  // The lock file goes, and with it every file this process listed.
   void Release();
   // True when another process holds a lock file in the work folder now.
   bool OthersRunning() const;
 
  private:
   std::string folder_;
-  std::string path_;
-  int fd_ = -1;
+  bool held_ = false;
 };
 
 // Removes a folder and everything below it; symbolic links are removed,
@@ -31,7 +33,8 @@ class InstanceLock {
 void RemoveTree(const std::string& path);
 
 // Deletes every file directly inside the work folder and its Temp subfolder,
-// unless another viewer is running. Failures are ignored; subfolders stay.
+// unless another program of ours is running: then only what this one made.
+// Failures are ignored; subfolders stay.
 void CleanUpOnExit(const Folders& folders, InstanceLock& lock);
 
 }  // namespace kex

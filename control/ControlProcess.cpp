@@ -20,6 +20,7 @@
 #include "platform/Clock.h"
 #include "platform/FileLookup.h"
 #include "platform/MessageBoxes.h"
+#include "platform/ProcessFiles.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/RegionalClock.h"
 #include "platform/qt/QtSurface.h"
@@ -182,6 +183,7 @@ std::string MakeCallFolder(ControlProcess& p, std::string& error) {
     error = temp + ": no work folder can be made there: " + std::strerror(errno);
     return {};
   }
+  NoteProcessFile(folder);
   p.Request.MadeFolders.push_back(folder);
   return folder;
 }

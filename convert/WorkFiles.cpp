@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/Clock.h"
+#include "platform/ProcessFiles.h"
 #include "platform/net/SafeFiles.h"
 
 namespace kex {
@@ -36,7 +37,10 @@ int OpenTimeNamedFile(const std::string& folder, Clock& clock, const std::string
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     path = base + (attempt ? "_" + std::to_string(attempt) : std::string()) + extension;
     const int fd = OpenNewFile(path);
-    if (fd >= 0) return fd;
+    if (fd >= 0) {
+      NoteProcessFile(path);
+      return fd;
+    }
     if (errno != EEXIST) break;
   }
   path.clear();

@@ -17,6 +17,7 @@
 #include "interp/MeasureReportLine.h"
 #include "platform/FileLookup.h"
 #include "platform/InputFile.h"
+#include "platform/ProcessFiles.h"
 
 namespace kex {
 namespace {
@@ -175,6 +176,7 @@ int CreateStoreFile(const std::string& workFolder, int hour, int minute, int sec
     fd = ::open(result.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) break;
   }
+  if (fd >= 0) NoteProcessFile(result.path);
   if (fd < 0) {
     result.status = StoreWriteStatus::CannotWriteStore;
     result.error = result.path + ": " + std::strerror(errno);

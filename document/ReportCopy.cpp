@@ -23,6 +23,7 @@
 #include "interp/MaskedLines.h"
 #include "platform/FileLookup.h"
 #include "platform/InputFile.h"
+#include "platform/ProcessFiles.h"
 
 namespace kex {
 
@@ -37,6 +38,7 @@ int CreateWorkFile(const std::string& base, const std::string& extension, std::s
   for (int attempt = 0; attempt < 1000; ++attempt) {
     path = base + (attempt ? "_" + std::to_string(attempt) : std::string()) + extension;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) NoteProcessFile(path);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;

@@ -32,6 +32,7 @@
 #include "platform/FileLookup.h"
 #include "platform/InputFile.h"
 #include "platform/MessageBoxes.h"
+#include "platform/ProcessFiles.h"
 #include "platform/net/SafeFiles.h"
 #include "platform/Surface.h"
 
@@ -419,6 +420,7 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
       RefuseConversion(kTextCannotMerge, error);
       return false;
     }
+    NoteProcessFile(target);
     c.file = target;
   }
   const struct {
@@ -443,6 +445,7 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
       RefuseConversion(kTextCannotConvert, error);
       return false;
     }
+    NoteProcessFile(target);
     c.file = target;
   }
   return true;
@@ -533,6 +536,7 @@ void ReportLoader::CopySettingsBlock(Candidate& c) {
   // The copy is ours: it sits beside the expanded copy, which was made anew.
   const int fd = ::open(c.settingsCopy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return;
+  NoteProcessFile(c.settingsCopy);
   std::string pending;
   auto flush = [&]() {
     WriteAll(fd, pending.data(), pending.size());

@@ -8,6 +8,7 @@
 
 #include "common/Paths.h"
 #include "common/TextFile.h"
+#include "platform/ProcessFiles.h"
 #include "platform/Surface.h"
 #include "platform/net/SafeFiles.h"
 
@@ -70,6 +71,7 @@ std::string CreateTimedWorkFile(const std::string& folder, const std::string& pr
     int fd = OpenNewFile(candidate, 0600);
     if (fd >= 0) {
       ::close(fd);
+      NoteProcessFile(candidate);
       return candidate;
     }
     if (errno != EEXIST) return {};

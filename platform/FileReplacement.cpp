@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/FileLookup.h"
+#include "platform/ProcessFiles.h"
 
 namespace kex {
 
@@ -137,6 +138,8 @@ int OpenTempBeside(const std::string& target, std::string& tempPath, unsigned mo
     std::string candidate = folder + "/" + base + "." + RandomNameSuffix();
     int fd = OpenNewFile(candidate, mode);
     if (fd >= 0) {
+      // A process that dies before the rename leaves it to the next start.
+      NoteProcessFile(candidate);
       tempPath = candidate;
       return fd;
     }
@@ -394,6 +397,7 @@ bool FileReplacement::LinkIntoPlace() {
         if (errno == EXDEV && fallsBack) break;
         return Fail(errno);
       }
+      NoteProcessFile(name);
       if (::rename(name.c_str(), target_.c_str()) == 0) return true;
       const int saved = errno;
       ::unlink(name.c_str());
@@ -420,6 +424,8 @@ bool FileReplacement::Commit() {
   ok = ok && (::fsync(fd_) == 0 || Fail(errno));
   ok = ok && LinkIntoPlace();
   if (ok) {
+    // A work file of this process stays one with its new content.
+    NoteProcessFileReplaced(target_);
     // The new name itself is made durable with its folder.
     const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {

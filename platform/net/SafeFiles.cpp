@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ProcessFiles.h"
+
 namespace kex {
 namespace {
 constexpr int kNameAttempts = 100;
@@ -30,6 +32,7 @@ bool MakeFreshFolder(const std::string& parent, const std::string& prefix, std::
   for (int i = 0; i < kNameAttempts; ++i) {
     std::string candidate = parent + "/" + prefix + RandomNameSuffix();
     if (::mkdir(candidate.c_str(), 0700) == 0) {
+      NoteProcessFile(candidate);
       folder = candidate;
       return true;
     }

@@ -131,11 +131,15 @@ struct ControlFixture {
     return path;
   }
 
-  // What the calls left in the work folder besides its own folders; the
-  // cache keeps what was fetched, on purpose.
+  // A find condition leaving out the lock file this process holds in the
+  // work folder while it runs.
+  static std::string NotOwnLock() { return " -not -name kex-" + std::to_string(::getpid()) + ".lock"; }
+
+  // What the calls left in the work folder besides its own folders and
+  // this process's lock file; the cache keeps what was fetched, on purpose.
   std::string WorkFilesLeft() const {
-    return RunCommand("find '" + workFolder + "' -mindepth 1 -not -name Temp -not -name E-Queue -not -name E-Queue-in "
-                      "-not -path '" + workFolder + "/Cache*'");
+    return RunCommand("find '" + workFolder + "' -mindepth 1 -not -name Temp -not -name E-Queue -not -name E-Queue-in" +
+                      NotOwnLock() + " -not -path '" + workFolder + "/Cache*'");
   }
 
   int ResponseCode() const {

@@ -279,7 +279,7 @@ TEST(PrintReport, APackIsUnpackedAndItsReportPrinted) {
   EXPECT_NE(f.Text().find("Packed text"), std::string::npos);
   // What the call unpacked and wrote for itself is gone with it.
   EXPECT_EQ(kextest::RunCommand("find '" + f.workFolder + "' -mindepth 1 -not -name Cache -not -name E-Queue "
-                                "-not -name E-Queue-in -not -name Temp"),
+                                "-not -name E-Queue-in -not -name Temp" + f.NotOwnLock()),
             "");
 }
 

@@ -135,7 +135,7 @@ TEST(Kex2Pdf, PrintsTheReportIntoAValidPdf) {
     EXPECT_NE(text.find("Second"), std::string::npos);
   }
   // Nothing of the runs stays in the work folder.
-  EXPECT_EQ(kextest::RunCommand("find '" + f.workFolder + "' -type f"), "");
+  EXPECT_EQ(kextest::RunCommand("find '" + f.workFolder + "' -type f" + f.NotOwnLock()), "");
 }
 
 // A value the page cannot take costs that value only: kex2pdf, kexprint and

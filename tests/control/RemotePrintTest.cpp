@@ -62,7 +62,7 @@ TEST(RemotePrint, AHostNamedRemotePrinterGetsTheWholeReportQueued) {
   EXPECT_EQ(f.Print(""), kex::kResponseDone);
   EXPECT_EQ(Queue(f).size(), 4u);
   // Only the queued jobs stay in the work folder.
-  EXPECT_EQ(kextest::RunCommand("find '" + f.workFolder + "' -type f -not -path '*/E-Queue/*'"), "");
+  EXPECT_EQ(kextest::RunCommand("find '" + f.workFolder + "' -type f -not -path '*/E-Queue/*'" + f.NotOwnLock()), "");
 }
 
 // The queued report is the converted one: the site that prints it must

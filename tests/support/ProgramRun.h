@@ -27,12 +27,14 @@ struct ProgramRun {
   std::string err;
 };
 
-// `program` is a name in the program folder or a full path; it runs in
-// `folder`, which also takes its output for a moment. `env` is added to (or,
-// with nullopt, removed from) this process's environment.
-inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                             const std::map<std::string, std::optional<std::string>>& env,
-                             const std::string& folder, int timeoutSeconds) {
+// Starts `program`, a name in the program folder or a full path, in
+// `folder` with its output in `outFile` and `errFile`; `env` is added to
+// (or, with nullopt, removed from) this process's environment. The
+// program leads a process group of its own, so its helpers go with it.
+// The process id, or -1.
+inline pid_t SpawnProgram(const std::string& program, const std::vector<std::string>& args,
+                          const std::map<std::string, std::optional<std::string>>& env, const std::string& folder,
+                          const std::string& outFile, const std::string& errFile) {
   const std::string path = program.find('/') == std::string::npos
                                ? std::string(KEX_PROGRAM_DIR) + "/" + program
                                : program;
@@ -49,7 +51,6 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
-  const std::string outFile = folder + "/.run-out", errFile = folder + "/.run-err";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
@@ -58,14 +59,24 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);  // its helpers go with it
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attr, 0);
-  ProgramRun run;
   pid_t pid = -1;
   const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  if (spawned != 0) return run;
+  return spawned == 0 ? pid : -1;
+}
+
+// `program` run to its end in `folder`, which also takes its output for a
+// moment, as SpawnProgram starts it, under a time limit.
+inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                             const std::map<std::string, std::optional<std::string>>& env,
+                             const std::string& folder, int timeoutSeconds) {
+  const std::string outFile = folder + "/.run-out", errFile = folder + "/.run-err";
+  ProgramRun run;
+  const pid_t pid = SpawnProgram(program, args, env, folder, outFile, errFile);
+  if (pid < 0) return run;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   int status = 0;
   while (::waitpid(pid, &status, WNOHANG) == 0) {

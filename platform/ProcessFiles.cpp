@@ -1,0 +1,351 @@
+#include "platform/ProcessFiles.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <map>
+
+namespace kex {
+namespace {
+
+// What the signal handler reads: set before the lock is in use, cleared
+// before it is given up.
+std::atomic<int> handlerFd{-1};
+std::atomic<pid_t> handlerOwner{0};
+char handlerPath[PATH_MAX];
+
+struct State {
+  std::mutex lock;
+  std::string folder, path;
+  int fd = -1;
+  std::map<std::string, unsigned long long> listed;  // the inode last listed for a path
+  bool handlersSet = false;
+};
+
+// Never destroyed: the exit handler runs after static objects go.
+State& Files() {
+  static State* state = new State;
+  return *state;
+}
+
+// --- removing what a list names: async-signal-safe, as a signal handler
+// runs it too. No allocation, no stdio, no locks.
+
+bool ReadNumber(const char*& p, unsigned long long& value) {
+  if (*p < '0' || *p > '9') return false;
+  value = 0;
+  while (*p >= '0' && *p <= '9') value = value * 10 + static_cast<unsigned long long>(*p++ - '0');
+  return *p++ == ' ';
+}
+
+// Everything inside the open folder `dir`, `depth` folders down at most.
+void EmptyFolder(int dir, int depth) {
+  char buffer[4096];
+  // Removing entries while reading may hide some from this pass: another
+  // pass goes over what is left, as long as one removes anything.
+  for (int pass = 0; pass < 8; ++pass) {
+    bool removed = false;
+    ::lseek(dir, 0, SEEK_SET);
+    for (;;) {
+      const ssize_t n = ::getdents64(dir, buffer, sizeof buffer);
+      if (n <= 0) break;
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const struct dirent64*>(buffer + at);
+        at += e->d_reclen;
+        const char* name = e->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        bool folder = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN) {
+          struct stat st;
+          folder = ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (folder && depth > 0) {
+          const int sub = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+          if (sub >= 0) {
+            EmptyFolder(sub, depth - 1);
+            ::close(sub);
+          }
+        }
+        if (::unlinkat(dir, name, folder ? AT_REMOVEDIR : 0) == 0) removed = true;
+      }
+    }
+    if (!removed) break;
+  }
+}
+
+// What tells a file from one made later under its name: its device and
+// inode, and where the file system keeps it, when it was made (an inode
+// freed is soon given again). 0 for a file that is not there.
+struct FileIdentity {
+  unsigned long long device = 0, inode = 0, born = 0;
+  bool folder = false;
+};
+
+FileIdentity IdentityOf(const char* path) {
+  FileIdentity id;
+  struct statx st;
+  if (::statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_BTIME, &st) != 0) return id;
+  id.device = (static_cast<unsigned long long>(st.stx_dev_major) << 32) | st.stx_dev_minor;
+  id.inode = st.stx_ino;
+  if (st.stx_mask & STATX_BTIME)
+    id.born = static_cast<unsigned long long>(st.stx_btime.tv_sec) * 1000000000ull + st.stx_btime.tv_nsec;
+  id.folder = S_ISDIR(st.stx_mode);
+  return id;
+}
+
+// One line of a list: "F <device> <inode> <made> <path>" for a file, "D
+// ..." for a folder with all it holds.
+void RemoveEntry(const char* line) {
+  const char kind = line[0];
+  if ((kind != 'F' && kind != 'D') || line[1] != ' ') return;
+  const char* p = line + 2;
+  FileIdentity listed;
+  if (!ReadNumber(p, listed.device) || !ReadNumber(p, listed.inode) || !ReadNumber(p, listed.born) || *p != '/')
+    return;
+  const FileIdentity now = IdentityOf(p);
+  if (now.inode == 0 || now.device != listed.device || now.inode != listed.inode || now.born != listed.born) return;
+  if (kind == 'F' && !now.folder) {
+    ::unlink(p);
+  } else if (kind == 'D' && now.folder) {
+    const int dir = ::open(p, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) return;
+    EmptyFolder(dir, 8);
+    ::close(dir);
+    ::rmdir(p);
+  }
+}
+
+// Removes what the list in the file `fd` names.
+void RemoveListed(int fd) {
+  char buffer[PATH_MAX + 64];
+  size_t held = 0;
+  off_t at = 0;
+  for (;;) {
+    const ssize_t n = ::pread(fd, buffer + held, sizeof buffer - 1 - held, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    at += n;
+    held += static_cast<size_t>(n);
+    size_t start = 0;
+    for (size_t i = 0; i < held; ++i) {
+      if (buffer[i] != '\n') continue;
+      buffer[i] = 0;
+      RemoveEntry(buffer + start);
+      start = i + 1;
+    }
+    // A line longer than the buffer names nothing of ours.
+    if (start == 0 && held == sizeof buffer - 1) held = 0;
+    for (size_t i = start; i < held; ++i) buffer[i - start] = buffer[i];
+    held -= start;
+  }
+}
+
+void OnEndingSignal(int signal) {
+  const int saved = errno;
+  const int fd = handlerFd.load();
+  if (fd >= 0 && handlerOwner.load() == ::getpid()) {
+    RemoveListed(fd);
+    ::unlink(handlerPath);
+  }
+  errno = saved;
+  // The action is the default again (SA_RESETHAND): once this returns, the
+  // signal ends the process as it would have.
+  ::raise(signal);
+}
+
+// --- the lock files
+
+bool SameFile(int fd, const std::string& path) {
+  struct stat a, b;
+  return ::fstat(fd, &a) == 0 && a.st_nlink > 0 && ::lstat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+// The lock files in `folder` but `own`, each to `visit(path)`.
+template <class Visit>
+void ForEachLockFile(const std::string& folder, const std::string& own, Visit visit) {
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return;
+  while (dirent* e = ::readdir(d)) {
+    if (!IsProcessLockName(e->d_name)) continue;
+    const std::string path = folder + "/" + e->d_name;
+    if (path != own) visit(path);
+  }
+  ::closedir(d);
+}
+
+// The files of the processes that left lock files in `folder` and no
+// longer run, with those lock files.
+void RemoveFilesOfEndedProcesses(const std::string& folder, const std::string& own) {
+  ForEachLockFile(folder, own, [](const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return;
+    struct stat st;
+    // A lock held is a process that runs; one another program of ours
+    // removes now is that program's to finish.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path)) {
+      RemoveListed(fd);
+      ::unlink(path.c_str());
+    }
+    ::close(fd);
+  });
+}
+
+void GiveUpLock(State& s) {
+  if (s.fd < 0) return;
+  handlerFd.store(-1);
+  ::unlink(s.path.c_str());
+  ::close(s.fd);
+  s.fd = -1;
+  s.folder.clear();
+  s.path.clear();
+  s.listed.clear();
+}
+
+void EndAtExit() { EndProcessFiles(); }
+
+void SetEndingSignals(State& s) {
+  if (s.handlersSet) return;
+  s.handlersSet = true;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction old {};
+    // A host that handles or ignores the signal keeps its own way.
+    if (::sigaction(signal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL)
+      continue;
+    struct sigaction action {};
+    action.sa_handler = OnEndingSignal;
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+  }
+  std::atexit(EndAtExit);
+}
+
+void Append(State& s, const std::string& name) {
+  if (s.fd < 0 || name.empty() || name.find('\n') != std::string::npos) return;
+  const FileIdentity id = IdentityOf(name.c_str());
+  if (id.inode == 0) return;
+  // The list is read from anywhere: a relative name is made whole here.
+  std::string path = name;
+  if (path[0] != '/') {
+    char here[PATH_MAX];
+    if (!::getcwd(here, sizeof here)) return;
+    path = std::string(here) + "/" + name;
+  }
+  const auto known = s.listed.find(path);
+  if (known != s.listed.end() && known->second == id.inode) return;
+  const std::string line = std::string(id.folder ? "D " : "F ") + std::to_string(id.device) + " " +
+                           std::to_string(id.inode) + " " + std::to_string(id.born) + " " + path + "\n";
+  if (line.size() > PATH_MAX) return;
+  // One write: a line is never torn by another thread's.
+  ssize_t n;
+  do {
+    n = ::write(s.fd, line.data(), line.size());
+  } while (n < 0 && errno == EINTR);
+  s.listed[path] = id.inode;
+}
+
+}  // namespace
+
+bool IsProcessLockName(const std::string& name) {
+  return name.size() > 9 && name.compare(0, 4, "kex-") == 0 && name.compare(name.size() - 5, 5, ".lock") == 0;
+}
+
+bool StartProcessFiles(const std::string& workFolder) {
+  State& s = Files();
+  std::lock_guard guard(s.lock);
+  if (s.fd >= 0 && s.folder == workFolder) return true;
+  GiveUpLock(s);
+  const std::string base = workFolder + "/kex-" + std::to_string(::getpid());
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    const std::string path = base + (attempt ? "-" + std::to_string(attempt) : std::string()) + ".lock";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == ELOOP || errno == EEXIST) continue;
+      return false;
+    }
+    struct stat st;
+    // Held: a process of this number elsewhere (a shared folder), or one
+    // being cleared away this moment.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        ::flock(fd, LOCK_EX | LOCK_NB) != 0 || !SameFile(fd, path)) {
+      ::close(fd);
+      continue;
+    }
+    // Left by an earlier process of this number: its files go first.
+    if (st.st_size > 0) {
+      RemoveListed(fd);
+      if (::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        continue;
+      }
+    }
+    s.fd = fd;
+    s.folder = workFolder;
+    s.path = path;
+    handlerOwner.store(::getpid());
+    if (path.size() < sizeof handlerPath) {
+      std::memcpy(handlerPath, path.c_str(), path.size() + 1);
+      handlerFd.store(fd);
+    }
+    RemoveFilesOfEndedProcesses(workFolder, path);
+    SetEndingSignals(s);
+    return true;
+  }
+  return false;
+}
+
+void NoteProcessFile(const std::string& path) {
+  State& s = Files();
+  std::lock_guard guard(s.lock);
+  Append(s, path);
+}
+
+void NoteProcessFileReplaced(const std::string& path) {
+  State& s = Files();
+  std::lock_guard guard(s.lock);
+  if (s.listed.contains(path)) Append(s, path);
+}
+
+void EndProcessFiles() {
+  State& s = Files();
+  std::lock_guard guard(s.lock);
+  // A child made by fork holds the lock too, but the files are its parent's.
+  if (s.fd < 0 || handlerOwner.load() != ::getpid()) return;
+  handlerFd.store(-1);
+  RemoveListed(s.fd);
+  GiveUpLock(s);
+}
+
+std::string ProcessLockFile() {
+  State& s = Files();
+  std::lock_guard guard(s.lock);
+  return s.path;
+}
+
+bool ProcessLockHeld(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);  // closing drops a lock taken on a stale file
+  return held;
+}
+
+bool OtherProcessesRun(const std::string& folder) {
+  bool others = false;
+  ForEachLockFile(folder, ProcessLockFile(), [&](const std::string& path) { others = others || ProcessLockHeld(path); });
+  return others;
+}
+
+}  // namespace kex

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/FileReplacement.h"
+#include "platform/ProcessFiles.h"
+#include "support/TestSupport.h"
+
+using namespace kex;
+using kextest::Exists;
+using kextest::TempDir;
+
+namespace {
+
+// A process of its own that takes a lock in `folder`, makes and lists its
+// work files, says so on a pipe, and then waits for its end.
+class Child {
+ public:
+  template <class Work>
+  Child(const std::string& folder, Work work, void (*beforeStart)() = nullptr) {
+    int ready[2], hold[2];
+    if (::pipe(ready) != 0 || ::pipe(hold) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // Nothing of the other children's pipes: each ends when its own is closed.
+      for (int fd = 3; fd < 1024; ++fd)
+        if (fd != ready[1] && fd != hold[0]) ::close(fd);
+      if (beforeStart) beforeStart();
+      const bool started = StartProcessFiles(folder);
+      work();
+      const char c = started ? 'y' : 'n';
+      (void)!::write(ready[1], &c, 1);
+      char wait;
+      (void)!::read(hold[0], &wait, 1);
+      EndProcessFiles();
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(hold[0]);
+    hold_ = hold[1];
+    char c = 0;
+    started_ = ::read(ready[0], &c, 1) == 1 && c == 'y';
+    ::close(ready[0]);
+  }
+  ~Child() {
+    if (pid_ > 0) End(SIGKILL);
+    if (hold_ >= 0) ::close(hold_);
+  }
+  bool Started() const { return started_; }
+  pid_t Pid() const { return pid_; }
+  // Ends it by `signal`; its wait status.
+  int End(int signal) {
+    ::kill(pid_, signal);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+  // Lets it end as a program does, listed files and all.
+  void Finish() {
+    ::close(hold_);
+    hold_ = -1;
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int hold_ = -1;
+  bool started_ = false;
+};
+
+std::string Lock(const std::string& folder, pid_t pid) { return folder + "/kex-" + std::to_string(pid) + ".lock"; }
+
+}  // namespace
+
+// Killed outright, a process leaves its listed files (a file, a folder with
+// what it holds, the temporary file of a write beside the user's file) to
+// the next start on the folder; a process still running keeps its own, and
+// a name the dead one listed but another made again is not taken.
+TEST(ProcessFiles, AnEndedProcessLeavesItsFilesToTheNextStartAndOneRunningKeepsItsOwn) {
+  TempDir dir;
+  const std::string work = dir / "work", user = dir / "documents";
+  ::mkdir(work.c_str(), 0700);
+  ::mkdir(user.c_str(), 0755);
+  kextest::WriteFile(work + "/unlisted.kex", "not of a process");
+  std::string beside;
+  Child dead(work, [&] {
+    kextest::WriteFile(work + "/101112.$$1", "copy");
+    NoteProcessFile(work + "/101112.$$1");
+    ::mkdir((work + "/pack-abc").c_str(), 0700);
+    NoteProcessFile(work + "/pack-abc");
+    ::mkdir((work + "/pack-abc/inner").c_str(), 0700);
+    kextest::WriteFile(work + "/pack-abc/inner/entry.kex", "entry");
+    const int fd = OpenTempBeside(user + "/report.pdf", beside);
+    (void)!::write(fd, "%PDF-", 5);
+    ::close(fd);
+    // Listed, removed, and made again by another process.
+    kextest::WriteFile(work + "/reused.$$$", "mine");
+    NoteProcessFile(work + "/reused.$$$");
+    ::unlink((work + "/reused.$$$").c_str());
+  });
+  ASSERT_TRUE(dead.Started());
+  const pid_t deadPid = dead.Pid();
+  kextest::WriteFile(work + "/reused.$$$", "another process's");
+  Child live(work, [&] {
+    kextest::WriteFile(work + "/live.$$$", "in use");
+    NoteProcessFile(work + "/live.$$$");
+  });
+  ASSERT_TRUE(live.Started());
+  dead.End(SIGKILL);
+  ASSERT_TRUE(Exists(work + "/101112.$$1"));
+  ASSERT_EQ(kextest::FolderNames(user).size(), 1u);
+  EXPECT_EQ(kextest::FolderNames(user).begin()->rfind(".report.pdf.", 0), 0u);
+
+  Child next(work, [] {});
+  ASSERT_TRUE(next.Started());
+  for (const std::string& gone : {std::string("101112.$$1"), std::string("pack-abc"), "kex-" + std::to_string(deadPid) + ".lock"})
+    EXPECT_FALSE(Exists(work + "/" + gone)) << gone;
+  EXPECT_EQ(kextest::FolderNames(user), std::set<std::string>{});
+  EXPECT_EQ(kextest::ReadFile(work + "/reused.$$$"), "another process's");
+  EXPECT_TRUE(Exists(work + "/unlisted.kex"));
+  EXPECT_TRUE(Exists(work + "/live.$$$"));
+  EXPECT_TRUE(Exists(Lock(work, live.Pid())));
+  EXPECT_TRUE(OtherProcessesRun(work));
+
+  // Ended as a program ends, a process takes its own with it.
+  const pid_t livePid = live.Pid();
+  live.Finish();
+  EXPECT_FALSE(Exists(work + "/live.$$$"));
+  EXPECT_FALSE(Exists(Lock(work, livePid)));
+}
+
+// An ending signal takes the listed files with the process, which then
+// ends by that signal; a host that handles the signal itself keeps its way.
+TEST(ProcessFiles, AnEndingSignalTakesTheFilesWithTheProcess) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    TempDir dir;
+    Child child(dir.path(), [&] {
+      kextest::WriteFile(dir / "store.$$$", "records");
+      NoteProcessFile(dir / "store.$$$");
+    });
+    ASSERT_TRUE(child.Started());
+    const pid_t pid = child.Pid();
+    const int status = child.End(signal);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << ": " << status;
+    EXPECT_FALSE(Exists(dir / "store.$$$")) << signal;
+    EXPECT_FALSE(Exists(Lock(dir.path(), pid))) << signal;
+  }
+  TempDir dir;
+  Child host(
+      dir.path(),
+      [&] {
+        kextest::WriteFile(dir / "host.$$$", "records");
+        NoteProcessFile(dir / "host.$$$");
+      },
+      [] { ::signal(SIGTERM, [](int) { ::_exit(7); }); });
+  ASSERT_TRUE(host.Started());
+  const int status = host.End(SIGTERM);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
+  EXPECT_TRUE(Exists(dir / "host.$$$"));
+}
+
+// A lock file of this process's number left by an earlier process is that
+// process's: what it lists goes before the lock is taken again. Another
+// folder taken meanwhile gives the lock up, and leaves the files.
+TEST(ProcessFiles, ALockLeftUnderTheSameNumberIsClearedFirst) {
+  TempDir dir, other;
+  const std::string lock = Lock(dir.path(), ::getpid());
+  ASSERT_TRUE(StartProcessFiles(dir.path()));
+  kextest::WriteFile(dir / "left.$$$", "earlier");
+  NoteProcessFile(dir / "left.$$$");
+  const std::string listed = kextest::ReadFile(lock);
+  ASSERT_NE(listed, "");
+  ASSERT_TRUE(StartProcessFiles(other.path()));
+  EXPECT_FALSE(Exists(lock));
+  EXPECT_TRUE(Exists(dir / "left.$$$"));
+
+  kextest::WriteFile(lock, listed);
+  ASSERT_TRUE(StartProcessFiles(dir.path()));
+  EXPECT_FALSE(Exists(dir / "left.$$$"));
+  EXPECT_EQ(ProcessLockFile(), lock);
+  EXPECT_EQ(kextest::ReadFile(lock), "");
+  kextest::WriteFile(dir / "mine.$$$", "this run's");
+  NoteProcessFile(dir / "mine.$$$");
+  EndProcessFiles();
+  EXPECT_FALSE(Exists(dir / "mine.$$$"));
+  EXPECT_FALSE(Exists(lock));
+}
