@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -18,7 +19,15 @@
 namespace {
 
 using Env = std::map<std::string, std::optional<std::string>>;
-using Files = std::set<std::string>;
+// A file by its name and inode: a work file named again in the same second
+// by the next program is another file.
+using WorkFile = std::pair<std::string, ino_t>;
+using Files = std::set<WorkFile>;
+
+bool Stands(const WorkFile& file) {
+  struct stat st;
+  return ::stat(file.first.c_str(), &st) == 0 && st.st_ino == file.second;
+}
 
 struct WorkFixture {
   kextest::TempDir dir;
@@ -54,16 +63,17 @@ struct WorkFixture {
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(work, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-      if (!it->is_directory()) files.insert(it->path().string());
+      if (struct stat st; !it->is_directory() && ::stat(it->path().c_str(), &st) == 0)
+        files.insert({it->path().string(), st.st_ino});
     return files;
   }
   // Waits (at most a few minutes, in case it never comes) until a file not
   // in `before` that `mark` picks has bytes in it: a program well on its way.
   bool WaitForWork(const Files& before, const std::function<bool(const std::string&)>& mark) const {
     for (int i = 0; i < 6000; ++i) {
-      for (const std::string& f : Now()) {
+      for (const WorkFile& f : Now()) {
         struct stat st;
-        if (!before.contains(f) && mark(f) && ::stat(f.c_str(), &st) == 0 && st.st_size > 0) return true;
+        if (!before.contains(f) && mark(f.first) && ::stat(f.first.c_str(), &st) == 0 && st.st_size > 0) return true;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
@@ -73,12 +83,20 @@ struct WorkFixture {
 
 Files Since(const Files& before, const Files& now) {
   Files added;
-  for (const std::string& f : now)
+  for (const WorkFile& f : now)
     if (!before.contains(f)) added.insert(f);
   return added;
 }
 
-bool PartialPdf(const std::string& path) { return path.find("/.print.pdf.") != std::string::npos; }
+// The report's work copy, whole: the job reads its pages from there from now on.
+std::function<bool(const std::string&)> WholeCopyOf(const std::string& report) {
+  const off_t size = static_cast<off_t>(kextest::ReadFile(report).size());
+  return [size](const std::string& path) {
+    const std::string copy = ".$$1";
+    struct stat st;
+    return path.ends_with(copy) && ::stat(path.c_str(), &st) == 0 && st.st_size == size;
+  };
+}
 
 int Wait(pid_t pid) {
   int status = 0;
@@ -94,21 +112,25 @@ TEST(WorkFiles, AJobKilledLeavesItsFilesToTheNextProgramButOneRunningKeepsItsOwn
   ASSERT_EQ(f.Run("kex2pdf", {small, f.dir / "first.pdf"}).exitCode, 0);
   const Files empty = f.Now();
 
-  // Killed while it writes its PDF: its copy of the report, the PDF so far
-  // and its lock file stay behind.
+  // Killed on its way: its copy of the report and its lock file stay behind.
+  const auto lockFile = [](const Files& files) {
+    return std::count_if(files.begin(), files.end(), [](const WorkFile& file) { return file.first.ends_with(".lock"); });
+  };
   const pid_t killed = f.Start("kex2pdf", {big, f.dir / "killed.pdf"});
-  ASSERT_TRUE(f.WaitForWork(empty, PartialPdf));
+  ASSERT_TRUE(f.WaitForWork(empty, WholeCopyOf(big)));
   ::kill(killed, SIGKILL);
   Wait(killed);
   const Files left = Since(empty, f.Now());
-  ASSERT_GE(left.size(), 3u);
+  ASSERT_GE(left.size(), 2u);
+  ASSERT_EQ(lockFile(left), 1);
 
   // Another job, stopped where it stands, runs all the same.
   const pid_t stopped = f.Start("kex2pdf", {big, f.dir / "stopped.pdf"});
-  ASSERT_TRUE(f.WaitForWork(f.Now(), PartialPdf));
+  ASSERT_TRUE(f.WaitForWork(f.Now(), WholeCopyOf(big)));
   ::kill(stopped, SIGSTOP);
   const Files running = Since(empty, Since(left, f.Now()));
-  ASSERT_GE(running.size(), 3u);
+  ASSERT_GE(running.size(), 2u);
+  ASSERT_EQ(lockFile(running), 1);
 
   // Each program that starts clears what ended ones left, and only that.
   for (const std::string program : {"kex2pdf", "kexprint"}) {
@@ -118,8 +140,8 @@ TEST(WorkFiles, AJobKilledLeavesItsFilesToTheNextProgramButOneRunningKeepsItsOwn
         program == "kex2pdf" ? f.Run(program, {small, pdf})
                              : f.Run(program, {"#EXPERTMODE|" + small + "|||1|0|1|1||100||1|0|" + pdf});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    for (const std::string& file : left) EXPECT_FALSE(kextest::Exists(file)) << file;
-    for (const std::string& file : running) EXPECT_TRUE(kextest::Exists(file)) << file;
+    for (const WorkFile& file : left) EXPECT_FALSE(Stands(file)) << file.first;
+    for (const WorkFile& file : running) EXPECT_TRUE(Stands(file)) << file.first;
   }
   EXPECT_FALSE(kextest::Exists(f.dir / "killed.pdf"));
 
@@ -134,23 +156,15 @@ TEST(WorkFiles, AJobKilledLeavesItsFilesToTheNextProgramButOneRunningKeepsItsOwn
 TEST(WorkFiles, AProgramEndedBySigtermTakesItsFilesWithIt) {
   WorkFixture f;
   const std::string big = f.Report("big.kex", 20000);
-  const std::string copy = ".$$1";
   struct Case {
     std::string program;
     std::vector<std::string> args;
     std::function<bool(const std::string&)> mark;
   } cases[] = {
-      {"kex2pdf", {big, f.dir / "a.pdf"}, PartialPdf},
-      {"kexprint", {"#EXPERTMODE|" + big + "|||1|0|1|1||100||1|0|" + f.dir / "b.pdf"}, PartialPdf},
-      {"kexhost", {big, f.dir / "c.pdf"}, PartialPdf},
-      // The viewer showing the report: its copy is whole.
-      {"kex",
-       {big},
-       [&](const std::string& path) {
-         struct stat st;
-         return path.size() > copy.size() && path.compare(path.size() - copy.size(), copy.size(), copy) == 0 &&
-                ::stat(path.c_str(), &st) == 0 && st.st_size == static_cast<off_t>(kextest::ReadFile(big).size());
-       }},
+      {"kex2pdf", {big, f.dir / "a.pdf"}, WholeCopyOf(big)},
+      {"kexprint", {"#EXPERTMODE|" + big + "|||1|0|1|1||100||1|0|" + f.dir / "b.pdf"}, WholeCopyOf(big)},
+      {"kexhost", {big, f.dir / "c.pdf"}, WholeCopyOf(big)},
+      {"kex", {big}, WholeCopyOf(big)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
