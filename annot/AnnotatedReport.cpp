@@ -433,7 +433,8 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
     // any block, else before the first line so met (a page of nothing but
     // the marker that ends it: the marks, laying nothing out, do not push
     // it off the page). Where the block stays open over all the page, a
-    // block of empty commands before the first line closes it.
+    // block of empty commands before the first line closes it, and it opens
+    // again after them.
     bool carried = entry(index.PageOpensInBlock, p) == 1;
     int32_t first = -1, freeLine = -1, freeData = -1;
     for (size_t i = 0; i < body.size() && freeData < 0; ++i) {
@@ -492,11 +493,15 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
   while (!kept.empty() && TrimBlanks(kept.back()).empty()) kept.pop_back();
   for (const std::string& line : kept) write(line);
   for (size_t i = 0; i < body.size(); ++i) {
-    if (closeBefore.count(static_cast<int32_t>(i))) write(std::string{open, ';', close});
+    const bool closed = closeBefore.count(static_cast<int32_t>(i)) != 0;
+    if (closed) write(std::string{open, ';', close});
     auto pages = pagesBefore.find(static_cast<int32_t>(i));
     if (pages != pagesBefore.end())
       for (int32_t p : pages->second) writeMarks(p, entry(index.PageMarkSpacing, p));
     const std::string& line = body[i].text;
+    // The page's lines were read inside the block: opened again after the
+    // marks, it takes them in as before, and none is read as a mark.
+    if (closed && SectionMarkerOf(line) != SectionMarker::Header) write(std::string{open});
     if (line.empty()) continue;
     if (Upper(line) == "[DATA]") {
       // The line after a [DATA] that follows a page's header is passed over

@@ -269,6 +269,12 @@ TEST(SaveRoundTrip, TheSecondSaveWritesTheFirstCopyAgain) {
        "", 2},
       {"a mark, an include line and a marker where empty blocks go",
        "[HEADER]\r\n[DATA]\r\n{Check=1,2,3}[HEADER]\r\n{}:Section\r\n{}{COPY=b.kex}\r\n[{}DATA]\r\nlast{\\N}\r\n", "", 1},
+      // The block closed before the marks must not let the page's lines,
+      // which it took in, be read as marks of their own.
+      {"a mark's word in a block a footer leaves open over the page",
+       "[FOOTER]\r\n{Check}{\r\n[DATA]\r\n{TNote=\r\n[HEADER]\r\n", "", 1},
+      {"a mark's word in a block a footer leaves open over the last page",
+       "[FOOTER]\r\n{Check}{\r\n[HEADER]\r\n[DATA]\r\n{CHECK", "", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
