@@ -115,6 +115,16 @@ size_t CarriedBlockEnd(std::string_view line, char open, char close) {
   return line.find(close, first + 1);
 }
 
+// Where the block left open at the end of `line` begins: npos when none.
+size_t OpenBlockStart(std::string_view line, char open, char close) {
+  size_t start = std::string_view::npos;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (start == std::string_view::npos && line[i] == open) start = i;
+    else if (line[i] == close) start = std::string_view::npos;
+  }
+  return start;
+}
+
 // Whether a block is open at the end of a report line the passes read,
 // `carried` telling whether one was open where it began.
 bool BlockOpenAfter(std::string_view line, char open, char close, bool carried) {
@@ -129,12 +139,7 @@ bool BlockOpenAfter(std::string_view line, char open, char close, bool carried) 
     if (end == std::string_view::npos) return true;
     from = end + 1;
   }
-  bool in = false;
-  for (size_t i = from; i < line.size(); ++i) {
-    if (!in && line[i] == open) in = true;
-    else if (line[i] == close) in = false;
-  }
-  return in;
+  return OpenBlockStart(line.substr(from), open, close) != std::string_view::npos;
 }
 
 // The commands of one line's part of a block split over lines that are no
@@ -192,8 +197,10 @@ bool IsMarkerLine(std::string_view line) { return SectionMarkerOf(line) != Secti
 // passes read them. `inBlock` tells whether they carry a block into the
 // line, and is left telling whether they carry one out of it; `dropped`,
 // whether that block held a mark and went from the line before (what it
-// takes of this line goes with it).
-std::string WithoutReadMarks(std::string_view line, char open, char close, bool& inBlock, bool& dropped) {
+// takes of this line goes with it). A block left open on the line that
+// ends a page is never read: the next page opens with its own.
+std::string WithoutReadMarks(std::string_view line, char open, char close, bool endsPage, bool& inBlock,
+                             bool& dropped) {
   const bool carriedIn = inBlock;
   inBlock = BlockOpenAfter(line, open, close, carriedIn);
   std::string head;
@@ -208,8 +215,16 @@ std::string WithoutReadMarks(std::string_view line, char open, char close, bool&
     line.remove_prefix(end + 1);
   }
   dropped = false;
+  std::string_view unread;
+  if (endsPage) {
+    const size_t start = OpenBlockStart(line, open, close);
+    if (start != std::string_view::npos) {
+      unread = line.substr(start);
+      line = line.substr(0, start);
+    }
+  }
   const std::string rest = HoldsMarkWord(line) ? StripAnnotationCommands(line, open, close, &dropped) : std::string(line);
-  return head + WithoutEmptyBlocks(rest, open, close);
+  return head + WithoutEmptyBlocks(rest, open, close) + std::string(unread);
 }
 
 }  // namespace
@@ -362,6 +377,8 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
     return end > start ? end : p < pageCount ? entry(index.PageStartIndex, p + 1) : INT32_MAX;
   };
   std::map<size_t, int32_t> pageOfFirstLine;
+  std::set<int32_t> pageLastRecords;  // after which another page begins
+  for (int32_t p = 2; p <= pageCount; ++p) pageLastRecords.insert(entry(index.PageStartIndex, p));
   for (int32_t p = 1; p <= pageCount; ++p) {
     const int32_t start = entry(index.PageStartIndex, p), end = pageEnd(p);
     for (size_t i = 0; i < body.size() && body[i].record <= end; ++i)
@@ -401,7 +418,8 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
       // The passes look into the blocks of ordinary lines only.
       const ReportLineKind kind = ClassifyReportLine(TrimmedView(line));
       if (kind == ReportLineKind::Ordinary) {
-        line = TrimBlanks(WithoutReadMarks(line, open, close, inBlock, dropped));
+        line = TrimBlanks(
+            WithoutReadMarks(line, open, close, pageLastRecords.count(body[i].record) != 0, inBlock, dropped));
         // What is left of a line of text stays one: not a marker, a section
         // heading or a bracketed line.
         if (!line.empty() && ClassifyReportLine(line) != ReportLineKind::Ordinary) line = std::string{open, close} + line;

@@ -275,6 +275,9 @@ TEST(SaveRoundTrip, TheSecondSaveWritesTheFirstCopyAgain) {
        "[FOOTER]\r\n{Check}{\r\n[DATA]\r\n{TNote=\r\n[HEADER]\r\n", "", 1},
       {"a mark's word in a block a footer leaves open over the last page",
        "[FOOTER]\r\n{Check}{\r\n[HEADER]\r\n[DATA]\r\n{CHECK", "", 1},
+      // The next page opens with its footer's block, not the one left open.
+      {"a mark's word in a block left open on a page's last line",
+       "MAXY=2\r\n[FOOTER]\r\n{\r\n[HEADER]\r\n[DATA]\r\n{}{YNote=\r\n{YNote=", "", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
