@@ -142,6 +142,55 @@ void MeasureFooter(ReportSession& s, int32_t footerRecord, KeptBlockMeasure* kep
   l.CurrentY = keep;
 }
 
+// What measuring a page's start left open: 0 no block, 1 a block, 2 a block
+// holding a saved mark.
+char OpenBlockLeft(const LayoutState& l) {
+  if (l.CommandBlockText.empty()) return 0;
+  return BlockHoldsSavedMark(l.CommandBlockText + l.CloseDelimiter, l.OpenDelimiter, l.CloseDelimiter) ? 2 : 1;
+}
+
+// Runs a measure that must leave nothing behind: no section, no mark read.
+class AsideHost final : public InterpreterHost {
+ public:
+  void AddSection(std::string&) override {}
+};
+
+// What a page begins with: the block left open and the line spacing.
+struct PageStartState {
+  char openBlock;
+  double spacing;
+};
+
+// What lines put before the [HEADER] line at `record` would begin a page
+// with. The page that line ends alone is laid out with the header it
+// begins; lines before it are read with the header in force before it.
+// Measured aside: the layout, the page's label and the marks read stay as
+// they were.
+PageStartState StartBeforeHeader(ReportSession& s, int32_t record) {
+  InterpreterContext& ctx = s.Interp;
+  LayoutState& l = ctx.Layout;
+  const int32_t header = record > 1 ? s.Store.Record(record - 1).HeaderStart : 0;
+  const int32_t footer = s.Store.Record(record).FooterStart;
+  const LayoutState layout = l;
+  const int32_t page = ctx.Pages.CurrentPage;
+  const bool labelled = page >= 0 && static_cast<size_t>(page) < ctx.Pages.PageLabels.size();
+  const std::string label = labelled ? ctx.Pages.PageLabels[static_cast<size_t>(page)] : std::string();
+  const int32_t hits = ctx.Search.SearchHits;
+  AsideHost aside;
+  InterpreterHost* host = ctx.Host;
+  ctx.Host = &aside;
+  if (header > 0) WalkBlock(s, header, true, Pass::Measure);
+  MeasureFooter(s, footer);
+  l.CurrentLine = ctx.CommonLine;
+  MeasureReportLine(ctx);
+  const PageStartState before{OpenBlockLeft(l), l.LineSpacing};
+  ctx.Host = host;
+  l = layout;
+  if (labelled) ctx.Pages.PageLabels[static_cast<size_t>(page)] = label;
+  ctx.Search.SearchHits = hits;
+  return before;
+}
+
 // The page's own lines from its start record: a footer block among them takes
 // no room and is not drawn. Stops after `endRecord` when it is known, else
 // after the line that ends the page. `footerSeen`, when given, is set when a
@@ -275,16 +324,17 @@ void PaginateReport(ReportSession& s) {
     ResetPageCanvas(s);
     const int32_t start = Entry(index.PageStartIndex, page);
     const WorkRecord first = s.Store.Record(start + 1);
+    // A page of nothing but the [HEADER] line that ends it: its marks are
+    // written before that line.
+    std::optional<PageStartState> marksStart;
+    if (first.HeaderStart == start + 1) marksStart = StartBeforeHeader(s, start + 1);
     if (first.HeaderStart > 0) keptHeader.Measure(s, first.HeaderStart, true);
     MeasureFooter(s, first.FooterStart, &keptFooter);
     Entry(index.PageFooterStart, page) = first.FooterStart;
     l.CurrentLine = ctx.CommonLine;
     MeasureReportLine(ctx);
-    Entry(index.PageMarkSpacing, page) = l.LineSpacing;
-    Entry(index.PageOpensInBlock, page) =
-        l.CommandBlockText.empty()
-            ? 0
-            : BlockHoldsSavedMark(l.CommandBlockText + l.CloseDelimiter, l.OpenDelimiter, l.CloseDelimiter) ? 2 : 1;
+    Entry(index.PageMarkSpacing, page) = marksStart ? marksStart->spacing : l.LineSpacing;
+    Entry(index.PageOpensInBlock, page) = marksStart ? marksStart->openBlock : OpenBlockLeft(l);
     bool footerSeen = false;
     l.CharsetsChosen.set(static_cast<size_t>(l.MeasureCharset));
     const uint64_t choices = l.CharsetChoices;

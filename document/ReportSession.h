@@ -42,6 +42,9 @@ struct PageIndex {
   std::vector<int32_t> PageFooterStart;
   // Entry p: the line spacing in force where page p's own lines begin, the
   // spacing a mark saved at the start of the page is read back with.
+  // Here and in PageOpensInBlock, a page of nothing but the [HEADER] line
+  // that ends it tells what lines put before that line would begin with:
+  // the header in force before it, not the one it begins.
   std::vector<double> PageMarkSpacing;
   // Entry p: 1 when a block left open before page p's own lines (by a
   // header, a footer or the common line) is still open where they begin:

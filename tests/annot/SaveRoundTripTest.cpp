@@ -278,6 +278,15 @@ TEST(SaveRoundTrip, TheSecondSaveWritesTheFirstCopyAgain) {
       // The next page opens with its footer's block, not the one left open.
       {"a mark's word in a block left open on a page's last line",
        "MAXY=2\r\n[FOOTER]\r\n{\r\n[HEADER]\r\n[DATA]\r\n{}{YNote=\r\n{YNote=", "", 0},
+      // A page of nothing but the marker that ends it is laid out with the
+      // header that marker begins; marks written before it are read with the
+      // header in force before it.
+      {"a page of nothing but its marker after a header leaving a block open",
+       "[DATA]\r5\n[HEADER]\n{\n[DATA]\r[HEADER]\r{YNote=}", "", 1},
+      {"a page of nothing but its marker before a header leaving a block open",
+       "MAXY=2\n[DATA]\r{\\N}\n[HEADER]\n{TNote=}{", "", 1},
+      {"a marker on a page of nothing but its marker after a header with its own spacing",
+       "[DATA]\r5\n[HEADER]\n{SPACING=400}\n[DATA]\r[HEADER]\r{Marker=0,500,100,2}", "", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
