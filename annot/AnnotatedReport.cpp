@@ -198,9 +198,12 @@ bool IsMarkerLine(std::string_view line) { return SectionMarkerOf(line) != Secti
 // line, and is left telling whether they carry one out of it; `dropped`,
 // whether that block held a mark and went from the line before (what it
 // takes of this line goes with it). A block left open on the line that
-// ends a page is never read: the next page opens with its own.
+// ends a page is never read: the next page opens with its own. In a footer,
+// which pages read after headers that leave no block open too, a mark the
+// carried block takes in is left as an empty block: closing the block where
+// it did, read as nothing by either.
 std::string WithoutReadMarks(std::string_view line, char open, char close, bool endsPage, bool& inBlock,
-                             bool& dropped) {
+                             bool& dropped, bool footer = false) {
   const bool carriedIn = inBlock;
   inBlock = BlockOpenAfter(line, open, close, carriedIn);
   std::string head;
@@ -210,6 +213,9 @@ std::string WithoutReadMarks(std::string_view line, char open, char close, bool 
     const size_t end = CarriedBlockEnd(line, open, close);
     if (end == std::string_view::npos) return std::string(dropped ? line.substr(0, first) : line);
     head = dropped ? line.substr(0, first) : line.substr(0, end + 1);
+    if (!dropped && footer && line[first] == open &&
+        BlockHoldsSavedMark(line.substr(first, end - first + 1), open, close))
+      head = std::string(line.substr(0, first)) + open + close;
     if (dropped && line[first] == open)
       head += OtherCommandsOfSplitBlock(line.substr(first + 1, end - first - 1), true, open, close);
     line.remove_prefix(end + 1);
@@ -418,8 +424,8 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
       // The passes look into the blocks of ordinary lines only.
       const ReportLineKind kind = ClassifyReportLine(TrimmedView(line));
       if (kind == ReportLineKind::Ordinary) {
-        line = TrimBlanks(
-            WithoutReadMarks(line, open, close, pageLastRecords.count(body[i].record) != 0, inBlock, dropped));
+        const bool endsPage = pageLastRecords.count(body[i].record) != 0;
+        line = TrimBlanks(WithoutReadMarks(line, open, close, endsPage, inBlock, dropped, inFooter));
         // What is left of a line of text stays one: not a marker, a section
         // heading or a bracketed line.
         if (!line.empty() && ClassifyReportLine(line) != ReportLineKind::Ordinary) line = std::string{open, close} + line;

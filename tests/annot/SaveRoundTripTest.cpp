@@ -287,6 +287,18 @@ TEST(SaveRoundTrip, TheSecondSaveWritesTheFirstCopyAgain) {
        "MAXY=2\n[DATA]\r{\\N}\n[HEADER]\n{TNote=}{", "", 1},
       {"a marker on a page of nothing but its marker after a header with its own spacing",
        "[DATA]\r5\n[HEADER]\n{SPACING=400}\n[DATA]\r[HEADER]\r{Marker=0,500,100,2}", "", 1},
+      // A footer is read after every header of the pages it ends: one
+      // header's open block takes its mark in, another's leaves it a mark.
+      {"a footer's mark under a later header after one leaving a block open",
+       "[HEADER]\r{\r[FOOTER]\n{Check}\n[HEADER]\n[DATA]", "", 1},
+      {"a footer's mark and text read after headers leaving a block open and none",
+       "[HEADER]\r\nHead{\r\n[FOOTER]\r\nx{Check=300,100,1}Foot{\\N}\r\n[DATA]\r\nRow{\\N}\r\n"
+       "[HEADER]\r\nSecond{\\N}\r\n[DATA]\r\nMore{\\N}\r\n",
+       "", 1},
+      {"a footer's mark read after a header leaving no block open, then after one that does",
+       "[HEADER]\r\nHead{\\N}\r\n[FOOTER]\r\n{Check=300,100,1}Foot{\\N}\r\n[DATA]\r\nRow{\\N}\r\n"
+       "[HEADER]\r\nSecond{\r\n[DATA]\r\nMore{\\N}\r\n",
+       "", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
