@@ -446,6 +446,7 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
   // as pagination laid the page out.
   std::map<int32_t, std::vector<int32_t>> pagesBefore;  // line index -> pages
   std::map<int32_t, bool> placed;
+  std::map<int32_t, std::vector<int32_t>> pagesAfter;  // on the line's end
   std::set<int32_t> closeBefore;  // line indexes
   std::set<int32_t> marked;       // pages with marks
   for (int32_t i = 1; i <= table.LastSlot(); ++i)
@@ -460,7 +461,7 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
     // block of empty commands before the first line closes it, and it opens
     // again after them.
     bool carried = entry(index.PageOpensInBlock, p) == 1;
-    int32_t first = -1, freeLine = -1, freeData = -1;
+    int32_t first = -1, freeLine = -1, freeData = -1, closing = -1;
     for (size_t i = 0; i < body.size() && freeData < 0; ++i) {
       if (body[i].record <= start) continue;
       if (body[i].record > end) break;
@@ -470,8 +471,17 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
       if (!body[i].data) continue;
       if (!carried) freeData = at;
       carried = BlockOpenAfter(body[i].text, open, close, carried);
+      if (!carried && closing < 0 && freeLine < 0) closing = at;
     }
     if (first < 0) continue;
+    // The carried block closes on the page's last line: its commands run
+    // there, after that line's text, so the marks follow it on that line
+    // rather than close the block early.
+    if (freeLine < 0 && closing >= 0 && marked.count(p)) {
+      pagesAfter[closing].push_back(p);
+      placed[p] = true;
+      continue;
+    }
     const int32_t at = freeData >= 0 ? freeData : freeLine >= 0 ? freeLine : first;
     if (freeLine < 0 && marked.count(p)) closeBefore.insert(at);
     pagesBefore[at].push_back(p);
@@ -485,13 +495,25 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
   };
   // A marker's band top is its centre less half the spacing the reader will
   // add back where it meets the command, whatever the lines around set.
-  auto writeMarks = [&](int32_t page, double spacing) {
+  auto marksOf = [&](int32_t page, double spacing) {
+    std::string text;
     for (int32_t i = 1; i <= table.LastSlot(); ++i) {
       const AnnotationEntry& e = table.Slot(i);
       if (!e.InUse() || e.Page != page) continue;
       const std::string commands = FormatAnnotationCommands(e, open, close, spacing);
-      if (!commands.empty()) write(commands);
+      if (!commands.empty()) text += (text.empty() ? "" : kCrLf) + commands;
     }
+    return text;
+  };
+  auto writeMarks = [&](int32_t page, double spacing) {
+    const std::string text = marksOf(page, spacing);
+    if (!text.empty()) write(text);
+  };
+  auto marksOnOneLine = [&](int32_t page) {
+    std::string text = marksOf(page, entry(index.PageMarkSpacing, page));
+    for (size_t at = text.find(kCrLf); at != std::string::npos; at = text.find(kCrLf, at))
+      text.erase(at, std::string_view(kCrLf).size());
+    return text;
   };
 
   // Column variables first, with the values the table holds now: those the
@@ -533,6 +555,10 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
       write("");
       write(line);
       write("");
+    } else if (auto after = pagesAfter.find(static_cast<int32_t>(i)); after != pagesAfter.end()) {
+      std::string withMarks = line;
+      for (int32_t p : after->second) withMarks += marksOnOneLine(p);
+      write(withMarks);
     } else {
       write(line);
     }

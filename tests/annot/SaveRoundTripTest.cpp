@@ -299,6 +299,13 @@ TEST(SaveRoundTrip, TheSecondSaveWritesTheFirstCopyAgain) {
        "[HEADER]\r\nHead{\\N}\r\n[FOOTER]\r\n{Check=300,100,1}Foot{\\N}\r\n[DATA]\r\nRow{\\N}\r\n"
        "[HEADER]\r\nSecond{\r\n[DATA]\r\nMore{\\N}\r\n",
        "", 1},
+      // A block a header leaves open runs its commands where a page's last
+      // line closes it, after that line's text: the marks must not close it
+      // before that line.
+      {"a check in a header leaving a block open that a page's only line closes",
+       "MAXY=9\n[HEADER]\r{Check}{\\N\n[DATA]\rN}\nM", "", 2},
+      {"a note and a marker in a header leaving a spacing block open that each page's line closes",
+       "MAXY=9\n[HEADER]\r{TNote=}{Marker=0,500,100,2}{SPACING=400;\\N\n[DATA]\rN}x\nM}", "", 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
