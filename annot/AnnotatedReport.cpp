@@ -4,7 +4,9 @@
 #include <climits>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "common/Numbers.h"
@@ -393,6 +395,48 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
         break;
       }
   }
+  // One line cleared of its read marks, the carried block moved past it.
+  auto clearLine = [&](std::string& line, int32_t record, bool& inBlock, bool& dropped, bool inFooter) {
+    // The passes look into the blocks of ordinary lines only.
+    const ReportLineKind kind = ClassifyReportLine(TrimmedView(line));
+    if (kind == ReportLineKind::Ordinary) {
+      const bool endsPage = pageLastRecords.count(record) != 0;
+      line = TrimBlanks(WithoutReadMarks(line, open, close, endsPage, inBlock, dropped, inFooter));
+      // What is left of a line of text stays one: not a marker, a section
+      // heading or a bracketed line.
+      if (!line.empty() && ClassifyReportLine(line) != ReportLineKind::Ordinary) line = std::string{open, close} + line;
+    } else if (kind == ReportLineKind::Bracketed) {
+      // Its new line closes the block carried in, and goes with a mark
+      // that block held.
+      if (inBlock && dropped) line.clear();
+      inBlock = dropped = false;
+    }
+  };
+  // The block each header leaves open, by its marker's record (none for
+  // no header). A footer is read after the header of its pages, which may
+  // stand after it: where all its pages' headers leave the same, the footer
+  // is cleared with that.
+  std::map<int32_t, std::pair<bool, bool>> headerLeaves{{0, {false, false}}};
+  for (size_t i = 0; i < body.size(); ++i) {
+    if (SectionMarkerOf(body[i].text) != SectionMarker::Header) continue;
+    bool inBlock = false, dropped = false;
+    for (size_t j = i + 1; j < body.size() && SectionMarkerOf(body[j].text) == SectionMarker::None; ++j) {
+      std::string line = body[j].text;
+      clearLine(line, body[j].record, inBlock, dropped, false);
+    }
+    headerLeaves[body[i].record] = {inBlock, dropped};
+  }
+  std::map<int32_t, std::optional<std::pair<bool, bool>>> footerCarries;  // by marker record
+  for (int32_t p = 1; p <= pageCount; ++p) {
+    const int32_t first = entry(index.PageStartIndex, p) + 1;
+    if (first > s.Store.RecordCount()) continue;
+    const WorkRecord r = s.Store.Record(first);
+    const auto leaves = headerLeaves.find(r.HeaderStart);
+    if (r.FooterStart <= 0) continue;
+    const auto state = leaves != headerLeaves.end() ? std::optional(leaves->second) : std::nullopt;
+    if (auto [at, added] = footerCarries.emplace(r.FooterStart, state); !added && at->second != state)
+      at->second.reset();
+  }
   {
     bool inBlock = false, dropped = false;
     bool headerInBlock = false, headerDropped = false, inHeader = false;
@@ -414,6 +458,8 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
       } else if (marker == SectionMarker::Footer) {
         if (!inFooter) dataInBlock = inBlock, dataDropped = dropped;
         inBlock = headerInBlock, dropped = headerDropped;
+        if (auto carries = footerCarries.find(body[i].record); carries != footerCarries.end() && carries->second)
+          std::tie(inBlock, dropped) = *carries->second;
         inFooter = true;
       }
       if (auto page = pageOfFirstLine.find(i); page != pageOfFirstLine.end()) {
@@ -421,20 +467,7 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
         inBlock = entry(index.PageOpensInBlock, page->second) != 0;
         dropped = entry(index.PageOpensInBlock, page->second) == 2;
       }
-      // The passes look into the blocks of ordinary lines only.
-      const ReportLineKind kind = ClassifyReportLine(TrimmedView(line));
-      if (kind == ReportLineKind::Ordinary) {
-        const bool endsPage = pageLastRecords.count(body[i].record) != 0;
-        line = TrimBlanks(WithoutReadMarks(line, open, close, endsPage, inBlock, dropped, inFooter));
-        // What is left of a line of text stays one: not a marker, a section
-        // heading or a bracketed line.
-        if (!line.empty() && ClassifyReportLine(line) != ReportLineKind::Ordinary) line = std::string{open, close} + line;
-      } else if (kind == ReportLineKind::Bracketed) {
-        // Its new line closes the block carried in, and goes with a mark
-        // that block held.
-        if (inBlock && dropped) line.clear();
-        inBlock = dropped = false;
-      }
+      clearLine(line, body[i].record, inBlock, dropped, inFooter);
       // The copy holds the includes' lines: an include line among them was
       // text there and stays text. Lines are read back trimmed.
       line = TrimBlanks(AsIncludedText(line, open));

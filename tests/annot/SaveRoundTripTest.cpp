@@ -306,6 +306,10 @@ TEST(SaveRoundTrip, TheSecondSaveWritesTheFirstCopyAgain) {
        "MAXY=9\n[HEADER]\r{Check}{\\N\n[DATA]\rN}\nM", "", 2},
       {"a note and a marker in a header leaving a spacing block open that each page's line closes",
        "MAXY=9\n[HEADER]\r{TNote=}{Marker=0,500,100,2}{SPACING=400;\\N\n[DATA]\rN}x\nM}", "", 4},
+      // A footer standing before its pages' header is still read after it:
+      // the mark's block that header leaves open takes the footer's commands.
+      {"a check word in a header's open block taking in a footer that stands before it",
+       "MAXY=20\r[FOOTER]\r{\\N}\n[HEADER]\r{CHECK\n[DATA]\r\\\r}", "", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
