@@ -158,6 +158,8 @@ static_assert(sizeof kPapers / sizeof kPapers[0] == kPaperEntries);
 
 }  // namespace
 
+bool IsPageSide(double twips) { return twips >= kSmallestPageSide && twips <= kLargestPageSide; }
+
 std::optional<PaperSize> LookUpPaper(std::string_view paper) {
   std::string key;
   for (char c : paper)
@@ -186,7 +188,7 @@ void ChooseReportPaper(std::string_view paper, std::string_view defaultPaper, do
     SetPaperSize(paper, pageWidth, pageLength, paperCode);
     return;
   }
-  if (pageWidth > 0 && pageLength > 0) return;
+  if (IsPageSide(pageWidth) && IsPageSide(pageLength)) return;
   if (LookUpPaper(defaultPaper)) SetPaperSize(defaultPaper, pageWidth, pageLength, paperCode);
   else SetPaperSize("A4", pageWidth, pageLength, paperCode);
 }

@@ -1,11 +1,24 @@
 #include "common/ReportPage.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/Numbers.h"
 #include "common/PaperTable.h"
 
 namespace kex {
+
+namespace {
+
+double ScaledWidth(double width, double widthScale) { return width * (200 - widthScale) / 100; }
+
+// A margin that leaves the page beyond it at least as wide as the smallest
+// page, room for the text; NaN is none.
+double MarginWithin(double margin, double extent) {
+  return margin >= 0 && margin <= extent - kSmallestPageSide ? margin : 0;
+}
+
+}  // namespace
 
 ReportPage ReadReportPage(const std::function<std::string(const char* key)>& setting, std::string_view paper,
                           std::string_view defaultPaper, bool landscape, double maxYDefault) {
@@ -25,13 +38,19 @@ ReportPage ReadReportPage(const std::function<std::string(const char* key)>& set
   const double spacing = NumberFromText(setting("SPACING"));
   if (spacing > 0 && std::isfinite(spacing)) page.Spacing = spacing;
 
+  // A width measured against another, so above 0; and the page it scales
+  // stays one a window can show.
   const double des = NumberFromText(setting("DES"));
-  if (des != 0 && des < 200) page.WidthScale = des;
+  if (des > 0 && des < 200 && IsPageSide(ScaledWidth(page.PageWidth, des))) page.WidthScale = des;
   return page;
 }
 
-double MarginOnPage(double margin, double pageExtent) {
-  return std::isfinite(margin) && std::fabs(margin) < pageExtent ? margin : 0;
+double ReportPage::ShownWidth() const { return ScaledWidth(PageWidth, WidthScale); }
+
+double ReportPage::LeftMarginOnPage(double margin) const {
+  return MarginWithin(margin, std::min(PageWidth, ShownWidth()));
 }
+
+double ReportPage::TopMarginOnPage(double margin) const { return MarginWithin(margin, PageLength); }
 
 }  // namespace kex

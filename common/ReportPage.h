@@ -12,7 +12,9 @@ namespace kex {
 constexpr double kDefaultReportSpacing = 200;  // twips, SPACING when none is given
 
 struct ReportPage {
-  double PageWidth = 0, PageLength = 0;  // twips, turned for a landscape page
+  // Twips, turned for a landscape page; each a page side (IsPageSide), the
+  // default paper's when the report's are not.
+  double PageWidth = 0, PageLength = 0;
   int32_t PaperCode = 0;
   // The bottom of the data area: MAXY when it lies on the page (above 0,
   // not below the page's end), else the page less MAXYDEFAULT, or the
@@ -20,9 +22,18 @@ struct ReportPage {
   double MaxY = 0;
   // SPACING when it moves a line down (above 0), else the default.
   double Spacing = kDefaultReportSpacing;
-  // DES, the percent the page's width is scaled by, when it leaves a width
-  // (below 200), else 100.
+  // DES, the percent the window's page width is scaled by: a share of a
+  // width (above 0) that leaves a page side, else 100.
   double WidthScale = 100;
+
+  // The width of the page in the window, DES applied.
+  double ShownWidth() const;
+  // The left margin (LM, PLM) or top margin (TM, PTM) the page takes: one
+  // that keeps where the report's lines begin on the page, with at least the
+  // smallest page side of room beyond it, in the window and on paper; any
+  // other counts as none, so page 1 shows its text.
+  double LeftMarginOnPage(double margin) const;
+  double TopMarginOnPage(double margin) const;
 };
 
 // `setting` gives a key's value from the settings block ("" when it has
@@ -30,9 +41,5 @@ struct ReportPage {
 // ChooseReportPaper chooses it from that and the page keys.
 ReportPage ReadReportPage(const std::function<std::string(const char* key)>& setting, std::string_view paper,
                           std::string_view defaultPaper, bool landscape, double maxYDefault);
-
-// A margin (LM, TM, PLM, PTM) the page can take: one as wide as the page,
-// or wider, would put nothing on it and counts as none.
-double MarginOnPage(double margin, double pageExtent);
 
 }  // namespace kex

@@ -161,13 +161,13 @@ void ApplyReportSettings(ControlProcess& p, PrintJob& job) {
                      p.PrintSettings.DefaultPaperSize, r.PrintOrientation == 2,
                      NumberFromText(p.PrintSettings.MaxYDefault));
   // The printer's own margins, when the report gives them, before the page's.
-  auto margin = [&](const char* printerKey, const char* key, double extent) {
+  auto margin = [&](const char* printerKey, const char* key) {
     std::string v = Setting(file, printerKey);
     if (v.empty()) v = Setting(file, key);
-    return -MarginOnPage(NumberFromText(v), extent);
+    return NumberFromText(v);
   };
-  r.LeftMargin = margin("PLM", "LM", page.PageWidth);
-  r.TopMargin = margin("PTM", "TM", page.PageLength);
+  r.LeftMargin = -page.LeftMarginOnPage(margin("PLM", "LM"));
+  r.TopMargin = -page.TopMarginOnPage(margin("PTM", "TM"));
   o.PrinterName = Setting(file, "PRINTER");
   if (o.PrinterName.empty()) o.PrinterName = p.Printer.DeviceName();
   if (const std::string v = Setting(file, "DUPLEXPRINTING"); !v.empty()) r.Duplex = ToWhole32(NumberFromText(v));

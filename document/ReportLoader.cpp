@@ -593,8 +593,8 @@ void ReportLoader::ApplyReportSettings(Candidate& c) {
   const ReportPage page = ReadReportPage([&](const char* key) { return get(key); }, LookUp(c.firstLines, "PAPERSIZE"),
                                          settings_.DefaultPaperSize, r.ReportOrientation == 2,
                                          NumberFromText(settings_.MaxYDefault));
-  r.LeftMargin = -MarginOnPage(number("LM"), page.PageWidth);
-  r.TopMargin = -MarginOnPage(number("TM"), page.PageLength);
+  r.LeftMargin = -page.LeftMarginOnPage(number("LM"));
+  r.TopMargin = -page.TopMarginOnPage(number("TM"));
   layout.LeftMargin = r.LeftMargin;
   layout.TopMargin = r.TopMargin;
   ctx.Page->ScaleLeft = layout.ZoomFactor * r.LeftMargin;
@@ -655,7 +655,7 @@ void ReportLoader::ApplyReportSettings(Candidate& c) {
   r.FrozenRows = number("FIXEDHOR");
   r.FrozenColumns = number("FIXEDVER");
   if (r.FrozenRows > 0 || r.FrozenColumns > 0) ui_.SetFreezeButtons(r.FrozenRows > 0, r.FrozenColumns > 0);
-  if (r.WidthScale != 100) layout.PageWidth = layout.PageWidth * (200 - r.WidthScale) / 100;
+  layout.PageWidth = page.ShownWidth();
   layout.MaxY = page.MaxY;
   r.DecimalPoint = get("DECIMALPOINT");
   Report = r;

@@ -51,6 +51,10 @@ TEST(ChooseReportPaper, ANamedPaperThenTheReportsOwnSizeThenTheDefault) {
       {"A4 Portrait", 0, 0, "A4", 11900, 16840, 9},
       {"", 8000, 0, "Legal", 12240, 20160, 5},
       {"", -8000, 5000, "Legal", 12240, 20160, 5},
+      // Sides no page has: the default paper for both.
+      {"(custom)", 719, 5000, "A4", 11900, 16840, 9},
+      {"(custom)", 40000000, 30000000, "A4", 11900, 16840, 9},
+      {"(custom)", 720, 69120, "A4", 720, 69120, 0},
       {"nonsense", 0, 0, "no such default", 11900, 16840, 9},
   };
   for (const auto& c : cases) {
@@ -61,5 +65,14 @@ TEST(ChooseReportPaper, ANamedPaperThenTheReportsOwnSizeThenTheDefault) {
     EXPECT_EQ(w, c.width);
     EXPECT_EQ(l, c.length);
     EXPECT_EQ(code, c.code);
+  }
+}
+
+// Every paper the table names is a page the window shows and paper takes.
+TEST(ChooseReportPaper, EveryPaperOfTheTableIsAPage) {
+  for (int code = 1; code <= kPaperEntries; ++code) {
+    const auto paper = LookUpPaper(std::to_string(code));
+    ASSERT_TRUE(paper) << code;
+    EXPECT_TRUE(IsPageSide(paper->width) && IsPageSide(paper->length)) << code;
   }
 }

@@ -257,7 +257,7 @@ TEST(PrintDriver, ReportSettingsGiveThePageAndTheSpacing) {
     std::string settings;
     double length, width, maxY, spacing, barWidth;
     std::string zoom;
-    double widthScale = 100;
+    double widthScale = 100, left = 0, top = 0;
   } cases[] = {
       {"PAPERSIZE=A4\n", 16840, 11900, 16340, 200, 1, "100"},
       {"PAPERSIZE=A4\nORIENTATION=2\n", 11900, 16840, 11400, 200, 1, "100"},
@@ -268,6 +268,17 @@ TEST(PrintDriver, ReportSettingsGiveThePageAndTheSpacing) {
       {"PAPERSIZE=Z9\nLM=abc\nMAXY=-5\nSPACING=0\nDES=200\n", 16840, 11900, 16340, 200, 1, "100"},
       {"PAGELENGTH=8000\nPAGEWIDTH=-7000\nSPACING=-240\nDES=80\n", 16840, 11900, 16340, 200, 1, "100", 80},
       {"PAGELENGTH=8000\nPAGEWIDTH=7000\nMAXY=8001\n", 8000, 7000, 7500, 200, 1, "100"},
+      // Sides no page has give the default paper; a width scale that is no
+      // share of a width, or leaves no page in the window, is none.
+      {"PAPERSIZE=(custom)\nPAGELENGTH=30000000\nPAGEWIDTH=40000000\n", 16840, 11900, 16340, 200, 1, "100"},
+      {"PAPERSIZE=(custom)\nPAGELENGTH=100\nPAGEWIDTH=100\nDES=-80\n", 16840, 11900, 16340, 200, 1, "100"},
+      {"PAPERSIZE=A4\nDES=199\n", 16840, 11900, 16340, 200, 1, "100"},
+      // Margins keep where lines begin on the page, in the window's too;
+      // the printer's own come first.
+      {"PAPERSIZE=A4\nLM=-5000\nTM=-3000\n", 16840, 11900, 16340, 200, 1, "100"},
+      {"PAPERSIZE=A4\nLM=20000\nTM=16121\n", 16840, 11900, 16340, 200, 1, "100"},
+      {"PAPERSIZE=A4\nLM=1000\nPLM=500\nTM=16120\n", 16840, 11900, 16340, 200, 1, "100", 100, -500, -16120},
+      {"PAPERSIZE=A4\nDES=120\nLM=8801\nPTM=-1\nTM=700\n", 16840, 11900, 16340, 200, 1, "100", 120},
   };
   for (const Case& c : cases) {
     PrintFixture f;
@@ -280,6 +291,8 @@ TEST(PrintDriver, ReportSettingsGiveThePageAndTheSpacing) {
     EXPECT_EQ(l.Barcode.DefaultBarWidth, c.barWidth) << c.settings;
     EXPECT_EQ(f.process->Options.PrintZoom, c.zoom) << c.settings;
     EXPECT_EQ(f.process->Job().Report.WidthScale, c.widthScale) << c.settings;
+    EXPECT_EQ(f.process->Job().Report.LeftMargin, c.left) << c.settings;
+    EXPECT_EQ(f.process->Job().Report.TopMargin, c.top) << c.settings;
   }
 }
 

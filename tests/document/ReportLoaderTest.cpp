@@ -361,6 +361,7 @@ TEST(ReportLoader, SettingsTable) {
   struct Case {
     std::string settings;
     double zoom, width, length, maxY, spacing = 200, left = 0, top = 0;
+    std::string maxYDefault = "500";
   } cases[] = {
       {"ZOOMTOOPEN=40\r\nPAPERSIZE=A4\r\n", 0.25, 11900, 16840, 16340},
       {"ZOOMTOOPEN=40.5\r\nPAPERSIZE=A4\r\nORIENTATION=2\r\n", 1, 16840, 11900, 11400},
@@ -379,16 +380,39 @@ TEST(ReportLoader, SettingsTable) {
       {"PAGELENGTH=3000\r\nPAGEWIDTH=8000\r\nMAXY=3000\r\nSPACING=0.5\r\n", 1, 8000, 3000, 3000, 0.5},
       {"PAPERSIZE=A4\r\nORIENTATION=2\r\nMAXY=15000\r\n", 1, 16840, 11900, 11400},
       // A foot margin as tall as the page leaves the whole page.
-      {"PAGELENGTH=400\r\nPAGEWIDTH=8000\r\n", 1, 8000, 400, 400},
-      // Margins that would put the page's text beside it count as none.
+      {"PAGELENGTH=800\r\nPAGEWIDTH=8000\r\n", 1, 8000, 800, 800, 200, 0, 0, "800"},
+      // Margins that would put the page's text beside it count as none:
+      // the point where lines begin stays on the page, half an inch from its
+      // far edge at least.
       {"PAPERSIZE=A4\r\nLM=11900\r\nTM=-16840\r\n", 1, 11900, 16840, 16340},
-      {"PAPERSIZE=A4\r\nLM=-720\r\nTM=11900\r\n", 1, 11900, 16840, 16340, 200, 720, -11900},
-      // A width scale that leaves no width is none.
+      {"PAPERSIZE=A4\r\nLM=11181\r\nTM=16121\r\n", 1, 11900, 16840, 16340},
+      {"PAPERSIZE=A4\r\nLM=11180\r\nTM=16120\r\n", 1, 11900, 16840, 16340, 200, -11180, -16120},
+      {"PAPERSIZE=A4\r\nLM=-720\r\nTM=11900\r\n", 1, 11900, 16840, 16340, 200, 0, -11900},
+      {"PAPERSIZE=A4\r\nLM=-5000\r\n", 1, 11900, 16840, 16340},
+      {"PAPERSIZE=A4\r\nTM=-3000\r\n", 1, 11900, 16840, 16340},
+      {"PAPERSIZE=A4\r\nLM=20000\r\n", 1, 11900, 16840, 16340},
+      // The window's narrower page holds the margin too.
+      {"PAPERSIZE=A4\r\nDES=120\r\nLM=8801\r\n", 1, 11900 * 0.8, 16840, 16340},
+      {"PAPERSIZE=A4\r\nDES=120\r\nLM=8800\r\n", 1, 11900 * 0.8, 16840, 16340, 200, -8800},
+      // A width scale that leaves no page, or is no share of a width, is none.
       {"PAPERSIZE=A4\r\nDES=200\r\n", 1, 11900, 16840, 16340},
+      {"PAPERSIZE=A4\r\nDES=199\r\n", 1, 11900, 16840, 16340},
+      {"PAPERSIZE=A4\r\nDES=-80\r\n", 1, 11900, 16840, 16340},
+      {"PAPERSIZE=A4\r\nDES=1\r\n", 1, 11900 * 1.99, 16840, 16340},
+      // Sides no page has give the default paper: too small, too large.
+      {"PAPERSIZE=(custom)\r\nPAGELENGTH=1\r\nPAGEWIDTH=1\r\n", 1, 11900, 16840, 16340},
+      {"PAPERSIZE=(custom)\r\nPAGELENGTH=100\r\nPAGEWIDTH=100\r\n", 1, 11900, 16840, 16340},
+      {"PAPERSIZE=(custom)\r\nPAGELENGTH=30000000\r\nPAGEWIDTH=40000000\r\n", 1, 11900, 16840, 16340},
+      {"PAGELENGTH=719\r\nPAGEWIDTH=8000\r\n", 1, 11900, 16840, 16340},
+      {"PAGELENGTH=8000\r\nPAGEWIDTH=69121\r\n", 1, 11900, 16840, 16340},
+      {"PAGELENGTH=1e400\r\nPAGEWIDTH=8000\r\n", 1, 11900, 16840, 16340},
+      // The smallest and the largest page.
+      {"PAGELENGTH=720\r\nPAGEWIDTH=69120\r\n", 1, 69120, 720, 220},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.settings);
     LoaderFixture f;
+    f.settings.MaxYDefault = c.maxYDefault;
     ASSERT_EQ(f.Load(f.Report("s.kex", c.settings + "[HEADER]\r\n[DATA]\r\nhello{\\N}\r\n")),
               ActivationOutcome::Loaded)
         << f.LastBox();

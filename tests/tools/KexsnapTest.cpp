@@ -127,6 +127,55 @@ TEST(Kexsnap, DrawsTheTextOnPageOneWhateverTheSettingsSay) {
   EXPECT_NE(std::system((tool + "2 1 " + dir / "p2.png" + " 2>/dev/null").c_str()), 0);
 }
 
+// Page settings no page can take: the window shows the default paper and
+// kex2pdf prints on it, the same size, with the text on page 1 of both. A
+// page too large for memory is refused, not drawn.
+TEST(Kexsnap, PageSettingsNoPageCanTakeGiveTheDefaultPageOnScreenAndPaper) {
+  kextest::TempDir dir;
+  for (const char* folder : {"temp", "data"}) ::mkdir((dir / folder).c_str(), 0700);
+  const std::map<std::string, std::optional<std::string>> env = {
+      {"TEMP", dir / "temp"}, {"PROGRAMDATA", dir / "data"}, {"HOME", dir.path()}};
+  auto dark = [](const QImage& page) {
+    int n = 0;
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); ++x) n += qGray(page.pixel(x, y)) < 128;
+    return n;
+  };
+  const char* cases[] = {
+      "PAPERSIZE=A4\r\nLM=-5000\r\n",
+      "PAPERSIZE=A4\r\nTM=-3000\r\n",
+      "PAPERSIZE=A4\r\nLM=20000\r\nTM=17000\r\n",
+      "PAPERSIZE=(custom)\r\nPAGELENGTH=30000000\r\nPAGEWIDTH=40000000\r\n",
+      "PAPERSIZE=(custom)\r\nPAGELENGTH=1\r\nPAGEWIDTH=1\r\n",
+      "PAPERSIZE=(custom)\r\nPAGELENGTH=100\r\nPAGEWIDTH=100\r\n",
+      "PAPERSIZE=A4\r\nDES=199\r\n",
+      "PAPERSIZE=A4\r\nDES=-80\r\n",
+  };
+  for (const char* settings : cases) {
+    SCOPED_TRACE(settings);
+    kextest::WriteFile(dir / "r.kex", std::string(settings) + "[HEADER]\r\n[DATA]\r\n{S=20}HELLO PAGE{\\N}\r\n");
+    ::unlink((dir / "p.png").c_str());
+    const kextest::ProgramRun snap = kextest::RunProgram("kexsnap", {"r.kex", "1", "1", "p.png"}, env, dir.path(), 120);
+    ASSERT_EQ(snap.exitCode, 0) << snap.err;
+    const QImage window(QString::fromStdString(dir / "p.png"));
+    const kextest::ProgramRun print = kextest::RunProgram("kex2pdf", {"r.kex", "r.pdf"}, env, dir.path(), 120);
+    ASSERT_EQ(print.exitCode, 0) << print.err;
+    const QImage paper = kextest::PdfFirstPage(dir / "r.pdf");
+    ASSERT_FALSE(window.isNull());
+    ASSERT_FALSE(paper.isNull());
+    // A4 at 100 per cent: 11900 by 16840 twips, some 793 by 1123 pixels.
+    EXPECT_NEAR(window.width(), 793, 1);
+    EXPECT_NEAR(window.height(), 1123, 1);
+    EXPECT_NEAR(paper.width(), window.width(), 1);
+    EXPECT_NEAR(paper.height(), window.height(), 1);
+    EXPECT_GT(dark(window), 100);
+    EXPECT_GT(dark(paper), 100);
+    const std::string pdftotext = "pdftotext -f 1 -l 1 '" + dir / "r.pdf" + "' '" + dir / "r.txt" + "' 2>/dev/null";
+    ASSERT_EQ(std::system(pdftotext.c_str()), 0);
+    EXPECT_NE(kextest::ReadFile(dir / "r.txt").find("HELLO PAGE"), std::string::npos);
+  }
+}
+
 // The page written is the page drawn, whole; a page drawn after one was
 // taken is drawn on a picture of its own.
 TEST(Kexsnap, WritesThePageItDrew) {
