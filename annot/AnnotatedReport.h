@@ -37,7 +37,10 @@ std::string StripAnnotationCommands(std::string_view line, char open, char close
 struct AnnotatedCopyResult {
   bool ok = false;
   std::string path;   // the copy, `currentReportFile` + "wm2"
-  std::string error;  // why it was not written
+  std::string error;  // why it was not written, or why the check refused it
+  // Written, but read back it does not show what the report shows: it may
+  // replace no file of the report's.
+  bool refused = false;
 };
 
 // Writes the report shown in `session` (its settings copy `currentReportFile`

@@ -12,6 +12,9 @@ constexpr int kUndoStepNotSaved = 471;
 constexpr int kUndoStepNotRead = 472;
 constexpr int kTableFull = 473;
 constexpr int kTooManyTextNotes = 474;
+constexpr int kCopyRefused = 477;
+constexpr int kSaveBesideQuestion = 478;
+constexpr int kSavedBeside = 479;
 
 // Quoted as the viewer has always shown it, not from the language file.
 constexpr const char* kTooManyYellowNotes = "Can't add a new note on this page. Too many notes!";

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "annot/AnnotationTexts.h"
+#include "annot/SavedCopyCheck.h"
 #include "common/Fields.h"
 #include "common/LanguageTable.h"
 #include "common/Numbers.h"
@@ -615,10 +616,31 @@ int PageCanvas::FramedSwatch(ColourTarget target) const {
 bool PageCanvas::WriteAnnotatedReport(const std::string& currentReportFile, const std::string& destination,
                                       const std::string& baseFolder, bool pack, ReportPacker* packer) {
   const std::string status = view_.StatusText();
-  view_.SetStatusText((*session_.Interp.Language)(annottext::kWritingMarks));
-  const AnnotatedCopyResult written = WriteAnnotatedCopy(session_, currentReportFile, Table);
+  const LanguageTable& l = *session_.Interp.Language;
+  view_.SetStatusText(l(annottext::kWritingMarks));
+  AnnotatedCopyResult written;
+  if (session_.Loader) written = WriteCheckedAnnotatedCopy(*session_.Loader, session_, currentReportFile, Table);
+  else written.error = "No loader reads the saved report back.";
   bool ok = written.ok;
-  if (!ok) Tell(annottext::kMarksNotWritten, written.error);
+  if (written.refused && pack && packer) {
+    // The report stays as it was; the marks may still be kept, in a copy
+    // of their own that replaces nothing.
+    const std::string text = l(annottext::kCopyRefused) + " " + written.error + "\r\r" + l(annottext::kSaveBesideQuestion);
+    if (session_.Interp.Boxes->Show(text, l(annottext::kErrorTitle), BoxIcon::Question, BoxButtons::YesNo,
+                                    BoxAnswer::Yes) == BoxAnswer::Yes) {
+      const std::string beside = FreeNameBeside(destination);
+      if (packer->PackReport(written.path, beside, baseFolder)) {
+        Table.AnnotationsChanged = 0;
+        session_.Interp.Boxes->Show(l(annottext::kSavedBeside) + " " + beside, l(annottext::kErrorTitle),
+                                    BoxIcon::Information, BoxButtons::Ok);
+        view_.SetStatusText(status);
+        return true;
+      }
+    }
+    view_.SetStatusText(status);
+    return false;
+  }
+  if (!ok) Tell(written.refused ? annottext::kCopyRefused : annottext::kMarksNotWritten, written.error);
   if (ok && pack) {
     ok = packer != nullptr && packer->PackReport(written.path, destination, baseFolder);
     if (ok) Table.AnnotationsChanged = 0;

@@ -15,6 +15,8 @@
 #include "interp/LinkCommands.h"
 #include "interp/MeasureReportLine.h"
 #include "interp/ReportLineKind.h"
+#include "platform/Clock.h"
+#include "platform/RecordingSurface.h"
 #include "platform/Surface.h"
 
 namespace kex {
@@ -466,6 +468,40 @@ void WalkPage(ReportSession& s, Pass pass) {
   WalkPageLines(s, start, paginated ? Entry(index.PageEndRecord, page) : 0, pass);
 }
 }  // namespace
+
+std::vector<std::vector<std::string>> PageTextLines(ReportSession& s, const LocalDateTime& at) {
+  InterpreterContext& ctx = s.Interp;
+  const InterpreterContext saved = ctx;
+  const int32_t record = s.CurrentRecord;
+  RecordingSurface surface;
+  AsideHost host;
+  FixedClock clock(at);
+  ctx.Page = &surface;
+  ctx.Host = &host;
+  ctx.Time = &clock;
+  ctx.Charts = nullptr;
+  ctx.ExecArmed = 0;
+  ctx.ReadingAnnotations = 0;
+  ctx.Search = SearchState{};
+  std::vector<std::vector<std::string>> pages;
+  for (int32_t p = 1; p <= s.PageCount(); ++p) {
+    ctx.Pages.CurrentPage = p;
+    surface.calls.clear();
+    surface.Cls();
+    WalkPage(s, Pass::Draw);
+    std::vector<std::string>& lines = pages.emplace_back();
+    std::optional<double> y;
+    for (const SurfaceCall& c : surface.calls) {
+      if (c.kind != SurfaceCallKind::Print || c.text.empty()) continue;
+      if (!y || *y != c.state.CurrentY) lines.emplace_back();
+      y = c.state.CurrentY;
+      lines.back() += c.text;
+    }
+  }
+  ctx = saved;
+  s.CurrentRecord = record;
+  return pages;
+}
 
 void DrawCurrentPage(ReportSession& s, int redraw) {
   const LayoutState& l = s.Interp.Layout;

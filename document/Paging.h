@@ -2,6 +2,10 @@
 // The page loops: laying the whole report out into pages, and drawing one
 // page from the line store.
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
 
 namespace kex {
 
@@ -56,6 +60,13 @@ PageBlockRecords BlockRecordsOfPage(ReportSession& s, int32_t page);
 // count, sections, and the notes and marks written in the report. Stops at
 // the page limit (the window is told).
 void PaginateReport(ReportSession& s);
+
+// Every page of a laid-out report drawn aside, as its text lines in order
+// (the runs drawn at one height make a line): what the window shows of
+// each page, marks left out. The page shown, its layout, links and queued
+// commands stay as they were; nothing is fetched, run or charted.
+// Times and dates read `at`.
+std::vector<std::vector<std::string>> PageTextLines(ReportSession& s, const LocalDateTime& at);
 
 // After a page is shown: the EXEC targets that waited for the page and the
 // POSTSHOW queue run, then the section box shows the page's section.

@@ -146,6 +146,18 @@ class ReportLoader {
   // includes. No output of it may take the place of one of them.
   SourceFiles ReportSources(bool withTemplate = true) const;
 
+  // Loads the report file `file` into `other` as this loader loads for the
+  // window, apart from the report shown and quietly: `ui` hears what a
+  // load tells, boxes go to `other`'s, no viewer command runs, no address
+  // enters the history, nothing is deleted or converted again. Gives the
+  // outcome and the work copy `other` shows, which the caller discards
+  // (DiscardReportCopies) once done with it.
+  struct AsideLoad {
+    ActivationOutcome Outcome = ActivationOutcome::Refused;
+    std::string WorkCopy;
+  };
+  AsideLoad LoadAside(ReportSession& other, LoaderUi& ui, const std::string& file) const;
+
   // State of the protocol.
   std::string CurrentReportFile = ".kex";  // ".kex" alone: no report
   std::string ReportAddress;

@@ -124,7 +124,7 @@ inline kex::LanguageTable AnnotLanguage() {
   kex::LanguageTable t;
   t.entries[151] = "Page";
   t.entries[152] = "of";
-  for (int n : {0, 207, 241, 384, 470, 471, 472, 473, 474})
+  for (int n : {0, 207, 241, 384, 470, 471, 472, 473, 474, 477, 478, 479})
     t.entries[static_cast<size_t>(n)] = "<" + std::to_string(n) + ">";
   t.BuiltInShiftKey = kex::AssembleBuiltInShiftKey();
   return t;
@@ -159,6 +159,7 @@ struct AnnotFixture {
     kex::CreateWorkFolders(folders, kex::FolderOwner::Viewer, nullptr);
     settings.MaxYDefault = "500";
     ui.session = &session;
+    session.Loader = &loader;
     view.session = &session;
     conversions.boxes = &boxes;
     conversions.language = &language;

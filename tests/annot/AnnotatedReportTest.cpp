@@ -235,6 +235,7 @@ TEST(AnnotatedReport, AFailedWriteKeepsTheCopyAndTheMarks) {
 
   // The settings copy gone: nothing is written, the user is told, the marks stay.
   t.Slot(t.NewSlot()) = Entry(kMarkerKind, 2, 1, 2);
+  const std::string settings = kextest::ReadFile(file + "$");
   ::unlink((file + "$").c_str());
   EXPECT_FALSE(f.canvas.WriteAnnotatedReport(file, "", "", false, nullptr));
   EXPECT_EQ(kextest::ReadFile(file + "wm2"), first);
@@ -253,7 +254,7 @@ TEST(AnnotatedReport, AFailedWriteKeepsTheCopyAndTheMarks) {
       return ok;
     }
   } packer;
-  kextest::WriteFile(file + "$", "[HEADER]\r\n");
+  kextest::WriteFile(file + "$", settings);
   EXPECT_FALSE(f.canvas.WriteAnnotatedReport(file, f.dir / "out.kex", "", true, &packer));
   EXPECT_EQ(t.AnnotationsChanged, 1);
   packer.ok = true;

@@ -1,0 +1,63 @@
+#pragma once
+// A copy of the report written with its marks is read back, apart from the
+// report shown, by the same loader and page layout, and compared with what
+// the window shows: only a copy that shows the same may replace a file.
+#include <compare>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "annot/AnnotatedReport.h"
+#include "annot/AnnotationTable.h"
+#include "platform/Clock.h"
+
+namespace kex {
+
+class ReportLoader;
+class ReportSession;
+
+// A mark as the user sees it: kind, page, place and text (a check mark's
+// text is the number of its picture; a marker's the number of its colour).
+struct ShownMark {
+  std::string Kind;
+  int32_t Page = 0;
+  int32_t X = 0, Y = 0;
+  std::string Text;
+  auto operator<=>(const ShownMark&) const = default;
+};
+
+// What a report shows: each page's text lines in order, and its marks in
+// a fixed order.
+struct ShownReport {
+  LocalDateTime At;  // what times and dates on the pages read
+  std::vector<std::vector<std::string>> Pages;
+  std::vector<ShownMark> Marks;
+};
+
+// What `session` shows with the marks of `table`, times and dates read
+// now; the page shown stays.
+ShownReport WhatIsShown(ReportSession& session, const AnnotationTable& table);
+
+struct CopyCheck {
+  bool Passed = false;
+  std::string Cause;  // the first difference, or why the copy was not read
+};
+
+// Reads the report file `copy` as `loader` loads reports, apart from the
+// report shown (its work files go again), and compares what it shows with
+// `shown`.
+CopyCheck CheckSavedCopy(const ReportLoader& loader, const ReportSession& session, const std::string& copy,
+                         const ShownReport& shown);
+
+// WriteAnnotatedCopy, checked: what `session` shows with the marks of
+// `table` is taken first, and the copy written is read back and compared
+// with it. `ok` only for a copy that passes; one that does not is
+// `refused`, the cause in `error`, and stays written at `path`.
+AnnotatedCopyResult WriteCheckedAnnotatedCopy(const ReportLoader& loader, ReportSession& session,
+                                              const std::string& currentReportFile, const AnnotationTable& table);
+
+// A name beside `path` for a copy of it with its marks that names no file
+// yet: "NAME with marks.EXT", then "NAME with marks 2.EXT" and on.
+std::string FreeNameBeside(const std::string& path);
+
+}  // namespace kex

@@ -1,0 +1,131 @@
+// A save reads its own copy back and compares it with what the window shows
+// before it may replace the report: a copy that shows otherwise leaves the
+// report byte for byte as it was.
+#include <gtest/gtest.h>
+
+#include "annot/AnnotFixture.h"
+#include "annot/SavedCopyCheck.h"
+#include "document/PackFile.h"
+#include "output/PackReport.h"
+
+using namespace kex;
+using kextest::AnnotFixture;
+using kextest::ReadFile;
+using kextest::WriteFile;
+
+namespace {
+
+const std::string kReport =
+    "PAGELENGTH=3400\r\nPAGEWIDTH=12000\r\nMAXY=2400\r\nSPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n"
+    "{Check=500,900,2}Row 1{\\N}\r\nRow 2{\\N}\r\n{Marker=100,300,2000,3}Row 3{\\N}\r\n";
+
+// Packs over the report, as the window saves at exit.
+class OverReport : public ReportPacker {
+ public:
+  explicit OverReport(AnnotFixture& f) : f_(f) {}
+  std::vector<std::string> destinations;
+  bool PackReport(const std::string& source, const std::string& destination, const std::string&) override {
+    destinations.push_back(destination);
+    PackOptions o;
+    o.WorkFolder = f_.folders.WorkFolder;
+    o.CacheFolder = f_.dir / "work/Cache";
+    o.ShiftKey = f_.language.BuiltInShiftKey;
+    o.Now = f_.clock.Now();
+    return kex::PackReport(source, destination, f_.dir.path(), o).status == PackStatus::Packed;
+  }
+
+ private:
+  AnnotFixture& f_;
+};
+
+}  // namespace
+
+TEST(SavedCopyCheck, TellsTheFirstDifferenceOfPagesLinesAndMarks) {
+  AnnotFixture f;
+  ASSERT_EQ(f.Load(kReport), ActivationOutcome::Loaded);
+  const ShownReport shown = WhatIsShown(f.session, f.canvas.Table);
+  ASSERT_EQ(shown.Pages.size(), 1u);
+  EXPECT_EQ(shown.Pages[0], (std::vector<std::string>{"Head", "Row 1", "Row 2", "Row 3"}));
+  ASSERT_EQ(shown.Marks.size(), 2u);
+  const std::string page = f.session.Interp.Pages.PageLabels[1];
+  const std::set<std::string> workFiles = kextest::FolderNames(f.dir / "work");
+
+  const struct {
+    const char* name;
+    std::string copy;
+    std::string cause;  // "" passes
+  } cases[] = {
+      {"the report itself", kReport, ""},
+      {"marks moved to lines of their own", kReport.substr(0, kReport.find("{Check")) +
+                                                "{Check=500,900,2}\r\n{Marker=100,300,2000,3}\r\nRow 1{\\N}\r\nRow 2{\\N}\r\nRow 3{\\N}\r\n",
+       ""},
+      {"a line changed", kReport.substr(0, kReport.find("Row 2")) + "Row two{\\N}\r\n{Marker=100,300,2000,3}Row 3{\\N}\r\n",
+       "page 1 line 3 shows \"Row two\" in place of \"Row 2\""},
+      {"a line lost", kReport.substr(0, kReport.find("Row 2")) + "{Marker=100,300,2000,3}Row 3{\\N}\r\n",
+       "page 1 line 3 shows \"Row 3\" in place of \"Row 2\""},
+      {"a page more", kReport + "Row 4{\\N}{\\NP}\r\nRow 5{\\N}\r\n", "the copy has 2 pages, the report 1"},
+      {"a mark moved", kReport.substr(0, kReport.find("{Check")) + "{Check=500,901,2}" +
+                           kReport.substr(kReport.find("Row 1")),
+       "the copy lacks the check mark on page 1 at 500,900 \"2\", and has the check mark on page 1 at 500,901 \"2\""},
+      {"a mark twice", kReport + "{Check=500,900,2}\r\n", "the copy has the check mark on page 1 at 500,900 \"2\" the report does not"},
+      {"a mark lost", kReport.substr(0, kReport.find("{Check")) + kReport.substr(kReport.find("Row 1")),
+       "the copy lacks the check mark on page 1 at 500,900 \"2\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(f.dir / "copy.kex", c.copy);
+    const CopyCheck check = CheckSavedCopy(f.loader, f.session, f.dir / "copy.kex", shown);
+    EXPECT_EQ(check.Passed, c.cause.empty());
+    EXPECT_EQ(check.Cause, c.cause);
+  }
+  WriteFile(f.dir / "copy.kex", "nothing");
+  const CopyCheck unreadable = CheckSavedCopy(f.loader, f.session, f.dir / "copy.kex", shown);
+  EXPECT_FALSE(unreadable.Passed);
+  EXPECT_EQ(unreadable.Cause.rfind("the copy does not open", 0), 0u) << unreadable.Cause;
+  // The report shown is as it was: its page, its marks, its work files.
+  EXPECT_EQ(f.session.Interp.Pages.PageLabels[1], page);
+  EXPECT_EQ(WhatIsShown(f.session, f.canvas.Table).Pages, shown.Pages);
+  EXPECT_TRUE(f.boxes.shown.empty());
+  EXPECT_EQ(f.Used().size(), 2u);
+  EXPECT_EQ(kextest::FolderNames(f.dir / "work"), workFiles);
+}
+
+// A mark on a page the report does not have cannot be saved where it is
+// read back: the save is refused and the report left as it was, and the
+// marks may go into a copy of their own beside it, never over a file.
+TEST(SavedCopyCheck, ARefusedSaveLeavesTheReportAndOffersACopyBesideIt) {
+  AnnotFixture f;
+  OverReport packer(f);
+  const std::string report = f.dir / "r.kex";
+  WriteFile(report, kReport);
+  ASSERT_EQ(f.LoadFile(report), ActivationOutcome::Loaded);
+  AnnotationTable& t = f.canvas.Table;
+  t.Slot(t.NewSlot()) = kextest::ReadCheck(4, 100, 200, f.Picture(1));
+  t.AnnotationsChanged = 1;
+
+  f.boxes.answers = {BoxAnswer::No};
+  EXPECT_FALSE(f.canvas.WriteAnnotatedReport(f.loader.CurrentReportFile, report, "", true, &packer));
+  EXPECT_EQ(ReadFile(report), kReport);
+  EXPECT_TRUE(packer.destinations.empty());
+  EXPECT_EQ(t.AnnotationsChanged, 1);
+  ASSERT_EQ(f.boxes.shown.size(), 1u);
+  EXPECT_EQ(f.boxes.shown[0].text.rfind("<477> the copy lacks the check mark on page 4 at 100,200", 0), 0u)
+      << f.boxes.shown[0].text;
+  EXPECT_NE(f.boxes.shown[0].text.find("<478>"), std::string::npos);
+
+  WriteFile(f.dir / "r with marks.kex", "taken");
+  for (const char* beside : {"r with marks 2.kex", "r with marks 3.kex"}) {
+    SCOPED_TRACE(beside);
+    t.AnnotationsChanged = 1;
+    f.boxes.answers = {BoxAnswer::Yes, BoxAnswer::Ok};
+    f.boxes.shown.clear();
+    EXPECT_TRUE(f.canvas.WriteAnnotatedReport(f.loader.CurrentReportFile, report, "", true, &packer));
+    EXPECT_EQ(ReadFile(report), kReport);
+    EXPECT_EQ(packer.destinations.back(), f.dir / beside);
+    EXPECT_EQ(IsPackFile(f.dir / beside), kIsPackFile);
+    EXPECT_EQ(t.AnnotationsChanged, 0);
+    ASSERT_EQ(f.boxes.shown.size(), 2u);
+    EXPECT_EQ(f.boxes.shown[1].text, "<479> " + (f.dir / beside));
+  }
+  EXPECT_EQ(ReadFile(f.dir / "r with marks.kex"), "taken");
+}
