@@ -15,6 +15,7 @@
 #include "platform/qt/RegionalClock.h"
 #include "platform/qt/Encoding.h"
 #include "platform/qt/QtDesktop.h"
+#include "platform/qt/QtFiles.h"
 #include "viewer/ApplicationIcon.h"
 #include "viewer/DocumentEngine.h"
 #include "viewer/Startup.h"
@@ -46,9 +47,9 @@ std::string Usage() {
 void ArrangeSnapshot(kex::rpg_01& window) {
   const char* file = std::getenv("KEX_SNAPSHOT");
   if (!file || !*file) return;
-  QString path = kex::PathToQt(file);
+  const std::string path = file;
   QTimer::singleShot(kSnapshotDelayMs, &window, [&window, path] {
-    window.grab().save(path, "PNG");
+    kex::WriteImageFile(window.grab().toImage(), path, "PNG");
     window.close();
   });
 }

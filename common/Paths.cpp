@@ -195,6 +195,22 @@ std::string ExistingFileAnyCase(const std::string& path) {
 
 int FileExists(const std::string& path) { return ExistingFileAnyCase(path).empty() ? 0 : 1; }
 
+std::optional<std::string> ReportLocalFile(std::string_view name, const std::string& reportFolder,
+                                           AddressRule rule) {
+  std::string address = TrimBlanks(std::string(name));
+  if (HasWebScheme(address)) return std::nullopt;
+  const std::string local = LocalPathOfAddress(address);
+  if (ClassifyPath(local) == kRelativePath) {
+    if (std::string found = ExistingFileAnyCase(local); !found.empty()) return found;
+    if (!reportFolder.empty()) {
+      const std::string beside = reportFolder.back() == '/' ? reportFolder + local : reportFolder + "/" + local;
+      if (std::string found = ExistingFileAnyCase(beside); !found.empty()) return found;
+    }
+  }
+  if (ClassifyAddress(address, rule) == kWebAddress) return std::nullopt;
+  return FindFileAnyCase(local);
+}
+
 int TryCreateFile(const std::string& path) {
   FILE* f = std::fopen(ToLocalSeparators(path).c_str(), "wb");
   if (!f) return 1;

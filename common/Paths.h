@@ -1,6 +1,7 @@
 #pragma once
 // Path, address, file and process routines every subsystem calls.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,15 @@ int FileExists(const std::string& path);
 // The name FindFileAnyCase gives `path` when FileExists holds for it, else
 // the empty text: one look-up where both are wanted.
 std::string ExistingFileAnyCase(const std::string& path);
+
+// Where a file a report pulls in by `name` (an include, a conversion table)
+// is, for the window and the printer alike: a relative name from the
+// current folder, else from the report's own folder `reportFolder`, so a
+// program started from anywhere finds what lies beside the report; any
+// other local name as written, found in any letter case. nullopt for a web
+// address (ClassifyAddress by `rule`), which the caller fetches.
+std::optional<std::string> ReportLocalFile(std::string_view name, const std::string& reportFolder,
+                                           AddressRule rule = AddressRule::Viewer);
 
 // Creates the file, or empties an existing one: 0 on success, 1 on failure.
 int TryCreateFile(const std::string& path);

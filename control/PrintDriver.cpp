@@ -91,7 +91,12 @@ std::string ConvertedSource(ControlProcess& p, const std::string& report, std::s
   if (name.empty()) return report;
   std::string table;
   std::string address = name;
-  if (ClassifyAddress(address, AddressRule::Control) == kWebAddress) {
+  // A report from the web or a pack names tables of the data folder only.
+  const std::optional<std::string> local =
+      p.Request.Confined ? std::nullopt : ReportLocalFile(name, FolderPart(report), AddressRule::Control);
+  if (local && FileExists(*local) == 1) {
+    table = *local;
+  } else if (!local && ClassifyAddress(address, AddressRule::Control) == kWebAddress) {
     // A table of its own for each call, gone with the call.
     table = CreateTimedWorkFile(p.Dirs.WorkFolder, "ccf", ".cnv", p.Time.Now());
     if (table.empty()) {
@@ -104,10 +109,7 @@ std::string ConvertedSource(ControlProcess& p, const std::string& report, std::s
       error = got.error.empty() ? RedactAddress(address) + ": the conversion table cannot be fetched." : got.error;
       return {};
     }
-  } else if (!p.Request.Confined && FileExists(ToLocalSeparators(name)) == 1) {
-    table = FindFileAnyCase(ToLocalSeparators(name));
   } else if (IsPlainName(name)) {
-    // A report from the web or a pack names tables of the data folder only.
     table = FindFileAnyCase(p.Dirs.DataFolder + "/" + name + ".cnv");
   } else {
     table = p.Dirs.DataFolder + "/.cnv";  // no table: the copy stays as it is
@@ -461,26 +463,22 @@ ReportCopyRules ControlCopyRules(ControlProcess& p, const IncludeNames& names, c
   rules.IncludedFile = [names](const std::string& given) -> std::string {
     const std::string name = TrimBlanks(given);
     if (name.empty()) return {};
-    std::string address = name;
-    const bool web = HasWebScheme(name) || ClassifyAddress(address) == kWebAddress;
     auto fetch = [&](const std::string& url) -> std::string {
       if (!names.Net) return {};
       CacheFetch got;
       return FetchIntoCache(*names.Net, names.CacheFolder, url, true, got) ? got.path : std::string();
     };
-    if (web && (!names.Confined || HasWebScheme(address))) return fetch(address);
-    if (names.Confined) {
-      if (!names.WebBase.empty() && ClassifyPath(name) == kRelativePath && name.find("..") == std::string::npos)
-        return fetch(names.WebBase + ToLocalSeparators(name));
-      if (!IsPlainName(name)) return {};
-      return FindFileAnyCase(names.ReportFolder + name);
+    std::string address = name;
+    if (!names.Confined) {
+      if (const std::optional<std::string> local = ReportLocalFile(name, names.ReportFolder)) return *local;
+      ClassifyAddress(address);  // the scheme a host-like name lacks
+      return fetch(address);
     }
-    const std::string local = LocalPathOfAddress(name);
-    if (ClassifyPath(local) == kRelativePath && !names.ReportFolder.empty()) {
-      const std::string beside = FindFileAnyCase(names.ReportFolder + local);
-      if (FileExists(beside) == 1) return beside;
-    }
-    return FindFileAnyCase(local);
+    if (HasWebScheme(name) || ClassifyAddress(address) == kWebAddress) return fetch(address);
+    if (!names.WebBase.empty() && ClassifyPath(name) == kRelativePath && name.find("..") == std::string::npos)
+      return fetch(names.WebBase + ToLocalSeparators(name));
+    if (!IsPlainName(name)) return {};
+    return FindFileAnyCase(names.ReportFolder + name);
   };
   return rules;
 }

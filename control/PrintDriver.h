@@ -24,7 +24,7 @@ constexpr int kTextLineTooLong = 145;
 // Where the files that a report's include lines name are found for the
 // control.
 struct IncludeNames {
-  // Relative names are looked for in the report's folder first.
+  // Relative names not found from the current folder are looked for here.
   std::string ReportFolder;
   // Web addresses are fetched into the cache folder; null: not fetched.
   Downloader* Net = nullptr;

@@ -290,7 +290,10 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
   rules.IncludedFile = [&](const std::string& name) {
     std::string path;
     std::string address = name;
-    if (ClassifyAddress(address) == kWebAddress) {
+    const std::optional<std::string> local = c.webOrigin ? std::nullopt : ReportLocalFile(name, reportFolder);
+    if (local) {
+      path = *local;
+    } else if (ClassifyAddress(address) == kWebAddress) {
       CacheFetch fetch;
       if (FetchIntoCache(downloader_, WorkSubfolder(folders_, "Cache"), address, true, fetch)) path = fetch.path;
     } else if (c.webOrigin) {
@@ -302,9 +305,6 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
         if (FetchIntoCache(downloader_, WorkSubfolder(folders_, "Cache"), base + ToLocalSeparators(name), true, fetch))
           path = fetch.path;
       }
-    } else {
-      path = LocalPathOfAddress(name);
-      if (ClassifyPath(name) == kRelativePath && FileExists(reportFolder + path) == 1) path = reportFolder + path;
     }
     return path;
   };

@@ -508,9 +508,10 @@ void ReportLoader::ApplyConversionLine(Candidate& c) {
   if (c.conversion.empty()) return;
   std::string value = c.conversion;
   std::string table;
-  if (ClassifyAddress(value) == kLocalAddress) {
-    table = FileExists(value) == 1 ? ToLocalSeparators(value) : folders_.DataFolder + "/" + value + ".cnv";
+  if (const std::optional<std::string> local = ReportLocalFile(value, FolderPart(c.file))) {
+    table = FileExists(*local) == 1 ? *local : folders_.DataFolder + "/" + value + ".cnv";
   } else {
+    ClassifyAddress(value);  // the scheme a host-like name lacks
     CacheFetch fetch;
     if (!FetchIntoCache(downloader_, WorkSubfolder(folders_, "Cache"), value, true, fetch)) {
       s_.Interp.Boxes->Show((*s_.Interp.Language)(271) + " " + RedactAddress(value),

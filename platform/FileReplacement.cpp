@@ -322,7 +322,7 @@ bool FileReplacement::Write(std::string_view bytes) {
 
 std::string FileReplacement::WriterPath() const {
   if (fd_ < 0) return {};
-  return unnamed_ ? "/proc/self/fd/" + std::to_string(fd_) : named_;
+  return "/proc/self/fd/" + std::to_string(fd_);
 }
 
 bool FileReplacement::WriteLine(std::string_view line) { return Write(line) && Write("\r\n"); }

@@ -71,7 +71,8 @@ class FileReplacement {
   bool Unnamed() const { return unnamed_; }
 
   // A name through which a writer that wants a file name (a library) puts
-  // the whole content in place of Write: the file itself, not a copy. ""
+  // the whole content in place of Write: the file itself, not a copy, by a
+  // name of plain characters whatever bytes the folder's name holds. ""
   // when not open.
   std::string WriterPath() const;
 

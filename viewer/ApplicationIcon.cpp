@@ -1,8 +1,6 @@
 #include "viewer/ApplicationIcon.h"
 
-#include <QImageReader>
-
-#include "platform/qt/Encoding.h"
+#include "platform/qt/QtFiles.h"
 
 namespace kex {
 
@@ -15,9 +13,7 @@ QIcon ApplicationIcon(const std::string& programFolder) {
 }
 
 QPixmap OwnPicture(const std::string& pngFile) {
-  QImageReader reader(PathToQt(pngFile), "png");
-  reader.setAutoDetectImageFormat(false);
-  return QPixmap::fromImage(reader.read());
+  return QPixmap::fromImage(ReadImageFile(pngFile, "png"));
 }
 
 QIcon OwnIcon(const std::string& pngFile) {

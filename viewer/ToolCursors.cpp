@@ -1,13 +1,11 @@
 #include "viewer/ToolCursors.h"
 
-#include <QFile>
-#include <QImageReader>
 #include <QPixmap>
 
 #include "common/Fields.h"
 #include "common/TextFile.h"
 #include "platform/FileLookup.h"
-#include "platform/qt/Encoding.h"
+#include "platform/qt/QtFiles.h"
 
 namespace kex {
 namespace {
@@ -24,9 +22,9 @@ constexpr int kIconSide = 32;
 // A cursor file's first picture: the hot spot stands where an icon keeps
 // its planes and bit count.
 std::optional<QPoint> CursorFileHotSpot(const std::string& file) {
-  QFile f(PathToQt(file));
-  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray head = f.read(22);
+  const std::unique_ptr<QFile> f = OpenFileForQt(file);
+  if (!f) return std::nullopt;
+  const QByteArray head = f->read(22);
   if (head.size() < 22) return std::nullopt;
   auto word = [&](int at) {
     return static_cast<int>(static_cast<unsigned char>(head[at])) |
@@ -54,11 +52,9 @@ QCursor ToolCursors::Get(const std::string& file) {
   QCursor cursor(Qt::CrossCursor);
   const std::string found = FindFileAnyCase(file);
   // Cursor files are icons in all but their type: the icon reader takes both.
-  QImageReader reader(PathToQt(found), "ico");
   // Only the icon reader is asked, not every image plugin loaded to be asked.
-  reader.setAutoDetectImageFormat(false);
-  QImage picture = reader.read();
-  if (picture.isNull()) picture = QImage(PathToQt(found));
+  QImage picture = ReadImageFile(found, "ico");
+  if (picture.isNull()) picture = ReadImageFile(found);
   if (!picture.isNull()) {
     const QPoint spot = PointerHotSpot(found, picture.width(), picture.height());
     cursor = QCursor(QPixmap::fromImage(picture), spot.x(), spot.y());

@@ -16,6 +16,7 @@
 #include "common/Folders.h"
 #include "platform/FileLookup.h"
 #include "platform/qt/Encoding.h"
+#include "platform/qt/QtFiles.h"
 #include "viewer/ApplicationIcon.h"
 #include "viewer/CanvasWidgets.h"
 #include "viewer/PagePicture.h"
@@ -75,7 +76,8 @@ WindowBars::WindowBars(const WindowServices& services) : services_(services) {
     comboaddress->addItem(PathToQt(address));
   comboaddress->setEditText(QString());
 
-  QPixmap logo(PathToQt(FindFileAnyCase(ctx.folders.DataFolder + "/" + kLogoPictureFile)));
+  const QPixmap logo =
+      QPixmap::fromImage(ReadImageFile(FindFileAnyCase(ctx.folders.DataFolder + "/" + kLogoPictureFile)));
   hasLogo_ = !logo.isNull();
   if (hasLogo_) {
     dist16->setPixmap(logo);

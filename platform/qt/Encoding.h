@@ -15,7 +15,9 @@ QString FromCharset(std::string_view bytes, int charset);
 std::string ToCharset(const QString& text, int charset);
 QString FromCp1252(std::string_view bytes);
 std::string ToCp1252(const QString& text);
-// File names: local paths are kept as the bytes the file system uses.
+// File names shown to the user or given to Qt's own file dialogs. Qt's text
+// cannot hold a name whose bytes are not UTF-8, so a file is never opened by
+// what this gives: QtFiles opens it by its bytes.
 QString PathToQt(const std::string& path);
 std::string PathFromQt(const QString& path);
 // Messages and status texts: Windows-1252 that may name a file or address

@@ -6,13 +6,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QPolygonF>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
 #include "platform/qt/Encoding.h"
+#include "platform/qt/QtFiles.h"
 
 namespace kex {
 
@@ -378,14 +378,8 @@ void PaintChart(QPainter& painter, const ChartSpec& chart, const QRectF& target)
 bool QtChartRenderer::RenderChart(const ChartSpec& chart, const std::string& file) {
   const QImage image = DrawChart(chart);
   if (image.isNull()) return false;
-  // Written aside and renamed: a page drawn meanwhile never reads half a picture.
-  QSaveFile out(PathToQt(file));
-  if (!out.open(QIODevice::WriteOnly)) return false;
-  if (!image.save(&out, "BMP")) {
-    out.cancelWriting();
-    return false;
-  }
-  return out.commit();
+  // Whole or not at all: a page drawn meanwhile never reads half a picture.
+  return WriteImageFile(image, file, "BMP");
 }
 
 }  // namespace kex

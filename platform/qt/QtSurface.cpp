@@ -1,10 +1,10 @@
 #include "platform/qt/QtSurface.h"
 
-#include <QFileInfo>
 #include <QImageReader>
 #include <QPagedPaintDevice>
 #include <QStringList>
 #include <sys/mman.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +12,7 @@
 #include <numbers>
 
 #include "platform/qt/Encoding.h"
+#include "platform/qt/QtFiles.h"
 #include "platform/qt/QtPictures.h"
 
 namespace kex {
@@ -466,17 +467,17 @@ void QtSurface::Circle(double x, double y, double radius, std::optional<int32_t>
 }
 
 const QImage* QtSurface::LoadPicture(const std::string& file) {
-  const QString path = PathToQt(file);
-  const QFileInfo info(path);
-  if (!info.isFile()) return nullptr;
-  const qint64 modified = info.lastModified().toMSecsSinceEpoch();
-  const qint64 size = info.size();
+  // By the bytes of its name, which Qt's own names for files may not hold.
+  const std::unique_ptr<QFile> in = OpenFileForQt(file);
+  struct stat st;
+  if (!in || ::fstat(in->handle(), &st) != 0) return nullptr;
+  const qint64 modified = static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+  const qint64 size = st.st_size;
   auto it = pictures_.find(file);
   if (it != pictures_.end() && it->second.modified == modified && it->second.size == size)
     return &it->second.image;
-  QImageReader reader(path);
   // The content decides, not the name: pictures are often misnamed.
-  reader.setDecideFormatFromContent(true);
+  QImageReader reader(in.get());
   if (!IsPictureFormat(reader.format())) return nullptr;
   QImage image = reader.read();  // the reader's allocation limit guards huge files
   if (image.isNull()) return nullptr;

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "control/PrintFixture.h"
+#include "support/GoldenImage.h"
 #include "interp/ReportErrors.h"
 
 namespace {
@@ -319,6 +320,45 @@ TEST(Kex2Pdf, PrintsTheTextOnPageOneWhateverTheSettingsSay) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(kextest::PdfPages(f.dir / "bad.pdf"), 1);
   EXPECT_NE(kextest::PdfText(f.dir / "bad.pdf").find("hello"), std::string::npos);
+}
+
+// A report in a folder whose name is not UTF-8, printed from another
+// folder by kex2pdf and by a host of the library: the picture, the include
+// and the table named relative to it are found, and the PDF is written
+// there. Names stay the file system's bytes to the end.
+TEST(Kex2Pdf, PrintsWhatLiesBesideAReportInAFolderWhoseNameIsNotUtf8) {
+  ControlFixture f;
+  const std::string odd = f.dir / "r\xff\xfe-\xe9";
+  ASSERT_EQ(::mkdir(odd.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((odd + "/parts").c_str(), 0755), 0);
+  kextest::WriteFile(odd + "/logo.bmp", kextest::OnePixelBitmap());  // red
+  kextest::WriteFile(odd + "/parts/a.txt", "INCLUDED LINE{\\N}\r\n");
+  kextest::WriteFile(odd + "/parts/t.cnv", "99=67\r\n");  // c to C
+  const std::string report = odd + "/r.kex";
+  kextest::WriteFile(report, "CONVERSION=parts/t.cnv\r\n[HEADER]\r\n[DATA]\r\n{PIC=logo.bmp,600,600,1500,1000}abc{\\N}\r\n"
+                             "{COPY=parts/a.txt}\r\n");
+  constexpr int kDrawn = 6000;  // 1500 x 1000 twips: some 100 x 66 pixels at 96 dots an inch
+  const std::string host = std::string(KEX_PROGRAM_DIR) + "/kexhost";
+  struct Run {
+    const char* program;
+    ProgramRun run;
+    std::string pdf;
+  } runs[] = {
+      {"kex2pdf", RunProgram(f, "kex2pdf", {report, odd + "/a.pdf"}), odd + "/a.pdf"},
+      {"kexhost", RunWithoutDisplay(f, host, {report, odd + "/c.pdf"}), odd + "/c.pdf"},
+  };
+  for (const Run& r : runs) {
+    SCOPED_TRACE(r.program);
+    EXPECT_EQ(r.run.status, 0) << r.run.err;
+    // Read back by tools that are given plain names.
+    const std::string plain = f.dir / "plain.pdf";
+    kextest::WriteFile(plain, kextest::ReadFile(r.pdf));
+    const std::string text = kextest::PdfText(plain);
+    EXPECT_NE(text.find("abC"), std::string::npos) << text;
+    EXPECT_NE(text.find("INCLUDED LINE"), std::string::npos) << text;
+    EXPECT_GT(kextest::RedPixels(kextest::PdfFirstPage(plain)), kDrawn);
+  }
+  EXPECT_EQ(f.WorkFilesLeft(), "");
 }
 
 TEST(Kex2Pdf, FailsWithoutAReportOrItsArguments) {

@@ -112,6 +112,36 @@ struct EndToEnd {
 
 }  // namespace
 
+// A relative include or conversion table is found as the current folder
+// names it, else beside the report: a program started from anywhere finds
+// what lies beside the report.
+TEST(LoaderEndToEnd, RelativeIncludesAndTablesFromTheCurrentFolderThenBesideTheReport) {
+  EndToEnd f;
+  for (const char* folder : {"rep", "rep/parts", "elsewhere", "here", "here/parts"})
+    ::mkdir((f.dir / folder).c_str(), 0700);
+  WriteFile(f.dir / "rep/parts/a.txt", "beside{\\N}\r\n");
+  WriteFile(f.dir / "rep/parts/t.cnv", "98=66\r\n");  // b to B
+  WriteFile(f.dir / "here/parts/a.txt", "current{\\N}\r\n");
+  WriteFile(f.dir / "here/parts/t.cnv", "99=67\r\n");  // c to C
+  const std::string report = f.Write("rep/r.kex", "CONVERSION=parts/t.cnv\r\n[HEADER]\r\n[DATA]\r\n"
+                                                   "{COPY=parts/a.txt}\r\nabc{\\N}\r\n");
+  struct Case {
+    const char* folder;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"elsewhere", {"Beside{", "aBc{"}},
+      {"here", {"Current{", "abC{"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    kextest::FolderGuard cwd(f.dir / c.folder);
+    ASSERT_EQ(f.Load(report), ActivationOutcome::Loaded) << testing::PrintToString(f.Boxes());
+    const std::string expanded = kextest::ReadFile(f.loader.CurrentReportFile);
+    for (const std::string& text : c.expected) EXPECT_NE(expanded.find(text), std::string::npos) << expanded;
+    EXPECT_TRUE(f.boxes.shown.empty());
+  }
+}
+
 TEST(LoaderEndToEnd, ATextListingLoadsAndPaginates) {
   EndToEnd f;
   std::string listing;

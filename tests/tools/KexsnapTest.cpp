@@ -287,6 +287,33 @@ TEST(Kexsnap, DrawsPicturesBesideTheReportAndInsideItsPack) {
   EXPECT_GT(kextest::RedPixels(kextest::PdfFirstPage(dir / "packed.pdf")), kDrawn);
 }
 
+// A report in a folder whose name is not UTF-8, shown by a program started
+// from another folder: the picture beside it is drawn and the text of an
+// include named relative to it stands on its page. Names stay the file
+// system's bytes to the end.
+TEST(Kexsnap, DrawsWhatLiesBesideAReportInAFolderWhoseNameIsNotUtf8) {
+  kextest::TempDir dir;
+  for (const char* folder : {"elsewhere", "data"}) ::mkdir((dir / folder).c_str(), 0700);
+  const std::string odd = dir / "r\xff\xfe-\xe9";
+  for (const std::string& folder : {odd, odd + "/parts", odd + "/temp"}) ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  kextest::WriteFile(odd + "/logo.bmp", kextest::OnePixelBitmap());  // red
+  kextest::WriteFile(odd + "/parts/a.txt", "Included needle{\\N}\r\n");
+  kextest::WriteFile(odd + "/r.kex", "[HEADER]\r\n[DATA]\r\n{PIC=logo.bmp,600,600,1500,1000}x{\\N}\r\n"
+                                     "{COPY=parts/a.txt}\r\n");
+  constexpr int kDrawn = 6000;  // 1500 x 1000 twips: some 100 x 66 pixels at 100 per cent
+  // The work files too, as under a home folder of such a name.
+  const std::map<std::string, std::optional<std::string>> env = {
+      {"TEMP", odd + "/temp"}, {"PROGRAMDATA", dir / "data"}, {"HOME", dir.path()}};
+  const kextest::ProgramRun snap =
+      kextest::RunProgram("kexsnap", {odd + "/r.kex", "1", "1", dir / "p.png"}, env, dir / "elsewhere", 60);
+  ASSERT_EQ(snap.exitCode, 0) << snap.err;
+  EXPECT_GT(kextest::RedPixels(QImage(QString::fromStdString(dir / "p.png"))), kDrawn);
+  const kextest::ProgramRun find =
+      kextest::RunProgram("kexfind", {odd + "/r.kex", "needle"}, env, dir / "elsewhere", 60);
+  EXPECT_EQ(find.exitCode, 0) << find.err;
+  EXPECT_EQ(find.out, "1\n");
+}
+
 // The PNG read back holds the page's pixels and density, whether it packs
 // to one block or to many (noise, rows longer than a block), and whatever
 // its shape.
