@@ -78,6 +78,24 @@ best() {
   echo "$best"
 }
 
+# Ends 0 when the command ends 0 or 1, as grep and kexfind end when they
+# find nothing.
+found_or_not() { "$@" || [ $? -eq 1 ]; }
+
+# walk RUNS REPORT TEXT: the least processor time of kexfind's walk alone,
+# as it reports it, in RUNS runs.
+walk() {
+  local runs=$1 best="" t r
+  shift
+  for ((r = 0; r < runs; r++)); do
+    t=$({ "$bin/kexfind" "$@" 2>&1 >/dev/null || true; } |
+      awk '{ for (i = 1; i < NF; i++) if ($i == "find") print $(i + 1) }')
+    [ -n "$t" ] || { echo "peers: no walk time: kexfind $*" >&2; return 1; }
+    if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
+  done
+  echo "$best"
+}
+
 # Peak resident memory of one run, in MiB.
 peak() {
   /usr/bin/time -f %M -o "$work/mem" "$@" >/dev/null 2>&1
@@ -126,6 +144,10 @@ for n in $sizes; do
   slow=3
   [ "$n" -ge 1000000 ] && slow=1
   needle="Product $((n - 30))"
+  # A text no line holds, with a letter beyond ASCII: typed (UTF-8) for
+  # kex, in the report's bytes (Windows-1252) for grep.
+  absent="nothereé"
+  absent_bytes=$(printf 'nothere\351')
   for shape in ${BENCH_SHAPES:-ledger charsets commands long includes}; do
     report="$work/r$n-$shape.kex"
     generate "$n" "$report" "$shape"
@@ -150,6 +172,19 @@ for n in $sizes; do
     term=$(best $runs no_less)
     peer=$(awk -v a="$peer" -v b="$term" 'BEGIN { d = a - b; printf "%.3f", (d > 0.001 ? d : 0.001) }')
     row "find${label:- near the end} / less +/" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
+
+    if [ "$shape" = ledger ] || [ "$shape" = charsets ]; then
+      kex=$(best $runs found_or_not "$bin/kexfind" "$report" "$absent")
+      peer=$(best $runs found_or_not env LC_ALL=C grep -n -i -F "$absent_bytes" "$text")
+      row "find é, absent${label} / grep -n -i" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
+      # The walk alone, against the walk of the ledger of as many lines.
+      w=$(walk $runs "$report" "$absent")
+      if [ "$shape" = ledger ]; then
+        plain_walk=$w
+      else
+        row "walk é, absent${label} / ledger's" "$n" "$w" "${plain_walk:--}" "$(ratio "$w" "${plain_walk:-0}")"
+      fi
+    fi
 
     if [ "$shape" = ledger ]; then
       mib=$(awk -v b="$(stat -c %s "$report")" 'BEGIN { printf "%.0f", b / 1048576 }')

@@ -155,8 +155,10 @@ class EqualsReader {
 // the store reads the lines from the report's text, the lines of many pages
 // are scanned together, counted by their line ends, up to the first that
 // may not pass; there a character set chosen in a page's own lines passes
-// too, when it is one-byte and finds the text where the one in force does,
-// and the walk goes on in the one chosen last.
+// too, when it is one-byte and among those the text is looked for in, and
+// the walk goes on in the one chosen last. The text is looked for in every
+// one-byte code page the report meets at once, each written as that code
+// page writes it: a line passes only when none of them finds it there.
 class PassablePages {
  public:
   explicit PassablePages(ReportSession& s) : s_(s), scan_(s.Store) {}
@@ -241,16 +243,7 @@ class PassablePages {
     // Two-byte text hides delimiters and letters in its characters.
     const int codePage = CodePageOfCharset(l.MeasureCharset);
     if (!CapitalBytes(codePage)) return false;
-    // What was told of the blocks holds in every code page finding the
-    // text where the one it was told in does.
-    if (!FindsAlike(codePage)) {
-      blocks_.clear();
-      commonChecked_ = false;
-      alike_.clear();
-      notesServe_.reset();
-      codePage_ = codePage;
-    }
-    search_ = ctx.Search.SingleByteSearch(codePage_);
+    if (!Covers(codePage)) Cover(codePage);
     if (open_ != l.OpenDelimiter || close_ != l.CloseDelimiter) equals_ = EqualsReader(l.OpenDelimiter, l.CloseDelimiter);
     open_ = l.OpenDelimiter;
     close_ = l.CloseDelimiter;
@@ -262,34 +255,30 @@ class PassablePages {
   }
 
   // Whether the lines noted as the text was copied serve the walk: they
-  // pass every character set chosen, so every one the report meets must
-  // find the text where the one in force does.
-  bool NotesServe() {
-    if (!notesServe_) {
-      bool serve = true;
-      const std::bitset<256>& met = s_.Pages.CharsetsMet;
-      for (size_t c = 0; c < met.size() && serve; ++c)
-        if (met[c]) serve = FindsAlike(CodePageOfCharset(static_cast<int>(c)));
-      notesServe_ = serve;
-    }
-    return *notesServe_;
-  }
+  // pass every character set chosen, so the text must be looked for in
+  // every one the report meets.
+  bool NotesServe() const { return notesServe_; }
 
-  // Whether the find text, written in one-byte `codePage`, is found in the
-  // same places as in codePage_: the same bytes stand for its characters.
-  // Neither writing it counts as alike.
-  bool FindsAlike(int codePage) {
-    if (codePage == codePage_) return true;
-    for (const auto& [page, alike] : alike_)
-      if (page == codePage) return alike;
-    const SearchState& search = s_.Interp.Search;
-    bool alike = false;
-    if (CapitalBytes(codePage) && CapitalBytes(codePage_)) {
-      const FoldedSearch *mine = search.SingleByteSearch(codePage_), *theirs = search.SingleByteSearch(codePage);
-      alike = mine && theirs ? mine->FindsAlike(*theirs) : mine == theirs;
+  // Whether the text is looked for in `codePage`.
+  bool Covers(int codePage) const { return std::find(covered_.begin(), covered_.end(), codePage) != covered_.end(); }
+
+  // The text looked for in one-byte `codePage` and in every one-byte code
+  // page the report meets. What was told with fewer may read otherwise.
+  void Cover(int codePage) {
+    covered_.assign(1, codePage);
+    notesServe_ = true;
+    const std::bitset<256>& met = s_.Pages.CharsetsMet;
+    for (size_t c = 0; c < met.size(); ++c) {
+      if (!met[c]) continue;
+      const int page = CodePageOfCharset(static_cast<int>(c));
+      if (!CapitalBytes(page)) notesServe_ = false;
+      else if (!Covers(page)) covered_.push_back(page);
     }
-    alike_.emplace_back(codePage, alike);
-    return alike;
+    search_ = AnyOfSearches();
+    for (int page : covered_)
+      if (const FoldedSearch* one = s_.Interp.Search.SingleByteSearch(page)) search_.Add(*one);
+    blocks_.clear();
+    commonChecked_ = false;
   }
 
   // The header in force at the page's first record.
@@ -325,14 +314,14 @@ class PassablePages {
     if (NotesServe() && s_.Store.FindStopFrom(from, open_, close_, stop, stopAt, at)) {
       // The lines that may not pass were noted as the text was copied:
       // only the find text is looked for, up to the first of them.
-      if (search_ && stop > from) {
+      if (!search_.Empty() && stop > from) {
         // No further than the records asked about.
         size_t end = stopAt, lastAt = 0, unused = 0;
         int32_t unusedStop = 0;
         if (stop > last + 1 && s_.Store.FindStopFrom(last + 1, open_, close_, unusedStop, unused, lastAt)) end = lastAt;
         size_t pos = at, hit = std::string_view::npos;
         const bool read = s_.Store.ForEachTextRun(from, [&](std::string_view run) {
-          const size_t h = search_->In(run.substr(0, std::min(run.size(), end - pos)));
+          const size_t h = search_.In(run.substr(0, std::min(run.size(), end - pos)));
           if (h != std::string_view::npos) hit = pos + h;
           pos += run.size();
           return hit == std::string_view::npos && pos < end;
@@ -391,14 +380,14 @@ class PassablePages {
             case EqualsEffect::Stop: return false;
             case EqualsEffect::Charset: break;
           }
-          if (set != chosen && !FindsAlike(CodePageOfCharset(set))) return false;
+          if (set != chosen && !Covers(CodePageOfCharset(set))) return false;
           chosen = set;
           choosing = true;
           return true;
         });
     // The find text is looked for in the lines that passed: a line holding
     // it stops the pages there.
-    const size_t hit = search_ ? search_->In(run.substr(0, begin)) : std::string_view::npos;
+    const size_t hit = search_.In(run.substr(0, begin));
     if (hit != std::string_view::npos) {
       lines = static_cast<size_t>(std::count(t, t + hit, '\n'));
       return false;
@@ -441,7 +430,7 @@ class PassablePages {
   // end or in its outer blanks): the page is then measured, which tells the
   // same.
   bool TextPasses(std::string_view line) const {
-    if (search_ && search_->In(line) != std::string_view::npos) return false;
+    if (search_.In(line) != std::string_view::npos) return false;
     for (const char* eq = static_cast<const char*>(std::memchr(line.data(), '=', line.size())); eq;
          eq = static_cast<const char*>(std::memchr(eq + 1, '=', line.size() - static_cast<size_t>(eq + 1 - line.data())))) {
       if (!FindCommandPasses(line.substr(0, static_cast<size_t>(eq - line.data())))) return false;
@@ -451,11 +440,11 @@ class PassablePages {
 
   ReportSession& s_;
   StoreScan scan_;
-  const FoldedSearch* search_ = nullptr;
+  // The text in each code page of covered_; blocks_ were told with it.
+  AnyOfSearches search_;
+  std::vector<int> covered_;
+  bool notesServe_ = false;
   char open_ = '{', close_ = '}';
-  int codePage_ = 0;  // of the text search_ finds and blocks_ were told in
-  std::vector<std::pair<int, bool>> alike_;  // FindsAlike by code page
-  std::optional<bool> notesServe_;
   // The character set each line of the last scan chose, by record.
   std::vector<std::pair<int32_t, int>> changes_;
   EqualsReader equals_{'{', '}'};
@@ -495,10 +484,8 @@ bool FindInReport(ReportSession& s, FindMode mode, int32_t returnPage, BusyPoint
   InterpreterContext& ctx = s.Interp;
   PageNumbering& pages = ctx.Pages;
   ctx.Search.SearchHits = 0;
-  // The find text is written in the active character set; the pages are
-  // read from the character set the page shown left, as drawing them on
-  // would.
-  if (ctx.Language) ctx.Search.TextCharset = ctx.Language->ActiveCharset;
+  // The pages are read from the character set the page shown left, as
+  // drawing them on would.
   if (ctx.Page) ctx.Layout.MeasureCharset = ctx.Page->Font.charset;
   if (mode == FindMode::FindAgain) returnPage = pages.CurrentPage;
   SetBusyPointer(1, busy);

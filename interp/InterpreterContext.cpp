@@ -17,11 +17,10 @@ const std::string& PageNumbering::CurrentLabel() const {
 
 const SearchState::Prepared& SearchState::PreparedIn(int codePage) const {
   PreparedSearches& p = prepared_;
-  const int typedIn = CodePageOfCharset(TextCharset);
-  if (p.text != SearchText || p.typedIn != typedIn || p.matchCase != MatchCase) {
+  if (p.text != SearchText || p.matchCase != MatchCase) {
     p.byCodePage.clear();
     p.text = SearchText;
-    p.typedIn = typedIn;
+    p.typed = DecodeUtf8(SearchText);
     p.matchCase = MatchCase;
     p.last = 0;
   }
@@ -34,8 +33,9 @@ const SearchState::Prepared& SearchState::PreparedIn(int codePage) const {
   Prepared& made = p.byCodePage.emplace_back();
   p.last = p.byCodePage.size() - 1;
   made.codePage = codePage;
-  made.text = codePage == typedIn ? std::optional<std::string>(SearchText)
-                                  : EncodeCodePageExactly(DecodeCodePage(SearchText, typedIn), codePage);
+  // A letter the code page has in one case only is still found in it when
+  // the case need not match.
+  made.text = MatchCase == 1 ? EncodeCodePageExactly(p.typed, codePage) : EncodeCodePageAnyCase(p.typed, codePage);
   if (!made.text) return made;
   if (const std::array<unsigned char, 256>* capitals = CapitalBytes(codePage))
     made.search.emplace(*made.text, MatchCase == 1 ? nullptr : capitals);

@@ -41,8 +41,7 @@ struct PageNumbering {
 
 // The find state.
 struct SearchState {
-  std::string SearchText;  // "" = no search
-  int TextCharset = 0;     // the character set SearchText was typed in
+  std::string SearchText;  // UTF-8, as typed; "" = no search
   int16_t MatchCase = 0;   // 1: letter case must match
   int32_t SearchHits = 0;  // highlighted runs (draw pass), lines with a hit (measure pass)
   // The first run the page drawn last shows highlighted, in surface units;
@@ -75,11 +74,11 @@ struct SearchState {
     std::optional<std::string> upper;    // two-byte ones, MatchCase 0
   };
   // Reports may change the character set on every line: each code page met
-  // keeps its search while the text, its character set and MatchCase stay.
+  // keeps its search while the text and MatchCase stay.
   const Prepared& PreparedIn(int codePage) const;
   struct PreparedSearches {
     std::string text;
-    int typedIn = 0;
+    std::u32string typed;  // text as characters
     int16_t matchCase = 0;
     size_t last = 0;  // the entry asked for last
     std::deque<Prepared> byCodePage;  // entries stay where they are as more come

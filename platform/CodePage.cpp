@@ -4,6 +4,7 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -273,30 +274,6 @@ std::string ChangeCase(std::string_view text, int codePage, ChooseUpper upper) {
   return out;
 }
 
-std::u32string DecodeUtf8(std::string_view s) {
-  std::u32string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-    char32_t c = extra > 0 ? (b & (0x3F >> extra)) : b;
-    bool valid = extra >= 0 && i + static_cast<size_t>(extra) < s.size();
-    for (int k = 1; valid && k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-      valid = (next & 0xC0) == 0x80;
-      c = c << 6 | (next & 0x3F);
-    }
-    if (!valid) {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    out += c;
-    i += static_cast<size_t>(extra) + 1;
-  }
-  return out;
-}
-
 }  // namespace
 
 int CodePageOfCharset(int charset) {
@@ -372,6 +349,19 @@ std::optional<std::string> EncodeCodePageExactly(std::u32string_view text, int c
   return out;
 }
 
+std::optional<std::string> EncodeCodePageAnyCase(std::u32string_view text, int codePage) {
+  if (auto whole = EncodeCodePageExactly(text, codePage)) return whole;
+  std::string out;
+  for (char32_t c : text) {
+    std::optional<std::string> one;
+    for (char32_t form : {c, UpperOf(c), LowerOf(c)})
+      if (!one) one = EncodeCodePageExactly(std::u32string_view(&form, 1), codePage);
+    if (!one) return std::nullopt;
+    out += *one;
+  }
+  return out;
+}
+
 std::string EncodeCodePage(std::u32string_view text, int codePage) {
   if (codePage != kWesternCodePage && (PageOf(codePage) || IsDoubleByteCodePage(codePage))) {
     if (auto out = EncodeWithIconv(text, codePage, '?')) return *out;
@@ -443,6 +433,31 @@ std::string EncodeUtf8(std::u32string_view text) {
   }
   return out;
 }
+
+std::u32string DecodeUtf8(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+    char32_t c = extra > 0 ? (b & (0x3F >> extra)) : b;
+    bool valid = extra >= 0 && i + static_cast<size_t>(extra) < s.size();
+    for (int k = 1; valid && k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+      valid = (next & 0xC0) == 0x80;
+      c = c << 6 | (next & 0x3F);
+    }
+    if (!valid) {
+      out += kReplacement;
+      ++i;
+      continue;
+    }
+    out += c;
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return out;
+}
+
 
 std::string Utf8ToCodePage(std::string_view utf8, int codePage) {
   bool ascii = true;
@@ -523,6 +538,31 @@ bool FoldedSearch::FindsAlike(const FoldedSearch& other) const {
       if ((fold_[b] == mine) != (other.fold_[b] == theirs)) return false;
   }
   return true;
+}
+
+void AnyOfSearches::Add(const FoldedSearch& search) {
+  for (const FoldedSearch* s : searches_)
+    if (s->FindsAlike(search)) return;
+  searches_.push_back(&search);
+  longest_ = std::max(longest_, search.Needle().size());
+}
+
+size_t AnyOfSearches::In(std::string_view text) const {
+  if (searches_.size() <= 1) return searches_.empty() ? std::string_view::npos : searches_.front()->In(text);
+  // A stretch at a time, each search over it while it is in the cache; a
+  // text begun in one stretch may end in the next.
+  constexpr size_t kStretch = size_t{1} << 15;
+  for (size_t at = 0; at < text.size(); at += kStretch) {
+    const std::string_view part = text.substr(at, kStretch + (longest_ ? longest_ - 1 : 0));
+    size_t first = std::string_view::npos;
+    for (const FoldedSearch* s : searches_) {
+      // Past the first already found nothing counts.
+      const size_t hit = s->In(part.substr(0, first == std::string_view::npos ? part.size() : first + longest_));
+      first = std::min(first, hit);
+    }
+    if (first != std::string_view::npos) return at + first;
+  }
+  return std::string_view::npos;
 }
 
 #ifdef __SSE2__

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kex {
 
@@ -34,6 +35,9 @@ std::u32string DecodeCodePage(std::string_view bytes, int codePage);
 std::string EncodeCodePage(std::u32string_view text, int codePage);
 // Unicode as bytes; nothing when the code page lacks one of the characters.
 std::optional<std::string> EncodeCodePageExactly(std::u32string_view text, int codePage);
+// As EncodeCodePageExactly, a character the code page lacks written in its
+// other case where the code page has that: a text looked for in either case.
+std::optional<std::string> EncodeCodePageAnyCase(std::u32string_view text, int codePage);
 // UTF-8 text (what the desktop gives, such as regional date forms) as bytes;
 // characters the code page lacks become "?".
 std::string Utf8ToCodePage(std::string_view utf8, int codePage);
@@ -44,6 +48,8 @@ std::string Utf8ToCodePage(std::string_view utf8, int codePage);
 // pairs are next to never met in Windows-1252 prose.
 std::u32string DecodeTextNamingFiles(std::string_view text);
 std::string EncodeUtf8(std::u32string_view text);
+// UTF-8 as Unicode; a byte that starts no character becomes U+FFFD.
+std::u32string DecodeUtf8(std::string_view utf8);
 
 // Letter case as a reader of the code page sees it: accented, Greek and
 // Cyrillic letters change too; a letter whose other case the code page
@@ -78,6 +84,22 @@ class FoldedSearch {
   // The bytes that fold to the needle's first and to its last byte, when
   // few enough to look for sixteen places at a time (else none).
   std::string firstBytes_, lastBytes_;
+};
+
+// Searches for one text written in several single-byte code pages, run
+// over the same text at once: where any of them first finds it. Searches
+// finding the text alike count once.
+class AnyOfSearches {
+ public:
+  void Add(const FoldedSearch& search);
+  // Where the first of the searches finds the text in `text`; npos when
+  // none does (always, with none added).
+  size_t In(std::string_view text) const;
+  bool Empty() const { return searches_.empty(); }
+
+ private:
+  std::vector<const FoldedSearch*> searches_;
+  size_t longest_ = 0;  // needle
 };
 
 // Where `needle` first stands in `text` as whole characters (never from the

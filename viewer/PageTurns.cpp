@@ -13,6 +13,7 @@
 #include "common/TextFile.h"
 #include "common/ViewerSettings.h"
 #include "platform/Desktop.h"
+#include "platform/CodePage.h"
 #include "platform/MessageBoxes.h"
 #include "platform/qt/Encoding.h"
 #include "viewer/PageNavigation.h"
@@ -343,7 +344,9 @@ void PageTurns::Find(const FindRequest& request) {
   ctx_.search.Mode = FindMode::Normal;
   ctx_.search.MatchCase = request.MatchCase ? 1 : 0;
   ctx_.search.SearchFromStart = request.FromStart ? 1 : 0;
-  ctx_.search.SearchText = request.Text;
+  // A command's text is the report's or the command line's: Western bytes,
+  // or UTF-8 where it reads as such.
+  ctx_.search.SearchText = EncodeUtf8(DecodeTextNamingFiles(request.Text));
   if (request.Text.empty() || !engine_.HasReport()) return;
   RunFind(request.FromStart);
 }

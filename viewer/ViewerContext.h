@@ -73,7 +73,7 @@ class ModalDialogGuard {
 
 // What the find dialog and the find commands leave for the next search.
 struct SearchDialogState {
-  std::string SearchText;  // "" until a text was given
+  std::string SearchText;  // UTF-8 as typed; "" until a text was given
   int MatchCase = 0;
   int SearchFromStart = 0;  // 1: the next search starts at page 1; the search consumes it
   FindMode Mode = FindMode::Normal;

@@ -58,8 +58,8 @@ find_form::find_form(const LanguageTable& language, SearchDialogState& search, V
 }
 
 void find_form::Form_Load() {
-  // The text is typed in the active character set, and kept in its code page.
-  Text1->setText(FromCharset(search_.SearchText, language_.ActiveCharset));
+  // The text is kept as typed, whatever code pages the report reads it in.
+  Text1->setText(QString::fromStdString(search_.SearchText));
   Text1->selectAll();
   setWindowTitle(FromCp1252(language_(kFindTitle)));
   Label1->setText(FromCp1252(language_(kFindLabel)));
@@ -80,7 +80,7 @@ bool find_form::Text1_KeyPress(int keyAscii) {
   if (keyAscii != 13) return false;
   search_.MatchCase = Check1->isChecked() ? 1 : 0;
   search_.SearchFromStart = Check2->isChecked() ? 1 : 0;
-  const std::string text = ToCharset(Text1->text(), language_.ActiveCharset);
+  const std::string text = Text1->text().toStdString();
   if (text.empty()) {
     flags_.SearchRequested = 0;
     flags_.ActivateGuard = 0;

@@ -73,25 +73,23 @@ TEST(Find, MatchCaseAndFromStart) {
   EXPECT_EQ(f.session.CurrentPage(), 2);
 }
 
-// The find text is written in the active character set and compared with
-// each run in the code page of its font: the same bytes are Western
-// capitals on page 1 and Cyrillic ones on page 2.
+// The find text is kept as typed and compared with each run in the code
+// page of its font: the same bytes are Western capitals on page 1 and
+// Cyrillic ones on page 2.
 TEST(Find, ComparesInTheCodePageOfEachRun) {
   std::string report = "[HEADER]\r\n[DATA]\r\n";
   for (int i = 1; i <= 20; ++i)
     report += std::string(i == 5 ? "\xC0\xC1\xC2{\\N}" : i == 15 ? "{CS=204}\xC0\xC1\xC2{CS=0;\\N}" : "x{\\N}") + "\r\n";
   struct Case {
-    int activeCharset;
+    const char* typed;
     int pageFound;
   };
-  for (const Case& c : {Case{0, 1}, Case{204, 2}}) {
-    SCOPED_TRACE(c.activeCharset);
+  for (const Case& c : {Case{"àáâ", 1}, Case{"абв", 2}}) {
+    SCOPED_TRACE(c.typed);
     FindFixture f(report);
-    f.language.ActiveCharset = c.activeCharset;
-    // "àáâ" typed in a Western box, "абв" in a Cyrillic one.
-    EXPECT_TRUE(f.Find("\xE0\xE1\xE2", FindMode::Normal, 1, true));
+    EXPECT_TRUE(f.Find(c.typed, FindMode::Normal, 1, true));
     EXPECT_EQ(f.session.CurrentPage(), c.pageFound);
-    EXPECT_EQ(f.session.Interp.Search.SearchHits > 0, true);
+    EXPECT_GT(f.session.Interp.Search.SearchHits, 0);
   }
 }
 
@@ -127,48 +125,46 @@ TEST(Find, FindsWhatEachPageHolds) {
     std::string report;
     std::string text;
     int matchCase;
-    int typedCharset;
     bool found;
     int page;
     int hits;  // lines counted by the walk, then runs highlighted
     std::vector<std::string> highlighted;
   };
   const Case cases[] = {
-      {"one line", PagedReport({{25, "Needle here{\\N}"}}), "needle", 0, 0, true, 3, 2, {"Needle here"}},
-      {"letter case kept", PagedReport({{25, "Needle here{\\N}"}}), "needle", 1, 0, false, 1, 0, {}},
-      {"in the header", PagedReport({}), "head", 0, 0, true, 1, 2, {"HEAD"}},
-      {"a field as written", PagedReport({}, 40, footer), "@@PAG", 0, 0, true, 1, 2, {}},
-      {"a field as drawn", PagedReport({}, 40, footer), "Page 2", 0, 0, false, 1, 0, {}},
-      {"split by a style", PagedReport({{33, "Prod{B=1}uct 7{\\N}"}}), "product", 0, 0, false, 1, 0, {}},
-      {"a style as written", PagedReport({{33, "Prod{B=1}uct 7{\\N}"}}), "d{b=1}u", 0, 0, true, 4, 1, {}},
-      {"accented capitals", PagedReport({{18, "\xC9t\xE9{\\N}"}}), "\xE9T\xC9", 0, 0, true, 2, 2, {"\xC9t\xE9"}},
-      {"bracketed line", PagedReport({{12, "[needle]"}}), "NEEDLE", 0, 0, true, 2, 1, {}},
-      {"blank after the text", PagedReport({{12, "needle{\\N}"}, {39, "needle x{\\N}"}}), "needle ", 0, 0, true, 4, 2,
+      {"one line", PagedReport({{25, "Needle here{\\N}"}}), "needle", 0, true, 3, 2, {"Needle here"}},
+      {"letter case kept", PagedReport({{25, "Needle here{\\N}"}}), "needle", 1, false, 1, 0, {}},
+      {"in the header", PagedReport({}), "head", 0, true, 1, 2, {"HEAD"}},
+      {"a field as written", PagedReport({}, 40, footer), "@@PAG", 0, true, 1, 2, {}},
+      {"a field as drawn", PagedReport({}, 40, footer), "Page 2", 0, false, 1, 0, {}},
+      {"split by a style", PagedReport({{33, "Prod{B=1}uct 7{\\N}"}}), "product", 0, false, 1, 0, {}},
+      {"a style as written", PagedReport({{33, "Prod{B=1}uct 7{\\N}"}}), "d{b=1}u", 0, true, 4, 1, {}},
+      {"accented capitals", PagedReport({{18, "\xC9t\xE9{\\N}"}}), "éTÉ", 0, true, 2, 2, {"\xC9t\xE9"}},
+      {"bracketed line", PagedReport({{12, "[needle]"}}), "NEEDLE", 0, true, 2, 1, {}},
+      {"blank after the text", PagedReport({{12, "needle{\\N}"}, {39, "needle x{\\N}"}}), "needle ", 0, true, 4, 2,
        {"needle x"}},
-      {"across two records", PagedReport({{15, longLine}}), "needle-across", 0, 0, true, 2, 2, {longLine.substr(0, 605)}},
+      {"across two records", PagedReport({{15, longLine}}), "needle-across", 0, true, 2, 2, {longLine.substr(0, 605)}},
       // A character set chosen on page 1 holds on later pages as they are
       // walked: the bytes there are Cyrillic capitals, found when the text is
       // typed in Cyrillic, and drawn highlighted as they were read.
-      {"character set carried", PagedReport({{3, "{CS=204}"}, {35, "\xC0\xC1\xC2{\\N}"}}), "\xE0\xE1\xE2", 0, 204, true,
-       4, 2, {"\xC0\xC1\xC2"}},
+      {"character set carried", PagedReport({{3, "{CS=204}"}, {35, "\xC0\xC1\xC2{\\N}"}}), "абв", 0, true, 4,
+       2, {"\xC0\xC1\xC2"}},
       {"character set carried, Western text", PagedReport({{3, "{CS=204}"}, {35, "\xC0\xC1\xC2{\\N}"}}),
-       "\xE0\xE1\xE2", 0, 0, false, 1, 0, {}},
+       "àáâ", 0, false, 1, 0, {}},
       // A block left open at the end of page 1 closes on page 2.
       {"open block carried", PagedReport({{10, "x{CS=204;"}, {11, "}y{\\N}"}, {35, "\xC0\xC1\xC2{\\N}"}}),
-       "\xE0\xE1\xE2", 0, 204, true, 4, 2, {"\xC0\xC1\xC2"}},
+       "абв", 0, true, 4, 2, {"\xC0\xC1\xC2"}},
       // A spacing left at the end of the page found, a block left open
       // there: the page is drawn as it was read, not from what it leaves.
-      {"state left at the end", PagedReport({{25, "\xC9t\xE9{\\N}"}, {30, "{SPACING=900}x{CS=204;"}}), "\xE9T\xC9", 0, 0,
-       true, 3, 2, {"\xC9t\xE9"}},
+      {"state left at the end", PagedReport({{25, "\xC9t\xE9{\\N}"}, {30, "{SPACING=900}x{CS=204;"}}), "éTÉ", 0, true, 3,
+       2, {"\xC9t\xE9"}},
       // Two-byte text: the trail byte of the first character is "{".
-      {"two-byte text", PagedReport({{2, "{CS=128}"}, {27, "\x83{x\x83{{\\N}"}}), "X\x83{", 0, 128, true, 3, 2,
+      {"two-byte text", PagedReport({{2, "{CS=128}"}, {27, "\x83{x\x83{{\\N}"}}), "Xボ", 0, true, 3, 2,
        {"\x83{x\x83{"}},
   };
   for (bool fromText : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (fromText ? ", from the text" : ""));
       FindFixture f(c.report, fromText);
-      f.language.ActiveCharset = c.typedCharset;
       EXPECT_EQ(f.Find(c.text, FindMode::Normal, 1, true, c.matchCase), c.found);
       EXPECT_EQ(f.session.CurrentPage(), c.page);
       EXPECT_EQ(f.session.Interp.Search.SearchHits, c.hits);
@@ -185,7 +181,6 @@ int32_t MeasuringEveryPage(FindFixture& f, const std::string& text, int32_t star
   InterpreterContext& ctx = f.session.Interp;
   ctx.Search.SearchText = text;
   ctx.Search.SearchHits = 0;
-  ctx.Search.TextCharset = f.language.ActiveCharset;
   ctx.Layout.MeasureCharset = ctx.Page->Font.charset;
   ctx.Pages.CurrentPage = startBelow;
   const LayoutState before = ctx.Layout;
@@ -241,17 +236,15 @@ TEST(Find, LandsWhereMeasuringEveryPageLands) {
   reports.push_back(PagedReport({{3, "{cs=204}"}, {38, "[\xE0\xE1\xE2]"}}, 40,
                                 "[HEADER]\r\n{SPACING=300}\xC0\r\n[FOOTER]\r\nF{CHARSET=0}{\\N}\r\n[DATA]\r\n"));
   struct Walk {
-    std::string text;
-    int typedCharset;
+    std::string text;  // as typed
     int matchCase;
     FindMode mode;
     int32_t shown;
   };
   const Walk walks[] = {
-      {"\xE0\xE1\xE2", 204, 0, FindMode::Normal, 1}, {"\xE0\xE1\xE2", 0, 0, FindMode::Normal, 2},
-      {"needle", 0, 0, FindMode::Normal, 1},         {"Needle", 0, 1, FindMode::FindAgain, 1},
-      {"X\x83{", 128, 0, FindMode::Normal, 1},       {"l3", 0, 0, FindMode::FindAgain, 4},
-      {"absent", 0, 0, FindMode::Normal, 1},
+      {"абв", 0, FindMode::Normal, 1},    {"àáâ", 0, FindMode::Normal, 2}, {"needle", 0, FindMode::Normal, 1},
+      {"Needle", 1, FindMode::FindAgain, 1}, {"Xボ", 0, FindMode::Normal, 1}, {"l3", 0, FindMode::FindAgain, 4},
+      {"absent", 0, FindMode::Normal, 1},
   };
   for (bool fromText : {false, true}) {
     for (size_t r = 0; r < reports.size(); ++r) {
@@ -259,7 +252,6 @@ TEST(Find, LandsWhereMeasuringEveryPageLands) {
       for (const Walk& w : walks) {
         SCOPED_TRACE("report " + std::to_string(r) + ", find " + w.text + (fromText ? ", from the text" : ""));
         for (FindFixture* f : {&walked, &measured}) {
-          f->language.ActiveCharset = w.typedCharset;
           f->session.Interp.Search.MatchCase = static_cast<int16_t>(w.matchCase);
           f->surface.calls.clear();
           f->ui.commands.clear();
@@ -312,56 +304,59 @@ TEST(Find, PassesLongStretchesAsMeasuringEveryPage) {
     const char* name;
     std::string report;
     std::string text;
-    int typedCharset;
     FindMode mode;
     int32_t shown;
     int rewritten = 0;  // a line whose record is changed after the load to hold "Needle"
   };
   const Case cases[] = {
-      {"first line of a page", report({{1461, "Needle first{\\N}"}}), "needle", 0, FindMode::Normal, 1},
-      {"last line of a page", report({{1460, "Needle last{\\N}"}}), "needle", 0, FindMode::Normal, 1},
-      {"split across a line end", report({{700, "x nee"}, {701, "dle y{\\N}"}, {1701, "needle{\\N}"}}), "needle", 0,
+      {"first line of a page", report({{1461, "Needle first{\\N}"}}), "needle", FindMode::Normal, 1},
+      {"last line of a page", report({{1460, "Needle last{\\N}"}}), "needle", FindMode::Normal, 1},
+      {"split across a line end", report({{700, "x nee"}, {701, "dle y{\\N}"}, {1701, "needle{\\N}"}}), "needle",
        FindMode::Normal, 1},
-      {"in the footer", report({}, footer), "foot", 0, FindMode::FindAgain, 120},
-      {"in the header", report({}), "head", 0, FindMode::Normal, 170},
-      {"in a header begun anew", report({{1000, "[header]\r\nH2{\\N}\r\n[data]"}}), "h2", 0, FindMode::Normal, 1},
-      {"after a character set", report({{300, "{CS=204}"}, {1700, cyrillic}}), "\xE0\xE1\xE2", 204, FindMode::Normal, 1},
-      {"after a spacing", report({{300, "{spacing=900}"}, {1702, "Needle{\\N}"}}), "needle", 0, FindMode::Normal, 1},
-      {"after an open block", report({{800, "x{CS=204;"}, {801, "}y{\\N}"}, {1700, cyrillic}}), "\xE0\xE1\xE2", 204,
+      {"in the footer", report({}, footer), "foot", FindMode::FindAgain, 120},
+      {"in the header", report({}), "head", FindMode::Normal, 170},
+      {"in a header begun anew", report({{1000, "[header]\r\nH2{\\N}\r\n[data]"}}), "h2", FindMode::Normal, 1},
+      {"after a character set", report({{300, "{CS=204}"}, {1700, cyrillic}}), "абв", FindMode::Normal, 1},
+      {"after a spacing", report({{300, "{spacing=900}"}, {1702, "Needle{\\N}"}}), "needle", FindMode::Normal, 1},
+      {"after an open block", report({{800, "x{CS=204;"}, {801, "}y{\\N}"}, {1700, cyrillic}}), "абв",
        FindMode::Normal, 1},
-      {"after a section heading", report({{500, ":Part two"}, {1600, "{PAGE=7}needle{\\N}"}}), "needle", 0,
+      {"after a section heading", report({{500, ":Part two"}, {1600, "{PAGE=7}needle{\\N}"}}), "needle",
        FindMode::Normal, 1},
-      {"after a heading behind a CR", report({{500, "x{\\N}\r:Part two"}, {1600, "{PAGE=7}needle{\\N}"}}), "needle", 0,
+      {"after a heading behind a CR", report({{500, "x{\\N}\r:Part two"}, {1600, "{PAGE=7}needle{\\N}"}}), "needle",
        FindMode::Normal, 1},
       {"in a continued line", report({{1200, std::string(495, 'a') + "needle" + std::string(40, 'b') + "{\\N}"}}),
-       "needle", 0, FindMode::Normal, 1},
-      {"in outer blanks", report({{1234, "  needle  "}}), "needle", 0, FindMode::Normal, 1},
-      {"two-byte text", report({{400, "{CS=128}"}, {1300, "\x83{x\x83{{\\N}"}}), "X\x83{", 128, FindMode::Normal, 1},
-      {"not at all", report({}), "absent", 0, FindMode::Normal, 7},
-      {"again from a found page", report({{1450, "Needle{\\N}"}, {1750, "needle{\\N}"}}), "needle", 0,
+       "needle", FindMode::Normal, 1},
+      {"in outer blanks", report({{1234, "  needle  "}}), "needle", FindMode::Normal, 1},
+      {"two-byte text", report({{400, "{CS=128}"}, {1300, "\x83{x\x83{{\\N}"}}), "Xボ", FindMode::Normal, 1},
+      {"not at all", report({}), "absent", FindMode::Normal, 7},
+      {"again from a found page", report({{1450, "Needle{\\N}"}, {1750, "needle{\\N}"}}), "needle",
        FindMode::FindAgain, 145},
-      {"again from the last page", report({{1450, "Needle{\\N}"}}), "needle", 0, FindMode::FindAgain, 180},
-      {"a record changed", report({}), "needle", 0, FindMode::Normal, 1, 1500},
-      {"character sets in turns", turns({{1700, "Needle{\\N}"}}), "needle", 0, FindMode::Normal, 1},
-      {"in turns, from a page in the other", turns({{1700, "Needle{\\N}"}}), "needle", 0, FindMode::FindAgain, 33},
-      {"in turns, a page choosing none", turns(plainPage), "linen", 0, FindMode::Normal, 1},
-      {"in turns, a page choosing none, scanned", turns(turkishLater), "linen", 0, FindMode::Normal, 1},
-      {"in turns, text only one writes", turns({{1502, "{CS=161}\xC1\xC2\xC3{\\N}"}}), "\xE1\xE2\xE3", 161,
+      {"again from the last page", report({{1450, "Needle{\\N}"}}), "needle", FindMode::FindAgain, 180},
+      {"a record changed", report({}), "needle", FindMode::Normal, 1, 1500},
+      {"character sets in turns", turns({{1700, "Needle{\\N}"}}), "needle", FindMode::Normal, 1},
+      {"in turns, from a page in the other", turns({{1700, "Needle{\\N}"}}), "needle", FindMode::FindAgain, 33},
+      {"in turns, a page choosing none", turns(plainPage), "linen", FindMode::Normal, 1},
+      {"in turns, a page choosing none, scanned", turns(turkishLater), "linen", FindMode::Normal, 1},
+      {"in turns, text only one writes", turns({{1502, "{CS=161}\xC1\xC2\xC3{\\N}"}}), "αβγ",
        FindMode::Normal, 1},
-      {"in turns, text one reads otherwise", turns({{1704, "{CS=162}L\xFDne{\\N}"}}, 162), "line", 0, FindMode::Normal,
+      {"in turns, text one reads otherwise", turns({{1704, "{CS=162}L\xFDne{\\N}"}}, 162), "line", FindMode::Normal,
        1},
-      {"in turns, a spacing among them", turns({{900, "{CS=161;SPACING=300}x{\\N}"}, {1702, "Needle{\\N}"}}), "needle", 0,
+      // "ø" is one byte in Western and another in Baltic: looked for in
+      // both, the Baltic byte in a Western line is no hit.
+      {"in turns, text each writes otherwise", turns({{901, "{CHARSET=0}x\xB8y{\\N}"}, {1704, "{CS=186}x\xB8y{\\N}"}}, 186),
+       "XøY", FindMode::Normal, 1},
+      {"in turns, a spacing among them", turns({{900, "{CS=161;SPACING=300}x{\\N}"}, {1702, "Needle{\\N}"}}), "needle",
        FindMode::Normal, 1},
-      {"in turns, a two-byte set among them", turns({{1000, "{CS=128}x{\\N}"}, {1702, "Needle{\\N}"}}), "needle", 0,
+      {"in turns, a two-byte set among them", turns({{1000, "{CS=128}x{\\N}"}, {1702, "Needle{\\N}"}}), "needle",
        FindMode::Normal, 1},
-      {"a set chosen second in a block", report({{600, "{B=1;CS=204}x{\\N}"}, {1700, cyrillic}}), "\xE0\xE1\xE2", 204,
+      {"a set chosen second in a block", report({{600, "{B=1;CS=204}x{\\N}"}, {1700, cyrillic}}), "абв",
        FindMode::Normal, 1},
       // Sets no page takes up: the page found is drawn in the Western set.
-      {"a set named in text", report({{600, "CS=204 x{\\N}"}, {1700, "Needle{\\N}"}}), "needle", 0, FindMode::Normal, 1},
+      {"a set named in text", report({{600, "CS=204 x{\\N}"}, {1700, "Needle{\\N}"}}), "needle", FindMode::Normal, 1},
       {"a set past the commands a block holds", report({{600, commands + "CS=204}x{\\N}"}, {1700, "Needle{\\N}"}}),
-       "needle", 0, FindMode::Normal, 1},
+       "needle", FindMode::Normal, 1},
       {"a set the page cannot take", report({{600, "{CS=300}x{\\N}"}, {601, "{CS=204}{CS=x}y{\\N}"}, {1700, "Needle{\\N}"}}),
-       "needle", 0, FindMode::Normal, 1},
+       "needle", FindMode::Normal, 1},
   };
   // Every line ended alike: CR LF as written, LF or CR alone.
   auto ended = [](std::string text, const char* end) {
@@ -374,7 +369,6 @@ TEST(Find, PassesLongStretchesAsMeasuringEveryPage) {
       const std::string trace = std::string(c.name) + (end[0] == '\n' ? ", LF" : end[1] ? "" : ", CR");
       auto open = [&](bool fromText, bool planned = false) {
         auto f = std::make_unique<FindFixture>(text, fromText, 300, planned);
-        f->language.ActiveCharset = c.typedCharset;
         f->surface.calls.clear();
         const std::string line = "{S=9}Line " + std::to_string(c.rewritten) + " of the report, filler text{\\N}";
         for (int32_t r = 1; c.rewritten && r <= f->session.Store.RecordCount(); ++r)
@@ -401,6 +395,34 @@ TEST(Find, PassesLongStretchesAsMeasuringEveryPage) {
         EXPECT_EQ(walked->boxes.shown.size(), measured->boxes.shown.size() + (page == 0 ? 1u : 0u));
       }
     }
+  }
+}
+
+// Pages choosing character sets in turns are passed over together, not
+// measured one by one, whatever letters the text holds: letters one of the
+// sets cannot write, or writes in other bytes, or folds otherwise.
+TEST(Find, PassesPagesChoosingCharacterSetsInTurnsTogether) {
+  // How often a walk shows its status: once for each page it measures,
+  // once for pages passed over together.
+  auto statuses = [](const std::string& other, const char* text) {
+    std::string report = "[HEADER]\r\nHEAD{\\N}\r\n[DATA]\r\n";
+    for (int i = 1; i <= 1800; ++i)
+      report += (other.empty() ? "" : i % 2 ? "{CHARSET=0}" : "{CS=" + other + "}") + "Row " + std::to_string(i) + "{\\N}\r\n";
+    FindFixture f(report, true, 300, true);
+    EXPECT_GT(f.session.PageCount(), 100);
+    f.ui.statuses.clear();
+    EXPECT_FALSE(f.Find(text, FindMode::Normal, 1, true));
+    return f.ui.statuses.size();
+  };
+  const size_t plain = statuses("", "absent");
+  EXPECT_LT(plain, 10u);
+  struct Case {
+    const char* other;
+    const char* text;
+  };
+  for (const Case& c : {Case{"161", "nothereé"}, Case{"186", "nothereø"}, Case{"204", "ничего"}, Case{"162", "line"}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(statuses(c.other, c.text), plain);
   }
 }
 

@@ -910,6 +910,73 @@ std::string DescribeRecords(const LineStore& store) {
 // each ended by CR LF, and the store the records those lines make, with
 // every kind of line end, long lines, markers, includes nested, missing and
 // empty, and the copy's reads across the blocks the report is read in.
+// Text is found as typed in every code page a report's character sets
+// read: the bytes of a line chosen into a set, or of a page that set is
+// carried into, found in either case (as the set reads letter case) or in
+// the case typed; the same bytes read as Western hold none of it.
+TEST(ReportLoader, FindsTextAsTypedInTheCodePageOfEveryCharacterSet) {
+  struct Case {
+    int charset;
+    std::string bytes;  // a line of text in the code page of `charset`
+    std::vector<std::string> typed;  // each found there
+    bool caseDiffers;  // the typed text is in another letter case than the line
+  };
+  const Case cases[] = {
+      {0, "Caf\xE9 Cr\xE8me", {"café", "CRÈME"}, true},
+      {238, "\xA3\xF3" "d\x9F \xAF\xF3\xB3w", {"ŁÓDŹ", "żółw"}, true},  // Central European
+      {204, "\xCC\xEE\xF1\xEA\xE2\xE0 \xCA\xE8\xBF\xE2", {"МОСКВА", "київ"}, true},  // Cyrillic
+      {161, "\xD3\xCF\xD6\xC9\xC1 \xEC\xE5\xE3\xDC\xEB\xE7", {"σοφια", "ΜΕΓΆΛΗ"}, true},  // Greek
+      {161, "\xD3\xCF\xD6\xC9\xC1 \xEC\xE5\xE3\xDC\xEB\xE7", {"ΣΟΦΙΑ", "μεγάλη"}, false},
+      {162, "\xDE" "eker G\xFCl", {"ŞEKER", "şeker"}, true},  // Turkish
+      {186, "\xC0\xFEuolas \xDBla", {"ĄŽUOLAS", "ūla"}, true},  // Baltic
+      {163, "\xD0\xD4", {"đô"}, true},  // Vietnamese
+      {177, "\xF9\xEC\xE5\xED", {"שלום"}, false},  // Hebrew
+      {178, "\xD3\xE1\xC7\xE3", {"سلام"}, false},  // Arabic
+      {222, "\xCA\xC7\xD1\xCA\xB4\xD5", {"สวัสดี"}, false},  // Thai
+      {128, "\x93\xFA\x96{\x8C\xEA", {"日本語"}, false},  // Japanese: "{" a second byte
+      {134, "\xD6\xD0\xCE\xC4", {"中文"}, false},  // Simplified Chinese
+      {136, "\xA4\xA4\xA4\xE5", {"中文"}, false},  // Traditional Chinese
+      {129, "\xC7\xD1\xB1\xB9", {"한국"}, false},  // Korean
+  };
+  // Where the set is chosen: on the line itself, on a line of page 1
+  // carried into page 2, or nowhere (the bytes read as Western).
+  enum class Chosen { OnTheLine, Carried, Nowhere };
+  for (const Case& c : cases) {
+    const std::string set = "{CS=" + std::to_string(c.charset) + "}";
+    for (Chosen chosen : {Chosen::OnTheLine, Chosen::Carried, Chosen::Nowhere}) {
+      LoaderFixture f;
+      const std::string report = f.Report(
+          "r.kex", "[HEADER]\r\nHead{\\N}\r\n[DATA]\r\nFirst page{\\N}\r\n" +
+                       std::string(chosen == Chosen::Carried ? set + "{\\N}\r\n" : "") + "{\\NP}\r\n" +
+                       (chosen == Chosen::OnTheLine ? set : "") + c.bytes + "{\\N}\r\nLast line{\\N}\r\n");
+      ASSERT_EQ(f.Load(report), ActivationOutcome::Loaded) << f.LastBox();
+      ASSERT_EQ(f.session.PageCount(), 2);
+      const bool readable = chosen != Chosen::Nowhere || c.charset == 0;
+      for (const std::string& typed : c.typed) {
+        for (int matchCase : {0, 1}) {
+          SCOPED_TRACE(std::to_string(c.charset) + " " + typed + (matchCase ? ", case kept" : "") +
+                       (chosen == Chosen::Carried ? ", carried" : chosen == Chosen::Nowhere ? ", as Western" : ""));
+          f.session.Interp.Search.SearchText = typed;
+          f.session.Interp.Search.MatchCase = static_cast<int16_t>(matchCase);
+          f.session.Interp.Pages.CurrentPage = 0;
+          f.surface.calls.clear();
+          const bool found = readable && !(matchCase == 1 && c.caseDiffers);
+          EXPECT_EQ(FindInReport(f.session, FindMode::Normal, 1, f.busy), found);
+          EXPECT_EQ(f.session.CurrentPage(), found ? 2 : 1);
+          // The page found shows the line highlighted, in its own set.
+          if (found) {
+            const std::vector<SurfaceCall> boxes = f.surface.CallsOf(SurfaceCallKind::FilledBox);
+            ASSERT_EQ(boxes.size(), 1u);
+            const std::vector<SurfaceCall> printed = f.surface.PrintsOf(c.bytes);
+            ASSERT_EQ(printed.size(), 1u);
+            EXPECT_EQ(printed[0].state.Font.charset, chosen == Chosen::Nowhere ? 0 : c.charset);
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(ReportLoader, TheWorkCopyAndTheRecordsOfEveryKindOfReport) {
   const std::string a500(500, 'a'), b501(501, 'b'), c999(999, 'c'), d1000(1000, 'd');
   const std::string split = std::string(499, 'x') + " " + std::string(100, 'y');

@@ -154,7 +154,7 @@ TEST(DrawReportLine, SearchLetterCaseAndFilteredText) {
       {"abc", 0, "xxABCxx", 1},
       {"abc", 1, "xxABCxx", 0},
       {"ABC", 1, "xxABCxx", 1},
-      {"\xF1", 0, "A\xD1O", 1},  // accented letters compare in capitals too
+      {"ñ", 0, "A\xD1O", 1},  // accented letters compare in capitals too
       {"a b", 0, "a{}b", 0},     // a hit lies within one run
       {"3", 0, "Page @@pag", 1},  // the run as drawn, codes replaced
       {"{", 0, "a{}b", 0},
@@ -426,22 +426,21 @@ TEST(DrawReportLine, TwoByteCharactersAreNeverTakenForDelimiters) {
 
 TEST(DrawReportLine, SearchComparesInTheCodePageOfEachRun) {
   struct Case {
-    int typedIn;         // the character set the find text was typed in
-    std::string search;  // "абв" in Windows-1251, or "àáâ" in Windows-1252
+    std::string search;  // as typed
     int hits;
+    double left;  // of the run highlighted
   };
   // The same bytes as Cyrillic capitals, then as Western capitals.
   const std::string line = "{CS=204}\xC0\xC1\xC2{CS=0}, \xC0\xC1\xC2";
-  for (const Case& c : {Case{204, "\xE0\xE1\xE2", 1}, Case{0, "\xE0\xE1\xE2", 1}, Case{204, "\xE0\xC0", 0}}) {
+  for (const Case& c : {Case{"абв", 1, 0}, Case{"àáâ", 1, 240}, Case{"аА", 0, 0}}) {
     SCOPED_TRACE(c.search);
     InterpFixture f;
-    f.ctx.Search.TextCharset = c.typedIn;
     f.ctx.Search.SearchText = c.search;
     f.Draw(line);
     EXPECT_EQ(f.ctx.Search.SearchHits, c.hits);
     const auto boxes = f.surface.CallsOf(SurfaceCallKind::FilledBox);
     ASSERT_EQ(boxes.size(), static_cast<size_t>(c.hits));
-    if (c.hits == 1) EXPECT_EQ(boxes[0].x1, c.typedIn == 204 ? 0 : 240);
+    if (c.hits == 1) EXPECT_EQ(boxes[0].x1, c.left);
   }
 
   // A Japanese character's second byte does not begin a hit.

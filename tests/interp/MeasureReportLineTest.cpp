@@ -176,7 +176,7 @@ TEST(MeasureReportLine, SearchCountsLinesHoldingTheText) {
       {"abc", 1, "only ABC", 0},
       {"ABC", 1, "only ABC", 1},
       {"abc", 0, "{F=Abcd}x", 1},  // inside a block too
-      {"\xF1", 0, "A\xD1O", 1},
+      {"ñ", 0, "A\xD1O", 1},
       {"data", 0, " [data] ", 0},  // a marker is not searched
       {"x", 0, "   ", 0},
       {"a b", 0, "a{}b", 0},
@@ -214,27 +214,24 @@ TEST(MeasureReportLine, TwoByteTextAndTheCharacterSetItIsReadIn) {
 TEST(MeasureReportLine, SearchReadsEachStretchOfTheLineInItsCharacterSet) {
   struct Case {
     int startCharset;
-    int typedIn;
-    std::string search;
+    std::string search;  // as typed
     std::string line;
     int hits;
   };
-  const std::string cyrillicAbv = "\xE0\xE1\xE2";  // "абв" typed in Windows-1251
   const std::vector<Case> cases = {
-      {0, 204, cyrillicAbv, "{CS=204}\xC0\xC1\xC2", 1},
-      {0, 204, cyrillicAbv, "\xC0\xC1\xC2{CS=204}x", 0},
-      {0, 0, cyrillicAbv, "\xC0\xC1\xC2{CS=204}x", 1},  // "àáâ" finds "ÀÁÂ"
-      {0, 204, cyrillicAbv, "{CS=204}x{CS=0}\xC0\xC1\xC2", 0},
-      {204, 204, cyrillicAbv, "  \xC0\xC1\xC2  ", 1},
-      {0, 204, "cs=2", "{CS=204}\xC0", 1},  // blocks are searched too
-      {128, 0, "@", "\x81\x40", 0},
-      {128, 0, "@", "\x81\x40@", 1},
+      {0, "абв", "{CS=204}\xC0\xC1\xC2", 1},
+      {0, "абв", "\xC0\xC1\xC2{CS=204}x", 0},
+      {0, "àáâ", "\xC0\xC1\xC2{CS=204}x", 1},  // "àáâ" finds "ÀÁÂ"
+      {0, "абв", "{CS=204}x{CS=0}\xC0\xC1\xC2", 0},
+      {204, "абв", "  \xC0\xC1\xC2  ", 1},
+      {0, "cs=2", "{CS=204}\xC0", 1},  // blocks are searched too
+      {128, "@", "\x81\x40", 0},
+      {128, "@", "\x81\x40@", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     InterpFixture f;
     f.layout().MeasureCharset = c.startCharset;
-    f.ctx.Search.TextCharset = c.typedIn;
     f.ctx.Search.SearchText = c.search;
     f.Measure(c.line);
     EXPECT_EQ(f.ctx.Search.SearchHits, c.hits);

@@ -233,3 +233,38 @@ TEST(CodePage, FoldedSearchFindsTheFirstPlaceInLongTexts) {
     }
   }
 }
+
+// One text written in several code pages, looked for in a long text at
+// once: found where the first of them stands, wherever that is (around the
+// stretches the text is read in, spanning two of them), each form folded
+// as its own code page folds.
+TEST(CodePage, AnyOfSearchesFindsTheFirstOfThemAll) {
+  const FoldedSearch western("x\xF8y", CapitalBytes(1252)), baltic("x\xB8y", CapitalBytes(1257));
+  constexpr size_t none = std::string_view::npos;
+  EXPECT_EQ(AnyOfSearches().In("x\xF8y"), none);
+  for (size_t at : {size_t{0}, size_t{5}, size_t{32766}, size_t{32767}, size_t{32768}, size_t{70000}}) {
+    for (const std::string& form : {std::string("X\xD8Y"), std::string("x\xA8Y")}) {
+      SCOPED_TRACE(std::to_string(at) + (form[1] == '\xD8' ? " Western" : " Baltic"));
+      std::string text(at + 100000, '.');
+      text.replace(at, 3, form);
+      // The other form further on: only the first counts.
+      text.replace(at + 40000, 3, form[1] == '\xD8' ? "x\xB8y" : "x\xF8y");
+      AnyOfSearches both;
+      both.Add(western);
+      both.Add(baltic);
+      EXPECT_EQ(both.In(text), at);
+      EXPECT_EQ(both.In(std::string_view(text).substr(0, at + 2)), none);  // cut before its end
+      AnyOfSearches one;
+      one.Add(form[1] == '\xD8' ? western : baltic);
+      EXPECT_EQ(one.In(text), at);
+    }
+  }
+  // The same bytes folded otherwise: a Turkish dotless i is a small I.
+  const FoldedSearch westernLine("line", CapitalBytes(1252)), turkishLine("line", CapitalBytes(1254));
+  AnyOfSearches lines, westernOnly;
+  for (AnyOfSearches* s : {&lines, &westernOnly}) s->Add(westernLine), s->Add(westernLine);
+  lines.Add(turkishLine);
+  EXPECT_EQ(lines.In("..L\xFDNE"), 2u);
+  EXPECT_EQ(lines.In("..LINE"), 2u);
+  EXPECT_EQ(westernOnly.In("..L\xFDNE"), none);
+}

@@ -194,13 +194,17 @@ TEST(Kexsnap, WritesThePageItDrew) {
   EXPECT_TRUE(kextest::MatchesGolden(taken, "invoice-p2-100.png"));
 }
 
-// kexfind goes where the window's find from page 1 goes, and ends as grep
-// does: found, not found, or a report it cannot use.
+// kexfind goes where the window's find from page 1 goes, the text as typed
+// in the user's locale, and ends as grep does: found, not found, or a
+// report it cannot use.
 TEST(Kexfind, PrintsThePageFindGoesTo) {
   kextest::TempDir dir;
   std::string report = "[HEADER]\r\nHEAD{\\N}\r\n[DATA]\r\n";
   for (int i = 1; i <= 30; ++i)
-    report += (i == 15 ? std::string("{CS=204}Needle here{\\N}") : i == 25 ? "\xC0\xC1\xC2{\\N}" : "L" + std::to_string(i) + "{\\N}") +
+    report += (i == 15   ? std::string("{CS=204}Needle here{\\N}")
+               : i == 25 ? "\xC0\xC1\xC2{\\N}"
+               : i == 28 ? "{CS=161}\xD3\xCF\xD6\xC9\xC1 \xEC\xE5\xE3\xDC\xEB\xE7{\\N}"
+                         : "L" + std::to_string(i) + "{\\N}") +
               (i % 10 == 0 ? "{\\NP}" : "") + "\r\n";
   kextest::WriteFile(dir / "r.kex", report);
   struct Case {
@@ -212,7 +216,10 @@ TEST(Kexfind, PrintsThePageFindGoesTo) {
       {dir / "r.kex", "needle", 0, "2\n"},
       {dir / "r.kex", "head", 0, "1\n"},
       // Cyrillic there, by the character set carried from page 2: no Western capitals.
-      {dir / "r.kex", "\xC0\xC1\xC2", 1, ""},
+      {dir / "r.kex", "абв", 0, "3\n"},
+      {dir / "r.kex", "ÀÁÂ", 1, ""},
+      {dir / "r.kex", "σοφια", 0, "3\n"},
+      {dir / "r.kex", "ΜΕΓΆΛΗ", 0, "3\n"},
       {dir / "r.kex", "absent", 1, ""},
       {dir / "missing.kex", "needle", 2, ""},
   };

@@ -1,5 +1,6 @@
 // kexfind REPORT TEXT: loads a report as kexsnap does and finds TEXT from
-// page 1 as the window's find does, letter case aside, and prints the page
+// page 1 as the window's find does, letter case aside (TEXT as typed, in the
+// user's locale), and prints the page
 // the window would go to. Ends as grep does: 0 found, 1 no page holds it,
 // 2 the report or the arguments could not be used. Standard error gets the
 // processor time of the load and of the find walk apart: the bench times
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   auto& ctx = snap.session.Interp;
-  ctx.Search.SearchText = argv[2];
+  ctx.Search.SearchText = QString::fromLocal8Bit(argv[2]).toStdString();
   ctx.Search.MatchCase = 0;
   ctx.Pages.CurrentPage = 0;
   const double loaded = ProcessorSeconds();

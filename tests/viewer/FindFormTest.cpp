@@ -1,5 +1,5 @@
-// The find dialog shows and keeps its text in the code page of the active
-// character set.
+// The find dialog shows and keeps its text as typed, whatever character
+// set the notes and the dialog are given.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -13,20 +13,19 @@ using namespace kex;
 
 namespace {
 
-TEST(FindForm, TextInTheCodePageOfTheActiveCharacterSet) {
+TEST(FindForm, TextAsTyped) {
   struct Case {
     int activeCharset;
-    std::string last;   // the text searched before, as kept
-    QString shown;      // what the box shows of it
+    std::string last;  // the text searched before, as kept
     QString typed;
-    std::string kept;   // what the search is given
   };
   const std::vector<Case> cases = {
-      {204, "\xE0\xE1\xE2", QString::fromUtf8("абв"), QString::fromUtf8("Счёт"), "\xD1\xF7\xB8\xF2"},
-      {161, "\xE1", QString::fromUtf8("α"), QString::fromUtf8("Σύνολο"), "\xD3\xFD\xED\xEF\xEB\xEF"},
-      {0, "\xE0\xE1\xE2", QString::fromUtf8("àáâ"), QString::fromUtf8("Café"), "Caf\xE9"},
-      // A letter the code page lacks cannot be searched for as itself.
-      {0, "x", "x", QString::fromUtf8("Счёт"), "????"},
+      {204, "абв", QString::fromUtf8("Счёт")},
+      {161, "α", QString::fromUtf8("Σύνολο")},
+      {0, "àáâ", QString::fromUtf8("Café")},
+      // Letters the active character set lacks are kept all the same.
+      {0, "x", QString::fromUtf8("Счёт ΣΟΦΙΑ")},
+      {238, "Łódź", QString::fromUtf8("€ 5")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.activeCharset);
@@ -38,10 +37,10 @@ TEST(FindForm, TextInTheCodePageOfTheActiveCharacterSet) {
     ScriptedMessageBoxes boxes;
     find_form dialog(language, search, flags, boxes);
     dialog.Form_Load();
-    EXPECT_EQ(dialog.Text1->text(), c.shown);
+    EXPECT_EQ(dialog.Text1->text(), QString::fromStdString(c.last));
     dialog.Text1->setText(c.typed);
     EXPECT_TRUE(dialog.Text1_KeyPress(13));
-    EXPECT_EQ(search.SearchText, c.kept);
+    EXPECT_EQ(search.SearchText, c.typed.toStdString());
     EXPECT_EQ(flags.SearchRequested, 1);
   }
 }

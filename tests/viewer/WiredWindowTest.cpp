@@ -415,15 +415,23 @@ TEST_F(WiredWindow, FindShowsTheHitAsFound) {
     return QRectF(w.p1->x() + place->Left / 15, w.p1->y() + place->Top / 15, place->Width / 15, place->Height / 15);
   };
   struct Case {
-    const char* text;
-    int typedIn;
+    const char* text;  // as typed: in the dialog, or in a viewer command
+    bool dialog;
   };
   // The page shown first leaves the Western set: only the walk over page 2 chose the Cyrillic one.
-  for (const Case& c : {Case{"\xE0\xE1\xE2", 204}, Case{"needle", 0}}) {
+  for (const Case& c : {Case{"абв", true}, Case{"АБВ", false}, Case{"needle", false}}) {
     SCOPED_TRACE(c.text);
     w.GoToPageNumber(1);
-    ctx.language.ActiveCharset = c.typedIn;
-    w.RunViewerCommand(std::string("KEXCMDFIND=") + c.text);
+    if (c.dialog) {
+      OnModal<find_form>([&](find_form& d) {
+        d.Text1->setText(QString::fromUtf8(c.text));
+        d.Check2->setChecked(false);
+        d.Command1_Click();
+      });
+      w.MenuEntry("menu_findtext")->trigger();
+    } else {
+      w.RunViewerCommand(std::string("KEXCMDFIND=") + c.text);
+    }
     EXPECT_EQ(Page(), 3);
     EXPECT_TRUE(HasColour(w.p1->Image(), qRgb(0, 0, 145)));
     const QRectF at = hit();
