@@ -16,6 +16,7 @@
 #include "interp/MeasureReportLine.h"
 #include "interp/ReportLineKind.h"
 #include "platform/Clock.h"
+#include "platform/MessageBoxes.h"
 #include "platform/RecordingSurface.h"
 #include "platform/Surface.h"
 
@@ -155,6 +156,14 @@ char OpenBlockLeft(const LayoutState& l) {
 class AsideHost final : public InterpreterHost {
  public:
   void AddSection(std::string&) override {}
+};
+
+// What a walk aside would tell went to the user when the page was laid out.
+class AsideBoxes final : public MessageBoxes {
+ public:
+  BoxAnswer Show(const std::string&, const std::string&, BoxIcon, BoxButtons buttons) override {
+    return FirstButton(buttons);
+  }
 };
 
 // What a page begins with: the block left open and the line spacing.
@@ -477,7 +486,9 @@ std::vector<std::vector<std::string>> PageTextLines(ReportSession& s, const Loca
   AsideHost host;
   FixedClock clock(at);
   ctx.Page = &surface;
+  AsideBoxes boxes;
   ctx.Host = &host;
+  ctx.Boxes = &boxes;
   ctx.Time = &clock;
   ctx.Charts = nullptr;
   ctx.ExecArmed = 0;

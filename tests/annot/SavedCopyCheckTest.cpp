@@ -129,3 +129,17 @@ TEST(SavedCopyCheck, ARefusedSaveLeavesTheReportAndOffersACopyBesideIt) {
   }
   EXPECT_EQ(ReadFile(f.dir / "r with marks.kex"), "taken");
 }
+
+// The check draws the pages aside: a command error the load told is not
+// told again at every save.
+TEST(SavedCopyCheck, ASaveDoesNotTellTheReportsCommandErrorsAgain) {
+  AnnotFixture f;
+  ASSERT_EQ(f.Load("[HEADER]\r\n[DATA]\r\n{C=255}Red{\\N}\r\n"), ActivationOutcome::Loaded);
+  f.boxes.shown.clear();
+  AnnotationTable& t = f.canvas.Table;
+  t.Slot(t.NewSlot()) = kextest::ReadCheck(1, 100, 200, f.Picture(1));
+  const AnnotatedCopyResult written =
+      WriteCheckedAnnotatedCopy(f.loader, f.session, f.loader.CurrentReportFile, t);
+  EXPECT_TRUE(written.ok) << written.error;
+  EXPECT_TRUE(f.boxes.shown.empty()) << f.boxes.shown.front().text;
+}
