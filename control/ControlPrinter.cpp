@@ -62,7 +62,8 @@ void ControlPrinter::SetCurrentPrinter(const std::string& name) { device_ = name
 bool ControlPrinter::CanPrint() { return pdf_.has_value() || !DeviceName().empty(); }
 
 void ControlPrinter::SetPdfTarget(std::optional<PdfTarget> target) {
-  FinishDocument();
+  // What an earlier print left uncommitted was never its whole.
+  KillDoc();
   pdf_ = std::move(target);
   pdfFiles_.clear();
   pdfError_.clear();
@@ -117,7 +118,11 @@ Surface& ControlPrinter::Page() {
     // links, or goes with the process. A file the print reads is refused here,
     // before anything is drawn.
     auto replacement = std::make_unique<FileReplacement>(file, pdf_->Sources);
-    if (!replacement->IsOpen()) throw std::runtime_error(replacement->Error());
+    if (!replacement->IsOpen()) {
+      std::string why = replacement->Error();
+      if (!endedPdfJobs_.empty()) why += "; none of the print's PDF files was written";
+      throw PdfTargetRefused(why);
+    }
     pdfJob_ = std::move(replacement);
     const std::string drawn = pdfJob_->WriterPath();
     if (pdf_->UsePdfWriter) {
@@ -190,11 +195,18 @@ void ControlPrinter::FinishDocument() {
   surface_->EndDoc();
   surface_.reset();
   job_.reset();
-  if (pdfJob_ && !pdfJob_->Commit() && pdfError_.empty()) pdfError_ = pdfJob_->Error();
-  pdfJob_.reset();
+  if (pdfJob_) endedPdfJobs_.push_back(std::move(pdfJob_));
+}
+
+bool ControlPrinter::CommitPdfFiles() {
+  for (auto& job : endedPdfJobs_)
+    if (!job->Commit() && pdfError_.empty()) pdfError_ = job->Error();
+  endedPdfJobs_.clear();
+  return pdfError_.empty();
 }
 
 void ControlPrinter::KillDoc() {
+  endedPdfJobs_.clear();
   if (!surface_) return;
   KeepState();
   pendingNewPage_ = false;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,9 @@ class FixedPrinterDirectory : public PrinterDirectory {
 // Where printed pages go instead of a printer: PDF files. The first job
 // writes `File`; later jobs write NAME-2.pdf, NAME-3.pdf, ... beside it,
 // unless OneDocument keeps every job in the one file. A job is drawn into
-// an unnamed file beside its PDF file and replaces it only once it has ended.
+// an unnamed file beside its PDF file; the files of a print replace theirs
+// together once the print has ended (CommitPdfFiles), so a print that fails
+// on any of them writes none.
 struct PdfTarget {
   std::string File;
   bool OneDocument = false;
@@ -69,6 +72,13 @@ std::string PdfTargetRefusal(const std::string& path, const SourceFiles* sources
 constexpr int kDuplexSimplex = 1;
 constexpr int kDuplexVertical = 2;
 constexpr int kDuplexHorizontal = 3;
+
+// A PDF file of the print cannot be written where it is to go: nothing of
+// the print is written. The text names the file and the cause.
+class PdfTargetRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class ControlPrinter {
  public:
@@ -94,6 +104,9 @@ class ControlPrinter {
   // Why a PDF file of the target could not be written; the first such
   // failure since the target was set.
   const std::string& PdfError() const { return pdfError_; }
+  // Puts the PDF files of the jobs ended so far in place of their targets.
+  // False, with PdfError set, when one could not be.
+  bool CommitPdfFiles();
 
   // Page settings; each job takes those in force when it begins.
   int Orientation = 1;  // 2: landscape
@@ -128,7 +141,8 @@ class ControlPrinter {
   // FinishDocument.
   void EndDoc();
   void FinishDocument();
-  // Throws the running job away.
+  // Throws the running job away, and the PDF files of jobs ended but not
+  // yet committed.
   void KillDoc();
 
   // A surface over the current printer for measuring text, drawing nothing;
@@ -148,6 +162,7 @@ class ControlPrinter {
   // The running job's pages, written once into the file that takes the
   // target's place when the job ends.
   std::unique_ptr<FileReplacement> pdfJob_;
+  std::vector<std::unique_ptr<FileReplacement>> endedPdfJobs_;
   std::string pdfError_;
   std::unique_ptr<QPagedPaintDevice> job_;
   std::unique_ptr<QtSurface> surface_;

@@ -22,6 +22,7 @@
 #include "convert/ConversionTable.h"
 #include "document/DownloadCache.h"
 #include "document/Paging.h"
+#include "interp/ReportErrors.h"
 #include "output/OutputContext.h"
 #include "output/PackReport.h"
 #include "output/RemotePrint.h"
@@ -111,6 +112,8 @@ std::string ConvertedSource(ControlProcess& p, const std::string& report, std::s
     }
   } else if (IsPlainName(name)) {
     table = FindFileAnyCase(p.Dirs.DataFolder + "/" + name + ".cnv");
+  } else if (!p.Request.Confined) {
+    table = ToLocalSeparators(name);  // not there: the note names it
   } else {
     table = p.Dirs.DataFolder + "/.cnv";  // no table: the copy stays as it is
   }
@@ -121,8 +124,12 @@ std::string ConvertedSource(ControlProcess& p, const std::string& report, std::s
     if (error.empty()) error = report + ": no work copy can be made.";
     return {};
   }
+  // A table that cannot be loaded leaves the report as it is, which is
+  // printed; the host is told, in a box where one can be shown, else a note.
   char silent = 'N';
-  if (!ApplyConversionTable(copy, table, ReportErrorBoxes{p.Boxes, p.Language, silent}, error)) return {};
+  std::string tableNote;
+  if (!ApplyConversionTable(copy, table, ReportErrorBoxes{p.Boxes, p.Language, silent}, error, &tableNote)) return {};
+  if (!tableNote.empty()) p.Tell(tableNote, kProgramTitle, BoxIcon::Exclamation);
   return copy;
 }
 
@@ -419,26 +426,36 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
   const bool marks = NumberFromText(o.PrintMarks) == 1 && !TrimBlanks(o.PrintMarks).empty();
 
   int64_t printed = 0;
-  for (int64_t round = 1; round <= outer; ++round) {
-    const int32_t count = job.PageCount();
-    for (int32_t page = 1; page <= count; ++page) {
-      pages.CurrentPage = page;
-      const bool parity = (o.EvenPages == 1 && page % 2 == 0) || (o.OddPages == 1 && page % 2 != 0);
-      if (!parity || (o.PrintAllPages != 1 && IsPageInList(page, o.PageRange) != 1)) continue;
-      ++printed;
-      for (int64_t copy = 1; copy <= copies; ++copy) {
-        PrintOneCopy(job, ctx, page, marks && HasMarksOnPage(job, page));
-        if (copies > 1 && page == lastListed) {
-          // The copies so far go to the spooler as one job.
-          if (Surface* s = printer.Current()) s->ForeColor = 0;
-          printer.EndDoc();
-          printer.Orientation = r.PrintOrientation;
+  try {
+    for (int64_t round = 1; round <= outer; ++round) {
+      const int32_t count = job.PageCount();
+      for (int32_t page = 1; page <= count; ++page) {
+        pages.CurrentPage = page;
+        const bool parity = (o.EvenPages == 1 && page % 2 == 0) || (o.OddPages == 1 && page % 2 != 0);
+        if (!parity || (o.PrintAllPages != 1 && IsPageInList(page, o.PageRange) != 1)) continue;
+        ++printed;
+        for (int64_t copy = 1; copy <= copies; ++copy) {
+          PrintOneCopy(job, ctx, page, marks && HasMarksOnPage(job, page));
+          if (copies > 1 && page == lastListed) {
+            // The copies so far go to the spooler as one job.
+            if (Surface* s = printer.Current()) s->ForeColor = 0;
+            printer.EndDoc();
+            printer.Orientation = r.PrintOrientation;
+          }
         }
       }
     }
+  } catch (const PdfTargetRefused& refused) {
+    // All of a print or none: the files of its earlier copies go too.
+    printer.KillDoc();
+    printer.FitWidth = printer.FitHeight = 0;
+    pages.CurrentPage = keptPage;
+    job.Error = refused.what();
+    return PrintStatus::Failed;
   }
   if (Surface* s = printer.Current()) s->ForeColor = 0;
   printer.EndDoc();
+  printer.CommitPdfFiles();
   printer.FitWidth = printer.FitHeight = 0;
   pages.CurrentPage = keptPage;
   if (!printer.PdfError().empty()) {
@@ -573,7 +590,7 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   const std::string local = FindFileAnyCase(ToLocalSeparators(report));
   {
     LineReader in(local);
-    if (!in.IsOpen()) return fail(report + ": cannot be read.");
+    if (!in.IsOpen()) return fail(in.Error().empty() ? report + ": cannot be read." : in.Error());
     if (in.Size() == 0) {
       p.Printer.KillDoc();
       job.Error = report + ": the report is empty, there is nothing to print.";
@@ -615,7 +632,8 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   for (const std::string& included : copy.included) p.Request.Sources.Add(included);
   if (copy.longLine > 0) {
     p.Tell(p.Language(kTextLineTooLong), p.Language(kTextLineTooLongTitle), BoxIcon::Critical);
-    return fail(p.Language(kTextLineTooLong) + " (line " + std::to_string(copy.longLine) + ")");
+    const std::string& where = copy.longLineFile.empty() ? p.Request.ReportAddress : copy.longLineFile;
+    return fail(where + ": line " + std::to_string(copy.longLine) + ": " + p.Language(kTextLineTooLong));
   }
 
   LoadVariables(job);

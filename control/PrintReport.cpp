@@ -28,6 +28,8 @@ namespace {
 
 constexpr const char* kExpertModeMarker = "#EXPERTMODE";
 constexpr size_t kExpertModeMarkerLength = 11;
+constexpr const char* kNotAReport =
+    "not a report: reports (.kex), listings (.txt, .lst, .prn) and data files (.kdn, .ktp) can be printed";
 
 bool IsExpertModeString(const std::string& text) {
   return Upper(TrimBlanks(text)).substr(0, kExpertModeMarkerLength) == kExpertModeMarker;
@@ -160,17 +162,21 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
     r.Sources.Add(name);
     r.PromptForPrinter = PromptForPrinter;
 
+    // Whatever stops the file being read is said in the one set of words
+    // every reader uses: a device, a pipe, a folder, a file over the cap.
+    const std::string unreadable = InputFileRefusal(name);
     const InputKind kind = PrintKindOf(name);
     if (kind == InputKind::None) {
       Response = kResponseUnknownKind;
+      lastError_ = !unreadable.empty() && FileExists(name) == 1 ? unreadable : name + ": " + kNotAReport;
       return;
     }
     if (FileExists(name) != 1) {
       Response = kResponseNotFound;
-      lastError_ = InputFileRefusal(name);
-      if (lastError_.empty()) lastError_ = name + ": No such file or directory";
+      lastError_ = unreadable.empty() ? name + ": No such file or directory" : unreadable;
       return;
     }
+    if (!unreadable.empty()) return Fail(unreadable);
     // Failures name a web file by its address, not by its copy in the cache.
     const std::string shown = r.Confined ? RedactAddress(r.ReportAddress) : name;
     ControlConversions conversions(p);

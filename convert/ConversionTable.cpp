@@ -220,11 +220,13 @@ bool ConvertThrough(const std::string& source, const ConversionTable& table, std
 namespace {
 // Loads the table, telling the user when it cannot be loaded completely.
 void LoadOrReport(const std::string& tablePath, const std::string& fetchError, ConversionTable& table,
-                  const ReportErrorBoxes& errors) {
+                  const ReportErrorBoxes& errors, std::string* note = nullptr) {
   std::string why = fetchError;
   if (!why.empty() || !LoadConversionTable(tablePath, table, why)) {
     std::string name = tablePath.empty() ? std::string() : tablePath + ": ";
-    ShowReportError(errors, EntryWithName(errors.Language(kTextTableNotLoaded), name + why + "."));
+    std::string text = EntryWithName(errors.Language(kTextTableNotLoaded), name + why + ".");
+    if (note) *note = std::move(text);
+    else ShowReportError(errors, text);
   }
 }
 
@@ -264,9 +266,9 @@ class SpentConversionLines {
 }  // namespace
 
 bool ApplyConversionTable(const std::string& file, const std::string& tablePath,
-                          const ReportErrorBoxes& errors, std::string& error) {
+                          const ReportErrorBoxes& errors, std::string& error, std::string* tableNote) {
   ConversionTable table;
-  LoadOrReport(tablePath, {}, table, errors);
+  LoadOrReport(tablePath, {}, table, errors, tableNote);
   const std::string path = FindFileAnyCase(file);
   std::optional<AtomicLineWriter> out;
   auto ready = [&] {

@@ -59,9 +59,10 @@ class TableConverter {
 // rewritten with the pairs that loaded, possibly none. The file names its
 // table no more: the CONVERSION lines of its settings block become comments.
 // False with `error` set only when the file itself cannot be converted; it
-// is then unchanged.
+// is then unchanged. With `tableNote` given, the table's fault is put there
+// instead of the box, for a caller that tells it its own way.
 bool ApplyConversionTable(const std::string& file, const std::string& tablePath,
-                          const ReportErrorBoxes& errors, std::string& error);
+                          const ReportErrorBoxes& errors, std::string& error, std::string* tableNote = nullptr);
 
 // The local table file a reference names: an existing file as named; any
 // other local text is a table name in the data folder (name + ".cnv"); a web

@@ -161,10 +161,16 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
   };
   // `raw`: the line as the report holds it, when it stays held until the
   // report is read on; else empty.
-  auto emit = [&](std::string_view line, std::string_view raw, bool tooLong) {
+  // A line too long is named by the file it stands in and its line there.
+  int64_t ownLine = 0;  // of the report itself
+  auto tooLongAt = [&](bool tooLong, int64_t at, const std::string& file) {
+    if (!tooLong || c.longLine != 0) return;
+    c.longLine = at;
+    c.longLineFile = file;
+  };
+  auto emit = [&](std::string_view line, std::string_view raw) {
     if (!fits(line.size() + 2)) return;
     ++c.lines;
-    if (tooLong && c.longLine == 0) c.longLine = c.lines;
     if (!FindMayPassLine(line, open[0], close[0])) c.plan.FindStop(copied);
     c.plan.MeasureLine(copied, line);
     const SectionMarker marker = c.plan.Line(copied, line);
@@ -236,14 +242,17 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
     if (taken == 0) return;
     c.plan.PlainLines(n);
     c.lines += static_cast<int64_t>(counted + n);
+    ownLine += static_cast<int64_t>(counted + n);
     copied += taken;
     copy.Lines(held.substr(0, taken));
     report.Skip(taken);
   };
   std::string_view line, included;
   while (plainRun(), !tooLarge && report.Next(line)) {
+    ++ownLine;
     if (!IsIncludeLine(line, open[0])) {
-      emit(line, report.Raw(), report.TooLong());
+      tooLongAt(report.TooLong(), ownLine, file);
+      emit(line, report.Raw());
       continue;
     }
     const std::string trimmed = TrimBlanks(line);
@@ -261,11 +270,12 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
     bool any = false;
     // The included lines are copied: their reader goes before the copy is written.
     if (inc.IsOpen()) c.included.push_back(path);
-    while (text && !tooLarge && inc.Next(included)) {
-      emit(included, {}, inc.TooLong());
+    for (int64_t at = 1; text && !tooLarge && inc.Next(included); ++at) {
+      tooLongAt(inc.TooLong(), at, path);
+      emit(included, {});
       any = true;
     }
-    if (!any || inc.Failed()) emit(errorLine, {}, false);
+    if (!any || inc.Failed()) emit(errorLine, {});
   }
   const bool readOk = !report.Failed();
   bool writeOk = tooLarge || copy.Flush();

@@ -32,7 +32,10 @@ struct ReportWorkCopy {
   std::string conversion;               // value of the CONVERSION= line
   std::vector<std::string> firstLines;  // of the copy
   int64_t lines = 0;
-  int64_t longLine = 0;  // number of the first line over 1000 characters
+  // The first line over 1000 characters: its number in the file that holds
+  // it, the report or an included file.
+  int64_t longLine = 0;
+  std::string longLineFile;
   bool hasHeader = false, hasData = false;
   StorePlan plan;  // the line store's records, of the copy as written
   std::vector<std::string> included;  // the local files its includes read

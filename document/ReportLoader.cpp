@@ -500,7 +500,8 @@ bool ReportLoader::CheckStructure(Candidate& c) {
   else if (!c.hasData) message = 143;
   else if (c.longLine > 0) message = 145;
   if (message == 0) return true;
-  Refuse(message, ShownName() + (message == 145 ? ": line " + std::to_string(c.longLine) + "." : ""));
+  if (message != 145) return Refuse(message, ShownName()), false;
+  Refuse(message, (c.longLineFile.empty() ? ShownName() : c.longLineFile) + ": line " + std::to_string(c.longLine) + ".");
   return false;
 }
 

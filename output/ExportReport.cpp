@@ -98,6 +98,7 @@ ExportKind PrepareExportTarget(OutputContext& ctx, OutputState& state, const std
   if (!CanWriteFile(path, error, &sources)) {
     if (kind == ExportKind::Pdf && !offered.Csv) ShowOutputError(ctx, outtext::kPdfCannotCreate, error, outtext::kTitle);
     else ShowOutputError(ctx, outtext::kCannotCreate, error);
+    ShowExportOutcome(ctx, OutputStatus::Failed, path);
     return ExportKind::None;
   }
   if (!ConfirmReplace(ctx, path)) return ExportKind::None;
@@ -200,7 +201,7 @@ OutputStatus WriteExport(OutputContext& ctx, OutputState& state, ExportKind kind
       status = ConvertToPdf(ctx, path);
       break;
   }
-  if (status == OutputStatus::Done) ctx.Ui.SetStatusText(WrittenText(ctx.Language(), path));
+  ShowExportOutcome(ctx, status, path);
   return status;
 }
 

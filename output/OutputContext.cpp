@@ -50,6 +50,15 @@ std::string WrittenText(const LanguageTable& language, const std::string& path) 
   return language(outtext::kWritten) + " " + path;
 }
 
+std::string NotWrittenText(const LanguageTable& language, const std::string& path) {
+  return language(outtext::kCannotCreate) + " " + path;
+}
+
+void ShowExportOutcome(OutputContext& ctx, OutputStatus status, const std::string& path) {
+  if (status == OutputStatus::Done) ctx.Ui.SetStatusText(WrittenText(ctx.Language(), path));
+  else if (status == OutputStatus::Failed) ctx.Ui.SetStatusText(NotWrittenText(ctx.Language(), path));
+}
+
 bool ConfirmReplace(OutputContext& ctx, const std::string& path, int titleEntry) {
   if (FileExists(path) != 1) return true;
   return ctx.Boxes().Show(path + " " + ctx.Text(outtext::kReplaceQuestion), ctx.Text(titleEntry),

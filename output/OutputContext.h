@@ -146,6 +146,13 @@ void ShowOutputError(OutputContext& ctx, int entry, const std::string& detail = 
 
 // What the status bar says once a file was written at `path`.
 std::string WrittenText(const LanguageTable& language, const std::string& path);
+// ... and once it was not.
+std::string NotWrittenText(const LanguageTable& language, const std::string& path);
+
+// The status bar after an export to `path`: written, or not written when it
+// failed or was refused, so no earlier success stays there; other outcomes
+// leave it as it is.
+void ShowExportOutcome(OutputContext& ctx, OutputStatus status, const std::string& path);
 
 // Asks whether an existing `path` is to be replaced (entry 165, Yes/No);
 // true when nothing is there or the answer is Yes.

@@ -241,7 +241,6 @@ void OutputActions::QuickPrint(const PrintOptions& print) {
 
 void OutputActions::PrintIntoPdf(const std::string& arguments, const std::string& reportFile,
                                  const std::string& pdf) {
-  const std::string kept = ui_->StatusText();
   ui_->SetBusy(true);
   const std::string why = kex::PrintIntoPdf(arguments, reportFile, pdf, ctx_.folders.ProgramFolder, ctx_.language,
                                             [this] { ui_->ProcessPendingEvents(); });
@@ -250,7 +249,7 @@ void OutputActions::PrintIntoPdf(const std::string& arguments, const std::string
     ui_->SetStatusText(WrittenText(ctx_.language, pdf));
     return;
   }
-  ui_->SetStatusText(kept);
+  ui_->SetStatusText(NotWrittenText(ctx_.language, pdf));
   boxes_.Show(ctx_.language(outtext::kPdfFailed) + " " + why, ctx_.language(kReportTitle), BoxIcon::Critical,
               BoxButtons::Ok);
 }

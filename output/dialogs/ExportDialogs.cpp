@@ -131,7 +131,7 @@ OutputStatus ExportPreparedTarget(QWidget* parent, OutputContext& ctx, OutputSta
   XLSFormat dialog(ctx, state, path, parent);
   dialog.Form_Load();
   dialog.exec();
-  if (dialog.Outcome() == OutputStatus::Done) ctx.Ui.SetStatusText(WrittenText(ctx.Language(), path));
+  ShowExportOutcome(ctx, dialog.Outcome(), path);
   return dialog.Outcome();
 }
 

@@ -3,6 +3,7 @@
 // error texts that name the file and the cause.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,13 @@ TEST(Programs, ErrorsNameTheFileAndTheCause) {
   const std::string empty = f.Write("empty.kex", "");
   const std::string noFolder = f.dir / "missing/y.pdf";
   ::mkdir((f.dir / "folder.kex").c_str(), 0700);
+  const std::string fifo = f.dir / "fifo.kex", zero = f.dir / "zero.kex", huge = f.dir / "huge.kex";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  // Over the size cap, and holding no block on disk.
+  ASSERT_EQ(::truncate(f.Write("huge.kex", "").c_str(), off_t(700) << 20), 0);
+  f.Write("x", "[HEADER]\r\n[DATA]\r\nText{\\N}\r\n");
+  f.Write("noext", "[HEADER]\r\n[DATA]\r\nText{\\N}\r\n");
   struct {
     std::string program;
     std::vector<std::string> args;
@@ -192,6 +200,15 @@ TEST(Programs, ErrorsNameTheFileAndTheCause) {
       {"kex2pdf", {f.dir / "folder.kex", f.dir / "o.pdf"}, "kex2pdf: " + f.dir / "folder.kex: is a folder, not a file"},
       {"kex2pdf", {report, f.dir / "o.pdf", "--pictures=/a|b"}, "kex2pdf: /a|b: a name holding \"|\" cannot be printed"},
       {"kexprint", {"#EXPERTMODE|" + pdf + "|||1|0|1|1||100||1"}, "kexprint: " + pdf + ": not a report"},
+      // What cannot be read is named with the cause, as the window names it.
+      {"kex2pdf", {fifo, f.dir / "o.pdf"}, "kex2pdf: " + fifo + ": is not a regular file\n"},
+      {"kex2pdf", {zero, f.dir / "o.pdf"}, "kex2pdf: " + zero + ": is not a regular file\n"},
+      {"kex2pdf", {"/dev/zero", f.dir / "o.pdf"}, "kex2pdf: /dev/zero: is not a regular file\n"},
+      {"kex2pdf", {huge, f.dir / "o.pdf"}, "kex2pdf: " + huge + ": is larger than 536870912 bytes\n"},
+      {"kexprint", {"#EXPERTMODE|" + fifo + "|||1|0|1|1||100||1"}, "kexprint: " + fifo + ": is not a regular file\n"},
+      // A name from the report's own folder, even one found inside the message's words.
+      {"kex2pdf", {"x", "o.pdf"}, "kex2pdf: " + f.dir / "x: not a report"},
+      {"kex2pdf", {"noext", "o.pdf"}, "kex2pdf: " + f.dir / "noext: not a report"},
   };
   for (const auto& c : cases) {
     const ProgramRun run = f.Run(c.program, c.args);
@@ -200,6 +217,20 @@ TEST(Programs, ErrorsNameTheFileAndTheCause) {
     EXPECT_EQ(run.err.find("QPainter"), std::string::npos) << run.err;
     EXPECT_FALSE(kextest::Exists(f.dir / "o.pdf"));
   }
+}
+
+// A conversion table that cannot be loaded leaves the report as it is: the
+// PDF is written, and a note names the table.
+TEST(Programs, AnUnreadableConversionTableIsANote) {
+  ProgramFixture f;
+  const std::string table = f.dir / "gone.cnv";
+  const std::string report = f.Write("c.kex", "CONVERSION=" + table + "\r\n[HEADER]\r\n[DATA]\r\nText{\\N}\r\n");
+  const ProgramRun run = f.Run("kex2pdf", {report, f.dir / "c.pdf"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(kextest::ReadFile(f.dir / "c.pdf").substr(0, 5), "%PDF-");
+  EXPECT_EQ(run.err.rfind("kex2pdf: ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("conversion table"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(table + ": "), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -197,7 +197,12 @@ TEST(PrintDriver, ReportsThatCannotBePrinted) {
   ASSERT_EQ(f.boxes.shown.size(), 1u);
   EXPECT_EQ(f.boxes.shown[0].text, f.process->Language(145));
   EXPECT_EQ(f.boxes.shown[0].title, f.process->Language(42));
-  EXPECT_EQ(f.kex->LastError(), f.process->Language(145) + " (line 3)");
+  EXPECT_EQ(f.kex->LastError(), f.dir / "r.kex: line 3: " + f.process->Language(145));
+  // In an included file: that file and its own line.
+  f.Write("part.txt", "one\n" + exact + "0\n");
+  EXPECT_EQ(f.PrintText("[HEADER]\n[DATA]\na\nb\n{COPY=part.txt}\n"), kex::kResponseFailed);
+  EXPECT_EQ(f.kex->LastError(), f.dir / "part.txt: line 2: " + f.process->Language(145));
+  f.boxes.shown.pop_back();
 
   // A listing without a line: the box, and nothing printed.
   ::unlink(f.pdf.c_str());

@@ -88,6 +88,40 @@ TEST(PrintReport, OpenFailuresNameTheFileAndTheCause) {
   }
 }
 
+// What stops a named file being printed is in LastError, in the words
+// every reader of the system uses; a table that cannot be loaded is a note.
+TEST(PrintReport, LastErrorSaysWhyAFileIsNotPrinted) {
+  PrintFixture f;
+  const std::string fifo = f.dir / "pipe.kex", zero = f.dir / "zero.kex";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  const std::string plain = f.Write("plain", PagedReport(1));
+  const std::string table = f.dir / "gone.cnv";
+  const std::string converted = f.Write("c.kex", "CONVERSION=" + table + "\n" + PagedReport(1));
+  struct Case {
+    std::string address;
+    int response;
+    std::string error;
+  } cases[] = {
+      {fifo, kex::kResponseFailed, fifo + ": is not a regular file"},
+      {zero, kex::kResponseFailed, zero + ": is not a regular file"},
+      {"/dev/zero", kex::kResponseUnknownKind, "/dev/zero: is not a regular file"},
+      {plain, kex::kResponseUnknownKind, plain + ": not a report: reports (.kex), listings (.txt, .lst, .prn) and data "
+                                                 "files (.kdn, .ktp) can be printed"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(f.Print(c.address), c.response) << c.address;
+    EXPECT_EQ(f.kex->LastError(), c.error);
+    EXPECT_FALSE(kextest::Exists(f.pdf));
+  }
+  EXPECT_EQ(f.Print(converted), kex::kResponseDone) << f.kex->LastError();
+  EXPECT_TRUE(kextest::Exists(f.pdf));
+  // Told in a box where one can be shown (a note without a display).
+  ASSERT_EQ(f.boxes.shown.size(), 1u);
+  EXPECT_EQ(f.boxes.shown[0].text.rfind(kex::EntryWithName(f.process->Language(271), table + ": "), 0), 0u)
+      << f.boxes.shown[0].text;
+}
+
 TEST(PrintReport, ExpertModeStringNamesTheFileAndTheOptions) {
   PrintFixture f;
   const std::string report = f.Write("r.kex", PagedReport(5));

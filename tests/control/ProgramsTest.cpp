@@ -401,4 +401,30 @@ TEST(KexPrint, TakesOneArgumentAndSaysWhyNothingPrinted) {
   EXPECT_NE(kextest::PdfText(f.dir / "out.pdf").find("Text"), std::string::npos);
 }
 
+// Copies into PDF files are one print: when the file of one copy cannot be
+// written, none is, the files there stay as they were, and the message says
+// which file and that nothing was written.
+TEST(KexPrint, CopiesIntoPdfFilesAreWrittenAllOrNone) {
+  ControlFixture f;
+  const std::string report = f.Write("r.kex", "[HEADER]\n[DATA]\nText{\\N}\n");
+  const std::string pdf = f.dir / "out.pdf", second = f.dir / "out-2.pdf";
+  const std::string args = "#EXPERTMODE|" + report + "|||2|0|1|1||100||1|0|" + pdf;
+  const ProgramRun both = RunProgram(f, "kexprint", {args});
+  EXPECT_EQ(both.status, 0) << both.err;
+  EXPECT_EQ(kextest::PdfPages(pdf), 1);
+  EXPECT_EQ(kextest::PdfPages(second), 1);
+
+  // The second copy's name is the report itself.
+  kextest::WriteFile(pdf, "earlier");
+  ::unlink(second.c_str());
+  ASSERT_EQ(::symlink("r.kex", second.c_str()), 0);
+  const size_t before = kextest::FileHash(report);
+  const ProgramRun refused = RunProgram(f, "kexprint", {args});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(kextest::ReadFile(pdf), "earlier");
+  EXPECT_EQ(kextest::FileHash(report), before);
+  EXPECT_NE(refused.err.find("kexprint: " + second + ": the same file as " + report), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("none of the print's PDF files was written"), std::string::npos) << refused.err;
+}
+
 }  // namespace

@@ -1028,8 +1028,11 @@ TEST(ReportLoader, TheWorkCopyAndTheRecordsOfEveryKindOfReport) {
        "{100}<147>{\\n}|1,0\nafter {COPY=lf.txt}|1,0\nlast|1,0\n|1,0\n|1,0\nEND_OF_FILE|1,0\n",
        ""},
       {"a line over 1000 characters", "[HEADER]\r\n[DATA]\r\nL1\r\n" + d1000 + "x\r\nL2\r\n", "", "", "<145>\r\r@: line 4."},
+      // Named by the included file and its own line, not the copy's.
       {"an included line over 1000 characters", "[HEADER]\r\n[DATA]\r\n{COPY=lf.txt}\r\n{COPY=long.txt}\r\n", "", "",
-       "<145>\r\r@: line 8."},
+       "<145>\r\r@long.txt: line 2."},
+      {"a long line after an include", "[HEADER]\r\n[DATA]\r\n{COPY=lf.txt}\r\n" + d1000 + "x\r\n", "", "",
+       "<145>\r\r@: line 4."},
       {"an empty report", "", "", "", "<136>\r\r@: is empty"},
       {"one line", "[HEADER][DATA] one line", "", "", "<138>\r\r@: holds a single line"},
   };
@@ -1041,7 +1044,10 @@ TEST(ReportLoader, TheWorkCopyAndTheRecordsOfEveryKindOfReport) {
     if (c.copy.empty()) {
       EXPECT_EQ(outcome, ActivationOutcome::Refused);
       std::string refusal = c.refusal;
-      refusal.replace(refusal.find('@'), 1, f.dir / "r.kex");
+      // "@" is the report, "@name" a file beside it.
+      const size_t at = refusal.find('@');
+      const bool beside = at + 1 < refusal.size() && refusal[at + 1] != ':';
+      refusal.replace(at, 1, beside ? f.dir.path() + "/" : f.dir / "r.kex");
       EXPECT_EQ(f.LastBox(), refusal);
       EXPECT_EQ(kextest::FolderNames(f.folders.WorkFolder), kextest::FolderNames(LoaderFixture().folders.WorkFolder));
       continue;

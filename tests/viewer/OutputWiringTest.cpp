@@ -211,6 +211,21 @@ TEST_F(OutputWiring, TheExportDialogWritesDelimitedText) {
   EXPECT_NE(boxes.shown[0].text.find(ctx.language(165)), std::string::npos);
 }
 
+// A refused export says so where the last one said it was written.
+TEST_F(OutputWiring, ARefusedExportLeavesNoEarlierSuccessInTheStatusBar) {
+  rpg_01& w = Open();
+  const std::string target = dir / "sales.csv";
+  AnswerSaveDialog(target, 3);
+  w.Toolbar1Button(kCsvButton).Action->trigger();
+  ASSERT_EQ(ToCp1252(w.StatusText()), ctx.language(441) + " " + target);
+  const std::string onReport = dir / "report.csv";
+  ASSERT_EQ(::symlink("sales.kex", onReport.c_str()), 0);
+  AnswerSaveDialog(onReport, 3);
+  w.Toolbar1Button(kCsvButton).Action->trigger();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(ToCp1252(w.StatusText()), ctx.language(158) + " " + onReport);
+}
+
 TEST_F(OutputWiring, TheDelimitedTextButtonOpensTheExportDialogOnDelimitedText) {
   rpg_01& w = Open();
   QString filter;
