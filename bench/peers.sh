@@ -4,7 +4,9 @@
 # Reports of ~66-character lines, a page break every 60 lines, a header and a
 # page-number footer; beside that ledger the same lines in other shapes:
 # character sets chosen in turns, many commands a line, 400-character lines,
-# and the lines spread over 50 included files. BENCH_SIZES picks the sizes
+# and the lines spread over 50 included files; and every line on one page,
+# none ending its line, for the peak memory of that page in the window and
+# in kex2pdf. BENCH_SIZES picks the sizes
 # (e.g. "10000 200000"), BENCH_SHAPES the shapes (e.g. "ledger charsets").
 set -euo pipefail
 build=${1:-build-bench}
@@ -43,6 +45,10 @@ generate() {
         out = sprintf("%s/part%02d.kex", parts, int((i - 1) / per) + 1)
         printf "{COPY=%s}\r\n", out >main
         printf "" >out
+      }
+      if (shape == "onepage") {
+        printf "{S=9}{100}Region %d{3000}Product %d{7000}%d{9000}%d.00\r\n", i % 17, i, i * 7 % 1000, i * 13 % 100000 >>out
+        continue
       }
       if (shape == "charsets") printf (i % 2 ? "{CS=161}" : "{CHARSET=0}") >>out
       if (shape == "commands")
@@ -132,6 +138,7 @@ shape_name() {
     commands) echo "command-heavy" ;;
     long) echo "400-char lines" ;;
     includes) echo "50 includes" ;;
+    onepage) echo "one page" ;;
     *) echo "$1" ;;
   esac
 }
@@ -148,9 +155,18 @@ for n in $sizes; do
   # kex, in the report's bytes (Windows-1252) for grep.
   absent="nothereé"
   absent_bytes=$(printf 'nothere\351')
-  for shape in ${BENCH_SHAPES:-ledger charsets commands long includes}; do
+  for shape in ${BENCH_SHAPES:-ledger charsets commands long includes onepage}; do
     report="$work/r$n-$shape.kex"
     generate "$n" "$report" "$shape"
+    if [ "$shape" = onepage ]; then
+      # The page the window draws in a picture of its size: the converter's
+      # memory stays within reach of it however much the page holds.
+      snap=$(peak "$bin/kexsnap" "$report" 1 1 "$work/p.png")
+      kex=$(peak "$bin/kex2pdf" "$report" "$work/k.pdf")
+      row "peak MiB kex2pdf / kexsnap, one page" "$n" "$kex" "$snap" "$(ratio "$kex" "$snap")"
+      rm -f "$report" "$work/k.pdf"
+      continue
+    fi
     # The peers read the same lines from one file: the report as its
     # includes expand.
     text="$report"

@@ -15,6 +15,11 @@ namespace kex {
 namespace {
 
 constexpr double kTwipsPerPoint = 20;
+// Qt's PDF engine keeps a page's drawing in memory until the page ends and
+// then reads it whole: past this much, a page goes on as a picture (as the
+// window draws it), so a page that draws without end costs no more memory.
+constexpr int64_t kPageDrawingBound = int64_t(1) << 20;
+constexpr double kPagePictureDpi = 150;
 
 QPageLayout::Orientation ToQt(int orientation) {
   return orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait;
@@ -153,6 +158,7 @@ Surface& ControlPrinter::Page() {
   }
   ApplySettings(*job_);
   surface_ = std::make_unique<QtSurface>(job_.get());
+  surface_->SetPageDrawingBound(kPageDrawingBound, kPagePictureDpi);
   const double zoom = Zoom > 0 ? Zoom / 100 : 1;
   const double paperWidth = Width(), paperHeight = Height();
   const double fitX = FitWidth > 0 && paperWidth > 0 ? paperWidth / FitWidth : 1;

@@ -47,6 +47,12 @@ PrintSetupOffer MakePrintSetupOffer(ControlProcess& p, PrintJob& job) {
   offer.Zoom = p.Options.PrintZoom;
   offer.Collate = p.Options.Collate == 1;
   offer.Pages = "1-" + std::to_string(job.Interp.Pages.CurrentPage);
+  if (const std::optional<PdfTarget>& target = p.Printer.Pdf()) {
+    offer.CurrentPrinter = kPrintToPdfEntry;
+    offer.PdfFile = target->File;
+    offer.PdfFileGiven = true;
+    return offer;
+  }
   const SaveOffer pdf = OfferToSave(p.Request.ReportAddress, "pdf", DocumentsFolder());
   offer.PdfFile = pdf.Folder + "/" + pdf.FileName;
   return offer;
@@ -102,30 +108,39 @@ bool ApplyPrintSetupChoice(ControlProcess& p, PrintJob& job, const PrintSetupCho
     error = "The printer was not found: " + choice.PrinterName;
     return false;
   }
-  // The whole report, or the pages or the section chosen.
-  std::string report = job.ExpandedReport;
-  std::string part;
-  if (!choice.Section.empty() || !choice.EntireDocument) {
-    int32_t from = 0, to = 0;
-    if (choice.Section.empty() && !PageListSpan(choice.Pages, from, to)) {
+  // The whole report, the section chosen (0 to 0), or a job for each run
+  // of the pages chosen, so that no page between the runs is printed.
+  std::vector<std::pair<int32_t, int32_t>> runs{{0, 0}};
+  if (choice.Section.empty() && !choice.EntireDocument) {
+    runs = PageListRuns(choice.Pages);
+    if (runs.empty()) {
       p.Boxes.Show(EntryWithName(p.Language(outtext::kPagesNotInReport), choice.Pages),
                    p.Language(kTextPrinterNotFoundTitle), BoxIcon::Critical, BoxButtons::Ok);
       error = "The pages are not in the report: " + choice.Pages;
       return false;
     }
-    const int fd = OpenTempBeside(p.Dirs.WorkFolder + "/part.$$$", part);
-    if (fd >= 0) ::close(fd);
-    if (fd < 0 || !ExtractPageRange(job, job.ExpandedReport, part, from, to, choice.Section, error)) {
-      if (!part.empty()) ::unlink(part.c_str());
+  }
+  const bool whole = choice.Section.empty() && choice.EntireDocument;
+  // All the print's jobs go, or none.
+  std::vector<std::string> queued;
+  for (auto [from, to] : runs) {
+    std::string part;
+    bool made = true;
+    if (!whole) {
+      const int fd = OpenTempBeside(p.Dirs.WorkFolder + "/part.$$$", part);
+      if (fd >= 0) ::close(fd);
+      made = fd >= 0 && ExtractPageRange(job, job.ExpandedReport, part, from, to, choice.Section, error);
+    }
+    made = made && QueueControlPrintJob(p, remote, whole ? job.ExpandedReport : part, PrintedReportBaseFolder(p),
+                                        error, &queued);
+    if (!part.empty()) ::unlink(part.c_str());
+    if (!made) {
+      for (const std::string& file : queued) ::unlink(file.c_str());
       p.Boxes.Show(error, p.Language(kTextPrinterNotFoundTitle), BoxIcon::Critical, BoxButtons::Ok);
       return false;
     }
-    report = part;
   }
-  const bool queued = QueueControlPrintJob(p, remote, report, PrintedReportBaseFolder(p), error);
-  if (!queued) p.Boxes.Show(error, p.Language(kTextPrinterNotFoundTitle), BoxIcon::Critical, BoxButtons::Ok);
-  if (!part.empty()) ::unlink(part.c_str());
-  return queued;
+  return true;
 }
 
 PrintSetupChoice QtPrintSetupDialog::Show(const PrintSetupOffer& offer) {
@@ -188,7 +203,9 @@ PrintSetupChoice QtPrintSetupDialog::Show(const PrintSetupOffer& offer) {
   // The PDF entry asks for its file before the dialog closes; none given keeps it open.
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
     choice.PdfFile.clear();
-    if (printers->currentText() == kPrintToPdfEntry) {
+    if (printers->currentText() == kPrintToPdfEntry && offer.PdfFileGiven) {
+      choice.PdfFile = offer.PdfFile;
+    } else if (printers->currentText() == kPrintToPdfEntry) {
       choice.PdfFile =
           PathFromQt(QFileDialog::getSaveFileName(&dialog, kPrintToPdfEntry, PathToQt(offer.PdfFile), "PDF (*.pdf)"));
       if (choice.PdfFile.empty()) return;

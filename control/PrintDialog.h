@@ -22,6 +22,9 @@ struct PrintSetupOffer {
   bool Collate = false;
   std::string Pages;  // "1-" and the current page
   std::string PdfFile;  // offered for the PDF file: the report's name in its folder
+  // The host named the PDF file (PdfFile): the PDF entry is the current
+  // printer and takes that file without asking for one.
+  bool PdfFileGiven = false;
 };
 
 struct PrintSetupChoice {

@@ -507,7 +507,7 @@ std::string PrintedReportBaseFolder(ControlProcess& p) {
 }
 
 bool QueueControlPrintJob(ControlProcess& p, const RemotePrinter& printer, const std::string& report,
-                          const std::string& baseFolder, std::string& error) {
+                          const std::string& baseFolder, std::string& error, std::vector<std::string>* queuedFiles) {
   const std::string temp = WorkSubfolder(p.Dirs, "Temp");
   const std::string queue = WorkSubfolder(p.Dirs, kPrintQueueFolder);
   LocalDateTime when = p.Time.Now();
@@ -568,6 +568,10 @@ bool QueueControlPrintJob(ControlProcess& p, const RemotePrinter& printer, const
   if (!WriteFileAtomically(queue + "/" + stamp + kPrintJobExtension, text, &error)) {
     ::unlink(queued.c_str());
     return false;
+  }
+  if (queuedFiles) {
+    queuedFiles->push_back(queue + "/" + stamp + kPrintJobExtension);
+    queuedFiles->push_back(queued);
   }
   return true;
 }

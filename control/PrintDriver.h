@@ -4,6 +4,7 @@
 // the options of the dialog, the expert-mode fields or the defaults.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "control/PrintJob.h"
 #include "document/ReportCopy.h"
@@ -47,8 +48,10 @@ PrintStatus PrintReportFile(ControlProcess& process, const std::string& report);
 // Queues `report` for a printer at another site: a copy whose first line
 // names the remote printer, packed with its pictures and sounds into the
 // work folder's E-Queue as stamp.data, and stamp.Printjob beside it.
+// The files of the job are added to `queued` when given.
 bool QueueControlPrintJob(ControlProcess& process, const RemotePrinter& printer, const std::string& report,
-                          const std::string& baseFolder, std::string& error);
+                          const std::string& baseFolder, std::string& error,
+                          std::vector<std::string>* queued = nullptr);
 
 // The folder relative picture and sound names of the report being printed
 // resolve against: the report's own, or the cache for a web report.

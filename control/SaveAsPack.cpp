@@ -60,7 +60,10 @@ void Kex::PackNow(Variant& NameOfPackedFile) {
     if (!refused.empty()) return Fail(refused);
   }
   p.Request.CurrentReportFile = input;
-  const std::string target = NameOfPackedFile.Text();
+  // A name without a web scheme is a file here, a relative one from the
+  // current folder, however much it looks like a host name.
+  std::string target = NameOfPackedFile.Text();
+  if (!target.empty() && !HasWebScheme(target)) target = AbsolutePathOfAddress(target);
   if (input.empty()) {
     Response = kResponseNoFileName;
     return;
@@ -124,7 +127,8 @@ void Kex::PackNow(Variant& NameOfPackedFile) {
   names.ReportFolder = FolderPart(local);
   // The caller's own report is never rewritten: its expansion is a work copy.
   ReportWorkCopy copy;
-  const ReportCopyRules rules = ControlCopyRules(p, names, (report == local ? converted : report) + ".2");
+  ReportCopyRules rules = ControlCopyRules(p, names, (report == local ? converted : report) + ".2");
+  rules.NestedIncludesAsText = true;
   if (WriteReportCopy(report, rules, copy, error) != ReportCopyFailure::None) return Fail(error);
   for (const std::string& included : copy.included) sources.Add(included);
   std::string packed = copy.expanded;
@@ -144,7 +148,9 @@ void Kex::PackNow(Variant& NameOfPackedFile) {
   const PackResult result = PackReport(packed, destination, ReportBaseFolder(input), options);
   if (!result.RewrittenReport.empty()) p.Request.MadeFiles.push_back(result.RewrittenReport);
   if (result.status != PackStatus::Packed) {
-    p.Tell(p.Language(kTextPackFailed) + " " + p.Language(kTextNoAccess), kPackFailedTitle, BoxIcon::Critical);
+    // A pack refused its place names the file it would replace, no folder.
+    if (result.status != PackStatus::Refused)
+      p.Tell(p.Language(kTextPackFailed) + " " + p.Language(kTextNoAccess), kPackFailedTitle, BoxIcon::Critical);
     return Fail(result.error.empty() ? destination + ": the pack cannot be written." : result.error);
   }
   if (!result.Missing.empty()) {

@@ -270,8 +270,13 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
     bool any = false;
     // The included lines are copied: their reader goes before the copy is written.
     if (inc.IsOpen()) c.included.push_back(path);
+    std::string inert;
     for (int64_t at = 1; text && !tooLarge && inc.Next(included); ++at) {
       tooLongAt(inc.TooLong(), at, path);
+      if (rules.NestedIncludesAsText && IsIncludeLine(included, open[0])) {
+        inert = AsIncludedText(included, open[0]);
+        included = inert;
+      }
       emit(included, {});
       any = true;
     }

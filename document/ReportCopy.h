@@ -24,6 +24,10 @@ struct ReportCopyRules {
   // The most the copy may hold: past it nothing more is written and the
   // report is refused.
   int64_t MaxBytes = kMaxExpandedCopyBytes;
+  // An include line inside an included file is written as text that stays
+  // one (AsIncludedText): for a copy that is opened again elsewhere, where
+  // it would take in a file the window never read.
+  bool NestedIncludesAsText = false;
 };
 
 // What the pass found out of the copy it wrote.

@@ -208,7 +208,13 @@ PackResult PackReport(const std::string& source, const std::string& destination,
   }
   SourceFiles sources = o.Sources;
   sources.Add(source);
-  std::string error;
+  std::string error = sources.Refusal(destination);
+  if (!error.empty()) {
+    // Nothing is wrong with the folder: the pack may not go there.
+    result.status = PackStatus::Refused;
+    result.error = error;
+    return result;
+  }
   if (!CanWriteFile(destination, error, &sources)) {
     result.status = PackStatus::CannotCreate;
     result.error = error;
@@ -331,6 +337,9 @@ void ShowPackFailure(OutputContext& ctx, const PackResult& result) {
       return;
     case PackStatus::CannotReadSource:
       ShowOutputError(ctx, outtext::kReportUnreadable, result.error);
+      return;
+    case PackStatus::Refused:
+      ShowOutputError(ctx, outtext::kCannotCreate, result.error);
       return;
     case PackStatus::CannotCreate: {
       std::string text = ctx.Text(outtext::kPackFailed) + " " + ctx.Text(outtext::kNoAccess);

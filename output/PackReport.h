@@ -53,7 +53,13 @@ struct PackOptions {
   SourceFiles Sources;
 };
 
-enum class PackStatus { Packed, WebDestination, CannotCreate, CannotReadSource };
+enum class PackStatus {
+  Packed,
+  WebDestination,
+  Refused,  // the destination is a file the pack is made from; `error` says which
+  CannotCreate,
+  CannotReadSource,
+};
 
 struct PackResult {
   PackStatus status = PackStatus::Packed;

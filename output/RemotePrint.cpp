@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -99,6 +100,26 @@ bool PageListSpan(const std::string& list, int32_t& first, int32_t& last) {
   first = low;
   last = high;
   return true;
+}
+
+std::vector<std::pair<int32_t, int32_t>> PageListRuns(const std::string& list) {
+  std::vector<std::pair<int32_t, int32_t>> items, runs;
+  int32_t first = 0, last = 0;
+  if (!PageListSpan(list, first, last)) return runs;
+  const int count = CountFields(list, ",");
+  for (int n = 1; n <= count; ++n) {
+    const std::string field = TrimBlanks(NthField(list, n, ","));
+    const size_t dash = field.find('-');
+    const int32_t a = *Whole32FromText(field.substr(0, dash));
+    const int32_t b = dash == std::string::npos ? a : *Whole32FromText(field.substr(dash + 1));
+    items.emplace_back(a, b);
+  }
+  std::sort(items.begin(), items.end());
+  for (const auto& [a, b] : items) {
+    if (!runs.empty() && int64_t(a) <= int64_t(runs.back().second) + 1) runs.back().second = std::max(runs.back().second, b);
+    else runs.emplace_back(a, b);
+  }
+  return runs;
 }
 
 std::string JobStamp(const LocalDateTime& t) {

@@ -10,6 +10,7 @@
 //   else QueueRemotePrintJob(ctx, p, choice);  // says 133 itself for an incomplete entry
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "output/OutputContext.h"
@@ -60,6 +61,12 @@ struct PrintChoice {
 // The lowest and highest page a page list such as "1,3,5-9" names; false
 // for a list that is empty or holds anything else.
 bool PageListSpan(const std::string& list, int32_t& first, int32_t& last);
+
+// The pages a page list names as runs of consecutive pages, in page order,
+// each page once: "6,3-4,4" gives 3-4 and 6. A job holds one run, so a list
+// with gaps is queued as one job a run and prints no page it does not name.
+// Empty for a list PageListSpan refuses.
+std::vector<std::pair<int32_t, int32_t>> PageListRuns(const std::string& list);
 
 // The 14 digits yyyymmddhhmmss of a moment.
 std::string JobStamp(const LocalDateTime& t);

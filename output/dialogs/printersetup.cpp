@@ -376,17 +376,33 @@ bool printersetup::QueueForRemotePrinter(const std::string& name) {
   // An entry without its address or remote printer line is no printer:
   // no job may go out without a recipient or a printer to print on.
   if (FindRemotePrinter(ctx.Dirs.DataFolder, name, printer) != RemoteLookup::Found) return false;
-  PrintChoice choice;
+  std::vector<PrintChoice> choices(1);
   if (Check1->isChecked()) {
-    choice.kind = PrintChoice::WholeReport;
+    choices[0].kind = PrintChoice::WholeReport;
   } else if (Option1->isChecked()) {
-    choice.kind = PrintChoice::PageRange;
-    PageListSpan(ToCp1252(pagefrom->text()), choice.First, choice.Last);
+    // A job a run of pages: a job of the whole span would print the pages
+    // between the runs too.
+    choices.clear();
+    for (const auto& [first, last] : PageListRuns(ToCp1252(pagefrom->text())))
+      choices.push_back({PrintChoice::PageRange, first, last, {}});
   } else {
-    choice.kind = PrintChoice::Section;
-    choice.SectionName = ToCp1252(Combosection->currentText());
+    choices[0].kind = PrintChoice::Section;
+    choices[0].SectionName = ToCp1252(Combosection->currentText());
   }
-  if (QueueRemotePrintJob(ctx, printer, choice) == OutputStatus::Done) SendPrintQueueNow(ctx);
+  // All the print's jobs go, or none.
+  std::vector<QueuedJob> queued;
+  for (const PrintChoice& choice : choices) {
+    QueuedJob job;
+    if (QueueRemotePrintJob(ctx, printer, choice, &job) != OutputStatus::Done) {
+      for (const QueuedJob& earlier : queued) {
+        ::unlink(earlier.JobFile.c_str());
+        ::unlink(earlier.DataFile.c_str());
+      }
+      return true;
+    }
+    queued.push_back(job);
+  }
+  SendPrintQueueNow(ctx);
   return true;
 }
 

@@ -32,6 +32,10 @@ constexpr double kMaxFontPoints = 2160;
 constexpr int kMaxDrawWidth = 1000;
 // Decoded pictures kept for redrawing pages; the whole cache is dropped when full.
 constexpr size_t kPictureCacheEntries = 16;
+// What a drawing call adds to a PDF page, about: a text its letters, each
+// placed on its own; a shape or a picture's placement a few dozen bytes.
+constexpr int64_t kShapeCost = 64;
+int64_t TextCost(std::string_view text) { return kShapeCost + 24 * static_cast<int64_t>(text.size()); }
 
 double DrawnSize(double points) { return std::isfinite(points) ? std::clamp(points, 0.0, kMaxFontPoints) : 0; }
 
@@ -212,6 +216,7 @@ void QtSurface::SetOutputScale(double x, double y) {
 }
 
 QtSurface::~QtSurface() {
+  picture_.reset();
   if (painter_.isActive()) painter_.end();
 }
 
@@ -231,9 +236,56 @@ bool QtSurface::Active() {
     originX_ = ScaleLeft;
     originY_ = ScaleTop;
     originValid_ = true;
-    painter_.setTransform(QTransform::fromTranslate(-Px(ScaleLeft), -Py(ScaleTop)));
+    Painter().setTransform(QTransform::fromTranslate(-Px(ScaleLeft), -Py(ScaleTop)) *
+                           (picture_ ? picture_->scale : QTransform()));
   }
   return true;
+}
+
+bool QtSurface::Draw(int64_t cost) {
+  if (!Active()) return false;
+  if (pageBound_ <= 0 || picture_) return true;
+  if (pageDrawing_ + cost > pageBound_) {
+    StartPicture();
+    if (picture_) return Active();
+  }
+  pageDrawing_ += cost;
+  return true;
+}
+
+void QtSurface::SetPageDrawingBound(int64_t bytes, double dpi) {
+  if (!paged_) return;
+  pageBound_ = bytes;
+  pictureDpi_ = dpi;
+}
+
+void QtSurface::StartPicture() {
+  const double sx = pictureDpi_ / dpiX_, sy = pictureDpi_ / dpiY_;
+  if (!(sx > 0) || !(sy > 0) || !std::isfinite(sx) || !std::isfinite(sy)) return;
+  auto picture = std::make_unique<PagePicture>();
+  picture->image = QImage(static_cast<int>(std::ceil(device_->width() * sx)),
+                          static_cast<int>(std::ceil(device_->height() * sy)), QImage::Format_ARGB32_Premultiplied);
+  // Without the memory for it the page goes on as it was drawn.
+  if (picture->image.isNull()) return;
+  picture->image.fill(Qt::transparent);
+  if (!picture->painter.begin(&picture->image)) return;
+  picture->scale = QTransform::fromScale(sx, sy);
+  picture_ = std::move(picture);
+  ResetPainterState();
+}
+
+void QtSurface::LayPicture() {
+  if (!picture_) return;
+  picture_->painter.end();
+  // Over everything the page drew before it, as it was drawn after that.
+  painter_.save();
+  painter_.resetTransform();
+  // Text in it stays sharp: no lossy picture format.
+  painter_.setRenderHint(QPainter::LosslessImageRendering, true);
+  painter_.drawImage(QRectF(0, 0, device_->width(), device_->height()), picture_->image);
+  painter_.restore();
+  picture_.reset();
+  ResetPainterState();
 }
 
 void QtSurface::ResetPainterState() {
@@ -242,9 +294,9 @@ void QtSurface::ResetPainterState() {
   brush_.reset();
   painterFontValid_ = false;
   // Geometry stays crisp, as on the classic picture objects; text is smoothed.
-  painter_.setRenderHint(QPainter::Antialiasing, false);
-  painter_.setRenderHint(QPainter::TextAntialiasing, true);
-  painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  Painter().setRenderHint(QPainter::Antialiasing, false);
+  Painter().setRenderHint(QPainter::TextAntialiasing, true);
+  Painter().setRenderHint(QPainter::SmoothPixmapTransform, true);
 }
 
 const QFontMetricsF& QtSurface::Metrics() {
@@ -272,7 +324,7 @@ const QFontMetricsF& QtSurface::Metrics() {
 void QtSurface::UseFont() {
   Metrics();
   if (!painterFontValid_) {
-    painter_.setFont(qfont_);
+    Painter().setFont(qfont_);
     painterFontValid_ = true;
   }
 }
@@ -285,15 +337,15 @@ void QtSurface::UsePen(int32_t color, DrawStyle style) {
   // classic geometric pens.
   pen.setCapStyle(key.width == 1 ? Qt::FlatCap : Qt::RoundCap);
   pen.setJoinStyle(Qt::MiterJoin);
-  painter_.setPen(pen);
+  Painter().setPen(pen);
   pen_ = key;
 }
 
 void QtSurface::UseBrush(bool solid, int32_t color) {
   BrushKey key{solid, solid ? ToQRgb(color) : 0};
   if (brush_ && *brush_ == key) return;
-  if (solid) painter_.setBrush(QColor::fromRgb(key.color));
-  else painter_.setBrush(Qt::NoBrush);
+  if (solid) Painter().setBrush(QColor::fromRgb(key.color));
+  else Painter().setBrush(Qt::NoBrush);
   brush_ = key;
 }
 
@@ -336,34 +388,34 @@ void QtSurface::Print(std::string_view text) {
   const QFontMetricsF& fm = Metrics();
   const double x = Px(CurrentX), y = Py(CurrentY);
   if (Finite({x, y, FontAngle}) && std::abs(x) < kMaxDeviceCoordinate &&
-      std::abs(y) < kMaxDeviceCoordinate && Active()) {
+      std::abs(y) < kMaxDeviceCoordinate && Draw(TextCost(text))) {
     UseFont();
     UsePen(ForeColor, DrawStyle::Solid);
     const bool turned = std::fmod(FontAngle, 360.0) != 0;
     QPointF origin(x, y);
     if (turned) {
-      painter_.save();
-      painter_.translate(origin);
-      painter_.rotate(-FontAngle);
+      Painter().save();
+      Painter().translate(origin);
+      Painter().rotate(-FontAngle);
       origin = QPointF(0, 0);
     }
     if (!FontTransparent)
-      painter_.fillRect(QRectF(origin, QSizeF(widthPx, fm.height())), ToQColor(BackColor));
+      Painter().fillRect(QRectF(origin, QSizeF(widthPx, fm.height())), ToQColor(BackColor));
     // The baseline stands the font's ascent below the top, as the painter's
     // own text call puts it, whatever taller fallback face the line holds.
     const double baseline = origin.y() + fm.ascent();
-    if (measured.layout) measured.layout->draw(&painter_, QPointF(origin.x(), baseline - measured.ascentPx));
-    else painter_.drawText(QPointF(origin.x(), baseline), FromCharset(text, Font.charset));
-    if (turned) painter_.restore();
+    if (measured.layout) measured.layout->draw(&Painter(), QPointF(origin.x(), baseline - measured.ascentPx));
+    else Painter().drawText(QPointF(origin.x(), baseline), FromCharset(text, Font.charset));
+    if (turned) Painter().restore();
   }
   CurrentX += widthPx / pxPerTwipX_;
 }
 
 void QtSurface::Line(double x1, double y1, double x2, double y2, std::optional<int32_t> color) {
   QPointF a(Px(x1), Py(y1)), b(Px(x2), Py(y2));
-  if (Finite({a.x(), a.y(), b.x(), b.y()}) && ClipSegment(a, b) && Active()) {
+  if (Finite({a.x(), a.y(), b.x(), b.y()}) && ClipSegment(a, b) && Draw(kShapeCost)) {
     UsePen(color.value_or(ForeColor), Style);
-    painter_.drawLine(a, b);
+    Painter().drawLine(a, b);
   }
   CurrentX = x2;
   CurrentY = y2;
@@ -371,10 +423,10 @@ void QtSurface::Line(double x1, double y1, double x2, double y2, std::optional<i
 
 void QtSurface::Box(double x1, double y1, double x2, double y2, std::optional<int32_t> color) {
   const double l = Px(x1), t = Py(y1), r = Px(x2), b = Py(y2);
-  if (Finite({l, t, r, b}) && Active()) {
+  if (Finite({l, t, r, b}) && Draw(kShapeCost)) {
     UsePen(color.value_or(ForeColor), Style);
     UseBrush(FillSolid, FillColor);
-    painter_.drawRect(ClippedRect(l, t, r, b));
+    Painter().drawRect(ClippedRect(l, t, r, b));
   }
   CurrentX = x2;
   CurrentY = y2;
@@ -383,7 +435,7 @@ void QtSurface::Box(double x1, double y1, double x2, double y2, std::optional<in
 void QtSurface::FilledBox(double x1, double y1, double x2, double y2,
                           std::optional<int32_t> color) {
   const double l = Px(x1), t = Py(y1), r = Px(x2), b = Py(y2);
-  if (Finite({l, t, r, b}) && Active()) {
+  if (Finite({l, t, r, b}) && Draw(kShapeCost)) {
     // Outline and fill in one colour, the outline drawn with the pen width in
     // force: both corners belong to the box.
     const int32_t c = color.value_or(ForeColor);
@@ -391,15 +443,15 @@ void QtSurface::FilledBox(double x1, double y1, double x2, double y2,
     UseBrush(true, c);
     // A box of no size is one point, which a rectangle of no size would not paint.
     const QRectF box = ClippedRect(l, t, r, b);
-    if (box.width() == 0 && box.height() == 0) painter_.drawPoint(box.topLeft());
-    else painter_.drawRect(box);
+    if (box.width() == 0 && box.height() == 0) Painter().drawPoint(box.topLeft());
+    else Painter().drawRect(box);
   }
   CurrentX = x2;
   CurrentY = y2;
 }
 
 void QtSurface::Bar(double x1, double y1, double x2, double y2) {
-  if (Finite({Px(x1), Py(y1), Px(x2), Py(y2)}) && Active()) {
+  if (Finite({Px(x1), Py(y1), Px(x2), Py(y2)}) && Draw(kShapeCost)) {
     // Snapped where the painter's origin leaves them, in device pixels:
     // a bar from a to b fills the pixels [round(a), round(b)).
     const double ratio = device_->devicePixelRatioF() > 0 ? device_->devicePixelRatioF() : 1;
@@ -410,7 +462,7 @@ void QtSurface::Bar(double x1, double y1, double x2, double y2) {
     // A bar narrower than a pixel still takes one: it is never lost.
     const double r = x1 == x2 ? l : std::max(snapX(std::max(x1, x2)), l + 1 / ratio);
     const double b = y1 == y2 ? t : std::max(snapY(std::max(y1, y2)), t + 1 / ratio);
-    if (r > l && b > t) painter_.fillRect(QRectF(QPointF(l, t), QPointF(r, b)), ToQColor(ForeColor));
+    if (r > l && b > t) Painter().fillRect(QRectF(QPointF(l, t), QPointF(r, b)), ToQColor(ForeColor));
   }
   CurrentX = x2;
   CurrentY = y2;
@@ -432,13 +484,13 @@ void QtSurface::Circle(double x, double y, double radius, std::optional<int32_t>
   else rx /= aspect;
   const QPointF centre(Px(x), Py(y));
   if (std::max(rx, ry) > kMaxDeviceCoordinate || std::abs(centre.x()) > kMaxDeviceCoordinate ||
-      std::abs(centre.y()) > kMaxDeviceCoordinate || !Active())
+      std::abs(centre.y()) > kMaxDeviceCoordinate || !Draw(kShapeCost))
     return;
   const int32_t c = color.value_or(ForeColor);
   UsePen(c, Style);
   if (!startAngle && !endAngle) {
     UseBrush(FillSolid, FillColor);
-    painter_.drawEllipse(centre, rx, ry);
+    Painter().drawEllipse(centre, rx, ry);
     return;
   }
   // Arcs: radians counter-clockwise from three o'clock; a negative angle also
@@ -454,12 +506,12 @@ void QtSurface::Circle(double x, double y, double radius, std::optional<int32_t>
   const int span16 = static_cast<int>(std::lround(span * 180 / std::numbers::pi * 16));
   if (pieStart && pieEnd) {
     UseBrush(FillSolid, FillColor);
-    painter_.drawPie(bounds, start16, span16);
+    Painter().drawPie(bounds, start16, span16);
     return;
   }
-  painter_.drawArc(bounds, start16, span16);
+  Painter().drawArc(bounds, start16, span16);
   auto spoke = [&](double angle) {
-    painter_.drawLine(centre,
+    Painter().drawLine(centre,
                       QPointF(centre.x() + rx * std::cos(angle), centre.y() - ry * std::sin(angle)));
   };
   if (pieStart) spoke(s);
@@ -494,12 +546,12 @@ bool QtSurface::PaintPicture(const std::string& file, double x, double y, double
   const QImage* picture = LoadPicture(file);
   if (!picture) return false;
   const double l = Px(x), t = Py(y), w = Px(width), h = Py(height);
-  if (!Finite({l, t, w, h}) || w == 0 || h == 0 || !Active()) return true;
+  if (!Finite({l, t, w, h}) || w == 0 || h == 0 || !Draw(kShapeCost)) return true;
   const QRectF target = ClippedRect(l, t, l + w, t + h);
   if (target.isEmpty()) return true;
   // A negative width or height mirrors the picture.
-  if (w < 0 || h < 0) painter_.drawImage(target, picture->mirrored(w < 0, h < 0));
-  else painter_.drawImage(target, *picture);
+  if (w < 0 || h < 0) Painter().drawImage(target, picture->mirrored(w < 0, h < 0));
+  else Painter().drawImage(target, *picture);
   return true;
 }
 
@@ -548,21 +600,25 @@ void QtSurface::Cls() {
 void QtSurface::NewPage() {
   if (!paged_) return;
   if (Active()) {
+    LayPicture();
     static_cast<QPagedPaintDevice*>(device_)->newPage();
     ResetPainterState();
   }
+  pageDrawing_ = 0;
   CurrentX = 0;
   CurrentY = 0;
 }
 
 void QtSurface::EndDoc() {
   if (!paged_) return;
+  if (painter_.isActive()) LayPicture();
   if (painter_.isActive()) painter_.end();
   ended_ = true;
 }
 
 void QtSurface::KillDoc() {
   if (!paged_) return;
+  picture_.reset();
   if (painter_.isActive()) painter_.end();
   ended_ = true;
 }

@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QPen>
 #include <QTextLayout>
+#include <QTransform>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -61,6 +63,16 @@ class QtSurface : public Surface {
   // Surface units keep their meaning, so ScaleWidth and ScaleHeight grow as
   // the output shrinks. Other surfaces ignore it.
   void SetOutputScale(double x, double y);
+  // A printed page draws at most about `bytes` on the page itself (a text
+  // its letters, a shape a few dozen bytes); what it draws past that goes
+  // into a picture of the page at `dpi`, laid over the page when it ends. A
+  // PDF writer holds a page whole in memory until it ends: bounded so, the
+  // page's memory is, whatever the page draws. 0: no bound. Paged devices only.
+  void SetPageDrawingBound(int64_t bytes, double dpi);
+  // What the current page drew on itself, in the bound's bytes, and whether
+  // the rest goes into its picture.
+  int64_t PageDrawing() const { return pageDrawing_; }
+  bool PageHasPicture() const { return picture_ != nullptr; }
   // Device pixels an inch in x and y (logical pixels on the screen page).
   double DpiX() const { return dpiX_; }
   double DpiY() const { return dpiY_; }
@@ -117,6 +129,13 @@ class QtSurface : public Surface {
   };
 
   bool Active();  // begins painting on a paged device when needed
+  // Active, with `cost` counted against the page's bound; past it, what
+  // follows is drawn into the page's picture.
+  bool Draw(int64_t cost);
+  void StartPicture();
+  void LayPicture();  // onto the page, and gone
+  // The page's painter, or its picture's.
+  QPainter& Painter() { return picture_ ? picture_->painter : painter_; }
   void ResetPainterState();
   const QFontMetricsF& Metrics();  // of the current Font, rebuilt when it changed
   const MeasuredText& Measure(std::string_view text);
@@ -138,6 +157,14 @@ class QtSurface : public Surface {
   bool paged_ = false;
   bool ended_ = false;  // a paged device whose document was ended
   QPainter painter_;
+  struct PagePicture {
+    QImage image;
+    QPainter painter;
+    QTransform scale;  // device pixels to the picture's
+  };
+  std::unique_ptr<PagePicture> picture_;
+  int64_t pageBound_ = 0, pageDrawing_ = 0;
+  double pictureDpi_ = 0;
   double dpiX_ = 96, dpiY_ = 96;
   double pxPerTwipX_ = 96.0 / 1440, pxPerTwipY_ = 96.0 / 1440;
   double scaleWidth_ = 0, scaleHeight_ = 0;

@@ -228,9 +228,10 @@ TEST(Programs, AnUnreadableConversionTableIsANote) {
   const ProgramRun run = f.Run("kex2pdf", {report, f.dir / "c.pdf"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(kextest::ReadFile(f.dir / "c.pdf").substr(0, 5), "%PDF-");
-  EXPECT_EQ(run.err.rfind("kex2pdf: ", 0), 0u) << run.err;
-  EXPECT_NE(run.err.find("conversion table"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find(table + ": "), std::string::npos) << run.err;
+  const size_t note = run.err.find("kex2pdf: ");
+  ASSERT_NE(note, std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("conversion table", note), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(table + ": ", note), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -181,3 +181,58 @@ TEST(ListingsOnThePrinter, AFormFeedStartsTheNextPageAndSettingsLinesApply) {
     EXPECT_EQ(page.find("Mine"), std::string::npos) << page;
   }
 }
+
+// A name that does not end in .kex is packed as that name and ".Kex", a
+// relative one from the current folder even when it looks like a host
+// name; a pack onto its own report is refused for that alone.
+TEST(SaveAsPack, ANameIsALocalFileAndThePackNeverItsOwnReport) {
+  ControlFixture f;
+  const std::string report = f.Write("r.kex", "[HEADER]\n[DATA]\nx{\\N}\n");
+  const size_t before = kextest::FileHash(report);
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(::chdir(f.dir.path().c_str()), 0);
+  struct Back {
+    const char* folder;
+    ~Back() { (void)::chdir(folder); }
+  } back{cwd};
+  f.kex->KexFileName = report;
+  for (const std::string name : {std::string("out.pak"), f.dir / "abs.pak", std::string("plain")}) {
+    Variant target = name;
+    f.kex->SaveAsPack(target);
+    EXPECT_EQ(f.ResponseCode(), kex::kResponseDone) << name << ": " << f.kex->LastError();
+    EXPECT_EQ(f.kex->LastError(), "") << name;
+    const std::string made = (name[0] == '/' ? name : f.dir / name) + ".Kex";
+    EXPECT_EQ(kex::IsPackFile(made), kex::kIsPackFile) << made;
+  }
+  EXPECT_TRUE(f.boxes.shown.empty());
+  for (const std::string name : {std::string("r.kex"), report}) {
+    Variant target = name;
+    f.kex->SaveAsPack(target);
+    EXPECT_EQ(f.ResponseCode(), kex::kResponseFailed) << name;
+    EXPECT_EQ(f.kex->LastError(), report + ": the output cannot take the place of the file it is made from; it was left "
+                                           "as it is")
+        << name;
+    EXPECT_TRUE(f.boxes.shown.empty());
+    EXPECT_EQ(kextest::FileHash(report), before);
+  }
+}
+
+// An included file's own include line stays a line of text in the pack, as
+// the window's copy holds it, and takes in nothing when the pack is opened.
+TEST(SaveAsPack, AnIncludeInsideAnIncludedFileIsPackedAsText) {
+  ControlFixture f;
+  f.Write("a.txt", "A1\n{COPY=b.txt}\n");
+  f.Write("b.txt", "B1\n");
+  const std::string report = f.Write("r.kex", "[HEADER]\n[DATA]\n{COPY=a.txt}\nend\n");
+  f.kex->KexFileName = report;
+  Variant target = f.dir / "out.kex";
+  f.kex->SaveAsPack(target);
+  ASSERT_EQ(f.ResponseCode(), kex::kResponseDone) << f.kex->LastError();
+  std::string container;
+  const auto entries = PackEntries(f, f.dir / "out.kex", container);
+  ASSERT_EQ(entries.size(), 1u);
+  const std::string packed =
+      ReadFile(container).substr(static_cast<size_t>(entries[0].offset), static_cast<size_t>(entries[0].length));
+  EXPECT_EQ(Lines(packed), (std::vector<std::string>{"[HEADER]", "[DATA]", "A1", "{;COPY=b.txt}", "end"}));
+}

@@ -2,6 +2,12 @@
 // loop's copies, collation, page lists, parity and sections, read back from
 // the PDF files the jobs write.
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTimer>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,6 +17,7 @@
 #include <set>
 
 #include "control/PrintFixture.h"
+#include "output/OutputContext.h"
 #include "document/PackFile.h"
 #include "support/UsersFile.h"
 
@@ -255,6 +262,45 @@ TEST(PrintReport, TheDialogChoosesOrCancels) {
   ASSERT_FALSE(f.boxes.shown.empty());
   EXPECT_EQ(f.boxes.shown.back().title, f.process->Language(122));
   EXPECT_EQ(f.boxes.shown.back().text, f.process->Language(133) + " Nowhere");
+}
+
+// The PDF file the host named is the dialog's: its PDF entry is offered
+// first and takes that file without asking for another.
+TEST(PrintReport, TheDialogTakesTheHostsPdfFileWithoutAskingAgain) {
+  PrintFixture f;
+  const std::string report = f.Write("r.kex", PagedReport(2));
+  f.dialog.choice.PrinterName = kex::kPrintToPdfEntry;
+  f.dialog.choice.PdfFile = f.pdf;
+  EXPECT_EQ(f.Print(report, 1), kex::kResponseDone) << f.kex->LastError();
+  ASSERT_EQ(f.dialog.offers.size(), 1u);
+  EXPECT_EQ(f.dialog.offers[0].CurrentPrinter, kex::kPrintToPdfEntry);
+  EXPECT_EQ(f.dialog.offers[0].PdfFile, f.pdf);
+  EXPECT_TRUE(f.dialog.offers[0].PdfFileGiven);
+  EXPECT_EQ(PageMarkers(f.pdf), (Pages{"P1", "P2"}));
+
+  // The library's own window, answered with Print.
+  int fileDialogs = 0;
+  QTimer fileDialogWatch;
+  QObject::connect(&fileDialogWatch, &QTimer::timeout, [&] {
+    if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); d && d->isVisible()) {
+      ++fileDialogs;
+      d->reject();
+    }
+  });
+  fileDialogWatch.start(2);
+  QTimer::singleShot(0, [] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* d = qobject_cast<QDialog*>(w);
+      if (!d || d->objectName() != "printersetup" || !d->isVisible()) continue;
+      d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+      if (d->isVisible()) d->reject();
+    }
+  });
+  kex::QtPrintSetupDialog window;
+  const kex::PrintSetupChoice choice = window.Show(f.dialog.offers[0]);
+  EXPECT_FALSE(choice.Cancelled);
+  EXPECT_EQ(choice.PdfFile, f.pdf);
+  EXPECT_EQ(fileDialogs, 0);
 }
 
 TEST(PrintReport, WithoutAPrinterTheDialogSaysSoOrPrintsIntoAPdfFile) {

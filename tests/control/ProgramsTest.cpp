@@ -139,6 +139,32 @@ TEST(Kex2Pdf, PrintsTheReportIntoAValidPdf) {
   EXPECT_EQ(kextest::RunCommand("find '" + f.workFolder + "' -type f" + f.NotOwnLock()), "");
 }
 
+// A page whose lines never end theirs draws them all in one place: past
+// what a page holds on itself, the rest of it is a picture laid over it,
+// so the converter's memory stays bounded. The page's first lines stay
+// text, the rest shows in the picture, and the next page is text again.
+TEST(Kex2Pdf, APageThatDrawsWithoutEndGoesOnAsAPicture) {
+  ControlFixture f;
+  std::string body;
+  for (int i = 0; i < 8000; ++i) body += "{S=9}{100}Region " + std::to_string(i) + "{3000}Product{7000}Units\n";
+  const std::string report =
+      f.Write("r.kex", "[HEADER]\n[DATA]\nFirst line{\\N}\n" + body + "{\\NP}\nNext page{\\N}\n");
+  const ProgramRun run = RunProgram(f, "kex2pdf", {report, f.dir / "r.pdf"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string pdf = f.dir / "r.pdf";
+  EXPECT_NE(kextest::RunCommand("qpdf --check '" + pdf + "' 2>&1").find("No syntax or stream encoding errors"),
+            std::string::npos);
+  const std::vector<std::string> pages = kextest::PdfPageTexts(pdf);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_NE(pages[0].find("First line"), std::string::npos);
+  EXPECT_EQ(pages[0].find("Region 7999"), std::string::npos);
+  EXPECT_NE(pages[1].find("Next page"), std::string::npos);
+  const std::string images = kextest::RunCommand("pdfimages -list '" + pdf + "'");
+  EXPECT_NE(images.find("\n   1     0 image "), std::string::npos) << images;
+  EXPECT_EQ(images.find("\n   1     2 "), std::string::npos) << images;
+  EXPECT_EQ(images.find("\n   2 "), std::string::npos) << images;
+}
+
 // A value the page cannot take costs that value only: kex2pdf, kexprint and
 // a host of the library without a display print every other run with the
 // old value, and say which line of which report held it.

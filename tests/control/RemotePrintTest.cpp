@@ -116,4 +116,27 @@ TEST(RemotePrint, TheDialogQueuesTheChosenPages) {
   EXPECT_EQ(queued.find("P4"), std::string::npos);
 }
 
+// A page list with gaps is a job a run of pages: "3-4,6" queues pages 3
+// and 4, then page 6, and never page 5.
+TEST(RemotePrint, APageListWithGapsQueuesOnlyThePagesItNames) {
+  PrintFixture f;
+  kextest::WriteFile(f.dataFolder + "/e-printer.ini", kRemotePrinters);
+  const std::string report = f.Write("r.kex", kextest::PagedReport(7));
+  f.dialog.choice.PrinterName = "Branch";
+  f.dialog.choice.EntireDocument = false;
+  f.dialog.choice.Pages = "6,3-4";
+  EXPECT_EQ(f.Print(report, 1), kex::kResponseDone) << f.kex->LastError();
+  const std::vector<std::string> queue = Queue(f);
+  ASSERT_EQ(queue, (std::vector<std::string>{"20240305090503.Printjob", "20240305090503.data",
+                                              "20240305090504.Printjob", "20240305090504.data"}));
+  std::vector<std::string> printed[2];
+  for (int job = 0; job < 2; ++job) {
+    const std::string queued = QueuedReport(f, f.workFolder + "/E-Queue/" + queue[static_cast<size_t>(2 * job + 1)]);
+    for (int p = 1; p <= 7; ++p)
+      if (queued.find("P" + std::to_string(p) + "{") != std::string::npos) printed[job].push_back("P" + std::to_string(p));
+  }
+  EXPECT_EQ(printed[0], (std::vector<std::string>{"P3", "P4"}));
+  EXPECT_EQ(printed[1], (std::vector<std::string>{"P6"}));
+}
+
 }  // namespace

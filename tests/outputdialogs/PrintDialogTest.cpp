@@ -72,8 +72,8 @@ struct PrintFixture : kextest::OutputFixture {
     return names;
   }
   // The report inside the queued pack.
-  std::string QueuedReport() {
-    const std::string data = folders.WorkFolder + "/E-Queue/20260305090503.data";
+  std::string QueuedReport(const std::string& stamp = "20260305090503") {
+    const std::string data = folders.WorkFolder + "/E-Queue/" + stamp + ".data";
     std::string container;
     UnpackedContainer unpacked;
     if (!OpenPackFile(data, dir.path(), container) ||
@@ -350,6 +350,27 @@ TEST(PrintDialog, RemotePrinterQueuesTheChosenPages) {
     for (const auto& line : c.in) EXPECT_NE(report.find(line), std::string::npos) << c.name << ": " << line;
     for (const auto& line : c.out) EXPECT_EQ(report.find(line), std::string::npos) << c.name << ": " << line;
   }
+}
+
+// Pages with a gap between them go as a job a run: "1,3" queues page 1,
+// then page 3, and page 2 in neither.
+TEST(PrintDialog, RemotePagesWithAGapAreAJobARun) {
+  PrintFixture f;
+  printersetup& d = f.Open();
+  d.Combo1->setEditText("Branch office");
+  d.Check1->click();
+  d.pagefrom->setText("3,1");
+  ASSERT_TRUE(f.Print()) << f.LastBox();
+  EXPECT_EQ(f.QueueFiles(), (std::vector<std::string>{"20260305090503.Printjob", "20260305090503.data",
+                                                       "20260305090504.Printjob", "20260305090504.data"}));
+  const std::string first = f.QueuedReport();
+  EXPECT_NE(first.find("First page"), std::string::npos) << first;
+  EXPECT_EQ(first.find("Second page"), std::string::npos) << first;
+  EXPECT_EQ(first.find("Third page"), std::string::npos) << first;
+  const std::string second = f.QueuedReport("20260305090504");
+  EXPECT_NE(second.find("Third page"), std::string::npos) << second;
+  EXPECT_EQ(second.find("Second page"), std::string::npos) << second;
+  EXPECT_EQ(second.find("First page"), std::string::npos) << second;
 }
 
 TEST(PrintDialog, CollationAndCancel) {

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -25,6 +26,18 @@ KEX_QT_TEST_ENVIRONMENT(QGuiApplication);
 
 constexpr int32_t kBlack = 0, kWhite = 0xFFFFFF, kRed = 0x0000FF, kGreen = 0x00FF00,
                   kBlue = 0xFF0000;
+
+// What a command writes to its standard output.
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
 
 // Pixels of one image row (in device pixels) that are not white.
 int InkInRow(const QImage& image, int row) {
@@ -352,6 +365,51 @@ TEST(QtSurface, APageOfMegabytesLivesAsLongAsItIsShown) {
   QImage changed = shown;
   changed.setPixel(0, 0, qRgb(0, 0, 255));
   EXPECT_EQ(shown.pixel(0, 0), qRgb(255, 0, 0));
+}
+
+// A printed page draws on itself up to its bound and no further: the rest
+// goes into a picture laid over the page, so the writer never holds more
+// of the page than the bound, however much the page draws. The next page
+// starts on itself again.
+TEST(QtSurface, APrintedPageDrawsUpToItsBoundThenIntoAPicture) {
+  kextest::TempDir dir;
+  const std::string pdf = dir / "bound.pdf";
+  constexpr int64_t kBound = 4000;
+  {
+    QPdfWriter writer(QString::fromStdString(pdf));
+    QtSurface s(&writer);
+    s.SetPageDrawingBound(kBound, 100);
+    bool pictured = false;
+    int64_t most = 0;
+    for (int i = 0; i < 2000; ++i) {
+      s.CurrentX = 1440;
+      s.CurrentY = 1440 + 240 * (i % 40);
+      s.Print(i < 20 ? "Vector" + std::to_string(i) : "Pictured" + std::to_string(i));
+      s.Line(1000, 1000, 2000, 1000 + i);
+      most = std::max(most, s.PageDrawing());
+      pictured = pictured || s.PageHasPicture();
+    }
+    EXPECT_LE(most, kBound);
+    EXPECT_TRUE(pictured);
+    s.NewPage();
+    EXPECT_EQ(s.PageDrawing(), 0);
+    EXPECT_FALSE(s.PageHasPicture());
+    s.CurrentX = 1440;
+    s.CurrentY = 1440;
+    s.Print("Second");
+    EXPECT_FALSE(s.PageHasPicture());
+    s.EndDoc();
+  }
+  const std::string text = CommandOutput("pdftotext '" + pdf + "' -");
+  EXPECT_NE(text.find("Vector0"), std::string::npos) << text;
+  EXPECT_NE(text.find("Second"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Pictured1999"), std::string::npos) << text;
+  // One picture (with its mask), on page 1, at the picture's resolution.
+  const std::string images = CommandOutput("pdfimages -list '" + pdf + "'");
+  EXPECT_NE(images.find("\n   1     0 image "), std::string::npos) << images;
+  EXPECT_NE(images.find("\n   1     1 smask "), std::string::npos) << images;
+  EXPECT_EQ(images.find("\n   1     2 "), std::string::npos) << images;
+  EXPECT_EQ(images.find("\n   2 "), std::string::npos) << images;
 }
 
 TEST(QtSurface, PrintPutsTheCellTopAtCurrentY) {
