@@ -35,6 +35,8 @@ constexpr size_t kPictureCacheEntries = 16;
 // What a drawing call adds to a PDF page, about: a text its letters, each
 // placed on its own; a shape or a picture's placement a few dozen bytes.
 constexpr int64_t kShapeCost = 64;
+// The most pixels a page's picture takes: an A3 sheet at 150 dots an inch.
+constexpr double kMaxPagePicturePixels = 4.5e6;
 int64_t TextCost(std::string_view text) { return kShapeCost + 24 * static_cast<int64_t>(text.size()); }
 
 double DrawnSize(double points) { return std::isfinite(points) ? std::clamp(points, 0.0, kMaxFontPoints) : 0; }
@@ -260,15 +262,25 @@ void QtSurface::SetPageDrawingBound(int64_t bytes, double dpi) {
 }
 
 void QtSurface::StartPicture() {
-  const double sx = pictureDpi_ / dpiX_, sy = pictureDpi_ / dpiY_;
-  if (!(sx > 0) || !(sy > 0) || !std::isfinite(sx) || !std::isfinite(sy)) return;
+  double sx = pictureDpi_ / dpiX_, sy = pictureDpi_ / dpiY_;
+  // Paper far larger than a sheet is pictured coarser, in the same memory.
+  const double pixels = device_->width() * sx * device_->height() * sy;
+  if (pixels > kMaxPagePicturePixels) {
+    const double shrink = std::sqrt(kMaxPagePicturePixels / pixels);
+    sx *= shrink;
+    sy *= shrink;
+  }
   auto picture = std::make_unique<PagePicture>();
-  picture->image = QImage(static_cast<int>(std::ceil(device_->width() * sx)),
-                          static_cast<int>(std::ceil(device_->height() * sy)), QImage::Format_ARGB32_Premultiplied);
-  // Without the memory for it the page goes on as it was drawn.
-  if (picture->image.isNull()) return;
-  picture->image.fill(Qt::transparent);
-  if (!picture->painter.begin(&picture->image)) return;
+  if (sx > 0 && sy > 0 && std::isfinite(sx) && std::isfinite(sy))
+    picture->image = QImage(static_cast<int>(std::ceil(device_->width() * sx)),
+                            static_cast<int>(std::ceil(device_->height() * sy)), QImage::Format_ARGB32_Premultiplied);
+  if (!picture->image.isNull()) picture->image.fill(Qt::transparent);
+  if (picture->image.isNull() || !picture->painter.begin(&picture->image)) {
+    // Without the memory for it the page goes on as it was drawn, asking
+    // no more.
+    pageBound_ = 0;
+    return;
+  }
   picture->scale = QTransform::fromScale(sx, sy);
   picture_ = std::move(picture);
   ResetPainterState();

@@ -31,17 +31,6 @@ inline void PrintTo(const Variant& v, std::ostream* os) {
 
 namespace kextest {
 
-inline std::string RunCommand(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
-
 // The text of a PDF, pages separated by form feeds.
 inline std::string PdfText(const std::string& pdf) {
   return RunCommand("pdftotext -layout '" + pdf + "' - 2>/dev/null");

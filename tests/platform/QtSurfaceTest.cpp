@@ -27,18 +27,6 @@ KEX_QT_TEST_ENVIRONMENT(QGuiApplication);
 constexpr int32_t kBlack = 0, kWhite = 0xFFFFFF, kRed = 0x0000FF, kGreen = 0x00FF00,
                   kBlue = 0xFF0000;
 
-// What a command writes to its standard output.
-std::string CommandOutput(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
-
 // Pixels of one image row (in device pixels) that are not white.
 int InkInRow(const QImage& image, int row) {
   int n = 0;
@@ -400,12 +388,12 @@ TEST(QtSurface, APrintedPageDrawsUpToItsBoundThenIntoAPicture) {
     EXPECT_FALSE(s.PageHasPicture());
     s.EndDoc();
   }
-  const std::string text = CommandOutput("pdftotext '" + pdf + "' -");
+  const std::string text = kextest::RunCommand("pdftotext '" + pdf + "' -");
   EXPECT_NE(text.find("Vector0"), std::string::npos) << text;
   EXPECT_NE(text.find("Second"), std::string::npos) << text;
   EXPECT_EQ(text.find("Pictured1999"), std::string::npos) << text;
   // One picture (with its mask), on page 1, at the picture's resolution.
-  const std::string images = CommandOutput("pdfimages -list '" + pdf + "'");
+  const std::string images = kextest::RunCommand("pdfimages -list '" + pdf + "'");
   EXPECT_NE(images.find("\n   1     0 image "), std::string::npos) << images;
   EXPECT_NE(images.find("\n   1     1 smask "), std::string::npos) << images;
   EXPECT_EQ(images.find("\n   1     2 "), std::string::npos) << images;
