@@ -113,7 +113,7 @@ std::string ConvertedSource(ControlProcess& p, const std::string& report, std::s
   } else if (IsPlainName(name)) {
     table = FindFileAnyCase(p.Dirs.DataFolder + "/" + name + ".cnv");
   } else if (!p.Request.Confined) {
-    table = ToLocalSeparators(name);  // not there: the note names it
+    table = local ? *local : ToLocalSeparators(name);  // not there: the note names it
   } else {
     table = p.Dirs.DataFolder + "/.cnv";  // no table: the copy stays as it is
   }
