@@ -1,63 +1,122 @@
 // Marks saved and opened again: a report is loaded as the viewer loads it,
-// written back with its marks as the viewer saves it, and the written copy
-// loaded and written once more. The second copy must be the first byte for
-// byte: a mark read but not cleared from the text, a line that means more
-// once saved, or a mark lost on the way would change it.
+// given a check mark on a page the input picks (now and then), and saved as
+// the viewer saves at exit: the copy with its marks is read back, and packed
+// over the report only when it shows what the window showed. Either the save
+// passes that check, or it is refused and the report stays byte for byte as
+// it was. A report that was saved is opened and saved once more: it shows the
+// pages and marks the window showed, its save passes the check too, and the
+// report it packs is the first byte for byte.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "annot/AnnotatedReport.h"
+#include "annot/SavedCopyCheck.h"
 #include "common/TextFile.h"
-#include "document/LineStore.h"
+#include "document/PackContainer.h"
+#include "document/PackFile.h"
+#include "document/WorkFileUse.h"
 #include "fuzz/FuzzWindow.h"
-#include "interp/ReportLineKind.h"
+#include "output/PackReport.h"
 
 namespace {
 
-// Whether every page of the report shown lays out a line of its own data
-// or is the marker of a header that ends it. A page laid out inside a footer
-// block of the data (a footer taller than the page) has no line its marks
-// can be saved before: they stand where the next load may read them on
-// another page.
-bool EveryPageHasAPlaceForItsMarks(kex::ReportSession& s) {
-  std::vector<bool> data(static_cast<size_t>(s.Store.RecordCount()) + 1);
-  std::vector<kex::SectionMarker> markers(data.size());
-  kex::SectionMarker section = kex::SectionMarker::None;
-  for (int32_t r = 1; r <= s.Store.RecordCount(); ++r) {
-    int32_t at = r;
-    const std::string line = s.Store.ReadLine(at);
-    const kex::SectionMarker marker = kex::SectionMarkerOf(line);
-    if (marker != kex::SectionMarker::None) section = marker;
-    markers[static_cast<size_t>(r)] = marker;
-    data[static_cast<size_t>(r)] = marker == kex::SectionMarker::None && section == kex::SectionMarker::Data && !line.empty();
-  }
-  for (int32_t p = 1; p <= s.PageCount(); ++p) {
-    const int32_t start = s.Pages.PageStartIndex[static_cast<size_t>(p)];
-    int32_t end = s.Pages.PageEndRecord[static_cast<size_t>(p)];
-    if (end <= start) end = p < s.PageCount() ? s.Pages.PageStartIndex[static_cast<size_t>(p) + 1] : s.Store.RecordCount();
-    bool place = start < s.Store.RecordCount() && markers[static_cast<size_t>(start) + 1] == kex::SectionMarker::Header;
-    for (int32_t r = start + 1; r <= std::min(end, s.Store.RecordCount()) && !place; ++r) place = data[static_cast<size_t>(r)];
-    if (!place) return false;
-  }
-  return true;
+[[noreturn]] void Fail(const std::string& what, const std::string& detail = "") {
+  std::fprintf(stderr, "%s\n%s\n", what.c_str(), detail.c_str());
+  std::abort();
 }
 
-// Loads the window's report and writes its copy with its marks into
-// `saved`; false when the report is not loaded. `placed` tells whether
-// every page has a place for its marks.
-bool LoadAndSave(kexfuzz::FuzzWindow& w, std::string& saved, bool& placed) {
-  return w.Load([&](kex::ReportLoader& loader) {
-    placed = EveryPageHasAPlaceForItsMarks(*w.session);
-    const kex::AnnotatedCopyResult copy = kex::WriteAnnotatedCopy(*w.session, loader.CurrentReportFile, w.canvas->Table);
-    if (!copy.ok || !kex::ReadWholeFile(copy.path, saved)) {
-      std::fprintf(stderr, "the copy with its marks was not written: %s\n", copy.error.c_str());
-      std::abort();
+// The window's packer at exit: the copy packed to the report's address.
+class ExitPacker : public kex::ReportPacker {
+ public:
+  explicit ExitPacker(kexfuzz::FuzzWindow& w) : w_(w) {}
+  bool PackReport(const std::string& source, const std::string& destination, const std::string&) override {
+    kex::PackOptions o;
+    o.WorkFolder = w_.folders.WorkFolder;
+    o.CacheFolder = kex::WorkSubfolder(w_.folders, "Cache");
+    o.ShiftKey = w_.language.BuiltInShiftKey;
+    o.Now = w_.clock.Now();
+    return kex::PackReport(source, destination, kex::ReportBaseFolder(destination), o).status ==
+           kex::PackStatus::Packed;
+  }
+
+ private:
+  kexfuzz::FuzzWindow& w_;
+};
+
+// A mark as the page shows it: a marker's text is never used, a text note's
+// box is as wide as its text, and which note control shows a note is the
+// window's affair. A block cannot carry its close delimiter or a ";", nor a
+// field a ",": a note's text and font name are taken as a report can hold them.
+kex::AnnotationEntry AsSeen(kex::AnnotationEntry e, char close) {
+  if (e.Kind == kex::kMarkerKind) e.Text.clear();
+  if (e.Kind == kex::kYellowNoteKind || e.Kind == kex::kTextNoteKind) {
+    for (char& c : e.Text) c = c == close ? ')' : c == ';' ? ':' : c;
+    std::erase_if(e.FontName, [close](char c) { return c == close || c == ';' || c == ','; });
+  }
+  if (e.Kind == kex::kTextNoteKind) e.Width = 0;
+  e.ControlIndex = 0;
+  return e;
+}
+
+// The report a save wrote: a pack's report as the loader takes it out; the
+// entry holding it is named after the work file it was packed from.
+std::string SavedReport(kexfuzz::FuzzWindow& w) {
+  const std::string folder = w.folders.WorkFolder + "/unpacked";
+  kexfuzz::MakeFolder(folder);
+  std::string container, bytes;
+  std::vector<kex::PackEntry> entries;
+  if (kex::IsPackFile(w.report) != kex::kIsPackFile || !kex::OpenPackFile(w.report, folder, container) ||
+      !kex::ReadPackContainer(container, w.language.BuiltInShiftKey, entries) || entries.empty() ||
+      !kex::ReadWholeFile(container, bytes))
+    Fail("the saved report is no pack");
+  return bytes.substr(static_cast<size_t>(entries[0].offset), static_cast<size_t>(entries[0].length));
+}
+
+struct Round {
+  bool loaded = false;
+  bool saved = false;       // the window's save went through
+  std::string report;       // the report it packed over the file
+  std::vector<std::vector<std::string>> pages;  // each page's text lines as shown
+  std::vector<kex::AnnotationEntry> marks;      // as shown, sorted
+};
+
+// Loads the report, makes a check mark where `markAt` says (none for 0),
+// and saves as the window saves at exit.
+Round LoadMarkAndSave(kexfuzz::FuzzWindow& w, uint64_t markAt) {
+  Round r;
+  ExitPacker packer(w);
+  r.loaded = w.Load([&](kex::ReportLoader& loader) {
+    kex::ReportSession& s = *w.session;
+    s.Loader = &loader;
+    if (markAt != 0) {
+      s.Interp.Pages.CurrentPage = 1 + static_cast<int32_t>(markAt % static_cast<uint64_t>(std::max(s.PageCount(), 1)));
+      w.canvas->MouseUp(kex::kLeftButton, kex::kCtrlKey, static_cast<double>(100 + (markAt >> 8) % 8000),
+                        static_cast<double>(100 + (markAt >> 24) % 3000));
     }
+    w.canvas->Table.AnnotationsChanged = 1;
+    const kex::ShownReport shown = kex::WhatIsShown(s, w.canvas->Table);
+    r.pages = shown.Pages;
+    for (int32_t i = 1; i <= w.canvas->Table.LastSlot(); ++i)
+      if (w.canvas->Table.Slot(i).InUse()) r.marks.push_back(AsSeen(w.canvas->Table.Slot(i), s.Interp.Layout.CloseDelimiter));
+    std::sort(r.marks.begin(), r.marks.end(), [](const auto& a, const auto& b) {
+      return std::tie(a.Page, a.Kind, a.X, a.Y, a.Text, a.Width) < std::tie(b.Page, b.Kind, b.X, b.Y, b.Text, b.Width);
+    });
+    r.saved = w.canvas->WriteAnnotatedReport(loader.CurrentReportFile, w.report, "", true, &packer);
+    if (r.saved) r.report = SavedReport(w);
+    s.Loader = nullptr;
   });
+  return r;
+}
+
+uint64_t Hash(const uint8_t* data, size_t size) {
+  uint64_t h = 1469598103934665603ull;
+  for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 1099511628211ull;
+  return h;
 }
 
 }  // namespace
@@ -66,23 +125,35 @@ extern "C" const char* __asan_default_options() { return "allocator_release_to_o
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static kexfuzz::FuzzWindow w("marks");
-  kexfuzz::WriteFile(w.report, std::string_view(reinterpret_cast<const char*>(data), size));
-  std::string first, second;
-  bool placed = true;
-  if (!LoadAndSave(w, first, placed) || !placed) return 0;
-  // Saved over the report, as the viewer saves at exit.
-  kexfuzz::WriteFile(w.report, first);
-  if (!LoadAndSave(w, second, placed)) {
-    std::fprintf(stderr, "the saved report does not open again\n");
-    std::abort();
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  kexfuzz::WriteFile(w.report, input);
+  const uint64_t h = Hash(data, size);
+  const Round first = LoadMarkAndSave(w, (h & 1) ? (h >> 1) | (1ull << 63) : 0);
+  if (!first.loaded) return 0;
+  if (!first.saved) {
+    // Refused: the report is as it was.
+    std::string now;
+    kex::ReadWholeFile(w.report, now);
+    if (now != input) Fail("a refused save changed the report");
+    return 0;
   }
-  if (second != first) {
-    std::fprintf(stderr, "the second save differs from the first:\n--- first\n");
-    std::fwrite(first.data(), 1, first.size(), stderr);
-    std::fprintf(stderr, "\n--- second\n");
-    std::fwrite(second.data(), 1, second.size(), stderr);
-    std::fprintf(stderr, "\n");
-    std::abort();
+  const Round second = LoadMarkAndSave(w, 0);
+  if (!second.loaded) Fail("the saved report does not open again");
+  if (second.pages != first.pages) Fail("the saved report shows other pages");
+  if (second.marks != first.marks) {
+    std::string both;
+    for (const auto* marks : {&first.marks, &second.marks}) {
+      both += marks == &first.marks ? "--- shown\n" : "--- after the save\n";
+      for (const kex::AnnotationEntry& e : *marks)
+        both += e.Kind + " p" + std::to_string(e.Page) + " " + std::to_string(e.X) + "," + std::to_string(e.Y) + " " +
+                std::to_string(e.Width) + "x" + std::to_string(e.Height) + " " + e.BackColour + "/" + e.ForeColour +
+                " " + e.FontName + "/" + std::to_string(e.FontSize) + (e.Bold ? "/b" : "") + (e.Italic ? "/i" : "") +
+                " \"" + e.Text + "\"\n";
+    }
+    Fail("the saved report shows other marks", both);
   }
+  if (!second.saved) Fail("the saved report's own save was refused");
+  if (second.report != first.report)
+    Fail("the second save differs from the first:\n--- first", first.report + "\n--- second\n" + second.report);
   return 0;
 }
