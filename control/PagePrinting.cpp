@@ -46,7 +46,7 @@ void PrintPage(PrintJob& job, PrintContext& ctx, int32_t page, int pass) {
   printer.ScaleTop = job.Report.TopMargin;
   printer.CurrentY = 0;
   PassPrinter lines(ctx, pass);
-  PrintLaidOutPage(job, page, lines);
+  PrintLaidOutPage(job, page, printer, lines);
   if (pass == kPassWholePage || pass == kPassNotes) job.Process.Printer.NewPage();
 }
 

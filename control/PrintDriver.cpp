@@ -70,36 +70,18 @@ void ResetJob(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
   l.ShowNonPrinting = p.Request.ShowNonPrinting;
 }
 
-// The character table a report names, applied to a work copy; the copy is
-// what the driver reads on. "" with `error` set when it cannot be made.
-// The control's own step: its table converts the report before the includes
-// are read and is named only up to an exact "[HEADER]" (the viewer converts
-// the expanded copy).
-std::string ConvertedSource(ControlProcess& p, const std::string& report, std::string& error) {
-  std::string name;
-  {
-    LineReader in(report, kMaxReportLineLength);
-    std::string line;
-    while (in.Next(line)) {
-      const std::string trimmed = TrimBlanks(line);
-      if (trimmed == "[HEADER]") break;
-      if (Upper(trimmed.substr(0, 11)) == "CONVERSION=") {
-        name = TrimBlanks(NthField(trimmed, 2, "="));
-        break;
-      }
-    }
-  }
-  if (name.empty()) return report;
-  std::string table;
+// The file of the character table a report's CONVERSION line names, for
+// the report in `reportFolder`; "" with `error` set when it cannot be had.
+std::string ControlConversionTable(ControlProcess& p, const std::string& name, const std::string& reportFolder,
+                                   std::string& error) {
   std::string address = name;
   // A report from the web or a pack names tables of the data folder only.
   const std::optional<std::string> local =
-      p.Request.Confined ? std::nullopt : ReportLocalFile(name, FolderPart(report), AddressRule::Control);
-  if (local && FileExists(*local) == 1) {
-    table = *local;
-  } else if (!local && ClassifyAddress(address, AddressRule::Control) == kWebAddress) {
+      p.Request.Confined ? std::nullopt : ReportLocalFile(name, reportFolder, AddressRule::Control);
+  if (local && FileExists(*local) == 1) return *local;
+  if (!local && ClassifyAddress(address, AddressRule::Control) == kWebAddress) {
     // A table of its own for each call, gone with the call.
-    table = CreateTimedWorkFile(p.Dirs.WorkFolder, "ccf", ".cnv", p.Time.Now());
+    const std::string table = CreateTimedWorkFile(p.Dirs.WorkFolder, "ccf", ".cnv", p.Time.Now());
     if (table.empty()) {
       error = p.Dirs.WorkFolder + ": no work file can be made there.";
       return {};
@@ -110,27 +92,11 @@ std::string ConvertedSource(ControlProcess& p, const std::string& report, std::s
       error = got.error.empty() ? RedactAddress(address) + ": the conversion table cannot be fetched." : got.error;
       return {};
     }
-  } else if (IsPlainName(name)) {
-    table = FindFileAnyCase(p.Dirs.DataFolder + "/" + name + ".cnv");
-  } else if (!p.Request.Confined) {
-    table = local ? *local : ToLocalSeparators(name);  // not there: the note names it
-  } else {
-    table = p.Dirs.DataFolder + "/.cnv";  // no table: the copy stays as it is
+    return table;
   }
-  const std::string copy = CreateTimedWorkFile(p.Dirs.WorkFolder, "", ".cnv.$$$", p.Time.Now());
-  if (!copy.empty()) p.Request.MadeFiles.push_back(copy);
-  std::string bytes;
-  if (copy.empty() || !ReadWholeFile(report, bytes) || !WriteFileAtomically(copy, bytes, &error)) {
-    if (error.empty()) error = report + ": no work copy can be made.";
-    return {};
-  }
-  // A table that cannot be loaded leaves the report as it is, which is
-  // printed; the host is told, in a box where one can be shown, else a note.
-  char silent = 'N';
-  std::string tableNote;
-  if (!ApplyConversionTable(copy, table, ReportErrorBoxes{p.Boxes, p.Language, silent}, error, &tableNote)) return {};
-  if (!tableNote.empty()) p.Tell(tableNote, kProgramTitle, BoxIcon::Exclamation);
-  return copy;
+  if (IsPlainName(name)) return FindFileAnyCase(p.Dirs.DataFolder + "/" + name + ".cnv");
+  if (!p.Request.Confined) return local ? *local : ToLocalSeparators(name);  // not there: the note names it
+  return p.Dirs.DataFolder + "/.cnv";  // no table: the copy stays as it is
 }
 
 // The "$" lines before the first marker: the report's variables. The
@@ -203,7 +169,7 @@ void ApplyReportSettings(ControlProcess& p, PrintJob& job) {
 // The store of the work copy, made from its text as the window makes it,
 // laid out into pages by the window's pagination.
 bool LayOutPages(ControlProcess& p, PrintJob& job, ReportWorkCopy& copy) {
-  const StoreWriteResult w = job.Store.Write(copy.expanded, nullptr, StoreEnd::BlanksThenEnd, &copy.plan);
+  const StoreWriteResult w = job.Store.Write(copy.expanded, nullptr, StoreEnd::BlanksThenEnd, copy.Plan());
   if (w.status != StoreWriteStatus::Ok) {
     job.Error = w.error.empty() ? p.Dirs.WorkFolder + ": the line store cannot be written." : w.error;
     return false;
@@ -602,20 +568,7 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
     }
   }
   std::string error;
-  const std::string source = ConvertedSource(p, local, error);
-  if (source.empty()) return fail(error);
-
-  // The settings that decide includes and the paper.
-  const SettingsFile settings(source);
   LayoutState& l = job.Interp.Layout;
-  l.OpenDelimiter = DelimiterOf(Setting(settings, "OPEN"), '{');
-  l.CloseDelimiter = DelimiterOf(Setting(settings, "CLOSE"), '}');
-  const std::string fit = TrimBlanks(Setting(settings, "ALWAYSFIT")).substr(0, 1);
-  job.Report.AlwaysFit = fit == "Y" || fit == "y" || fit == "1" ? "Y" : "N";
-  job.Report.PaperToPrinter = Setting(settings, "SENDPAPERTOPRINTER");
-  if (job.Report.PaperToPrinter.empty()) job.Report.PaperToPrinter = Setting(settings, "PAPERSIZE");
-  if (job.Report.PaperToPrinter.empty()) job.Report.PaperToPrinter = p.PrintSettings.DefaultPaperSize;
-  if (Setting(settings, "ZEBRA") == "Y") job.Report.PaperToPrinter.clear();
 
   // The expanded copy, as the window's loader makes it.
   IncludeNames names;
@@ -630,9 +583,34 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   const ReportCopyRules rules = ControlCopyRules(
       p, names,
       p.Dirs.WorkFolder + "/" + std::to_string(now.hour) + std::to_string(now.minute) + std::to_string(now.second));
-  if (WriteReportCopy(source, rules, copy, error) != ReportCopyFailure::None) return fail(error);
+  if (WriteReportCopy(local, rules, copy, error) != ReportCopyFailure::None) return fail(error);
   job.ExpandedReport = copy.expanded;
   p.Request.MadeFiles.push_back(job.ExpandedReport);
+  // The report through its character table, as the window reads it.
+  char silent = 'N';
+  const CopyConversion converted = ConvertReportCopy(
+      copy,
+      [&](const std::string& name, std::string& why) { return ControlConversionTable(p, name, FolderPart(local), why); },
+      [&](const std::string& file, const std::string& table, std::string& why) {
+        // A table that cannot be loaded leaves the report as it is, which is
+        // printed; the host is told, in a box where one can be shown, else a note.
+        std::string tableNote;
+        if (!ApplyConversionTable(file, table, ReportErrorBoxes{p.Boxes, p.Language, silent}, why, &tableNote))
+          return false;
+        if (!tableNote.empty()) p.Tell(tableNote, kProgramTitle, BoxIcon::Exclamation);
+        return true;
+      },
+      error);
+  if (converted == CopyConversion::NoTable || converted == CopyConversion::Failed) return fail(error);
+
+  // The settings that decide the paper.
+  const SettingsFile settings(job.ExpandedReport);
+  const std::string fit = TrimBlanks(Setting(settings, "ALWAYSFIT")).substr(0, 1);
+  job.Report.AlwaysFit = fit == "Y" || fit == "y" || fit == "1" ? "Y" : "N";
+  job.Report.PaperToPrinter = Setting(settings, "SENDPAPERTOPRINTER");
+  if (job.Report.PaperToPrinter.empty()) job.Report.PaperToPrinter = Setting(settings, "PAPERSIZE");
+  if (job.Report.PaperToPrinter.empty()) job.Report.PaperToPrinter = p.PrintSettings.DefaultPaperSize;
+  if (Setting(settings, "ZEBRA") == "Y") job.Report.PaperToPrinter.clear();
   for (const std::string& included : copy.included) p.Request.Sources.Add(included);
   if (copy.longLine > 0) {
     p.Tell(p.Language(kTextLineTooLong), p.Language(kTextLineTooLongTitle), BoxIcon::Critical);

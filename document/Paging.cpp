@@ -166,8 +166,8 @@ class AsideBoxes final : public MessageBoxes {
   }
 };
 
-// What a page begins with: the block left open and the line spacing.
-struct PageStartState {
+// Where a page's marks are read from: the block left open and the line spacing.
+struct MarksStart {
   char openBlock;
   double spacing;
 };
@@ -177,7 +177,7 @@ struct PageStartState {
 // begins; lines before it are read with the header in force before it.
 // Measured aside: the layout, the page's label and the marks read stay as
 // they were.
-PageStartState StartBeforeHeader(ReportSession& s, int32_t record) {
+MarksStart StartBeforeHeader(ReportSession& s, int32_t record) {
   InterpreterContext& ctx = s.Interp;
   LayoutState& l = ctx.Layout;
   const int32_t header = record > 1 ? s.Store.Record(record - 1).HeaderStart : 0;
@@ -194,7 +194,7 @@ PageStartState StartBeforeHeader(ReportSession& s, int32_t record) {
   MeasureFooter(s, footer);
   l.CurrentLine = ctx.CommonLine;
   MeasureReportLine(ctx);
-  const PageStartState before{OpenBlockLeft(l), l.LineSpacing};
+  const MarksStart before{OpenBlockLeft(l), l.LineSpacing};
   ctx.Host = host;
   l = layout;
   if (labelled) ctx.Pages.PageLabels[static_cast<size_t>(page)] = label;
@@ -299,6 +299,19 @@ bool RemovePageBreak(ReportSession& s, int32_t r) {
   return true;
 }
 
+// What the report's first page begins with: the report's own spacing and
+// bar width, nothing a report shown or printed before set.
+PageStartState ReportStart(const InterpreterContext& ctx) {
+  const LayoutState& l = ctx.Layout;
+  PageStartState start;
+  start.LineSpacing = l.DefaultSpacing;
+  start.Barcode.BarWidth = l.Barcode.DefaultBarWidth;
+  start.Barcode.DefaultBarWidth = l.Barcode.DefaultBarWidth;
+  // Chart properties hold for the whole run.
+  start.ChartProperties = ctx.ChartProperties;
+  return start;
+}
+
 }  // namespace
 
 void ResetPageCanvas(ReportSession& s) { ResetPageLayout(s.Interp); }
@@ -326,6 +339,11 @@ void PaginateReport(ReportSession& s) {
   std::vector<bool> footerInPage(static_cast<size_t>(maxPages) + 2, false);
   KeptBlockMeasure keptHeader, keptFooter;
   std::string status;  // written again for every page, in place
+  // Page 1 begins from the report's start, whatever was drawn before.
+  index.PageStarts.assign(2, std::nullopt);
+  index.PageStarts[1] = ReportStart(ctx);
+  index.PagesStarted = 0;
+  BeginPage(ctx, *index.PageStarts[1], *ctx.Page);
   l.CharsetsChosen.reset();
   while (true) {
     int32_t page = ++ctx.Pages.CurrentPage;
@@ -333,11 +351,13 @@ void PaginateReport(ReportSession& s) {
     if (labels.size() <= static_cast<size_t>(page)) labels.resize(static_cast<size_t>(page) + 1);
     l.CurrentY = 0;
     ResetPageCanvas(s);
+    Entry(index.PageMeasureStart, page) = {l.LineSpacing, l.MeasureCharset};
+    index.PagesStarted = page;
     const int32_t start = Entry(index.PageStartIndex, page);
     const WorkRecord first = s.Store.Record(start + 1);
     // A page of nothing but the [HEADER] line that ends it: its marks are
     // written before that line.
-    std::optional<PageStartState> marksStart;
+    std::optional<MarksStart> marksStart;
     if (first.HeaderStart == start + 1) marksStart = StartBeforeHeader(s, start + 1);
     if (first.HeaderStart > 0) keptHeader.Measure(s, first.HeaderStart, true);
     MeasureFooter(s, first.FooterStart, &keptFooter);
@@ -448,17 +468,29 @@ void PaginateReport(ReportSession& s) {
 }
 
 namespace {
-// Page CurrentPage walked as it is drawn: header, footer at the bottom of the
-// data area, the COMMON line and the page's own lines. Measure walks it
-// without drawing (find), passing the footer once only.
-void WalkPage(ReportSession& s, Pass pass) {
+// The line spacing and character set page `page` begins with, as
+// pagination reached it; the measure walks need no more.
+void BeginMeasuredPage(ReportSession& s, int32_t page) {
+  InterpreterContext& ctx = s.Interp;
+  ResetPageLayout(ctx);
+  if (page < 1 || page > s.Pages.PagesStarted) return;
+  const PageIndex::MeasureStart& start = Entry(s.Pages.PageMeasureStart, page);
+  ctx.Layout.LineSpacing = start.spacing;
+  ctx.Layout.MeasureCharset = start.charset;
+}
+
+// Page CurrentPage walked as it is drawn on `surface`: header, footer at the
+// bottom of the data area, the COMMON line and the page's own lines. Measure
+// walks it without drawing (find), passing the footer once only. Every walk
+// begins from the state recorded for the page.
+void WalkPage(ReportSession& s, Pass pass, Surface& surface) {
   InterpreterContext& ctx = s.Interp;
   LayoutState& l = ctx.Layout;
   PageIndex& index = s.Pages;
   const int32_t page = ctx.Pages.CurrentPage;
+  if (pass == Pass::Measure) BeginMeasuredPage(s, page);
+  else BeginPage(ctx, StartOfPage(s, page), surface);
   l.CurrentY = 0;
-  // The printer keeps its text settings from page to page.
-  if (pass != Pass::Print) ResetPageCanvas(s);
   const int32_t start = Entry(index.PageStartIndex, page);
   const WorkRecord first = s.Store.Record(start + 1);
   const bool paginated = ctx.Pages.PageCount.has_value() && page <= *ctx.Pages.PageCount;
@@ -475,6 +507,68 @@ void WalkPage(ReportSession& s, Pass pass) {
   l.CurrentLine = ctx.CommonLine;
   Run(s, pass, PagePart::Common);
   WalkPageLines(s, start, paginated ? Entry(index.PageEndRecord, page) : 0, pass);
+}
+
+// Walks page `page` as it is drawn, at 100 per cent on a surface that keeps
+// nothing, with nothing shown, run, queued or registered: the state it
+// leaves for the next page. Whatever the walk touches is put back after it.
+PageStartState WalkAside(ReportSession& s, int32_t page) {
+  InterpreterContext& ctx = s.Interp;
+  struct Kept {
+    ReportSession& s;
+    InterpreterContext& ctx;
+    LayoutState layout = ctx.Layout;
+    Surface* surface = ctx.Page;
+    InterpreterHost* host = ctx.Host;
+    MessageBoxes* boxes = ctx.Boxes;
+    ChartRenderer* charts = ctx.Charts;
+    char showErrors = ctx.ShowInterpreterErrors;
+    int16_t execArmed = ctx.ExecArmed, readingAnnotations = ctx.ReadingAnnotations;
+    std::vector<std::string> pendingExecs = ctx.PendingExecs;
+    TextSlotList postShow = ctx.PostShowQueue;
+    PageLinkAreas links = ctx.Links;
+    ChartPropertyMap chartProperties = ctx.ChartProperties;
+    int32_t chartsOnPage = ctx.ChartsOnPage, hits = ctx.Search.SearchHits, page = ctx.Pages.CurrentPage;
+    std::optional<SearchState::Highlight> highlight = ctx.Search.FirstHighlight;
+    MarkableColourTable markable = ctx.Markable;
+    int32_t record = s.CurrentRecord;
+    ~Kept() {
+      ctx.Layout = std::move(layout);
+      ctx.Page = surface;
+      ctx.Host = host;
+      ctx.Boxes = boxes;
+      ctx.Charts = charts;
+      ctx.ShowInterpreterErrors = showErrors;
+      ctx.ExecArmed = execArmed;
+      ctx.ReadingAnnotations = readingAnnotations;
+      ctx.PendingExecs = std::move(pendingExecs);
+      ctx.PostShowQueue = std::move(postShow);
+      ctx.Links = std::move(links);
+      ctx.ChartProperties = std::move(chartProperties);
+      ctx.ChartsOnPage = chartsOnPage;
+      ctx.Search.SearchHits = hits;
+      ctx.Search.FirstHighlight = highlight;
+      ctx.Markable = markable;
+      ctx.Pages.CurrentPage = page;
+      s.CurrentRecord = record;
+    }
+  } kept{s, ctx};
+  RecordingSurface nowhere;
+  nowhere.record = false;
+  AsideHost aside;
+  AsideBoxes quiet;
+  ctx.Page = &nowhere;
+  ctx.Host = &aside;
+  ctx.Boxes = &quiet;
+  ctx.Charts = nullptr;
+  ctx.ShowInterpreterErrors = 'N';
+  ctx.ExecArmed = 0;
+  ctx.ReadingAnnotations = 0;
+  ctx.Layout.ZoomFactor = 1;
+  ctx.Layout.PassActive = false;
+  ctx.Pages.CurrentPage = page;
+  WalkPage(s, Pass::Draw, nowhere);
+  return TakePageStart(ctx, nowhere);
 }
 }  // namespace
 
@@ -499,7 +593,7 @@ std::vector<std::vector<std::string>> PageTextLines(ReportSession& s, const Loca
     ctx.Pages.CurrentPage = p;
     surface.calls.clear();
     surface.Cls();
-    WalkPage(s, Pass::Draw);
+    WalkPage(s, Pass::Draw, surface);
     std::vector<std::string>& lines = pages.emplace_back();
     std::optional<double> y;
     for (const SurfaceCall& c : surface.calls) {
@@ -514,6 +608,33 @@ std::vector<std::vector<std::string>> PageTextLines(ReportSession& s, const Loca
   return pages;
 }
 
+PageStartState StartOfPage(ReportSession& s, int32_t page) {
+  PageIndex& index = s.Pages;
+  std::vector<std::optional<PageStartState>>& starts = index.PageStarts;
+  // Before pagination there is no start but the report's.
+  if (starts.size() < 2 || !starts[1]) return ReportStart(s.Interp);
+  const int32_t count = s.PageCount() > 0 ? s.PageCount() : index.PagesStarted;
+  page = std::clamp(page, 1, std::max(count, 1));
+  if (starts.size() <= static_cast<size_t>(page)) starts.resize(static_cast<size_t>(page) + 1);
+  int32_t known = page;
+  while (!starts[static_cast<size_t>(known)]) --known;
+  // Each page in order from the last one known: the state a page begins
+  // with is what the page before it leaves, found once.
+  for (int32_t p = known; p < page; ++p) {
+    PageStartState next = WalkAside(s, p);
+    starts[static_cast<size_t>(p + 1)] = std::move(next);
+  }
+  PageStartState start = *starts[static_cast<size_t>(page)];
+  // Spacing and character set as pagination met them, which laid the
+  // pages out by them.
+  if (page <= index.PagesStarted) {
+    const PageIndex::MeasureStart& measured = Entry(index.PageMeasureStart, page);
+    start.LineSpacing = measured.spacing;
+    start.Charset = measured.charset;
+  }
+  return start;
+}
+
 void DrawCurrentPage(ReportSession& s, int redraw) {
   const LayoutState& l = s.Interp.Layout;
   Surface& page = *s.Interp.Page;
@@ -522,17 +643,17 @@ void DrawCurrentPage(ReportSession& s, int redraw) {
   page.ScaleTop = l.ZoomFactor * l.TopMargin;
   if (redraw == 0) page.Cls();
   s.Interp.Search.FirstHighlight.reset();
-  WalkPage(s, Pass::Draw);
+  WalkPage(s, Pass::Draw, page);
   s.Ui->SetPageStatus(s.PageStatusText());
   FinishPageDisplay(s, redraw == 1 ? 1 : 0);
   if (s.Annotations) s.Annotations->DrawPageAnnotations();
 }
 
-void MeasureCurrentPage(ReportSession& s) { WalkPage(s, Pass::Measure); }
+void MeasureCurrentPage(ReportSession& s) { WalkPage(s, Pass::Measure, *s.Interp.Page); }
 
-void PrintLaidOutPage(ReportSession& s, int32_t page, PageLinePrinter& printer) {
+void PrintLaidOutPage(ReportSession& s, int32_t page, Surface& paper, PageLinePrinter& printer) {
   s.Interp.Pages.CurrentPage = page;
-  WalkPage(s, Pass(Pass::Print, &printer));
+  WalkPage(s, Pass(Pass::Print, &printer), paper);
 }
 
 int32_t FirstDataRecord(ReportSession& s) {

@@ -7,9 +7,12 @@
 
 #include "platform/Clock.h"
 
+#include "interp/InterpreterContext.h"
+
 namespace kex {
 
 class ReportSession;
+class Surface;
 
 // Text attributes back to their start and the page's link areas gone, before
 // a page is laid out or drawn.
@@ -41,7 +44,14 @@ class PageLinePrinter {
 // Walks page `page` of a report laid out by PaginateReport as
 // DrawCurrentPage draws it, handing every line to `printer` in place of
 // drawing it: so paper holds exactly the lines the window shows on it.
-void PrintLaidOutPage(ReportSession& s, int32_t page, PageLinePrinter& printer);
+// The page begins on `paper` from the state the window draws it from.
+void PrintLaidOutPage(ReportSession& s, int32_t page, Surface& paper, PageLinePrinter& printer);
+
+// The state page `page` begins with on screen, in find and on paper,
+// whichever page was drawn before it: each page's is what the page before
+// it leaves when the report is laid out from its start, found once and
+// kept, with the spacing and character set pagination met.
+PageStartState StartOfPage(ReportSession& s, int32_t page);
 
 // The first "[DATA]" record of the store, after which page 1 begins; 0
 // when there is none.

@@ -296,6 +296,26 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
   return ReportCopyFailure::None;
 }
 
+CopyConversion ConvertReportCopy(
+    ReportWorkCopy& c, const std::function<std::string(const std::string& value, std::string& error)>& tableOf,
+    const std::function<bool(const std::string& copy, const std::string& table, std::string& error)>& apply,
+    std::string& error) {
+  if (c.conversion.empty() || c.expanded.empty()) return CopyConversion::None;
+  const std::string table = tableOf(c.conversion, error);
+  if (table.empty()) return CopyConversion::NoTable;
+  // A failed conversion leaves the copy as it was, or half written: its
+  // plan is not trusted either way.
+  c.converted = true;
+  if (!apply(c.expanded, table, error)) return CopyConversion::Failed;
+  // The table changed the text: what the settings come from is read again.
+  c.firstLines.clear();
+  LineReader reader(c.expanded, kMaxReportLineLength);
+  std::string line;
+  while (c.firstLines.size() < static_cast<size_t>(kSettingsWindowLines) && reader.Next(line))
+    c.firstLines.push_back(line);
+  return CopyConversion::Converted;
+}
+
 bool ReportLoader::ExpandIncludes(Candidate& c) {
   ReportCopyRules rules;
   rules.WorkBase = WorkName("");

@@ -43,6 +43,10 @@ struct ReportWorkCopy {
   bool hasHeader = false, hasData = false;
   StorePlan plan;  // the line store's records, of the copy as written
   std::vector<std::string> included;  // the local files its includes read
+  bool converted = false;             // a conversion table rewrote the copy
+
+  // The store's plan of the copy; null once a table rewrote the copy.
+  StorePlan* Plan() { return converted ? nullptr : &plan; }
 };
 
 enum class ReportCopyFailure { None, CannotRead, CannotWrite };
@@ -51,5 +55,17 @@ enum class ReportCopyFailure { None, CannotRead, CannotWrite };
 // names the file and the cause.
 ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules& rules, ReportWorkCopy& c,
                                   std::string& error);
+
+// The character table the copy's CONVERSION line names, applied as every
+// reader applies it: after the includes are read, to the whole expanded
+// copy, so included names are read as written and included lines are
+// converted too. `tableOf` gives the table file for the line's value (""
+// with `error` set when it cannot be had); `apply` converts the copy in
+// place. The copy's first lines are read again.
+enum class CopyConversion { None, Converted, NoTable, Failed };
+CopyConversion ConvertReportCopy(
+    ReportWorkCopy& c, const std::function<std::string(const std::string& value, std::string& error)>& tableOf,
+    const std::function<bool(const std::string& copy, const std::string& table, std::string& error)>& apply,
+    std::string& error);
 
 }  // namespace kex

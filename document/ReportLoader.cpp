@@ -66,15 +66,6 @@ double ZoomStep(double v) {
   return 1;
 }
 
-// The first lines of a report, for settings lookups by the usual rules.
-std::vector<std::string> FirstLines(const std::string& path, size_t count) {
-  std::vector<std::string> lines;
-  LineReader reader(path, kMaxReportLineLength);
-  std::string line;
-  while (lines.size() < count && reader.Next(line)) lines.push_back(line);
-  return lines;
-}
-
 // Calls `take` with each line of the report's settings block: every line up
 // to the first "[HEADER]", that one included. `window` holds the block's
 // first lines (SettingsWindow); a block longer than that is read from the
@@ -506,29 +497,24 @@ bool ReportLoader::CheckStructure(Candidate& c) {
 }
 
 void ReportLoader::ApplyConversionLine(Candidate& c) {
-  if (c.conversion.empty()) return;
-  std::string value = c.conversion;
-  std::string table;
-  if (const std::optional<std::string> local = ReportLocalFile(value, FolderPart(c.file))) {
-    table = FileExists(*local) == 1 ? *local : folders_.DataFolder + "/" + value + ".cnv";
-  } else {
+  auto tableOf = [&](const std::string& given, std::string& error) -> std::string {
+    std::string value = given;
+    if (const std::optional<std::string> local = ReportLocalFile(value, FolderPart(c.file)))
+      return FileExists(*local) == 1 ? *local : folders_.DataFolder + "/" + value + ".cnv";
     ClassifyAddress(value);  // the scheme a host-like name lacks
     CacheFetch fetch;
-    if (!FetchIntoCache(downloader_, WorkSubfolder(folders_, "Cache"), value, true, fetch)) {
-      s_.Interp.Boxes->Show((*s_.Interp.Language)(271) + " " + RedactAddress(value),
-                            (*s_.Interp.Language)(0), BoxIcon::Exclamation, BoxButtons::Ok);
-      return;
-    }
-    table = fetch.path;
-  }
+    if (FetchIntoCache(downloader_, WorkSubfolder(folders_, "Cache"), value, true, fetch)) return fetch.path;
+    error = RedactAddress(value);
+    return {};
+  };
+  auto apply = [&](const std::string& copy, const std::string& table, std::string& error) {
+    return conversions_.ApplyConversionTable(copy, table, error);
+  };
   std::string error;
-  if (!conversions_.ApplyConversionTable(c.expanded, table, error)) {
-    s_.Interp.Boxes->Show((*s_.Interp.Language)(271) + " " + error, (*s_.Interp.Language)(0),
-                          BoxIcon::Exclamation, BoxButtons::Ok);
-    return;
-  }
-  // The table changed the text: read what the settings come from again.
-  c.firstLines = FirstLines(c.expanded, kSettingsWindowLines);
+  const CopyConversion done = ConvertReportCopy(c, tableOf, apply, error);
+  if (done == CopyConversion::NoTable || done == CopyConversion::Failed)
+    s_.Interp.Boxes->Show((*s_.Interp.Language)(271) + " " + error, (*s_.Interp.Language)(0), BoxIcon::Exclamation,
+                          BoxButtons::Ok);
 }
 
 void ReportLoader::CopySettingsBlock(Candidate& c) {
@@ -672,9 +658,9 @@ bool ReportLoader::WriteStoreAndShowFirstPage(Candidate& c) {
   InterpreterContext& ctx = s_.Interp;
   LayoutState& layout = ctx.Layout;
   ResetPageCanvas(s_);
-  // A conversion table rewrote the copy after it was planned.
+  // A copy a conversion table rewrote has no plan.
   const StoreWriteResult w =
-      s_.Store.Write(c.expanded, ui_.Progress(), StoreEnd::BlanksThenEnd, c.conversion.empty() ? &c.plan : nullptr);
+      s_.Store.Write(c.expanded, ui_.Progress(), StoreEnd::BlanksThenEnd, c.Plan());
   if (w.status != StoreWriteStatus::Ok) {
     ReportShown = false;
     Refuse(w.status == StoreWriteStatus::LineTooLong      ? 145

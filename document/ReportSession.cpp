@@ -23,6 +23,10 @@ void PageIndex::Reset(int32_t maxPages) {
   PageMarkSpacing.reserve(n);
   PageOpensInBlock.clear();
   PageOpensInBlock.reserve(n);
+  PageMeasureStart.clear();
+  PageMeasureStart.reserve(n);
+  PagesStarted = 0;
+  PageStarts.clear();
   EndSpacing = 0;
   CharsetsMet.reset();
   Reach(1);
@@ -34,6 +38,7 @@ void PageIndex::Reach(int32_t page) {
     if (v->size() < n) v->resize(n, 0);
   if (PageMarkSpacing.size() < n) PageMarkSpacing.resize(n, 0);
   if (PageOpensInBlock.size() < n) PageOpensInBlock.resize(n, 0);
+  if (PageMeasureStart.size() < n) PageMeasureStart.resize(n);
 }
 
 ReportSession::ReportSession(Surface& page, BarcodeDrawer& barcodes, MessageBoxes& boxes,

@@ -5,6 +5,7 @@
 // report.
 #include <bitset>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,18 @@ struct PageIndex {
   std::vector<int32_t> PageCharsetChosen;
   // Every character set a page began in or a line chose, as pagination met them.
   std::bitset<256> CharsetsMet;
+  // Entry p: the line spacing and character set page p began with when
+  // pagination reached it (set for pages 1..PagesStarted).
+  struct MeasureStart {
+    double spacing = kDefaultLineSpacing;
+    int32_t charset = 0;
+  };
+  std::vector<MeasureStart> PageMeasureStart;
+  int32_t PagesStarted = 0;
+  // Entry p: the whole state page p begins with, once known: entry 1 is the
+  // report's start, each next one what walking the page before it left
+  // (StartOfPage). Empty until pagination begins.
+  std::vector<std::optional<PageStartState>> PageStarts;
 
   // Empties the index for a report of at most maxPages pages (at least 1);
   // entries 0 and 1 exist.

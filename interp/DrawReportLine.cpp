@@ -184,7 +184,7 @@ void DrawReportLine(InterpreterContext& ctx) {
   if (PassOverLine(ctx, kind, line)) return;
   if (kind == ReportLineKind::Bracketed) {
     // A bracketed title is an empty line that moves down like a new-line block.
-    line = std::string(1, layout.OpenDelimiter) + "\\n" + layout.CloseDelimiter;
+    line = BracketedLineRead(layout.OpenDelimiter, layout.CloseDelimiter);
   }
 
   PassGuard guard(layout);

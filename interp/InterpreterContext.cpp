@@ -143,7 +143,7 @@ void ResetLayoutForLoad(InterpreterContext& ctx) {
   ctx.ShowInterpreterErrors = 'Y';
 }
 
-void ResetPageLayout(InterpreterContext& ctx) {
+void ResetPageLayout(InterpreterContext& ctx, Surface& page) {
   LayoutState& layout = ctx.Layout;
   // A block left open on the page before does not run into this one: a page
   // is laid out and drawn alike whichever page was read before it.
@@ -157,13 +157,42 @@ void ResetPageLayout(InterpreterContext& ctx) {
   layout.LinkCounter = 0;
   ctx.Links.Clear();
   ctx.ChartsOnPage = 0;
-  Surface& page = *ctx.Page;
   page.Font.bold = false;
   page.Font.italic = false;
   page.Font.underline = false;
   page.Font.strikethrough = false;
   page.ForeColor = 0;
   page.DrawWidth = 1;
+}
+
+PageStartState TakePageStart(const InterpreterContext& ctx, const Surface& page) {
+  const LayoutState& l = ctx.Layout;
+  PageStartState start;
+  start.LineSpacing = l.LineSpacing;
+  start.Charset = l.MeasureCharset;
+  start.FontName = page.Font.name;
+  start.FontSize = l.ZoomFactor > 0 ? page.Font.size / l.ZoomFactor : page.Font.size;
+  start.PrintRegion = l.PrintRegion;
+  start.Barcode = l.Barcode;
+  start.LinkPending = l.LinkPending;
+  start.LinkTarget = l.LinkTarget;
+  start.ChartProperties = ctx.ChartProperties;
+  return start;
+}
+
+void BeginPage(InterpreterContext& ctx, const PageStartState& start, Surface& page) {
+  ResetPageLayout(ctx, page);
+  LayoutState& l = ctx.Layout;
+  l.LineSpacing = start.LineSpacing;
+  l.MeasureCharset = start.Charset;
+  l.PrintRegion = start.PrintRegion;
+  l.Barcode = start.Barcode;
+  l.LinkPending = start.LinkPending;
+  l.LinkTarget = start.LinkTarget;
+  page.Font.name = start.FontName;
+  page.Font.size = start.FontSize * (l.ZoomFactor > 0 ? l.ZoomFactor : 1);
+  page.Font.charset = start.Charset;
+  ctx.ChartProperties = start.ChartProperties;
 }
 
 }  // namespace kex

@@ -273,11 +273,35 @@ struct InterpreterContext {
 void ResetLayoutForLoad(InterpreterContext& ctx);
 
 // The interpreter's part of starting a page: alignment, trimming, case flags,
-// mask, bold/italic/underline/strikethrough, colour and pen back to their
-// start, the link areas of the previous page gone, the chart numbering
-// from the start. Font name, size and
-// character set, the text angle, the barcode mode and the printing region
-// carry over from the page drawn before.
-void ResetPageLayout(InterpreterContext& ctx);
+// mask, bold/italic/underline/strikethrough, colour and pen of `page` back
+// to their start, the link areas of the previous page gone, the chart
+// numbering from the start.
+void ResetPageLayout(InterpreterContext& ctx, Surface& page);
+inline void ResetPageLayout(InterpreterContext& ctx) { ResetPageLayout(ctx, *ctx.Page); }
+
+// What a page begins with beyond what every page resets: what the pages
+// before it leave when they are laid out in order. A page takes it whole,
+// never from the page drawn before it.
+struct PageStartState {
+  double LineSpacing = kDefaultLineSpacing;  // a SPACING not yet used by a line move
+  int Charset = 0;                           // of the font and of the measure pass
+  std::string FontName = "arial";
+  double FontSize = 8;  // points at 100 per cent
+  int16_t PrintRegion = 1;
+  BarcodeFields Barcode;  // mode, widths, height and text angle
+  int16_t LinkPending = 0;
+  std::string LinkTarget;
+  ChartPropertyMap ChartProperties;
+  bool operator==(const PageStartState&) const = default;
+};
+
+// The state the context stands in now, drawn on `page` at ZoomFactor: what
+// a page walked so far leaves for the next.
+PageStartState TakePageStart(const InterpreterContext& ctx, const Surface& page);
+
+// Starts a page from `start` alone: ResetPageLayout, then its state on the
+// layout and on `page` (the font scaled by ZoomFactor), the link areas and
+// the chart properties.
+void BeginPage(InterpreterContext& ctx, const PageStartState& start, Surface& page);
 
 }  // namespace kex

@@ -535,8 +535,7 @@ void MeasureReportLine(InterpreterContext& ctx, BlockReading reading) {
   if (kind == ReportLineKind::Bracketed) {
     if (searching && search.Matches(TrimmedView(line), layout.MeasureCharset)) search.CountHit();
     // Drawn as a block holding only the new-line command: measured as one.
-    const char newLine[] = {layout.OpenDelimiter, '\\', 'n', layout.CloseDelimiter};
-    BlockScan(ctx, reading).Scan(std::string_view(newLine, sizeof newLine));
+    BlockScan(ctx, reading).Scan(BracketedLineRead(layout.OpenDelimiter, layout.CloseDelimiter));
     return;
   }
   if (!searching) {

@@ -1,6 +1,7 @@
 #pragma once
 // What a report line is before either pass looks into its blocks. Both passes
 // classify a line the same way, so they move down a page alike.
+#include <string>
 #include <string_view>
 
 namespace kex {
@@ -15,6 +16,12 @@ enum class ReportLineKind {
 };
 
 ReportLineKind ClassifyReportLine(std::string_view line);
+
+// What a Bracketed line is read as, on screen and on paper alike: an empty
+// line that moves one line down, a block holding only the new-line command.
+inline std::string BracketedLineRead(char openDelimiter, char closeDelimiter) {
+  return {openDelimiter, '\\', 'n', closeDelimiter};
+}
 
 inline char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 

@@ -111,7 +111,10 @@ void PrintReportLine(PrintContext& ctx, int pass) {
     case ReportLineKind::SectionHeading:
     case ReportLineKind::SectionMarker:
       return;
-    case ReportLineKind::Bracketed:  // printed as text on paper
+    case ReportLineKind::Bracketed:
+      // Paper shows what the window shows: no text, one line down.
+      line = BracketedLineRead(layout.OpenDelimiter, layout.CloseDelimiter);
+      break;
     case ReportLineKind::Ordinary:
       break;
   }

@@ -11,6 +11,8 @@
 #include <QPrinterInfo>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -454,3 +456,66 @@ TEST(KexPrint, CopiesIntoPdfFilesAreWrittenAllOrNone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The words of a printed PDF, by their text.
+std::map<std::string, kextest::PdfWord> WordsOf(const std::string& pdf) {
+  std::map<std::string, kextest::PdfWord> words;
+  for (const kextest::PdfWord& w : kextest::PdfWords(pdf)) words.emplace(w.text, w);
+  return words;
+}
+
+}  // namespace
+
+// Paper begins every page as the window draws it: page 1 does not take the
+// spacing, size or character set the end of the report left, a bracketed
+// line is an empty line there too, and a conversion table converts the
+// report with its includes read, as the window reads it.
+TEST(Kex2Pdf, PrintsEachPageAsTheWindowDrawsIt) {
+  ControlFixture f;
+  kextest::WriteFile(f.dataFolder + "/zero.cnv", "111=48\r\n");  // o to 0
+  kextest::WriteFile(f.dir / "inc_o.txt", "included foo{\\N}\n");
+  struct Case {
+    const char* name;
+    std::string report;
+    std::function<void(const std::map<std::string, kextest::PdfWord>&, const std::string& text)> check;
+  } cases[] = {
+      {"spacing left at the end of the report",
+       "[HEADER]\n[DATA]\nA1 first{\\N}\nA2 second{\\N}\n{\\NP}\nB1{\\N}\n{S=20}{SPACING=900}\n",
+       [](auto& w, auto&) {
+         ASSERT_TRUE(w.count("A1") && w.count("A2"));
+         EXPECT_NEAR(w.at("A2").y - w.at("A1").y, 10, 0.5);  // 200 twips
+       }},
+      {"size and character set set on the next page",
+       "[HEADER]\n[DATA]\nFIRST page text{\\N}\n{\\NP}\n{S=24}{CS=161}SECOND \xC1\xC2\xC3{\\N}\nTHIRD{\\N}\n",
+       [](auto& w, auto& text) {
+         ASSERT_TRUE(w.count("FIRST") && w.count("THIRD"));
+         // 8 points on page 1, three times that where S=24 stands.
+         EXPECT_NEAR((w.at("THIRD").right - w.at("THIRD").x) / (w.at("FIRST").right - w.at("FIRST").x),
+                     3.0, 0.4);
+         EXPECT_NE(text.find("\xCE\x91\xCE\x92\xCE\x93"), std::string::npos) << text;  // ΑΒΓ
+         EXPECT_EQ(text.find("FIRST page text"), text.find("FIRST")) << text;
+       }},
+      {"a bracketed line", "[HEADER]\n[DATA]\nA1{\\N}\n[NOTE7]\nA3{\\N}\n",
+       [](auto& w, auto& text) {
+         EXPECT_EQ(text.find("NOTE7"), std::string::npos) << text;
+         ASSERT_TRUE(w.count("A1") && w.count("A3"));
+         EXPECT_NEAR(w.at("A3").y - w.at("A1").y, 20, 0.5);  // two lines of 200 twips
+       }},
+      {"a conversion table and an include", "CONVERSION=zero\n[HEADER]\n[DATA]\nbefore{\\N}\n{COPY=inc_o.txt}\n",
+       [&f](auto&, auto& text) {
+         EXPECT_NE(text.find("bef0re"), std::string::npos) << text;
+         EXPECT_NE(text.find("included f00"), std::string::npos) << text;
+         EXPECT_EQ(text.find(f.process->Language(147)), std::string::npos) << text;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string report = f.Write("r.kex", c.report);
+    const std::string pdf = f.dir / "r.pdf";
+    const ProgramRun run = RunProgram(f, "kex2pdf", {report, pdf});
+    ASSERT_EQ(run.status, 0) << run.err;
+    c.check(WordsOf(pdf), kextest::PdfText(pdf));
+  }
+}
