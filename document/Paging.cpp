@@ -11,11 +11,13 @@
 #include "common/TextFile.h"
 #include "document/ReportSession.h"
 #include "interp/CommandBlock.h"
+#include "interp/DrawCommand.h"
 #include "interp/DrawReportLine.h"
 #include "interp/LinkCommands.h"
 #include "interp/MeasureReportLine.h"
 #include "interp/ReportLineKind.h"
 #include "platform/Clock.h"
+#include "platform/CodePage.h"
 #include "platform/MessageBoxes.h"
 #include "platform/RecordingSurface.h"
 #include "platform/Surface.h"
@@ -509,6 +511,82 @@ void WalkPage(ReportSession& s, Pass pass, Surface& surface) {
   WalkPageLines(s, start, paginated ? Entry(index.PageEndRecord, page) : 0, pass);
 }
 
+// Whether a command may change what a page leaves for the next page
+// beyond the spacing and character set pagination records. Taken wide:
+// the key as written and trimmed alike.
+bool CarriesOver(std::string_view command) {
+  if (command.empty()) return false;
+  const std::string upper = Upper(std::string(command));
+  const size_t eq = upper.find('=');
+  if (eq != std::string::npos) {
+    const std::string key = upper.substr(0, eq);
+    for (const std::string& k : {key, TrimBlanks(key)}) {
+      const std::optional<DrawKeyword> keyword = FindDrawKeyword(k);
+      if (!keyword) continue;
+      switch (*keyword) {
+        case DrawKeyword::Font: case DrawKeyword::Charset: case DrawKeyword::Size: case DrawKeyword::Ang:
+        case DrawKeyword::BarWidth: case DrawKeyword::BarHeight: case DrawKeyword::Link:
+        case DrawKeyword::ChartProperty:
+          return true;
+        default:
+          break;
+      }
+    }
+    return false;
+  }
+  const std::optional<BareWord> word = FindBareWord(TrimBlanks(upper));
+  if (!word) return false;
+  switch (*word) {
+    case BareWord::Vert: case BareWord::VertBar: case BareWord::NoPrint: case BareWord::Print:
+    case BareWord::NoLink: case BareWord::Code39: case BareWord::Code32: case BareWord::Code128B:
+    case BareWord::Ean128: case BareWord::Ean128N: case BareWord::Code128C: case BareWord::Ean13:
+    case BareWord::Ean8: case BareWord::TwoOfFiveBarre: case BareWord::TwoOfFiveInterleaved:
+    case BareWord::TwoOfFiveIndustrial: case BareWord::NoBar:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether a line may change what its page leaves for the next: a block
+// holding such a command, or a block left open.
+bool LineCarriesOver(std::string_view line, char open, char close) {
+  for (size_t pos = line.find(open); pos != std::string_view::npos; pos = line.find(open, pos)) {
+    const size_t end = line.find(close, pos + 1);
+    if (end == std::string_view::npos) return true;
+    bool carries = false;
+    ForEachBlockCommand(line.substr(pos, end - pos + 1), open, close,
+                        [&](std::string_view c) { carries = carries || CarriesOver(c); });
+    if (carries) return true;
+    pos = end + 1;
+  }
+  return false;
+}
+
+// Whether walking page `page` from `start` surely leaves the next page what
+// it found, but for the spacing and character set pagination records: no
+// text run can take a link or reset an angle, no line it reads holds a
+// command that changes more, and its blocks are told apart byte by byte.
+bool LeavesWhatItFinds(ReportSession& s, int32_t page, const PageStartState& start) {
+  const LayoutState& l = s.Interp.Layout;
+  const char open = l.OpenDelimiter, close = l.CloseDelimiter;
+  if (page >= s.Pages.PagesStarted || start.LinkPending != 0 || start.Barcode.TextAngle != 0 ||
+      start.Barcode.BarcodeMode != kBarcodeNone || open == close || open == ' ' || close == ' ')
+    return false;
+  // Two-byte text hides delimiters in its characters.
+  for (int32_t p : {page, page + 1})
+    if (IsDoubleByteCodePage(CodePageOfCharset(Entry(s.Pages.PageMeasureStart, p).charset))) return false;
+  if (LineCarriesOver(s.Interp.CommonLine, open, close)) return false;
+  const PageBlockRecords blocks = BlockRecordsOfPage(s, page);
+  auto quiet = [&](int32_t from, int32_t to) {
+    for (int32_t r = from; r > 0 && r <= to; ++r)
+      if (LineCarriesOver(s.Store.ReadLine(r), open, close)) return false;
+    return true;
+  };
+  return quiet(blocks.headerFirst, blocks.headerLast) && quiet(blocks.footerFirst, blocks.footerLast) &&
+         quiet(Entry(s.Pages.PageStartIndex, page) + 1, Entry(s.Pages.PageEndRecord, page));
+}
+
 // Walks page `page` as it is drawn, at 100 per cent on a surface that keeps
 // nothing, with nothing shown, run, queued or registered: the state it
 // leaves for the next page. Whatever the walk touches is put back after it.
@@ -553,6 +631,8 @@ PageStartState WalkAside(ReportSession& s, int32_t page) {
       s.CurrentRecord = record;
     }
   } kept{s, ctx};
+  // Most pages change nothing that carries: they are read, not drawn.
+  if (const PageStartState start = StartOfPage(s, page); LeavesWhatItFinds(s, page, start)) return start;
   RecordingSurface nowhere;
   nowhere.record = false;
   AsideHost aside;

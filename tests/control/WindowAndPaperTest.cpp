@@ -12,6 +12,8 @@
 
 #include "control/PrintFixture.h"
 #include "control/PrintJob.h"
+#include "platform/CodePage.h"
+#include "platform/RecordingSurface.h"
 #include "tools/SnapSession.h"
 
 namespace {
@@ -194,5 +196,229 @@ TEST(WindowAndPaper, TheConverterPrintsThePagesTheWindowShows) {
     EXPECT_EQ(Describe(Printed(pdf)), Describe(LaidOut(window.session))) << "seed " << seed;
   }
 }
+
+
+// A text run as it stands on a page: where its cell begins (points from
+// the page's top-left corner), its size and its text read in its code page.
+struct TextRun {
+  int page = 0;
+  double x = 0, y = 0, size = 0;
+  std::string text;  // UTF-8
+};
+
+std::string Describe(const TextRun& r) {
+  std::ostringstream out;
+  out << "p" << r.page << " \"" << r.text << "\" at " << r.x << "," << r.y << " size " << r.size;
+  return out.str();
+}
+
+// The runs the window draws on page `page`, as words: a run with blanks in
+// it gives each word, the place of the first only.
+std::vector<TextRun> WindowRuns(kextest::SnapSession& window, kex::RecordingSurface& surface, int32_t page) {
+  surface.calls.clear();
+  window.session.Interp.Pages.CurrentPage = page;
+  kex::DrawCurrentPage(window.session, 0);
+  std::vector<TextRun> runs;
+  for (const kex::SurfaceCall& c : surface.calls) {
+    if (c.kind != kex::SurfaceCallKind::Print) continue;
+    const std::string text =
+        kex::EncodeUtf8(kex::DecodeCodePage(c.text, kex::CodePageOfCharset(c.state.Font.charset)));
+    std::istringstream words(text);
+    std::string word;
+    bool first = true;
+    while (words >> word) {
+      runs.push_back({page, first ? c.state.CurrentX / 20 : -1, c.state.CurrentY / 20, c.state.Font.size, word});
+      first = false;
+    }
+  }
+  return runs;
+}
+
+// Every word of the PDF with its box.
+std::vector<TextRun> PrintedRuns(const std::string& pdf) {
+  std::vector<TextRun> runs;
+  const std::string xml = kextest::RunCommand("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
+  static const std::regex word(
+      "<word xMin=\"(-?[0-9.]+)\" yMin=\"(-?[0-9.]+)\" xMax=\"(-?[0-9.]+)\" yMax=\"(-?[0-9.]+)\">([^<]*)</word>");
+  int page = 0;
+  size_t pos = 0;
+  while (true) {
+    const size_t nextPage = xml.find("<page ", pos), nextWord = xml.find("<word ", pos);
+    if (nextWord == std::string::npos) break;
+    if (nextPage != std::string::npos && nextPage < nextWord) {
+      ++page;
+      pos = nextPage + 1;
+      continue;
+    }
+    const size_t end = xml.find("</word>", nextWord);
+    std::smatch m;
+    const std::string one = xml.substr(nextWord, end + 7 - nextWord);
+    // The box of a word is its font's height: 1.117 of the size for the face drawn.
+    if (std::regex_search(one, m, word))
+      runs.push_back({page, std::stod(m[1]), std::stod(m[2]), (std::stod(m[4]) - std::stod(m[2])) / 1.117, m[5]});
+    pos = end;
+  }
+  return runs;
+}
+
+// Top to bottom, then left to right, as words of one line may stand.
+void SortRuns(std::vector<TextRun>& runs) {
+  std::stable_sort(runs.begin(), runs.end(), [](const TextRun& a, const TextRun& b) {
+    if (a.page != b.page) return a.page < b.page;
+    if (std::abs(a.y - b.y) > 0.5) return a.y < b.y;
+    return false;
+  });
+}
+
+// The first difference between the window's runs and the paper's; "" when
+// every run stands on the same page, in the same place, at the same size,
+// with the same text.
+std::string FirstDifference(std::vector<TextRun> window, std::vector<TextRun> paper) {
+  SortRuns(window);
+  SortRuns(paper);
+  for (size_t i = 0; i < std::max(window.size(), paper.size()); ++i) {
+    if (i >= window.size()) return "paper only: " + Describe(paper[i]);
+    if (i >= paper.size()) return "window only: " + Describe(window[i]);
+    const TextRun& w = window[i];
+    const TextRun& p = paper[i];
+    const bool same = w.page == p.page && w.text == p.text && std::abs(w.y - p.y) <= 1 &&
+                      (w.x < 0 || std::abs(w.x - p.x) <= 1) && std::abs(w.size - p.size) <= 0.04 * w.size + 0.3;
+    if (!same) return "window " + Describe(w) + ", paper " + Describe(p);
+  }
+  return {};
+}
+
+// A report made from `seed` that changes what carries from line to line
+// and page to page: sizes, character sets and spacings set in the body, in
+// inner headers and footers and before page breaks, bracketed lines, lines
+// continued in a second record, includes and a conversion table. Its runs
+// are single words placed at the start of their lines, so the metrics of
+// the surface drawn on do not move them. The includes are written into
+// `folder`.
+std::string GeneratedWithState(unsigned seed, const std::string& folder) {
+  std::mt19937 rng(seed);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  // The same words in every code page: Latin, Greek or Cyrillic letters.
+  const std::string letters = "\xC1\xC2\xC4";
+  auto charset = [&] {
+    static const int sets[] = {0, 161, 204};
+    return sets[pick(0, 2)];
+  };
+  auto state = [&] {
+    std::string block;
+    switch (pick(0, 5)) {
+      case 0: block = "{S=" + std::to_string(pick(6, 16)) + "}"; break;
+      case 1: block = "{CS=" + std::to_string(charset()) + "}"; break;
+      case 2: block = "{SPACING=" + std::to_string(pick(3, 9) * 50) + "}"; break;
+      case 3: block = "{S=" + std::to_string(pick(6, 16)) + ";CS=" + std::to_string(charset()) + "}"; break;
+      case 4: block = "{B=Y}"; break;
+      default: break;
+    }
+    return block;
+  };
+  std::ostringstream r;
+  r << "MAXY=" << pick(20, 60) * 100 << "\n";
+  if (pick(0, 2) > 0) r << "SPACING=" << pick(3, 6) * 50 << "\n";
+  if (pick(0, 3) == 0) r << "COMMON=" << state() << "Common{\\N}\n";
+  // Turns "q" into "k": an include named with a "q" is found only when
+  // the copy is converted after its includes are read.
+  const bool converted = pick(0, 2) == 0;
+  if (converted) r << "CONVERSION=" << folder << "/qk.cnv\n";
+  r << "[HEADER]\n";
+  for (int i = pick(0, 2); i > 0; --i) r << state() << "Head" << letters << "{\\N}\n";
+  if (pick(0, 1)) {
+    r << "[FOOTER]\n";
+    for (int i = pick(1, 3); i > 0; --i) r << state() << "Foot" << letters << "{\\N}\n";
+  }
+  r << "[DATA]\n";
+  const int lines = pick(30, 140);
+  int includes = 0;
+  for (int n = 1; n <= lines; ++n) {
+    const std::string name = "L" + std::to_string(n) + (n % 3 == 0 ? letters : std::string("q"));
+    switch (pick(0, 29)) {
+      case 0: r << "\n"; break;
+      case 1: r << "[NOTE" << n << "]\n"; break;
+      case 2: r << name << "{\\NP}\n"; break;
+      case 3: r << "{SPACING=" << pick(4, 18) * 50 << "}{\\NP}\n"; break;
+      case 4: r << state() << "{\\NP}\n"; break;
+      case 5: r << ":Section" << n << "\n"; break;
+      case 6:
+        // Continued in a second record, the size set there.
+        r << name << std::string(static_cast<size_t>(pick(500, 700)), ' ') << state() << "{\\N}\n";
+        break;
+      case 7:
+        r << "[FOOTER]\n";
+        for (int i = pick(1, 3); i > 0; --i) r << state() << "Note" << letters << "{\\N}\n";
+        r << "[DATA]\n";
+        break;
+      case 8:
+        r << "[HEADER]\n" << state() << "Title" << letters << "{\\N}\n";
+        if (pick(0, 1)) r << "[FOOTER]\n" << state() << "Bottom{\\N}\n";
+        r << "[DATA]\n";
+        break;
+      case 9: {
+        const std::string file = "inc_q" + std::to_string(++includes) + ".txt";
+        std::string text;
+        for (int i = pick(1, 4); i > 0; --i) text += state() + "I" + std::to_string(n) + "q" + std::to_string(i) + "{\\N}\n";
+        kextest::WriteFile(folder + "/" + file, text);
+        r << "{COPY=" << file << "}\n";
+        break;
+      }
+      case 10: case 11: case 12: case 13: r << state() << name << "{\\N}\n"; break;
+      default: r << name << "{\\N}\n"; break;
+    }
+  }
+  if (pick(0, 3) == 0) r << "{\\NP}\n\n";
+  return r.str();
+}
+
+// The window draws every page of generated reports as the paper prints it:
+// each text run on the same page, in the same place, at the same size and
+// in the same code page; and each page drawn after any other is the page
+// drawn in order. Shards of the seeds run as tests of their own.
+class WindowAndPaperRuns : public testing::TestWithParam<unsigned> {};
+
+TEST_P(WindowAndPaperRuns, EveryRunStandsAlikeOnScreenAndOnPaper) {
+  constexpr unsigned kPerShard = 50;
+  PrintFixture f;
+  kextest::WriteFile(f.dir / "qk.cnv", "113=107\r\n");  // q to k
+  int alike = 0;
+  for (unsigned seed = GetParam() * kPerShard + 1; seed <= (GetParam() + 1) * kPerShard; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const std::string path = f.Write("runs.kex", GeneratedWithState(seed, f.dir.path()));
+    std::vector<TextRun> window;
+    int32_t pages = 0;
+    {
+      kextest::SnapSession snap(f.programFolder);
+      ASSERT_EQ(snap.Load(path), kex::ActivationOutcome::Loaded);
+      kex::RecordingSurface surface;
+      kex::Surface* shown = snap.session.Interp.Page;
+      snap.session.Interp.Page = &surface;
+      pages = snap.session.PageCount();
+      std::vector<std::vector<TextRun>> inOrder;
+      for (int32_t p = 1; p <= pages; ++p) {
+        inOrder.push_back(WindowRuns(snap, surface, p));
+        window.insert(window.end(), inOrder.back().begin(), inOrder.back().end());
+      }
+      std::vector<int32_t> order;
+      for (int32_t p = 1; p <= pages; ++p) order.push_back(p);
+      std::shuffle(order.begin(), order.end(), std::mt19937(seed));
+      for (int32_t p : order) {
+        const std::vector<TextRun> again = WindowRuns(snap, surface, p);
+        EXPECT_EQ(FirstDifference(again, inOrder[static_cast<size_t>(p - 1)]), "") << "page " << p << " shuffled";
+      }
+      snap.session.Interp.Page = shown;
+    }
+    f.kex->ViewerArguments = "#EXPERTMODE|" + path + "|Office Printer||1|0|1|1||100||1";
+    ASSERT_EQ(f.Print(path), kex::kResponseDone) << f.kex->LastError();
+    EXPECT_EQ(kextest::PdfPages(f.pdf), pages);
+    const std::string difference = FirstDifference(window, PrintedRuns(f.pdf));
+    EXPECT_EQ(difference, "") << kextest::ReadFile(path);
+    if (difference.empty()) ++alike;
+  }
+  std::printf("%d of %u generated reports alike on screen and on paper\n", alike, kPerShard);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, WindowAndPaperRuns, testing::Range(0u, 6u));
 
 }  // namespace
