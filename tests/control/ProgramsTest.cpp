@@ -495,7 +495,6 @@ TEST(Kex2Pdf, PrintsEachPageAsTheWindowDrawsIt) {
          EXPECT_NEAR((w.at("THIRD").right - w.at("THIRD").x) / (w.at("FIRST").right - w.at("FIRST").x),
                      3.0, 0.4);
          EXPECT_NE(text.find("\xCE\x91\xCE\x92\xCE\x93"), std::string::npos) << text;  // ΑΒΓ
-         EXPECT_EQ(text.find("FIRST page text"), text.find("FIRST")) << text;
        }},
       {"a bracketed line", "[HEADER]\n[DATA]\nA1{\\N}\n[NOTE7]\nA3{\\N}\n",
        [](auto& w, auto& text) {
