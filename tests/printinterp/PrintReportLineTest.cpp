@@ -45,13 +45,16 @@ TEST(PrintReportLine, LinesThatPrintNothingLeaveTheStateAlone) {
     EXPECT_EQ(f.layout.CurrentY, 700) << line;
     EXPECT_EQ(f.layout.Barcode.TextAngle, 90) << line;
   }
-  // A blank before the colon, and any other bracketed line, is text.
-  for (const char* line : {" :Totals", "[Title]"}) {
-    PrintFixture f;
-    f.Print(line);
-    EXPECT_EQ(f.printer.PrintedTexts(), std::vector<std::string>{std::string(line).substr(line[0] == ' ')})
-        << line;
-  }
+  // A blank before the colon is text.
+  PrintFixture text;
+  text.Print(" :Totals");
+  EXPECT_EQ(text.printer.PrintedTexts(), std::vector<std::string>{":Totals"});
+  // Any other bracketed line is an empty line, one line down, as the window draws it.
+  PrintFixture bracketed;
+  bracketed.layout.CurrentY = 700;
+  bracketed.Print("[Title]");
+  EXPECT_TRUE(bracketed.printer.PrintedTexts().empty());
+  EXPECT_EQ(bracketed.layout.CurrentY, 700 + bracketed.layout.LineSpacing);
 }
 
 TEST(PrintReportLine, PlainTextStartsAtTheLeftOfTheLine) {
