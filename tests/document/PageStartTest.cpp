@@ -97,8 +97,7 @@ TEST(PageStart, FindWalksEachPageFromItsOwnStart) {
   for (int32_t from : {3, 1}) {
     f.DrawPage(from);
     f.session.Interp.Pages.CurrentPage = 3;
-    f.session.Interp.Search.SearchText = "\xD3\xCF\xD6\xC9\xC1";
-    f.session.Interp.Search.TextCharset = 161;
+    f.session.Interp.Search.SearchText = "\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91";  // as typed
     f.session.Interp.Search.SearchHits = 0;
     kex::MeasureCurrentPage(f.session);
     EXPECT_EQ(f.session.Interp.Search.SearchHits, 1) << "after page " << from;
