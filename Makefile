@@ -41,10 +41,15 @@ TESTCXX ?=
 # tables only compile the test build about a fifth faster.
 TESTDEBUGFLAGS ?= -g1
 
+# This LeakSanitizer misreads the thread-local storage of libraries loaded
+# at run time (libcurl) and crashes in its check at exit, failing a test
+# that passed: it is told not to follow that storage.
+TESTASAN ?= intercept_tls_get_addr=0
+
 test: deps
 	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKEX_SANITIZE=ON -DKEX_TESTS=ON -DCMAKE_CXX_FLAGS_DEBUG="$(TESTDEBUGFLAGS)" -DCMAKE_CXX_COMPILER=$(if $(TESTCXX),$(TESTCXX),$$(command -v clang++ || echo c++))
 	cmake --build $(TESTBUILD) -j $(JOBS)
-	cd $(TESTBUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd $(TESTBUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=$(TESTASAN) ctest --output-on-failure -j $(JOBS)
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
