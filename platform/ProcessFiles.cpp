@@ -104,19 +104,29 @@ FileIdentity IdentityOf(const char* path) {
 }
 
 // One line of a list: "F <device> <inode> <made> <path>" for a file, "D
-// ..." for a folder with all it holds.
-void RemoveEntry(const char* line) {
+// ..." for a folder with all it holds. The path of what the line names
+// when it is still the one listed, else null.
+const char* StandingEntry(const char* line, FileIdentity& now) {
   const char kind = line[0];
-  if ((kind != 'F' && kind != 'D') || line[1] != ' ') return;
+  if ((kind != 'F' && kind != 'D') || line[1] != ' ') return nullptr;
   const char* p = line + 2;
   FileIdentity listed;
   if (!ReadNumber(p, listed.device) || !ReadNumber(p, listed.inode) || !ReadNumber(p, listed.born) || *p != '/')
-    return;
-  const FileIdentity now = IdentityOf(p);
-  if (now.inode == 0 || now.device != listed.device || now.inode != listed.inode || now.born != listed.born) return;
-  if (kind == 'F' && !now.folder) {
+    return nullptr;
+  now = IdentityOf(p);
+  if (now.inode == 0 || now.device != listed.device || now.inode != listed.inode || now.born != listed.born ||
+      now.folder != (kind == 'D'))
+    return nullptr;
+  return p;
+}
+
+void RemoveEntry(const char* line) {
+  FileIdentity now;
+  const char* p = StandingEntry(line, now);
+  if (!p) return;
+  if (!now.folder) {
     ::unlink(p);
-  } else if (kind == 'D' && now.folder) {
+  } else {
     const int dir = ::open(p, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0) return;
     EmptyFolder(dir, 8);
@@ -125,8 +135,9 @@ void RemoveEntry(const char* line) {
   }
 }
 
-// Removes what the list in the file `fd` names.
-void RemoveListed(int fd) {
+// Each line of the list in the file `fd`, to `visit(line)`.
+template <class Visit>
+void ForEachListed(int fd, Visit visit) {
   char buffer[PATH_MAX + 64];
   size_t held = 0;
   off_t at = 0;
@@ -140,7 +151,7 @@ void RemoveListed(int fd) {
     for (size_t i = 0; i < held; ++i) {
       if (buffer[i] != '\n') continue;
       buffer[i] = 0;
-      RemoveEntry(buffer + start);
+      visit(static_cast<const char*>(buffer + start));
       start = i + 1;
     }
     // A line longer than the buffer names nothing of ours.
@@ -149,6 +160,9 @@ void RemoveListed(int fd) {
     held -= start;
   }
 }
+
+// Removes what the list in the file `fd` names.
+void RemoveListed(int fd) { ForEachListed(fd, RemoveEntry); }
 
 void OnEndingSignal(int signal) {
   const int saved = errno;
@@ -200,6 +214,16 @@ void RemoveFilesOfEndedProcesses(const std::string& folder, const std::string& o
     }
     ::close(fd);
   });
+}
+
+bool WriteWhole(int fd, const std::string& text) {
+  for (size_t at = 0; at < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 void GiveUpLock(State& s) {
@@ -266,7 +290,6 @@ bool StartProcessFiles(const std::string& workFolder) {
   State& s = Files();
   std::lock_guard guard(s.lock);
   if (s.fd >= 0 && s.folder == workFolder) return true;
-  GiveUpLock(s);
   const std::string base = workFolder + "/kex-" + std::to_string(::getpid());
   for (int attempt = 0; attempt < 50; ++attempt) {
     const std::string path = base + (attempt ? "-" + std::to_string(attempt) : std::string()) + ".lock";
@@ -291,6 +314,24 @@ bool StartProcessFiles(const std::string& workFolder) {
         continue;
       }
     }
+    // What the lock given up lists and still stands goes on in this one:
+    // it goes with the process all the same, however it ends. (A child
+    // made by fork holds its parent's lock, and leaves it and its files be.)
+    const bool own = s.fd >= 0 && handlerOwner.load() == ::getpid();
+    std::string carried;
+    if (own)
+      ForEachListed(s.fd, [&](const char* line) {
+        if (FileIdentity now; StandingEntry(line, now)) carried.append(line).push_back('\n');
+      });
+    if (!WriteWhole(fd, carried)) {
+      ::unlink(path.c_str());
+      ::close(fd);
+      return false;
+    }
+    const int given = s.fd;
+    const std::string givenPath = s.path;
+    if (!own) s.listed.clear();
+    handlerFd.store(-1);
     s.fd = fd;
     s.folder = workFolder;
     s.path = path;
@@ -298,6 +339,10 @@ bool StartProcessFiles(const std::string& workFolder) {
     if (path.size() < sizeof handlerPath) {
       std::memcpy(handlerPath, path.c_str(), path.size() + 1);
       handlerFd.store(fd);
+    }
+    if (given >= 0) {
+      if (own) ::unlink(givenPath.c_str());
+      ::close(given);
     }
     RemoveFilesOfEndedProcesses(workFolder, path);
     SetEndingSignals(s);

@@ -13,10 +13,12 @@ namespace kex {
 
 // Takes this process's lock file in `workFolder` ("kex-<pid>.lock"), after
 // removing the work files that processes no longer running left listed
-// there; another folder later gives the first lock up. Where the ending
-// signals still have their default action, the files listed go before the
-// signal ends the process. False when no lock file could be taken: then
-// nothing is listed.
+// there. Another folder later takes the lock over: the first lock file
+// goes, and what it listed that still stands is listed in the new one, so
+// it still goes with the process. Where the ending signals still have their
+// default action, the files listed go before the signal ends the process.
+// False when no lock file could be taken there: the lock held before, if
+// any, stays; with none, nothing is listed.
 bool StartProcessFiles(const std::string& workFolder);
 
 // A file this process made, or a folder with all it holds, that goes with

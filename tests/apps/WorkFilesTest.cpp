@@ -8,11 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <set>
-#include <thread>
 
 #include "support/ProgramRun.h"
 
@@ -28,6 +26,29 @@ bool Stands(const WorkFile& file) {
   struct stat st;
   return ::stat(file.first.c_str(), &st) == 0 && st.st_ino == file.second;
 }
+
+// A job of ours the test started; one still there at the end of the test,
+// stopped or not, is killed with its process group.
+struct Job {
+  pid_t pid = -1;
+  explicit Job(pid_t p) : pid(p) {}
+  Job(const Job&) = delete;
+  Job& operator=(const Job&) = delete;
+  ~Job() {
+    if (pid <= 0) return;
+    ::kill(-pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  // Ends the job with `signal` (a stopped job goes on to take it): how it ended.
+  int End(int signal) {
+    ::kill(pid, signal);
+    ::kill(pid, SIGCONT);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    pid = -1;
+    return status;
+  }
+};
 
 struct WorkFixture {
   kextest::TempDir dir;
@@ -67,17 +88,36 @@ struct WorkFixture {
         files.insert({it->path().string(), st.st_ino});
     return files;
   }
-  // Waits (at most a few minutes, in case it never comes) until a file not
-  // in `before` that `mark` picks has bytes in it: a program well on its way.
-  bool WaitForWork(const Files& before, const std::function<bool(const std::string&)>& mark) const {
-    for (int i = 0; i < 6000; ++i) {
-      for (const WorkFile& f : Now()) {
-        struct stat st;
-        if (!before.contains(f) && mark(f.first) && ::stat(f.first.c_str(), &st) == 0 && st.st_size > 0) return true;
+  // Starts `program` and holds it stopped on its way, once a file it made
+  // that `mark` picks has bytes in it (kextest::HoldWhen). A job that ended
+  // before is started again, what it wrote beside the report removed; -1
+  // when none could be held.
+  pid_t StartHeld(const std::string& program, const std::vector<std::string>& args,
+                  const std::function<bool(const std::string&)>& mark) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      std::set<std::filesystem::path> beside;
+      for (const auto& e : std::filesystem::directory_iterator(dir.path())) beside.insert(e.path());
+      const Files before = Now();
+      const pid_t pid = Start(program, args);
+      if (pid < 0) return -1;
+      const auto onItsWay = [&] {
+        for (const WorkFile& f : Now())
+          if (struct stat st; !before.contains(f) && mark(f.first) && ::stat(f.first.c_str(), &st) == 0 && st.st_size > 0)
+            return true;
+        return false;
+      };
+      switch (kextest::HoldWhen(pid, onItsWay)) {
+        case kextest::Hold::Held: return pid;
+        case kextest::Hold::NeverCame: {
+          Job hung(pid);
+          return -1;
+        }
+        case kextest::Hold::Ended: break;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (!beside.contains(e.path()) && e.is_regular_file()) std::filesystem::remove(e.path());
     }
-    return false;
+    return -1;
   }
 };
 
@@ -98,12 +138,6 @@ std::function<bool(const std::string&)> WholeCopyOf(const std::string& report) {
   };
 }
 
-int Wait(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return status;
-}
-
 }  // namespace
 
 TEST(WorkFiles, AJobKilledLeavesItsFilesToTheNextProgramButOneRunningKeepsItsOwn) {
@@ -116,18 +150,18 @@ TEST(WorkFiles, AJobKilledLeavesItsFilesToTheNextProgramButOneRunningKeepsItsOwn
   const auto lockFile = [](const Files& files) {
     return std::count_if(files.begin(), files.end(), [](const WorkFile& file) { return file.first.ends_with(".lock"); });
   };
-  const pid_t killed = f.Start("kex2pdf", {big, f.dir / "killed.pdf"});
-  ASSERT_TRUE(f.WaitForWork(empty, WholeCopyOf(big)));
-  ::kill(killed, SIGKILL);
-  Wait(killed);
+  {
+    Job killed(f.StartHeld("kex2pdf", {big, f.dir / "killed.pdf"}, WholeCopyOf(big)));
+    ASSERT_GT(killed.pid, 0);
+    killed.End(SIGKILL);
+  }
   const Files left = Since(empty, f.Now());
   ASSERT_GE(left.size(), 2u);
   ASSERT_EQ(lockFile(left), 1);
 
   // Another job, stopped where it stands, runs all the same.
-  const pid_t stopped = f.Start("kex2pdf", {big, f.dir / "stopped.pdf"});
-  ASSERT_TRUE(f.WaitForWork(f.Now(), WholeCopyOf(big)));
-  ::kill(stopped, SIGSTOP);
+  Job stopped(f.StartHeld("kex2pdf", {big, f.dir / "stopped.pdf"}, WholeCopyOf(big)));
+  ASSERT_GT(stopped.pid, 0);
   const Files running = Since(empty, Since(left, f.Now()));
   ASSERT_GE(running.size(), 2u);
   ASSERT_EQ(lockFile(running), 1);
@@ -145,8 +179,7 @@ TEST(WorkFiles, AJobKilledLeavesItsFilesToTheNextProgramButOneRunningKeepsItsOwn
   }
   EXPECT_FALSE(kextest::Exists(f.dir / "killed.pdf"));
 
-  ::kill(stopped, SIGKILL);
-  Wait(stopped);
+  stopped.End(SIGKILL);
   ASSERT_EQ(f.Run("kex2pdf", {small, f.dir / "last.pdf"}).exitCode, 0);
   EXPECT_EQ(f.Now(), empty);
 }
@@ -169,11 +202,10 @@ TEST(WorkFiles, AProgramEndedBySigtermTakesItsFilesWithIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
     const Files before = f.Now();
-    const pid_t pid = f.Start(c.program, c.args);
-    ASSERT_TRUE(f.WaitForWork(before, c.mark));
+    Job job(f.StartHeld(c.program, c.args, c.mark));
+    ASSERT_GT(job.pid, 0);
     EXPECT_NE(f.Now(), before);
-    ::kill(pid, SIGTERM);
-    const int status = Wait(pid);
+    const int status = job.End(SIGTERM);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     EXPECT_EQ(f.Now(), before);
   }

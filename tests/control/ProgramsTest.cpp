@@ -18,6 +18,7 @@
 
 #include "control/PrintFixture.h"
 #include "support/GoldenImage.h"
+#include "support/ProgramRun.h"
 #include "interp/ReportErrors.h"
 
 namespace {
@@ -283,34 +284,33 @@ TEST(Kex2Pdf, DrawsBesideTheTargetAndAKilledJobLeavesNothingThere) {
   const std::string report = f.Write("r.kex", body);
   ::mkdir((f.dir / "out").c_str(), 0755);
   const std::string pdf = f.dir / "out/r.pdf";
-  kextest::WriteFile(pdf, "old");
   const std::string folder = f.dir / "out";
-  const std::string program = std::string(KEX_PROGRAM_DIR) + "/kex2pdf";
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::setenv("TEMP", (f.dir / "temp").c_str(), 1);
-    ::setenv("PROGRAMDATA", (f.dir / "data").c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::execl(program.c_str(), program.c_str(), report.c_str(), pdf.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  // The unnamed file shows among the program's open files, in the
-  // target's folder, once pages are drawn.
-  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-  bool drawing = false;
-  for (int i = 0; i < 6000 && !drawing; ++i) {
+  // The unnamed file shows among the program's open files, in the target's
+  // folder, once pages are drawn: the job is held there and killed. One
+  // that ended before it was seen drawing is started again.
+  const auto drawing = [&](pid_t pid) {
     std::error_code ec;
-    for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
       const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
-      if (target.rfind(folder + "/", 0) == 0 && target.find("(deleted)") != std::string::npos) drawing = true;
+      if (target.rfind(folder + "/", 0) == 0 && target.find("(deleted)") != std::string::npos) return true;
     }
-    if (!drawing) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return false;
+  };
+  kextest::Hold held = kextest::Hold::Ended;
+  for (int attempt = 0; attempt < 5 && held == kextest::Hold::Ended; ++attempt) {
+    kextest::WriteFile(pdf, "old");
+    const pid_t pid = kextest::SpawnProgram(
+        "kex2pdf", {report, pdf},
+        {{"TEMP", f.dir / "temp"}, {"PROGRAMDATA", f.dir / "data"}, {"QT_QPA_PLATFORM", "offscreen"}},
+        f.dir.path(), "/dev/null", "/dev/null");
+    ASSERT_GT(pid, 0);
+    held = kextest::HoldWhen(pid, [&] { return drawing(pid); });
+    if (held != kextest::Hold::Ended) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
   }
-  ::kill(pid, SIGKILL);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  EXPECT_TRUE(drawing) << "no file was drawn beside the target";
+  ASSERT_EQ(held, kextest::Hold::Held) << "no file was seen drawn beside the target";
   EXPECT_EQ(kextest::ReadFile(pdf), "old");
   EXPECT_EQ(kextest::FolderNames(folder), std::set<std::string>{"r.pdf"});
 

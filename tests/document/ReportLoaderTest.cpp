@@ -1040,6 +1040,7 @@ TEST(ReportLoader, TheWorkCopyAndTheRecordsOfEveryKindOfReport) {
     SCOPED_TRACE(c.name);
     LoaderFixture f;
     for (const auto& [name, text] : parts) WriteFile(f.dir / name, text);
+    const std::set<std::string> work = kextest::FolderNames(f.folders.WorkFolder);
     const ActivationOutcome outcome = f.Load(f.Report("r.kex", c.report));
     if (c.copy.empty()) {
       EXPECT_EQ(outcome, ActivationOutcome::Refused);
@@ -1049,7 +1050,7 @@ TEST(ReportLoader, TheWorkCopyAndTheRecordsOfEveryKindOfReport) {
       const bool beside = at + 1 < refusal.size() && refusal[at + 1] != ':';
       refusal.replace(at, 1, beside ? f.dir.path() + "/" : f.dir / "r.kex");
       EXPECT_EQ(f.LastBox(), refusal);
-      EXPECT_EQ(kextest::FolderNames(f.folders.WorkFolder), kextest::FolderNames(LoaderFixture().folders.WorkFolder));
+      EXPECT_EQ(kextest::FolderNames(f.folders.WorkFolder), work);
       continue;
     }
     ASSERT_EQ(outcome, ActivationOutcome::Loaded) << f.LastBox();

@@ -81,10 +81,13 @@ TEST_F(DownloaderTest, FollowsARedirectToAnotherServer) {
 
 // Every failure leaves the old target as it was and no half-written file beside it.
 TEST_F(DownloaderTest, FailuresLeaveTheTargetAlone) {
-  DownloadLimits tight;
+  DownloadLimits limits;
+  limits.maxBytes = 1 << 20;
+  limits.maxRedirects = 3;
+  // A total time of a second for the slow server alone: the others answer
+  // in their own time, however busy the machine.
+  DownloadLimits tight = limits;
   tight.totalTimeoutSeconds = 1;
-  tight.maxBytes = 1 << 20;
-  tight.maxRedirects = 3;
   struct Case {
     std::string url;
     DownloadStatus status;
@@ -107,12 +110,12 @@ TEST_F(DownloaderTest, FailuresLeaveTheTargetAlone) {
       {"report.kex", DownloadStatus::NotAllowed, 0},
       {closedPort, DownloadStatus::Failed, 0},
   };
-  Downloader downloader(tight);
+  Downloader downloader(limits), quick(tight);
   const std::string out = target / "copy.kex";
   for (const Case& c : cases) {
     if (c.status == DownloadStatus::Ok) continue;  // checked below
     WriteFile(out, "an older copy");
-    DownloadResult r = downloader.Download(c.url, out);
+    DownloadResult r = (c.status == DownloadStatus::TimedOut ? quick : downloader).Download(c.url, out);
     EXPECT_EQ(r.status, c.status) << c.url << ": " << r.error;
     EXPECT_EQ(r.responseCode, c.responseCode) << c.url;
     EXPECT_NE(r.error.find("Cannot download "), std::string::npos) << r.error;

@@ -192,3 +192,35 @@ TEST(ProcessFiles, ALockLeftUnderTheSameNumberIsClearedFirst) {
   EXPECT_FALSE(Exists(dir / "mine.$$$"));
   EXPECT_FALSE(Exists(lock));
 }
+
+// A process that takes another work folder keeps what it listed in the
+// first: those files go with it as its own do, at its end or, killed, at
+// the next start on the folder it moved to.
+TEST(ProcessFiles, FilesListedBeforeTheLockMovesGoWithTheProcess) {
+  for (const bool killed : {true, false}) {
+    SCOPED_TRACE(killed ? "killed" : "ended");
+    TempDir first, second;
+    Child moved(first.path(), [&] {
+      kextest::WriteFile(first / "copy.$$1", "copy");
+      NoteProcessFile(first / "copy.$$1");
+      if (!StartProcessFiles(second.path())) ::_exit(3);
+      kextest::WriteFile(second / "store.$$$", "records");
+      NoteProcessFile(second / "store.$$$");
+    });
+    ASSERT_TRUE(moved.Started());
+    const pid_t pid = moved.Pid();
+    EXPECT_FALSE(Exists(Lock(first.path(), pid)));
+    EXPECT_TRUE(Exists(Lock(second.path(), pid)));
+    if (killed) {
+      moved.End(SIGKILL);
+      ASSERT_TRUE(Exists(first / "copy.$$1"));
+      Child next(second.path(), [] {});
+      ASSERT_TRUE(next.Started());
+    } else {
+      moved.Finish();
+    }
+    EXPECT_FALSE(Exists(first / "copy.$$1"));
+    EXPECT_FALSE(Exists(second / "store.$$$"));
+    EXPECT_FALSE(Exists(Lock(second.path(), pid)));
+  }
+}

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -94,6 +95,36 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
   ::unlink(outFile.c_str());
   ::unlink(errFile.c_str());
   return run;
+}
+
+// How watching a running program for a point of its work came out.
+enum class Hold { Held, Ended, NeverCame };
+
+// Watches the program `pid` (a child of this process) until `reached()`
+// holds, and stops it there with SIGSTOP: a stopped program stays at that
+// point for as long as the test needs it, whatever the load. The point is
+// checked again once the program has stopped; a point passed meanwhile is
+// watched for anew. Ended: the program ended first (reaped, its wait
+// status in `status`); NeverCame: neither within `timeoutSeconds`, a bound
+// for a program that hangs.
+inline Hold HoldWhen(pid_t pid, const std::function<bool()>& reached, int timeoutSeconds = 300,
+                     int* status = nullptr) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  int ended = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (reached()) {
+      ::kill(pid, SIGSTOP);
+      if (::waitpid(pid, &ended, WUNTRACED) != pid || !WIFSTOPPED(ended)) break;
+      if (reached()) return Hold::Held;
+      ::kill(pid, SIGCONT);
+    } else if (::waitpid(pid, &ended, WNOHANG) == pid) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (std::chrono::steady_clock::now() >= deadline) return Hold::NeverCame;
+  if (status) *status = ended;
+  return Hold::Ended;
 }
 
 }  // namespace kextest
