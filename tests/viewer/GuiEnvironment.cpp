@@ -4,20 +4,24 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "support/QtEnvironment.h"
+
 namespace {
 class GuiEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    threads_ = kextest::ThreadCount();
     app_ = new QApplication(argc_, argv_);
   }
-  void TearDown() override { delete app_; }
+  void TearDown() override { kextest::DeleteApplication(app_, threads_); }
 
  private:
   int argc_ = 1;
   char name_[16] = "viewer_tests";
   char* argv_[2] = {name_, nullptr};
   QApplication* app_ = nullptr;
+  int threads_ = 1;
 };
 [[maybe_unused]] auto* const gGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 }  // namespace
