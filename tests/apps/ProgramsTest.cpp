@@ -18,8 +18,6 @@ namespace {
 using kextest::ProgramRun;
 using Env = std::map<std::string, std::optional<std::string>>;
 
-constexpr int kTimeLimitSeconds = 30;
-
 struct ProgramFixture {
   kextest::TempDir dir;
   ProgramFixture() {
@@ -31,7 +29,7 @@ struct ProgramFixture {
                {"HOME", dir.path()},           {"XDG_CONFIG_HOME", dir / "config"},
                {"QT_QPA_PLATFORM", "offscreen"}, {"KEX_SNAPSHOT", std::nullopt}};
     for (const auto& [name, value] : env) all[name] = value;
-    return kextest::RunProgram(program, args, all, dir.path(), kTimeLimitSeconds);
+    return kextest::RunProgram(program, args, all, dir.path(), kextest::kHangSeconds);
   }
   std::string Write(const std::string& name, const std::string& bytes) {
     kextest::WriteFile(dir / name, bytes);

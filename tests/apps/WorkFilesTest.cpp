@@ -76,7 +76,7 @@ struct WorkFixture {
                                  dir / (program + ".err"));
   }
   kextest::ProgramRun Run(const std::string& program, const std::vector<std::string>& args) {
-    return kextest::RunProgram(program, args, Environment(), dir.path(), 120);
+    return kextest::RunProgram(program, args, Environment(), dir.path(), kextest::kHangSeconds);
   }
   // The files under the work folder, the folders it keeps aside.
   Files Now() const {

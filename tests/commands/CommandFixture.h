@@ -68,9 +68,9 @@ inline void WriteLoggingProgram(const std::string& path, const std::string& log)
 }
 
 // The log once it holds `starts` starts, or what it holds when they did not
-// come within a generous deadline (the programs run on their own).
+// come before the wait for a hang ended (the programs run on their own).
 inline std::string AwaitLog(const std::string& log, int starts = 1) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kHangSeconds);
   std::string text;
   while (std::chrono::steady_clock::now() < until) {
     text = ReadFile(log);

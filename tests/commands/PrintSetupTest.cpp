@@ -155,7 +155,7 @@ TEST(PrintSetup, TheReportPrintedStaysUntilKexprintHasEnded) {
   kex::DiscardReportCopies(report);
   EXPECT_TRUE(kextest::Exists(report));
   kextest::WriteFile(go, "");
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kextest::kHangSeconds);
   while (kextest::Exists(report) && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(kextest::Exists(report));

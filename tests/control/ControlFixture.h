@@ -69,10 +69,10 @@ inline void WriteLoggingProgram(const std::string& path, const std::string& log)
                "printf '%s' \"$out\" >> '" + log + "'\n");
 }
 
-// The log once something was written to it, or "" after a generous wait
-// (the program runs on its own).
+// The log once something was written to it, or "" when nothing came
+// before the wait for a hang ended (the program runs on its own).
 inline std::string AwaitFile(const std::string& path) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kHangSeconds);
   while (std::chrono::steady_clock::now() < until) {
     std::string text = ReadFile(path);
     if (!text.empty()) return text;

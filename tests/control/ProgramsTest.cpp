@@ -54,7 +54,7 @@ ProgramRun RunProgram(ControlFixture& f, const std::string& program, const std::
 ProgramRun RunWithoutDisplay(ControlFixture& f, const std::string& program, const std::vector<std::string>& args) {
   std::string command = "cd '" + f.dir.path() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM TEMP='" +
                         f.dir / "temp" + "' PROGRAMDATA='" + f.dir / "data" +
-                        "' ASAN_OPTIONS=detect_leaks=0 timeout 120 '" + program + "'";
+                        "' ASAN_OPTIONS=detect_leaks=0 timeout " + std::to_string(kextest::kHangSeconds) + " '" + program + "'";
   for (const std::string& a : args) command += " '" + a + "'";
   command += " >'" + f.dir / "out.txt" + "' 2>'" + f.dir / "err.txt" + "'";
   const int raw = std::system(command.c_str());

@@ -32,12 +32,12 @@ export XDG_RUNTIME_DIR=$work/run PROGRAMDATA=$work/data
 export ASAN_OPTIONS=detect_leaks=0
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 cd "$work"
-timeout 30 "$root/bin/kex" --version | grep -q kex || fail "kex --version"
+timeout 600 "$root/bin/kex" --version | grep -q kex || fail "kex --version"
 # The installed language tool enciphers the sources into the file installed.
 lang=$(dirname "$sample")/../lang
 "$root/bin/kexlng" $(find "$lang" -maxdepth 1 -name '*.txt' | LC_ALL=C sort) "$work/KEX.LNG" || fail "installed kexlng failed"
 cmp -s "$work/KEX.LNG" "$root/lib/kex/KEX.LNG" || fail "installed kexlng writes another language file"
-timeout 120 "$root/bin/kex2pdf" "$sample, $work/sales.pdf, -V" || fail "installed kex2pdf failed"
+timeout 600 "$root/bin/kex2pdf" "$sample, $work/sales.pdf, -V" || fail "installed kex2pdf failed"
 pdftotext "$work/sales.pdf" - | grep -q . || fail "the PDF has no text"
 want=$(sed -n 's/.*}\([A-Za-z][A-Za-z]*\).*/\1/p' "$sample" | head -1)
 [ -z "$want" ] || pdftotext "$work/sales.pdf" - | grep -q "$want" || fail "the PDF lacks \"$want\""
@@ -59,7 +59,7 @@ HOST
 # shellcheck disable=SC2086
 "$cxx" -std=c++20 $hostflags -I"$root/include" "$work/host.cpp" -L"$root/lib" -lkexreport \
   -Wl,-rpath,"$root/lib" -o "$work/host" || fail "a host does not build against the installed library"
-answer=$(timeout 120 "$work/host" "$sample" "$work/host.pdf")
+answer=$(timeout 600 "$work/host" "$sample" "$work/host.pdf")
 [ "${answer%%|*}" = 0 ] || fail "host print answered $answer"
 [ -s "$work/host.pdf" ] || fail "host print wrote no PDF"
 

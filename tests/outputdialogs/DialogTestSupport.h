@@ -6,12 +6,12 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 
-namespace kextest {
+#include "support/TestSupport.h"
 
-// Polls this many times for the window before giving up.
-constexpr int kModalPolls = 2000;
+namespace kextest {
 
 // Runs `act` on the next modal window of type T; any other modal window met
 // meanwhile is left alone. When none comes, whatever modal window is open
@@ -20,13 +20,14 @@ template <class T>
 void OnNextModal(std::function<void(T*)> act) {
   auto* timer = new QTimer;
   timer->setInterval(2);
-  auto polls = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, [timer, polls, act] {
+  // Given up only when a hang is all that is left, however busy the machine.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kHangSeconds);
+  QObject::connect(timer, &QTimer::timeout, [timer, until, act] {
     if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible()) {
       timer->stop();
       timer->deleteLater();
       act(w);
-    } else if (++*polls > kModalPolls) {
+    } else if (std::chrono::steady_clock::now() > until) {
       timer->stop();
       timer->deleteLater();
       if (QWidget* open = QApplication::activeModalWidget()) open->close();

@@ -107,7 +107,7 @@ enum class Hold { Held, Ended, NeverCame };
 // watched for anew. Ended: the program ended first (reaped, its wait
 // status in `status`); NeverCame: neither within `timeoutSeconds`, a bound
 // for a program that hangs.
-inline Hold HoldWhen(pid_t pid, const std::function<bool()>& reached, int timeoutSeconds = 300,
+inline Hold HoldWhen(pid_t pid, const std::function<bool()>& reached, int timeoutSeconds = kHangSeconds,
                      int* status = nullptr) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   int ended = 0;

@@ -29,6 +29,11 @@ inline std::string RunCommand(const std::string& command) {
   return out;
 }
 
+// How long a test waits for a program to end or for a state it watches for
+// before it takes it for hung: only a hang may reach it, however busy the
+// machine, so it is long.
+constexpr int kHangSeconds = 600;
+
 // A fresh folder removed with everything in it at the end of the test.
 class TempDir {
  public:

@@ -135,7 +135,7 @@ std::vector<std::string> Scan(const std::vector<std::string>& pictures) {
 }
 
 kextest::ProgramRun RunProgramIn(const kextest::TempDir& dir, const std::string& program, const std::vector<std::string>& args) {
-  return kextest::RunProgram(program, args, {{"QT_QPA_PLATFORM", "offscreen"}, {"HOME", dir.path()}}, dir.path(), 120);
+  return kextest::RunProgram(program, args, {{"QT_QPA_PLATFORM", "offscreen"}, {"HOME", dir.path()}}, dir.path(), kextest::kHangSeconds);
 }
 
 // Every page of the report as kexsnap pictures it at `zoom`.

@@ -225,7 +225,7 @@ TEST(Kexfind, PrintsThePageFindGoesTo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const kextest::ProgramRun run = kextest::RunProgram("kexfind", {c.report, c.text}, {}, dir.path(), 120);
+    const kextest::ProgramRun run = kextest::RunProgram("kexfind", {c.report, c.text}, {}, dir.path(), kextest::kHangSeconds);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     EXPECT_EQ(run.out, c.out);
   }
@@ -273,7 +273,7 @@ TEST(Kexsnap, DrawsPicturesBesideTheReportAndInsideItsPack) {
       {"TEMP", dir / "temp"}, {"PROGRAMDATA", dir / "data"}, {"HOME", dir.path()}};
   auto snap = [&](const std::string& address, const std::string& folder) {
     ::unlink((dir / "p.png").c_str());
-    const kextest::ProgramRun run = kextest::RunProgram("kexsnap", {address, "1", "1", dir / "p.png"}, env, folder, 60);
+    const kextest::ProgramRun run = kextest::RunProgram("kexsnap", {address, "1", "1", dir / "p.png"}, env, folder, kextest::kHangSeconds);
     EXPECT_EQ(run.exitCode, 0) << address << run.err;
     return kextest::RedPixels(QImage(QString::fromStdString(dir / "p.png")));
   };
@@ -289,7 +289,7 @@ TEST(Kexsnap, DrawsPicturesBesideTheReportAndInsideItsPack) {
   ASSERT_TRUE(session.DrawPage(1, 1));
   EXPECT_GT(kextest::RedPixels(session.Image()), kDrawn);
 
-  const kextest::ProgramRun pdf = kextest::RunProgram("kex2pdf", {"packed.kex", "packed.pdf"}, env, dir.path(), 60);
+  const kextest::ProgramRun pdf = kextest::RunProgram("kex2pdf", {"packed.kex", "packed.pdf"}, env, dir.path(), kextest::kHangSeconds);
   ASSERT_EQ(pdf.exitCode, 0) << pdf.err;
   EXPECT_GT(kextest::RedPixels(kextest::PdfFirstPage(dir / "packed.pdf")), kDrawn);
 }

@@ -498,7 +498,9 @@ TEST_F(OutputWiring, AConvertedReportIsConvertedOnceOnEveryWayOut) {
 
   const std::string paper = dir / "paper.pdf";
   PrintIntoPdf(w, paper);
-  for (int i = 0; i < 1000 && pdfText(paper).empty(); ++i) QTest::qWait(20);
+  // The print program writes it on its own, however long the machine makes it.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kextest::kHangSeconds);
+  while (pdfText(paper).empty() && std::chrono::steady_clock::now() < until) QTest::qWait(20);
   EXPECT_NE(pdfText(paper).find(printed), std::string::npos) << pdfText(paper);
 
   struct Saved {
@@ -530,7 +532,7 @@ namespace {
 // The red pixels of the first page of `pdf`, once the program writing it
 // has put it there (the programs run on their own).
 int RedPixelsOfPdf(const std::string& pdf) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kextest::kHangSeconds);
   while (!kextest::Exists(pdf) && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   return kextest::RedPixels(kextest::PdfFirstPage(pdf));
