@@ -155,10 +155,10 @@ TEST(Kexsnap, PageSettingsNoPageCanTakeGiveTheDefaultPageOnScreenAndPaper) {
     SCOPED_TRACE(settings);
     kextest::WriteFile(dir / "r.kex", std::string(settings) + "[HEADER]\r\n[DATA]\r\n{S=20}HELLO PAGE{\\N}\r\n");
     ::unlink((dir / "p.png").c_str());
-    const kextest::ProgramRun snap = kextest::RunProgram("kexsnap", {"r.kex", "1", "1", "p.png"}, env, dir.path(), 120);
+    const kextest::ProgramRun snap = kextest::RunProgram("kexsnap", {"r.kex", "1", "1", "p.png"}, env, dir.path(), kextest::kHangSeconds);
     ASSERT_EQ(snap.exitCode, 0) << snap.err;
     const QImage window(QString::fromStdString(dir / "p.png"));
-    const kextest::ProgramRun print = kextest::RunProgram("kex2pdf", {"r.kex", "r.pdf"}, env, dir.path(), 120);
+    const kextest::ProgramRun print = kextest::RunProgram("kex2pdf", {"r.kex", "r.pdf"}, env, dir.path(), kextest::kHangSeconds);
     ASSERT_EQ(print.exitCode, 0) << print.err;
     const QImage paper = kextest::PdfFirstPage(dir / "r.pdf");
     ASSERT_FALSE(window.isNull());
