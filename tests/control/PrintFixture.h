@@ -16,13 +16,14 @@ struct PdfWord {
   double x = 0, y = 0;  // points from the top-left corner
   std::string text;
   double right = 0;  // where the word ends, in points
+  double bottom = 0;  // the foot of the word's box, in points
 };
 
 inline std::vector<PdfWord> PdfWords(const std::string& pdf) {
   std::vector<PdfWord> words;
   const std::string xml = RunCommand("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
   static const std::regex word(
-      "<word xMin=\"(-?[0-9.]+)\" yMin=\"(-?[0-9.]+)\" xMax=\"(-?[0-9.]+)\"[^>]*>([^<]*)</word>");
+      "<word xMin=\"(-?[0-9.]+)\" yMin=\"(-?[0-9.]+)\" xMax=\"(-?[0-9.]+)\" yMax=\"(-?[0-9.]+)\"[^>]*>([^<]*)</word>");
   int page = 0;
   size_t pos = 0;
   while (true) {
@@ -38,7 +39,7 @@ inline std::vector<PdfWord> PdfWords(const std::string& pdf) {
     std::smatch m;
     const std::string one = xml.substr(nextWord, end + 7 - nextWord);
     if (std::regex_search(one, m, word))
-      words.push_back({page, std::stod(m[1]), std::stod(m[2]), m[4], std::stod(m[3])});
+      words.push_back({page, std::stod(m[1]), std::stod(m[2]), m[5], std::stod(m[3]), std::stod(m[4])});
     pos = end;
   }
   return words;

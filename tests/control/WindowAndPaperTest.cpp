@@ -237,27 +237,8 @@ std::vector<TextRun> WindowRuns(kextest::SnapSession& window, kex::RecordingSurf
 // Every word of the PDF with its box.
 std::vector<TextRun> PrintedRuns(const std::string& pdf) {
   std::vector<TextRun> runs;
-  const std::string xml = kextest::RunCommand("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
-  static const std::regex word(
-      "<word xMin=\"(-?[0-9.]+)\" yMin=\"(-?[0-9.]+)\" xMax=\"(-?[0-9.]+)\" yMax=\"(-?[0-9.]+)\">([^<]*)</word>");
-  int page = 0;
-  size_t pos = 0;
-  while (true) {
-    const size_t nextPage = xml.find("<page ", pos), nextWord = xml.find("<word ", pos);
-    if (nextWord == std::string::npos) break;
-    if (nextPage != std::string::npos && nextPage < nextWord) {
-      ++page;
-      pos = nextPage + 1;
-      continue;
-    }
-    const size_t end = xml.find("</word>", nextWord);
-    std::smatch m;
-    const std::string one = xml.substr(nextWord, end + 7 - nextWord);
-    // The box of a word is its font's height: 1.117 of the size for the face drawn.
-    if (std::regex_search(one, m, word))
-      runs.push_back({page, std::stod(m[1]), std::stod(m[2]), (std::stod(m[4]) - std::stod(m[2])) / 1.117, m[5]});
-    pos = end;
-  }
+  // The box of a word is its font's height: 1.117 of the size for the face drawn.
+  for (const kextest::PdfWord& w : kextest::PdfWords(pdf)) runs.push_back({w.page, w.x, w.y, (w.bottom - w.y) / 1.117, w.text});
   return runs;
 }
 
