@@ -13,6 +13,7 @@
 #include "common/TextFile.h"
 #include "document/Includes.h"
 #include "document/LineStore.h"
+#include "document/Paging.h"
 #include "document/ReportSession.h"
 #include "interp/CommandBlock.h"
 #include "interp/MeasureReportLine.h"
@@ -214,7 +215,10 @@ std::string WithoutReadMarks(std::string_view line, char open, char close, bool 
     const size_t first = line.find_first_of(std::string{open, close});
     const size_t end = CarriedBlockEnd(line, open, close);
     if (end == std::string_view::npos) return std::string(dropped ? line.substr(0, first) : line);
-    head = dropped ? line.substr(0, first) : line.substr(0, end + 1);
+    // The tail of a mark split over lines that the closing delimiter ends
+    // is drawn as it stands: with the mark's first part gone it closes
+    // nothing, and stays.
+    head = dropped && line[first] == open ? line.substr(0, first) : line.substr(0, end + 1);
     if (!dropped && footer && line[first] == open &&
         BlockHoldsSavedMark(line.substr(first, end - first + 1), open, close))
       head = std::string(line.substr(0, first)) + open + close;
@@ -344,27 +348,36 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
     return result;
   }
 
-  // The body: each line with its first record and the section it stands in.
+  // The body: each line with its first record and the section it stands
+  // in, as the report holds it: a trailing page break pagination took from
+  // the store stays.
   struct BodyLine {
     int32_t record;
-    std::string text;
-    bool data;  // a non-empty line of a [DATA] part
+    std::string text;  // as the passes read it, cleared of marks below
+    bool data;         // a non-empty line of a [DATA] part
   };
   std::vector<BodyLine> body;
   {
     SectionMarker section = SectionMarker::None;
     int32_t r = 1;
     std::string line;
-    while (r <= s.Store.RecordCount()) {
+    // The store ends in an END_OF_FILE of its own; one of the report's
+    // stays with the lines after it.
+    const int32_t last = s.Store.RecordCount() - 1;
+    while (r <= last) {
       const int32_t at = r;
       s.Store.ReadLine(r, line);
-      if (line == "END_OF_FILE") break;
+      if (at == s.Pages.PageBreakRemoved.Record) line = s.Pages.PageBreakRemoved.Line;
       const SectionMarker marker = SectionMarkerOf(line);
       if (marker != SectionMarker::None) section = marker;
       body.push_back({at, line, marker == SectionMarker::None && section == SectionMarker::Data && !line.empty()});
       ++r;
     }
   }
+  const std::vector<bool> readForMarks = RecordsReadForMarks(s);
+  auto readsMarks = [&](int32_t record) {
+    return record >= 0 && static_cast<size_t>(record) < readForMarks.size() && readForMarks[static_cast<size_t>(record)];
+  };
 
   const int32_t pageCount = s.Interp.Pages.PageCount.value_or(1);
   const PageIndex& index = s.Pages;
@@ -397,6 +410,8 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
   }
   // One line cleared of its read marks, the carried block moved past it.
   auto clearLine = [&](std::string& line, int32_t record, bool& inBlock, bool& dropped, bool inFooter) {
+    // A line no page reads holds no mark read, and carries no block.
+    if (!readsMarks(record)) return;
     // The passes look into the blocks of ordinary lines only.
     const ReportLineKind kind = ClassifyReportLine(TrimmedView(line));
     if (kind == ReportLineKind::Ordinary) {
@@ -475,24 +490,37 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
     }
   }
 
-  // Where each page's marks go: before the first line of the page's data,
-  // as pagination laid the page out.
-  std::map<int32_t, std::vector<int32_t>> pagesBefore;  // line index -> pages
+  // Where each page's marks go: on lines of their own where the passes
+  // read them on that page, no block open and the spacing known.
+  std::map<int32_t, size_t> lineOfRecord;
+  for (size_t i = 0; i < body.size(); ++i) lineOfRecord.emplace(body[i].record, i);
+  std::map<size_t, std::vector<std::pair<int32_t, double>>> pagesBefore;  // line index -> pages, spacing
+  std::set<int32_t> marked;  // pages with marks
   std::map<int32_t, bool> placed;
-  std::map<int32_t, std::vector<int32_t>> pagesAfter;  // on the line's end
-  std::set<int32_t> closeBefore;  // line indexes
-  std::set<int32_t> marked;       // pages with marks
   for (int32_t i = 1; i <= table.LastSlot(); ++i)
     if (table.Slot(i).InUse()) marked.insert(table.Slot(i).Page);
+  const std::vector<bool> blocks = RecordsOfBlocks(s);
+  for (int32_t p : marked) {
+    if (p < 1 || p > pageCount) continue;
+    const MarkLinePlace place = MarkLinePlaceOf(s, p, blocks);
+    const auto at = lineOfRecord.find(place.Record);
+    // Before the store's own end: after the report's last line.
+    const bool atEnd = place.Record > 0 && place.Record >= s.Store.RecordCount();
+    if (place.Record > 0 && (at != lineOfRecord.end() || atEnd)) {
+      pagesBefore[atEnd ? body.size() : at->second].emplace_back(p, place.Spacing);
+      placed[p] = true;
+    }
+  }
+  // A page with no such place, a block open over all its lines: its marks
+  // go where that block is closed before them and opened again after them,
+  // or after the line that closes it; the check of the copy tells whether
+  // they are read back there.
+  std::map<int32_t, std::vector<int32_t>> fallbackBefore;  // line index -> pages
+  std::map<int32_t, std::vector<int32_t>> pagesAfter;      // on the line's end
+  std::set<int32_t> closeBefore;                           // line indexes
   for (int32_t p = 1; p <= pageCount; ++p) {
+    if (placed.count(p) || !marked.count(p)) continue;
     const int32_t start = entry(index.PageStartIndex, p), end = pageEnd(p);
-    // A block the copy still holds open where the page's lines begin would
-    // take the marks in: they go before the first line of data met outside
-    // any block, else before the first line so met (a page of nothing but
-    // the marker that ends it: the marks, laying nothing out, do not push
-    // it off the page). Where the block stays open over all the page, a
-    // block of empty commands before the first line closes it, and it opens
-    // again after them.
     bool carried = entry(index.PageOpensInBlock, p) == 1;
     int32_t first = -1, freeLine = -1, freeData = -1, closing = -1;
     for (size_t i = 0; i < body.size() && freeData < 0; ++i) {
@@ -517,7 +545,7 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
     }
     const int32_t at = freeData >= 0 ? freeData : freeLine >= 0 ? freeLine : first;
     if (freeLine < 0 && marked.count(p)) closeBefore.insert(at);
-    pagesBefore[at].push_back(p);
+    fallbackBefore[at].push_back(p);
     placed[p] = true;
   }
 
@@ -549,6 +577,7 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
     return text;
   };
 
+
   // Column variables first, with the values the table holds now: those the
   // loader read from the lines before the first marker, which come first
   // in the table. One on a line after the marker stays where it stands,
@@ -574,8 +603,9 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
   for (size_t i = 0; i < body.size(); ++i) {
     const bool closed = closeBefore.count(static_cast<int32_t>(i)) != 0;
     if (closed) write(std::string{open, ';', close});
-    auto pages = pagesBefore.find(static_cast<int32_t>(i));
-    if (pages != pagesBefore.end())
+    if (auto pages = pagesBefore.find(i); pages != pagesBefore.end())
+      for (const auto& [p, spacing] : pages->second) writeMarks(p, spacing);
+    if (auto pages = fallbackBefore.find(static_cast<int32_t>(i)); pages != fallbackBefore.end())
       for (int32_t p : pages->second) writeMarks(p, entry(index.PageMarkSpacing, p));
     const std::string& line = body[i].text;
     // The page's lines were read inside the block: opened again after the
@@ -596,6 +626,8 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
       write(line);
     }
   }
+  if (auto pages = pagesBefore.find(body.size()); pages != pagesBefore.end())
+    for (const auto& [p, spacing] : pages->second) writeMarks(p, spacing);
   // Marks of pages whose data pagination never reached: at the end, where
   // the copy's last page takes them.
   std::vector<int32_t> rest;

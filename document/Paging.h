@@ -78,6 +78,28 @@ void PaginateReport(ReportSession& s);
 // Times and dates read `at`.
 std::vector<std::vector<std::string>> PageTextLines(ReportSession& s, const LocalDateTime& at);
 
+// Where a line of nothing but marks may stand to be read on page `page`
+// of a laid-out report, in the place its numbers say: before record
+// `Record`, a line of the page's own the walk reads with no block open and
+// outside every header and footer block (`blocks`, from RecordsOfBlocks:
+// a line there is read on every page that block serves), or, for a page of
+// nothing but the [HEADER] line that ends it, before that line; with
+// `Spacing` in force. Record 0: the page has no such place.
+struct MarkLinePlace {
+  int32_t Record = 0;
+  double Spacing = 0;
+};
+MarkLinePlace MarkLinePlaceOf(ReportSession& s, int32_t page, const std::vector<bool>& blocks);
+
+// Entry r: whether record r is a line of a header or footer block, after
+// its marker up to the line that ends it.
+std::vector<bool> RecordsOfBlocks(ReportSession& s);
+
+// Entry r: whether a page's walk reads record r (its header, its footer or
+// its own lines), where a mark in it would be taken. A record no page reads,
+// past an END_OF_FILE line or in a block no page uses, holds no mark read.
+std::vector<bool> RecordsReadForMarks(ReportSession& s);
+
 // After a page is shown: the EXEC targets that waited for the page and the
 // POSTSHOW queue run, then the section box shows the page's section.
 void FinishPageDisplay(ReportSession& s, int redraw);

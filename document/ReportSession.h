@@ -54,6 +54,12 @@ struct PageIndex {
   std::vector<char> PageOpensInBlock;
   // The line spacing the last line of the report leaves.
   double EndSpacing = 0;
+  // The record whose trailing page break pagination took away, and its
+  // line as the report holds it (record 0: none).
+  struct RemovedPageBreak {
+    int32_t Record = 0;
+    std::string Line;
+  } PageBreakRemoved;
   // Entry p: 1 + the character set page p's own lines leave, when they
   // choose one; 0 when they choose none.
   std::vector<int32_t> PageCharsetChosen;

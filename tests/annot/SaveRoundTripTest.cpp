@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "annot/AnnotFixture.h"
+#include "annot/SavedCopyCheck.h"
 #include "common/Numbers.h"
 #include "document/PackFile.h"
 #include "output/PackReport.h"
@@ -354,5 +355,122 @@ TEST(SaveRoundTrip, AReportInAnIncludeLoopShowsItsTextAfterTwoSaves) {
     ASSERT_EQ(f.LoadFile(a), ActivationOutcome::Loaded);
     EXPECT_EQ(f.surface.PrintedTexts(), shown);
     EXPECT_EQ(Sorted(f.Used()), marks);
+  }
+}
+
+// Each report saved as the window saves at exit, packed over itself, and
+// opened again, twice: the save is not refused, the report shows the same
+// pages, lines and marks, the second copy is the first, and the lines the
+// marks did not stand in stay as they were.
+TEST(SaveRoundTrip, SavesThatChangedWhatTheReportShows) {
+  std::string innerFooter = "SPACING=360\r\nMAXY=2000\r\n[HEADER]\r\nH1{\\N}\r\nH2{\\N}\r\nH3{\\N}\r\n[DATA]\r\n";
+  for (int i = 1; i <= 3; ++i) innerFooter += "Row " + std::to_string(i) + "{\\N}\r\n";
+  innerFooter += "{Check=5856,7029,5}\r\n[FOOTER]\r\nF1{\\N}\r\nF2{\\N}\r\n[DATA]\r\nRow 4{\\N}\r\n";
+  std::string tallFooter = "MAXY=1000\r\nSPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n[DATA]\r\nRow 1{\\N}\r\n[FOOTER]\r\n";
+  for (int i = 1; i <= 8; ++i) tallFooter += "Foot " + std::to_string(i) + "{\\N}\r\n";
+  tallFooter += "{Check=300,100,3}\r\n";
+  for (int i = 9; i <= 14; ++i) tallFooter += "Foot " + std::to_string(i) + "{\\N}\r\n";
+  tallFooter += "[DATA]\r\nRow 2{\\N}\r\n";
+  std::string dataThenFooter = "MAXY=1000\r\nSPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n";
+  for (int i = 1; i <= 5; ++i) dataThenFooter += "Row " + std::to_string(i) + "{\\N}\r\n";
+  dataThenFooter += "{Marker=100,200,1000,2}\r\n[DATA]\r\n[FOOTER]\r\nFoot{\\N}\r\n[DATA]\r\n";
+  for (int i = 6; i <= 12; ++i) dataThenFooter += "Row " + std::to_string(i) + "{\\N}\r\n";
+  dataThenFooter += "{Marker=100,300,1000,3}Row 13{\\N}\r\n";
+  const struct {
+    const char* name;
+    std::string report;
+    bool addCheck;  // the user adds a check mark on page 1 before the first save
+    std::vector<std::string> kept;  // lines every copy holds as they were
+  } cases[] = {
+      {"a marker sharing a block under a header left open",
+       "SPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n{B=Y;\r\n[DATA]\r\nRow 1}{\\N}\r\nRow 2{\\N}\r\n{B=Y;Marker=1205,5876,3642,3}\r\n",
+       false, {}},
+      {"a bare marker under a header left open",
+       "SPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n{B=Y;\r\n[DATA]\r\nRow 1}{\\N}\r\nRow 2{\\N}\r\n{Marker=1205,5876,3642,3}\r\n",
+       false, {}},
+      {"lines after an END_OF_FILE line",
+       "[HEADER]\r\nh{\\N}\r\n[DATA]\r\nrow{\\N}\r\nEND_OF_FILE\r\nafter{\\N}\r\n{Check=100,200,1}\r\n", true,
+       {"END_OF_FILE", "after{\\N}", "{Check=100,200,1}"}},
+      {"an END_OF_FILE line ended by a lone CR", "SPACING=240\r\n[HEADER]\r\nEND_OF_FILE\r[DATA]\r\nrow{\\N}\r\n", false,
+       {"row{\\N}"}},
+      {"an inner footer at a page boundary", innerFooter, false, {"F1{\\N}", "Row 4{\\N}"}},
+      {"a data marker right before a footer", dataThenFooter, false, {}},
+      {"a check in a footer taller than the page", tallFooter, false, {}},
+      {"a check split over two lines", "SPACING=240\r\n[HEADER]\r\nh{\\N}\r\n[DATA]\r\nrow{\\N}\r\n{CHECK=100,\r\n200,1}\r\n",
+       false, {"200,1}"}},
+      {"a page break at the end", "SPACING=240\r\n[HEADER]\r\nh{\\N}\r\n[DATA]\r\nrow{\\N}\r\n{Check=100,200,1}last{\\N}{\\NP}\r\n",
+       false, {"last{\\N}{\\NP}"}},
+      {"a marker under a header leaving a spacing block open",
+       "[HEADER]\r\n{SPACING=400;\r\n[DATA]\r\nRow {\\N}{Marker=4801,5819,563,2}\r\n", false, {}},
+      {"a converted report", "CONVERSION=accents\r\n[HEADER]\r\nh{\\N}\r\n[DATA]\r\nCaf\x82{\\N}\r\n{Check=100,200,1}\r\n",
+       true, {"#CONVERSION=accents"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnnotFixture f;
+    AddressPacker packer{f};
+    WriteFile(f.dir / "data/accents.cnv", "233=84\r\n130=233\r\n");
+    const std::string report = f.dir / "r.kex";
+    WriteFile(report, c.report);
+    ASSERT_EQ(f.LoadFile(report), ActivationOutcome::Loaded);
+    AnnotationTable& t = f.canvas.Table;
+    if (c.addCheck) t.Slot(t.NewSlot()) = kextest::ReadCheck(1, 700, 800, f.Picture(2));
+    const ShownReport shown = WhatIsShown(f.session, t);
+    std::string copies[2];
+    for (std::string& copy : copies) {
+      t.AnnotationsChanged = 1;
+      f.boxes.shown.clear();  // what the load told
+      f.boxes.answers = {BoxAnswer::No};
+      ASSERT_TRUE(f.canvas.WriteAnnotatedReport(f.loader.CurrentReportFile, report, "", true, &packer))
+          << (f.boxes.shown.empty() ? packer.error : f.boxes.shown.back().text) << "\n" << ReadFile(f.loader.CurrentReportFile + "wm2");
+      ASSERT_TRUE(f.boxes.shown.empty()) << f.boxes.shown.back().text << "\n" << ReadFile(f.loader.CurrentReportFile + "wm2");
+      copy = ReadFile(f.loader.CurrentReportFile + "wm2");
+      ASSERT_EQ(f.LoadFile(report), ActivationOutcome::Loaded);
+      const ShownReport read = WhatIsShown(f.session, t);
+      EXPECT_EQ(read.Pages, shown.Pages);
+      EXPECT_EQ(read.Marks, shown.Marks);
+      for (const std::string& line : c.kept)
+        EXPECT_NE(("\r\n" + copy).find("\r\n" + line + "\r\n"), std::string::npos) << line;
+    }
+    EXPECT_EQ(copies[1], copies[0]);
+  }
+}
+
+// Inputs whose marks have no line of their own that one page alone reads:
+// pages laid out from the lines of a footer block (every such line is read
+// again with the footer on every page), and a last page of nothing but a
+// header block (a line put before its [HEADER] is read under the header
+// before it, and one in the block by every page it serves). The save is
+// refused, says why, and the report stays as it was.
+TEST(SaveRoundTrip, MarksWithNoPlaceOfTheirOwnAreRefusedAndTheReportKept) {
+  std::string lastHeader = "MAXY=1000\r\nSPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n";
+  for (int i = 1; i <= 12; ++i) lastHeader += "Row " + std::to_string(i) + "{\\N}\r\n";
+  lastHeader += "[HEADER]\r\nSecond head{\\N}\r\n{Check=300,100,3}\r\n";
+  const struct {
+    const char* name;
+    std::string report;
+    std::string cause;
+  } cases[] = {
+      {"pages inside a footer", ReadFile(std::string(KEX_TEST_DATA) + "/../fuzz/corpus/marks/page-inside-a-footer"),
+       "<477> the copy has the "},
+      {"a mark in a last header block", lastHeader, "<477> page 4 line 1 shows \"Head\" in place of \"Second head\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnnotFixture f;
+    AddressPacker packer{f};
+    const std::string report = f.dir / "r.kex";
+    WriteFile(report, c.report);
+    ASSERT_EQ(f.LoadFile(report), ActivationOutcome::Loaded);
+    AnnotationTable& t = f.canvas.Table;
+    t.Slot(t.NewSlot()) = kextest::ReadCheck(1, 700, 800, f.Picture(2));
+    t.AnnotationsChanged = 1;
+    f.boxes.shown.clear();
+    f.boxes.answers = {BoxAnswer::No};
+    EXPECT_FALSE(f.canvas.WriteAnnotatedReport(f.loader.CurrentReportFile, report, "", true, &packer));
+    EXPECT_EQ(ReadFile(report), c.report);
+    EXPECT_EQ(t.AnnotationsChanged, 1);
+    ASSERT_EQ(f.boxes.shown.size(), 1u);
+    EXPECT_EQ(f.boxes.shown[0].text.rfind(c.cause, 0), 0u) << f.boxes.shown[0].text;
   }
 }
