@@ -521,7 +521,8 @@ bool CanvasGlue::WriteAnnotatedReport(const std::string& destination, bool pack)
   const bool written = Canvas()->WriteAnnotatedReport(current, target.Path, FolderPart(target.Path), true, &packer);
   if (written && target.Place == MarksPlace::Beside)
     boxes.Show(l(kMarksBesideText) + " " + target.Path, l(kMessageTitle), BoxIcon::Information, BoxButtons::Ok);
-  if (written && packsPlainText) {
+  // A save refused and kept beside the report leaves the report as it was.
+  if (written && packsPlainText && IsPackFile(target.Path) == kIsPackFile) {
     packedNotice_ = l(kNowPackedText) + " " + target.Path;
     SetStatusText(packedNotice_);
   }

@@ -538,6 +538,46 @@ TEST_F(CanvasWindow, AWriteThatFailsKeepsTheViewerOpenWithItsMarks) {
   EXPECT_EQ(IsPackFile(report), kIsPackFile);
 }
 
+// The window's exit save reads its copy back before it replaces the report.
+// A report whose lines after an END_OF_FILE line no page shows keeps them; a
+// last page of nothing but a header block with a mark in it has no line of
+// its own for marks: the save is refused with the cause, the report stays
+// byte for byte, and Yes puts the report with its marks beside it.
+TEST_F(CanvasWindow, AnExitSaveIsCheckedAndARefusedOneOffersACopyBesideTheReport) {
+  const std::string kept = "[HEADER]\r\nh{\\N}\r\n[DATA]\r\nrow{\\N}\r\nEND_OF_FILE\r\nafter{\\N}\r\n{Check=100,200,1}\r\n";
+  kextest::WriteFile(report, kept);
+  rpg_01& w = Open();
+  Tool(kCheckButton);
+  Click({200, 100});
+  EXPECT_TRUE(w.ExitViewer());
+  EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
+  ASSERT_EQ(IsPackFile(report), kIsPackFile);
+  window.reset();
+  engine.reset();
+
+  std::string lastHeader = "MAXY=1000\r\nSPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n";
+  for (int i = 1; i <= 12; ++i) lastHeader += "Row " + std::to_string(i) + "{\\N}\r\n";
+  lastHeader += "[HEADER]\r\nSecond head{\\N}\r\n{Check=300,100,3}\r\n";
+  kextest::WriteFile(report, lastHeader);
+  rpg_01& second = Open();
+  Tool(kCheckButton);
+  Click({200, 100});
+  boxes.shown.clear();
+  boxes.answers = {BoxAnswer::No};
+  EXPECT_FALSE(second.ExitViewer());
+  EXPECT_TRUE(second.AnnotationsChanged());
+  EXPECT_EQ(kextest::ReadFile(report), lastHeader);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.shown[0].text.find(ctx.language(477)), std::string::npos) << boxes.shown[0].text;
+  EXPECT_NE(boxes.shown[0].text.find("Second head"), std::string::npos) << boxes.shown[0].text;
+
+  boxes.shown.clear();
+  boxes.answers = {BoxAnswer::Yes, BoxAnswer::Ok};
+  EXPECT_TRUE(second.ExitViewer());
+  EXPECT_EQ(kextest::ReadFile(report), lastHeader);
+  EXPECT_EQ(IsPackFile(dir / "marks with marks.kex"), kIsPackFile);
+}
+
 TEST_F(CanvasWindow, ColourChooserSetsTheMarkerColourAndItsPointer) {
   rpg_01& w = Open();
   int framed = -1;
