@@ -45,22 +45,22 @@ std::string Components(const std::string& colourText) {
          std::to_string((c >> 16) & 0xFF);
 }
 
-// Note text inside a block: the delimiters and ";" would end or cut it.
-std::string Escape(std::string_view text, char open, char close) {
+// Note text inside a block: the close delimiter and ";" would end or cut
+// it; an open delimiter there is a character like any.
+std::string Escape(std::string_view text, char close) {
   std::string out(text);
   for (char& c : out) {
-    if (c == open) c = '(';
-    else if (c == close) c = ')';
+    if (c == close) c = ')';
     else if (c == ';') c = ':';
   }
   return out;
 }
 
 // A font name that keeps its fields and its block whole.
-std::string SafeFontName(std::string_view name, char open, char close) {
+std::string SafeFontName(std::string_view name, char close) {
   std::string out;
   for (char c : name.substr(0, kMaxWrittenFontName)) {
-    if (c == ',' || c == ';' || c == '"' || c == '\r' || c == '\n' || c == open || c == close) continue;
+    if (c == ',' || c == ';' || c == '"' || c == '\r' || c == '\n' || c == close) continue;
     out += c;
   }
   return out;
@@ -260,14 +260,14 @@ std::string FormatAnnotationCommands(const AnnotationEntry& e, char open, char c
     command("YNoteColor=" + Components(e.ForeColour) + "," + Components(e.BackColour));
     std::vector<std::string> pieces;
     for (const std::string& line : TextLines(e.Text)) AppendPieces(line, pieces);
-    for (const std::string& piece : pieces) command("YnoteText=" + Escape(piece, open, close));
+    for (const std::string& piece : pieces) command("YnoteText=" + Escape(piece, close));
     command("YNote=" + Position(e.X) + "," + Position(e.Y) + "," + Number(e.Width) + "," + Number(e.Height) + "," +
-            SafeFontName(e.FontName, open, close) + "," + Number(e.FontSize) + "," + flag(e.Bold) + "," +
+            SafeFontName(e.FontName, close) + "," + Number(e.FontSize) + "," + flag(e.Bold) + "," +
             flag(e.Italic));
   } else if (e.Kind == kTextNoteKind) {
     command("TNoteColor=" + Components(e.ForeColour) + "," + Components(e.BackColour));
-    for (const std::string& piece : TextNotePieces(e.Text)) command("TnoteText=" + Escape(piece, open, close));
-    command("TNote=" + Position(e.X) + "," + Position(e.Y) + "," + SafeFontName(e.FontName, open, close) + "," +
+    for (const std::string& piece : TextNotePieces(e.Text)) command("TnoteText=" + Escape(piece, close));
+    command("TNote=" + Position(e.X) + "," + Position(e.Y) + "," + SafeFontName(e.FontName, close) + "," +
             Number(e.FontSize) + "," + flag(e.Bold) + "," + flag(e.Italic));
   }
   return out;

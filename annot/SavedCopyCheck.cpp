@@ -17,9 +17,9 @@ namespace kex {
 
 namespace {
 
-// Note text as a saved note can carry it: blocks' delimiters and ";" become
-// other characters, and lines are cut and joined at blanks.
-std::string CarriedText(const std::string& text, char open, char close) {
+// Note text as a saved note can carry it: the close delimiter and ";"
+// become other characters, and lines are cut and joined at blanks.
+std::string CarriedText(const std::string& text, char close) {
   std::string out;
   bool blank = false;
   for (char c : text) {
@@ -29,12 +29,12 @@ std::string CarriedText(const std::string& text, char open, char close) {
     }
     if (blank) out += ' ';
     blank = false;
-    out += c == open ? '(' : c == close ? ')' : c == ';' ? ':' : c;
+    out += c == close ? ')' : c == ';' ? ':' : c;
   }
   return out;
 }
 
-std::vector<ShownMark> MarksOf(const AnnotationTable& table, char open, char close) {
+std::vector<ShownMark> MarksOf(const AnnotationTable& table, char close) {
   std::vector<ShownMark> marks;
   for (int32_t i = 1; i <= table.LastSlot(); ++i) {
     const AnnotationEntry& e = table.Slot(i);
@@ -42,7 +42,7 @@ std::vector<ShownMark> MarksOf(const AnnotationTable& table, char open, char clo
     ShownMark m{e.Kind, e.Page, e.X, e.Y, {}};
     if (e.Kind == kCheckKind) m.Text = std::to_string(CheckPictureNumber(e.Text));
     else if (e.Kind == kMarkerKind) m.Text = std::to_string(PaletteNumberOf(ColourFromText(e.BackColour)));
-    else m.Text = CarriedText(e.Text, open, close);
+    else m.Text = CarriedText(e.Text, close);
     marks.push_back(std::move(m));
   }
   std::sort(marks.begin(), marks.end());
@@ -124,7 +124,7 @@ std::string Compare(const ShownReport& shown, const ShownReport& read) {
 namespace {
 ShownReport ShownAt(ReportSession& session, const AnnotationTable& table, const LocalDateTime& at) {
   const LayoutState& l = session.Interp.Layout;
-  return {at, PageTextLines(session, at), MarksOf(table, l.OpenDelimiter, l.CloseDelimiter)};
+  return {at, PageTextLines(session, at), MarksOf(table, l.CloseDelimiter)};
 }
 }  // namespace
 

@@ -783,6 +783,8 @@ std::vector<std::vector<std::string>> PageTextLines(ReportSession& s, const Loca
     FixedClock clock(at);
     ctx.Page = &surface;
     ctx.Time = &clock;
+    // Where a line stands, in twips of the page whatever the window's zoom.
+    ctx.Layout.ZoomFactor = 1;
     for (int32_t p = 1; p <= s.PageCount(); ++p) {
       ctx.Pages.CurrentPage = p;
       surface.calls.clear();
@@ -792,10 +794,12 @@ std::vector<std::vector<std::string>> PageTextLines(ReportSession& s, const Loca
       std::optional<double> y;
       for (const SurfaceCall& c : surface.calls) {
         if (c.kind != SurfaceCallKind::Print || c.text.empty()) continue;
+        if (y && *y != c.state.CurrentY) lines.back() += " @" + NumberToText(*y);
         if (!y || *y != c.state.CurrentY) lines.emplace_back();
         y = c.state.CurrentY;
         lines.back() += c.text;
       }
+      if (y) lines.back() += " @" + NumberToText(*y);
     }
   });
   return pages;

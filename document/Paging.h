@@ -72,8 +72,8 @@ PageBlockRecords BlockRecordsOfPage(ReportSession& s, int32_t page);
 void PaginateReport(ReportSession& s);
 
 // Every page of a laid-out report drawn aside, as its text lines in order
-// (the runs drawn at one height make a line): what the window shows of
-// each page, marks left out. The page shown, its layout, links and queued
+// (the runs drawn at one height make a line, "TEXT @Y" with Y in twips):
+// what the window shows of each page, marks left out. The page shown, its layout, links and queued
 // commands stay as they were; nothing is fetched, run or charted.
 // Times and dates read `at`.
 std::vector<std::vector<std::string>> PageTextLines(ReportSession& s, const LocalDateTime& at);

@@ -47,7 +47,7 @@ TEST(FormatAnnotationCommands, WritesEachKindAsTheReaderTakesIt) {
   text.Italic = true;
   text.Text = "see {total}; ok";
   EXPECT_EQ(FormatAnnotationCommands(text, '{', '}', 240),
-            "{TNoteColor=255,0,0,224,224,224}\r\n{TnoteText=see (total): ok}\r\n{TNote=10,20,Tahoma,8,0,1}");
+            "{TNoteColor=255,0,0,224,224,224}\r\n{TnoteText=see {total): ok}\r\n{TNote=10,20,Tahoma,8,0,1}");
 
   EXPECT_EQ(FormatAnnotationCommands(AnnotationEntry{}, '{', '}', 240), "");
 }

@@ -463,10 +463,10 @@ TEST(SaveRoundTrip, MarksWithNoPlaceOfTheirOwnAreRefusedAndTheReportKept) {
   } cases[] = {
       {"pages inside a footer", ReadFile(std::string(KEX_TEST_DATA) + "/../fuzz/corpus/marks/page-inside-a-footer"),
        "<477> the copy has the "},
-      {"a mark in a last header block", lastHeader, "<477> page 4 line 1 shows \"Head\" in place of \"Second head\""},
+      {"a mark in a last header block", lastHeader, "<477> page 4 line 1 shows \"Head @0\" in place of \"Second head @0\""},
       // The footer block is read again after its page's header on every page.
       {"a [DATA] line followed at once by a [FOOTER]", dataFooter,
-       "<477> page 3 line 1 shows \"Head 1\" in place of \"Foot 1\""},
+       "<477> page 3 line 1 shows \"Head 1 @0\" in place of \"Foot 1 @"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

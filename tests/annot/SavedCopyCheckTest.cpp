@@ -45,7 +45,7 @@ TEST(SavedCopyCheck, TellsTheFirstDifferenceOfPagesLinesAndMarks) {
   ASSERT_EQ(f.Load(kReport), ActivationOutcome::Loaded);
   const ShownReport shown = WhatIsShown(f.session, f.canvas.Table);
   ASSERT_EQ(shown.Pages.size(), 1u);
-  EXPECT_EQ(shown.Pages[0], (std::vector<std::string>{"Head", "Row 1", "Row 2", "Row 3"}));
+  EXPECT_EQ(shown.Pages[0], (std::vector<std::string>{"Head @0", "Row 1 @240", "Row 2 @480", "Row 3 @720"}));
   ASSERT_EQ(shown.Marks.size(), 2u);
   const std::string page = f.session.Interp.Pages.PageLabels[1];
   const std::set<std::string> workFiles = kextest::FolderNames(f.dir / "work");
@@ -60,9 +60,11 @@ TEST(SavedCopyCheck, TellsTheFirstDifferenceOfPagesLinesAndMarks) {
                                                 "{Check=500,900,2}\r\n{Marker=100,300,2000,3}\r\nRow 1{\\N}\r\nRow 2{\\N}\r\nRow 3{\\N}\r\n",
        ""},
       {"a line changed", kReport.substr(0, kReport.find("Row 2")) + "Row two{\\N}\r\n{Marker=100,300,2000,3}Row 3{\\N}\r\n",
-       "page 1 line 3 shows \"Row two\" in place of \"Row 2\""},
+       "page 1 line 3 shows \"Row two @480\" in place of \"Row 2 @480\""},
       {"a line lost", kReport.substr(0, kReport.find("Row 2")) + "{Marker=100,300,2000,3}Row 3{\\N}\r\n",
-       "page 1 line 3 shows \"Row 3\" in place of \"Row 2\""},
+       "page 1 line 3 shows \"Row 3 @480\" in place of \"Row 2 @480\""},
+      {"a line moved down", kReport.substr(0, kReport.find("Row 2")) + "{\\N}Row 2{\\N}\r\n{Marker=100,300,2000,3}Row 3{\\N}\r\n",
+       "page 1 line 3 shows \"Row 2 @720\" in place of \"Row 2 @480\""},
       {"a page more", kReport + "Row 4{\\N}{\\NP}\r\nRow 5{\\N}\r\n", "the copy has 2 pages, the report 1"},
       {"a mark moved", kReport.substr(0, kReport.find("{Check")) + "{Check=500,901,2}" +
                            kReport.substr(kReport.find("Row 1")),
