@@ -132,9 +132,18 @@ ShownReport WhatIsShown(ReportSession& session, const AnnotationTable& table) {
   return ShownAt(session, table, session.Interp.Time->Now());
 }
 
-CopyCheck CheckSavedCopy(const ReportLoader& loader, const ReportSession& session, const std::string& copy,
-                         const ShownReport& shown) {
+namespace {
+struct ReadBack {
   CopyCheck check;
+  std::string again;  // the copy the report read back saves in its turn
+};
+
+// Reads `copy` aside and compares it with `shown`; one that passes is
+// saved again from what was read back, with the marks read back.
+ReadBack ReadCopyBack(const ReportLoader& loader, const ReportSession& session, const std::string& copy,
+                      const ShownReport& shown, bool saveAgain) {
+  ReadBack back;
+  CopyCheck& check = back.check;
   const InterpreterContext& ctx = session.Interp;
   RecordingSurface surface;
   KeptBoxes boxes;
@@ -147,14 +156,27 @@ CopyCheck CheckSavedCopy(const ReportLoader& loader, const ReportSession& sessio
   const ReportLoader::AsideLoad load = loader.LoadAside(aside, ui, copy);
   if (load.Outcome != ActivationOutcome::Loaded) {
     check.Cause = "the copy does not open" + (boxes.first.empty() ? std::string(".") : ": " + BoxLineBreaks(boxes.first));
-    return check;
+    return back;
   }
   const ShownReport read = ShownAt(aside, marks.Table, shown.At);
-  aside.Store.Close();
-  DiscardReportCopies(load.WorkCopy);
   check.Cause = Compare(shown, read);
   check.Passed = check.Cause.empty();
-  return check;
+  if (check.Passed && saveAgain) {
+    const AnnotatedCopyResult again = WriteAnnotatedCopy(aside, load.WorkCopy, marks.Table);
+    if (!again.ok || !ReadWholeFile(again.path, back.again)) {
+      check.Passed = false;
+      check.Cause = "the copy read back cannot be saved again" + (again.error.empty() ? std::string(".") : ": " + again.error);
+    }
+  }
+  aside.Store.Close();
+  DiscardReportCopies(load.WorkCopy);
+  return back;
+}
+}  // namespace
+
+CopyCheck CheckSavedCopy(const ReportLoader& loader, const ReportSession& session, const std::string& copy,
+                         const ShownReport& shown) {
+  return ReadCopyBack(loader, session, copy, shown, false).check;
 }
 
 AnnotatedCopyResult WriteCheckedAnnotatedCopy(const ReportLoader& loader, ReportSession& session,
@@ -162,13 +184,27 @@ AnnotatedCopyResult WriteCheckedAnnotatedCopy(const ReportLoader& loader, Report
   const ShownReport shown = WhatIsShown(session, table);
   AnnotatedCopyResult written = WriteAnnotatedCopy(session, currentReportFile, table);
   if (!written.ok) return written;
-  const CopyCheck check = CheckSavedCopy(loader, session, written.path, shown);
-  if (!check.Passed) {
+  auto refuse = [&](const std::string& cause) {
     written.ok = false;
     written.refused = true;
-    written.error = check.Cause;
+    written.error = cause;
+    return written;
+  };
+  std::string bytes;
+  if (!ReadWholeFile(written.path, bytes)) return refuse(written.path + ": cannot be read back.");
+  // A save is a fixed point: the copy kept is one its own save writes again
+  // byte for byte. The first may place marks by blocks the marks it cleared
+  // had opened; the copy read back has none left, and places them for good.
+  constexpr int kRewrites = 3;
+  for (int round = 0;; ++round) {
+    ReadBack back = ReadCopyBack(loader, session, written.path, shown, true);
+    if (!back.check.Passed) return refuse(back.check.Cause);
+    if (back.again == bytes) return written;
+    if (round == kRewrites) return refuse("saved again, the copy writes its marks elsewhere each time");
+    if (!WriteFileAtomically(written.path, back.again, &written.error))
+      return refuse(written.error.empty() ? written.path + ": cannot be written." : written.error);
+    bytes = std::move(back.again);
   }
-  return written;
 }
 
 std::string FreeNameBeside(const std::string& path) {

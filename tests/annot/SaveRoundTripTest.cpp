@@ -408,6 +408,11 @@ TEST(SaveRoundTrip, SavesThatChangedWhatTheReportShows) {
       {"a split check among other commands of its block",
        "[HEADER]\r\n[DATA]\r\nRow 1{\\N}\r\n{B=Y;Check=100,200,1;\r\nB=N}Row 2{\\N}\r\n", false, {}},
       {"an END_OF_FILE line inside the header", eofInHeader, false, {"END_OF_FILE"}},
+      // The mark's block the footer leaves open takes in the page's first
+      // line: once the mark is cleared, that line is where marks go.
+      {"a note in a block a footer leaves open over the page's first line",
+       "[HEADER]\r\nHead{\\N}\r\n[FOOTER]\r\nFoot{\\N}\r\n{TNote=4\r\n[DATA]\r\nRow 1{;\\N}\r\nRow 2{\\N}\r\n", true,
+       {"Row 2{\\N}"}},
       {"a converted report", "CONVERSION=accents\r\n[HEADER]\r\nh{\\N}\r\n[DATA]\r\nCaf\x82{\\N}\r\n{Check=100,200,1}\r\n",
        true, {"#CONVERSION=accents"}},
   };

@@ -26,7 +26,10 @@
 namespace {
 
 [[noreturn]] void Fail(const std::string& what, const std::string& detail = "") {
-  std::fprintf(stderr, "%s\n%s\n", what.c_str(), detail.c_str());
+  // Reports may hold NUL bytes: the detail is written whole.
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::fwrite(detail.data(), 1, detail.size(), stderr);
+  std::fputc('\n', stderr);
   std::abort();
 }
 
