@@ -1,0 +1,276 @@
+#pragma once
+// One report round the window's save: loaded, given a new mark with the
+// window's tools, saved over itself as the window saves at exit, loaded
+// again and saved once more. The second load must show the pages the first
+// showed with the marks it showed, the second save must write the bytes the
+// first wrote, and a save refused must leave the file as it was.
+#include <sys/stat.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "annot/AnnotFixture.h"
+#include "document/PackContainer.h"
+#include "document/PackFile.h"
+#include "document/WorkFileUse.h"
+#include "output/PackReport.h"
+
+namespace kextest {
+
+// A mark made on a page as a user makes it.
+struct NewMark {
+  enum Kind { Check, MarkerStroke, YellowNote, TextNote } kind = Check;
+  int32_t page = 1;  // counted round again from page 1 past the last page
+  double x = 1000, y = 1000;
+  double length = 1000;  // of a marker stroke
+
+  static NewMark OfSeed(uint32_t seed) {
+    std::mt19937 random(seed ^ 0x5bd1e995u);
+    NewMark m;
+    m.page = 1 + static_cast<int32_t>(random() % 1000);
+    m.x = 200 + random() % 7000;
+    m.y = 200 + random() % 1800;
+    m.kind = static_cast<Kind>(random() % 4);
+    m.length = 300 + random() % 2000;
+    return m;
+  }
+  std::string Describe() const {
+    static const char* const kNames[] = {"a check mark", "a marker stroke", "a yellow note", "a text note"};
+    std::ostringstream out;
+    out << kNames[kind] << " on page " << page << " at " << x << "," << y;
+    if (kind == MarkerStroke) out << ", " << length << " long";
+    return out.str();
+  }
+};
+
+// The window's packer at exit: the copy packed to the report's address.
+class ExitPacker : public kex::ReportPacker {
+ public:
+  explicit ExitPacker(AnnotFixture& f) : f_(f) {}
+  std::string error;
+  bool PackReport(const std::string& source, const std::string& destination, const std::string&) override {
+    kex::PackOptions o;
+    o.WorkFolder = f_.folders.WorkFolder;
+    o.CacheFolder = f_.dir / "work/Cache";
+    o.ShiftKey = f_.language.BuiltInShiftKey;
+    o.Now = f_.clock.Now();
+    const kex::PackResult r =
+        kex::PackReport(source, destination, kex::ReportBaseFolder(f_.loader.ReportAddress), o);
+    error = r.error;
+    return r.status == kex::PackStatus::Packed;
+  }
+
+ private:
+  AnnotFixture& f_;
+};
+
+// What a user sees of the report: each page's text runs where they stand,
+// and the marks.
+struct SeenReport {
+  std::vector<std::vector<std::string>> pages;
+  std::vector<kex::AnnotationEntry> marks;
+};
+
+// A mark as the page shows it: a marker's text is never used, a text note's
+// box is as wide as its text, and which note control shows a note is the
+// window's affair. A block cannot carry its close delimiter or a ";", nor a
+// field a ",": a note's text and font name are taken as a report can hold them.
+inline kex::AnnotationEntry AsSeen(kex::AnnotationEntry e, char close) {
+  if (e.Kind == kex::kMarkerKind) e.Text.clear();
+  if (e.Kind == kex::kYellowNoteKind || e.Kind == kex::kTextNoteKind) {
+    for (char& c : e.Text) c = c == close ? ')' : c == ';' ? ':' : c;
+    std::erase_if(e.FontName, [close](char c) { return c == close || c == ';' || c == ','; });
+  }
+  if (e.Kind == kex::kTextNoteKind) e.Width = 0;
+  e.ControlIndex = 0;
+  return e;
+}
+
+inline SeenReport Seen(AnnotFixture& f) {
+  SeenReport s;
+  for (int32_t page = 1; page <= f.session.PageCount(); ++page) {
+    f.surface.Clear();
+    f.ShowPage(page);
+    std::vector<std::string> texts;
+    for (const kex::SurfaceCall& c : f.surface.CallsOf(kex::SurfaceCallKind::Print)) {
+      std::ostringstream run;
+      run << c.state.CurrentX << "," << c.state.CurrentY << " " << c.text;
+      texts.push_back(run.str());
+    }
+    s.pages.push_back(std::move(texts));
+  }
+  for (const kex::AnnotationEntry& e : f.Used()) s.marks.push_back(AsSeen(e, f.session.Interp.Layout.CloseDelimiter));
+  s.marks = SortedMarks(s.marks);
+  return s;
+}
+
+// Bytes a person can read in a failure message.
+inline std::string Visible(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\r') out += "<CR>";
+    else if (c == '\n') out += "<LF>\n";
+    else if (static_cast<unsigned char>(c) >= 0x80 || c < ' ') out += "\\x" + std::to_string(static_cast<unsigned char>(c));
+    else out += c;
+  }
+  return out;
+}
+
+// The first difference between what two loads show, "" when none.
+inline std::string SeenDifference(const SeenReport& before, const SeenReport& after) {
+  std::ostringstream out;
+  if (before.pages.size() != after.pages.size())
+    out << "pages: " << before.pages.size() << " became " << after.pages.size() << "\n";
+  for (size_t p = 0; p < std::min(before.pages.size(), after.pages.size()); ++p) {
+    if (before.pages[p] == after.pages[p]) continue;
+    const auto& a = before.pages[p];
+    const auto& b = after.pages[p];
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    out << "page " << p + 1 << ", text run " << i + 1 << ": \"" << (i < a.size() ? a[i] : "(none)")
+        << "\" became \"" << (i < b.size() ? b[i] : "(none)") << "\"\n";
+    break;
+  }
+  if (before.marks != after.marks) {
+    out << "marks before:\n";
+    for (const auto& m : before.marks) {
+      out << "  ";
+      kex::PrintTo(m, &out);
+      out << "\n";
+    }
+    out << "marks after:\n";
+    for (const auto& m : after.marks) {
+      out << "  ";
+      kex::PrintTo(m, &out);
+      out << "\n";
+    }
+  }
+  return out.str();
+}
+
+// Makes `m` on its page with the window's tools; what it made.
+inline std::string MakeMark(AnnotFixture& f, NewMark m) {
+  m.page = 1 + (std::max(m.page, 1) - 1) % std::max(f.session.PageCount(), 1);
+  f.ShowPage(m.page);
+  // Painted on the recording surface a marker costs a look at every call
+  // before it for each of its points: marks are drawn only while one is made.
+  f.surface.Clear();
+  f.canvas.Table.AnnotationsVisible = 1;
+  kex::PageCanvas& c = f.canvas;
+  const size_t before = f.Used().size();
+  switch (m.kind) {
+    case NewMark::Check:
+      c.MouseUp(kex::kLeftButton, kex::kCtrlKey, m.x, m.y);
+      break;
+    case NewMark::MarkerStroke:
+      c.ChooseTool(kex::kMarkerTool, kex::ToolSource::Toolbar);
+      c.MouseMove(kex::kLeftButton, 0, m.x, m.y);
+      c.MouseMove(kex::kLeftButton, 0, m.x + m.length, m.y);
+      c.MouseMove(0, 0, m.x + m.length, m.y);
+      c.ChooseTool(kex::kHandTool, kex::ToolSource::Toolbar);
+      break;
+    case NewMark::YellowNote:
+      c.ChooseTool(kex::kYellowNoteTool, kex::ToolSource::Toolbar);
+      c.MouseUp(kex::kLeftButton, 0, m.x, m.y);
+      if (f.Used().size() > before) c.YellowNoteTextChanged(f.view.newNote.ControlIndex, "new\r\nnote");
+      break;
+    case NewMark::TextNote:
+      c.ChooseTool(kex::kTextNoteTool, kex::ToolSource::Toolbar);
+      c.MouseUp(kex::kLeftButton, 0, m.x, m.y);
+      if (f.Used().size() > before) c.TextNoteTextChanged(f.Used().back().ControlIndex, "new text");
+      c.ChooseTool(kex::kHandTool, kex::ToolSource::Toolbar);
+      break;
+  }
+  f.canvas.Table.AnnotationsVisible = 0;
+  return m.Describe();
+}
+
+// The report a save wrote: a pack's report as the loader takes it out; the
+// entry holding it is named after the work file it was packed from.
+inline std::string SavedReport(AnnotFixture& f, const std::string& path) {
+  const std::string folder = f.dir / "unpacked";
+  ::mkdir(folder.c_str(), 0700);
+  std::string container;
+  std::vector<kex::PackEntry> entries;
+  if (kex::IsPackFile(path) != kex::kIsPackFile || !kex::OpenPackFile(path, folder, container) ||
+      !kex::ReadPackContainer(container, f.language.BuiltInShiftKey, entries) || entries.empty())
+    return "(no pack) " + ReadFile(path);
+  return ReadFile(container).substr(static_cast<size_t>(entries[0].offset), static_cast<size_t>(entries[0].length));
+}
+
+// The window's save at exit over `report`; what it wrote there in `saved`.
+// "" when saved, else why not: then the report must be as it was. Boxes
+// the save showed though it went through go to `told`. A save the check
+// refused, which left the report as it was and offered the copy beside it,
+// sets `refusal` to its cause.
+inline std::string SaveAtExit(AnnotFixture& f, ExitPacker& packer, const std::string& report, std::string& saved,
+                              std::string& told, std::string* refusal = nullptr) {
+  const std::string was = ReadFile(report);
+  f.boxes.shown.clear();
+  // Asked whether to keep the marks in a copy beside the report: no.
+  f.boxes.answers.assign(4, kex::BoxAnswer::No);
+  f.canvas.Table.AnnotationsChanged = 1;
+  const bool done = f.canvas.WriteAnnotatedReport(f.loader.CurrentReportFile, report, "", true, &packer);
+  f.boxes.answers.clear();
+  told.clear();
+  for (const auto& box : f.boxes.shown) told += " [" + box.text + "]";
+  saved = ReadFile(report);
+  if (done) return "";
+  const bool offered = f.boxes.shown.size() == 1 && f.boxes.shown[0].buttons == kex::BoxButtons::YesNo &&
+                       f.boxes.shown[0].text.rfind("<477> ", 0) == 0;
+  if (refusal && offered && saved == was && f.canvas.Table.AnnotationsChanged == 1) {
+    *refusal = f.boxes.shown[0].text;
+    return "";
+  }
+  return "the save was refused (" + packer.error + ")" + told +
+         (saved == was ? std::string() : "\nand the refused save CHANGED THE FILE") +
+         (offered ? std::string() : "\nwithout offering the copy beside the report");
+}
+
+// "" when `text` (with `files` beside it, relative to the test folder) and
+// `mark` go round as they should, else what went wrong. A first save the
+// check refuses, the report left as it was and the copy offered beside it,
+// goes round too: `refusal` (when given) then holds its cause.
+inline std::string MarksRoundTrip(const std::string& text, const std::vector<std::pair<std::string, std::string>>& files,
+                                  const NewMark* mark, std::string* refusal = nullptr) {
+  AnnotFixture f;
+  ExitPacker packer(f);
+  for (const auto& [name, bytes] : files) WriteFile(f.dir / name, bytes);
+  const std::string report = f.dir / "r.kex";
+  f.canvas.Table.AnnotationsVisible = 0;
+  if (f.Load(text) != kex::ActivationOutcome::Loaded) return "the report does not load";
+  std::string made = "no new mark";
+  if (mark) made = MakeMark(f, *mark);
+  const SeenReport before = Seen(f);
+  // The copy with its marks the save packs over the report, to be read in
+  // a failure message.
+  auto copy = [&f] { return Visible(ReadFile(f.loader.CurrentReportFile + kex::kAnnotatedCopySuffix)); };
+  std::string first, second, told;
+  std::string refusedWithCause;
+  if (std::string refused = SaveAtExit(f, packer, report, first, told, &refusedWithCause); !refused.empty())
+    return "after " + made + ": " + refused + "\n--- report\n" + Visible(text) + "\n--- copy\n" + copy();
+  if (!refusedWithCause.empty()) {
+    if (refusal) *refusal = refusedWithCause;
+    return ReadFile(report) == text ? "" : "after " + made + ": the refused save changed the report";
+  }
+  const std::string firstCopy = copy();
+  const std::string firstReport = SavedReport(f, report);
+  std::string differs = told.empty() ? "" : "the save showed boxes:" + told + "\n";
+  if (f.LoadFile(report) != kex::ActivationOutcome::Loaded) {
+    differs = "the saved report does not load\n";
+  } else {
+    differs += SeenDifference(before, Seen(f));
+    if (std::string refused = SaveAtExit(f, packer, report, second, told); !refused.empty())
+      differs += "the second save: " + refused + "\n";
+    else if (!told.empty())
+      differs += "the second save showed boxes:" + told + "\n";
+    if (SavedReport(f, report) != firstReport) differs += "the second save writes other bytes; its copy:\n" + copy() + "\n";
+  }
+  if (differs.empty()) return "";
+  return "after " + made + ":\n" + differs + "--- report\n" + Visible(text) + "\n--- first copy\n" + firstCopy;
+}
+
+}  // namespace kextest

@@ -1,0 +1,68 @@
+// Load, mark, save, load, save over thousands of generated reports: the
+// saved report shows the pages the window showed, with the marks it showed
+// and the one just made, and saving it again writes the same bytes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "annot/MarkedReportGenerator.h"
+#include "annot/MarksRoundTrip.h"
+
+using kextest::GeneratedReport;
+
+namespace {
+
+constexpr uint32_t kShards = 20;
+constexpr uint32_t kSeedsPerShard = 100;
+
+class MarksRoundTrip : public testing::TestWithParam<uint32_t> {};
+
+}  // namespace
+
+// Every seed of the shard goes round; the failures are counted by the shapes
+// of their reports, and the first of each shape is shown whole. A save the
+// check refuses goes round when it kept the report and offered the copy:
+// those are listed by shape.
+TEST_P(MarksRoundTrip, EveryGeneratedReportKeepsItsPagesAndMarks) {
+  std::map<std::string, std::vector<uint32_t>> failures;
+  std::map<std::string, int> reports;
+  // Saves the check refused, the report kept and the copy offered beside it.
+  std::map<std::string, std::vector<uint32_t>> refused;
+  uint32_t first = GetParam() * kSeedsPerShard, count = kSeedsPerShard;
+  // KEX_MARKS_SEEDS=FIRST[,COUNT] runs those seeds in shard 0 alone, to look into one.
+  if (const char* only = std::getenv("KEX_MARKS_SEEDS")) {
+    if (GetParam() != 0) GTEST_SKIP();
+    first = static_cast<uint32_t>(std::strtoul(only, nullptr, 10));
+    const char* comma = std::strchr(only, ',');
+    count = comma ? static_cast<uint32_t>(std::strtoul(comma + 1, nullptr, 10)) : 1;
+  }
+  for (uint32_t seed = first; seed < first + count; ++seed) {
+    const GeneratedReport g = kextest::GenerateMarkedReport(seed);
+    ++reports[kextest::ReportShapeName(g.shape)];
+    const kextest::NewMark mark = kextest::NewMark::OfSeed(seed);
+    std::string refusal;
+    const std::string fault = kextest::MarksRoundTrip(g.text, g.files, &mark, &refusal);
+    if (!refusal.empty()) refused[g.Label()].push_back(seed);
+    if (fault.empty()) continue;
+    std::vector<uint32_t>& failed = failures[g.Label()];
+    if (failed.empty()) ADD_FAILURE() << "seed " << seed << " (" << g.Label() << "): " << fault;
+    failed.push_back(seed);
+  }
+  for (const auto& [label, seeds] : failures) {
+    std::string list;
+    for (uint32_t seed : seeds) list += " " + std::to_string(seed);
+    ADD_FAILURE() << label << ": " << seeds.size() << " failing reports, seeds" << list;
+  }
+  for (const auto& [shape, n] : reports) RecordProperty(shape, n);
+  for (const auto& [label, seeds] : refused) {
+    std::string list;
+    for (uint32_t seed : seeds) list += " " + std::to_string(seed);
+    std::printf("refused, report kept: %s: %zu, seeds%s\n", label.c_str(), seeds.size(), list.c_str());
+    RecordProperty("refused " + label, static_cast<int>(seeds.size()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, MarksRoundTrip, testing::Range<uint32_t>(0, kShards));
