@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <vector>
 
 #include "apps/PageBuffers.h"
@@ -82,7 +81,6 @@ int main(int argc, char** argv) {
   // No box can be shown here: what a box would tell becomes a note on
   // standard error, and only a question ends the call.
   kex::ControlProcess process(&noPrinters);
-  process.PdfWriterOutput = true;
   kex::Kex control(process);
   if (!control.Response.IsEmpty()) {
     std::fprintf(stderr, "kex2pdf: %s\n", control.LastError().c_str());
@@ -102,9 +100,8 @@ int main(int argc, char** argv) {
   control.PrintReport(prompt, refresh, noPrint);
   double response = 0;
   control.Response.ToNumber(response);
-  struct stat st;
-  const bool written = ::stat(target.c_str(), &st) == 0 && st.st_size > 0;
-  if (response == 0 && written) {
+  // The answer alone tells: a target there before says nothing of this job.
+  if (response == 0) {
     kexapp::WriteLines("kex2pdf", control.LastError());
     return 0;
   }

@@ -8,6 +8,7 @@
 #include "common/Settings.h"
 #include "common/SideFiles.h"
 #include "common/TextFile.h"
+#include "platform/SourceFiles.h"
 
 namespace kex {
 namespace {
@@ -103,6 +104,7 @@ void ReadTextInputProfiles(const SettingsFile& ini, std::array<TextInputProfile,
 }
 
 void ReadActiveLanguage(const std::string& dataFolder, LanguageTable& language) {
+  SettingsReading own;
   const SettingsFile file(dataFolder + "/" + kActiveLanguageFile);
   Read(file, "ACTIVELANG", language.ActiveLanguage);
   if (language.ActiveLanguage.empty()) language.ActiveLanguage = "E";
@@ -111,6 +113,7 @@ void ReadActiveLanguage(const std::string& dataFolder, LanguageTable& language) 
 }
 
 void ReadViewerSettings(const std::string& dataFolder, ViewerSettings& s) {
+  SettingsReading own;
   const SettingsFile ini(KexIni(dataFolder));
   Read(ini, "SEARCHUPDATES", s.SearchUpdates);
   DefaultWhenEmpty(s.SearchUpdates, kDefaultSearchUpdates);
@@ -128,6 +131,7 @@ void ReadViewerSettings(const std::string& dataFolder, ViewerSettings& s) {
 }
 
 void ReadDrawingFlags(const std::string& dataFolder, ViewerSettings& s) {
+  SettingsReading own;
   const std::string path = dataFolder + "/" + kAdSettingsFile;
   if (!FileExists(path)) return;
   const SettingsFile file(path);
@@ -143,6 +147,7 @@ std::string MailAsPdfOf(const SettingsFile& ini, bool pdfConverterFound) {
 }  // namespace
 
 std::string ReadMailAsPdf(const std::string& dataFolder, bool pdfConverterFound) {
+  SettingsReading own;
   return MailAsPdfOf(SettingsFile(KexIni(dataFolder)), pdfConverterFound);
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/TextFile.h"
 #include "platform/qt/Encoding.h"
+#include "platform/qt/PdfOutputFile.h"
 #include "platform/qt/QtSurface.h"
 
 namespace kex {
@@ -72,6 +73,8 @@ void ControlPrinter::SetPdfTarget(std::optional<PdfTarget> target) {
   pdf_ = std::move(target);
   pdfFiles_.clear();
   pdfError_.clear();
+  pdfNothingPrinted_ = false;
+  pdfWritten_ = 0;
 }
 
 std::string ControlPrinter::NextPdfFile() {
@@ -116,36 +119,25 @@ Surface& ControlPrinter::Page() {
     }
     return *surface_;
   }
+  QPagedPaintDevice* device = nullptr;
   if (pdf_) {
     const std::string file = NextPdfFile();
     // Drawn into an unnamed file beside the target, which replaces the
-    // user's file whole once the job has ended, keeping its mode, owner and
-    // links, or goes with the process. A file the print reads is refused here,
-    // before anything is drawn.
-    auto replacement = std::make_unique<FileReplacement>(file, pdf_->Sources);
-    if (!replacement->IsOpen()) {
-      std::string why = replacement->Error();
+    // user's file whole once the print has ended with a page in each of
+    // its files, keeping its mode, owner and links, or goes with the
+    // process. A file the print reads is refused here, before anything is
+    // drawn.
+    auto output = std::make_unique<PdfOutputFile>(file, pdf_->Sources);
+    if (!output->IsOpen()) {
+      std::string why = output->Error();
       if (!endedPdfJobs_.empty()) why += "; none of the print's PDF files was written";
       throw PdfTargetRefused(why);
     }
-    pdfJob_ = std::move(replacement);
-    const std::string drawn = pdfJob_->WriterPath();
-    if (pdf_->UsePdfWriter) {
-      auto writer = std::make_unique<QPdfWriter>(PathToQt(drawn));
-      writer->setTitle(FromCp1252(DocumentName));
-      writer->setPageMargins(QMarginsF(0, 0, 0, 0));
-      job_ = std::move(writer);
-    } else {
-      auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-      printer->setOutputFormat(QPrinter::PdfFormat);
-      printer->setOutputFileName(PathToQt(drawn));
-      printer->setDocName(FromCp1252(DocumentName));
-      printer->setFullPage(true);
-      if (Duplex) printer->setDuplex(*Duplex == kDuplexVertical     ? QPrinter::DuplexLongSide
-                                     : *Duplex == kDuplexHorizontal ? QPrinter::DuplexShortSide
-                                                                    : QPrinter::DuplexNone);
-      job_ = std::move(printer);
-    }
+    pdfJob_ = std::move(output);
+    QPdfWriter& writer = pdfJob_->Writer();
+    writer.setTitle(FromCp1252(DocumentName));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    device = &writer;
     if (pdfFiles_.empty() || !pdf_->OneDocument) pdfFiles_.push_back(file);
   } else {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -155,9 +147,10 @@ Surface& ControlPrinter::Page() {
                                    : *Duplex == kDuplexHorizontal ? QPrinter::DuplexShortSide
                                                                   : QPrinter::DuplexNone);
     job_ = std::move(printer);
+    device = job_.get();
   }
-  ApplySettings(*job_);
-  surface_ = std::make_unique<QtSurface>(job_.get());
+  ApplySettings(*device);
+  surface_ = std::make_unique<QtSurface>(device);
   surface_->SetPageDrawingBound(kPageDrawingBound, kPagePictureDpi);
   const double zoom = Zoom > 0 ? Zoom / 100 : 1;
   const double paperWidth = Width(), paperHeight = Height();
@@ -205,8 +198,24 @@ void ControlPrinter::FinishDocument() {
 }
 
 bool ControlPrinter::CommitPdfFiles() {
-  for (auto& job : endedPdfJobs_)
-    if (!job->Commit() && pdfError_.empty()) pdfError_ = job->Error();
+  // Every file whole and on the disk before the first takes its place: a
+  // print fails as a whole, never after some of its files.
+  bool ready = true;
+  for (auto& job : endedPdfJobs_) {
+    if (job->Prepare()) continue;
+    ready = false;
+    if (pdfError_.empty()) {
+      pdfError_ = job->Error();
+      if (endedPdfJobs_.size() > 1) pdfError_ += "; none of the print's PDF files was written";
+      pdfNothingPrinted_ = job->NothingPrinted();
+    }
+    break;
+  }
+  for (auto& job : endedPdfJobs_) {
+    if (!ready) break;
+    if (job->Place()) ++pdfWritten_;
+    else if (pdfError_.empty()) pdfError_ = job->Error();
+  }
   endedPdfJobs_.clear();
   return pdfError_.empty();
 }

@@ -21,6 +21,7 @@ class QPrinter;
 namespace kex {
 
 class QtSurface;
+class PdfOutputFile;
 
 // The installed printers, in the platform's order.
 class PrinterDirectory {
@@ -58,7 +59,6 @@ class FixedPrinterDirectory : public PrinterDirectory {
 struct PdfTarget {
   std::string File;
   bool OneDocument = false;
-  bool UsePdfWriter = false;  // QPdfWriter; else a QPrinter in PDF format
   // The files the print reads, which no PDF file may replace; null: none.
   const SourceFiles* Sources = nullptr;
 };
@@ -104,9 +104,14 @@ class ControlPrinter {
   // Why a PDF file of the target could not be written; the first such
   // failure since the target was set.
   const std::string& PdfError() const { return pdfError_; }
-  // Puts the PDF files of the jobs ended so far in place of their targets.
+  // Puts the PDF files of the jobs ended so far in place of their targets,
+  // all of them or, when one is not whole (a failed write, no page), none.
   // False, with PdfError set, when one could not be.
   bool CommitPdfFiles();
+  // How many PDF files took their place since the target was set.
+  int PdfFilesWritten() const { return pdfWritten_; }
+  // Whether that failure was a job that drew no page.
+  bool PdfNothingPrinted() const { return pdfNothingPrinted_; }
 
   // Page settings; each job takes those in force when it begins.
   int Orientation = 1;  // 2: landscape
@@ -161,9 +166,11 @@ class ControlPrinter {
   std::vector<std::string> pdfFiles_;
   // The running job's pages, written once into the file that takes the
   // target's place when the job ends.
-  std::unique_ptr<FileReplacement> pdfJob_;
-  std::vector<std::unique_ptr<FileReplacement>> endedPdfJobs_;
+  std::unique_ptr<PdfOutputFile> pdfJob_;
+  std::vector<std::unique_ptr<PdfOutputFile>> endedPdfJobs_;
   std::string pdfError_;
+  bool pdfNothingPrinted_ = false;
+  int pdfWritten_ = 0;
   std::unique_ptr<QPagedPaintDevice> job_;
   std::unique_ptr<QtSurface> surface_;
   bool pendingNewPage_ = false;

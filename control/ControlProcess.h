@@ -150,8 +150,6 @@ struct ControlProcess {
   Clock& Time;
   Downloader Net;
   ControlPrinter Printer;
-  // PDF output through QPdfWriter rather than a printer in PDF format.
-  bool PdfWriterOutput = false;
   // The print dialog PrintReport shows; null: the library's own.
   PrintSetupDialog* Dialog = nullptr;
 

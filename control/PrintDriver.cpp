@@ -426,7 +426,12 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
   pages.CurrentPage = keptPage;
   if (!printer.PdfError().empty()) {
     job.Error = printer.PdfError();
-    return PrintStatus::Failed;
+    return printer.PdfNothingPrinted() ? PrintStatus::NothingPrinted : PrintStatus::Failed;
+  }
+  // Pages listed that drew nothing wrote no PDF: the file stays as it was.
+  if (printed > 0 && printer.Pdf() && printer.PdfFilesWritten() == 0) {
+    job.Error = printer.Pdf()->File + ": nothing was printed; it was left as it is";
+    return PrintStatus::NothingPrinted;
   }
   if (printed > 0) return PrintStatus::Printed;
   if (o.EvenPages != 1 && o.OddPages != 1)

@@ -90,6 +90,8 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
     p.Options.PrintOutcome = 0;
     p.Dirs.WorkFolder = ControlWorkFolder();
     r.Sources = SourceFiles();
+    // Whatever the call reads, from the report to the last picture drawn.
+    SourceRecording recording(r.Sources);
     std::string error;
     if (!CreateWorkFolders(p.Dirs, FolderOwner::Control, &error)) return Fail(error);
     if (PrintToPdf.empty()) {
@@ -98,7 +100,7 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
       // Said before anything is printed: the PDF writer itself only fails.
       const std::string refusal = PdfTargetRefusal(PrintToPdf);
       if (!refusal.empty()) return Fail(refusal);
-      p.Printer.SetPdfTarget(PdfTarget{PrintToPdf, false, p.PdfWriterOutput, &r.Sources});
+      p.Printer.SetPdfTarget(PdfTarget{PrintToPdf, false, &r.Sources});
     }
 
     // Each call prints with what it was given: the fields of an earlier

@@ -7,6 +7,7 @@
 #include "common/Numbers.h"
 #include "common/Settings.h"
 #include "platform/FileLookup.h"
+#include "platform/SourceFiles.h"
 
 namespace kex {
 namespace {
@@ -24,6 +25,7 @@ std::optional<std::string> Read(const std::string& file, const std::string& key)
 }  // namespace
 
 void LoadPrintSettings(const std::string& dataFolder, ControlPrintSettings& s) {
+  SettingsReading own;
   const std::string ini = FindFileAnyCase(dataFolder + "/KEX.INI");
   auto text = [&](const char* suffix, std::string ControlTextProfile::*field) {
     for (TextInputKind kind : kKinds)

@@ -18,6 +18,7 @@
 #include "document/DownloadCache.h"
 #include "platform/FileLookup.h"
 #include "platform/MessageBoxes.h"
+#include "platform/SourceFiles.h"
 #include "platform/net/Downloader.h"
 
 namespace kex {
@@ -528,6 +529,7 @@ bool MergeRecordsIntoTemplate(const std::string& dataFile, const std::string& ou
   const SettingsFile templateSettings(templatePath);
   std::string version = templateSettings.Value("KTPVER").value_or("");
   if (version.empty()) {
+    SettingsReading own;
     std::string fromIni = ReadSettingValue(ctx.Dirs.DataFolder + "/" + kViewerSettingsFile, "KTPVER").value_or("");
     ctx.State.DefaultKtpVersion = fromIni.empty() ? kDefaultKtpVersion : fromIni;
     version = ctx.State.DefaultKtpVersion;

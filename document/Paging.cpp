@@ -20,6 +20,7 @@
 #include "platform/CodePage.h"
 #include "platform/MessageBoxes.h"
 #include "platform/RecordingSurface.h"
+#include "platform/SourceFiles.h"
 #include "platform/Surface.h"
 
 namespace kex {
@@ -833,6 +834,7 @@ PageStartState StartOfPage(ReportSession& s, int32_t page) {
 }
 
 void DrawCurrentPage(ReportSession& s, int redraw) {
+  SourceRecording drawn(s.Drawn);
   const LayoutState& l = s.Interp.Layout;
   Surface& page = *s.Interp.Page;
   // Report coordinate 0 lies the zoomed margins inside the picture.

@@ -78,6 +78,7 @@ class CopyWriter {
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         ok_ = false;
+        error_ = n < 0 ? errno : EIO;
         break;
       }
       // A short write goes on from the first byte not written.
@@ -94,6 +95,8 @@ class CopyWriter {
     used_ = 0;
     return ok_;
   }
+  // The cause of the first failed write; 0 when none failed.
+  int Error() const { return error_; }
 
  private:
   void Put(const char* bytes, size_t n) {
@@ -109,6 +112,7 @@ class CopyWriter {
   size_t cap_, used_ = 0;
   std::unique_ptr<char[]> own_;
   std::vector<iovec> pieces_;
+  int error_ = 0;
   bool ok_ = true;
 };
 
@@ -284,10 +288,15 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
   }
   const bool readOk = !report.Failed();
   bool writeOk = tooLarge || copy.Flush();
-  writeOk = ::close(out) == 0 && writeOk;
+  int writeError = copy.Error();
+  if (::close(out) != 0 && writeOk) {
+    writeOk = false;
+    writeError = errno;
+  }
   if (!readOk || !writeOk || tooLarge) {
     if (tooLarge) error = ExpandedTooLargeError(file, static_cast<int64_t>(cap));
-    else error = readOk ? c.expanded + ": cannot be written." : report.Error();
+    else if (!readOk) error = report.Error();
+    else error = c.expanded + ": cannot be written (" + std::strerror(writeError ? writeError : EIO) + ").";
     ::unlink(c.expanded.c_str());
     c.expanded.clear();
     return readOk && !tooLarge ? ReportCopyFailure::CannotWrite : ReportCopyFailure::CannotRead;

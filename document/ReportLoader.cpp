@@ -261,11 +261,19 @@ SourceFiles ReportLoader::ReportSources(bool withTemplate) const {
   if (withTemplate && ClassifyAddress(templateAddress) == kLocalAddress)
     sources.Add(LocalPathOfAddress(CurrentTemplateFile));
   for (const std::string& included : includedFiles_) sources.Add(included);
+  // And whatever else it read: tables, pictures drawn, files packed.
+  sources.AddAll(read_);
+  sources.AddAll(s_.Drawn);
+  if (!withTemplate && ClassifyAddress(templateAddress) == kLocalAddress)
+    sources.Remove(LocalPathOfAddress(CurrentTemplateFile));
   return sources;
 }
 
 ActivationOutcome ReportLoader::LoadCurrentReportFile() {
   Candidate c;
+  // What this load reads; the report's own once it is shown.
+  SourceFiles loading;
+  SourceRecording recording(loading);
   if (!HasDot(CurrentReportFile)) CurrentReportFile += kNoReport;
   ui_.ApplyViewerOptions();
   c.file = CurrentReportFile;
@@ -299,6 +307,9 @@ ActivationOutcome ReportLoader::LoadCurrentReportFile() {
   CurrentReportFile = c.expanded;
   PackFolder = c.packFolder;
   includedFiles_ = std::move(c.included);
+  read_.Clear();
+  read_.AddAll(loading);
+  s_.Drawn.Clear();
   ConvertedTextFit = c.textFit;
   ui_.ShowStartPanel(false);
   s_.Store.Close();

@@ -218,6 +218,8 @@ class ReportLoader {
   std::string shownCopy_;
   // The files the includes of the report shown were read from.
   std::vector<std::string> includedFiles_;
+  // Every other file the load of the report shown read (tables).
+  SourceFiles read_;
 
   ReportSession& s_;
   LoaderUi& ui_;

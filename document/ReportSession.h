@@ -12,6 +12,7 @@
 #include "document/LineStore.h"
 #include "document/Sections.h"
 #include "interp/InterpreterContext.h"
+#include "platform/SourceFiles.h"
 
 namespace kex {
 
@@ -126,6 +127,9 @@ class ReportSession : public InterpreterHost {
   const ReportLoader* Loader = nullptr;
   const Folders* Paths = nullptr;
   Downloader* PictureDownloader = nullptr;
+  // The files the pages of the report shown read as they were drawn (its
+  // pictures): sources of every output of it, as the loader lists them.
+  SourceFiles Drawn;
 
   // Convenience views of the interpreter's page numbering.
   int32_t CurrentPage() const { return Interp.Pages.CurrentPage; }

@@ -142,8 +142,11 @@ OutputStatus ConvertInto(OutputContext& ctx, const std::string& source, FileRepl
   struct stat st;
   const bool made = status == 0 && ::stat(pdf.Path().c_str(), &st) == 0 && st.st_size > 0;
   if (!made) {
-    // The converter's own words say why, naming the file.
+    // The converter's own words say why, naming the file: the user's, not
+    // the one of ours it wrote into.
     if (error.empty()) error = said;
+    for (size_t at; (at = error.find(pdf.Path())) != std::string::npos;)
+      error.replace(at, pdf.Path().size(), out.Target());
     if (error.empty()) error = status > 0 ? converter + ": exit status " + std::to_string(status) : out.Target();
     ShowOutputError(ctx, outtext::kPdfFailed, error);
     return OutputStatus::Failed;

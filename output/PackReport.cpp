@@ -208,6 +208,8 @@ PackResult PackReport(const std::string& source, const std::string& destination,
   }
   SourceFiles sources = o.Sources;
   sources.Add(source);
+  // The pictures and sounds packed are sources as well.
+  SourceRecording recording(sources);
   std::string error = sources.Refusal(destination);
   if (!error.empty()) {
     // Nothing is wrong with the folder: the pack may not go there.

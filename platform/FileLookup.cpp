@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ScopedFd.h"
+#include "platform/SourceFiles.h"
 
 namespace kex {
 
@@ -163,6 +164,7 @@ int OpenRegularFileWithoutLinks(const std::string& folder, const std::string& ra
     errno = EPERM;
     return -1;
   }
+  NoteFileRead(folder.empty() ? relative : folder + "/" + relative);
   return file.release();
 }
 

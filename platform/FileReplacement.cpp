@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -178,38 +179,6 @@ bool ResolveTarget(const std::string& path, std::string& target, struct stat& st
 
 }  // namespace
 
-SourceFiles::SourceFiles(std::initializer_list<std::string> paths) {
-  for (const std::string& path : paths) Add(path);
-}
-
-void SourceFiles::Add(const std::string& path) {
-  if (path.empty()) return;
-  std::string found = FindFileAnyCase(path);
-  if (found.front() != '/') {
-    char cwd[PATH_MAX];
-    if (::getcwd(cwd, sizeof cwd)) found = std::string(cwd) + "/" + found;
-  }
-  paths_.push_back(std::move(found));
-}
-
-std::string SourceFiles::Refusal(const std::string& target) const {
-  struct stat st;
-  if (paths_.empty() || ::stat(target.c_str(), &st) != 0) return {};
-  return Refusal(target, st.st_dev, st.st_ino);
-}
-
-std::string SourceFiles::Refusal(const std::string& target, unsigned long device, unsigned long inode) const {
-  for (const std::string& source : paths_) {
-    struct stat st;
-    if (::stat(source.c_str(), &st) != 0 || st.st_dev != device || st.st_ino != inode) continue;
-    // Named once when the user named the source itself.
-    if (source == target || BaseOf(source) == BaseOf(target))
-      return target + ": the output cannot take the place of the file it is made from; it was left as it is";
-    return target + ": the same file as " + source + ", which the output is made from; it was left as it is";
-  }
-  return {};
-}
-
 bool ResolveWriteTarget(const std::string& path, std::string& target) {
   struct stat st;
   int lastError;
@@ -257,7 +226,11 @@ std::string ReplaceRefusal(const std::string& path, const SourceFiles* sources) 
   return Refusal(path, target, st, found, sources);
 }
 
-FileReplacement::FileReplacement(const std::string& path, const SourceFiles* sources) {
+FileReplacement::FileReplacement(const std::string& path, const SourceFiles* sources) : given_(path) {
+  if (sources) {
+    sources_ = *sources;
+    recording_.emplace(*sources_);
+  }
   struct stat st;
   const std::string refusal = Refusal(path, target_, st, existed_, sources);
   if (!refusal.empty()) {
@@ -318,11 +291,6 @@ bool FileReplacement::Write(std::string_view bytes) {
   if (fd_ < 0 || failed_) return false;
   buffer_.append(bytes);
   return buffer_.size() < kWriteChunk || Flush();
-}
-
-std::string FileReplacement::WriterPath() const {
-  if (fd_ < 0) return {};
-  return "/proc/self/fd/" + std::to_string(fd_);
 }
 
 bool FileReplacement::WriteLine(std::string_view line) { return Write(line) && Write("\r\n"); }
@@ -408,8 +376,11 @@ bool FileReplacement::LinkIntoPlace() {
   return Fail(EXDEV);
 }
 
-bool FileReplacement::Commit() {
-  if (fd_ < 0) return false;
+bool FileReplacement::Prepare() {
+  if (fd_ < 0) {
+    if (error_.empty()) error_ = target_ + ": nothing was written; it was left as it is";
+    return false;
+  }
   bool ok = !failed_ && Flush();
   if (ok) {
     if (existed_ && (owner_ != ::geteuid() || group_ != ::getegid())) {
@@ -422,7 +393,33 @@ bool FileReplacement::Commit() {
     ok = ::fchmod(fd_, static_cast<mode_t>(mode_)) == 0 || Fail(errno);
   }
   ok = ok && (::fsync(fd_) == 0 || Fail(errno));
-  ok = ok && LinkIntoPlace();
+  if (ok && sources_) {
+    // A file the work read after it began (a picture, an include) is one
+    // of its sources too.
+    struct stat st;
+    if (::stat(target_.c_str(), &st) == 0) {
+      std::string same = sources_->Refusal(given_, st.st_dev, st.st_ino);
+      if (!same.empty()) {
+        error_ = std::move(same);
+        ok = Fail(0);
+      }
+    }
+  }
+  if (ok && !unnamed_) {
+    // A named file's last write error may wait for its close.
+    const int fd = fd_;
+    fd_ = -1;
+    ok = ::close(fd) == 0 || Fail(errno);
+  }
+  if (!ok) Discard();
+  prepared_ = ok;
+  return ok;
+}
+
+bool FileReplacement::Place() {
+  if (!prepared_) return false;
+  prepared_ = false;
+  const bool ok = LinkIntoPlace();
   if (ok) {
     // A work file of this process stays one with its new content.
     NoteProcessFileReplaced(target_);
@@ -436,6 +433,8 @@ bool FileReplacement::Commit() {
   Discard();
   return ok;
 }
+
+bool FileReplacement::Commit() { return Prepare() && Place(); }
 
 void FileReplacement::Discard() {
   if (fd_ >= 0) {

@@ -6,36 +6,14 @@
 // set them, its owner and group. A process that dies on the way leaves
 // nothing behind; a file the user may not write is not replaced.
 #include <cstddef>
-#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/SourceFiles.h"
+
 namespace kex {
-
-// The files a piece of work reads (a report, its original, its template or
-// data file, its includes): none of its output may take the place of any of
-// them. A file is known by its device and inode when the output is about to
-// be written, so a hard or symbolic link or another spelling of its path is
-// the same file; a target that does not exist yet is none of them.
-class SourceFiles {
- public:
-  SourceFiles() = default;
-  SourceFiles(std::initializer_list<std::string> paths);
-  // A relative path counts from the current folder as it is now, a name in
-  // another letter case as the file it finds; an empty one is left out, and
-  // one naming no file here (a web address) is never the target.
-  void Add(const std::string& path);
-
-  // Why an output at `target` may not be written: the source it is,
-  // naming both; empty when it is none of them.
-  std::string Refusal(const std::string& target) const;
-  // The same, for a target whose status is `device` and `inode`.
-  std::string Refusal(const std::string& target, unsigned long device, unsigned long inode) const;
-
- private:
-  std::vector<std::string> paths_;
-};
 
 // A folder of our own (the work folder's Temp) in which an existing file's
 // new content is named for the moment before it replaces the file, when
@@ -55,7 +33,8 @@ bool ResolveWriteTarget(const std::string& path, std::string& target);
 
 class FileReplacement {
  public:
-  // `sources`: the files the work reads, which the target may not be.
+  // `sources`: the files the work reads, which the target may not be. Kept
+  // with every file read while this is open, and asked again at Commit.
   explicit FileReplacement(const std::string& path, const SourceFiles* sources = nullptr);
   ~FileReplacement();  // what was not committed is dropped
   FileReplacement(const FileReplacement&) = delete;
@@ -70,11 +49,8 @@ class FileReplacement {
   // one stands in (removed on every failure, but not if the process dies).
   bool Unnamed() const { return unnamed_; }
 
-  // A name through which a writer that wants a file name (a library) puts
-  // the whole content in place of Write: the file itself, not a copy, by a
-  // name of plain characters whatever bytes the folder's name holds. ""
-  // when not open.
-  std::string WriterPath() const;
+  // Whether a write failed: nothing written since reaches the target.
+  bool Failed() const { return failed_; }
 
   bool Write(std::string_view bytes);
   // The line and CR LF.
@@ -85,6 +61,11 @@ class FileReplacement {
   // Puts the written content in the target's place; false (target
   // untouched, Error set) when anything failed on the way.
   bool Commit();
+  // Commit in two steps, for work that replaces several files or none:
+  // Prepare puts every byte on the disk and checks the target is still no
+  // source; Place then only links the content into the target's place.
+  bool Prepare();
+  bool Place();
   // Drops what was written.
   void Discard();
 
@@ -93,8 +74,11 @@ class FileReplacement {
   bool Fail(int error);
   bool LinkIntoPlace();
 
+  std::string given_;  // the path as the caller named it
   std::string target_;
   std::string folder_;
+  std::optional<SourceFiles> sources_;
+  std::optional<SourceRecording> recording_;
   std::string named_;  // the named stand-in when the system has no unnamed files
   std::string buffer_;
   std::string error_;
@@ -104,6 +88,7 @@ class FileReplacement {
   unsigned mode_ = 0;
   unsigned owner_ = 0, group_ = 0;
   bool failed_ = false;
+  bool prepared_ = false;
 };
 
 // `bytes` as the whole new content of `path`, through a FileReplacement.

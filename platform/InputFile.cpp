@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/FileLookup.h"
+#include "platform/SourceFiles.h"
 
 namespace kex {
 
@@ -44,6 +45,7 @@ int OpenRegular(const std::string& path, int64_t* size, std::string* error, int6
   // call clears it.
   ::fcntl(fd, F_SETFL, 0);
   if (size) *size = st.st_size;
+  NoteFileRead(path);
   return fd;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <numbers>
 
+#include "platform/SourceFiles.h"
 #include "platform/qt/Encoding.h"
 #include "platform/qt/QtFiles.h"
 #include "platform/qt/QtPictures.h"
@@ -535,6 +536,8 @@ const QImage* QtSurface::LoadPicture(const std::string& file) {
   const std::unique_ptr<QFile> in = OpenFileForQt(file);
   struct stat st;
   if (!in || ::fstat(in->handle(), &st) != 0) return nullptr;
+  // Read now or before, a picture drawn is a source of the work drawing it.
+  NoteFileRead(file);
   const qint64 modified = static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
   const qint64 size = st.st_size;
   auto it = pictures_.find(file);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "control/Kex.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxes.h"
+#include "support/ProgramRun.h"
 #include "support/TestSupport.h"
 
 namespace kex {
@@ -129,6 +131,23 @@ struct ControlFixture {
   std::string WorkFilesLeft() const {
     return RunCommand("find '" + workFolder + "' -mindepth 1 -not -name Temp -not -name E-Queue -not -name E-Queue-in" +
                       NotOwnLock() + " -not -path '" + workFolder + "/Cache*'");
+  }
+
+  // `program` (a name in the program folder or a path) run in the test's
+  // folder with these folders, as a user runs it without a display.
+  ProgramRun RunHere(const std::string& program, const std::vector<std::string>& args) const {
+    // The Qt application the library makes for a host lives until the end,
+    // also when another program starts the host.
+    const bool host = program.ends_with("kexhost") ||
+                      std::any_of(args.begin(), args.end(), [](const std::string& a) { return a.ends_with("/kexhost"); });
+    return RunProgram(program, args,
+                      {{"TEMP", dir / "temp"},
+                       {"PROGRAMDATA", dir / "data"},
+                       {"QT_QPA_PLATFORM", std::nullopt},
+                       {"DISPLAY", std::nullopt},
+                       {"WAYLAND_DISPLAY", std::nullopt},
+                       {"ASAN_OPTIONS", host ? "detect_leaks=0" : ""}},
+                      dir.path(), 120);
   }
 
   int ResponseCode() const {

@@ -21,6 +21,8 @@ using kextest::ControlFixture;
 struct Sources {
   ControlFixture f;
   std::string report, include, data, templ, listing;
+  // A report that reads a conversion table and draws a picture.
+  std::string drawn, table, picture;
   std::map<std::string, size_t> hashes;
 
   Sources() {
@@ -37,7 +39,16 @@ struct Sources {
     ::link(report.c_str(), (f.dir / "hard.pdf").c_str());
     ::link(report.c_str(), (f.dir / "r.xlsx").c_str());
     ::link(include.c_str(), (f.dir / "inc.xls").c_str());
-    for (const std::string& file : {report, include, templ, data, listing}) hashes[file] = kextest::FileHash(file);
+    table = f.Write("tab.cnv", "233=218\r\n");
+    picture = f.dir / "logo.png";
+    kextest::WriteFile(picture, std::string("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x06\x00\x00\x00\x1f\x15\xc4\x89\x00\x00\x00\x0d\x49\x44\x41\x54\x78\xda\x63\xfc\xcf\xc0\xf0\x1f\x00\x05\x05\x02\x00\x5f\xc8\xf1\xd2\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82", 70));
+    drawn = f.Write("drawn.kex", "CONVERSION=" + table + "\n[HEADER]\n[DATA]\n{PIC=logo.png,600,600,300,300}Caf\x82{\\N}\n");
+    Link("tab.cnv", "table.pdf");
+    Link("tab.cnv", "tab.txt");
+    ::link(picture.c_str(), (f.dir / "logo.pdf").c_str());
+    ::link(picture.c_str(), (f.dir / "logo.csv").c_str());
+    for (const std::string& file : {report, include, templ, data, listing, drawn, table, picture})
+      hashes[file] = kextest::FileHash(file);
   }
   void Link(const char* to, const char* name) { ::symlink(to, (f.dir / name).c_str()); }
 
@@ -51,15 +62,7 @@ struct Sources {
 
   // Runs `program` in the test's folder, as without a display.
   kextest::ProgramRun Run(const std::string& program, const std::vector<std::string>& args) {
-    return kextest::RunProgram(program, args,
-                               {{"TEMP", f.dir / "temp"},
-                                {"PROGRAMDATA", f.dir / "data"},
-                                {"QT_QPA_PLATFORM", std::nullopt},
-                                {"DISPLAY", std::nullopt},
-                                {"WAYLAND_DISPLAY", std::nullopt},
-                                // The Qt application the library makes for a host lives until the end.
-                                {"ASAN_OPTIONS", program.ends_with("kexhost") ? "detect_leaks=0" : ""}},
-                               f.dir.path(), 120);
+    return f.RunHere(program, args);
   }
 };
 
@@ -110,6 +113,17 @@ TEST(OutputOverSource, EveryProgramRefusesATargetItReads) {
       {"kexexport", kexexport, s.data, dir + "/tpl.txt", "its template, linked, as text"},
       {"library", host, s.report, dir + "/hard.pdf", "a hard link"},
       {"library", host, s.data, s.templ, "its template"},
+      // The files a report reads beside its lines: its conversion table, its pictures.
+      {"kex2pdf", kex2pdf, s.drawn, s.table, "its conversion table"},
+      {"kex2pdf", kex2pdf, s.drawn, "./tab.cnv", "its conversion table, relative"},
+      {"kex2pdf", kex2pdf, s.drawn, dir + "/logo.pdf", "its picture, hard-linked"},
+      {"kexprint", kexprint, s.drawn, dir + "/table.pdf", "its conversion table through a link"},
+      {"kexprint", kexprint, s.drawn, s.picture, "its picture"},
+      {"kexexport", kexexport, s.drawn, "tab.txt", "its conversion table through a link, as text"},
+      {"kexexport", kexexport, s.drawn, dir + "/table.pdf", "its conversion table through a link, as PDF"},
+      {"kexexport", kexexport, s.drawn, dir + "/logo.csv", "its picture, hard-linked, as delimited text"},
+      {"library", host, s.drawn, dir + "/logo.pdf", "its picture, hard-linked"},
+      {"library", host, s.drawn, dir + "/table.pdf", "its conversion table through a link"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.writer) + ", " + c.form + ": " + c.target);
@@ -129,6 +143,16 @@ TEST(OutputOverSource, EveryProgramRefusesATargetItReads) {
     EXPECT_EQ(ok.exitCode, 0) << ok.err;
     EXPECT_EQ(kextest::ReadFile(dir + "/old.pdf").rfind("%PDF-", 0), 0u);
     kextest::WriteFile(dir + "/old.pdf", "old");
+  }
+  // The program's own settings, read by every print, are no source of it.
+  ::mkdir((dir + "/data").c_str(), 0700);
+  ::mkdir((dir + "/data/Kex").c_str(), 0700);
+  const std::string settings = dir + "/data/Kex/KEX.INI";
+  for (const Runner* run : {&kex2pdf, &kexprint, &host}) {
+    kextest::WriteFile(settings, "KTPVER=2\r\nTXT_FONTSIZE=9\r\n");
+    const kextest::ProgramRun ok = (*run)(s, s.listing, settings);
+    EXPECT_EQ(ok.exitCode, 0) << ok.err;
+    EXPECT_EQ(kextest::ReadFile(settings).rfind("%PDF-", 0), 0u);
   }
   EXPECT_EQ(s.Changed(), std::vector<std::string>{});
 }

@@ -391,12 +391,6 @@ const ControlWriter kControlWriters[] = {
        f.kex->PrintToPdf = target;
        f.Print(report);
      }},
-    {"PDF writer", ".pdf", "%PDF",
-     [](PrintFixture& f, const std::string& report, const std::string& target) {
-       f.process->PdfWriterOutput = true;
-       f.kex->PrintToPdf = target;
-       f.Print(report);
-     }},
     {"PDF file of the print dialog", ".pdf", "%PDF",
      [](PrintFixture& f, const std::string& report, const std::string& target) {
        f.kex->PrintToPdf.clear();

@@ -380,6 +380,60 @@ TEST_F(OutputWiring, TheWindowsDialogsLeaveTheReportAsItWas) {
   EXPECT_FALSE(kextest::Exists(programs / "pdf.log"));
 }
 
+// Nor over the files the report reads beside its lines, its conversion
+// table and its picture, under another name: the export through the real
+// kex2pdf, the delimited export and the print into a PDF file refuse them.
+TEST_F(OutputWiring, TheWindowsOutputsLeaveTheTableAndThePictureAsTheyWere) {
+  const std::string table = dir / "accents.cnv", picture = dir / "logo.png";
+  kextest::WriteFile(table, "233=218\r\n");
+  QImage red(60, 40, QImage::Format_RGB32);
+  red.fill(qRgb(255, 0, 0));
+  ASSERT_TRUE(red.save(QString::fromStdString(picture)));
+  report = dir / "cafe.kex";
+  kextest::WriteFile(report, "CONVERSION=" + table +
+                                 "\r\nREPORT_TITLE=Cafe\r\n[HEADER]\r\n[DATA]\r\n"
+                                 "{PIC=logo.png,600,600,1500,1000}Caf\x82{\\N}\r\n");
+  ASSERT_EQ(::symlink("accents.cnv", (dir / "table.pdf").c_str()), 0);
+  ASSERT_EQ(::symlink("accents.cnv", (dir / "table.csv").c_str()), 0);
+  ASSERT_EQ(::link(picture.c_str(), (dir / "logo.pdf").c_str()), 0);
+  const size_t tableHash = kextest::FileHash(table), pictureHash = kextest::FileHash(picture);
+  rpg_01& w = Window();
+  w.LoadReport(report);
+  ASSERT_EQ(engine->PageCount(), 1) << (boxes.shown.empty() ? "" : boxes.shown.back().text);
+  struct Case {
+    const char* how;
+    std::string target;
+  } const cases[] = {{"export", dir / "table.pdf"}, {"export", dir / "logo.pdf"}, {"delimited", dir / "table.csv"},
+                     {"print", dir / "table.pdf"},  {"print", dir / "logo.pdf"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.how) + " " + c.target);
+    boxes.shown.clear();
+    if (std::string(c.how) == "print") {
+      // The dialog stays open when its file is refused: closed as a user would.
+      OnNextModal<printersetup>([target = c.target](printersetup* d) {
+        d->Combo1->setEditText(kPrintToPdfEntry);
+        OnNextModal<QFileDialog>([target](QFileDialog* f) {
+          f->selectFile(PathToQt(target));
+          static_cast<QDialog*>(f)->accept();
+        });
+        d->imprimir->click();
+        if (d->isVisible()) d->salir->click();
+      });
+      w.Toolbar1Button(kPrintSetupButton).Action->trigger();
+    } else if (std::string(c.how) == "export") {
+      AnswerSaveDialog(c.target, 1);
+      w.Toolbar1Button(kPdfButton).Action->trigger();
+    } else {
+      AnswerSaveDialog(c.target, 3);
+      w.MenuEntry("menu_export")->trigger();
+    }
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find("it was left as it is"), std::string::npos) << boxes.shown[0].text;
+    EXPECT_EQ(kextest::FileHash(table), tableHash);
+    EXPECT_EQ(kextest::FileHash(picture), pictureHash);
+  }
+}
+
 TEST_F(OutputWiring, AReportThatForbidsItRefusesEvenWhenItsButtonIsReached) {
   struct Case {
     const char* setting;

@@ -1,6 +1,5 @@
 #include "viewer/commands/PrintSetup.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -84,11 +83,11 @@ std::string PrintIntoPdf(const std::string& arguments, const std::string& report
   std::string said, error;
   const int status = RunProgramToEnd(program, {arguments}, meanwhile, 0, &said, &error);
   ReleaseWorkFile(reportFile);
-  struct stat st;
-  if (status == 0 && ::stat(pdf.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) return {};
+  // The print program's status tells; a file there before says nothing of this job.
+  if (status == 0) return {};
   if (!said.empty()) return said;
   if (!error.empty()) return error;
-  return status == 0 ? pdf + ": nothing was written" : program + ": exit status " + std::to_string(status);
+  return pdf + ": " + program + ": exit status " + std::to_string(status);
 }
 
 }  // namespace kex
