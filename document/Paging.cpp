@@ -714,13 +714,29 @@ MarkLinePlace MarkLinePlaceOf(ReportSession& s, int32_t page, const std::vector<
   MarkLinePlace place;
   auto ofBlock = [&](int32_t r) { return r >= 0 && static_cast<size_t>(r) < blocks.size() && blocks[static_cast<size_t>(r)]; };
   Aside(s, [&] {
-    LayoutState& l = s.Interp.Layout;
+    InterpreterContext& ctx = s.Interp;
+    LayoutState& l = ctx.Layout;
     const int32_t start = Entry(s.Pages.PageStartIndex, page);
     const int32_t end = Entry(s.Pages.PageEndRecord, page);
     const int32_t header = s.Store.Record(start + 1).HeaderStart;
     if (header == start + 1) {
-      // A page of nothing but the [HEADER] line that ends it: a line put
-      // before that line is read with the header in force before it.
+      // A page of nothing but the [HEADER] line that ends it. A header
+      // block running to the report's end serves this page alone, when a
+      // full page before it, not a [DATA] line the copy gives a blank line
+      // after, makes its page: a line at its end is read there, with it.
+      int32_t previous = start;
+      while (previous > 1 && TrimBlanks(s.Store.Record(previous).registro).empty()) --previous;
+      const bool afterData = previous > 0 && Is(s.Store.ReadLine(previous), "[DATA]");
+      ctx.Pages.CurrentPage = page;
+      l.CurrentY = 0;
+      ResetPageCanvas(s);
+      if (!afterData && Entry(s.Pages.PageOpensInBlock, page) == 0 &&
+          WalkBlock(s, start + 1, true, Pass::Measure) >= s.Store.RecordCount()) {
+        if (OpenBlockLeft(l) == 0) place = {s.Store.RecordCount(), l.LineSpacing};
+        return;
+      }
+      // Else a line put before that line is read with the header in force
+      // before it.
       const MarksStart before = StartBeforeHeader(s, start + 1);
       if (before.openBlock == 0) place = {start + 1, before.spacing};
       return;

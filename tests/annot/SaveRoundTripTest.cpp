@@ -376,6 +376,16 @@ TEST(SaveRoundTrip, SavesThatChangedWhatTheReportShows) {
   dataThenFooter += "{Marker=100,200,1000,2}\r\n[DATA]\r\n[FOOTER]\r\nFoot{\\N}\r\n[DATA]\r\n";
   for (int i = 6; i <= 12; ++i) dataThenFooter += "Row " + std::to_string(i) + "{\\N}\r\n";
   dataThenFooter += "{Marker=100,300,1000,3}Row 13{\\N}\r\n";
+  // The footer block is read again after the header of every page, the
+  // last page holding nothing but the header block that ends the report.
+  std::string dataFooter = "MAXY=3693\r\nSPACING=300\r\n[HEADER]\r\nHead 1{\\N}\r\nHead 2{\\N}\r\n[DATA]\r\n[FOOTER]\r\n"
+                           "{Check=6682,1789,1}\r\nFoot 1{\\N}\r\n[DATA]\r\n";
+  for (int i = 1; i <= 20; ++i) dataFooter += "Row " + std::to_string(i) + "{\\N}\r\n";
+  dataFooter += "[HEADER]\r\n";
+  // The last page holds nothing but the header block that ends the report.
+  std::string lastHeader = "MAXY=1000\r\nSPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n";
+  for (int i = 1; i <= 12; ++i) lastHeader += "Row " + std::to_string(i) + "{\\N}\r\n";
+  lastHeader += "[HEADER]\r\nSecond head{\\N}\r\n{Check=300,100,3}\r\n";
   std::string eofInHeader = "MAXY=2000\r\nSPACING=300\r\n[HEADER]\r\nEND_OF_FILE\r\n[DATA]\r\n";
   for (int i = 1; i <= 8; ++i) eofInHeader += "Row " + std::to_string(i) + "{\\N}\r\n";
   eofInHeader += "{Check=5752,2761,1}Row 9{\\N}\r\n";
@@ -407,6 +417,8 @@ TEST(SaveRoundTrip, SavesThatChangedWhatTheReportShows) {
        "[HEADER]\r\n{SPACING=400;\r\n[DATA]\r\nRow {\\N}{Marker=4801,5819,563,2}\r\n", false, {}},
       {"a split check among other commands of its block",
        "[HEADER]\r\n[DATA]\r\nRow 1{\\N}\r\n{B=Y;Check=100,200,1;\r\nB=N}Row 2{\\N}\r\n", false, {}},
+      {"a mark in a last header block", lastHeader, true, {"Second head{\\N}"}},
+      {"a [DATA] line followed at once by a [FOOTER]", dataFooter, true, {"Foot 1{\\N}"}},
       {"an END_OF_FILE line inside the header", eofInHeader, false, {"END_OF_FILE"}},
       // The mark's block the footer leaves open takes in the page's first
       // line: once the mark is cleared, that line is where marks go.
@@ -449,18 +461,9 @@ TEST(SaveRoundTrip, SavesThatChangedWhatTheReportShows) {
 
 // Inputs the writer cannot yet save so that they read back the same: pages
 // laid out from the lines of a footer block (every such line is read again
-// with the footer on every page), a last page of nothing but a header block
-// (a line put before its [HEADER] is read under the header before it), and
-// a footer block straight after a [DATA] line. The save is refused, says
-// why, and the report stays as it was.
+// with the footer on every page). The save is refused, says why, and the
+// report stays as it was.
 TEST(SaveRoundTrip, MarksWithNoPlaceOfTheirOwnAreRefusedAndTheReportKept) {
-  std::string lastHeader = "MAXY=1000\r\nSPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n";
-  for (int i = 1; i <= 12; ++i) lastHeader += "Row " + std::to_string(i) + "{\\N}\r\n";
-  lastHeader += "[HEADER]\r\nSecond head{\\N}\r\n{Check=300,100,3}\r\n";
-  std::string dataFooter = "MAXY=3693\r\nSPACING=300\r\n[HEADER]\r\nHead 1{\\N}\r\nHead 2{\\N}\r\n[DATA]\r\n[FOOTER]\r\n"
-                           "{Check=6682,1789,1}\r\nFoot 1{\\N}\r\n[DATA]\r\n";
-  for (int i = 1; i <= 20; ++i) dataFooter += "Row " + std::to_string(i) + "{\\N}\r\n";
-  dataFooter += "[HEADER]\r\n";
   const struct {
     const char* name;
     std::string report;
@@ -468,10 +471,6 @@ TEST(SaveRoundTrip, MarksWithNoPlaceOfTheirOwnAreRefusedAndTheReportKept) {
   } cases[] = {
       {"pages inside a footer", ReadFile(std::string(KEX_TEST_DATA) + "/../fuzz/corpus/marks/page-inside-a-footer"),
        "<477> the copy has the "},
-      {"a mark in a last header block", lastHeader, "<477> page 4 line 1 shows \"Head @0\" in place of \"Second head @0\""},
-      // The footer block is read again after its page's header on every page.
-      {"a [DATA] line followed at once by a [FOOTER]", dataFooter,
-       "<477> page 3 line 1 shows \"Head 1 @0\" in place of \"Foot 1 @"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -555,10 +555,12 @@ TEST_F(CanvasWindow, AnExitSaveIsCheckedAndARefusedOneOffersACopyBesideTheReport
   window.reset();
   engine.reset();
 
-  std::string lastHeader = "MAXY=1000\r\nSPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n";
-  for (int i = 1; i <= 12; ++i) lastHeader += "Row " + std::to_string(i) + "{\\N}\r\n";
-  lastHeader += "[HEADER]\r\nSecond head{\\N}\r\n{Check=300,100,3}\r\n";
-  kextest::WriteFile(report, lastHeader);
+  // Pages laid out from the lines of a footer block: their marks have no
+  // line of their own.
+  const std::string refused =
+      kextest::ReadFile(std::string(KEX_TEST_DATA) + "/../fuzz/corpus/marks/page-inside-a-footer");
+  ASSERT_FALSE(refused.empty());
+  kextest::WriteFile(report, refused);
   rpg_01& second = Open();
   Tool(kCheckButton);
   Click({200, 100});
@@ -566,15 +568,15 @@ TEST_F(CanvasWindow, AnExitSaveIsCheckedAndARefusedOneOffersACopyBesideTheReport
   boxes.answers = {BoxAnswer::No};
   EXPECT_FALSE(second.ExitViewer());
   EXPECT_TRUE(second.AnnotationsChanged());
-  EXPECT_EQ(kextest::ReadFile(report), lastHeader);
+  EXPECT_EQ(kextest::ReadFile(report), refused);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_NE(boxes.shown[0].text.find(ctx.language(477)), std::string::npos) << boxes.shown[0].text;
-  EXPECT_NE(boxes.shown[0].text.find("Second head"), std::string::npos) << boxes.shown[0].text;
+  EXPECT_NE(boxes.shown[0].text.find("the copy has the "), std::string::npos) << boxes.shown[0].text;
 
   boxes.shown.clear();
   boxes.answers = {BoxAnswer::Yes, BoxAnswer::Ok};
   EXPECT_TRUE(second.ExitViewer());
-  EXPECT_EQ(kextest::ReadFile(report), lastHeader);
+  EXPECT_EQ(kextest::ReadFile(report), refused);
   EXPECT_EQ(IsPackFile(dir / "marks with marks.kex"), kIsPackFile);
 }
 
