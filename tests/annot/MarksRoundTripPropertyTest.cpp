@@ -31,6 +31,7 @@ TEST_P(MarksRoundTrip, EveryGeneratedReportKeepsItsPagesAndMarks) {
   std::map<std::string, int> reports;
   // Saves the check refused, the report kept and the copy offered beside it.
   std::map<std::string, std::vector<uint32_t>> refused;
+  std::map<std::string, std::string> causes;
   uint32_t first = GetParam() * kSeedsPerShard, count = kSeedsPerShard;
   // KEX_MARKS_SEEDS=FIRST[,COUNT] runs those seeds in shard 0 alone, to look into one.
   if (const char* only = std::getenv("KEX_MARKS_SEEDS")) {
@@ -45,7 +46,10 @@ TEST_P(MarksRoundTrip, EveryGeneratedReportKeepsItsPagesAndMarks) {
     const kextest::NewMark mark = kextest::NewMark::OfSeed(seed);
     std::string refusal;
     const std::string fault = kextest::MarksRoundTrip(g.text, g.files, &mark, &refusal);
-    if (!refusal.empty()) refused[g.Label()].push_back(seed);
+    if (!refusal.empty()) {
+      if (refused[g.Label()].empty()) causes[g.Label()] = refusal;
+      refused[g.Label()].push_back(seed);
+    }
     if (fault.empty()) continue;
     std::vector<uint32_t>& failed = failures[g.Label()];
     if (failed.empty()) ADD_FAILURE() << "seed " << seed << " (" << g.Label() << "): " << fault;
@@ -60,7 +64,8 @@ TEST_P(MarksRoundTrip, EveryGeneratedReportKeepsItsPagesAndMarks) {
   for (const auto& [label, seeds] : refused) {
     std::string list;
     for (uint32_t seed : seeds) list += " " + std::to_string(seed);
-    std::printf("refused, report kept: %s: %zu, seeds%s\n", label.c_str(), seeds.size(), list.c_str());
+    std::printf("refused, report kept: %s: %zu, seeds%s; the first: %s\n", label.c_str(), seeds.size(), list.c_str(),
+                causes[label].c_str());
     RecordProperty("refused " + label, static_cast<int>(seeds.size()));
   }
 }
