@@ -549,9 +549,14 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
     placed[p] = true;
   }
 
+  // The copy takes the form a pack keeps of it, each line trimmed and no
+  // line blank: the copy the check reads back is the report that replaces
+  // the user's, packed or not.
   std::string out;
   auto write = [&](std::string_view line) {
-    out.append(line);
+    const std::string kept = TrimBlanks(std::string(line));
+    if (kept.empty()) return;
+    out += kept;
     out += kCrLf;
   };
   // A marker's band top is its centre less half the spacing the reader will
@@ -596,9 +601,6 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
     const std::string trimmed = TrimBlanks(line);
     if (trimmed.empty() || trimmed[0] != '$') kept.push_back(AsIncludedText(line, open));
   }
-  // Blank lines before the first marker mean nothing; the one this writer
-  // puts before a [DATA] there would be kept and one more added at every save.
-  while (!kept.empty() && TrimBlanks(kept.back()).empty()) kept.pop_back();
   for (const std::string& line : kept) write(line);
   for (size_t i = 0; i < body.size(); ++i) {
     const bool closed = closeBefore.count(static_cast<int32_t>(i)) != 0;
@@ -612,13 +614,7 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
     // marks, it takes them in as before, and none is read as a mark.
     if (closed && SectionMarkerOf(line) != SectionMarker::Header) write(std::string{open});
     if (line.empty()) continue;
-    if (Upper(line) == "[DATA]") {
-      // The line after a [DATA] that follows a page's header is passed over
-      // when pages are counted: a blank one loses nothing.
-      write("");
-      write(line);
-      write("");
-    } else if (auto after = pagesAfter.find(static_cast<int32_t>(i)); after != pagesAfter.end()) {
+    if (auto after = pagesAfter.find(static_cast<int32_t>(i)); after != pagesAfter.end()) {
       std::string withMarks = line;
       for (int32_t p : after->second) withMarks += marksOnOneLine(p);
       write(withMarks);
@@ -642,11 +638,7 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
     SectionMarker last = SectionMarker::None;
     for (const BodyLine& b : body)
       if (SectionMarkerOf(b.text) != SectionMarker::None) last = SectionMarkerOf(b.text);
-    if (last != SectionMarker::Data) {
-      write("");
-      write("[DATA]");
-      write("");
-    }
+    if (last != SectionMarker::Data) write("[DATA]");
     for (int32_t p : rest) writeMarks(p, index.EndSpacing);
   }
 

@@ -190,7 +190,9 @@ void AnnotationReader::Read(AnnotationTable& table, InterpreterContext& ctx, Ann
       std::string bold = Field(value, fontField + 2);
       std::string italic = Field(value, fontField + 3);
       if (font.empty()) font = kDefaultNoteFont;
-      if (NumberFromText(size) == 0) size = kDefaultNoteSize;
+      // A size that comes to no whole number of points, or to none at all,
+      // is the default, as a written 0 is: the note reads back as saved.
+      if (Whole(NumberFromText(size)).value_or(0) == 0) size = kDefaultNoteSize;
       if (bold.empty()) bold = "0";
       if (italic.empty()) italic = "0";
       e.Kind = std::string(yellow ? kYellowNoteKind : kTextNoteKind);

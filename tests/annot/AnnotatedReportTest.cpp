@@ -197,6 +197,25 @@ TEST(AnnotatedReport, ReadsTheCommandsAReportHolds) {
   EXPECT_EQ(f.canvas.Table.AnnotationsChanged, 0);
 }
 
+// A size the note's font cannot take is the default size, however it is
+// written, so a saved note reads back at the size it was shown.
+TEST(AnnotatedReport, ANoteSizeOfNoWholePointIsTheDefaultSize) {
+  const struct {
+    const char* size;
+    int32_t read;
+  } cases[] = {{"0", 8}, {"", 8}, {"0.4", 8}, {"-0.3", 8}, {"0.6", 1}, {"1e99", 8}, {"12", 12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    AnnotFixture f;
+    ASSERT_EQ(f.Load("[HEADER]\r\n[DATA]\r\nrow{\\N}\r\n{TNOTETEXT=x}\r\n{TNOTE=500,600,Arial," + std::string(c.size) +
+                     ",0,0}\r\n"),
+              ActivationOutcome::Loaded);
+    const auto used = f.Used();
+    ASSERT_EQ(used.size(), 1u);
+    EXPECT_EQ(used[0].FontSize, c.read);
+  }
+}
+
 TEST(AnnotatedReport, BadValuesAndAFullTableWarnOncePerLoad) {
   AnnotFixture f;
   std::string many;
