@@ -107,7 +107,11 @@ Round LoadMarkAndSave(kexfuzz::FuzzWindow& w, uint64_t markAt) {
     for (int32_t i = 1; i <= w.canvas->Table.LastSlot(); ++i)
       if (w.canvas->Table.Slot(i).InUse()) r.marks.push_back(AsSeen(w.canvas->Table.Slot(i), s.Interp.Layout.CloseDelimiter));
     std::sort(r.marks.begin(), r.marks.end(), [](const auto& a, const auto& b) {
-      return std::tie(a.Page, a.Kind, a.X, a.Y, a.Text, a.Width) < std::tie(b.Page, b.Kind, b.X, b.Y, b.Text, b.Width);
+      // Every field compared: marks alike but for one keep one order.
+      return std::tie(a.Page, a.Kind, a.X, a.Y, a.Text, a.Width, a.Height, a.FontName, a.FontSize, a.Bold, a.Italic,
+                      a.BackColour, a.ForeColour) < std::tie(b.Page, b.Kind, b.X, b.Y, b.Text, b.Width, b.Height,
+                                                             b.FontName, b.FontSize, b.Bold, b.Italic, b.BackColour,
+                                                             b.ForeColour);
     });
     r.saved = w.canvas->WriteAnnotatedReport(loader.CurrentReportFile, w.report, "", true, &packer);
     if (r.saved) r.report = SavedReport(w);
