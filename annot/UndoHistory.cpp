@@ -67,13 +67,12 @@ std::vector<std::string> SplitLines(const std::string& text) {
 // Creates `path` for writing only when no file of that name exists.
 bool CreateExclusively(const std::string& path, const std::string& bytes, bool& taken, std::string* error) {
   taken = false;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd = CreateProcessFile(path, O_WRONLY);
   if (fd < 0) {
     taken = errno == EEXIST;
     if (error) *error = path + ": " + std::strerror(errno);
     return false;
   }
-  NoteProcessFile(path);
   size_t done = 0;
   bool ok = true;
   while (done < bytes.size()) {

@@ -179,6 +179,7 @@ std::string ControlWorkFolder() {
 std::string MakeCallFolder(ControlProcess& p, std::string& error) {
   const std::string temp = WorkSubfolder(p.Dirs, "Temp");
   std::string folder = temp + "/callXXXXXX";
+  ProcessFileStep step;
   if (!::mkdtemp(folder.data())) {
     error = temp + ": no work folder can be made there: " + std::strerror(errno);
     return {};

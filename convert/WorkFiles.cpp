@@ -36,11 +36,8 @@ int OpenTimeNamedFile(const std::string& folder, Clock& clock, const std::string
       folder + "/" + std::to_string(t.hour) + std::to_string(t.minute) + std::to_string(t.second);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     path = base + (attempt ? "_" + std::to_string(attempt) : std::string()) + extension;
-    const int fd = OpenNewFile(path);
-    if (fd >= 0) {
-      NoteProcessFile(path);
-      return fd;
-    }
+    const int fd = CreateProcessFile(path, O_WRONLY);
+    if (fd >= 0) return fd;
     if (errno != EEXIST) break;
   }
   path.clear();

@@ -173,10 +173,9 @@ int CreateStoreFile(const std::string& workFolder, int hour, int minute, int sec
   int fd = -1;
   for (int attempt = 0; attempt < 1000 && fd < 0; ++attempt) {
     result.path = base + (attempt ? "_" + std::to_string(attempt) : std::string()) + ".$$$";
-    fd = ::open(result.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    fd = CreateProcessFile(result.path, O_RDWR);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd >= 0) NoteProcessFile(result.path);
   if (fd < 0) {
     result.status = StoreWriteStatus::CannotWriteStore;
     result.error = result.path + ": " + std::strerror(errno);

@@ -37,8 +37,7 @@ constexpr size_t kCopyReadBlock = size_t(256) << 10;
 int CreateWorkFile(const std::string& base, const std::string& extension, std::string& path) {
   for (int attempt = 0; attempt < 1000; ++attempt) {
     path = base + (attempt ? "_" + std::to_string(attempt) : std::string()) + extension;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) NoteProcessFile(path);
+    const int fd = CreateProcessFile(path, O_WRONLY);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;

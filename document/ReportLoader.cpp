@@ -533,9 +533,9 @@ void ReportLoader::CopySettingsBlock(Candidate& c) {
   // The first lines are those of the expanded copy as it is now.
   c.settingsLines = SettingsWindow(c.firstLines);
   // The copy is ours: it sits beside the expanded copy, which was made anew.
-  const int fd = ::open(c.settingsCopy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  ::unlink(c.settingsCopy.c_str());
+  const int fd = CreateProcessFile(c.settingsCopy, O_WRONLY);
   if (fd < 0) return;
-  NoteProcessFile(c.settingsCopy);
   std::string pending;
   auto flush = [&]() {
     WriteAll(fd, pending.data(), pending.size());

@@ -1,5 +1,6 @@
 #include "output/OutputContext.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,10 +78,9 @@ std::string CreateTimedWorkFile(const std::string& folder, const std::string& pr
   constexpr int kAttempts = 1000;
   for (int i = 1; i <= kAttempts; ++i) {
     std::string candidate = stem + (i == 1 ? "" : "-" + std::to_string(i)) + extension;
-    int fd = OpenNewFile(candidate, 0600);
+    const int fd = CreateProcessFile(candidate, O_WRONLY);
     if (fd >= 0) {
       ::close(fd);
-      NoteProcessFile(candidate);
       return candidate;
     }
     if (errno != EEXIST) return {};

@@ -137,10 +137,9 @@ int OpenTempBeside(const std::string& target, std::string& tempPath, unsigned mo
   if (base.size() > kMaxTempBaseBytes) base.resize(kMaxTempBaseBytes);
   for (int i = 0; i < kNameAttempts; ++i) {
     std::string candidate = folder + "/" + base + "." + RandomNameSuffix();
-    int fd = OpenNewFile(candidate, mode);
+    // A process that dies before the rename leaves it to the next start.
+    const int fd = CreateProcessFile(candidate, O_WRONLY, mode);
     if (fd >= 0) {
-      // A process that dies before the rename leaves it to the next start.
-      NoteProcessFile(candidate);
       tempPath = candidate;
       return fd;
     }
@@ -419,10 +418,15 @@ bool FileReplacement::Prepare() {
 bool FileReplacement::Place() {
   if (!prepared_) return false;
   prepared_ = false;
-  const bool ok = LinkIntoPlace();
+  bool ok;
+  {
+    // A work file of this process stays one with its new content, listed
+    // in the same step as it takes its place.
+    ProcessFileStep step;
+    ok = LinkIntoPlace();
+    if (ok) NoteProcessFileReplaced(target_);
+  }
   if (ok) {
-    // A work file of this process stays one with its new content.
-    NoteProcessFileReplaced(target_);
     // The new name itself is made durable with its folder.
     const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {

@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <mutex>
 #include <map>
+#include <optional>
 
 namespace kex {
 namespace {
@@ -23,6 +26,16 @@ namespace {
 std::atomic<int> handlerFd{-1};
 std::atomic<pid_t> handlerOwner{0};
 char handlerPath[PATH_MAX];
+// The steps of making and listing a file under way, in any thread, and
+// whether an ending signal is taking the files: each side sets its own
+// before it reads the other's, so one of them always sees the other.
+std::atomic<int> steps{0};
+std::atomic<bool> ending{false};
+// How long an ending signal waits for the steps under way: far longer than
+// a step takes, short enough that a step stuck behind the interrupted
+// thread does not keep the process from ending.
+constexpr int kStepWaitMilliseconds = 2000;
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 struct State {
   std::mutex lock;
@@ -164,16 +177,29 @@ void ForEachListed(int fd, Visit visit) {
 // Removes what the list in the file `fd` names.
 void RemoveListed(int fd) { ForEachListed(fd, RemoveEntry); }
 
+void WaitForTheEnd() {
+  for (;;) ::pause();
+}
+
 void OnEndingSignal(int signal) {
-  const int saved = errno;
+  // One thread takes the files and ends the process: a second ending
+  // signal, as `timeout` sends one to the process and one to its group,
+  // may reach another thread meanwhile, and waits there for that end.
+  if (ending.exchange(true)) WaitForTheEnd();
+  const struct timespec millisecond {0, 1000000};
+  for (int waited = 0; steps.load() > 0 && waited < kStepWaitMilliseconds; ++waited)
+    ::nanosleep(&millisecond, nullptr);
   const int fd = handlerFd.load();
   if (fd >= 0 && handlerOwner.load() == ::getpid()) {
     RemoveListed(fd);
     ::unlink(handlerPath);
   }
-  errno = saved;
-  // The action is the default again (SA_RESETHAND): once this returns, the
-  // signal ends the process as it would have.
+  // The signal, blocked in this thread while this runs, ends the process
+  // as it would have once this returns.
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
   ::raise(signal);
 }
 
@@ -239,18 +265,23 @@ void GiveUpLock(State& s) {
 
 void EndAtExit() { EndProcessFiles(); }
 
+// Set before the lock file exists, so no file of ours stands that a signal
+// could leave behind.
 void SetEndingSignals(State& s) {
   if (s.handlersSet) return;
   s.handlersSet = true;
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+  struct sigaction action {};
+  action.sa_handler = OnEndingSignal;
+  action.sa_flags = SA_RESTART;
+  // The handler stays: while the files go, no other ending signal is taken
+  // in that thread, and one taken in another waits.
+  sigemptyset(&action.sa_mask);
+  for (int signal : kEndingSignals) sigaddset(&action.sa_mask, signal);
+  for (int signal : kEndingSignals) {
     struct sigaction old {};
     // A host that handles or ignores the signal keeps its own way.
     if (::sigaction(signal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL)
       continue;
-    struct sigaction action {};
-    action.sa_handler = OnEndingSignal;
-    action.sa_flags = SA_RESETHAND | SA_RESTART;
-    sigemptyset(&action.sa_mask);
     ::sigaction(signal, &action, nullptr);
   }
   std::atexit(EndAtExit);
@@ -282,14 +313,54 @@ void Append(State& s, const std::string& name) {
 
 }  // namespace
 
+ProcessFileStep::ProcessFileStep() {
+  sigset_t block;
+  sigemptyset(&block);
+  for (int signal : kEndingSignals) sigaddset(&block, signal);
+  // No ending signal runs in this thread meanwhile; one in another waits.
+  ::pthread_sigmask(SIG_BLOCK, &block, &kept_);
+  // A step inside another (the signals were blocked already) is counted
+  // with it.
+  counted_ = !sigismember(&kept_, SIGTERM);
+  if (!counted_) return;
+  steps.fetch_add(1);
+  if (ending.load()) {
+    // The files are going and the process with them: nothing more is made.
+    steps.fetch_sub(1);
+    WaitForTheEnd();
+  }
+}
+
+ProcessFileStep::~ProcessFileStep() {
+  if (counted_) steps.fetch_sub(1);
+  ::pthread_sigmask(SIG_SETMASK, &kept_, nullptr);
+}
+
+int CreateProcessFile(const std::string& path, int flags, unsigned mode) {
+  ProcessFileStep step;
+  int fd;
+  do fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+  while (fd < 0 && errno == EINTR);
+  if (fd >= 0) {
+    const int saved = errno;
+    NoteProcessFile(path);
+    errno = saved;
+  }
+  return fd;
+}
+
 bool IsProcessLockName(const std::string& name) {
   return name.size() > 9 && name.compare(0, 4, "kex-") == 0 && name.compare(name.size() - 5, 5, ".lock") == 0;
 }
 
 bool StartProcessFiles(const std::string& workFolder) {
   State& s = Files();
+  // The lock file is made and known to the handler in one step.
+  std::optional<ProcessFileStep> step;
+  step.emplace();
   std::lock_guard guard(s.lock);
   if (s.fd >= 0 && s.folder == workFolder) return true;
+  SetEndingSignals(s);
   const std::string base = workFolder + "/kex-" + std::to_string(::getpid());
   for (int attempt = 0; attempt < 50; ++attempt) {
     const std::string path = base + (attempt ? "-" + std::to_string(attempt) : std::string()) + ".lock";
@@ -344,8 +415,9 @@ bool StartProcessFiles(const std::string& workFolder) {
       if (own) ::unlink(givenPath.c_str());
       ::close(given);
     }
+    // Listed from here on: what others left may take its time.
+    step.reset();
     RemoveFilesOfEndedProcesses(workFolder, path);
-    SetEndingSignals(s);
     return true;
   }
   return false;
@@ -353,18 +425,22 @@ bool StartProcessFiles(const std::string& workFolder) {
 
 void NoteProcessFile(const std::string& path) {
   State& s = Files();
+  ProcessFileStep step;
   std::lock_guard guard(s.lock);
   Append(s, path);
 }
 
 void NoteProcessFileReplaced(const std::string& path) {
   State& s = Files();
+  ProcessFileStep step;
   std::lock_guard guard(s.lock);
   if (s.listed.contains(path)) Append(s, path);
 }
 
 void EndProcessFiles() {
   State& s = Files();
+  // A signal meanwhile waits for the files to go, and finds none then.
+  ProcessFileStep step;
   std::lock_guard guard(s.lock);
   // A child made by fork holds the lock too, but the files are its parent's.
   if (s.fd < 0 || handlerOwner.load() != ::getpid()) return;

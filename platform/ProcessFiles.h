@@ -7,9 +7,32 @@
 // removed only while it is still the one listed (the same device, inode
 // and, where the file system keeps it, time it was made): a name another
 // process made again is never taken.
+#include <signal.h>
+
 #include <string>
 
 namespace kex {
+
+// Making a work file and listing it are one step for the ending signals:
+// while one of these stands in any thread, a signal that ends the process
+// waits for it, so no file is made that the clean-up would not see. Keep
+// it to the making and the listing; nothing slow.
+class ProcessFileStep {
+ public:
+  ProcessFileStep();
+  ~ProcessFileStep();
+  ProcessFileStep(const ProcessFileStep&) = delete;
+  ProcessFileStep& operator=(const ProcessFileStep&) = delete;
+
+ private:
+  sigset_t kept_;
+  bool counted_ = false;
+};
+
+// Creates the new file `path` (O_EXCL: nothing there before, no link
+// followed) with `flags` and `mode` and lists it in one step. The
+// descriptor, or -1 with errno set.
+int CreateProcessFile(const std::string& path, int flags, unsigned mode = 0600);
 
 // Takes this process's lock file in `workFolder` ("kex-<pid>.lock"), after
 // removing the work files that processes no longer running left listed

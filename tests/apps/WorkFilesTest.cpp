@@ -39,9 +39,11 @@ struct Job {
     ::kill(-pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
   }
-  // Ends the job with `signal` (a stopped job goes on to take it): how it ended.
+  // Ends the job with `signal`, sent to its process group when negative (a
+  // stopped job goes on to take it): how it ended.
   int End(int signal) {
-    ::kill(pid, signal);
+    if (signal < 0) ::kill(-pid, -signal);
+    else ::kill(pid, signal);
     ::kill(pid, SIGCONT);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -208,5 +210,55 @@ TEST(WorkFiles, AProgramEndedBySigtermTakesItsFilesWithIt) {
     const int status = job.End(SIGTERM);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     EXPECT_EQ(f.Now(), before);
+  }
+}
+
+// `timeout` ends a job with SIGTERM to the program and at once again to its
+// process group, which another thread of the program may take while the
+// first is still removing the files: wherever the signals find the job, from
+// its start to its pages, its work copy, its folders and its lock go with it.
+TEST(WorkFiles, AJobEndedAsTimeoutEndsItLeavesNothingAtAnyPoint) {
+  WorkFixture f;
+  const std::string big = f.Report("big.kex", 20000);
+  ASSERT_EQ(f.Run("kex2pdf", {f.Report("small.kex", 3), f.dir / "first.pdf"}).exitCode, 0);
+  // Every file and folder in the work folder but the folders it keeps.
+  const auto entries = [&] {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(f.work, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+      if (it.depth() > 0 || !it->is_directory()) names.insert(it->path().string());
+    return names;
+  };
+  const std::set<std::string> before = entries();
+  const auto made = [&](const std::string& part) {
+    return [&, part](const std::string&) {
+      const std::set<std::string> now = entries();
+      return std::any_of(now.begin(), now.end(), [&](const std::string& name) { return name.find(part) != std::string::npos; });
+    };
+  };
+  const struct {
+    const char* point;
+    std::function<bool(const std::string&)> mark;  // null: at once
+  } points[] = {
+      {"at its start", nullptr},
+      {"once it holds its lock", made(".lock")},
+      {"once it made its call folder", made("/Temp/call")},
+      {"while it draws its pages", WholeCopyOf(big)},
+  };
+  for (int round = 0; round < 4; ++round) {
+    for (const auto& p : points) {
+      SCOPED_TRACE(std::string(p.point) + ", round " + std::to_string(round));
+      const std::vector<std::string> args{big, f.dir / "timed.pdf"};
+      Job job(p.mark ? f.StartHeld("kex2pdf", args, p.mark) : f.Start("kex2pdf", args));
+      ASSERT_GT(job.pid, 0);
+      // A held job goes on between the two, as one running would.
+      ::kill(job.pid, SIGTERM);
+      ::kill(job.pid, SIGCONT);
+      const int status = job.End(-SIGTERM);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+      EXPECT_EQ(entries(), before);
+      EXPECT_FALSE(kextest::Exists(f.dir / "timed.pdf"));
+    }
   }
 }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 #include "platform/FileReplacement.h"
 #include "platform/ProcessFiles.h"
@@ -164,6 +166,41 @@ TEST(ProcessFiles, AnEndingSignalTakesTheFilesWithTheProcess) {
   const int status = host.End(SIGTERM);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
   EXPECT_TRUE(Exists(dir / "host.$$$"));
+}
+
+// A second ending signal that another thread of the process takes while
+// the first is still removing the files (`timeout` signals the process and
+// then its group) waits for that to end: every file goes all the same.
+// And a file being made and listed in one thread when the signal comes is
+// taken with the others.
+TEST(ProcessFiles, ASecondEndingSignalWaitsForTheFilesToGo) {
+  constexpr int kFiles = 4000;  // enough to be caught removing them
+  TempDir dir;
+  const std::string work = dir / "work";
+  ::mkdir(work.c_str(), 0700);
+  Child child(work, [&] {
+    for (int i = 0; i < kFiles; ++i) {
+      const int fd = CreateProcessFile(work + "/" + std::to_string(i) + ".$$$", O_WRONLY);
+      if (fd >= 0) ::close(fd);
+    }
+    // Another thread that takes signals, and one that makes files on.
+    std::thread([] { for (;;) ::pause(); }).detach();
+    std::thread([work] {
+      for (int i = 0;; ++i) {
+        const int fd = CreateProcessFile(work + "/more-" + std::to_string(i) + ".$$$", O_WRONLY);
+        if (fd >= 0) ::close(fd);
+      }
+    }).detach();
+  });
+  ASSERT_TRUE(child.Started());
+  const pid_t pid = child.Pid();
+  ::kill(pid, SIGTERM);
+  // The first file listed goes first: the removal is under way.
+  while (Exists(work + "/0.$$$")) {
+  }
+  const int status = child.End(SIGTERM);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(kextest::FolderNames(work), std::set<std::string>{});
 }
 
 // A lock file of this process's number left by an earlier process is that
