@@ -134,7 +134,7 @@ SectionMarker SectionMarkerOf(std::string_view line) {
 void FormatWorkRecord(char* out, std::string_view text, int32_t headerStart, int32_t footerStart,
                       bool continues) {
   size_t n = text.size() < kRecordTextLength ? text.size() : kRecordTextLength;
-  std::memcpy(out, text.data(), n);
+  if (n) std::memcpy(out, text.data(), n);
   std::memset(out + n, ' ', kRecordTextLength - n);
   PutNumber(out + 500, headerStart);
   PutNumber(out + 509, footerStart);
@@ -421,7 +421,8 @@ void LineStore::SetRecordText(int32_t r, std::string_view text) {
   if (!data_) return;
   char* p = data_ + static_cast<size_t>(r - 1) * kRecordLength;
   size_t n = text.size() < kRecordTextLength ? text.size() : kRecordTextLength;
-  std::memcpy(p, text.data(), n);
+  // An empty view may hold no pointer at all, which memcpy must never get.
+  if (n) std::memcpy(p, text.data(), n);
   std::memset(p + n, ' ', kRecordTextLength - n);
 }
 

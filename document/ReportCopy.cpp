@@ -60,7 +60,7 @@ class CopyWriter {
     }
     if (used_ + line.size() + 2 > cap_) Flush();
     char* at = own_.get() + used_;
-    std::memcpy(at, line.data(), line.size());
+    if (!line.empty()) std::memcpy(at, line.data(), line.size());
     std::memcpy(at + line.size(), "\r\n", 2);
     used_ += line.size() + 2;
     Put(at, line.size() + 2);

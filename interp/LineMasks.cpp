@@ -14,7 +14,7 @@ void ForEachWordOf(std::string_view text, Word&& word) {
   const size_t n = text.size();
   if (n < 64) {
     alignas(64) char copy[64] = {};
-    std::memcpy(copy, text.data(), n);
+    if (n) std::memcpy(copy, text.data(), n);
     word(copy, 0, 0);
     return;
   }
@@ -188,7 +188,7 @@ __attribute__((target("avx2"))) void MaskLineWide(std::string_view text, char op
     unsigned drop = 0;
     if (n < 64) {
       std::memset(copy, 0, sizeof copy);
-      std::memcpy(copy, text.data(), n);
+      if (n) std::memcpy(copy, text.data(), n);
       at = copy;
     } else if (64 * k + 64 > n) {
       at = text.data() + n - 64;
