@@ -70,8 +70,8 @@ void ResetJob(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
   l.ShowNonPrinting = p.Request.ShowNonPrinting;
 }
 
-// The file of the character table a report's CONVERSION line names, for
-// the report in `reportFolder`; "" with `error` set when it cannot be had.
+}  // namespace
+
 std::string ControlConversionTable(ControlProcess& p, const std::string& name, const std::string& reportFolder,
                                    std::string& error) {
   std::string address = name;
@@ -98,6 +98,8 @@ std::string ControlConversionTable(ControlProcess& p, const std::string& name, c
   if (!p.Request.Confined) return local ? *local : ToLocalSeparators(name);  // not there: the note names it
   return p.Dirs.DataFolder + "/.cnv";  // no table: the copy stays as it is
 }
+
+namespace {
 
 // The "$" lines before the first marker: the report's variables. The
 // control's own reading: "$" lines only, at most 100, up to a marker of any

@@ -42,6 +42,12 @@ struct IncludeNames {
 // from `workBase`, with the control's names and error line.
 ReportCopyRules ControlCopyRules(ControlProcess& process, const IncludeNames& names, const std::string& workBase);
 
+// The file of the character table a report's CONVERSION line names, for
+// the report in `reportFolder`; "" with `error` set when it cannot be had.
+// A web table is fetched into a work file of the call.
+std::string ControlConversionTable(ControlProcess& process, const std::string& name, const std::string& reportFolder,
+                                   std::string& error);
+
 // Prints `report`; the job stays in the process state.
 PrintStatus PrintReportFile(ControlProcess& process, const std::string& report);
 

@@ -131,6 +131,11 @@ void Kex::PackNow(Variant& NameOfPackedFile) {
   rules.NestedIncludesAsText = true;
   if (WriteReportCopy(report, rules, copy, error) != ReportCopyFailure::None) return Fail(error);
   for (const std::string& included : copy.included) sources.Add(included);
+  // The table the report is read through is one of its files too; a web
+  // table is fetched by whoever opens the pack, never replaced by it.
+  if (std::string address = copy.conversion, why;
+      !address.empty() && ClassifyAddress(address, AddressRule::Control) != kWebAddress)
+    sources.Add(ControlConversionTable(p, copy.conversion, FolderPart(local), why));
   std::string packed = copy.expanded;
   if (report != local && ::rename(packed.c_str(), report.c_str()) == 0) packed = report;
   const char open = Delimiter(packed, "OPEN", '{'), close = Delimiter(packed, "CLOSE", '}');

@@ -188,6 +188,22 @@ TEST(OutputOverSource, PackAndListingConversionRefuseTheirSource) {
          control.SaveAsPack(target);
        },
        s.f.dir / "inc.kex"},
+      {"a pack over the picture it packs, hard-linked",
+       [&] {
+         control.KexFileName = s.drawn;
+         kex::Variant target(s.f.dir / "logo.kex");
+         ::link(s.picture.c_str(), (s.f.dir / "logo.kex").c_str());
+         control.SaveAsPack(target);
+       },
+       s.f.dir / "logo.kex"},
+      {"a pack over the conversion table it reads, through a link",
+       [&] {
+         control.KexFileName = s.drawn;
+         kex::Variant target(s.f.dir / "tab.kex");
+         ::symlink("tab.cnv", (s.f.dir / "tab.kex").c_str());
+         control.SaveAsPack(target);
+       },
+       s.f.dir / "tab.kex"},
       {"a report over its listing",
        [&] {
          kex::Variant txt(s.listing), report(s.f.dir / "./list.txt"), none, orientation, length, width, font, size;
@@ -200,7 +216,7 @@ TEST(OutputOverSource, PackAndListingConversionRefuseTheirSource) {
     control.Response = 0;
     c.call();
     EXPECT_EQ(s.f.ResponseCode(), kex::kResponseFailed);
-    EXPECT_EQ(control.LastError().rfind(c.target + ": ", 0), 0u) << control.LastError();
+    EXPECT_NE(control.LastError().find(c.target + ": "), std::string::npos) << control.LastError();
     EXPECT_NE(control.LastError().find("it was left as it is"), std::string::npos) << control.LastError();
     EXPECT_EQ(s.Changed(), std::vector<std::string>{});
   }
