@@ -1,4 +1,5 @@
 #include "document/Paging.h"
+#include "document/PagingWalk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,34 +25,11 @@
 #include "platform/Surface.h"
 
 namespace kex {
-namespace {
-
-bool Is(const std::string& line, std::string_view upper) {
-  if (line.size() != upper.size()) return false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    char c = line[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (c != upper[i]) return false;
-  }
-  return true;
-}
-
-bool IsMarkerExactly(const std::string& line) {
-  return line == "[FOOTER]" || line == "[HEADER]" || line == "[DATA]";
-}
+namespace paging {
 
 bool PageFull(const LayoutState& l) {
   return l.CurrentY > l.MaxY || (l.FooterTop > 0 && l.CurrentY > l.FooterTop - l.LineSpacing);
 }
-
-// What a walk does with the lines it passes.
-struct Pass {
-  enum Kind { Measure, Draw, Skip, Print };
-  constexpr Pass(Kind k, PageLinePrinter* p = nullptr) : kind(k), printer(p) {}
-  bool operator==(Kind k) const { return kind == k; }
-  Kind kind;
-  PageLinePrinter* printer;
-};
 
 void Run(ReportSession& s, Pass pass, PagePart part) {
   if (pass == Pass::Measure) MeasureReportLine(s.Interp);
@@ -59,10 +37,7 @@ void Run(ReportSession& s, Pass pass, PagePart part) {
   else if (pass == Pass::Print) pass.printer->Line(part);
 }
 
-// A header or footer block: from its marker record to the line that ends it.
-// Returns the last record read. `onlyLayout`, when given, is cleared when a
-// line run may have done more than move the layout.
-int32_t WalkBlock(ReportSession& s, int32_t markerRecord, bool header, Pass pass, bool* onlyLayout = nullptr) {
+int32_t WalkBlock(ReportSession& s, int32_t markerRecord, bool header, Pass pass, bool* onlyLayout) {
   s.CurrentRecord = markerRecord;
   s.ReadLineHere();
   while (true) {
@@ -131,10 +106,7 @@ class KeptBlockMeasure {
   After after_{};
 };
 
-// Measures the footer block at `footerRecord` from Y 0 and sets FooterTop;
-// CurrentY comes back unchanged. `kept`, when given, keeps the measure for
-// the next page.
-void MeasureFooter(ReportSession& s, int32_t footerRecord, KeptBlockMeasure* kept = nullptr) {
+void MeasureFooter(ReportSession& s, int32_t footerRecord, KeptBlockMeasure* kept) {
   LayoutState& l = s.Interp.Layout;
   if (footerRecord <= 0) {
     l.FooterTop = 0;
@@ -148,32 +120,10 @@ void MeasureFooter(ReportSession& s, int32_t footerRecord, KeptBlockMeasure* kep
   l.CurrentY = keep;
 }
 
-// What measuring a page's start left open: 0 no block, 1 a block, 2 a block
-// holding a saved mark.
 char OpenBlockLeft(const LayoutState& l) {
   if (l.CommandBlockText.empty()) return 0;
   return BlockHoldsSavedMark(l.CommandBlockText + l.CloseDelimiter, l.OpenDelimiter, l.CloseDelimiter) ? 2 : 1;
 }
-
-// Runs a measure that must leave nothing behind: no section, no mark read.
-class AsideHost final : public InterpreterHost {
- public:
-  void AddSection(std::string&) override {}
-};
-
-// What a walk aside would tell went to the user when the page was laid out.
-class AsideBoxes final : public MessageBoxes {
- public:
-  BoxAnswer Show(const std::string&, const std::string&, BoxIcon, BoxButtons buttons) override {
-    return FirstButton(buttons);
-  }
-};
-
-// Where a page's marks are read from: the block left open and the line spacing.
-struct MarksStart {
-  char openBlock;
-  double spacing;
-};
 
 // What lines put before the [HEADER] line at `record` would begin a page
 // with. The page that line ends alone is laid out with the header it
@@ -276,16 +226,6 @@ void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pas
   }
 }
 
-template <class T>
-T& Entry(std::vector<T>& v, int32_t p) {
-  static T spare;
-  if (p < 0 || static_cast<size_t>(p) >= v.size()) {
-    spare = T();
-    return spare;
-  }
-  return v[static_cast<size_t>(p)];
-}
-
 // Removes the last page-break command from the line at record r, keeping
 // the rest of its text; true when there was one.
 bool RemovePageBreak(ReportSession& s, int32_t r) {
@@ -315,7 +255,9 @@ PageStartState ReportStart(const InterpreterContext& ctx) {
   return start;
 }
 
-}  // namespace
+}  // namespace paging
+
+using namespace paging;
 
 void ResetPageCanvas(ReportSession& s) { ResetPageLayout(s.Interp); }
 
@@ -657,140 +599,6 @@ PageStartState WalkAside(ReportSession& s, int32_t page) {
   return TakePageStart(ctx, nowhere);
 }
 }  // namespace
-
-namespace {
-// Runs `walk` on the session's interpreter apart from the report shown: no
-// mark is read, nothing is fetched, run or charted, and the layout, the
-// page and the record come back as they were.
-template <class Walk>
-void Aside(ReportSession& s, Walk&& walk) {
-  InterpreterContext& ctx = s.Interp;
-  const InterpreterContext saved = ctx;
-  const int32_t record = s.CurrentRecord;
-  AsideHost host;
-  AsideBoxes boxes;
-  ctx.Host = &host;
-  ctx.Boxes = &boxes;
-  ctx.ReadingAnnotations = 0;
-  ctx.Charts = nullptr;
-  ctx.ExecArmed = 0;
-  ctx.Search = SearchState{};
-  walk();
-  ctx = saved;
-  s.CurrentRecord = record;
-}
-
-// Measures the header, footer and common line page `page` was laid out
-// with, as pagination did before the page's own lines.
-void MeasurePageStart(ReportSession& s, int32_t page) {
-  InterpreterContext& ctx = s.Interp;
-  LayoutState& l = ctx.Layout;
-  ctx.Pages.CurrentPage = page;
-  l.CurrentY = 0;
-  ResetPageCanvas(s);
-  const WorkRecord first = s.Store.Record(Entry(s.Pages.PageStartIndex, page) + 1);
-  if (first.HeaderStart > 0) WalkBlock(s, first.HeaderStart, true, Pass::Measure);
-  MeasureFooter(s, Entry(s.Pages.PageFooterStart, page));
-  l.CurrentLine = ctx.CommonLine;
-  MeasureReportLine(ctx);
-}
-}  // namespace
-
-std::vector<bool> RecordsOfBlocks(ReportSession& s) {
-  std::vector<bool> inBlock(static_cast<size_t>(s.Store.RecordCount()) + 2, false);
-  Aside(s, [&] {
-    for (int32_t r = 1; r <= s.Store.RecordCount(); ++r) {
-      const WorkRecord rec = s.Store.Record(r);
-      const bool header = rec.HeaderStart == r, footer = rec.FooterStart == r;
-      if (!header && !footer) continue;
-      const int32_t end = WalkBlock(s, r, header, Pass::Skip);
-      for (int32_t k = r + 1; k < end && k <= s.Store.RecordCount(); ++k) inBlock[static_cast<size_t>(k)] = true;
-    }
-  });
-  return inBlock;
-}
-
-MarkLinePlace MarkLinePlaceOf(ReportSession& s, int32_t page, const std::vector<bool>& blocks) {
-  MarkLinePlace place;
-  auto ofBlock = [&](int32_t r) { return r >= 0 && static_cast<size_t>(r) < blocks.size() && blocks[static_cast<size_t>(r)]; };
-  Aside(s, [&] {
-    InterpreterContext& ctx = s.Interp;
-    LayoutState& l = ctx.Layout;
-    const int32_t start = Entry(s.Pages.PageStartIndex, page);
-    const int32_t end = Entry(s.Pages.PageEndRecord, page);
-    const int32_t header = s.Store.Record(start + 1).HeaderStart;
-    if (header == start + 1) {
-      // A page of nothing but the [HEADER] line that ends it. A header
-      // block running to the report's end serves this page alone, when a
-      // full page before it, not a [DATA] line the copy gives a blank line
-      // after, makes its page: a line at its end is read there, with it.
-      int32_t previous = start;
-      while (previous > 1 && TrimBlanks(s.Store.Record(previous).registro).empty()) --previous;
-      const bool afterData = previous > 0 && Is(s.Store.ReadLine(previous), "[DATA]");
-      ctx.Pages.CurrentPage = page;
-      l.CurrentY = 0;
-      ResetPageCanvas(s);
-      if (!afterData && Entry(s.Pages.PageOpensInBlock, page) == 0 &&
-          WalkBlock(s, start + 1, true, Pass::Measure) >= s.Store.RecordCount()) {
-        if (OpenBlockLeft(l) == 0) place = {s.Store.RecordCount(), l.LineSpacing};
-        return;
-      }
-      // Else a line put before that line is read with the header in force
-      // before it.
-      const MarksStart before = StartBeforeHeader(s, start + 1);
-      if (before.openBlock == 0) place = {start + 1, before.spacing};
-      return;
-    }
-    MeasurePageStart(s, page);
-    bool inFooter = false;
-    s.CurrentRecord = start;
-    while (s.CurrentRecord < end) {
-      const int32_t here = s.CurrentRecord + 1;
-      s.ReadNextLine();
-      const std::string& line = l.CurrentLine;
-      if (Is(line, "END_OF_FILE")) return;
-      if (Is(line, "[FOOTER]")) inFooter = true;
-      // A line of its own is read as it stands only where no block is open;
-      // before a marker it would take the place of the marker's record.
-      if (!inFooter && l.CommandBlockText.empty() && !IsMarkerExactly(line) && !ofBlock(here)) {
-        place = {here, l.LineSpacing};
-        return;
-      }
-      if (Is(line, "[DATA]")) inFooter = false;
-      if (!inFooter) MeasureReportLine(s.Interp);
-      if (Is(line, "[HEADER]")) break;
-    }
-  });
-  return place;
-}
-
-std::vector<bool> RecordsReadForMarks(ReportSession& s) {
-  std::vector<bool> read(static_cast<size_t>(s.Store.RecordCount()) + 2, false);
-  auto note = [&](int32_t from, int32_t to) {
-    for (int32_t r = std::max(from, 1); r <= to && r <= s.Store.RecordCount(); ++r) read[static_cast<size_t>(r)] = true;
-  };
-  for (int32_t page = 1; page <= s.PageCount(); ++page) {
-    const int32_t start = Entry(s.Pages.PageStartIndex, page);
-    Aside(s, [&] {
-      const PageBlockRecords blocks = BlockRecordsOfPage(s, page);
-      note(blocks.headerFirst, blocks.headerLast);
-      note(blocks.footerFirst, blocks.footerLast);
-      const int32_t end = Entry(s.Pages.PageEndRecord, page);
-      bool inFooter = false;
-      s.CurrentRecord = start;
-      while (s.CurrentRecord < end) {
-        const int32_t here = s.CurrentRecord + 1;
-        s.ReadNextLine();
-        const std::string& line = s.Interp.Layout.CurrentLine;
-        if (Is(line, "[FOOTER]")) inFooter = true;
-        if (Is(line, "[DATA]")) inFooter = false;
-        if (!inFooter) note(here, s.CurrentRecord);
-        if (Is(line, "END_OF_FILE")) return;
-      }
-    });
-  }
-  return read;
-}
 
 std::vector<std::vector<std::string>> PageTextLines(ReportSession& s, const LocalDateTime& at) {
   std::vector<std::vector<std::string>> pages;

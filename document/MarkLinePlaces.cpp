@@ -1,0 +1,123 @@
+// Where a line of marks is read on its page, and which lines a page's walk
+// reads, found by walking the pages aside as pagination walked them.
+#include <algorithm>
+
+#include "document/Paging.h"
+#include "document/PagingWalk.h"
+#include "interp/MeasureReportLine.h"
+
+namespace kex {
+
+using namespace paging;
+
+namespace {
+// Measures the header, footer and common line page `page` was laid out
+// with, as pagination did before the page's own lines.
+void MeasurePageStart(ReportSession& s, int32_t page) {
+  InterpreterContext& ctx = s.Interp;
+  LayoutState& l = ctx.Layout;
+  ctx.Pages.CurrentPage = page;
+  l.CurrentY = 0;
+  ResetPageCanvas(s);
+  const WorkRecord first = s.Store.Record(Entry(s.Pages.PageStartIndex, page) + 1);
+  if (first.HeaderStart > 0) WalkBlock(s, first.HeaderStart, true, Pass::Measure);
+  MeasureFooter(s, Entry(s.Pages.PageFooterStart, page));
+  l.CurrentLine = ctx.CommonLine;
+  MeasureReportLine(ctx);
+}
+}  // namespace
+
+std::vector<bool> RecordsOfBlocks(ReportSession& s) {
+  std::vector<bool> inBlock(static_cast<size_t>(s.Store.RecordCount()) + 2, false);
+  Aside(s, [&] {
+    for (int32_t r = 1; r <= s.Store.RecordCount(); ++r) {
+      const WorkRecord rec = s.Store.Record(r);
+      const bool header = rec.HeaderStart == r, footer = rec.FooterStart == r;
+      if (!header && !footer) continue;
+      const int32_t end = WalkBlock(s, r, header, Pass::Skip);
+      for (int32_t k = r + 1; k < end && k <= s.Store.RecordCount(); ++k) inBlock[static_cast<size_t>(k)] = true;
+    }
+  });
+  return inBlock;
+}
+
+MarkLinePlace MarkLinePlaceOf(ReportSession& s, int32_t page, const std::vector<bool>& blocks) {
+  MarkLinePlace place;
+  auto ofBlock = [&](int32_t r) { return r >= 0 && static_cast<size_t>(r) < blocks.size() && blocks[static_cast<size_t>(r)]; };
+  Aside(s, [&] {
+    InterpreterContext& ctx = s.Interp;
+    LayoutState& l = ctx.Layout;
+    const int32_t start = Entry(s.Pages.PageStartIndex, page);
+    const int32_t end = Entry(s.Pages.PageEndRecord, page);
+    const int32_t header = s.Store.Record(start + 1).HeaderStart;
+    if (header == start + 1) {
+      // A page of nothing but the [HEADER] line that ends it. A header
+      // block running to the report's end serves this page alone: a line
+      // at its end is read there, with that header.
+      ctx.Pages.CurrentPage = page;
+      l.CurrentY = 0;
+      ResetPageCanvas(s);
+      if (Entry(s.Pages.PageOpensInBlock, page) == 0 &&
+          WalkBlock(s, start + 1, true, Pass::Measure) >= s.Store.RecordCount()) {
+        if (OpenBlockLeft(l) == 0) place = {s.Store.RecordCount(), l.LineSpacing};
+        return;
+      }
+      // Else a line put before that line is read with the header in force
+      // before it.
+      const MarksStart before = StartBeforeHeader(s, start + 1);
+      if (before.openBlock == 0) place = {start + 1, before.spacing};
+      return;
+    }
+    MeasurePageStart(s, page);
+    bool inFooter = false;
+    s.CurrentRecord = start;
+    while (s.CurrentRecord < end) {
+      const int32_t here = s.CurrentRecord + 1;
+      s.ReadNextLine();
+      const std::string& line = l.CurrentLine;
+      if (Is(line, "END_OF_FILE")) return;
+      if (Is(line, "[FOOTER]")) inFooter = true;
+      // A line of its own is read as it stands only where no block is open;
+      // before a marker it would take the place of the marker's record.
+      if (!inFooter && l.CommandBlockText.empty() && !IsMarkerExactly(line) && !ofBlock(here)) {
+        place = {here, l.LineSpacing};
+        return;
+      }
+      if (Is(line, "[DATA]")) inFooter = false;
+      if (!inFooter) MeasureReportLine(s.Interp);
+      if (Is(line, "[HEADER]")) break;
+    }
+  });
+  return place;
+}
+
+std::vector<bool> RecordsReadForMarks(ReportSession& s) {
+  std::vector<bool> read(static_cast<size_t>(s.Store.RecordCount()) + 2, false);
+  auto note = [&](int32_t from, int32_t to) {
+    for (int32_t r = std::max(from, 1); r <= to && r <= s.Store.RecordCount(); ++r) read[static_cast<size_t>(r)] = true;
+  };
+  for (int32_t page = 1; page <= s.PageCount(); ++page) {
+    const int32_t start = Entry(s.Pages.PageStartIndex, page);
+    Aside(s, [&] {
+      const PageBlockRecords blocks = BlockRecordsOfPage(s, page);
+      note(blocks.headerFirst, blocks.headerLast);
+      note(blocks.footerFirst, blocks.footerLast);
+      const int32_t end = Entry(s.Pages.PageEndRecord, page);
+      bool inFooter = false;
+      s.CurrentRecord = start;
+      while (s.CurrentRecord < end) {
+        const int32_t here = s.CurrentRecord + 1;
+        s.ReadNextLine();
+        const std::string& line = s.Interp.Layout.CurrentLine;
+        if (Is(line, "[FOOTER]")) inFooter = true;
+        if (Is(line, "[DATA]")) inFooter = false;
+        if (!inFooter) note(here, s.CurrentRecord);
+        if (Is(line, "END_OF_FILE")) return;
+      }
+    });
+  }
+  return read;
+}
+
+
+}  // namespace kex

@@ -1,0 +1,113 @@
+#pragma once
+// The page walk's own pieces, shared by pagination and by what finds where
+// marks are read: not for use beyond the document library.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/ReportSession.h"
+#include "interp/CommandBlock.h"
+#include "platform/MessageBoxes.h"
+
+namespace kex {
+
+class PageLinePrinter;
+
+namespace paging {
+
+inline bool Is(const std::string& line, std::string_view upper) {
+  if (line.size() != upper.size()) return false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
+
+inline bool IsMarkerExactly(const std::string& line) {
+  return line == "[FOOTER]" || line == "[HEADER]" || line == "[DATA]";
+}
+
+// What a walk does with the lines it passes.
+struct Pass {
+  enum Kind { Measure, Draw, Skip, Print };
+  constexpr Pass(Kind k, PageLinePrinter* p = nullptr) : kind(k), printer(p) {}
+  bool operator==(Kind k) const { return kind == k; }
+  Kind kind;
+  PageLinePrinter* printer;
+};
+
+// A header or footer block: from its marker record to the line that ends it.
+// Returns the last record read. `onlyLayout`, when given, is cleared when a
+// line run may have done more than move the layout.
+int32_t WalkBlock(ReportSession& s, int32_t markerRecord, bool header, Pass pass, bool* onlyLayout = nullptr);
+
+class KeptBlockMeasure;
+// Measures the footer block at `footerRecord` from Y 0 and sets FooterTop;
+// CurrentY comes back unchanged. `kept`, when given, keeps the measure for
+// the next page.
+void MeasureFooter(ReportSession& s, int32_t footerRecord, KeptBlockMeasure* kept = nullptr);
+
+// What measuring a page's start left open: 0 no block, 1 a block, 2 a block
+// holding a saved mark.
+char OpenBlockLeft(const LayoutState& l);
+
+// Runs a measure that must leave nothing behind: no section, no mark read.
+class AsideHost final : public InterpreterHost {
+ public:
+  void AddSection(std::string&) override {}
+};
+
+// What a walk aside would tell went to the user when the page was laid out.
+class AsideBoxes final : public MessageBoxes {
+ public:
+  BoxAnswer Show(const std::string&, const std::string&, BoxIcon, BoxButtons buttons) override {
+    return FirstButton(buttons);
+  }
+};
+
+// Where a page's marks are read from: the block left open and the line spacing.
+struct MarksStart {
+  char openBlock;
+  double spacing;
+};
+
+// What lines put before the [HEADER] line at `record` would begin a page
+// with (measured aside).
+MarksStart StartBeforeHeader(ReportSession& s, int32_t record);
+
+template <class T>
+T& Entry(std::vector<T>& v, int32_t p) {
+  static T spare;
+  if (p < 0 || static_cast<size_t>(p) >= v.size()) {
+    spare = T();
+    return spare;
+  }
+  return v[static_cast<size_t>(p)];
+}
+
+// Runs `walk` on the session's interpreter apart from the report shown: no
+// mark is read, nothing is fetched, run or charted, and the layout, the
+// page and the record come back as they were.
+template <class Walk>
+void Aside(ReportSession& s, Walk&& walk) {
+  InterpreterContext& ctx = s.Interp;
+  const InterpreterContext saved = ctx;
+  const int32_t record = s.CurrentRecord;
+  AsideHost host;
+  AsideBoxes boxes;
+  ctx.Host = &host;
+  ctx.Boxes = &boxes;
+  ctx.ReadingAnnotations = 0;
+  ctx.Charts = nullptr;
+  ctx.ExecArmed = 0;
+  ctx.Search = SearchState{};
+  walk();
+  ctx = saved;
+  s.CurrentRecord = record;
+}
+
+}  // namespace paging
+}  // namespace kex
