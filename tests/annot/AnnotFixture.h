@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "annot/MarkAsSeen.h"
 #include "annot/PageCanvas.h"
 #include "barcode/BarcodeDrawer.h"
 #include "common/Folders.h"
@@ -251,13 +252,7 @@ inline kex::AnnotationEntry ReadTextNote(int32_t page, int32_t x, int32_t y, con
 
 // The marks in use, without the slots they stand in.
 inline std::vector<kex::AnnotationEntry> SortedMarks(std::vector<kex::AnnotationEntry> v) {
-  std::sort(v.begin(), v.end(), [](const kex::AnnotationEntry& a, const kex::AnnotationEntry& b) {
-    // Every field a comparison looks at: marks alike but for one keep one order.
-    return std::tie(a.Page, a.Kind, a.X, a.Y, a.Text, a.Width, a.Height, a.FontName, a.FontSize, a.Bold, a.Italic,
-                    a.BackColour, a.ForeColour) < std::tie(b.Page, b.Kind, b.X, b.Y, b.Text, b.Width, b.Height,
-                                                           b.FontName, b.FontSize, b.Bold, b.Italic, b.BackColour,
-                                                           b.ForeColour);
-  });
+  std::sort(v.begin(), v.end(), MarkBefore);
   return v;
 }
 

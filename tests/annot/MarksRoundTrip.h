@@ -74,21 +74,6 @@ struct SeenReport {
   std::vector<kex::AnnotationEntry> marks;
 };
 
-// A mark as the page shows it: a marker's text is never used, a text note's
-// box is as wide as its text, and which note control shows a note is the
-// window's affair. A block cannot carry its close delimiter or a ";", nor a
-// field a ",": a note's text and font name are taken as a report can hold them.
-inline kex::AnnotationEntry AsSeen(kex::AnnotationEntry e, char close) {
-  if (e.Kind == kex::kMarkerKind) e.Text.clear();
-  if (e.Kind == kex::kYellowNoteKind || e.Kind == kex::kTextNoteKind) {
-    for (char& c : e.Text) c = c == close ? ')' : c == ';' ? ':' : c;
-    std::erase_if(e.FontName, [close](char c) { return c == close || c == ';' || c == ','; });
-  }
-  if (e.Kind == kex::kTextNoteKind) e.Width = 0;
-  e.ControlIndex = 0;
-  return e;
-}
-
 inline SeenReport Seen(AnnotFixture& f) {
   SeenReport s;
   for (int32_t page = 1; page <= f.session.PageCount(); ++page) {

@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "annot/AnnotatedReport.h"
+#include "annot/MarkAsSeen.h"
 #include "annot/SavedCopyCheck.h"
 #include "common/TextFile.h"
 #include "document/PackContainer.h"
@@ -50,21 +50,6 @@ class ExitPacker : public kex::ReportPacker {
  private:
   kexfuzz::FuzzWindow& w_;
 };
-
-// A mark as the page shows it: a marker's text is never used, a text note's
-// box is as wide as its text, and which note control shows a note is the
-// window's affair. A block cannot carry its close delimiter or a ";", nor a
-// field a ",": a note's text and font name are taken as a report can hold them.
-kex::AnnotationEntry AsSeen(kex::AnnotationEntry e, char close) {
-  if (e.Kind == kex::kMarkerKind) e.Text.clear();
-  if (e.Kind == kex::kYellowNoteKind || e.Kind == kex::kTextNoteKind) {
-    for (char& c : e.Text) c = c == close ? ')' : c == ';' ? ':' : c;
-    std::erase_if(e.FontName, [close](char c) { return c == close || c == ';' || c == ','; });
-  }
-  if (e.Kind == kex::kTextNoteKind) e.Width = 0;
-  e.ControlIndex = 0;
-  return e;
-}
 
 // The report a save wrote: a pack's report as the loader takes it out; the
 // entry holding it is named after the work file it was packed from.
@@ -105,14 +90,9 @@ Round LoadMarkAndSave(kexfuzz::FuzzWindow& w, uint64_t markAt) {
     const kex::ShownReport shown = kex::WhatIsShown(s, w.canvas->Table);
     r.pages = shown.Pages;
     for (int32_t i = 1; i <= w.canvas->Table.LastSlot(); ++i)
-      if (w.canvas->Table.Slot(i).InUse()) r.marks.push_back(AsSeen(w.canvas->Table.Slot(i), s.Interp.Layout.CloseDelimiter));
-    std::sort(r.marks.begin(), r.marks.end(), [](const auto& a, const auto& b) {
-      // Every field compared: marks alike but for one keep one order.
-      return std::tie(a.Page, a.Kind, a.X, a.Y, a.Text, a.Width, a.Height, a.FontName, a.FontSize, a.Bold, a.Italic,
-                      a.BackColour, a.ForeColour) < std::tie(b.Page, b.Kind, b.X, b.Y, b.Text, b.Width, b.Height,
-                                                             b.FontName, b.FontSize, b.Bold, b.Italic, b.BackColour,
-                                                             b.ForeColour);
-    });
+      if (w.canvas->Table.Slot(i).InUse())
+        r.marks.push_back(kextest::AsSeen(w.canvas->Table.Slot(i), s.Interp.Layout.CloseDelimiter));
+    std::sort(r.marks.begin(), r.marks.end(), kextest::MarkBefore);
     r.saved = w.canvas->WriteAnnotatedReport(loader.CurrentReportFile, w.report, "", true, &packer);
     if (r.saved) r.report = SavedReport(w);
     s.Loader = nullptr;

@@ -1,0 +1,33 @@
+#pragma once
+// Marks compared as a page shows them, in one order whatever the table's.
+#include <string>
+#include <tuple>
+
+#include "annot/AnnotationTable.h"
+
+namespace kextest {
+
+// A mark as the page shows it: a marker's text is never used, a text note's
+// box is as wide as its text, and which note control shows a note is the
+// window's affair. A block cannot carry its close delimiter or a ";", nor a
+// field a ",": a note's text and font name are taken as a report can hold them.
+inline kex::AnnotationEntry AsSeen(kex::AnnotationEntry e, char close) {
+  if (e.Kind == kex::kMarkerKind) e.Text.clear();
+  if (e.Kind == kex::kYellowNoteKind || e.Kind == kex::kTextNoteKind) {
+    for (char& c : e.Text) c = c == close ? ')' : c == ';' ? ':' : c;
+    std::erase_if(e.FontName, [close](char c) { return c == close || c == ';' || c == ','; });
+  }
+  if (e.Kind == kex::kTextNoteKind) e.Width = 0;
+  e.ControlIndex = 0;
+  return e;
+}
+
+// Every field a comparison looks at: marks alike but for one keep one order.
+inline bool MarkBefore(const kex::AnnotationEntry& a, const kex::AnnotationEntry& b) {
+  return std::tie(a.Page, a.Kind, a.X, a.Y, a.Text, a.Width, a.Height, a.FontName, a.FontSize, a.Bold, a.Italic,
+                  a.BackColour, a.ForeColour) < std::tie(b.Page, b.Kind, b.X, b.Y, b.Text, b.Width, b.Height,
+                                                         b.FontName, b.FontSize, b.Bold, b.Italic, b.BackColour,
+                                                         b.ForeColour);
+}
+
+}  // namespace kextest
