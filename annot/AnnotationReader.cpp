@@ -172,8 +172,10 @@ void AnnotationReader::Read(AnnotationTable& table, InterpreterContext& ctx, Ann
       } else {
         store(e.Y, WholeNumberFromText(y) ? Whole(NumberFromText(y) + l.LineSpacing / 2) : std::nullopt);
       }
-      const double width = NumberFromText(w);
-      store(e.Width, Whole(width == 0 ? kDefaultMarkerWidth : width));
+      // A width that comes to no whole number of twips, or to none at all,
+      // is the default, as a written 0 is: the marker reads back as saved.
+      const std::optional<int32_t> width = Whole(NumberFromText(w));
+      store(e.Width, width.value_or(0) == 0 ? Whole(kDefaultMarkerWidth) : width);
       e.Text = setup.CheckPictureFile;
       table.MarkerColour = PaletteColour(DigitOneToFive(n, 1));
       e.BackColour = e.ForeColour = ColourText(table.MarkerColour);

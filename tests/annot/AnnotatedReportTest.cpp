@@ -197,6 +197,24 @@ TEST(AnnotatedReport, ReadsTheCommandsAReportHolds) {
   EXPECT_EQ(f.canvas.Table.AnnotationsChanged, 0);
 }
 
+// A marker width of no whole number of twips is the default width, however
+// it is written, so a saved marker reads back as wide as it was shown.
+TEST(AnnotatedReport, AMarkerWidthOfNoWholeTwipIsTheDefaultWidth) {
+  const struct {
+    const char* width;
+    int32_t read;
+  } cases[] = {{"0", 1000}, {"", 1000}, {"0.4", 1000}, {"1e99", 1000}, {"0.6", 1}, {"300", 300}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    AnnotFixture f;
+    ASSERT_EQ(f.Load("[HEADER]\r\n[DATA]\r\nrow{\\N}\r\n{MARKER=100,200," + std::string(c.width) + ",2}\r\n"),
+              ActivationOutcome::Loaded);
+    const auto used = f.Used();
+    ASSERT_EQ(used.size(), 1u);
+    EXPECT_EQ(used[0].Width, c.read);
+  }
+}
+
 // A size the note's font cannot take is the default size, however it is
 // written, so a saved note reads back at the size it was shown.
 TEST(AnnotatedReport, ANoteSizeOfNoWholePointIsTheDefaultSize) {
