@@ -32,7 +32,10 @@ std::vector<bool> RecordsOfBlocks(ReportSession& s) {
   Aside(s, [&] {
     for (int32_t r = 1; r <= s.Store.RecordCount(); ++r) {
       const WorkRecord rec = s.Store.Record(r);
-      const bool header = rec.HeaderStart == r, footer = rec.FooterStart == r;
+      // Pagination names a page's footer on all its records, a [FOOTER]
+      // line ending a page too: the line's own text tells where a block begins.
+      const std::string text = TrimBlanks(rec.registro);
+      const bool header = text == "[HEADER]", footer = text == "[FOOTER]";
       if (!header && !footer) continue;
       const int32_t end = WalkBlock(s, r, header, Pass::Skip);
       for (int32_t k = r + 1; k < end && k <= s.Store.RecordCount(); ++k) inBlock[static_cast<size_t>(k)] = true;
@@ -57,8 +60,9 @@ MarkLinePlace MarkLinePlaceOf(ReportSession& s, int32_t page, const std::vector<
       ctx.Pages.CurrentPage = page;
       l.CurrentY = 0;
       ResetPageCanvas(s);
-      if (Entry(s.Pages.PageOpensInBlock, page) == 0 &&
-          WalkBlock(s, start + 1, true, Pass::Measure) >= s.Store.RecordCount()) {
+      // What the header before it leaves open is no matter here: this
+      // page measures its own header alone.
+      if (WalkBlock(s, start + 1, true, Pass::Measure) >= s.Store.RecordCount()) {
         if (OpenBlockLeft(l) == 0) place = {s.Store.RecordCount(), l.LineSpacing};
         return;
       }
