@@ -386,6 +386,17 @@ TEST(SaveRoundTrip, SavesThatChangedWhatTheReportShows) {
   std::string lastHeader = "MAXY=1000\r\nSPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n";
   for (int i = 1; i <= 12; ++i) lastHeader += "Row " + std::to_string(i) + "{\\N}\r\n";
   lastHeader += "[HEADER]\r\nSecond head{\\N}\r\n{Check=300,100,3}\r\n";
+  // The [FOOTER] line that ends a page under a footer taller than the
+  // page: the next page begins inside that footer's block.
+  std::string footerEndsPage = "MAXY=1000\r\nSPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n[FOOTER]\r\n";
+  for (int i = 1; i <= 3; ++i) footerEndsPage += "Foot " + std::to_string(i) + "{\\N}\r\n";
+  footerEndsPage += "[DATA]\r\nRow 1{\\N}\r\nRow 2{\\N}\r\n{Check=100,200,1}\r\n[FOOTER]\r\nF1{\\N}\r\n[DATA]\r\n"
+                    "{Check=300,400,2}Row 3{\\N}\r\n";
+  // The first header leaves a block open over every page but the last,
+  // which holds nothing but the last header.
+  std::string lastHeaderAfterOpen = "MAXY=1000\r\nSPACING=240\r\n[HEADER]\r\nHead{S=9;\r\n[DATA]\r\n";
+  for (int i = 1; i <= 12; ++i) lastHeaderAfterOpen += "Row " + std::to_string(i) + "{\\N}\r\n";
+  lastHeaderAfterOpen += "[HEADER]\r\nLast head{\\N}\r\n{Check=300,100,3}\r\n";
   std::string eofInHeader = "MAXY=2000\r\nSPACING=300\r\n[HEADER]\r\nEND_OF_FILE\r\n[DATA]\r\n";
   for (int i = 1; i <= 8; ++i) eofInHeader += "Row " + std::to_string(i) + "{\\N}\r\n";
   eofInHeader += "{Check=5752,2761,1}Row 9{\\N}\r\n";
@@ -419,6 +430,9 @@ TEST(SaveRoundTrip, SavesThatChangedWhatTheReportShows) {
        "[HEADER]\r\n[DATA]\r\nRow 1{\\N}\r\n{B=Y;Check=100,200,1;\r\nB=N}Row 2{\\N}\r\n", false, {}},
       {"a mark in a last header block", lastHeader, true, {"Second head{\\N}"}},
       {"a [DATA] line followed at once by a [FOOTER]", dataFooter, true, {"Foot 1{\\N}"}},
+      {"a mark on the page that begins inside a footer block", footerEndsPage, false, {"F1{\\N}"}},
+      {"a mark in a last header after a header leaving a block open", lastHeaderAfterOpen, false,
+       {"Last head{\\N}"}},
       {"an END_OF_FILE line inside the header", eofInHeader, false, {"END_OF_FILE"}},
       // The mark's block the footer leaves open takes in the page's first
       // line: once the mark is cleared, that line is where marks go.
@@ -459,18 +473,32 @@ TEST(SaveRoundTrip, SavesThatChangedWhatTheReportShows) {
   }
 }
 
-// Inputs the writer cannot yet save so that they read back the same: pages
+// Inputs the writer cannot save so that they read back the same: pages
 // laid out from the lines of a footer block (every such line is read again
-// with the footer on every page). The save is refused, says why, and the
-// report stays as it was.
+// with the footer on every page), and a page whose only line is the
+// [HEADER] or [FOOTER] line that gives it its header or footer (a line
+// before it would begin the page under the one before). The save is
+// refused, says why, and the report stays as it was.
 TEST(SaveRoundTrip, MarksWithNoPlaceOfTheirOwnAreRefusedAndTheReportKept) {
+  std::string laterHeader = "MAXY=1500\r\nSPACING=240\r\n[HEADER]\r\nHead 1{\\N}\r\n[DATA]\r\n";
+  for (int i = 1; i <= 6; ++i) laterHeader += "Row " + std::to_string(i) + "{\\N}\r\n";
+  laterHeader += "[HEADER]\r\nNext head{\\N}\r\n[DATA]\r\nRow 7{\\N}\r\n";
+  std::string tallFooter = "MAXY=1500\r\nSPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n";
+  for (int i = 1; i <= 6; ++i) tallFooter += "Row " + std::to_string(i) + "{\\N}\r\n";
+  tallFooter += "[FOOTER]\r\n";
+  for (int i = 1; i <= 5; ++i) tallFooter += "Foot " + std::to_string(i) + "{\\N}\r\n";
+  tallFooter += "[DATA]\r\nRow 7{\\N}\r\nRow 8{\\N}\r\n";
   const struct {
     const char* name;
     std::string report;
     std::string cause;
+    int32_t page = 1;  // of the check mark made before the save
   } cases[] = {
       {"pages inside a footer", ReadFile(std::string(KEX_TEST_DATA) + "/../fuzz/corpus/marks/page-inside-a-footer"),
        "<477> the copy has the "},
+      {"a page of nothing but a later [HEADER] line", laterHeader, "<477> page 2 line 1 shows \"Head 1", 2},
+      {"a page of nothing but the [FOOTER] line of a footer taller than the page", tallFooter,
+       "<477> the copy has 2 pages, the report 10", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -480,7 +508,7 @@ TEST(SaveRoundTrip, MarksWithNoPlaceOfTheirOwnAreRefusedAndTheReportKept) {
     WriteFile(report, c.report);
     ASSERT_EQ(f.LoadFile(report), ActivationOutcome::Loaded);
     AnnotationTable& t = f.canvas.Table;
-    t.Slot(t.NewSlot()) = kextest::ReadCheck(1, 700, 800, f.Picture(2));
+    t.Slot(t.NewSlot()) = kextest::ReadCheck(c.page, 700, 800, f.Picture(2));
     t.AnnotationsChanged = 1;
     f.boxes.shown.clear();
     f.boxes.answers = {BoxAnswer::No};
