@@ -34,8 +34,8 @@ std::vector<bool> RecordsOfBlocks(ReportSession& s) {
       const WorkRecord rec = s.Store.Record(r);
       // Pagination names a page's footer on all its records, a [FOOTER]
       // line ending a page too: the line's own text tells where a block begins.
-      const std::string text = TrimBlanks(rec.registro);
-      const bool header = text == "[HEADER]", footer = text == "[FOOTER]";
+      const SectionMarker marker = SectionMarkerOf(rec.registro);
+      const bool header = marker == SectionMarker::Header, footer = marker == SectionMarker::Footer;
       if (!header && !footer) continue;
       const int32_t end = WalkBlock(s, r, header, Pass::Skip);
       for (int32_t k = r + 1; k < end && k <= s.Store.RecordCount(); ++k) inBlock[static_cast<size_t>(k)] = true;

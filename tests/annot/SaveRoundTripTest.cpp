@@ -386,11 +386,11 @@ TEST(SaveRoundTrip, SavesThatChangedWhatTheReportShows) {
   std::string lastHeader = "MAXY=1000\r\nSPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n";
   for (int i = 1; i <= 12; ++i) lastHeader += "Row " + std::to_string(i) + "{\\N}\r\n";
   lastHeader += "[HEADER]\r\nSecond head{\\N}\r\n{Check=300,100,3}\r\n";
-  // The [FOOTER] line that ends a page under a footer taller than the
-  // page: the next page begins inside that footer's block.
+  // The [FOOTER] line (in any letter case) that ends a page under a footer
+  // taller than the page: the next page begins inside that footer's block.
   std::string footerEndsPage = "MAXY=1000\r\nSPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n[FOOTER]\r\n";
   for (int i = 1; i <= 3; ++i) footerEndsPage += "Foot " + std::to_string(i) + "{\\N}\r\n";
-  footerEndsPage += "[DATA]\r\nRow 1{\\N}\r\nRow 2{\\N}\r\n{Check=100,200,1}\r\n[FOOTER]\r\nF1{\\N}\r\n[DATA]\r\n"
+  footerEndsPage += "[DATA]\r\nRow 1{\\N}\r\nRow 2{\\N}\r\n{Check=100,200,1}\r\n[Footer]\r\nF1{\\N}\r\n[DATA]\r\n"
                     "{Check=300,400,2}Row 3{\\N}\r\n";
   // The first header leaves a block open over every page but the last,
   // which holds nothing but the last header.
