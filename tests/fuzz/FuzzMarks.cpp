@@ -116,9 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kexfuzz::WriteFile(w.report, input);
   const uint64_t h = Hash(data, size);
   const Round first = LoadMarkAndSave(w, (h & 1) ? (h >> 1) | (1ull << 63) : 0);
-  if (!first.loaded) return 0;
-  if (!first.saved) {
-    // Refused: the report is as it was.
+  if (!first.loaded || !first.saved) {
+    // Not loaded, or its save refused: the report is as it was.
     std::string now;
     kex::ReadWholeFile(w.report, now);
     if (now != input) Fail("a refused save changed the report");
