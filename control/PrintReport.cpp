@@ -30,6 +30,8 @@ constexpr const char* kExpertModeMarker = "#EXPERTMODE";
 constexpr size_t kExpertModeMarkerLength = 11;
 constexpr const char* kNotAReport =
     "not a report: reports (.kex), listings (.txt, .lst, .prn) and data files (.kdn, .ktp) can be printed";
+constexpr const char* kNoReportNamed =
+    "No report was named: KexFileName (or the report field of the print arguments) is empty; nothing was printed.";
 
 bool IsExpertModeString(const std::string& text) {
   return Upper(TrimBlanks(text)).substr(0, kExpertModeMarkerLength) == kExpertModeMarker;
@@ -59,11 +61,6 @@ std::optional<std::string> UnpackReport(ControlProcess& p, const std::string& pa
   p.Request.MadeFolders.push_back(unpacked.folder);
   folder = unpacked.folder;
   return unpacked.report;
-}
-
-bool IsEmptyFile(const std::string& path) {
-  LineReader in(path);
-  return in.IsOpen() && in.Size() == 0;
 }
 
 TextInputKind TextKindOf(InputKind kind) {
@@ -142,6 +139,7 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
     r.ReportAddress = name;
     if (name.empty()) {
       Response = kResponseNoFileName;
+      lastError_ = kNoReportNamed;
       return;
     }
     // Pictures named without a folder: the folder the arguments give, else
@@ -224,11 +222,11 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
           listing = *unpacked;
           r.Sources.Add(listing);
         }
-        if (IsEmptyFile(listing)) {
+        if (std::string empty = EmptyListingText(p, listing, shown); !empty.empty()) {
           // A listing without a line prints nothing.
           p.Tell(p.Language(kTextEmptyInput), p.Language(kTextEmptyInputTitle), BoxIcon::Critical);
           Response = kResponseNothingPrinted;
-          lastError_ = p.Language(kTextEmptyInput);
+          lastError_ = empty;
           return;
         }
         const TextInputProfile profile = ConversionProfile(p.PrintSettings, TextKindOf(kind));
@@ -258,6 +256,7 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
         break;
       case PrintStatus::Cancelled:
         Response = kResponseCancelled;
+        lastError_ = shown + ": the print dialog was cancelled: nothing was printed.";
         break;
       case PrintStatus::Failed:
         Fail(p.Job().Error);
