@@ -361,7 +361,7 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
     TellOfTheJob(p, why + ": it was printed here.");
   }
   if (!printer.CanPrint()) {
-    job.Error = "No printer is installed.";
+    job.Error = Named(p, "No printer is installed to print it on.");
     return PrintStatus::Failed;
   }
   // Copies are made one by one: a bound keeps a slip of the pen from
