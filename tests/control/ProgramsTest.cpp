@@ -503,6 +503,8 @@ TEST(HostWithoutDisplay, EveryFailureNamesTheFileAndTheCause) {
   const std::string empty = f.Write("empty.kex", "");
   const std::string emptyListing = f.Write("empty.txt", "");
   const std::string doc = f.Write("report.doc", kextest::PagedReport(1));
+  const std::string pipe = f.dir / "pipe.txt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -531,6 +533,9 @@ TEST(HostWithoutDisplay, EveryFailureNamesTheFileAndTheCause) {
       // TxtToKex and SaveAsPack write the report all the same, and say so.
       {"an empty listing converted", {"--txt", emptyListing, f.dir / "out.kex"},
        "response: |" + emptyListing + ": " + f.process->Language(210) + "\n"},
+      // A pipe with no writer is refused, never waited on, table or none.
+      {"a pipe converted through a table", {"--txt", pipe, f.dir / "out.kex", "nosuch"},
+       "response: 8|" + pipe + ": is not a regular file\n"},
       {"an empty listing packed", {"--pack", emptyListing, f.dir / "listing"},
        "response: 0|" + emptyListing + ": " + f.process->Language(210) + "\n"},
   };
