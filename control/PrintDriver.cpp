@@ -566,11 +566,13 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   // The report as the driver reads it: through its character table.
   const std::string local = FindFileAnyCase(ToLocalSeparators(report));
   {
+    // Named as the host named it, not by the copy taken out of a pack or the web.
+    const std::string shown = p.Request.ReportAddress.empty() ? report : RedactAddress(p.Request.ReportAddress);
     LineReader in(local);
-    if (!in.IsOpen()) return fail(in.Error().empty() ? report + ": cannot be read." : in.Error());
+    if (!in.IsOpen()) return fail(in.Error().empty() ? shown + ": cannot be read." : in.Error());
     if (in.Size() == 0) {
       p.Printer.KillDoc();
-      job.Error = report + ": the report is empty, there is nothing to print.";
+      job.Error = shown + ": the report is empty, there is nothing to print.";
       return PrintStatus::NothingPrinted;
     }
   }

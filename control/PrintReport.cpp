@@ -46,19 +46,16 @@ class RestoreFileName {
   Variant entry_;
 };
 
-// A pack file unpacked into a fresh folder of the work folder's Temp; the
-// report (its first entry) then, or nullopt with `error` set.
-std::optional<std::string> UnpackReport(ControlProcess& p, const std::string& pack, std::string& folder,
-                                        std::string& error) {
-  const std::string temp = WorkSubfolder(p.Dirs, "Temp");
-  std::string container;
-  if (!OpenPackFile(pack, temp, container, &error)) return std::nullopt;
-  p.Request.MadeFolders.push_back(FolderPart(container));
-  UnpackedContainer unpacked;
-  if (!UnpackPackContainer(container, temp, AssembleBuiltInShiftKey(), unpacked, &error)) return std::nullopt;
-  p.Request.MadeFolders.push_back(unpacked.folder);
-  folder = unpacked.folder;
-  return unpacked.report;
+// The report a pack holds, taken out as the window takes it; the folders
+// made go with the call. `folder` is where the pack's other entries lie.
+std::optional<std::string> UnpackReport(ControlProcess& p, const std::string& pack, const std::string& shown,
+                                        std::string& folder, std::string& error) {
+  PackedReport packed;
+  if (!OpenPackedReport(pack, shown, WorkSubfolder(p.Dirs, "Temp"), AssembleBuiltInShiftKey(), packed, &error))
+    return std::nullopt;
+  for (const std::string& made : packed.made) p.Request.MadeFolders.push_back(made);
+  folder = packed.entriesFolder;
+  return packed.report;
 }
 
 bool IsEmptyFile(const std::string& path) {
@@ -190,17 +187,21 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
     std::string templateUsed;
     std::string report = name;
     LoadPrintSettings(p.Dirs.DataFolder, p.PrintSettings);
-    switch (kind) {
+    // A pack is the report it holds under any of these names, as the
+    // window shows it: never merged or converted.
+    const bool packed = IsPackFile(name) == kIsPackFile ||
+                        (kind == InputKind::Report && IsPackContainer(name, AssembleBuiltInShiftKey()));
+    if (packed) {
+      std::string folder;
+      auto unpacked = UnpackReport(p, name, shown, folder, error);
+      if (!unpacked) return Fail(error);
+      report = *unpacked;
+      r.CurrentReportFile = report;
+      r.Confined = true;
+      if (pictureFolder.empty() && !folder.empty()) r.PictureBaseFolder = folder;
+    }
+    switch (packed ? InputKind::Report : kind) {
       case InputKind::Report:
-        if (IsPackFile(name) == kIsPackFile) {
-          std::string folder;
-          auto unpacked = UnpackReport(p, name, folder, error);
-          if (!unpacked) return Fail(error);
-          report = *unpacked;
-          r.CurrentReportFile = report;
-          r.Confined = true;
-          if (pictureFolder.empty()) r.PictureBaseFolder = folder;
-        }
         break;
       case InputKind::Kdn:
         if (!MergeVariablesIntoTemplate(name, target, request, ctx, templateUsed, error))
@@ -215,15 +216,7 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
       case InputKind::Txt:
       case InputKind::Lst:
       case InputKind::Prn: {
-        std::string listing = name;
-        // A listing packed by the viewer: its first entry is the listing.
-        if (kind != InputKind::Lst && IsPackFile(name) == kIsPackFile) {
-          std::string folder;
-          auto unpacked = UnpackReport(p, name, folder, error);
-          if (!unpacked) return Fail(error);
-          listing = *unpacked;
-          r.Sources.Add(listing);
-        }
+        const std::string& listing = name;
         if (IsEmptyFile(listing)) {
           // A listing without a line prints nothing.
           p.Tell(p.Language(kTextEmptyInput), p.Language(kTextEmptyInputTitle), BoxIcon::Critical);
