@@ -217,6 +217,21 @@ TEST(Programs, ErrorsNameTheFileAndTheCause) {
   }
 }
 
+// A server that answers with bytes that are no HTTP answer is said to do so,
+// not to lead to an address of another kind.
+TEST(Programs, AServerAnsweringWithNoHttpIsNamedForWhatItDoes) {
+  ProgramFixture f;
+  kextest::LoopbackServer server("http", f.dir.path());
+  ASSERT_GT(server.port(), 0);
+  const std::string address = server.rawUrl("SSH-2.0-OpenSSH_9.2\r\n");
+  const ProgramRun run = f.Run("kex2pdf", {address, f.dir / "o.pdf"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("kex2pdf: Cannot download " + address + ": the server's answer is not an HTTP answer"),
+            std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("not http, https or ftp"), std::string::npos) << run.err;
+  EXPECT_FALSE(kextest::Exists(f.dir / "o.pdf"));
+}
+
 // A conversion table that cannot be loaded leaves the report as it is: the
 // PDF is written, and a note names the table.
 TEST(Programs, AnUnreadableConversionTableIsANote) {
