@@ -63,6 +63,19 @@ bool IsEmptyFile(const std::string& path) {
   return in.IsOpen() && in.Size() == 0;
 }
 
+// Where a kind stands in the order the window takes data files and listings
+// in (after a report, which is none of them).
+int KindRow(InputKind kind) {
+  switch (kind) {
+    case InputKind::Ktp: return 1;
+    case InputKind::Kdn: return 2;
+    case InputKind::Txt: return 3;
+    case InputKind::Lst: return 4;
+    case InputKind::Prn: return 5;
+    default: return 0;
+  }
+}
+
 TextInputKind TextKindOf(InputKind kind) {
   return kind == InputKind::Txt ? TextInputKind::Txt : kind == InputKind::Lst ? TextInputKind::Lst : TextInputKind::Prn;
 }
@@ -182,50 +195,61 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
     ConversionContext& ctx = conversions.Context();
     const std::string callFolder = MakeCallFolder(p, error);
     if (callFolder.empty()) return Fail(error);
-    const std::string target = ConvertedReportPath(callFolder, name);
     const MergeRequest request{r.ReportAddress, Refreshreport != 0};
     std::string templateUsed;
-    std::string report = name;
     LoadPrintSettings(p.Dirs.DataFolder, p.PrintSettings);
-    // A pack is the report it holds under any of these names, as the
-    // window shows it: never merged or converted.
-    const bool packed = IsPackFile(name) == kIsPackFile ||
-                        (kind == InputKind::Report && IsPackContainer(name, AssembleBuiltInShiftKey()));
-    if (packed) {
+    // As the window reads it: a pack under a data file's or a listing's name
+    // is taken out, not merged or converted, and what it held goes on through
+    // the kinds after that one; the report it comes to, as a report named,
+    // is the one a pack or container holds when it is one.
+    std::string file = name;
+    InputKind row = kind;
+    while (row != InputKind::Report && IsPackFile(file) == kIsPackFile) {
+      std::string entry;
+      if (!OpenPackFile(file, WorkSubfolder(p.Dirs, "Temp"), entry, &error, shown)) return Fail(error);
+      r.MadeFolders.push_back(entry.substr(0, entry.rfind('/')));
+      file = entry;
+      const InputKind next = PrintKindOf(file);
+      row = KindRow(next) > KindRow(row) ? next : InputKind::Report;
+    }
+    std::string report = file;
+    if (row == InputKind::Report) {
       std::string folder;
-      auto unpacked = UnpackReport(p, name, shown, folder, error);
+      auto unpacked = UnpackReport(p, file, shown, folder, error);
       if (!unpacked) return Fail(error);
       report = *unpacked;
-      r.CurrentReportFile = report;
-      r.Confined = true;
       if (pictureFolder.empty() && !folder.empty()) r.PictureBaseFolder = folder;
     }
-    switch (packed ? InputKind::Report : kind) {
+    if (report != name) {
+      r.CurrentReportFile = report;
+      r.Confined = true;
+    }
+    const std::string target = ConvertedReportPath(callFolder, file);
+    switch (row) {
       case InputKind::Report:
         break;
       case InputKind::Kdn:
-        if (!MergeVariablesIntoTemplate(name, target, request, ctx, templateUsed, error))
+        if (!MergeVariablesIntoTemplate(file, target, request, ctx, templateUsed, error))
           return Fail(error.empty() ? shown + ": cannot be merged." : error);
         report = target;
         break;
       case InputKind::Ktp:
-        if (!MergeRecordsIntoTemplate(name, target, "", request, ctx, templateUsed, error))
+        if (!MergeRecordsIntoTemplate(file, target, "", request, ctx, templateUsed, error))
           return Fail(error.empty() ? shown + ": cannot be merged." : error);
         report = target;
         break;
       case InputKind::Txt:
       case InputKind::Lst:
       case InputKind::Prn: {
-        const std::string& listing = name;
-        if (IsEmptyFile(listing)) {
+        if (IsEmptyFile(file)) {
           // A listing without a line prints nothing.
           p.Tell(p.Language(kTextEmptyInput), p.Language(kTextEmptyInputTitle), BoxIcon::Critical);
           Response = kResponseNothingPrinted;
           lastError_ = p.Language(kTextEmptyInput);
           return;
         }
-        const TextInputProfile profile = ConversionProfile(p.PrintSettings, TextKindOf(kind));
-        if (!ConvertTextByProfile(listing, target, profile, ctx, error))
+        const TextInputProfile profile = ConversionProfile(p.PrintSettings, TextKindOf(row));
+        if (!ConvertTextByProfile(file, target, profile, ctx, error))
           return Fail(error.empty() ? shown + ": cannot be converted." : error);
         report = target;
         break;

@@ -342,6 +342,13 @@ TEST(Kexsnap, TheWindowAndThePaperReadAHandMadePackAlike) {
       {"a container zipped", HandMadePack(dir, "held.kex", {{"c", kextest::ReadFile(container("c", "r.kex"))}}), true, ""},
       {"a container as it stands", container("raw.kex", "r.kex"), true, ""},
       {"a pack inside a pack", HandMadePack(dir, "nested.kex", {{"inner.kex", kextest::ReadFile(inner)}}), false, ""},
+      // Under a listing's or a data file's name what a pack holds goes on
+      // through the kinds after that one.
+      {"a pack inside a pack under a listing's name",
+       HandMadePack(dir, "nested.prn", {{"inner.kex", kextest::ReadFile(inner)}}), true, ""},
+      {"a listing in a pack under a data file's name",
+       HandMadePack(dir, "listing.kdn", {{"l.txt", "Packedword in a listing\r\n" + std::string(40, '-') + "\r\n"}}),
+       true, ""},
       {"a folder first", HandMadePack(dir, "folder.kex", {{"dir/", ""}, {"a.kex", report}}), false,
        "The pack " + dir / "folder.kex" + " cannot be opened: "},
       {"an empty report in a container",
