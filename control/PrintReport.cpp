@@ -225,17 +225,19 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
       r.Confined = true;
     }
     const std::string target = ConvertedReportPath(callFolder, file);
+    // A file taken out of a pack is named in messages as the pack and its entry.
+    const std::string fromPack = file != name ? file : std::string();
     switch (row) {
       case InputKind::Report:
         break;
       case InputKind::Kdn:
         if (!MergeVariablesIntoTemplate(file, target, request, ctx, templateUsed, error))
-          return Fail(error.empty() ? shown + ": cannot be merged." : error);
+          return Fail(error.empty() ? shown + ": cannot be merged." : NamedInPack(error, fromPack, shown));
         report = target;
         break;
       case InputKind::Ktp:
         if (!MergeRecordsIntoTemplate(file, target, "", request, ctx, templateUsed, error))
-          return Fail(error.empty() ? shown + ": cannot be merged." : error);
+          return Fail(error.empty() ? shown + ": cannot be merged." : NamedInPack(error, fromPack, shown));
         report = target;
         break;
       case InputKind::Txt:
@@ -250,7 +252,7 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
         }
         const TextInputProfile profile = ConversionProfile(p.PrintSettings, TextKindOf(row));
         if (!ConvertTextByProfile(file, target, profile, ctx, error))
-          return Fail(error.empty() ? shown + ": cannot be converted." : error);
+          return Fail(error.empty() ? shown + ": cannot be converted." : NamedInPack(error, fromPack, shown));
         report = target;
         break;
       }

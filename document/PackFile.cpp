@@ -169,6 +169,14 @@ bool OpenPackFile(const std::string& path, const std::string& tempFolder, std::s
   return true;
 }
 
+std::string NamedInPack(std::string text, const std::string& entry, const std::string& shown) {
+  if (entry.empty()) return text;
+  const std::string named = shown + " (" + BaseName(entry) + ")";
+  for (size_t at = 0; (at = text.find(entry, at)) != std::string::npos; at += named.size())
+    text.replace(at, entry.size(), named);
+  return text;
+}
+
 bool OpenPackedReport(const std::string& path, const std::string& shown, const std::string& tempFolder,
                       const std::string& key, PackedReport& out, std::string* error) {
   PackedReport packed;

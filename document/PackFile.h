@@ -36,6 +36,10 @@ bool CreatePackFile(const std::string& source, const std::string& target,
 bool OpenPackFile(const std::string& path, const std::string& tempFolder, std::string& extracted,
                   std::string* error = nullptr, const std::string& shown = {});
 
+// `text` with the path of a file taken out of a pack, `entry`, said as the
+// user knows it: the pack `shown`, and the entry's name in brackets.
+std::string NamedInPack(std::string text, const std::string& entry, const std::string& shown);
+
 struct PackedReport {
   std::string report;            // the file to read as the report
   std::vector<std::string> made;  // fresh folders of the temp folder holding what was taken out

@@ -419,7 +419,7 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
     if (packed == Pack::Unpacked) continue;
     std::string target = workFile();
     if (!(conversions_.*d.merge)(c.file, target, request, CurrentTemplateFile, error)) {
-      RefuseConversion(kTextCannotMerge, error);
+      RefuseConversion(kTextCannotMerge, c.fromPack ? NamedInPack(error, c.file, ShownName()) : error);
       return false;
     }
     NoteProcessFile(target);
@@ -444,7 +444,7 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
     if (packed == Pack::Unpacked) continue;
     std::string target = workFile();
     if (!conversions_.ConvertTextToReport(c.file, target, settings_.Profile(t.kind), c.textFit, error)) {
-      RefuseConversion(kTextCannotConvert, error);
+      RefuseConversion(kTextCannotConvert, c.fromPack ? NamedInPack(error, c.file, ShownName()) : error);
       return false;
     }
     NoteProcessFile(target);
