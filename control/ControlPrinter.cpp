@@ -116,6 +116,7 @@ Surface& ControlPrinter::Page() {
       // ends on an empty sheet.
       pendingNewPage_ = false;
       surface_->NewPage();
+      if (OnPageBegun) OnPageBegun(++pagesBegun_);
     }
     return *surface_;
   }
@@ -161,6 +162,7 @@ Surface& ControlPrinter::Page() {
   surface_->ForeColor = ForeColor;
   surface_->FontTransparent = FontTransparent;
   surface_->ScaleLeft = ScaleLeft;
+  if (OnPageBegun) OnPageBegun(++pagesBegun_);
   return *surface_;
 }
 

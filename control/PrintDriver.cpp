@@ -634,7 +634,8 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   };
 
   // What the job says names the report as the host gave it.
-  p.NoteReport = p.Request.ReportAddress;
+  // Named as the host named it, not by the copy taken out of a pack or the web.
+  p.NoteReport = p.Request.ReportAddress.empty() ? report : p.Request.ReportAddress;
   if (std::string shown = p.NoteReport; ClassifyAddress(shown, AddressRule::Control) == kWebAddress)
     p.NoteReport = RedactAddress(shown);
 
@@ -642,7 +643,7 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   const std::string local = FindFileAnyCase(ToLocalSeparators(report));
   {
     LineReader in(local);
-    if (!in.IsOpen()) return fail(in.Error().empty() ? report + ": cannot be read." : in.Error());
+    if (!in.IsOpen()) return fail(in.Error().empty() ? p.NoteReport + ": cannot be read." : in.Error());
     if (in.Size() == 0) {
       p.Printer.KillDoc();
       job.Error = Named(p, "the report is empty, there is nothing to print.");
