@@ -263,7 +263,10 @@ std::optional<NoteBytes> NoteTextBytes(std::u32string_view typed, int32_t charse
   auto in = [&](int32_t set) -> std::optional<NoteBytes> {
     const int codePage = CodePageOfCharset(set);
     std::optional<std::string> bytes = EncodeCodePageExactly(typed, codePage);
-    if (!bytes || !keepsCommandsWhole(*bytes, codePage)) return std::nullopt;
+    // A set may write a letter as bytes that read back as another ("\u00a3"
+    // as the wide pound sign): only bytes that read back as typed do.
+    if (!bytes || !keepsCommandsWhole(*bytes, codePage) || DecodeCodePage(*bytes, codePage) != typed)
+      return std::nullopt;
     return NoteBytes{std::move(*bytes), set};
   };
   if (std::optional<NoteBytes> own = in(charset)) return own;

@@ -640,7 +640,8 @@ bool PageCanvas::WriteAnnotatedReport(const std::string& currentReportFile, cons
   if (written.refused && pack && packer) {
     // The report stays as it was; the marks may still be kept, in a copy
     // of their own that replaces nothing.
-    const std::string text = l(annottext::kCopyRefused) + "\r\r" + written.error + "\r\r" + l(annottext::kSaveBesideQuestion);
+    const std::string text =
+        l(annottext::kCopyRefused) + "\r\r" + written.error + "\r\r" + l(annottext::kSaveBesideQuestion);
     const BoxAnswer answer = session_.Interp.Boxes->Show(text, l(annottext::kErrorTitle), BoxIcon::Question,
                                                          BoxButtons::YesNoCancel, BoxAnswer::Cancel);
     if (answer == BoxAnswer::Yes) {

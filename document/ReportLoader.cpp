@@ -305,7 +305,8 @@ ActivationOutcome ReportLoader::LoadCurrentReportFile() {
   // Before anything reads it: a file changed while it loads is then not
   // the one a save may replace.
   if (!c.webOrigin && c.file != kNoReport)
-    if (std::optional<FileIdentity> identity = IdentityOfFile(FindFileAnyCase(c.file))) c.userFile = FileRead{c.file, *identity};
+    if (std::optional<FileIdentity> identity = IdentityOfFile(FindFileAnyCase(c.file)))
+      c.userFile = FileRead{c.file, *identity};
   if (!DispatchByKind(c)) return ActivationOutcome::Refused;
 
   const bool placeholder = c.file == kNoReport;

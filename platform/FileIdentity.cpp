@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -38,8 +39,13 @@ void ContentHash::Add(std::string_view bytes) {
     }
   }
   for (; i + 8 <= bytes.size(); i += 8) {
+    // Words are taken low byte first, as the pieces between calls are.
     uint64_t word = 0;
-    for (int k = 7; k >= 0; --k) word = (word << 8) | static_cast<unsigned char>(bytes[i + static_cast<size_t>(k)]);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&word, bytes.data() + i, 8);
+    } else {
+      for (int k = 7; k >= 0; --k) word = (word << 8) | static_cast<unsigned char>(bytes[i + static_cast<size_t>(k)]);
+    }
     Mix(word);
   }
   for (; i < bytes.size(); ++i) {

@@ -411,8 +411,8 @@ bool FileReplacement::Prepare() {
     std::string why;
     const std::optional<FileIdentity> now = IdentityOfFile(target_, &why);
     if (!now || !(*now == *expected_)) {
-      error_ = target_ + ": " + (now ? IdentityDifference(*expected_, *now) : std::string("it is gone or cannot be read")) +
-               " since it was opened; it was left as it is";
+      const std::string what = now ? IdentityDifference(*expected_, *now) : "it is gone or cannot be read";
+      error_ = target_ + ": " + what + " since it was opened; it was left as it is";
       ok = Fail(0);
     }
   }

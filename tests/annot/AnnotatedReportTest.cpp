@@ -221,6 +221,9 @@ TEST(AnnotatedReport, NotesNameTheCharacterSetOfTheirLetters) {
       // holds the letter too, in bytes that keep the block whole.
       {"a letter whose Japanese bytes hold a }", U"\u30de", 0, 134, "8,0,0,134}"},
       {"Greek with an accent beside French", U"\u03ac\u00e9", 0, -1, ""},
+      // The Chinese set writes the pound sign as bytes that read back as the
+      // wide one: no set keeps it beside Cyrillic and Japanese.
+      {"a pound sign beside Cyrillic and Japanese", U"\u00a3\u0430\u3042", 0, -1, ""},
       {"emoji", U"\U0001F600", 0, -1, ""},
   };
   for (const auto& c : cases) {

@@ -40,6 +40,7 @@ inline const std::vector<NoteLetters>& NoteAlphabets() {
       {"Greek and French", U"\u03b1\u03b2\u00e9\u00e8", false},
       {"emoji", U"\U0001F600\U0001F680", false},
       {"Cyrillic, Chinese and emoji", U"\u0434\u4e2d\U0001F600", false},
+      {"a pound sign, Cyrillic and Japanese", U"\u00a3\u0430\u3042", false},
   };
   return kAlphabets;
 }
