@@ -271,9 +271,11 @@ SourceFiles ReportLoader::ReportSources(bool withTemplate) const {
 
 std::optional<FileIdentity> ReportLoader::FileReadAt(const std::string& path) const {
   if (!LoadedFile || path.empty()) return std::nullopt;
-  if (path == LoadedFile->Path) return LoadedFile->Identity;
+  const std::string local = AbsolutePathOfAddress(path);
+  if (path == LoadedFile->Path || local == LoadedFile->Path) return LoadedFile->Identity;
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == LoadedFile->Identity.Device &&
+  if (::stat(local.c_str(), &st) == 0 &&
+      static_cast<uint64_t>(st.st_dev) == LoadedFile->Identity.Device &&
       static_cast<uint64_t>(st.st_ino) == LoadedFile->Identity.Inode)
     return LoadedFile->Identity;
   return std::nullopt;
@@ -282,7 +284,7 @@ std::optional<FileIdentity> ReportLoader::FileReadAt(const std::string& path) co
 std::string ReportLoader::ChangedSinceRead(const std::string& path) const {
   const std::optional<FileIdentity> read = FileReadAt(path);
   if (!read) return {};
-  const std::optional<FileIdentity> now = IdentityOfFile(path);
+  const std::optional<FileIdentity> now = IdentityOfFile(AbsolutePathOfAddress(path));
   if (!now) return path + " is no longer there as it was opened: another program removed or replaced it.";
   const std::string difference = IdentityDifference(*read, *now);
   if (difference.empty()) return {};

@@ -167,6 +167,7 @@ TEST(ReportLoader, KnowsTheFileTheReportWasReadFromAndWhetherItChangedSince) {
   EXPECT_EQ(f.loader.LoadedFile->Path, file);
   EXPECT_EQ(f.loader.FileReadAt(file), IdentityOfFile(file));
   EXPECT_EQ(f.loader.FileReadAt(f.dir / "link.kex"), IdentityOfFile(file));
+  EXPECT_EQ(f.loader.FileReadAt("file://" + file), IdentityOfFile(file));
   EXPECT_FALSE(f.loader.FileReadAt(f.Report("other.kex", kSimple)));
   EXPECT_EQ(f.loader.ChangedSinceRead(file), "");
   EXPECT_EQ(f.loader.ChangedSinceRead(f.dir / "other.kex"), "");
@@ -180,6 +181,10 @@ TEST(ReportLoader, KnowsTheFileTheReportWasReadFromAndWhetherItChangedSince) {
                               std::to_string(kSimple.size()) + " to " + std::to_string(kSimple.size() + 8) + " bytes).";
   EXPECT_EQ(f.loader.ChangedSinceRead(file), file + changed);
   EXPECT_EQ(f.loader.ChangedSinceRead(f.dir / "link.kex"), f.dir / "link.kex" + changed);
+  // Another file renamed over it is known by its name, under any form of it.
+  WriteFile(f.dir / "new.kex", kSimple);
+  ASSERT_EQ(::rename((f.dir / "new.kex").c_str(), file.c_str()), 0);
+  EXPECT_NE(f.loader.ChangedSinceRead("file://" + file).find("(another file has taken its place)"), std::string::npos);
   ::unlink(file.c_str());
   EXPECT_EQ(f.loader.ChangedSinceRead(file),
             file + " is no longer there as it was opened: another program removed or replaced it.");
