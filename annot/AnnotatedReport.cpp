@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/LanguageTable.h"
 #include "common/Numbers.h"
 #include "common/TextFile.h"
 #include "document/Includes.h"
@@ -18,6 +19,7 @@
 #include "interp/CommandBlock.h"
 #include "interp/MeasureReportLine.h"
 #include "interp/ReportLineKind.h"
+#include "platform/CodePage.h"
 #include "platform/ProcessFiles.h"
 
 namespace kex {
@@ -241,7 +243,41 @@ std::string WithoutReadMarks(std::string_view line, char open, char close, bool 
 
 }  // namespace
 
-std::string FormatAnnotationCommands(const AnnotationEntry& e, char open, char close, double lineSpacing) {
+std::optional<NoteBytes> NoteTextBytes(std::u32string_view typed, int32_t charset, char open, char close) {
+  // The sets tried after the note's own: Western, then the other alphabets,
+  // then the two-byte sets, which hold Greek and Cyrillic letters too.
+  static constexpr int32_t kSets[] = {0, 238, 204, 161, 162, 186, 177, 178, 163, 222, 128, 134, 136, 129};
+  auto keepsCommandsWhole = [&](std::string_view bytes, int codePage) {
+    for (size_t i = 0; i < bytes.size();) {
+      const size_t length = std::max<size_t>(CharacterLength(bytes, i, codePage), 1);
+      for (size_t k = i; k < i + length; ++k) {
+        const char b = bytes[k];
+        // A letter's byte that ends a block or a command would cut the note.
+        const bool cuts = b == close || b == ';' || (length > 1 && (b == open || b == '\r' || b == '\n'));
+        if (cuts && (length > 1 || static_cast<unsigned char>(b) >= 0x80)) return false;
+      }
+      i += length;
+    }
+    return true;
+  };
+  auto in = [&](int32_t set) -> std::optional<NoteBytes> {
+    const int codePage = CodePageOfCharset(set);
+    std::optional<std::string> bytes = EncodeCodePageExactly(typed, codePage);
+    // A set may write a letter as bytes that read back as another ("\u00a3"
+    // as the wide pound sign): only bytes that read back as typed do.
+    if (!bytes || !keepsCommandsWhole(*bytes, codePage) || DecodeCodePage(*bytes, codePage) != typed)
+      return std::nullopt;
+    return NoteBytes{std::move(*bytes), set};
+  };
+  if (std::optional<NoteBytes> own = in(charset)) return own;
+  for (int32_t set : kSets)
+    if (set != charset)
+      if (std::optional<NoteBytes> other = in(set)) return other;
+  return std::nullopt;
+}
+
+std::string FormatAnnotationCommands(const AnnotationEntry& e, char open, char close, double lineSpacing,
+                                     int boxesCharset) {
   std::string out;
   auto command = [&](const std::string& text) {
     if (!out.empty()) out += kCrLf;
@@ -250,6 +286,9 @@ std::string FormatAnnotationCommands(const AnnotationEntry& e, char open, char c
     out += close;
   };
   auto flag = [](bool b) { return b ? std::string("1") : std::string("0"); };
+  // Readers that know no such field take the fields before it as ever.
+  const std::string charset =
+      e.Charset != 0 || boxesCharset != 0 ? "," + std::to_string(e.Charset) : std::string();
   if (e.Kind == kCheckKind) {
     const int n = CheckPictureNumber(e.Text);
     command("Check=" + Position(e.X) + "," + Position(e.Y) + "," + (n ? std::to_string(n) : std::string()));
@@ -263,12 +302,12 @@ std::string FormatAnnotationCommands(const AnnotationEntry& e, char open, char c
     for (const std::string& piece : pieces) command("YnoteText=" + Escape(piece, close));
     command("YNote=" + Position(e.X) + "," + Position(e.Y) + "," + Number(e.Width) + "," + Number(e.Height) + "," +
             SafeFontName(e.FontName, close) + "," + Number(e.FontSize) + "," + flag(e.Bold) + "," +
-            flag(e.Italic));
+            flag(e.Italic) + charset);
   } else if (e.Kind == kTextNoteKind) {
     command("TNoteColor=" + Components(e.ForeColour) + "," + Components(e.BackColour));
     for (const std::string& piece : TextNotePieces(e.Text)) command("TnoteText=" + Escape(piece, close));
     command("TNote=" + Position(e.X) + "," + Position(e.Y) + "," + SafeFontName(e.FontName, close) + "," +
-            Number(e.FontSize) + "," + flag(e.Bold) + "," + flag(e.Italic));
+            Number(e.FontSize) + "," + flag(e.Bold) + "," + flag(e.Italic) + charset);
   }
   return out;
 }
@@ -325,6 +364,7 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
   result.path = currentReportFile + kAnnotatedCopySuffix;
   const LayoutState& layout = s.Interp.Layout;
   const char open = layout.OpenDelimiter, close = layout.CloseDelimiter;
+  const int boxesCharset = s.Interp.Language ? s.Interp.Language->ActiveCharset : 0;
 
   // The settings block as the loader copied it, up to the first marker line,
   // where the line store begins.
@@ -509,6 +549,7 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
     if (place.Record > 0 && (at != lineOfRecord.end() || atEnd)) {
       pagesBefore[atEnd ? body.size() : at->second].emplace_back(p, place.Spacing);
       placed[p] = true;
+      if (place.BeforeItsHeading) result.headingPages.push_back(p);
     }
   }
   // A page with no such place, a block open over all its lines: its marks
@@ -566,7 +607,7 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
     for (int32_t i = 1; i <= table.LastSlot(); ++i) {
       const AnnotationEntry& e = table.Slot(i);
       if (!e.InUse() || e.Page != page) continue;
-      const std::string commands = FormatAnnotationCommands(e, open, close, spacing);
+      const std::string commands = FormatAnnotationCommands(e, open, close, spacing, boxesCharset);
       if (!commands.empty()) text += (text.empty() ? "" : kCrLf) + commands;
     }
     return text;

@@ -2,8 +2,11 @@
 // Marks written into a copy of the report as commands, each in a block on a
 // line of its own at the start of its page's data, where the pagination of
 // the copy reads them back onto the same page.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "annot/AnnotationTable.h"
 #include "document/WorkFileUse.h"
@@ -22,9 +25,21 @@ constexpr size_t kMaxWrittenFontName = 200;
 
 // The command lines of one mark, joined by CR LF, without a line end after
 // the last; "" for a free slot or an unknown kind. A marker's band top is
-// its Y less half of `lineSpacing`.
+// its Y less half of `lineSpacing`. A note names the character set of its
+// text after its font's fields unless both it and `boxesCharset` (the set
+// a note that names none is read in) are the Western set.
 std::string FormatAnnotationCommands(const AnnotationEntry& entry, char open, char close,
-                                     double lineSpacing);
+                                     double lineSpacing, int boxesCharset = 0);
+
+// A note's text as typed (Unicode) in bytes of a character set a report
+// can name: `charset` when it holds every letter, else the first set that
+// does; in either, bytes that keep the note's commands whole between the
+// delimiters. Nothing when no such set holds all the letters together.
+struct NoteBytes {
+  std::string Text;
+  int32_t Charset = 0;
+};
+std::optional<NoteBytes> NoteTextBytes(std::u32string_view typed, int32_t charset, char open, char close);
 
 // `line` without the mark commands of its blocks. A block that holds none is
 // kept byte for byte; a line left with nothing but one empty block becomes
@@ -41,6 +56,10 @@ struct AnnotatedCopyResult {
   // Written, but read back it does not show what the report shows: it may
   // replace no file of the report's.
   bool refused = false;
+  // Pages that show nothing but the header their [HEADER] line begins,
+  // whose marks went before that line: read there they move the page
+  // under the header before.
+  std::vector<int32_t> headingPages;
 };
 
 // Writes the report shown in `session` (its settings copy `currentReportFile`

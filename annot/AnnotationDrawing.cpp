@@ -51,9 +51,9 @@ bool Markable(int32_t colour, const MarkableColourTable* table) {
   return false;
 }
 
-// A note's box is a control of its own: it takes the active character set,
+// A note's box is a control of its own: it takes its text's character set,
 // not the one the report's commands left on the page.
-SurfaceFont NoteFont(const AnnotationEntry& e, double zoom, int charset, const SurfaceFont& base) {
+SurfaceFont NoteFont(const AnnotationEntry& e, double zoom, const SurfaceFont& base) {
   SurfaceFont f = base;
   f.name = e.FontName;
   f.size = zoom * e.FontSize;
@@ -61,7 +61,7 @@ SurfaceFont NoteFont(const AnnotationEntry& e, double zoom, int charset, const S
   f.italic = e.Italic;
   f.underline = false;
   f.strikethrough = false;
-  f.charset = charset;
+  f.charset = e.Charset;
   return f;
 }
 
@@ -142,7 +142,7 @@ PageAnnotationLayout DrawPageAnnotations(Surface& surface, const AnnotationTable
       n.Yellow = e.Kind == kYellowNoteKind;
       n.ControlIndex = e.ControlIndex;
       n.Text = e.Text;
-      n.Font = NoteFont(e, z, p.ActiveCharset, surface.Font);
+      n.Font = NoteFont(e, z, surface.Font);
       n.BackColour = ColourFromText(e.BackColour);
       n.ForeColour = ColourFromText(e.ForeColour);
       if (n.Yellow) {
@@ -271,7 +271,7 @@ void PrintPageAnnotations(Surface& s, const AnnotationTable& table, int pass, co
       s.FilledBox(x1, e.Y, x2, static_cast<double>(e.Y) + e.Height, ColourFromText(e.BackColour));
       s.Box(x1, e.Y, x2, static_cast<double>(e.Y) + e.Height, 0);
       s.Font.name = e.FontName;
-      s.Font.charset = p.ActiveCharset;  // the box's, in which the note was typed
+      s.Font.charset = e.Charset;  // the one its letters were typed in
       s.Font.size = e.FontSize;
       s.ForeColor = ColourFromText(e.ForeColour);
       s.CurrentY = e.Y + kNoteTextTop;
@@ -288,7 +288,7 @@ void PrintPageAnnotations(Surface& s, const AnnotationTable& table, int pass, co
       const SurfaceFont font = s.Font;
       const int32_t fore = s.ForeColor;
       s.Font.name = e.FontName;
-      s.Font.charset = p.ActiveCharset;  // the box's, in which the note was typed
+      s.Font.charset = e.Charset;  // the one its letters were typed in
       s.Font.size = e.FontSize;
       s.Font.bold = e.Bold;
       s.Font.italic = e.Italic;

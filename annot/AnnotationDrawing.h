@@ -54,7 +54,6 @@ struct AnnotationDrawParams {
   double Zoom = 1;
   double LineSpacing = 200;  // as the drawing of the page left it
   const MarkableColourTable* Markable = nullptr;  // none: markers paint over everything
-  int ActiveCharset = 0;  // the character set of the notes' boxes; 0 the Western set
   // Notes painted on the surface too (page pictures without a window);
   // otherwise only laid out for the window's note controls.
   bool PaintNotes = false;
@@ -80,7 +79,6 @@ struct PrintAnnotationParams {
   int32_t Page = 1;
   double LineSpacing = 200;
   WidthScale Scale;  // the report's DES about its column $A
-  int ActiveCharset = 0;  // of the notes' fonts; 0 the Western set
 };
 
 // The marks of a printed page: markers as filled bands in the markers'

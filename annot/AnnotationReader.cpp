@@ -213,6 +213,12 @@ void AnnotationReader::Read(AnnotationTable& table, InterpreterContext& ctx, Ann
       store(e.FontSize, Whole(NumberFromText(size)));
       e.Bold = bold != "0";
       e.Italic = italic != "0";
+      // The character set of the text, after the font's fields; a note saved
+      // without one was typed in the boxes' set, as the window shows it.
+      const std::optional<int32_t> charset = WholeText(TrimBlanks(Field(value, fontField + 4)));
+      e.Charset = charset && *charset >= 0 && *charset <= 255 ? *charset
+                  : ctx.Language                               ? ctx.Language->ActiveCharset
+                                                               : 0;
       if (yellow) {
         e.Text = YellowNoteTextBuffer;
         YellowNoteTextBuffer.clear();

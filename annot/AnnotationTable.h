@@ -48,6 +48,9 @@ struct AnnotationEntry {
   int32_t FontSize = 0;  // whole points at 100 per cent
   bool Bold = false;
   bool Italic = false;
+  // Notes: the character set their text is written in, which holds every
+  // letter typed.
+  int32_t Charset = 0;
 
   bool InUse() const { return !Kind.empty(); }
   bool operator==(const AnnotationEntry&) const = default;

@@ -2,12 +2,14 @@
 // moved, sized, coloured and given fonts, and where their grips and
 // handles stand.
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "annot/AnnotationTexts.h"
 #include "annot/PageCanvas.h"
 #include "common/Numbers.h"
 #include "common/SideFiles.h"
+#include "platform/CodePage.h"
 #include "platform/Surface.h"
 
 namespace kex {
@@ -96,16 +98,35 @@ void PageCanvas::YellowNoteClicked(int32_t frame, bool textArea) {
   if (textArea) view_.ShowResizeGrips(frame);
 }
 
-void PageCanvas::YellowNoteTextChanged(int32_t frame, const std::string& text) {
+std::optional<int32_t> PageCanvas::YellowNoteTextChanged(int32_t frame, std::string_view typed) {
   // The note's own entry, looked up again: the selection may have moved on.
   const int32_t slot = Table.FindAnnotation(CurrentPage(), frame, kYellowNoteKind);
-  if (slot == 0) return;
-  std::string stored = WithCrLf(text);
-  if (Table.Slot(slot).Text == stored) return;
-  Table.Slot(slot).Text = std::move(stored);
+  if (slot == 0) return std::nullopt;
+  return KeepTypedText(slot, WithCrLf(std::string(typed)));
+}
+
+std::optional<int32_t> PageCanvas::KeepTypedText(int32_t slot, std::string typed) {
+  AnnotationEntry& e = Table.Slot(slot);
+  const LayoutState& l = session_.Interp.Layout;
+  const std::u32string letters = DecodeUtf8(typed);
+  const std::optional<NoteBytes> kept = NoteTextBytes(letters, e.Charset, l.OpenDelimiter, l.CloseDelimiter);
+  if (!kept) {
+    // Said before anything is lost: the letters no set holds beside the rest.
+    std::u32string lacking;
+    for (char32_t c : letters)
+      if (!EncodeCodePageExactly(std::u32string(1, c), CodePageOfCharset(e.Charset)) &&
+          lacking.find(c) == std::u32string::npos)
+        lacking += c;
+    Tell(annottext::kNoteLettersNotKept, "\"" + EncodeUtf8(lacking) + "\"");
+    return std::nullopt;
+  }
+  if (e.Text == kept->Text && e.Charset == kept->Charset) return e.Charset;
+  e.Text = kept->Text;
+  e.Charset = kept->Charset;
   // Typed text counts as changed at once: the note may still have the focus
   // when the viewer saves or ends.
   Table.AnnotationsChanged = 1;
+  return e.Charset;
 }
 
 void PageCanvas::YellowNoteLeft(int32_t) { RecordAnnotationChange(); }
@@ -184,7 +205,7 @@ double PageCanvas::TextNoteKeyPress(int32_t box, const std::string& text, int ke
   page.Font.size = z * (e.FontSize != 0 ? e.FontSize : kTextNoteFontSize);
   page.Font.bold = e.Bold;
   page.Font.italic = e.Italic;
-  page.Font.charset = ActiveCharset;  // the box's, as the box reads its text
+  page.Font.charset = e.Charset;  // the note's, as the box reads its text
   const std::string typed(1, static_cast<char>(key));
   double width = boxWidth;
   const double wanted = page.TextWidth(text + typed + "W");
@@ -195,16 +216,14 @@ double PageCanvas::TextNoteKeyPress(int32_t box, const std::string& text, int ke
   return width;
 }
 
-void PageCanvas::TextNoteTextChanged(int32_t box, const std::string& text) {
-  if (drawingTextNotes_) return;
+std::optional<int32_t> PageCanvas::TextNoteTextChanged(int32_t box, std::string_view typed) {
+  if (drawingTextNotes_) return std::nullopt;
   const int32_t slot = Table.FindAnnotation(CurrentPage(), box, kTextNoteKind);
-  if (slot == 0) return;
-  std::string line = text;
+  if (slot == 0) return std::nullopt;
+  std::string line(typed);
   for (char& c : line)
     if (c == '\r' || c == '\n') c = ' ';
-  if (Table.Slot(slot).Text == line) return;
-  Table.Slot(slot).Text = line;
-  Table.AnnotationsChanged = 1;
+  return KeepTypedText(slot, std::move(line));
 }
 
 void PageCanvas::TextNoteLeft(int32_t) { RecordAnnotationChange(); }

@@ -7,6 +7,7 @@
 
 #include "annot/AnnotationTexts.h"
 #include "annot/SavedCopyCheck.h"
+#include "document/ReportLoader.h"
 #include "common/Fields.h"
 #include "common/LanguageTable.h"
 #include "common/Numbers.h"
@@ -168,7 +169,6 @@ void PageCanvas::DrawPageAnnotations() {
   p.Zoom = Zoom();
   p.LineSpacing = session_.Interp.Layout.LineSpacing;
   p.Markable = &session_.Interp.Markable;
-  p.ActiveCharset = ActiveCharset;
   view_.HideResizeGrips();
   view_.HideTextNoteHandles();
   // The selection stays what the user selected: the drawing walks the table
@@ -336,6 +336,7 @@ void PageCanvas::PlaceTextNote(double x, double y) {
   e.Italic = false;
   e.ForeColour = "0";
   e.BackColour = ColourText(kTextNoteBackground);
+  e.Charset = ActiveCharset;
   NoteLayout n;
   n.Slot = slot;
   n.Yellow = false;
@@ -345,7 +346,7 @@ void PageCanvas::PlaceTextNote(double x, double y) {
   n.Height = kTextNoteHeight * z;
   n.Font.name = kTextNoteFont;
   n.Font.size = kTextNoteFontSize * z;
-  if (ActiveCharset != 0) n.Font.charset = ActiveCharset;
+  n.Font.charset = e.Charset;
   Surface& surface = *session_.Interp.Page;
   const SurfaceFont keep = surface.Font;
   surface.Font = n.Font;
@@ -391,7 +392,7 @@ void PageCanvas::PlaceYellowNote(double x, double y) {
   n.Font.name = defaults_.FontName;
   n.Font.size = defaults_.FontSizeNumber() * z;
   n.Font.bold = defaults_.Bold;
-  if (ActiveCharset != 0) n.Font.charset = ActiveCharset;
+  n.Font.charset = ActiveCharset;
   AnnotationEntry& e = Table.Slot(slot);
   e.Kind = std::string(kYellowNoteKind);
   e.Page = page;
@@ -407,6 +408,7 @@ void PageCanvas::PlaceYellowNote(double x, double y) {
   e.Bold = defaults_.Bold;
   // A new note starts empty, whatever its frame showed on another page.
   e.Text.clear();
+  e.Charset = ActiveCharset;
   view_.SelectToolButton(kHandButton);
   Table.CurrentTool = std::string(kHandTool);
   view_.UpdateToolMenuChecks(Table.CurrentTool);
@@ -614,21 +616,37 @@ int PageCanvas::FramedSwatch(ColourTarget target) const {
 // --- writing the marks into the report ------------------------------------------
 
 bool PageCanvas::WriteAnnotatedReport(const std::string& currentReportFile, const std::string& destination,
-                                      const std::string& baseFolder, bool pack, ReportPacker* packer) {
+                                      const std::string& baseFolder, bool pack, ReportPacker* packer,
+                                      bool* givenUp) {
+  if (givenUp) *givenUp = false;
   const std::string status = view_.StatusText();
   const LanguageTable& l = *session_.Interp.Language;
   view_.SetStatusText(l(annottext::kWritingMarks));
   AnnotatedCopyResult written;
   if (session_.Loader) written = WriteCheckedAnnotatedCopy(*session_.Loader, session_, currentReportFile, Table);
   else written.error = "No loader reads the saved report back.";
+  // The file the report was read from is replaced only while it is that
+  // file still: another program's new report is never undone.
+  std::optional<FileIdentity> replaces;
+  if (pack && session_.Loader && written.ok) {
+    replaces = session_.Loader->FileReadAt(destination);
+    if (std::string changed = session_.Loader->ChangedSinceRead(destination); !changed.empty()) {
+      written.ok = false;
+      written.refused = true;
+      written.error = std::move(changed);
+    }
+  }
   bool ok = written.ok;
   if (written.refused && pack && packer) {
     // The report stays as it was; the marks may still be kept, in a copy
     // of their own that replaces nothing.
-    const std::string text = l(annottext::kCopyRefused) + " " + written.error + "\r\r" + l(annottext::kSaveBesideQuestion);
-    if (session_.Interp.Boxes->Show(text, l(annottext::kErrorTitle), BoxIcon::Question, BoxButtons::YesNo,
-                                    BoxAnswer::Yes) == BoxAnswer::Yes) {
+    const std::string text =
+        l(annottext::kCopyRefused) + "\r\r" + written.error + "\r\r" + l(annottext::kSaveBesideQuestion);
+    const BoxAnswer answer = session_.Interp.Boxes->Show(text, l(annottext::kErrorTitle), BoxIcon::Question,
+                                                         BoxButtons::YesNoCancel, BoxAnswer::Cancel);
+    if (answer == BoxAnswer::Yes) {
       const std::string beside = FreeNameBeside(destination);
+      packer->Replaces.reset();
       if (packer->PackReport(written.path, beside, baseFolder)) {
         Table.AnnotationsChanged = 0;
         session_.Interp.Boxes->Show(l(annottext::kSavedBeside) + " " + beside, l(annottext::kErrorTitle),
@@ -636,14 +654,23 @@ bool PageCanvas::WriteAnnotatedReport(const std::string& currentReportFile, cons
         view_.SetStatusText(status);
         return true;
       }
+    } else if (answer == BoxAnswer::No && givenUp) {
+      *givenUp = true;
     }
     view_.SetStatusText(status);
     return false;
   }
   if (!ok) Tell(written.refused ? annottext::kCopyRefused : annottext::kMarksNotWritten, written.error);
   if (ok && pack) {
+    if (packer) {
+      packer->Replaces = replaces;
+      packer->Placed.reset();
+    }
     ok = packer != nullptr && packer->PackReport(written.path, destination, baseFolder);
     if (ok) Table.AnnotationsChanged = 0;
+    // The report shown is read from the file just written from now on; a
+    // packer that cannot tell leaves the next save to find it changed.
+    if (ok && replaces && packer->Placed) session_.Loader->SavedOver(destination, *packer->Placed);
   }
   view_.SetStatusText(status);
   return ok;

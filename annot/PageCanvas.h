@@ -6,6 +6,7 @@
 // CanvasView. Nothing here knows a window toolkit.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,7 @@
 #include "annot/CheckPicture.h"
 #include "annot/UndoHistory.h"
 #include "document/ReportSession.h"
+#include "platform/FileIdentity.h"
 
 namespace kex {
 
@@ -146,6 +148,11 @@ class ReportPacker {
   virtual ~ReportPacker() = default;
   virtual bool PackReport(const std::string& source, const std::string& destination,
                           const std::string& baseFolder) = 0;
+  // Set before a pack over the file the report was read from: the file the
+  // destination must still be as the pack takes its place.
+  std::optional<FileIdentity> Replaces;
+  // After a pack: the file it is, when the packer knows.
+  std::optional<FileIdentity> Placed;
 };
 
 class PageCanvas : public AnnotationHooks {
@@ -165,7 +172,7 @@ class PageCanvas : public AnnotationHooks {
   // Tool cursors and the check picture of new check marks (full paths).
   std::string MarkerCursorFile, CheckCursorFile, CheckPictureFile, LoadedCursorFile;
   int AnnotationToolsHidden = 0;  // start-up option: no marks can be made
-  int ActiveCharset = 0;
+  int ActiveCharset = 0;  // new notes' text is typed in it
 
   // Note selection.
   int32_t CurrentNoteBox = 0;
@@ -216,7 +223,11 @@ class PageCanvas : public AnnotationHooks {
   // picture's corner, in surface units.
   void YellowNoteFocused(int32_t frame);
   void YellowNoteClicked(int32_t frame, bool textArea);
-  void YellowNoteTextChanged(int32_t frame, const std::string& text);
+  // The note's text as typed (UTF-8), kept in a character set that holds
+  // every letter of it: the set it is kept in, or nothing when no set a
+  // report can name holds them together; the note then keeps its text and
+  // the user is told which letters could not be kept.
+  std::optional<int32_t> YellowNoteTextChanged(int32_t frame, std::string_view typed);
   void YellowNoteLeft(int32_t frame);
   // A drag of the title strip ended with the frame at (left, top).
   void YellowNoteMoved(int32_t frame, double left, double top);
@@ -230,7 +241,8 @@ class PageCanvas : public AnnotationHooks {
   // The box's width once the character `key` is typed after `text` (the box
   // never narrows but for Backspace); the entry's width follows.
   double TextNoteKeyPress(int32_t box, const std::string& text, int key, double boxWidth);
-  void TextNoteTextChanged(int32_t box, const std::string& text);
+  // As YellowNoteTextChanged; line breaks become blanks.
+  std::optional<int32_t> TextNoteTextChanged(int32_t box, std::string_view typed);
   void TextNoteLeft(int32_t box);
   // The box dragged by its handle to (left, top); `released` ends the drag.
   void TextNoteMoved(int32_t box, double left, double top, bool released);
@@ -244,9 +256,14 @@ class PageCanvas : public AnnotationHooks {
   // The report with its marks written into the annotated copy of
   // `currentReportFile`; with `pack`, packed to `destination` through
   // `packer`, after which the marks count as saved. False when it failed,
-  // the user told why; the marks stay as they are.
+  // the user told why; the marks stay as they are. A pack that may not
+  // replace `destination` (the copy does not show what the window shows,
+  // or another program changed the file since it was read) leaves it as it
+  // is and asks: Yes keeps the marks in a copy beside it, No goes on
+  // without them (`givenUp` is then set), Cancel goes back.
   bool WriteAnnotatedReport(const std::string& currentReportFile, const std::string& destination,
-                            const std::string& baseFolder, bool pack, ReportPacker* packer);
+                            const std::string& baseFolder, bool pack, ReportPacker* packer,
+                            bool* givenUp = nullptr);
 
   double Zoom() const;
   int32_t CurrentPage() const;
@@ -257,6 +274,9 @@ class PageCanvas : public AnnotationHooks {
   // Selects the mark at the click, or places what the tool places.
   void ClickAt(int button, int shift, double x, double y);
   int32_t NewSlotOrTell();
+  // `typed` in bytes of a set that holds it for the note in `slot`, which
+  // takes them; nothing, the user told, when no set holds them.
+  std::optional<int32_t> KeepTypedText(int32_t slot, std::string typed);
   void Tell(int entry, const std::string& detail = "");
   void ClearSelection();
   // The note of `control` and `kind` on the page shown, set to (left, top)

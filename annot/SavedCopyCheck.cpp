@@ -1,7 +1,5 @@
 #include "annot/SavedCopyCheck.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "annot/AnnotationReader.h"
@@ -10,6 +8,7 @@
 #include "document/ReportLoader.h"
 #include "document/WorkFileUse.h"
 #include "platform/Clock.h"
+#include "platform/CodePage.h"
 #include "platform/MessageBoxes.h"
 #include "platform/RecordingSurface.h"
 
@@ -17,21 +16,31 @@ namespace kex {
 
 namespace {
 
-// Note text as a saved note can carry it: the close delimiter and ";"
-// become other characters, and lines are cut and joined at blanks.
-std::string CarriedText(const std::string& text, char close) {
-  std::string out;
-  bool blank = false;
-  for (char c : text) {
-    if (c == ' ' || c == '\r' || c == '\n' || c == '\t') {
-      blank = !out.empty();
+// A note's text as typed, as a saved note can carry it: every letter, the
+// close delimiter and ";" as the other characters they are written as, no
+// blank at the end of a line (the reader trims its commands), and a line
+// break alike to a blank (long lines are cut at blanks into lines).
+std::string CarriedText(const AnnotationEntry& e, char close) {
+  const std::u32string typed = DecodeCodePage(e.Text, CodePageOfCharset(e.Charset));
+  const char32_t closing = static_cast<unsigned char>(close) < 0x80 ? static_cast<char32_t>(close) : 0;
+  std::u32string out;
+  size_t lineStart = 0;
+  auto endLine = [&] {
+    while (out.size() > lineStart && out.back() == U' ') out.pop_back();
+  };
+  for (size_t i = 0; i < typed.size(); ++i) {
+    const char32_t c = typed[i];
+    if (c == U'\r' || c == U'\n') {
+      if (c == U'\r' && i + 1 < typed.size() && typed[i + 1] == U'\n') ++i;
+      endLine();
+      out += U' ';
+      lineStart = out.size();
       continue;
     }
-    if (blank) out += ' ';
-    blank = false;
-    out += c == close ? ')' : c == ';' ? ':' : c;
+    out += closing != 0 && c == closing ? U')' : c == U';' ? U':' : c;
   }
-  return out;
+  endLine();
+  return EncodeUtf8(out);
 }
 
 std::vector<ShownMark> MarksOf(const AnnotationTable& table, char close) {
@@ -42,7 +51,7 @@ std::vector<ShownMark> MarksOf(const AnnotationTable& table, char close) {
     ShownMark m{e.Kind, e.Page, e.X, e.Y, {}};
     if (e.Kind == kCheckKind) m.Text = std::to_string(CheckPictureNumber(e.Text));
     else if (e.Kind == kMarkerKind) m.Text = std::to_string(PaletteNumberOf(ColourFromText(e.BackColour)));
-    else m.Text = CarriedText(e.Text, close);
+    else m.Text = CarriedText(e, close);
     marks.push_back(std::move(m));
   }
   std::sort(marks.begin(), marks.end());
@@ -87,26 +96,48 @@ class QuietLoaderUi : public LoaderUi {};
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-std::string MarkText(const ShownMark& m) {
-  const std::string kind = m.Kind == kCheckKind ? "check mark" : m.Kind == kMarkerKind ? "marker"
-                           : m.Kind == kYellowNoteKind ? "yellow note" : m.Kind == kTextNoteKind ? "text note" : m.Kind;
-  return kind + " on page " + std::to_string(m.Page) + " at " + std::to_string(m.X) + "," + std::to_string(m.Y) +
-         (m.Text.empty() ? "" : " " + Quoted(m.Text));
+std::string KindName(const std::string& kind) {
+  return kind == kCheckKind ? "check mark" : kind == kMarkerKind ? "marker" : kind == kYellowNoteKind ? "yellow note"
+         : kind == kTextNoteKind                                  ? "text note" : kind;
 }
 
-std::string Compare(const ShownReport& shown, const ShownReport& read) {
-  if (read.Pages.size() != shown.Pages.size())
-    return "the copy has " + std::to_string(read.Pages.size()) + " pages, the report " +
-           std::to_string(shown.Pages.size());
+bool IsNote(const ShownMark& m) { return m.Kind == kYellowNoteKind || m.Kind == kTextNoteKind; }
+
+std::string Named(const ShownMark& m) {
+  return KindName(m.Kind) + (IsNote(m) ? " " + Quoted(m.Text) : std::string());
+}
+
+// A line as the page shows it, without where it stands ("text @y").
+std::string LineText(const std::string& line) {
+  const size_t at = line.rfind(" @");
+  return at == std::string::npos ? line : line.substr(0, at);
+}
+
+std::string PageName(size_t page) { return "page " + std::to_string(page); }
+
+// The first difference between the report shown and the copy read back, in
+// the words of someone looking at the pages.
+CopyCheck Compare(const ShownReport& shown, const ShownReport& read) {
+  CopyCheck d;
+  if (read.Pages.size() != shown.Pages.size()) {
+    d.Cause = "Saved, the report would have " + std::to_string(read.Pages.size()) + " pages; this window shows " +
+              std::to_string(shown.Pages.size()) + ".";
+    return d;
+  }
   for (size_t p = 0; p < shown.Pages.size(); ++p) {
     const auto& a = shown.Pages[p];
     const auto& b = read.Pages[p];
     for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-      const std::string was = i < a.size() ? a[i] : "";
-      const std::string is = i < b.size() ? b[i] : "";
-      if (i >= a.size() || i >= b.size() || was != is)
-        return "page " + std::to_string(p + 1) + " line " + std::to_string(i + 1) + " shows " +
-               (i < b.size() ? Quoted(is) : "nothing") + " in place of " + (i < a.size() ? Quoted(was) : "nothing");
+      if (i < a.size() && i < b.size() && a[i] == b[i]) continue;
+      d.Page = static_cast<int32_t>(p + 1);
+      const std::string page = "Saved, " + PageName(p + 1);
+      if (i >= b.size()) d.Cause = page + " would lose the line " + Quoted(LineText(a[i])) + ".";
+      else if (i >= a.size()) d.Cause = page + " would show " + Quoted(LineText(b[i])) + ", which it does not show now.";
+      else if (LineText(a[i]) == LineText(b[i]))
+        d.Cause = "Saved, the line " + Quoted(LineText(a[i])) + " would stand elsewhere on " + PageName(p + 1) + ".";
+      else
+        d.Cause = page + " would show " + Quoted(LineText(b[i])) + " where it now shows " + Quoted(LineText(a[i])) + ".";
+      return d;
     }
   }
   std::vector<ShownMark> lost, added;
@@ -114,9 +145,39 @@ std::string Compare(const ShownReport& shown, const ShownReport& read) {
                       std::back_inserter(lost));
   std::set_difference(read.Marks.begin(), read.Marks.end(), shown.Marks.begin(), shown.Marks.end(),
                       std::back_inserter(added));
-  if (!lost.empty()) return "the copy lacks the " + MarkText(lost.front()) + (added.empty() ? "" : ", and has the " + MarkText(added.front()));
-  if (!added.empty()) return "the copy has the " + MarkText(added.front()) + " the report does not";
-  return {};
+  if (!lost.empty()) {
+    const ShownMark& was = lost.front();
+    d.Page = was.Page;
+    const std::string it = "Saved, the " + Named(was) + " on " + PageName(static_cast<size_t>(was.Page));
+    // The same mark come back changed is said as the change.
+    for (const ShownMark& is : added) {
+      if (is.Kind != was.Kind) continue;
+      if (is.Page != was.Page && is.Text == was.Text) {
+        d.Cause = it + " would move to " + PageName(static_cast<size_t>(is.Page)) + ".";
+        return d;
+      }
+      if (is.Page == was.Page && IsNote(is) && is.Text != was.Text) {
+        d.Cause = "Saved, the " + KindName(was.Kind) + " on " + PageName(static_cast<size_t>(was.Page)) +
+                  " would read " + Quoted(is.Text) + " in place of " + Quoted(was.Text) + ".";
+        return d;
+      }
+      if (is.Page == was.Page && is.Text == was.Text) {
+        d.Cause = it + " would stand elsewhere on the page.";
+        return d;
+      }
+    }
+    d.Cause = it + " would be lost" +
+              (added.empty() ? std::string(".")
+                             : ", and a " + Named(added.front()) + " would appear on " +
+                                   PageName(static_cast<size_t>(added.front().Page)) + ".");
+    return d;
+  }
+  if (!added.empty()) {
+    d.Page = added.front().Page;
+    d.Cause = "Saved, a " + Named(added.front()) + " would appear on " +
+              PageName(static_cast<size_t>(added.front().Page)) + ", which has none now.";
+  }
+  return d;
 }
 
 }  // namespace
@@ -155,17 +216,19 @@ ReadBack ReadCopyBack(const ReportLoader& loader, const ReportSession& session, 
   aside.Annotations = &marks;
   const ReportLoader::AsideLoad load = loader.LoadAside(aside, ui, copy);
   if (load.Outcome != ActivationOutcome::Loaded) {
-    check.Cause = "the copy does not open" + (boxes.first.empty() ? std::string(".") : ": " + BoxLineBreaks(boxes.first));
+    check.Cause = "Saved, the report would not open" +
+                  (boxes.first.empty() ? std::string(".") : ": " + BoxLineBreaks(boxes.first));
     return back;
   }
   const ShownReport read = ShownAt(aside, marks.Table, shown.At);
-  check.Cause = Compare(shown, read);
+  check = Compare(shown, read);
   check.Passed = check.Cause.empty();
   if (check.Passed && saveAgain) {
     const AnnotatedCopyResult again = WriteAnnotatedCopy(aside, load.WorkCopy, marks.Table);
     if (!again.ok || !ReadWholeFile(again.path, back.again)) {
       check.Passed = false;
-      check.Cause = "the copy read back cannot be saved again" + (again.error.empty() ? std::string(".") : ": " + again.error);
+      check.Cause = "Saved, the report could not be saved again" +
+                    (again.error.empty() ? std::string(".") : ": " + again.error);
     }
   }
   aside.Store.Close();
@@ -178,6 +241,21 @@ CopyCheck CheckSavedCopy(const ReportLoader& loader, const ReportSession& sessio
                          const ShownReport& shown) {
   return ReadCopyBack(loader, session, copy, shown, false).check;
 }
+
+namespace {
+// A page that shows nothing but the header the next part of the report
+// begins with: the report holds no line that is read on that page alone.
+std::string HeadingPageCause(const ShownReport& shown, int32_t page) {
+  std::string heading;
+  if (page >= 1 && static_cast<size_t>(page) <= shown.Pages.size())
+    for (const std::string& line : shown.Pages[static_cast<size_t>(page - 1)])
+      heading += (heading.empty() ? "" : " / ") + LineText(line);
+  const std::string next = std::to_string(page + 1);
+  return "Page " + std::to_string(page) + " shows nothing but the heading " + Quoted(heading) +
+         " of the part that follows, and the report has no place to keep a mark on such a page. Move the mark to page " +
+         next + ", where the lines of that part begin, and save again.";
+}
+}  // namespace
 
 AnnotatedCopyResult WriteCheckedAnnotatedCopy(const ReportLoader& loader, ReportSession& session,
                                               const std::string& currentReportFile, const AnnotationTable& table) {
@@ -198,25 +276,17 @@ AnnotatedCopyResult WriteCheckedAnnotatedCopy(const ReportLoader& loader, Report
   constexpr int kRewrites = 3;
   for (int round = 0;; ++round) {
     ReadBack back = ReadCopyBack(loader, session, written.path, shown, true);
-    if (!back.check.Passed) return refuse(back.check.Cause);
+    if (!back.check.Passed) {
+      const auto& headings = written.headingPages;
+      if (std::find(headings.begin(), headings.end(), back.check.Page) != headings.end())
+        return refuse(HeadingPageCause(shown, back.check.Page));
+      return refuse(back.check.Cause);
+    }
     if (back.again == bytes) return written;
-    if (round == kRewrites) return refuse("saved again, the copy writes its marks elsewhere each time");
+    if (round == kRewrites) return refuse("Saved again and again, the report would keep moving its marks.");
     if (!WriteFileAtomically(written.path, back.again, &written.error))
       return refuse(written.error.empty() ? written.path + ": cannot be written." : written.error);
     bytes = std::move(back.again);
-  }
-}
-
-std::string FreeNameBeside(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const size_t dot = path.rfind('.');
-  const bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-  const std::string base = extension ? path.substr(0, dot) : path;
-  const std::string ext = extension ? path.substr(dot) : std::string(".kex");
-  for (int n = 1;; ++n) {
-    const std::string name = base + " with marks" + (n > 1 ? " " + std::to_string(n) : "") + ext;
-    struct stat st;
-    if (::lstat(name.c_str(), &st) != 0) return name;
   }
 }
 

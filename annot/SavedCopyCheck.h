@@ -41,6 +41,7 @@ ShownReport WhatIsShown(ReportSession& session, const AnnotationTable& table);
 struct CopyCheck {
   bool Passed = false;
   std::string Cause;  // the first difference, or why the copy was not read
+  int32_t Page = 0;   // the page that difference is on, when it is on one
 };
 
 // Reads the report file `copy` as `loader` loads reports, apart from the
@@ -55,9 +56,5 @@ CopyCheck CheckSavedCopy(const ReportLoader& loader, const ReportSession& sessio
 // `refused`, the cause in `error`, and stays written at `path`.
 AnnotatedCopyResult WriteCheckedAnnotatedCopy(const ReportLoader& loader, ReportSession& session,
                                               const std::string& currentReportFile, const AnnotationTable& table);
-
-// A name beside `path` for a copy of it with its marks that names no file
-// yet: "NAME with marks.EXT", then "NAME with marks 2.EXT" and on.
-std::string FreeNameBeside(const std::string& path);
 
 }  // namespace kex

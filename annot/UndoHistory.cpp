@@ -114,7 +114,9 @@ std::string SnapshotText(const AnnotationTable& table) {
     line(std::to_string(e.Height));
     line(Encode(e.Kind));
     line(std::to_string(e.Page));
-    line(Encode(e.Text));
+    // The text's character set goes ahead of it where it is not the
+    // Western one, in a form no text is encoded to.
+    line((e.Charset != 0 ? "\\c" + std::to_string(e.Charset) + ";" : std::string()) + Encode(e.Text));
     line(std::to_string(e.Width));
     line(std::to_string(e.X));
     line(std::to_string(e.Y));
@@ -148,7 +150,13 @@ void LoadSnapshotText(const std::string& text, AnnotationTable& table) {
     e.Height = *height;
     e.Kind = Decode(v[8]);
     e.Page = *page;
-    e.Text = Decode(v[10]);
+    std::string_view text = v[10];
+    if (text.rfind("\\c", 0) == 0 && text.find(';') != std::string_view::npos) {
+      const size_t end = text.find(';');
+      e.Charset = Whole32FromText(std::string(text.substr(2, end - 2))).value_or(0);
+      text.remove_prefix(end + 1);
+    }
+    e.Text = Decode(text);
     e.Width = *width;
     e.X = *x;
     e.Y = *y;

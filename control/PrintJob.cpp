@@ -60,7 +60,6 @@ void JobAnnotationPrinter::PrintPageAnnotations(Surface& printer, int pass, cons
   params.Scale.percent = state.WidthScale;
   if (state.Variables)
     params.Scale.anchor = NumberFromText(EvaluateColumnExpression("$A", *state.Variables, job_.Interp.ErrorBoxes()));
-  params.ActiveCharset = state.ActiveCharset;
   kex::PrintPageAnnotations(printer, job_.Marks, pass, params, job_.CheckPictures);
 }
 

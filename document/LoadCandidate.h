@@ -3,6 +3,7 @@
 // outside document/.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct ReportLoader::Candidate : ReportWorkCopy {
   TextFit textFit;  // of a converted listing
   bool fromPack = false;  // a pack under a data or text file's name was unpacked
   std::string packFolder;  // where a pack's entries were extracted
+  std::optional<FileRead> userFile;  // the local file the address names, before it is read
 };
 
 namespace loading {

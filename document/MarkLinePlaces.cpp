@@ -69,7 +69,7 @@ MarkLinePlace MarkLinePlaceOf(ReportSession& s, int32_t page, const std::vector<
       // Else a line put before that line is read with the header in force
       // before it.
       const MarksStart before = StartBeforeHeader(s, start + 1);
-      if (before.openBlock == 0) place = {start + 1, before.spacing};
+      if (before.openBlock == 0) place = {start + 1, before.spacing, true};
       return;
     }
     MeasurePageStart(s, page);

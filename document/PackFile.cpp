@@ -67,7 +67,7 @@ int IsPackFile(const std::string& path) {
 }
 
 bool CreatePackFile(const std::string& source, const std::string& target, std::string* error,
-                    const SourceFiles* sources) {
+                    const SourceFiles* sources, const FileIdentity* replaces, FileIdentity* placed) {
   // The archive is made beside its source, in the work folder, and only its
   // finished bytes go beside the target: nothing half-made ever stands there.
   std::string archive;
@@ -83,6 +83,7 @@ bool CreatePackFile(const std::string& source, const std::string& target, std::s
   fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Fail(error, "Cannot write the pack " + target + ": " + SystemErrorText(errno));
   FileReplacement out(target, sources);
+  if (replaces) out.ExpectTarget(*replaces);
   bool first = true, ok = out.IsOpen();
   std::unique_ptr<char[]> block(new char[kCopyBlock]);
   while (ok) {
@@ -113,6 +114,7 @@ bool CreatePackFile(const std::string& source, const std::string& target, std::s
     if (why.empty()) why = out.Error().empty() ? "the archive is empty" : out.Error();
     return Fail(error, "Cannot write the pack " + target + ": " + why);
   }
+  if (placed && out.Placed()) *placed = *out.Placed();
   return true;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileIdentity.h"
+
 namespace kex {
 
 class SourceFiles;
@@ -24,9 +26,11 @@ int IsPackFile(const std::string& path);
 
 // Wraps the container `source` into a pack file at `target`, which is
 // replaced only once the whole pack is written, and never when it is one of
-// `sources`.
+// `sources`, nor when it is no longer the file `replaces` (when given).
+// `placed` (when given) learns the file the pack now is.
 bool CreatePackFile(const std::string& source, const std::string& target,
-                    std::string* error = nullptr, const SourceFiles* sources = nullptr);
+                    std::string* error = nullptr, const SourceFiles* sources = nullptr,
+                    const FileIdentity* replaces = nullptr, FileIdentity* placed = nullptr);
 
 // Unwraps the pack file at `path` without touching it: a copy with "PK"
 // restored is opened and the archive's first entry is written into a fresh

@@ -88,6 +88,10 @@ std::vector<std::vector<std::string>> PageTextLines(ReportSession& s, const Loca
 struct MarkLinePlace {
   int32_t Record = 0;
   double Spacing = 0;
+  // Before the [HEADER] line of a page that shows nothing but the header
+  // it begins: read there, the line moves the page under the header before
+  // it, so the page shows that one unless both draw alike.
+  bool BeforeItsHeading = false;
 };
 MarkLinePlace MarkLinePlaceOf(ReportSession& s, int32_t page, const std::vector<bool>& blocks);
 

@@ -269,6 +269,32 @@ SourceFiles ReportLoader::ReportSources(bool withTemplate) const {
   return sources;
 }
 
+std::optional<FileIdentity> ReportLoader::FileReadAt(const std::string& path) const {
+  if (!LoadedFile || path.empty()) return std::nullopt;
+  const std::string local = AbsolutePathOfAddress(path);
+  if (path == LoadedFile->Path || local == LoadedFile->Path) return LoadedFile->Identity;
+  struct stat st;
+  if (::stat(local.c_str(), &st) == 0 &&
+      static_cast<uint64_t>(st.st_dev) == LoadedFile->Identity.Device &&
+      static_cast<uint64_t>(st.st_ino) == LoadedFile->Identity.Inode)
+    return LoadedFile->Identity;
+  return std::nullopt;
+}
+
+std::string ReportLoader::ChangedSinceRead(const std::string& path) const {
+  const std::optional<FileIdentity> read = FileReadAt(path);
+  if (!read) return {};
+  const std::optional<FileIdentity> now = IdentityOfFile(AbsolutePathOfAddress(path));
+  if (!now) return path + " is no longer there as it was opened: another program removed or replaced it.";
+  const std::string difference = IdentityDifference(*read, *now);
+  if (difference.empty()) return {};
+  return path + " was changed by another program after it was opened here (" + difference + ").";
+}
+
+void ReportLoader::SavedOver(const std::string& path, const FileIdentity& placed) {
+  if (FileReadAt(path)) LoadedFile->Identity = placed;
+}
+
 ActivationOutcome ReportLoader::LoadCurrentReportFile() {
   Candidate c;
   // What this load reads; the report's own once it is shown.
@@ -278,6 +304,11 @@ ActivationOutcome ReportLoader::LoadCurrentReportFile() {
   ui_.ApplyViewerOptions();
   c.file = CurrentReportFile;
   if (!ResolveAddress(c)) return ActivationOutcome::Refused;
+  // Before anything reads it: a file changed while it loads is then not
+  // the one a save may replace.
+  if (!c.webOrigin && c.file != kNoReport)
+    if (std::optional<FileIdentity> identity = IdentityOfFile(FindFileAnyCase(c.file)))
+      c.userFile = FileRead{c.file, *identity};
   if (!DispatchByKind(c)) return ActivationOutcome::Refused;
 
   const bool placeholder = c.file == kNoReport;
@@ -305,6 +336,7 @@ ActivationOutcome ReportLoader::LoadCurrentReportFile() {
   // Everything checked: from here on the new report replaces the one shown,
   // and the work files of that one go.
   CurrentReportFile = c.expanded;
+  LoadedFile = std::move(c.userFile);
   PackFolder = c.packFolder;
   includedFiles_ = std::move(c.included);
   read_.Clear();

@@ -4,6 +4,7 @@
 // works on copies until the report has passed every check, so a refused
 // report leaves the one shown before, and its marks, as they were.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,25 @@ class ReportLoader {
     std::string WorkCopy;
   };
   AsideLoad LoadAside(ReportSession& other, LoaderUi& ui, const std::string& file) const;
+
+  // The user's file the report shown was read from, as it was before it
+  // was read; none for a report from the web. A save over it goes only
+  // while it is still that file: other programs rewrite reports.
+  struct FileRead {
+    std::string Path;
+    FileIdentity Identity;
+  };
+  std::optional<FileRead> LoadedFile;
+  // The file a save to `path` must find there: the one read, when `path`
+  // names it (under that name or, as a link does, under another).
+  std::optional<FileIdentity> FileReadAt(const std::string& path) const;
+  // Why a save may not replace `path` any more, in plain words naming it:
+  // it is the file read and another program changed it, put another file
+  // in its place or removed it since. "" when it may.
+  std::string ChangedSinceRead(const std::string& path) const;
+  // A save put `placed` at `path`: when that is the file read, the report
+  // shown is now read from it.
+  void SavedOver(const std::string& path, const FileIdentity& placed);
 
   // State of the protocol.
   std::string CurrentReportFile = ".kex";  // ".kex" alone: no report

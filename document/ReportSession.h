@@ -124,7 +124,7 @@ class ReportSession : public InterpreterHost {
   // report's address, the file shown, the refresh setting), the folders
   // (the work folder and its Cache), and the downloader that fetches web
   // pictures into the Cache (null: they are not fetched).
-  const ReportLoader* Loader = nullptr;
+  ReportLoader* Loader = nullptr;
   const Folders* Paths = nullptr;
   Downloader* PictureDownloader = nullptr;
   // The files the pages of the report shown read as they were drawn (its

@@ -307,11 +307,13 @@ PackResult PackReport(const std::string& source, const std::string& destination,
       return result;
     }
   }
-  if (!CreatePackFile(container, destination, &error, &sources)) {
+  FileIdentity placed;
+  if (!CreatePackFile(container, destination, &error, &sources, o.Replaces ? &*o.Replaces : nullptr, &placed)) {
     result.status = PackStatus::CannotCreate;
     result.error = error;
     return result;
   }
+  result.Placed = placed;
   return result;
 }
 

@@ -3,6 +3,7 @@
 // (PIC= and SND=), so it opens on another machine: every reference is
 // rewritten to the name the file is stored under in the pack.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,9 @@ struct PackOptions {
   std::vector<std::string> ConfineTo;
   // The files the pack is made from, which it may not replace.
   SourceFiles Sources;
+  // The file the destination must still be: a pack over the report shown
+  // leaves a report another program wrote since as it is.
+  std::optional<FileIdentity> Replaces;
 };
 
 enum class PackStatus {
@@ -67,6 +71,7 @@ struct PackResult {
   std::vector<std::string> Stored;   // stored names of the files packed, in order
   std::vector<std::string> Missing;  // references whose file was not stored
   std::string RewrittenReport;       // the work file holding the rewritten report
+  FileIdentity Placed;               // the pack, once written
 };
 
 // Packs `source` into a pack file at exactly `destination` (replaced only

@@ -110,6 +110,8 @@ OutputStatus SaveReportAs(OutputContext& ctx, const std::string& path, SaveKind 
   std::string error;
   // Asking whether to replace a file that cannot be replaced would be idle.
   if (!CanWriteFile(path, error, &sources)) {
+    // Where an earlier save said it was written, this one says it was not.
+    ctx.Ui.SetStatusText(NotWrittenText(ctx.Language(), path));
     ShowOutputError(ctx, outtext::kSaveFailed, error);
     return OutputStatus::Failed;
   }
@@ -146,7 +148,8 @@ OutputStatus SaveReportAs(OutputContext& ctx, const std::string& path, SaveKind 
     }
   }
   if (status == OutputStatus::Done) restore.status = WrittenText(ctx.Language(), path);
-  else if (kind != SaveKind::Pack) ShowOutputError(ctx, outtext::kSaveFailed, error);
+  else restore.status = NotWrittenText(ctx.Language(), path);
+  if (status != OutputStatus::Done && kind != SaveKind::Pack) ShowOutputError(ctx, outtext::kSaveFailed, error);
   return status;
 }
 

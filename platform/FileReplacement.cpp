@@ -288,6 +288,7 @@ bool FileReplacement::Flush() {
 
 bool FileReplacement::Write(std::string_view bytes) {
   if (fd_ < 0 || failed_) return false;
+  written_.Add(bytes);
   buffer_.append(bytes);
   return buffer_.size() < kWriteChunk || Flush();
 }
@@ -404,6 +405,24 @@ bool FileReplacement::Prepare() {
       }
     }
   }
+  if (ok && expected_) {
+    // As late as can be: another program may have written the file since
+    // it was read, and its work must not be undone.
+    std::string why;
+    const std::optional<FileIdentity> now = IdentityOfFile(target_, &why);
+    if (!now || !(*now == *expected_)) {
+      const std::string what = now ? IdentityDifference(*expected_, *now) : "it is gone or cannot be read";
+      error_ = target_ + ": " + what + " since it was opened; it was left as it is";
+      ok = Fail(0);
+    }
+  }
+  if (ok) {
+    struct stat st;
+    ok = ::fstat(fd_, &st) == 0 || Fail(errno);
+    if (ok)
+      ready_ = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                            static_cast<int64_t>(st.st_size), written_.Value()};
+  }
   if (ok && !unnamed_) {
     // A named file's last write error may wait for its close.
     const int fd = fd_;
@@ -426,6 +445,7 @@ bool FileReplacement::Place() {
     ok = LinkIntoPlace();
     if (ok && goesWithProcess_) NoteProcessFile(target_);
     else if (ok) NoteProcessFileReplaced(target_);
+    if (ok) placed_ = ready_;
   }
   if (ok) {
     // The new name itself is made durable with its folder.
@@ -451,6 +471,19 @@ void FileReplacement::Discard() {
     named_.clear();
   }
   buffer_.clear();
+}
+
+std::string FreeNameBeside(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  const bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  const std::string base = extension ? path.substr(0, dot) : path;
+  const std::string ext = extension ? path.substr(dot) : std::string(".kex");
+  for (int n = 1;; ++n) {
+    const std::string name = base + " with marks" + (n > 1 ? " " + std::to_string(n) : "") + ext;
+    struct stat st;
+    if (::lstat(name.c_str(), &st) != 0) return name;
+  }
 }
 
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* error,

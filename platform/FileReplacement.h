@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FileIdentity.h"
 #include "platform/SourceFiles.h"
 
 namespace kex {
@@ -26,6 +27,10 @@ void SetReplacementStandInFolder(const std::string& folder);
 // may. Symbolic links are followed to their last target first. With
 // `sources`, a file among them is refused as well.
 std::string ReplaceRefusal(const std::string& path, const SourceFiles* sources = nullptr);
+
+// A name beside `path` for a copy of it with its marks that names no file
+// yet: "NAME with marks.EXT", then "NAME with marks 2.EXT" and on.
+std::string FreeNameBeside(const std::string& path);
 
 // The file a write to `path` lands in: the last target of a chain of
 // symbolic links, or `path` itself. False for a chain that loops.
@@ -72,6 +77,12 @@ class FileReplacement {
   // goes with the process however it ends, as CreateProcessFile's do.
   void GoesWithProcess() { goesWithProcess_ = true; }
 
+  // The file the target must still be when the content takes its place: a
+  // file changed or put there since `was` was read is left as it is.
+  void ExpectTarget(const FileIdentity& was) { expected_ = was; }
+  // After Place: the file now at the target, the content written.
+  const std::optional<FileIdentity>& Placed() const { return placed_; }
+
  private:
   bool Flush();
   bool Fail(int error);
@@ -93,6 +104,10 @@ class FileReplacement {
   bool failed_ = false;
   bool prepared_ = false;
   bool goesWithProcess_ = false;
+  ContentHash written_;
+  std::optional<FileIdentity> expected_;
+  std::optional<FileIdentity> ready_;  // the content once prepared
+  std::optional<FileIdentity> placed_;
 };
 
 // `bytes` as the whole new content of `path`, through a FileReplacement.

@@ -103,12 +103,14 @@ class CanvasGlue::MarksPacker : public ReportPacker {
     ViewerContext& ctx = glue_.services_.ctx;
     OutputUi ui;
     OutputContext out{*session, *loader, ctx.folders, ui, glue_.AnnotationWriter(), ctx.LastFolder};
-    const PackResult result =
-        kex::PackReport(source, destination, loader->ResourceFolder(), ShownReportPackOptions(out));
+    PackOptions options = ShownReportPackOptions(out);
+    options.Replaces = Replaces;
+    const PackResult result = kex::PackReport(source, destination, loader->ResourceFolder(), options);
     if (result.status != PackStatus::Packed) {
       ShowPackFailure(out, result);
       return false;
     }
+    Placed = result.Placed;
     return true;
   }
 
@@ -518,7 +520,11 @@ bool CanvasGlue::WriteAnnotatedReport(const std::string& destination, bool pack)
   const bool packsPlainText = target.Place == MarksPlace::InPlace && FileExists(target.Path) == 1 &&
                               IsPackFile(target.Path) != kIsPackFile;
   MarksPacker packer(*this);
-  const bool written = Canvas()->WriteAnnotatedReport(current, target.Path, FolderPart(target.Path), true, &packer);
+  bool givenUp = false;
+  const bool written =
+      Canvas()->WriteAnnotatedReport(current, target.Path, FolderPart(target.Path), true, &packer, &givenUp);
+  // Told the marks cannot be saved there, the user goes on without them.
+  if (givenUp) return true;
   if (written && target.Place == MarksPlace::Beside)
     boxes.Show(l(kMarksBesideText) + " " + target.Path, l(kMessageTitle), BoxIcon::Information, BoxButtons::Ok);
   // A save refused and kept beside the report leaves the report as it was.

@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextCursor>
+#include <algorithm>
 
 #include "annot/AnnotationDrawing.h"
 #include "platform/qt/Encoding.h"
@@ -139,7 +141,17 @@ void YellowNoteFrame::SetNoteText(const std::string& text) {
   textocommentbox->setPlainText(shown);
 }
 
-std::string YellowNoteFrame::NoteText() const { return ToCharset(textocommentbox->toPlainText(), Charset); }
+std::string YellowNoteFrame::NoteText() const { return textocommentbox->toPlainText().toStdString(); }
+
+void YellowNoteFrame::TakeBackTyping(const std::string& text) {
+  const qsizetype typedLength = textocommentbox->toPlainText().size();
+  const int cursor = textocommentbox->textCursor().position();
+  SetNoteText(text);
+  const qsizetype keptLength = textocommentbox->toPlainText().size();
+  QTextCursor at = textocommentbox->textCursor();
+  at.setPosition(static_cast<int>(std::clamp<qsizetype>(cursor - (typedLength - keptLength), 0, keptLength)));
+  textocommentbox->setTextCursor(at);
+}
 
 void YellowNoteFrame::SetColours(const QColor& background, const QColor& text) {
   Fill(this, background, text);

@@ -79,7 +79,11 @@ class YellowNoteFrame : public QFrame {
   void Arrange();
   // The note's text as the table keeps it (lines end in CR LF), and back.
   void SetNoteText(const std::string& text);
+  // The text as typed, in UTF-8.
   std::string NoteText() const;
+  // Puts `text` (bytes in Charset) back after letters that could not be
+  // kept were typed, the cursor where the typing stood.
+  void TakeBackTyping(const std::string& text);
   void SetColours(const QColor& background, const QColor& text);
 };
 

@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
+#include <algorithm>
+#include <optional>
 
 #include "annot/PageCanvas.h"
 #include "platform/qt/Encoding.h"
@@ -218,7 +220,14 @@ YellowNoteFrame* NoteControls::EnsureFrame(int k) {
   };
   connect(text, &QPlainTextEdit::textChanged, this, [this, k, f] {
     if (!Canvas() || layingOutNotes_) return;
-    Canvas()->YellowNoteTextChanged(k, f->NoteText());
+    if (const std::optional<int32_t> charset = Canvas()->YellowNoteTextChanged(k, f->NoteText())) {
+      f->Charset = *charset;
+      return;
+    }
+    // Letters no character set holds together were typed: the note shows
+    // again what it keeps.
+    const int32_t slot = Canvas()->Table.FindAnnotation(Canvas()->CurrentPage(), k, kYellowNoteKind);
+    if (slot != 0) f->TakeBackTyping(Canvas()->Table.Slot(slot).Text);
   });
 
   DotWidget* strip = f->labelcommentbox;
@@ -305,7 +314,17 @@ TextNoteBox* NoteControls::EnsureTextNote(int n) {
                               DotMoveTextNote->height());
   };
   connect(b, &QLineEdit::textEdited, this, [this, n, b](const QString& text) {
-    if (Canvas()) Canvas()->TextNoteTextChanged(n, ToCharset(text, b->Charset));
+    if (!Canvas()) return;
+    if (const std::optional<int32_t> charset = Canvas()->TextNoteTextChanged(n, text.toStdString())) {
+      b->Charset = *charset;
+      return;
+    }
+    const int32_t slot = Canvas()->Table.FindAnnotation(Canvas()->CurrentPage(), n, kTextNoteKind);
+    if (slot == 0) return;
+    const QString kept = FromCharset(Canvas()->Table.Slot(slot).Text, b->Charset);
+    const int cursor = b->cursorPosition() - static_cast<int>(text.size() - kept.size());
+    b->setText(kept);
+    b->setCursorPosition(std::clamp(cursor, 0, static_cast<int>(kept.size())));
   });
   return b;
 }

@@ -16,6 +16,7 @@
 #include "common/Fields.h"
 #include "common/TextFile.h"
 #include "convert/TemplateSave.h"
+#include "common/Fields.h"
 #include "output/SaveReport.h"
 #include "output/SendByMail.h"
 #include "output/dialogs/DialogSupport.h"
@@ -59,11 +60,16 @@ constexpr int kProgressSteps = 1000;
 // The save dialog with the language's title and filter, offering the
 // report's name in its folder; the modal guard held while it is open.
 std::optional<SaveChoice> AskSavePath(QWidget* parent, ViewerContext& ctx, int title, int filter,
-                                      const std::string& reportAddress) {
+                                      const std::string& reportAddress, const SourceFiles* sources = nullptr) {
   SaveDialogRequest request;
   request.Title = ctx.language(title);
   request.Filter = ctx.language(filter);
   OfferReportName(request, reportAddress);
+  // The report's own name would be refused: a name beside it is offered,
+  // which the save can take.
+  const std::string offered = request.Folder + "/" + request.FileName;
+  if (sources && !request.FileName.empty() && !sources->Refusal(offered).empty())
+    request.FileName = LastField(FreeNameBeside(offered), "/");
   ModalDialogGuard guard(ctx.flags);
   return RunSaveDialog(parent, request);
 }
@@ -336,8 +342,9 @@ OutputStatus OutputActions::SaveAs() {
   auto ctx = Context();
   if (!ctx) return OutputStatus::NothingLoaded;
   if (!MaySave(*ctx)) return OutputStatus::NotAllowed;
+  const SourceFiles sources = ctx->Sources();
   const std::optional<SaveChoice> choice =
-      AskSavePath(&services_.window, ctx_, kSaveAsTitle, kSaveAsFilter, loader_->ReportAddress);
+      AskSavePath(&services_.window, ctx_, kSaveAsTitle, kSaveAsFilter, loader_->ReportAddress, &sources);
   if (!choice) return OutputStatus::Declined;
   const int index = choice->FilterIndex;
   const SaveKind kind = index == 2 ? SaveKind::PlainCopy : index == 3 ? SaveKind::Picture : SaveKind::Pack;

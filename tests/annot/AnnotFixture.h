@@ -21,6 +21,7 @@
 #include "convert/ConversionTable.h"
 #include "document/Paging.h"
 #include "document/ReportLoader.h"
+#include "output/PackReport.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "platform/MessageBoxes.h"
@@ -33,7 +34,8 @@ namespace kex {
 inline void PrintTo(const AnnotationEntry& e, std::ostream* os) {
   *os << "{" << e.Kind << " p" << e.Page << " (" << e.X << "," << e.Y << ") " << e.Width << "x" << e.Height
       << " back=" << e.BackColour << " fore=" << e.ForeColour << " #" << e.ControlIndex << " text=\"" << e.Text
-      << "\" font=" << e.FontName << "/" << e.FontSize << (e.Bold ? "/b" : "") << (e.Italic ? "/i" : "") << "}";
+      << "\" font=" << e.FontName << "/" << e.FontSize << (e.Bold ? "/b" : "") << (e.Italic ? "/i" : "")
+      << (e.Charset != 0 ? " charset=" + std::to_string(e.Charset) : std::string()) << "}";
 }
 }  // namespace kex
 
@@ -125,7 +127,7 @@ inline kex::LanguageTable AnnotLanguage() {
   kex::LanguageTable t;
   t.entries[151] = "Page";
   t.entries[152] = "of";
-  for (int n : {0, 207, 241, 384, 470, 471, 472, 473, 474, 477, 478, 479})
+  for (int n : {0, 207, 241, 384, 470, 471, 472, 473, 474, 477, 478, 479, 488})
     t.entries[static_cast<size_t>(n)] = "<" + std::to_string(n) + ">";
   t.BuiltInShiftKey = kex::AssembleBuiltInShiftKey();
   return t;
@@ -197,6 +199,34 @@ struct AnnotFixture {
     return out;
   }
   std::string Picture(int n) const { return kex::ProgramFile(KEX_PROGRAM_DIR, kex::CheckPictureName(n)); }
+};
+
+// The window's packer over a fixture: the copy packed to the destination as
+// the window packs it, never over a file that is no longer the one the
+// report was read from; what it packed is kept for the next save.
+class FixturePacker : public kex::ReportPacker {
+ public:
+  explicit FixturePacker(AnnotFixture& f) : f_(f) {}
+  std::string error;
+  std::vector<std::string> destinations;
+  bool PackReport(const std::string& source, const std::string& destination, const std::string&) override {
+    destinations.push_back(destination);
+    kex::PackOptions o;
+    o.WorkFolder = f_.folders.WorkFolder;
+    o.CacheFolder = f_.dir / "work/Cache";
+    o.ShiftKey = f_.language.BuiltInShiftKey;
+    o.Now = f_.clock.Now();
+    o.Replaces = Replaces;
+    const kex::PackResult r =
+        kex::PackReport(source, destination, kex::ReportBaseFolder(f_.loader.ReportAddress), o);
+    error = r.error;
+    if (r.status != kex::PackStatus::Packed) return false;
+    Placed = r.Placed;
+    return true;
+  }
+
+ private:
+  AnnotFixture& f_;
 };
 
 // A mark of `kind` on `page` at (x, y), nothing else set.

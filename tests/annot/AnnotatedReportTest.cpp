@@ -3,6 +3,7 @@
 #include "annot/AnnotatedReport.h"
 #include "annot/AnnotFixture.h"
 #include "common/Numbers.h"
+#include "platform/CodePage.h"
 
 using namespace kex;
 using kextest::AnnotFixture;
@@ -195,6 +196,68 @@ TEST(AnnotatedReport, ReadsTheCommandsAReportHolds) {
   // Step 1 of the undo history holds the table as loaded.
   EXPECT_EQ(f.canvas.History.UndoStep, 1);
   EXPECT_EQ(f.canvas.Table.AnnotationsChanged, 0);
+}
+
+// A note's text is written in a character set that holds every letter
+// typed, named after the font's fields where it is not the Western set
+// both ways, and read back in it; a note that names none is read in the
+// set of the window's note boxes, as before.
+TEST(AnnotatedReport, NotesNameTheCharacterSetOfTheirLetters) {
+  const struct {
+    const char* name;
+    std::u32string typed;
+    int32_t charset;        // of the note before the letters were typed
+    int32_t kept;           // -1: no set holds them
+    std::string written;    // the YNote command's last fields
+  } cases[] = {
+      {"Western", U"Caf\u00e9", 0, 0, "8,0,0}"},
+      {"Greek", U"Note \u03b1\u03b2\u03b3", 0, 161, "8,0,0,161}"},
+      {"Cyrillic", U"TN \u0434\u0430", 0, 204, "8,0,0,204}"},
+      {"Cyrillic in a Greek note", U"\u0434\u0430", 161, 204, "8,0,0,204}"},
+      {"Greek kept in its own set", U"\u03b1", 161, 161, "8,0,0,161}"},
+      {"Turkish", U"\u011f\u0131", 0, 162, "8,0,0,162}"},
+      {"Baltic", U"\u0105\u0117\u012f", 0, 186, "8,0,0,186}"},
+      // Its Japanese bytes would hold the close delimiter: the Chinese set
+      // holds the letter too, in bytes that keep the block whole.
+      {"a letter whose Japanese bytes hold a }", U"\u30de", 0, 134, "8,0,0,134}"},
+      {"Greek with an accent beside French", U"\u03ac\u00e9", 0, -1, ""},
+      // The Chinese set writes the pound sign as bytes that read back as the
+      // wide one: no set keeps it beside Cyrillic and Japanese.
+      {"a pound sign beside Cyrillic and Japanese", U"\u00a3\u0430\u3042", 0, -1, ""},
+      {"emoji", U"\U0001F600", 0, -1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<NoteBytes> bytes = NoteTextBytes(c.typed, c.charset, '{', '}');
+    ASSERT_EQ(bytes.has_value(), c.kept >= 0);
+    if (!bytes) continue;
+    EXPECT_EQ(bytes->Charset, c.kept);
+    EXPECT_EQ(DecodeCodePage(bytes->Text, CodePageOfCharset(bytes->Charset)), c.typed);
+    AnnotationEntry note = Entry(kYellowNoteKind, 1, 100, 200);
+    note.FontName = "Tahoma";
+    note.FontSize = 8;
+    note.Text = bytes->Text;
+    note.Charset = bytes->Charset;
+    const std::string commands = FormatAnnotationCommands(note, '{', '}', 240);
+    EXPECT_EQ(commands.substr(commands.size() - c.written.size()), c.written) << commands;
+    AnnotFixture f;
+    ASSERT_EQ(f.Load("[HEADER]\r\n[DATA]\r\nrow{\\N}\r\n" + commands + "\r\n"), ActivationOutcome::Loaded);
+    ASSERT_EQ(f.Used().size(), 1u);
+    EXPECT_EQ(f.Used()[0].Text, bytes->Text);
+    EXPECT_EQ(f.Used()[0].Charset, bytes->Charset);
+  }
+  // Where the window's notes are Greek, a note that names no set is Greek,
+  // and a Western one names its set.
+  AnnotFixture f;
+  f.language.ActiveCharset = 161;
+  ASSERT_EQ(f.Load("[HEADER]\r\n[DATA]\r\nrow{\\N}\r\n{TNOTETEXT=\xE1}\r\n{TNOTE=500,600,Arial,8,0,0}\r\n"),
+            ActivationOutcome::Loaded);
+  ASSERT_EQ(f.Used().size(), 1u);
+  EXPECT_EQ(f.Used()[0].Charset, 161);
+  AnnotationEntry western = f.Used()[0];
+  western.Charset = 0;
+  const std::string written = FormatAnnotationCommands(western, '{', '}', 240, 161);
+  EXPECT_EQ(written.substr(written.rfind("{TNote=")), "{TNote=500,600,Arial,8,0,0,0}");
 }
 
 // A marker width of no whole number of twips is the default width, however

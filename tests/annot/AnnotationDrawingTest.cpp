@@ -236,33 +236,34 @@ TEST(PrintPageAnnotations, MarkersUnderTheTextEverythingElseOnTop) {
   EXPECT_TRUE(s.calls.empty());
 }
 
-// A note was typed in a box of the active character set: it is shown and
-// printed in it, not in the set the report's commands left on the page.
-TEST(NoteFonts, TakeTheActiveCharacterSetNotThePages) {
-  AnnotationTable t;
-  for (const auto& e : {YellowNote("Caf\xE9"), TextNote("\xE9")}) t.Slot(t.NewSlot()) = e;
+// A note is shown and printed in the character set its letters were typed
+// in, not in the set the report's commands left on the page.
+TEST(NoteFonts, TakeTheirOwnCharacterSetNotThePages) {
   CheckPictureCache pictures;
-  for (int active : {0, 161}) {
-    SCOPED_TRACE(active);
+  for (int charset : {0, 161}) {
+    SCOPED_TRACE(charset);
+    AnnotationTable t;
+    for (auto e : {YellowNote("Caf\xE9"), TextNote("\xE9")}) {
+      e.Charset = charset;
+      t.Slot(t.NewSlot()) = e;
+    }
     RecordingSurface s;
     s.Font.charset = 204;
     AnnotationDrawParams shown;
-    shown.ActiveCharset = active;
     shown.PaintNotes = true;
     const PageAnnotationLayout l = DrawPageAnnotations(s, t, shown, pictures);
     ASSERT_EQ(l.Notes.size(), 2u);
-    for (const NoteLayout& note : l.Notes) EXPECT_EQ(note.Font.charset, active);
+    for (const NoteLayout& note : l.Notes) EXPECT_EQ(note.Font.charset, charset);
     for (const std::string& text : {std::string("Caf\xE9"), std::string("\xE9")}) {
       ASSERT_FALSE(s.PrintsOf(text).empty()) << text;
-      EXPECT_EQ(s.PrintsOf(text)[0].state.Font.charset, active);
+      EXPECT_EQ(s.PrintsOf(text)[0].state.Font.charset, charset);
     }
     s.Clear();
     PrintAnnotationParams printed;
-    printed.ActiveCharset = active;
     PrintPageAnnotations(s, t, 4, printed, pictures);
     for (const std::string& text : {std::string("Caf\xE9"), std::string("\xE9")}) {
       ASSERT_FALSE(s.PrintsOf(text).empty()) << text;
-      EXPECT_EQ(s.PrintsOf(text)[0].state.Font.charset, active);
+      EXPECT_EQ(s.PrintsOf(text)[0].state.Font.charset, charset);
     }
     EXPECT_EQ(s.Font.charset, 204);
   }

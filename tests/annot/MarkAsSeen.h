@@ -24,10 +24,10 @@ inline kex::AnnotationEntry AsSeen(kex::AnnotationEntry e, char close) {
 
 // Every field a comparison looks at: marks alike but for one keep one order.
 inline bool MarkBefore(const kex::AnnotationEntry& a, const kex::AnnotationEntry& b) {
-  return std::tie(a.Page, a.Kind, a.X, a.Y, a.Text, a.Width, a.Height, a.FontName, a.FontSize, a.Bold, a.Italic,
-                  a.BackColour, a.ForeColour) < std::tie(b.Page, b.Kind, b.X, b.Y, b.Text, b.Width, b.Height,
-                                                         b.FontName, b.FontSize, b.Bold, b.Italic, b.BackColour,
-                                                         b.ForeColour);
+  return std::tie(a.Page, a.Kind, a.X, a.Y, a.Text, a.Charset, a.Width, a.Height, a.FontName, a.FontSize, a.Bold,
+                  a.Italic, a.BackColour, a.ForeColour) < std::tie(b.Page, b.Kind, b.X, b.Y, b.Text, b.Charset,
+                                                                   b.Width, b.Height, b.FontName, b.FontSize, b.Bold,
+                                                                   b.Italic, b.BackColour, b.ForeColour);
 }
 
 }  // namespace kextest

@@ -17,8 +17,33 @@
 #include "document/PackFile.h"
 #include "document/WorkFileUse.h"
 #include "output/PackReport.h"
+#include "platform/CodePage.h"
 
 namespace kextest {
+
+// Letters a note may be typed in: one alphabet each, which some character
+// set of the format holds whole, then mixtures and letters that may have
+// none.
+struct NoteLetters {
+  const char* name;
+  std::u32string letters;
+  bool oneSet;  // a single character set holds every one of them
+};
+inline const std::vector<NoteLetters>& NoteAlphabets() {
+  static const std::vector<NoteLetters> kAlphabets = {
+      {"Latin-1", U"abcxyz\u00e9\u00e8\u00fc\u00f1\u00df\u00c5\u00e6", true},
+      {"Greek", U"\u03b1\u03b2\u03b3\u03b4\u03ad\u03c9\u0391\u03a9", true},
+      {"Cyrillic", U"\u0430\u0431\u0434\u0451\u044f\u0416\u042f", true},
+      {"Turkish", U"\u011f\u015f\u0131\u0130\u00e7\u00f6", true},
+      {"Baltic", U"\u0105\u010d\u0117\u012f\u0161\u0173\u016b\u017e", true},
+      {"Japanese", U"\u65e5\u672c\u8a9e\u3042\u30ab", true},
+      {"Greek and French", U"\u03b1\u03b2\u00e9\u00e8", false},
+      {"emoji", U"\U0001F600\U0001F680", false},
+      {"Cyrillic, Chinese and emoji", U"\u0434\u4e2d\U0001F600", false},
+      {"a pound sign, Cyrillic and Japanese", U"\u00a3\u0430\u3042", false},
+  };
+  return kAlphabets;
+}
 
 // A mark made on a page as a user makes it.
 struct NewMark {
@@ -26,6 +51,12 @@ struct NewMark {
   int32_t page = 1;  // counted round again from page 1 past the last page
   double x = 1000, y = 1000;
   double length = 1000;  // of a marker stroke
+  std::u32string typed = U"new note";  // a note's text as the user types it
+  bool oneSet = true;
+  // Another program writes a new report in the file's place before the
+  // save: 0 none, 1 over the file itself, 2 renamed over it, 3 over the
+  // file itself and as long as it was.
+  int replaced = 0;
 
   static NewMark OfSeed(uint32_t seed) {
     std::mt19937 random(seed ^ 0x5bd1e995u);
@@ -35,6 +66,11 @@ struct NewMark {
     m.y = 200 + random() % 1800;
     m.kind = static_cast<Kind>(random() % 4);
     m.length = 300 + random() % 2000;
+    const NoteLetters& a = NoteAlphabets()[random() % NoteAlphabets().size()];
+    m.typed = U"Note ";
+    for (uint32_t n = 1 + random() % 12; n > 0; --n) m.typed += a.letters[random() % a.letters.size()];
+    m.oneSet = a.oneSet;
+    m.replaced = random() % 8 == 0 ? 1 + static_cast<int>(random() % 3) : 0;
     return m;
   }
   std::string Describe() const {
@@ -42,30 +78,18 @@ struct NewMark {
     std::ostringstream out;
     out << kNames[kind] << " on page " << page << " at " << x << "," << y;
     if (kind == MarkerStroke) out << ", " << length << " long";
+    if (kind == YellowNote || kind == TextNote) out << ", typed \"" << kex::EncodeUtf8(typed) << "\"";
+    static const char* const kReplaced[] = {"", ", the file written over", ", a new file renamed over it",
+                                            ", the file written over with as many bytes"};
+    out << kReplaced[replaced];
     return out.str();
   }
 };
 
-// The window's packer at exit: the copy packed to the report's address.
-class ExitPacker : public kex::ReportPacker {
- public:
-  explicit ExitPacker(AnnotFixture& f) : f_(f) {}
-  std::string error;
-  bool PackReport(const std::string& source, const std::string& destination, const std::string&) override {
-    kex::PackOptions o;
-    o.WorkFolder = f_.folders.WorkFolder;
-    o.CacheFolder = f_.dir / "work/Cache";
-    o.ShiftKey = f_.language.BuiltInShiftKey;
-    o.Now = f_.clock.Now();
-    const kex::PackResult r =
-        kex::PackReport(source, destination, kex::ReportBaseFolder(f_.loader.ReportAddress), o);
-    error = r.error;
-    return r.status == kex::PackStatus::Packed;
-  }
-
- private:
-  AnnotFixture& f_;
-};
+// A note's text as the user reads it back.
+inline std::u32string NoteLettersOf(const kex::AnnotationEntry& e) {
+  return kex::DecodeCodePage(e.Text, kex::CodePageOfCharset(e.Charset));
+}
 
 // What a user sees of the report: each page's text runs where they stand,
 // and the marks.
@@ -160,12 +184,12 @@ inline std::string MakeMark(AnnotFixture& f, NewMark m) {
     case NewMark::YellowNote:
       c.ChooseTool(kex::kYellowNoteTool, kex::ToolSource::Toolbar);
       c.MouseUp(kex::kLeftButton, 0, m.x, m.y);
-      if (f.Used().size() > before) c.YellowNoteTextChanged(f.view.newNote.ControlIndex, "new\r\nnote");
+      if (f.Used().size() > before) c.YellowNoteTextChanged(f.view.newNote.ControlIndex, kex::EncodeUtf8(m.typed));
       break;
     case NewMark::TextNote:
       c.ChooseTool(kex::kTextNoteTool, kex::ToolSource::Toolbar);
       c.MouseUp(kex::kLeftButton, 0, m.x, m.y);
-      if (f.Used().size() > before) c.TextNoteTextChanged(f.Used().back().ControlIndex, "new text");
+      if (f.Used().size() > before) c.TextNoteTextChanged(f.Used().back().ControlIndex, kex::EncodeUtf8(m.typed));
       c.ChooseTool(kex::kHandTool, kex::ToolSource::Toolbar);
       break;
   }
@@ -191,7 +215,7 @@ inline std::string SavedReport(AnnotFixture& f, const std::string& path) {
 // the save showed though it went through go to `told`. A save the check
 // refused, which left the report as it was and offered the copy beside it,
 // sets `refusal` to its cause.
-inline std::string SaveAtExit(AnnotFixture& f, ExitPacker& packer, const std::string& report, std::string& saved,
+inline std::string SaveAtExit(AnnotFixture& f, FixturePacker& packer, const std::string& report, std::string& saved,
                               std::string& told, std::string* refusal = nullptr) {
   const std::string was = ReadFile(report);
   f.boxes.shown.clear();
@@ -204,8 +228,8 @@ inline std::string SaveAtExit(AnnotFixture& f, ExitPacker& packer, const std::st
   for (const auto& box : f.boxes.shown) told += " [" + box.text + "]";
   saved = ReadFile(report);
   if (done) return "";
-  const bool offered = f.boxes.shown.size() == 1 && f.boxes.shown[0].buttons == kex::BoxButtons::YesNo &&
-                       f.boxes.shown[0].text.rfind("<477> ", 0) == 0;
+  const bool offered = f.boxes.shown.size() == 1 && f.boxes.shown[0].buttons == kex::BoxButtons::YesNoCancel &&
+                       f.boxes.shown[0].text.rfind("<477>\r\r", 0) == 0;
   if (refusal && offered && saved == was && f.canvas.Table.AnnotationsChanged == 1) {
     *refusal = f.boxes.shown[0].text;
     return "";
@@ -222,13 +246,51 @@ inline std::string SaveAtExit(AnnotFixture& f, ExitPacker& packer, const std::st
 inline std::string MarksRoundTrip(const std::string& text, const std::vector<std::pair<std::string, std::string>>& files,
                                   const NewMark* mark, std::string* refusal = nullptr) {
   AnnotFixture f;
-  ExitPacker packer(f);
+  FixturePacker packer(f);
   for (const auto& [name, bytes] : files) WriteFile(f.dir / name, bytes);
   const std::string report = f.dir / "r.kex";
   f.canvas.Table.AnnotationsVisible = 0;
   if (f.Load(text) != kex::ActivationOutcome::Loaded) return "the report does not load";
   std::string made = "no new mark";
+  const int32_t slotsBefore = f.canvas.Table.AnnotationCount;
+  f.boxes.shown.clear();
   if (mark) made = MakeMark(f, *mark);
+  // A note keeps every letter typed, or says before anything is lost that
+  // it cannot, and keeps its text as it was.
+  for (int32_t i = slotsBefore + 1; mark && i <= f.canvas.Table.LastSlot(); ++i) {
+    const kex::AnnotationEntry& e = f.canvas.Table.Slot(i);
+    if (e.Kind != kex::kYellowNoteKind && e.Kind != kex::kTextNoteKind) continue;
+    bool told = false;
+    for (const auto& box : f.boxes.shown) told = told || box.text.rfind("<488>", 0) == 0;
+    const bool kept = NoteLettersOf(e) == mark->typed;
+    if (kept == told || (!kept && !e.Text.empty()) || (!kept && mark->oneSet))
+      return "after " + made + ": the note holds \"" + kex::EncodeUtf8(NoteLettersOf(e)) + "\"" +
+             (told ? " and the user was told its letters could not be kept" : " and the user was told nothing");
+  }
+  if (mark && mark->replaced) {
+    // Another program's new report in its place: the save leaves it be.
+    std::string theirs = text + "Written again{\\N}\r\n";
+    if (mark->replaced == 3) {
+      theirs = text;
+      const size_t letter = theirs.find_first_of("abcdefghijklmnopqrstuvwxyz");
+      if (letter == std::string::npos) theirs.back() = theirs.back() == '\n' ? '\r' : '\n';
+      else theirs[letter] = static_cast<char>(theirs[letter] - 'a' + 'A');
+    }
+    if (mark->replaced == 2) {
+      WriteFile(report + ".new", theirs);
+      ::rename((report + ".new").c_str(), report.c_str());
+    } else {
+      WriteFile(report, theirs);
+    }
+    std::string saved, told, cause;
+    if (std::string refused = SaveAtExit(f, packer, report, saved, told, &cause); !refused.empty())
+      return "after " + made + ": " + refused;
+    if (saved != theirs) return "after " + made + ": the save wrote over the report another program wrote";
+    if (cause.find("changed by another program") == std::string::npos)
+      return "after " + made + ": the save over another program's report was not refused for it:" + told;
+    if (refusal) *refusal = cause;
+    return "";
+  }
   const SeenReport before = Seen(f);
   // The copy with its marks the save packs over the report, to be read in
   // a failure message.

@@ -28,26 +28,6 @@ using kextest::WriteFile;
 
 namespace {
 
-// The exit's packer: the copy packed to the report's address.
-class AddressPacker : public ReportPacker {
- public:
-  explicit AddressPacker(AnnotFixture& f) : f_(f) {}
-  std::string error;
-  bool PackReport(const std::string& source, const std::string& destination, const std::string&) override {
-    PackOptions o;
-    o.WorkFolder = f_.folders.WorkFolder;
-    o.CacheFolder = f_.dir / "work/Cache";
-    o.ShiftKey = f_.language.BuiltInShiftKey;
-    o.Now = f_.clock.Now();
-    const PackResult r = kex::PackReport(source, destination, ReportBaseFolder(f_.loader.ReportAddress), o);
-    error = r.error;
-    return r.status == PackStatus::Packed;
-  }
-
- private:
-  AnnotFixture& f_;
-};
-
 // A report whose text goes through a conversion table, whose lines change
 // the spacing, with a picture beside it.
 struct MarkedReport {
@@ -55,7 +35,7 @@ struct MarkedReport {
   std::string docs = f.dir / "docs";
   std::string real = docs + "/real/r.kex";
   std::string link = docs + "/link.kex";
-  AddressPacker packer{f};
+  kextest::FixturePacker packer{f};
 
   explicit MarkedReport(size_t pictureBytes = 64) {
     ::mkdir(docs.c_str(), 0755);
@@ -221,6 +201,9 @@ TEST(SaveRoundTrip, ASaveKilledWhileWritingLeavesTheReportAndNothingElse) {
     kills += killed;
     EXPECT_EQ(kextest::FolderNames(folder), (std::set<std::string>{"logo.png", "r.kex"}));
     EXPECT_EQ(IsPackFile(r.real), kIsPackFile);
+    // The next save starts from the report as the last one left it, which
+    // it may replace: another viewer's save is never written over.
+    ASSERT_EQ(r.f.LoadFile(r.link), ActivationOutcome::Loaded);
   }
   EXPECT_GE(kills, 8);
   const auto marks = Sorted(r.f.Used());
@@ -337,7 +320,7 @@ TEST(SaveRoundTrip, TheSecondSaveWritesTheFirstCopyAgain) {
 // takes in neither the pack nor itself again.
 TEST(SaveRoundTrip, AReportInAnIncludeLoopShowsItsTextAfterTwoSaves) {
   AnnotFixture f;
-  AddressPacker packer{f};
+  kextest::FixturePacker packer{f};
   WriteFile(f.dir / "b.kex", "B1{\\N}\r\n{COPY=a.kex}\r\n");
   const std::string a = f.dir / "a.kex";
   WriteFile(a, "[HEADER]\r\n[DATA]\r\nA1{\\N}\r\n{COPY=b.kex}\r\n");
@@ -445,7 +428,7 @@ TEST(SaveRoundTrip, SavesThatChangedWhatTheReportShows) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     AnnotFixture f;
-    AddressPacker packer{f};
+    kextest::FixturePacker packer{f};
     WriteFile(f.dir / "data/accents.cnv", "233=84\r\n130=233\r\n");
     const std::string report = f.dir / "r.kex";
     WriteFile(report, c.report);
@@ -488,6 +471,11 @@ TEST(SaveRoundTrip, MarksWithNoPlaceOfTheirOwnAreRefusedAndTheReportKept) {
   tallFooter += "[FOOTER]\r\n";
   for (int i = 1; i <= 5; ++i) tallFooter += "Foot " + std::to_string(i) + "{\\N}\r\n";
   tallFooter += "[DATA]\r\nRow 7{\\N}\r\nRow 8{\\N}\r\n";
+  // Three rows fill the first page exactly: the next group's heading is a
+  // page of its own.
+  const std::string groups =
+      "MAXY=720\r\nSPACING=240\r\n[HEADER]\r\nRegion North{\\N}\r\n[DATA]\r\nAnna{\\N}\r\nBen{\\N}\r\n"
+      "Cleo{\\N}\r\n[HEADER]\r\nRegion South{\\N}\r\n[DATA]\r\nDora{\\N}\r\n";
   const struct {
     const char* name;
     std::string report;
@@ -495,15 +483,22 @@ TEST(SaveRoundTrip, MarksWithNoPlaceOfTheirOwnAreRefusedAndTheReportKept) {
     int32_t page = 1;  // of the check mark made before the save
   } cases[] = {
       {"pages inside a footer", ReadFile(std::string(KEX_TEST_DATA) + "/../fuzz/corpus/marks/page-inside-a-footer"),
-       "<477> the copy has the "},
-      {"a page of nothing but a later [HEADER] line", laterHeader, "<477> page 2 line 1 shows \"Head 1", 2},
+       "<477>\r\rSaved, a "},
+      {"a page of nothing but a later [HEADER] line", laterHeader,
+       "<477>\r\rPage 2 shows nothing but the heading \"Next head\" of the part that follows, and the report has no "
+       "place to keep a mark on such a page. Move the mark to page 3,",
+       2},
+      {"the heading of the next group after a page filled exactly", groups,
+       "<477>\r\rPage 2 shows nothing but the heading \"Region South\" of the part that follows, and the report has "
+       "no place to keep a mark on such a page. Move the mark to page 3, where the lines of that part begin",
+       2},
       {"a page of nothing but the [FOOTER] line of a footer taller than the page", tallFooter,
-       "<477> the copy has 2 pages, the report 10", 2},
+       "<477>\r\rSaved, the report would have 2 pages; this window shows 10.", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     AnnotFixture f;
-    AddressPacker packer{f};
+    kextest::FixturePacker packer{f};
     const std::string report = f.dir / "r.kex";
     WriteFile(report, c.report);
     ASSERT_EQ(f.LoadFile(report), ActivationOutcome::Loaded);

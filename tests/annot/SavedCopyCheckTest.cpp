@@ -19,25 +19,6 @@ const std::string kReport =
     "PAGELENGTH=3400\r\nPAGEWIDTH=12000\r\nMAXY=2400\r\nSPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n"
     "{Check=500,900,2}Row 1{\\N}\r\nRow 2{\\N}\r\n{Marker=100,300,2000,3}Row 3{\\N}\r\n";
 
-// Packs over the report, as the window saves at exit.
-class OverReport : public ReportPacker {
- public:
-  explicit OverReport(AnnotFixture& f) : f_(f) {}
-  std::vector<std::string> destinations;
-  bool PackReport(const std::string& source, const std::string& destination, const std::string&) override {
-    destinations.push_back(destination);
-    PackOptions o;
-    o.WorkFolder = f_.folders.WorkFolder;
-    o.CacheFolder = f_.dir / "work/Cache";
-    o.ShiftKey = f_.language.BuiltInShiftKey;
-    o.Now = f_.clock.Now();
-    return kex::PackReport(source, destination, f_.dir.path(), o).status == PackStatus::Packed;
-  }
-
- private:
-  AnnotFixture& f_;
-};
-
 }  // namespace
 
 TEST(SavedCopyCheck, TellsTheFirstDifferenceOfPagesLinesAndMarks) {
@@ -60,18 +41,18 @@ TEST(SavedCopyCheck, TellsTheFirstDifferenceOfPagesLinesAndMarks) {
                                                 "{Check=500,900,2}\r\n{Marker=100,300,2000,3}\r\nRow 1{\\N}\r\nRow 2{\\N}\r\nRow 3{\\N}\r\n",
        ""},
       {"a line changed", kReport.substr(0, kReport.find("Row 2")) + "Row two{\\N}\r\n{Marker=100,300,2000,3}Row 3{\\N}\r\n",
-       "page 1 line 3 shows \"Row two @480\" in place of \"Row 2 @480\""},
+       "Saved, page 1 would show \"Row two\" where it now shows \"Row 2\"."},
       {"a line lost", kReport.substr(0, kReport.find("Row 2")) + "{Marker=100,300,2000,3}Row 3{\\N}\r\n",
-       "page 1 line 3 shows \"Row 3 @480\" in place of \"Row 2 @480\""},
+       "Saved, page 1 would show \"Row 3\" where it now shows \"Row 2\"."},
       {"a line moved down", kReport.substr(0, kReport.find("Row 2")) + "{\\N}Row 2{\\N}\r\n{Marker=100,300,2000,3}Row 3{\\N}\r\n",
-       "page 1 line 3 shows \"Row 2 @720\" in place of \"Row 2 @480\""},
-      {"a page more", kReport + "Row 4{\\N}{\\NP}\r\nRow 5{\\N}\r\n", "the copy has 2 pages, the report 1"},
+       "Saved, the line \"Row 2\" would stand elsewhere on page 1."},
+      {"a page more", kReport + "Row 4{\\N}{\\NP}\r\nRow 5{\\N}\r\n", "Saved, the report would have 2 pages; this window shows 1."},
       {"a mark moved", kReport.substr(0, kReport.find("{Check")) + "{Check=500,901,2}" +
                            kReport.substr(kReport.find("Row 1")),
-       "the copy lacks the check mark on page 1 at 500,900 \"2\", and has the check mark on page 1 at 500,901 \"2\""},
-      {"a mark twice", kReport + "{Check=500,900,2}\r\n", "the copy has the check mark on page 1 at 500,900 \"2\" the report does not"},
+       "Saved, the check mark on page 1 would stand elsewhere on the page."},
+      {"a mark twice", kReport + "{Check=500,900,2}\r\n", "Saved, a check mark would appear on page 1, which has none now."},
       {"a mark lost", kReport.substr(0, kReport.find("{Check")) + kReport.substr(kReport.find("Row 1")),
-       "the copy lacks the check mark on page 1 at 500,900 \"2\""},
+       "Saved, the check mark on page 1 would be lost."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -83,7 +64,7 @@ TEST(SavedCopyCheck, TellsTheFirstDifferenceOfPagesLinesAndMarks) {
   WriteFile(f.dir / "copy.kex", "nothing");
   const CopyCheck unreadable = CheckSavedCopy(f.loader, f.session, f.dir / "copy.kex", shown);
   EXPECT_FALSE(unreadable.Passed);
-  EXPECT_EQ(unreadable.Cause.rfind("the copy does not open", 0), 0u) << unreadable.Cause;
+  EXPECT_EQ(unreadable.Cause.rfind("Saved, the report would not open", 0), 0u) << unreadable.Cause;
   // The report shown is as it was: its page, its marks, its work files.
   EXPECT_EQ(f.session.Interp.Pages.PageLabels[1], page);
   EXPECT_EQ(WhatIsShown(f.session, f.canvas.Table).Pages, shown.Pages);
@@ -97,7 +78,7 @@ TEST(SavedCopyCheck, TellsTheFirstDifferenceOfPagesLinesAndMarks) {
 // marks may go into a copy of their own beside it, never over a file.
 TEST(SavedCopyCheck, ARefusedSaveLeavesTheReportAndOffersACopyBesideIt) {
   AnnotFixture f;
-  OverReport packer(f);
+  kextest::FixturePacker packer(f);
   const std::string report = f.dir / "r.kex";
   WriteFile(report, kReport);
   ASSERT_EQ(f.LoadFile(report), ActivationOutcome::Loaded);
@@ -105,15 +86,22 @@ TEST(SavedCopyCheck, ARefusedSaveLeavesTheReportAndOffersACopyBesideIt) {
   t.Slot(t.NewSlot()) = kextest::ReadCheck(4, 100, 200, f.Picture(1));
   t.AnnotationsChanged = 1;
 
-  f.boxes.answers = {BoxAnswer::No};
-  EXPECT_FALSE(f.canvas.WriteAnnotatedReport(f.loader.CurrentReportFile, report, "", true, &packer));
-  EXPECT_EQ(ReadFile(report), kReport);
-  EXPECT_TRUE(packer.destinations.empty());
-  EXPECT_EQ(t.AnnotationsChanged, 1);
-  ASSERT_EQ(f.boxes.shown.size(), 1u);
-  EXPECT_EQ(f.boxes.shown[0].text.rfind("<477> the copy lacks the check mark on page 4 at 100,200", 0), 0u)
-      << f.boxes.shown[0].text;
-  EXPECT_NE(f.boxes.shown[0].text.find("<478>"), std::string::npos);
+  // No goes on without the marks, Cancel back to them; neither writes.
+  for (const BoxAnswer answer : {BoxAnswer::No, BoxAnswer::Cancel}) {
+    f.boxes.answers = {answer};
+    f.boxes.shown.clear();
+    bool givenUp = answer != BoxAnswer::No;
+    EXPECT_FALSE(f.canvas.WriteAnnotatedReport(f.loader.CurrentReportFile, report, "", true, &packer, &givenUp));
+    EXPECT_EQ(givenUp, answer == BoxAnswer::No);
+    EXPECT_EQ(ReadFile(report), kReport);
+    EXPECT_TRUE(packer.destinations.empty());
+    EXPECT_EQ(t.AnnotationsChanged, 1);
+    ASSERT_EQ(f.boxes.shown.size(), 1u);
+    EXPECT_EQ(f.boxes.shown[0].text.rfind("<477>\r\rSaved, the check mark on page 4 would move to page 1.", 0), 0u)
+        << f.boxes.shown[0].text;
+    EXPECT_NE(f.boxes.shown[0].text.find("<478>"), std::string::npos);
+    EXPECT_EQ(f.boxes.shown[0].buttons, BoxButtons::YesNoCancel);
+  }
 
   WriteFile(f.dir / "r with marks.kex", "taken");
   for (const char* beside : {"r with marks 2.kex", "r with marks 3.kex"}) {

@@ -87,7 +87,9 @@ TEST(UndoHistory, SnapshotsKeepEveryCharacterOfANote) {
   e.Kind = "COMMENTS";
   e.Page = 2;
   e.X = -40;
-  e.Text = "  a, \"quoted\" \\n text\r\nsecond\\line\r\n";
+  // It begins as the snapshot marks the set of a text.
+  e.Text = "\\c1;  a, \"quoted\" \\n text\r\nsecond\\line\r\n";
+  e.Charset = 161;  // the Greek set its letters were typed in
   e.FontName = "Arial, bold";
   e.Bold = true;
   e.ControlIndex = 7;

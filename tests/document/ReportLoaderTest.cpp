@@ -155,6 +155,41 @@ TEST(ReportLoader, LoadsALocalReport) {
   EXPECT_FALSE(f.ui.startPanel);
 }
 
+// The loader knows the user's file the report shown was read from, under
+// its name and under a link's: a save over it asks whether it is still that
+// file. A load refused keeps the file of the report still shown.
+TEST(ReportLoader, KnowsTheFileTheReportWasReadFromAndWhetherItChangedSince) {
+  LoaderFixture f;
+  const std::string file = f.Report("sales.kex", kSimple);
+  ASSERT_EQ(::symlink("sales.kex", (f.dir / "link.kex").c_str()), 0);
+  ASSERT_EQ(f.Load(file), ActivationOutcome::Loaded);
+  ASSERT_TRUE(f.loader.LoadedFile);
+  EXPECT_EQ(f.loader.LoadedFile->Path, file);
+  EXPECT_EQ(f.loader.FileReadAt(file), IdentityOfFile(file));
+  EXPECT_EQ(f.loader.FileReadAt(f.dir / "link.kex"), IdentityOfFile(file));
+  EXPECT_EQ(f.loader.FileReadAt("file://" + file), IdentityOfFile(file));
+  EXPECT_FALSE(f.loader.FileReadAt(f.Report("other.kex", kSimple)));
+  EXPECT_EQ(f.loader.ChangedSinceRead(file), "");
+  EXPECT_EQ(f.loader.ChangedSinceRead(f.dir / "other.kex"), "");
+
+  f.boxes.answers = {BoxAnswer::Ok};
+  EXPECT_EQ(f.Load(f.Report("empty.kex", "")), ActivationOutcome::Refused);
+  EXPECT_EQ(f.loader.LoadedFile->Path, file);
+
+  WriteFile(file, kSimple + "L3{\\N}\r\n");
+  const std::string changed = " was changed by another program after it was opened here (its size changed from " +
+                              std::to_string(kSimple.size()) + " to " + std::to_string(kSimple.size() + 8) + " bytes).";
+  EXPECT_EQ(f.loader.ChangedSinceRead(file), file + changed);
+  EXPECT_EQ(f.loader.ChangedSinceRead(f.dir / "link.kex"), f.dir / "link.kex" + changed);
+  // Another file renamed over it is known by its name, under any form of it.
+  WriteFile(f.dir / "new.kex", kSimple);
+  ASSERT_EQ(::rename((f.dir / "new.kex").c_str(), file.c_str()), 0);
+  EXPECT_NE(f.loader.ChangedSinceRead("file://" + file).find("(another file has taken its place)"), std::string::npos);
+  ::unlink(file.c_str());
+  EXPECT_EQ(f.loader.ChangedSinceRead(file),
+            file + " is no longer there as it was opened: another program removed or replaced it.");
+}
+
 TEST(ReportLoader, FileAndHomeAddressesOpenTheFileTheyName) {
   LoaderFixture f;
   ::mkdir((f.dir / "home").c_str(), 0700);

@@ -43,6 +43,7 @@ class ExitPacker : public kex::ReportPacker {
     o.CacheFolder = kex::WorkSubfolder(w_.folders, "Cache");
     o.ShiftKey = w_.language.BuiltInShiftKey;
     o.Now = w_.clock.Now();
+    o.Replaces = Replaces;
     return kex::PackReport(source, destination, kex::ReportBaseFolder(destination), o).status ==
            kex::PackStatus::Packed;
   }

@@ -1,6 +1,7 @@
 #include "platform/FileReplacement.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <climits>
 #include <signal.h>
 #include <sys/resource.h>
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
 #include <set>
 #include <string>
 
@@ -226,6 +229,99 @@ TEST(FileReplacement, NeverTakesThePlaceOfAFileTheWorkReads) {
   // Without the sources, the same write is a write like any other.
   EXPECT_TRUE(ReplaceFileContents(dir / "hard.pdf", "%PDF-1.4"));
   EXPECT_EQ(kextest::FileHash(source), before);  // the name now holds a file of its own
+}
+
+// A file replaced only while it is the one read: another program's file
+// written over it, renamed over it or put in its place by a link keeps its
+// place, even with as many bytes and the same time; the file put in place
+// is known, so the next write over it goes.
+TEST(FileReplacement, ReplacesOnlyTheFileThatWasRead) {
+  TempDir dir;
+  const std::string file = dir / "r.kex";
+  const std::string mine = "[HEADER]\r\n[DATA]\r\nthe report as read\r\n";
+  const struct {
+    const char* name;
+    std::function<void()> change;  // what another program does meanwhile
+    std::string cause;             // "": the write goes
+  } cases[] = {
+      {"nothing", [] {}, ""},
+      {"its time alone", [&] { ::utimensat(AT_FDCWD, file.c_str(), nullptr, 0); }, ""},
+      {"written over", [&] { WriteFile(file, mine + "one more line\r\n"); }, "its size changed from"},
+      {"written over with as many bytes, its time kept",
+       [&] {
+         const struct stat was = kextest::Lstat(file);
+         std::string other = mine;
+         other[20] = 'T';
+         WriteFile(file, other);
+         const struct timespec times[2] = {was.st_atim, was.st_mtim};
+         ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+       },
+       "its content changed"},
+      {"renamed over it with the same bytes",
+       [&] {
+         WriteFile(file + ".new", mine);
+         ::rename((file + ".new").c_str(), file.c_str());
+       },
+       "another file has taken its place"},
+      {"removed", [&] { ::unlink(file.c_str()); }, "it is gone"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(file.c_str());
+    WriteFile(file, mine);
+    std::string why;
+    const std::optional<FileIdentity> read = IdentityOfFile(file, &why);
+    ASSERT_TRUE(read) << why;
+    c.change();
+    const std::string before = ReadFile(file);
+    FileReplacement out(file);
+    out.ExpectTarget(*read);
+    ASSERT_TRUE(out.Write("%PDF-1.4 new"));
+    EXPECT_EQ(out.Commit(), c.cause.empty());
+    if (!c.cause.empty()) {
+      EXPECT_NE(out.Error().find(c.cause), std::string::npos) << out.Error();
+      EXPECT_NE(out.Error().find("it was left as it is"), std::string::npos) << out.Error();
+      EXPECT_EQ(ReadFile(file), before);
+      EXPECT_FALSE(out.Placed());
+      continue;
+    }
+    EXPECT_EQ(ReadFile(file), "%PDF-1.4 new");
+    ASSERT_TRUE(out.Placed());
+    EXPECT_EQ(IdentityOfFile(file), out.Placed());
+    FileReplacement again(file);
+    again.ExpectTarget(*out.Placed());
+    EXPECT_TRUE(again.Write("%PDF-1.4 again") && again.Commit()) << again.Error();
+  }
+  EXPECT_FALSE(IdentityOfFile(dir / "none"));
+  EXPECT_FALSE(IdentityOfFile(dir.path()));
+}
+
+// A file's hash is the same whichever pieces it is read in.
+TEST(ContentHash, DoesNotDependOnThePiecesItIsGiven) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes(random() % 100, '\0');
+    for (char& b : bytes) b = static_cast<char>(random());
+    ContentHash whole;
+    whole.Add(bytes);
+    ContentHash pieces;
+    for (size_t at = 0; at < bytes.size();) {
+      const size_t n = std::min<size_t>(random() % 11, bytes.size() - at);
+      pieces.Add(std::string_view(bytes).substr(at, n));
+      at += n;
+    }
+    ASSERT_EQ(pieces.Value(), whole.Value()) << bytes.size();
+    if (!bytes.empty()) {
+      std::string changed = bytes;
+      changed[random() % changed.size()] ^= static_cast<char>(1 + random() % 255);
+      ContentHash other;
+      other.Add(changed);
+      EXPECT_NE(other.Value(), whole.Value());
+    }
+  }
+  ContentHash empty, zero;
+  zero.Add(std::string(1, '\0'));
+  EXPECT_NE(empty.Value(), zero.Value());
 }
 
 TEST(ScratchFile, IsPrivateToItsFolderAndGoesWithIt) {

@@ -283,6 +283,33 @@ TEST_F(OutputWiring, SaveAsWritesTheKindItsFilterNames) {
   EXPECT_TRUE(boxes.shown.empty());
 }
 
+// A refused Save As says so where the last one said it was written, for
+// a name refused before anything is written and for a pack that fails.
+TEST_F(OutputWiring, ARefusedSaveAsLeavesNoEarlierSuccessInTheStatusBar) {
+  rpg_01& w = Open();
+  const std::string saved = dir / "saved.kex";
+  AnswerSaveDialog(saved, 1);
+  w.MenuEntry("menu_savereportas")->trigger();
+  ASSERT_EQ(ToCp1252(w.StatusText()), ctx.language(441) + " " + saved);
+  const struct {
+    const char* name;
+    std::string target;
+  } cases[] = {{"the report itself", report}, {"a folder that is not there", dir / "gone/saved.kex"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.shown.clear();
+    AnswerSaveDialog(c.target, 1);
+    w.MenuEntry("menu_savereportas")->trigger();
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(ToCp1252(w.StatusText()), ctx.language(158) + " " + c.target);
+    // An earlier success shows again only after a save that succeeds.
+    AnswerSaveDialog(saved, 1);
+    boxes.answers = {BoxAnswer::Yes};
+    w.MenuEntry("menu_savereportas")->trigger();
+    EXPECT_EQ(ToCp1252(w.StatusText()), ctx.language(441) + " " + saved);
+  }
+}
+
 TEST_F(OutputWiring, ThePagePictureReplacesAFileAsItWasAndLeavesAReadOnlyOne) {
   rpg_01& w = Open();
   ::mkdir((dir / "elsewhere").c_str(), 0755);

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QColorDialog>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -17,6 +18,7 @@
 
 #include "annot/PageCanvas.h"
 #include "commands/CommandFixture.h"
+#include "outputdialogs/DialogTestSupport.h"
 #include "document/PackFile.h"
 #include "output/dialogs/PrinterCatalog.h"
 #include "platform/Clock.h"
@@ -521,18 +523,21 @@ TEST_F(CanvasWindow, AWriteThatFailsKeepsTheViewerOpenWithItsMarks) {
   rpg_01& w = Open();
   Tool(kCheckButton);
   Click({200, 100});
-  // The report's place cannot take a file any more (a read-only folder
-  // would do the same, but not for root).
-  ::unlink(report.c_str());
-  ::mkdir(report.c_str(), 0700);
+  // The work folder, where the copy with the marks is written, cannot take
+  // a file any more (a read-only folder would do the same, but not for root).
+  const std::string work = dir / "work";
+  ASSERT_EQ(::rename(work.c_str(), (work + ".away").c_str()), 0);
+  kextest::WriteFile(work, "not a folder");
   EXPECT_FALSE(w.ExitViewer());
   EXPECT_FALSE(w.ProgramEnding());
   EXPECT_TRUE(w.AnnotationsChanged());
   EXPECT_EQ(CountKind(kCheckKind), 1);
   ASSERT_FALSE(boxes.shown.empty());
-  EXPECT_NE(boxes.shown.back().text.find(ctx.language(290)), std::string::npos);
-  // Once the place is free again the same exit saves them.
-  ::rmdir(report.c_str());
+  EXPECT_NE(boxes.shown.back().text.find(ctx.language(470)), std::string::npos) << boxes.shown.back().text;
+  EXPECT_EQ(kextest::ReadFile(report), TwoPageReport());
+  // Once the folder is back the same exit saves them.
+  ::unlink(work.c_str());
+  ASSERT_EQ(::rename((work + ".away").c_str(), work.c_str()), 0);
   boxes.shown.clear();
   EXPECT_TRUE(w.ExitViewer());
   EXPECT_EQ(IsPackFile(report), kIsPackFile);
@@ -565,19 +570,197 @@ TEST_F(CanvasWindow, AnExitSaveIsCheckedAndARefusedOneOffersACopyBesideTheReport
   Tool(kCheckButton);
   Click({200, 100});
   boxes.shown.clear();
-  boxes.answers = {BoxAnswer::No};
+  boxes.answers = {BoxAnswer::Cancel};
   EXPECT_FALSE(second.ExitViewer());
   EXPECT_TRUE(second.AnnotationsChanged());
   EXPECT_EQ(kextest::ReadFile(report), refused);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_NE(boxes.shown[0].text.find(ctx.language(477)), std::string::npos) << boxes.shown[0].text;
-  EXPECT_NE(boxes.shown[0].text.find("the copy has the "), std::string::npos) << boxes.shown[0].text;
+  EXPECT_NE(boxes.shown[0].text.find("Saved, a "), std::string::npos) << boxes.shown[0].text;
 
   boxes.shown.clear();
   boxes.answers = {BoxAnswer::Yes, BoxAnswer::Ok};
   EXPECT_TRUE(second.ExitViewer());
   EXPECT_EQ(kextest::ReadFile(report), refused);
   EXPECT_EQ(IsPackFile(dir / "marks with marks.kex"), kIsPackFile);
+}
+
+// Reports are written again by other programs while one is shown, over
+// the file or as a new file renamed over it: a viewer left open never puts
+// the report it read back over the one written since, at exit or at
+// reload. It says why; Cancel goes back to the marks, Yes keeps them in a
+// copy beside the report, No goes on without them.
+TEST_F(CanvasWindow, AReportAnotherProgramWroteSinceItWasOpenedIsLeftAsItIs) {
+  const struct {
+    const char* name;
+    int how;  // 1 written over, 2 renamed over it, 3 written over with as many bytes
+  } cases[] = {{"written over", 1}, {"renamed over it", 2}, {"written over with as many bytes", 3}};
+  const std::string beside = dir / "marks with marks.kex";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.reset();
+    engine.reset();
+    boxes.shown.clear();
+    ::unlink(beside.c_str());
+    kextest::WriteFile(report, TwoPageReport());
+    rpg_01& w = Open();
+    Tool(kCheckButton);
+    Click({200, 100});
+    std::string theirs = TwoPageReport() + "{S=9}{300}Written again{\\N}\r\n";
+    if (c.how == 3) theirs = TwoPageReport().replace(TwoPageReport().find("Line 1 "), 7, "LINE 1 ");
+    if (c.how == 2) {
+      kextest::WriteFile(report + ".new", theirs);
+      ASSERT_EQ(::rename((report + ".new").c_str(), report.c_str()), 0);
+    } else {
+      kextest::WriteFile(report, theirs);
+    }
+    boxes.answers = {BoxAnswer::Cancel};
+    EXPECT_FALSE(w.ExitViewer());
+    EXPECT_TRUE(w.AnnotationsChanged());
+    EXPECT_EQ(kextest::ReadFile(report), theirs);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find(report + " was changed by another program after it was opened here"),
+              std::string::npos)
+        << boxes.shown[0].text;
+    EXPECT_EQ(boxes.shown[0].buttons, BoxButtons::YesNoCancel);
+
+    boxes.shown.clear();
+    boxes.answers = {BoxAnswer::Yes, BoxAnswer::Ok};
+    EXPECT_TRUE(w.ExitViewer());
+    EXPECT_EQ(kextest::ReadFile(report), theirs);
+    EXPECT_EQ(IsPackFile(beside), kIsPackFile);
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_NE(boxes.shown[1].text.find(beside), std::string::npos);
+  }
+
+  // At reload No shows the report written since, without the marks; a
+  // Save As onto it is refused as ever.
+  window.reset();
+  engine.reset();
+  boxes.shown.clear();
+  kextest::WriteFile(report, TwoPageReport());
+  rpg_01& w = Open();
+  Tool(kCheckButton);
+  Click({200, 100});
+  const std::string theirs = TwoPageReport(9000);
+  kextest::WriteFile(report + ".new", theirs);
+  ASSERT_EQ(::rename((report + ".new").c_str(), report.c_str()), 0);
+  kextest::OnNextModal<QFileDialog>([this](QFileDialog* d) {
+    d->selectFile(PathToQt(report));
+    static_cast<QDialog*>(d)->accept();
+  });
+  w.MenuEntry("menu_savereportas")->trigger();
+  EXPECT_EQ(kextest::ReadFile(report), theirs);
+  boxes.shown.clear();
+  boxes.answers = {BoxAnswer::No};
+  w.RunViewerCommand("ZULCMDREFRESH");
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.shown[0].text.find("was changed by another program"), std::string::npos) << boxes.shown[0].text;
+  EXPECT_EQ(kextest::ReadFile(report), theirs);
+  EXPECT_EQ(CountKind(kCheckKind), 0);
+  EXPECT_FALSE(w.AnnotationsChanged());
+  EXPECT_EQ(engine->Session()->Interp.Layout.PageLength, 9000);
+
+  // Marks made on the report read now are saved over it.
+  Tool(kCheckButton);
+  Click({200, 100});
+  boxes.shown.clear();
+  EXPECT_TRUE(w.ExitViewer());
+  EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
+  EXPECT_EQ(IsPackFile(report), kIsPackFile);
+}
+
+// A note keeps every letter typed. Greek and Cyrillic typed into the notes
+// of a window whose notes are Western are kept in a character set that
+// holds them and come back from the saved report as typed; letters no
+// character set holds beside the note's others are refused as they are
+// typed, said in a box, and the note keeps what it had.
+TEST_F(CanvasWindow, NotesKeepEveryLetterTypedThroughTheSave) {
+  rpg_01& w = Open();
+  ASSERT_EQ(Canvas().ActiveCharset, 0);
+  const QString yellow = QString::fromUtf8("Note άβγ"), text = QString::fromUtf8("TN да");
+  Tool(kYellowNoteButton);
+  Click({300, 150});
+  TypeInto(w.commentbox(1)->textocommentbox, yellow);
+  TypeInto(w.commentbox(1)->textocommentbox, QString::fromUtf8("é"));
+  EXPECT_EQ(w.commentbox(1)->textocommentbox->toPlainText(), yellow);
+  Tool(kTextNoteButton);
+  Click({60, 250});
+  TypeInto(w.TextNote(1), text);
+  QKeyEvent emoji(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("😀"));
+  QApplication::sendEvent(w.TextNote(1), &emoji);
+  EXPECT_EQ(w.TextNote(1)->text(), text);
+  w.p1->setFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_NE(boxes.shown[0].text.find(ctx.language(488) + " \"é\""), std::string::npos) << boxes.shown[0].text;
+  EXPECT_NE(boxes.shown[1].text.find("\"😀\""), std::string::npos) << boxes.shown[1].text;
+
+  boxes.shown.clear();
+  EXPECT_TRUE(w.ExitViewer());
+  EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
+  window.reset();
+  engine.reset();
+  rpg_01& again = Open();
+  EXPECT_EQ(again.commentbox(1)->textocommentbox->toPlainText(), yellow);
+  // Read back, a text note takes the box of its place among the page's marks.
+  QString shown;
+  for (int n = 1; n <= 3; ++n)
+    if (again.TextNote(n) && again.TextNote(n)->isVisible()) shown = again.TextNote(n)->text();
+  EXPECT_EQ(shown, text);
+}
+
+// A save the report cannot hold says why in words about the pages and
+// what the user can do. With AutoSave on, No goes on without the marks at
+// exit, at reload and at a close of the window; Cancel goes back.
+TEST_F(CanvasWindow, ARefusedSaveSaysWhyInPlainWordsAndNoGoesOnWithoutTheMarks) {
+  // Three rows fill page 1 exactly: the next group's heading is page 2.
+  const std::string groups =
+      "MAXY=720\r\nSPACING=240\r\n[HEADER]\r\n{S=9}{300}Region North{\\N}\r\n[DATA]\r\n{S=9}{300}Anna{\\N}\r\n"
+      "{S=9}{300}Ben{\\N}\r\n{S=9}{300}Cleo{\\N}\r\n[HEADER]\r\n{S=9}{300}Region South{\\N}\r\n[DATA]\r\n"
+      "{S=9}{300}Dora{\\N}\r\n";
+  kextest::WriteFile(report, groups);
+  rpg_01& w = Open();
+  ASSERT_EQ(ctx.options.AutoSave, 1);
+  auto markPage2 = [&] {
+    w.GoToNextPage();
+    Tool(kCheckButton);
+    Click({200, 100});
+    ASSERT_TRUE(w.AnnotationsChanged());
+    boxes.shown.clear();
+  };
+  markPage2();
+  boxes.answers = {BoxAnswer::Cancel};
+  EXPECT_FALSE(w.ExitViewer());
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  const std::string& told = boxes.shown[0].text;
+  EXPECT_NE(told.find("Page 2 shows nothing but the heading \"Region South\""), std::string::npos) << told;
+  EXPECT_NE(told.find("Move the mark to page 3"), std::string::npos) << told;
+  EXPECT_EQ(told.find(" @"), std::string::npos) << told;
+  EXPECT_NE(told.find(ctx.language(478)), std::string::npos) << told;
+  EXPECT_EQ(boxes.shown[0].buttons, BoxButtons::YesNoCancel);
+  EXPECT_TRUE(w.AnnotationsChanged());
+
+  // Reload: No reloads the report as it was, without the mark.
+  boxes.shown.clear();
+  boxes.answers = {BoxAnswer::No};
+  w.RunViewerCommand("ZULCMDREFRESH");
+  EXPECT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(CountKind(kCheckKind), 0);
+  EXPECT_FALSE(w.AnnotationsChanged());
+  EXPECT_EQ(kextest::ReadFile(report), groups);
+
+  // The window's close button: Cancel keeps it, No closes it.
+  markPage2();
+  boxes.answers = {BoxAnswer::Cancel};
+  EXPECT_FALSE(w.close());
+  EXPECT_TRUE(w.isVisible());
+  boxes.shown.clear();
+  boxes.answers = {BoxAnswer::No};
+  EXPECT_TRUE(w.close());
+  EXPECT_TRUE(w.ProgramEnding());
+  EXPECT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(kextest::ReadFile(report), groups);
 }
 
 TEST_F(CanvasWindow, ColourChooserSetsTheMarkerColourAndItsPointer) {

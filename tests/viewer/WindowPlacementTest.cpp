@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "common/TextFile.h"
+#include "document/PackFile.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "platform/MessageBoxes.h"
@@ -294,17 +295,25 @@ TEST_F(WindowPlacement, WithoutAReportItsButtonsAreOff) {
   for (int p : {6, 8, 10, 11, 15, 16}) EXPECT_TRUE(marks(p)) << p;
 }
 
-TEST_F(WindowPlacement, SaveAsProposesTheReportsOwnName) {
+// The report's own name cannot be saved over: Save As proposes a name
+// beside it that the save takes as it is.
+TEST_F(WindowPlacement, SaveAsProposesANameBesideTheReportThatItCanSaveTo) {
   rpg_01& w = Open("short.kex", ShortReport());
-  QString proposed;
-  QTimer::singleShot(0, [&proposed] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) proposed = name->text();
-    dialog->reject();
-  });
-  w.Toolbar1Button(22).Action->trigger();
-  EXPECT_EQ(proposed, "short.kex");
+  for (const char* expected : {"short with marks.kex", "short with marks 2.kex"}) {
+    SCOPED_TRACE(expected);
+    QString proposed;
+    QTimer::singleShot(0, [&proposed] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) proposed = name->text();
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    boxes.shown.clear();
+    w.Toolbar1Button(22).Action->trigger();
+    EXPECT_EQ(proposed, expected);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
+    EXPECT_EQ(IsPackFile(dir / expected), kIsPackFile);
+  }
 }
 
 // Whatever the window's size and the zoom, the scroll bars lie inside the

@@ -78,7 +78,9 @@ bool SettleChangedAnnotations(ViewerCommandTarget& target, const StartupOptions&
   if (target.SaveAllowed() != "Y") return true;
   const std::string address = target.ReportAddress();
   auto write = [&] { return target.WriteAnnotatedReport(address, FolderPart(address), true); };
-  if (options.AutoSave == 1 && target.AnnotationsChanged() && !write()) return false;
+  // A write that returns has settled the marks: saved, or given up by the
+  // user when they could not be; asking again would only trap them.
+  if (options.AutoSave == 1 && target.AnnotationsChanged()) return write();
   if (!target.AnnotationsChanged()) return true;
   switch (boxes.Show(l(commandtext::kSaveMarksQuestion), l(commandtext::kMessageTitle),
                      BoxIcon::Question, BoxButtons::YesNoCancel)) {

@@ -106,7 +106,9 @@ class ViewerCommandTarget {
   // Writes the report with its marks into AnnotatedCopyName(CurrentReportFile);
   // with `pack` it then packs that copy into `destination` (the folder of
   // the report given as `folder`) and the marks count as saved. False when
-  // it failed, after telling the user why.
+  // it failed, after telling the user why. With `pack`, also true when the
+  // user, told the marks cannot be saved there, chose to go on without
+  // them: they then stay unsaved.
   virtual bool WriteAnnotatedReport(const std::string& destination, const std::string& folder,
                                     bool pack) = 0;
 
