@@ -15,7 +15,7 @@ constexpr int kTooManyTextNotes = 474;
 constexpr int kCopyRefused = 477;
 constexpr int kSaveBesideQuestion = 478;
 constexpr int kSavedBeside = 479;
-constexpr int kNoteLettersNotKept = 488;
+constexpr int kNoteLettersNotKept = 480;
 
 // Quoted as the viewer has always shown it, not from the language file.
 constexpr const char* kTooManyYellowNotes = "Can't add a new note on this page. Too many notes!";

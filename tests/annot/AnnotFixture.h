@@ -127,7 +127,7 @@ inline kex::LanguageTable AnnotLanguage() {
   kex::LanguageTable t;
   t.entries[151] = "Page";
   t.entries[152] = "of";
-  for (int n : {0, 207, 241, 384, 470, 471, 472, 473, 474, 477, 478, 479, 488})
+  for (int n : {0, 207, 241, 384, 470, 471, 472, 473, 474, 477, 478, 479, 480})
     t.entries[static_cast<size_t>(n)] = "<" + std::to_string(n) + ">";
   t.BuiltInShiftKey = kex::AssembleBuiltInShiftKey();
   return t;

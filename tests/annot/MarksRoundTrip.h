@@ -261,7 +261,7 @@ inline std::string MarksRoundTrip(const std::string& text, const std::vector<std
     const kex::AnnotationEntry& e = f.canvas.Table.Slot(i);
     if (e.Kind != kex::kYellowNoteKind && e.Kind != kex::kTextNoteKind) continue;
     bool told = false;
-    for (const auto& box : f.boxes.shown) told = told || box.text.rfind("<488>", 0) == 0;
+    for (const auto& box : f.boxes.shown) told = told || box.text.rfind("<480>", 0) == 0;
     const bool kept = NoteLettersOf(e) == mark->typed;
     if (kept == told || (!kept && !e.Text.empty()) || (!kept && mark->oneSet))
       return "after " + made + ": the note holds \"" + kex::EncodeUtf8(NoteLettersOf(e)) + "\"" +
