@@ -593,6 +593,11 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   if (WriteReportCopy(local, rules, copy, error) != ReportCopyFailure::None) return fail(error);
   job.ExpandedReport = copy.expanded;
   p.Request.MadeFiles.push_back(job.ExpandedReport);
+  // What the window refuses to show is not printed either.
+  p.NoteReport = p.Request.ReportAddress;
+  if (std::string shown = p.NoteReport; ClassifyAddress(shown, AddressRule::Control) == kWebAddress)
+    p.NoteReport = RedactAddress(shown);
+  if (const int entry = NotAReportEntry(copy)) return fail(p.NoteReport + ": " + p.Language(entry));
   // The report through its character table, as the window reads it.
   char silent = 'N';
   const CopyConversion converted = ConvertReportCopy(
@@ -636,9 +641,6 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
     ControlProcess& p;
     ~NotesNameTheLine() { p.NoteLine = nullptr; }
   } notesNameTheLine{p};
-  p.NoteReport = p.Request.ReportAddress;
-  if (std::string shown = p.NoteReport; ClassifyAddress(shown, AddressRule::Control) == kWebAddress)
-    p.NoteReport = RedactAddress(shown);
   l.CurrentLine.clear();
   p.NoteLine = &l.CurrentLine;
 
