@@ -589,8 +589,8 @@ void ReportLoader::ApplyReportSettings(Candidate& c) {
   const ReportPage page = ReadReportPage([&](const char* key) { return get(key); }, LookUp(c.firstLines, "PAPERSIZE"),
                                          settings_.DefaultPaperSize, r.ReportOrientation == 2,
                                          NumberFromText(settings_.MaxYDefault));
-  r.LeftMargin = -page.LeftMarginOnPage(number("LM"));
-  r.TopMargin = -page.TopMarginOnPage(number("TM"));
+  r.LeftMargin = -page.LeftMargin;
+  r.TopMargin = -page.TopMargin;
   layout.LeftMargin = r.LeftMargin;
   layout.TopMargin = r.TopMargin;
   ctx.Page->ScaleLeft = layout.ZoomFactor * r.LeftMargin;

@@ -62,6 +62,19 @@ std::set<std::pair<int, int>> InkIn(const QImage& page, const QRect& box) {
   return ink;
 }
 
+// The bands of rows holding ink: one per line of text on a page of lines.
+int InkedBands(const QImage& page) {
+  int bands = 0;
+  bool in = false;
+  for (int y = 0; y < page.height(); ++y) {
+    bool inked = false;
+    for (int x = 0; x < page.width() && !inked; ++x) inked = Ink(page.pixel(x, y));
+    if (inked && !in) ++bands;
+    in = inked;
+  }
+  return bands;
+}
+
 // The printing programs, each into `pdf`: the converter, the print program
 // as the viewer starts it, and a host of the library.
 struct Printed {
@@ -69,6 +82,7 @@ struct Printed {
   bool ok = false;  // a page printed and the program said so
 };
 
+const char* const kPrograms[] = {"kex2pdf", "kexprint", "kexhost"};
 
 Printed PrintWith(ControlFixture& f, const std::string& program, const std::string& report, const std::string& pdf) {
   ::unlink(pdf.c_str());
@@ -107,6 +121,157 @@ TEST(PaperShowsTheWindow, ACheckMarkPrintsAsTheWindowShowsIt) {
       for (const auto& dot : printed) both += expected.count(dot);
       EXPECT_GE(both, expected.size() * 9 / 10) << printed.size() << " dots printed";
       EXPECT_LE(printed.size(), expected.size() * 11 / 10);
+    }
+  }
+}
+
+// Where a word of the window's page 1 stands on paper, in points from the
+// page's top-left corner; none when no page shows it.
+std::optional<kextest::PdfWord> PrintedWord(const std::string& pdf, const std::string& word) {
+  for (const kextest::PdfWord& w : kextest::PdfWords(pdf))
+    if (w.text == word) return w;
+  return std::nullopt;
+}
+
+// A printed page takes the shape of the window's page, turned papers and
+// pages wider than long too, and holds every word the window shows; a
+// printer gets the sheet upright and the orientation that turns it so.
+TEST(PaperShowsTheWindow, APrintedPageHasTheShapeOfTheWindowsPage) {
+  ControlFixture f;
+  struct Case {
+    const char* settings;
+    bool everyProgram;
+  } cases[] = {
+      {"PAPERSIZE=A4ROTATED\n", true},
+      {"PAPERSIZE=118\n", true},
+      {"PAPERSIZE=(custom)\nPAGEWIDTH=16840\nPAGELENGTH=11900\n", true},
+      {"PAPERSIZE=B4(JIS)ROTATED\n", false},
+      {"PAPERSIZE=A4ROTATED\nSENDPAPERTOPRINTER=Y\n", false},
+      {"PAPERSIZE=A4\nSENDPAPERTOPRINTER=A4ROTATED\n", false},
+      {"PAPERSIZE=A4\nORIENTATION=2\n", false},
+      {"PAPERSIZE=A4ROTATED\nORIENTATION=2\n", false},
+      {"PAGEWIDTH=8000\nPAGELENGTH=10000\n", false},
+      {"PAPERSIZE=A5\nZEBRA=Y\n", false},
+      {"PAPERSIZE=A3\nSENDPAPERTOPRINTER=N\n", false},
+      {"PAPERSIZE=133\n", false},
+  };
+  const std::vector<std::pair<std::string, int>> words = {{"LEFTMARK", 200}, {"MIDMARK", 5000}, {"RIGHTMARK", 15000}};
+  for (const Case& c : cases) {
+    const std::string report = f.Write("shape.kex", std::string(c.settings) +
+                                                        "[HEADER]\n[DATA]\n{200}LEFTMARK{5000}MIDMARK{15000}RIGHTMARK{\\N}\n");
+    Window window(f, report);
+    ASSERT_TRUE(window.loaded) << c.settings;
+    const QImage shown = window.Page(1);
+    for (const std::string program : kPrograms) {
+      if (!c.everyProgram && program != "kex2pdf") continue;
+      SCOPED_TRACE(program + ": " + c.settings);
+      const Printed p = PrintWith(f, program, report, f.dir / "shape.pdf");
+      ASSERT_TRUE(p.ok) << p.run.err << p.run.out;
+      const QImage paper = PdfPage(f.dir / "shape.pdf", 1);
+      EXPECT_NEAR(paper.width(), shown.width(), 1);
+      EXPECT_NEAR(paper.height(), shown.height(), 1);
+      for (const auto& [word, x] : words) {
+        const bool onScreen = !InkIn(shown, QRect(x / 15, 0, 30, 14)).empty();
+        const std::optional<kextest::PdfWord> printed = PrintedWord(f.dir / "shape.pdf", word);
+        EXPECT_EQ(printed.has_value(), onScreen) << word;
+        if (printed) EXPECT_NEAR(printed->x, x / 20.0, 1) << word;
+      }
+    }
+    // The printer of the same job: the sheet upright, turned as the page lies.
+    kextest::PrintFixture job;
+    ASSERT_EQ(job.Print(job.Write("shape.kex", kextest::ReadFile(report))), kex::kResponseDone) << c.settings;
+    const kex::ControlPrinter& printer = job.process->Printer;
+    ASSERT_TRUE(printer.Paper.has_value()) << c.settings;
+    const QSizeF sheet = printer.Paper->size(QPageSize::Point);
+    EXPECT_LE(sheet.width(), sheet.height()) << c.settings;
+    EXPECT_EQ(printer.Orientation, shown.width() > shown.height() ? 2 : 1) << c.settings;
+  }
+}
+
+// A print-only margin is measured against the paper, which the window's
+// width scale does not narrow; a margin both share fits both.
+TEST(PaperShowsTheWindow, APrintOnlyMarginFitsThePaperWhateverTheWindowsWidth) {
+  ControlFixture f;
+  struct Case {
+    const char* settings;
+    double x, y;  // points where the line begins on paper
+  } cases[] = {
+      {"PAPERSIZE=A4\nDES=190\nPLM=2000\n", 100, 0},
+      {"PAPERSIZE=A4\nDES=190\nPTM=2000\nPLM=10000\n", 500, 100},
+      {"PAPERSIZE=A4\nPLM=2000\n", 100, 0},
+      {"PAPERSIZE=A4\nDES=50\nPLM=11000\n", 550, 0},
+      // LM serves the window too: the window's narrowed page cannot take it.
+      {"PAPERSIZE=A4\nDES=190\nLM=2000\n", 0, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string report = f.Write("margin.kex", std::string(c.settings) + "[HEADER]\n[DATA]\nLEFTWORD{\\N}\n");
+    for (const std::string program : kPrograms) {
+      SCOPED_TRACE(program + ": " + c.settings);
+      const Printed p = PrintWith(f, program, report, f.dir / "margin.pdf");
+      ASSERT_TRUE(p.ok) << p.run.err << p.run.out;
+      const std::optional<kextest::PdfWord> word = PrintedWord(f.dir / "margin.pdf", "LEFTWORD");
+      ASSERT_TRUE(word.has_value());
+      EXPECT_NEAR(word->x, c.x, 0.5);
+      EXPECT_NEAR(word->y, c.y, 1);
+    }
+  }
+}
+
+// The page of every printed line of a PDF: line names ("LINE017") to the
+// pages they stand on.
+std::map<std::string, std::vector<int>> PagesOfLines(const std::string& pdf, const std::string& prefix) {
+  std::map<std::string, std::vector<int>> pages;
+  for (const kextest::PdfWord& w : kextest::PdfWords(pdf))
+    if (w.text.rfind(prefix, 0) == 0) pages[w.text].push_back(w.page);
+  return pages;
+}
+
+// Every line of the report stands once on a page of the window and the
+// paper alike: the window's page shows as many lines as the printed page.
+void ExpectEveryLineOnAPage(ControlFixture& f, Window& window, const std::string& pdf, const std::string& prefix,
+                            int lines) {
+  const std::map<std::string, std::vector<int>> pages = PagesOfLines(pdf, prefix);
+  EXPECT_EQ(pages.size(), static_cast<size_t>(lines));
+  std::map<int, int> perPage;
+  for (const auto& [name, on] : pages) {
+    EXPECT_EQ(on.size(), 1u) << name;
+    for (int page : on) ++perPage[page];
+  }
+  ASSERT_EQ(window.Pages(), kextest::PdfPages(pdf));
+  for (int page = 1; page <= window.Pages(); ++page) {
+    const QImage shown = window.Page(page);
+    EXPECT_EQ(InkedBands(shown), perPage[page]) << "page " << page;
+    EXPECT_NEAR(PdfPage(pdf, page).height(), shown.height(), 1) << "page " << page;
+  }
+}
+
+// A line the report holds is never placed below the page: the data area
+// ends above the page's foot counted from where lines begin, below the top
+// margin of the window or the paper, whichever is larger.
+TEST(PaperShowsTheWindow, EveryLineStandsOnAPageOfBoth) {
+  ControlFixture f;
+  const char* cases[] = {
+      "PAPERSIZE=A4\nTM=3000\n",
+      "PAPERSIZE=A4\nTM=16120\n",
+      "PAPERSIZE=A4\nPTM=5000\n",
+      "PAPERSIZE=A4\nTM=2000\nMAXY=16000\n",
+      "PAPERSIZE=A5\nORIENTATION=2\nTM=1000\nSPACING=300\n",
+  };
+  std::string body;
+  for (int n = 1; n <= 200; ++n) {
+    char line[32];
+    std::snprintf(line, sizeof line, "{100}LINE%03d{\\N}\n", n);
+    body += line;
+  }
+  for (const char* settings : cases) {
+    const std::string report = f.Write("lines.kex", std::string(settings) + "[HEADER]\n[DATA]\n" + body);
+    Window window(f, report);
+    ASSERT_TRUE(window.loaded) << settings;
+    for (const std::string program : {"kex2pdf", "kexhost"}) {
+      SCOPED_TRACE(program + ": " + settings);
+      const Printed p = PrintWith(f, program, report, f.dir / "lines.pdf");
+      ASSERT_TRUE(p.ok) << p.run.err << p.run.out;
+      ExpectEveryLineOnAPage(f, window, f.dir / "lines.pdf", "LINE", 200);
     }
   }
 }
