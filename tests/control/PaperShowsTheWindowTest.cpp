@@ -276,4 +276,47 @@ TEST(PaperShowsTheWindow, EveryLineStandsOnAPageOfBoth) {
   }
 }
 
+// Listing margins from the user's settings that no page can take give way,
+// as a report's page settings do, in the window and on paper alike, and
+// the programs and the library say which value was left out.
+TEST(PaperShowsTheWindow, ListingMarginsNoPageCanTakeGiveWayOnBothSides) {
+  ControlFixture f;
+  std::string listing;
+  for (int n = 1; n <= 60; ++n) listing += "ENTRY" + std::to_string(100 + n) + " of the listing\n";
+  const std::string input = f.Write("list.txt", listing);
+  struct Case {
+    const char* ini;
+    const char* refused;  // "": every margin taken
+    double firstY;        // points where the first line stands on paper
+  } cases[] = {
+      {"TXT_TOP_MARGIN=400\n", "TXT_TOP_MARGIN=400", 0},
+      {"TXT_LEFT_MARGIN=300\n", "TXT_LEFT_MARGIN=300", 0},
+      {"TXT_TOP_MARGIN=-1e308\n", "TXT_TOP_MARGIN=-2147483648", 0},  // as a whole number holds it
+      {"TXT_BOTTOM_MARGIN=400\n", "TXT_BOTTOM_MARGIN=400", 0},
+      {"TXT_TOP_MARGIN=200\nTXT_BOTTOM_MARGIN=100\n", "TXT_BOTTOM_MARGIN=100", 200 * 56.7 / 20},
+      {"TXT_TOP_MARGIN=20\nTXT_LEFT_MARGIN=15\nTXT_BOTTOM_MARGIN=20\n", "", 20 * 56.7 / 20},
+  };
+  for (const Case& c : cases) {
+    kextest::WriteFile(f.dataFolder + "/KEX.INI", c.ini);
+    Window window(f, input);
+    ASSERT_TRUE(window.loaded) << c.ini;
+    for (const std::string program : kPrograms) {
+      SCOPED_TRACE(program + ": " + c.ini);
+      const Printed p = PrintWith(f, program, input, f.dir / "list.pdf");
+      ASSERT_TRUE(p.ok) << p.run.err << p.run.out;
+      const std::string said = p.run.err + p.run.out;
+      if (*c.refused)
+        EXPECT_NE(said.find(std::string(c.refused) + ": " + f.process->Language(kex::kTextCommandRefused)),
+                  std::string::npos)
+            << said;
+      else
+        EXPECT_EQ(said.find(f.process->Language(kex::kTextCommandRefused)), std::string::npos) << said;
+      const std::optional<kextest::PdfWord> first = PrintedWord(f.dir / "list.pdf", "ENTRY101");
+      ASSERT_TRUE(first.has_value());
+      EXPECT_NEAR(first->y, c.firstY, 12);
+      ExpectEveryLineOnAPage(f, window, f.dir / "list.pdf", "ENTRY", 60);
+    }
+  }
+}
+
 }  // namespace
