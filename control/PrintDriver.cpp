@@ -37,6 +37,10 @@ namespace {
 constexpr int kStampAttempts = 86400;
 constexpr const char* kMarginsFile = "margins.ini";
 constexpr const char* kExpertMarker = "#EXPERTMODE";
+constexpr double kTwipsPerPoint = 20;
+// A page this much larger than its paper (twips) still counts as fitting it:
+// paper sizes are whole millimetres or points, pages whole twips.
+constexpr double kPaperSlack = 20;
 
 std::string Setting(const std::string& file, const char* key) { return ReadSettingValue(file, key).value_or(""); }
 std::string Setting(const SettingsFile& file, const char* key) { return file.Value(key).value_or(""); }
@@ -121,6 +125,15 @@ void LoadVariables(PrintJob& job) {
   }
 }
 
+// What the report as a whole asks and the paper cannot do, told as a box
+// tells it, or as a note naming the report, not a line of it.
+void TellOfTheReport(ControlProcess& p, const std::string& text) {
+  const std::string* line = p.NoteLine;
+  p.NoteLine = nullptr;
+  p.Tell(p.NoteReport + ": " + text, p.Language(kTextBoxTitle), BoxIcon::Exclamation);
+  p.NoteLine = line;
+}
+
 // The report's own settings, into the job and the print options. The
 // control's own reading: the printer's settings (PLM, PTM, DUPLEXPRINTING,
 // page sizes before PAPERSIZE), none of the viewer's window settings.
@@ -140,9 +153,7 @@ void ApplyReportSettings(ControlProcess& p, PrintJob& job) {
   r.LeftMargin = -page.PaperLeftMargin;
   r.TopMargin = -page.PaperTopMargin;
   // Each value the page cannot take is told, as a command's is.
-  for (const std::string& value : page.Refused)
-    p.Tell(p.NoteReport + ": " + value + ": " + p.Language(kTextCommandRefused), p.Language(kTextBoxTitle),
-           BoxIcon::Exclamation);
+  for (const std::string& value : page.Refused) TellOfTheReport(p, value + ": " + p.Language(kTextCommandRefused));
   o.PrinterName = Setting(file, "PRINTER");
   if (o.PrinterName.empty()) o.PrinterName = p.Printer.DeviceName();
   if (const std::string v = Setting(file, "DUPLEXPRINTING"); !v.empty()) r.Duplex = ToWhole32(NumberFromText(v));
@@ -378,6 +389,14 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
   if (r.AlwaysFit == "Y") {
     if (printer.Width() < pageWidth) printer.FitWidth = pageWidth;
     if (printer.Height() < pageLength) printer.FitHeight = pageLength;
+  } else if (const double scale = printer.Zoom / 100;
+             pageWidth * scale > printer.Width() + kPaperSlack || pageLength * scale > printer.Height() + kPaperSlack) {
+    // The paper takes the page only in part: printed as far as it goes, and told.
+    TellOfTheReport(p, "the page is larger than the paper it is printed on (" +
+                           NumberToText(std::round(printer.Width() / kTwipsPerPoint)) + " x " +
+                           NumberToText(std::round(printer.Height() / kTwipsPerPoint)) +
+                           " points); what lies beyond the paper is not printed. ALWAYSFIT=Y fits the page to "
+                           "the paper.");
   }
 
   // The selection.

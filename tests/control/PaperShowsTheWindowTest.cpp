@@ -188,6 +188,46 @@ TEST(PaperShowsTheWindow, APrintedPageHasTheShapeOfTheWindowsPage) {
   }
 }
 
+// The page of every printed line of a PDF: line names ("LINE017") to the
+// pages they stand on.
+std::map<std::string, std::vector<int>> PagesOfLines(const std::string& pdf, const std::string& prefix) {
+  std::map<std::string, std::vector<int>> pages;
+  for (const kextest::PdfWord& w : kextest::PdfWords(pdf))
+    if (w.text.rfind(prefix, 0) == 0) pages[w.text].push_back(w.page);
+  return pages;
+}
+
+// A page larger than the paper the report sends it to is printed as far as
+// the paper goes, and the programs and the library say so; fitted to the
+// paper, the whole page prints and nothing is said.
+TEST(PaperShowsTheWindow, APageLargerThanItsPaperIsToldOf) {
+  ControlFixture f;
+  std::string body;
+  for (int n = 1; n <= 70; ++n) body += "{100}ROW" + std::to_string(100 + n) + "{15000}FAR" + std::to_string(n) + "{\\N}\n";
+  struct Case {
+    const char* settings;
+    bool told;
+  } cases[] = {
+      {"PAPERSIZE=LEDGER\nSENDPAPERTOPRINTER=A4\n", true},
+      {"PAPERSIZE=A3\nSENDPAPERTOPRINTER=A5\nZOOMTOPRINT=60\n", true},
+      {"PAPERSIZE=A4\nSENDPAPERTOPRINTER=A3\n", false},
+      {"PAPERSIZE=LEDGER\nSENDPAPERTOPRINTER=A4\nALWAYSFIT=Y\n", false},
+      {"PAPERSIZE=LEDGER\n", false},
+  };
+  for (const Case& c : cases) {
+    const std::string report = f.Write("large.kex", std::string(c.settings) + "[HEADER]\n[DATA]\n" + body);
+    for (const std::string program : kPrograms) {
+      SCOPED_TRACE(program + ": " + c.settings);
+      const Printed p = PrintWith(f, program, report, f.dir / "large.pdf");
+      ASSERT_TRUE(p.ok) << p.run.err << p.run.out;
+      const std::string said = p.run.err + p.run.out;
+      EXPECT_EQ(said.find("larger than the paper") != std::string::npos, c.told) << said;
+      const std::map<std::string, std::vector<int>> rows = PagesOfLines(f.dir / "large.pdf", "ROW");
+      if (!c.told) EXPECT_EQ(rows.size(), 70u);
+    }
+  }
+}
+
 // A print-only margin is measured against the paper, which the window's
 // width scale does not narrow; a margin both share fits both.
 TEST(PaperShowsTheWindow, APrintOnlyMarginFitsThePaperWhateverTheWindowsWidth) {
@@ -215,15 +255,6 @@ TEST(PaperShowsTheWindow, APrintOnlyMarginFitsThePaperWhateverTheWindowsWidth) {
       EXPECT_NEAR(word->y, c.y, 1);
     }
   }
-}
-
-// The page of every printed line of a PDF: line names ("LINE017") to the
-// pages they stand on.
-std::map<std::string, std::vector<int>> PagesOfLines(const std::string& pdf, const std::string& prefix) {
-  std::map<std::string, std::vector<int>> pages;
-  for (const kextest::PdfWord& w : kextest::PdfWords(pdf))
-    if (w.text.rfind(prefix, 0) == 0) pages[w.text].push_back(w.page);
-  return pages;
 }
 
 // Every line of the report stands once on a page of the window and the
