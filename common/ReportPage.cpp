@@ -71,14 +71,15 @@ ReportPage ReadReportPage(const std::function<std::string(const char* key)>& set
   page.PaperTopMargin = paperMargin("PTM", page.PageLength, page.TopMargin);
 
   // Lines begin below the top margin: the data area ends where a line placed
-  // at its bottom still begins on the page, on screen and on paper alike.
+  // at its bottom still stands whole on the page, on screen and on paper
+  // alike (a line as tall as the spacing; at most half the page).
   const double room = page.PageLength - std::max(page.TopMargin, page.PaperTopMargin);
-  const double foot = std::isfinite(maxYDefault) && maxYDefault > 0 && maxYDefault < room
-                          ? maxYDefault
-                          : std::min(page.Spacing, room / 2);
+  const double line = std::min(page.Spacing, room / 2);
+  const double foot =
+      std::max(std::isfinite(maxYDefault) && maxYDefault > 0 && maxYDefault < room ? maxYDefault : 0, line);
   const std::string maxYText = setting("MAXY");
   const double maxY = NumberFromText(maxYText);
-  if (maxY > 0 && maxY < room) {
+  if (maxY > 0 && maxY <= room - line) {
     page.MaxY = maxY;
   } else {
     page.MaxY = room - foot;

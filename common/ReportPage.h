@@ -32,10 +32,10 @@ struct ReportPage {
   double LeftMargin = 0, TopMargin = 0;
   double PaperLeftMargin = 0, PaperTopMargin = 0;
   // The bottom of the data area, counted from where lines begin: MAXY when
-  // a line placed there begins on the page below the larger top margin of
-  // the window and the paper, else that page less MAXYDEFAULT (less one
-  // line where MAXYDEFAULT leaves no room). One value for both sides, so
-  // both break the report into the same pages and show every line.
+  // a line placed there stands whole on the page below the larger top
+  // margin of the window and the paper, else that page less MAXYDEFAULT, or
+  // less one line where MAXYDEFAULT leaves less. One value for both sides,
+  // so both break the report into the same pages and show every line.
   double MaxY = 0;
   // The settings the report gives that the page cannot take, as KEY=value.
   std::vector<std::string> Refused;

@@ -215,8 +215,10 @@ bool WriteTextReport(const std::string& input, const std::string& output,
       top = 0;
     }
     if (settings.BottomMargin != 0) {
-      if (MarginFits(MillimetresInTwips(settings.BottomMargin), down - static_cast<double>(top)))
-        bottomMargin = MillimetresInTwips(settings.BottomMargin);
+      // A foot narrower than a line leaves the page's last line cut by its edge.
+      const double foot = MillimetresInTwips(settings.BottomMargin);
+      if (MarginFits(foot, down - static_cast<double>(top)) && foot >= kSpacingPerPoint * fontSize)
+        bottomMargin = foot;
       else
         refuse("BOTTOM_MARGIN", settings.BottomMargin);
     }

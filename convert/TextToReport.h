@@ -79,8 +79,8 @@ int64_t MillimetresToTwips(int32_t millimetres);
 // table) into `output`. A margin no page of the listing can take gives way,
 // as a report's page settings do: a top or left margin that leaves less than
 // the smallest page side beyond it counts as none, a bottom margin that
-// leaves less than that below the top margin as none given; the box tells
-// which value, and the listing is written. An empty input shows the empty-input box and leaves
+// leaves less than that below the top margin, or is narrower than a line,
+// as none given; the box tells which value, and the listing is written. An empty input shows the empty-input box and leaves
 // the settings written so far; that is still a written report. False with
 // `error` set when the input cannot be read or the output not written.
 bool WriteTextReport(const std::string& input, const std::string& output,

@@ -286,6 +286,7 @@ TEST(PaperShowsTheWindow, EveryLineStandsOnAPageOfBoth) {
       "PAPERSIZE=A4\nTM=16120\n",
       "PAPERSIZE=A4\nPTM=5000\n",
       "PAPERSIZE=A4\nTM=2000\nMAXY=16000\n",
+      "PAPERSIZE=A4\nMAXY=16800\nSPACING=250\n",
       "PAPERSIZE=A5\nORIENTATION=2\nTM=1000\nSPACING=300\n",
   };
   std::string body;
@@ -324,6 +325,7 @@ TEST(PaperShowsTheWindow, ListingMarginsNoPageCanTakeGiveWayOnBothSides) {
       {"TXT_LEFT_MARGIN=300\n", "TXT_LEFT_MARGIN=300", 0},
       {"TXT_TOP_MARGIN=-1e308\n", "TXT_TOP_MARGIN=-2147483648", 0},  // as a whole number holds it
       {"TXT_BOTTOM_MARGIN=400\n", "TXT_BOTTOM_MARGIN=400", 0},
+      {"TXT_BOTTOM_MARGIN=1\n", "TXT_BOTTOM_MARGIN=1", 0},  // narrower than a line
       {"TXT_TOP_MARGIN=200\nTXT_BOTTOM_MARGIN=100\n", "TXT_BOTTOM_MARGIN=100", 200 * 56.7 / 20},
       {"TXT_TOP_MARGIN=20\nTXT_LEFT_MARGIN=15\nTXT_BOTTOM_MARGIN=20\n", "", 20 * 56.7 / 20},
   };

@@ -378,8 +378,13 @@ TEST(ReportLoader, SettingsTable) {
       {"PAGELENGTH=3000\r\nPAGEWIDTH=-8000\r\nSPACING=-240\r\n", 1, 11900, 16840, 16340},
       {"PAGELENGTH=3000\r\nPAGEWIDTH=8000\r\nMAXY=3001\r\nSPACING=abc\r\n", 1, 8000, 3000, 2500},
       {"PAGELENGTH=3000\r\nPAGEWIDTH=8000\r\nMAXY=2999\r\nSPACING=0.5\r\n", 1, 8000, 3000, 2999, 0.5},
-      // A line placed on the page's very foot would show on no page.
+      // A line placed on the page's very foot, or cut by it, would show on
+      // no page whole.
       {"PAGELENGTH=3000\r\nPAGEWIDTH=8000\r\nMAXY=3000\r\n", 1, 8000, 3000, 2500},
+      {"PAPERSIZE=A4\r\nMAXY=16640\r\n", 1, 11900, 16840, 16640},
+      {"PAPERSIZE=A4\r\nMAXY=16641\r\n", 1, 11900, 16840, 16340},
+      {"PAPERSIZE=A4\r\nMAXY=16000\r\nSPACING=900\r\n", 1, 11900, 16840, 15940, 900},
+      {"PAPERSIZE=A4\r\nSPACING=900\r\n", 1, 11900, 16840, 15940, 900},
       {"PAPERSIZE=A4\r\nORIENTATION=2\r\nMAXY=15000\r\n", 1, 16840, 11900, 11400},
       // A foot margin as tall as the page leaves the page less one line.
       {"PAGELENGTH=800\r\nPAGEWIDTH=8000\r\n", 1, 8000, 800, 600, 200, 0, 0, "800"},
