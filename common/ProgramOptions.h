@@ -16,4 +16,8 @@ StandardOption FindStandardOption(const std::vector<std::string>& args);
 // "kex 0.1": the program's name and the version of this build.
 std::string VersionLine(std::string_view program);
 
+// The variable of the print program's environment naming a file its
+// starter made, where the program keeps the number of pages it has begun.
+constexpr const char* kPrintProgressVariable = "KEX_PRINT_PROGRESS";
+
 }  // namespace kex

@@ -1,6 +1,8 @@
 #pragma once
 // The converters as the control uses them: without the viewer's template
 // bar, printer measurements or error boxes for report values.
+#include <string>
+
 #include "convert/ConversionContext.h"
 
 namespace kex {
@@ -18,5 +20,9 @@ class ControlConversions {
   char showInterpreterErrors_ = 'N';
   ConversionContext ctx_;
 };
+
+// What the box of a listing without a line says, naming it as `shown`; ""
+// when `listing` has lines or cannot be read.
+std::string EmptyListingText(ControlProcess& process, const std::string& listing, const std::string& shown);
 
 }  // namespace kex

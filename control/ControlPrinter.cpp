@@ -125,6 +125,7 @@ Surface& ControlPrinter::Page() {
       // ends on an empty sheet.
       pendingNewPage_ = false;
       surface_->NewPage();
+      if (OnPageBegun) OnPageBegun(++pagesBegun_);
     }
     return *surface_;
   }
@@ -170,6 +171,7 @@ Surface& ControlPrinter::Page() {
   surface_->ForeColor = ForeColor;
   surface_->FontTransparent = FontTransparent;
   surface_->ScaleLeft = ScaleLeft;
+  if (OnPageBegun) OnPageBegun(++pagesBegun_);
   return *surface_;
 }
 

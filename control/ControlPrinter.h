@@ -6,6 +6,7 @@
 // Output can be sent to PDF files instead of a printer.
 #include <QPageSize>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -138,6 +139,9 @@ class ControlPrinter {
   // is turned from the page, else 1.
   int OrientationFor(double pageWidth, double pageLength);
 
+  // Called as each page is begun, with the number of pages begun so far.
+  std::function<void(int64_t)> OnPageBegun;
+
   // The job's drawing surface; begins a job when none is running.
   Surface& Page();
   bool JobRunning() const { return surface_ != nullptr; }
@@ -179,6 +183,7 @@ class ControlPrinter {
   std::unique_ptr<QPagedPaintDevice> job_;
   std::unique_ptr<QtSurface> surface_;
   bool pendingNewPage_ = false;
+  int64_t pagesBegun_ = 0;
   std::unique_ptr<QPrinter> measuringPrinter_;
   std::unique_ptr<QtSurface> measuring_;
   std::string measuringDevice_;

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,26 +55,49 @@ bool IsWholeNumberText(const std::string& t) {
 
 bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
 
-bool IsRegularFile(const std::string& path) {
+// Why the file at `path` cannot be deleted as a report; "" when it can be
+// tried.
+std::string NotAFileToDelete(const std::string& path) {
   struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (::lstat(path.c_str(), &st) != 0) return path + ": " + std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return path + ": is a folder, not a file";
+  if (!S_ISREG(st.st_mode)) return path + ": is not a regular file";
+  return {};
+}
+
+bool Unlink(const std::string& file, std::string& error) {
+  if (::unlink(file.c_str()) == 0) return true;
+  error = file + ": " + std::strerror(errno);
+  return false;
 }
 
 // Deletes `pattern` (a file name, or one holding "*" and "?") in its folder:
 // only plain files directly inside it, names compared without regard to
-// case. False when nothing matched or a deletion failed.
-bool DeleteMatchingFiles(const std::string& path) {
+// case. False with `error` naming the file and the cause when nothing
+// matched or a deletion failed.
+bool DeleteMatchingFiles(const std::string& path, std::string& error) {
   const std::string local = ToLocalSeparators(path);
   std::string folder = FolderPart(local);
   const std::string name = local.substr(folder.size());
-  if (name.empty()) return false;
+  if (local.empty()) {
+    error = "No file was named: KexFileName is empty; nothing was deleted.";
+    return false;
+  }
+  if (name.empty()) {
+    error = path + ": names a folder, not a file; nothing was deleted.";
+    return false;
+  }
   if (!HasWildcard(name)) {
     const std::string file = FindFileAnyCase(local);
-    return IsRegularFile(file) && ::unlink(file.c_str()) == 0;
+    error = NotAFileToDelete(file);
+    return error.empty() && Unlink(file, error);
   }
   if (folder.empty()) folder = "./";
   DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return false;
+  if (!dir) {
+    error = folder + ": " + std::strerror(errno);
+    return false;
+  }
   std::vector<std::string> matches;
   while (dirent* entry = ::readdir(dir)) {
     const std::string entryName = entry->d_name;
@@ -83,10 +108,11 @@ bool DeleteMatchingFiles(const std::string& path) {
   ::closedir(dir);
   bool ok = false;
   for (const std::string& file : matches) {
-    if (!IsRegularFile(file)) continue;
-    if (::unlink(file.c_str()) != 0) return false;
+    if (!NotAFileToDelete(file).empty()) continue;
+    if (!Unlink(file, error)) return false;
     ok = true;
   }
+  if (!ok) error = path + ": no file matches the name; nothing was deleted.";
   return ok;
 }
 
@@ -186,7 +212,7 @@ void Kex::ViewKexReport() {
 void Kex::KillReport() {
   lastError_.clear();
   Response = kResponseDone;
-  if (!DeleteMatchingFiles(KexFileName.Text())) Response = kResponseDeleteFailed;
+  if (!DeleteMatchingFiles(KexFileName.Text(), lastError_)) Response = kResponseDeleteFailed;
 }
 
 }  // namespace kex

@@ -108,39 +108,15 @@ bool ApplyPrintSetupChoice(ControlProcess& p, PrintJob& job, const PrintSetupCho
     error = "The printer was not found: " + choice.PrinterName;
     return false;
   }
-  // The whole report, the section chosen (0 to 0), or a job for each run
-  // of the pages chosen, so that no page between the runs is printed.
-  std::vector<std::pair<int32_t, int32_t>> runs{{0, 0}};
-  if (choice.Section.empty() && !choice.EntireDocument) {
-    runs = PageListRuns(choice.Pages);
-    if (runs.empty()) {
-      p.Boxes.Show(EntryWithName(p.Language(outtext::kPagesNotInReport), choice.Pages),
-                   p.Language(kTextPrinterNotFoundTitle), BoxIcon::Critical, BoxButtons::Ok);
-      error = "The pages are not in the report: " + choice.Pages;
-      return false;
-    }
-  }
-  const bool whole = choice.Section.empty() && choice.EntireDocument;
-  // All the print's jobs go, or none.
-  std::vector<std::string> queued;
-  for (auto [from, to] : runs) {
-    std::string part;
-    bool made = true;
-    if (!whole) {
-      const int fd = OpenTempBeside(p.Dirs.WorkFolder + "/part.$$$", part);
-      if (fd >= 0) ::close(fd);
-      made = fd >= 0 && ExtractPageRange(job, job.ExpandedReport, part, from, to, choice.Section, error);
-    }
-    made = made && QueueControlPrintJob(p, remote, whole ? job.ExpandedReport : part, PrintedReportBaseFolder(p),
-                                        error, &queued);
-    if (!part.empty()) ::unlink(part.c_str());
-    if (!made) {
-      for (const std::string& file : queued) ::unlink(file.c_str());
-      p.Boxes.Show(error, p.Language(kTextPrinterNotFoundTitle), BoxIcon::Critical, BoxButtons::Ok);
-      return false;
-    }
-  }
-  return true;
+  const RemoteChoice what{choice.EntireDocument, choice.Section, choice.Pages};
+  const PrintStatus queued = QueueRemoteChoice(p, job, remote, what, error);
+  if (queued == PrintStatus::Printed) return true;
+  if (queued == PrintStatus::NothingPrinted && choice.Section.empty())
+    p.Boxes.Show(EntryWithName(p.Language(outtext::kPagesNotInReport), choice.Pages),
+                 p.Language(kTextPrinterNotFoundTitle), BoxIcon::Critical, BoxButtons::Ok);
+  else
+    p.Boxes.Show(error, p.Language(kTextPrinterNotFoundTitle), BoxIcon::Critical, BoxButtons::Ok);
+  return false;
 }
 
 PrintSetupChoice QtPrintSetupDialog::Show(const PrintSetupOffer& offer) {

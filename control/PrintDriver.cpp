@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "common/Fields.h"
 #include "common/Numbers.h"
@@ -35,6 +36,8 @@ namespace kex {
 namespace {
 
 constexpr int kStampAttempts = 86400;
+// As many copies as the print dialog offers.
+constexpr int64_t kMaxCopies = 999;
 constexpr const char* kMarginsFile = "margins.ini";
 constexpr const char* kExpertMarker = "#EXPERTMODE";
 constexpr double kTwipsPerPoint = 20;
@@ -49,6 +52,17 @@ char DelimiterOf(const std::string& value, char fallback) { return value.empty()
 
 bool IsPlainName(const std::string& name) {
   return !name.empty() && name.find_first_of("/\\:") == std::string::npos && name != "." && name != "..";
+}
+
+// A message about the report being printed names it, as the host gave it.
+std::string Named(const ControlProcess& p, const std::string& text) { return p.NoteReport + ": " + text; }
+
+// Tells what the job did beside what it was asked, in a box or a note; not
+// about the line last read.
+void TellOfTheJob(ControlProcess& p, const std::string& text) {
+  const std::string* line = std::exchange(p.NoteLine, nullptr);
+  p.Tell(text, kProgramTitle, BoxIcon::Exclamation);
+  p.NoteLine = line;
 }
 
 // The job's tables and the interpreter's state back to their start.
@@ -125,15 +139,6 @@ void LoadVariables(PrintJob& job) {
   }
 }
 
-// What the report as a whole asks and the paper cannot do, told as a box
-// tells it, or as a note naming the report, not a line of it.
-void TellOfTheReport(ControlProcess& p, const std::string& text) {
-  const std::string* line = p.NoteLine;
-  p.NoteLine = nullptr;
-  p.Tell(p.NoteReport + ": " + text, p.Language(kTextBoxTitle), BoxIcon::Exclamation);
-  p.NoteLine = line;
-}
-
 // The report's own settings, into the job and the print options. The
 // control's own reading: the printer's settings (PLM, PTM, DUPLEXPRINTING,
 // page sizes before PAPERSIZE), none of the viewer's window settings.
@@ -153,7 +158,7 @@ void ApplyReportSettings(ControlProcess& p, PrintJob& job) {
   r.LeftMargin = -page.PaperLeftMargin;
   r.TopMargin = -page.PaperTopMargin;
   // Each value the page cannot take is told, as a command's is.
-  for (const std::string& value : page.Refused) TellOfTheReport(p, value + ": " + p.Language(kTextCommandRefused));
+  for (const std::string& value : page.Refused) TellOfTheJob(p, Named(p, value + ": " + p.Language(kTextCommandRefused)));
   o.PrinterName = Setting(file, "PRINTER");
   if (o.PrinterName.empty()) o.PrinterName = p.Printer.DeviceName();
   if (const std::string v = Setting(file, "DUPLEXPRINTING"); !v.empty()) r.Duplex = ToWhole32(NumberFromText(v));
@@ -187,14 +192,14 @@ bool LayOutPages(ControlProcess& p, PrintJob& job, ReportWorkCopy& copy) {
   }
   const int32_t data = FirstDataRecord(job);
   if (data == 0) {
-    job.Error = "The report has no [DATA] line: there is nothing to print.";
+    job.Error = Named(p, "the report has no [DATA] line: there is nothing to print.");
     return false;
   }
   job.Pages.PageStartIndex[1] = data;
   PaginateReport(job);
   if (job.Window.LimitReached) {
-    job.Error = "The report has more pages than the page limit (" + std::to_string(job.Pages.MaxPages()) +
-                ") allows; MAXPAGES of maxpages.dat sets it.";
+    job.Error = Named(p, "the report has more pages than the page limit (" + std::to_string(job.Pages.MaxPages()) +
+                             ") allows; MAXPAGES of maxpages.dat sets it.");
     return false;
   }
   return true;
@@ -341,18 +346,29 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
   if (remoteAllowed) keep.emplace(KeepCurrentPrinter{printer, printer.DeviceName()});
   if (auto installed = InstalledPrinter(p, o.PrinterName)) {
     printer.SetCurrentPrinter(*installed);
-  } else if (remoteAllowed) {
-    if (auto remote = RemoteByName(p, o.PrinterName)) {
-      std::string error;
-      if (!QueueControlPrintJob(p, *remote, job.ExpandedReport, PrintedReportBaseFolder(p), error)) {
-        job.Error = error;
-        return PrintStatus::Failed;
-      }
-      return PrintStatus::Printed;
+  } else if (auto remote = RemoteByName(p, o.PrinterName)) {
+    // The job holds what the print asks for, as the dialog's does.
+    if (remoteAllowed) return QueueRemoteChoice(p, job, *remote, {o.PrintAllPages == 1, o.PrintSection, o.PageRange}, job.Error);
+    // A report may not send itself away: only the host or the user chooses
+    // a printer at another site.
+    const std::string why = Named(p, "PRINTER=" + o.PrinterName +
+                                         " names a printer at another site, which only the print arguments or the "
+                                         "print dialog may choose");
+    if (!printer.CanPrint()) {
+      job.Error = why + "; no printer is installed here to print it on.";
+      return PrintStatus::Failed;
     }
+    TellOfTheJob(p, why + ": it was printed here.");
   }
   if (!printer.CanPrint()) {
-    job.Error = "No printer is installed.";
+    job.Error = Named(p, "No printer is installed to print it on.");
+    return PrintStatus::Failed;
+  }
+  // Copies are made one by one: a bound keeps a slip of the pen from
+  // running for hours or until no file can be opened.
+  if (std::isnan(o.Copies) || std::trunc(o.Copies) > kMaxCopies) {
+    job.Error = Named(p, NumberToText(std::trunc(o.Copies)) + " copies were asked for, more than the " +
+                             std::to_string(kMaxCopies) + " a print makes: nothing was printed.");
     return PrintStatus::Failed;
   }
 
@@ -392,11 +408,11 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
   } else if (const double scale = printer.Zoom / 100;
              pageWidth * scale > printer.Width() + kPaperSlack || pageLength * scale > printer.Height() + kPaperSlack) {
     // The paper takes the page only in part: printed as far as it goes, and told.
-    TellOfTheReport(p, "the page is larger than the paper it is printed on (" +
-                           NumberToText(std::round(printer.Width() / kTwipsPerPoint)) + " x " +
-                           NumberToText(std::round(printer.Height() / kTwipsPerPoint)) +
-                           " points); what lies beyond the paper is not printed. ALWAYSFIT=Y fits the page to "
-                           "the paper.");
+    TellOfTheJob(p, Named(p, "the page is larger than the paper it is printed on (" +
+                                 NumberToText(std::round(printer.Width() / kTwipsPerPoint)) + " x " +
+                                 NumberToText(std::round(printer.Height() / kTwipsPerPoint)) +
+                                 " points); what lies beyond the paper is not printed. ALWAYSFIT=Y fits the page "
+                                 "to the paper."));
   }
 
   // The selection.
@@ -406,7 +422,7 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
     const SectionSpan span =
         SectionPages(job.Sections, o.PrintSection, job.Pages.PageStartIndex, job.PageCount(), job.Store);
     if (span.First == 0) {
-      job.Error = "The report has no section named " + o.PrintSection + ": nothing was printed.";
+      job.Error = Named(p, "the report has no section named " + o.PrintSection + ": nothing was printed.");
       return PrintStatus::NothingPrinted;
     }
     o.PageRange = std::to_string(span.First) + "-" + std::to_string(span.Last);
@@ -465,10 +481,10 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
   }
   if (printed > 0) return PrintStatus::Printed;
   if (o.EvenPages != 1 && o.OddPages != 1)
-    job.Error = "Neither odd nor even pages were asked for: nothing was printed.";
+    job.Error = Named(p, "neither odd nor even pages were asked for: nothing was printed.");
   else
-    job.Error = "No page of the report is among the pages asked for (" +
-                (o.PrintAllPages == 1 ? std::string("all") : o.PageRange) + "): nothing was printed.";
+    job.Error = Named(p, "no page of the report is among the pages asked for (" +
+                             (o.PrintAllPages == 1 ? std::string("all") : o.PageRange) + "): nothing was printed.");
   return PrintStatus::NothingPrinted;
 }
 
@@ -499,6 +515,10 @@ ReportCopyRules ControlCopyRules(ControlProcess& p, const IncludeNames& names, c
     return FindFileAnyCase(names.ReportFolder + name);
   };
   return rules;
+}
+
+void NoteUnreadIncludes(ControlProcess& p, const std::string& report, const ReportWorkCopy& copy) {
+  for (const std::string& fault : copy.unreadIncludes) p.Note(report + ": an include cannot be read: " + fault);
 }
 
 std::string PrintedReportBaseFolder(ControlProcess& p) {
@@ -577,6 +597,47 @@ bool QueueControlPrintJob(ControlProcess& p, const RemotePrinter& printer, const
   return true;
 }
 
+PrintStatus QueueRemoteChoice(ControlProcess& p, PrintJob& job, const RemotePrinter& printer, const RemoteChoice& choice,
+                              std::string& error) {
+  // The whole report, the section (0 to 0), or the runs of the page list.
+  std::vector<std::pair<int32_t, int32_t>> runs{{0, 0}};
+  const bool whole = choice.Whole && choice.Section.empty();
+  if (!choice.Section.empty()) {
+    if (job.Sections.Find(choice.Section) == 0) {
+      error = Named(p, "the report has no section named " + choice.Section + ": nothing was queued.");
+      return PrintStatus::NothingPrinted;
+    }
+  } else if (!choice.Whole) {
+    runs.clear();
+    const int32_t count = job.PageCount();
+    for (auto [from, to] : PageListRuns(choice.Pages))
+      if (from <= count) runs.emplace_back(from, std::min(to, count));
+    if (runs.empty()) {
+      error = Named(p, "no page of the report is among the pages asked for (" + choice.Pages + "): nothing was queued.");
+      return PrintStatus::NothingPrinted;
+    }
+  }
+  std::vector<std::string> queued;
+  for (auto [from, to] : runs) {
+    std::string part;
+    bool made = true;
+    if (!whole) {
+      const int fd = OpenTempBeside(p.Dirs.WorkFolder + "/part.$$$", part);
+      if (fd >= 0) ::close(fd);
+      else error = p.Dirs.WorkFolder + ": no work file can be made there.";
+      made = fd >= 0 && ExtractPageRange(job, job.ExpandedReport, part, from, to, choice.Section, error);
+    }
+    made = made && QueueControlPrintJob(p, printer, whole ? job.ExpandedReport : part, PrintedReportBaseFolder(p),
+                                        error, &queued);
+    if (!part.empty()) ::unlink(part.c_str());
+    if (!made) {
+      for (const std::string& file : queued) ::unlink(file.c_str());
+      return PrintStatus::Failed;
+    }
+  }
+  return PrintStatus::Printed;
+}
+
 PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   PrintJob& job = p.Job();
   ControlPrintHooks hooks(p);
@@ -591,14 +652,20 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
     return PrintStatus::Failed;
   };
 
+  // What the job says names the report as the host gave it.
+  // Named as the host named it, not by the copy taken out of a pack or the web.
+  p.NoteReport = p.Request.ReportAddress.empty() ? report : p.Request.ReportAddress;
+  if (std::string shown = p.NoteReport; ClassifyAddress(shown, AddressRule::Control) == kWebAddress)
+    p.NoteReport = RedactAddress(shown);
+
   // The report as the driver reads it: through its character table.
   const std::string local = FindFileAnyCase(ToLocalSeparators(report));
   {
     LineReader in(local);
-    if (!in.IsOpen()) return fail(in.Error().empty() ? report + ": cannot be read." : in.Error());
+    if (!in.IsOpen()) return fail(in.Error().empty() ? p.NoteReport + ": cannot be read." : in.Error());
     if (in.Size() == 0) {
       p.Printer.KillDoc();
-      job.Error = report + ": the report is empty, there is nothing to print.";
+      job.Error = Named(p, "the report is empty, there is nothing to print.");
       return PrintStatus::NothingPrinted;
     }
   }
@@ -622,10 +689,8 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   job.ExpandedReport = copy.expanded;
   p.Request.MadeFiles.push_back(job.ExpandedReport);
   // What the window refuses to show is not printed either.
-  p.NoteReport = p.Request.ReportAddress;
-  if (std::string shown = p.NoteReport; ClassifyAddress(shown, AddressRule::Control) == kWebAddress)
-    p.NoteReport = RedactAddress(shown);
-  if (const int entry = NotAReportEntry(copy)) return fail(p.NoteReport + ": " + p.Language(entry));
+  if (const int entry = NotAReportEntry(copy)) return fail(Named(p, p.Language(entry)));
+  NoteUnreadIncludes(p, p.NoteReport, copy);
   // The report through its character table, as the window reads it.
   char silent = 'N';
   const CopyConversion converted = ConvertReportCopy(

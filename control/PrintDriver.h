@@ -42,6 +42,10 @@ struct IncludeNames {
 // from `workBase`, with the control's names and error line.
 ReportCopyRules ControlCopyRules(ControlProcess& process, const IncludeNames& names, const std::string& workBase);
 
+// Notes, for the host, each include of `report` that gave the error line
+// in its place.
+void NoteUnreadIncludes(ControlProcess& process, const std::string& report, const ReportWorkCopy& copy);
+
 // The file of the character table a report's CONVERSION line names, for
 // the report in `reportFolder`; "" with `error` set when it cannot be had.
 // A web table is fetched into a work file of the call.
@@ -58,6 +62,23 @@ PrintStatus PrintReportFile(ControlProcess& process, const std::string& report);
 bool QueueControlPrintJob(ControlProcess& process, const RemotePrinter& printer, const std::string& report,
                           const std::string& baseFolder, std::string& error,
                           std::vector<std::string>* queued = nullptr);
+
+// What a print asks a printer at another site for: the whole report, one
+// section, or the pages of a page list.
+struct RemoteChoice {
+  bool Whole = true;
+  std::string Section;
+  std::string Pages;
+};
+
+// Queues `choice` of the job's report for `printer`: one job for the whole
+// report or the section, or one for each run of the page list, so that no
+// page between the runs goes; pages past the report's end are left out.
+// All the jobs of the print are queued or none. NothingPrinted when the
+// choice names no page of the report, Failed when a job cannot be made;
+// `error` says why.
+PrintStatus QueueRemoteChoice(ControlProcess& process, PrintJob& job, const RemotePrinter& printer,
+                              const RemoteChoice& choice, std::string& error);
 
 // The folder relative picture and sound names of the report being printed
 // resolve against: the report's own, or the cache for a web report.

@@ -30,6 +30,8 @@ constexpr const char* kExpertModeMarker = "#EXPERTMODE";
 constexpr size_t kExpertModeMarkerLength = 11;
 constexpr const char* kNotAReport =
     "not a report: reports (.kex), listings (.txt, .lst, .prn) and data files (.kdn, .ktp) can be printed";
+constexpr const char* kNoReportNamed =
+    "No report was named: KexFileName (or the report field of the print arguments) is empty; nothing was printed.";
 
 bool IsExpertModeString(const std::string& text) {
   return Upper(TrimBlanks(text)).substr(0, kExpertModeMarkerLength) == kExpertModeMarker;
@@ -46,24 +48,29 @@ class RestoreFileName {
   Variant entry_;
 };
 
-// A pack file unpacked into a fresh folder of the work folder's Temp; the
-// report (its first entry) then, or nullopt with `error` set.
-std::optional<std::string> UnpackReport(ControlProcess& p, const std::string& pack, std::string& folder,
-                                        std::string& error) {
-  const std::string temp = WorkSubfolder(p.Dirs, "Temp");
-  std::string container;
-  if (!OpenPackFile(pack, temp, container, &error)) return std::nullopt;
-  p.Request.MadeFolders.push_back(FolderPart(container));
-  UnpackedContainer unpacked;
-  if (!UnpackPackContainer(container, temp, AssembleBuiltInShiftKey(), unpacked, &error)) return std::nullopt;
-  p.Request.MadeFolders.push_back(unpacked.folder);
-  folder = unpacked.folder;
-  return unpacked.report;
+// The report a pack holds, taken out as the window takes it; the folders
+// made go with the call. `folder` is where the pack's other entries lie.
+std::optional<std::string> UnpackReport(ControlProcess& p, const std::string& pack, const std::string& shown,
+                                        std::string& folder, std::string& error) {
+  PackedReport packed;
+  if (!OpenPackedReport(pack, shown, WorkSubfolder(p.Dirs, "Temp"), AssembleBuiltInShiftKey(), packed, &error))
+    return std::nullopt;
+  for (const std::string& made : packed.made) p.Request.MadeFolders.push_back(made);
+  folder = packed.entriesFolder;
+  return packed.report;
 }
 
-bool IsEmptyFile(const std::string& path) {
-  LineReader in(path);
-  return in.IsOpen() && in.Size() == 0;
+// Where a kind stands in the order the window takes data files and listings
+// in (after a report, which is none of them).
+int KindRow(InputKind kind) {
+  switch (kind) {
+    case InputKind::Ktp: return 1;
+    case InputKind::Kdn: return 2;
+    case InputKind::Txt: return 3;
+    case InputKind::Lst: return 4;
+    case InputKind::Prn: return 5;
+    default: return 0;
+  }
 }
 
 TextInputKind TextKindOf(InputKind kind) {
@@ -142,6 +149,7 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
     r.ReportAddress = name;
     if (name.empty()) {
       Response = kResponseNoFileName;
+      lastError_ = kNoReportNamed;
       return;
     }
     // Pictures named without a folder: the folder the arguments give, else
@@ -185,55 +193,64 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
     ConversionContext& ctx = conversions.Context();
     const std::string callFolder = MakeCallFolder(p, error);
     if (callFolder.empty()) return Fail(error);
-    const std::string target = ConvertedReportPath(callFolder, name);
     const MergeRequest request{r.ReportAddress, Refreshreport != 0};
     std::string templateUsed;
-    std::string report = name;
     LoadPrintSettings(p.Dirs.DataFolder, p.PrintSettings);
-    switch (kind) {
+    // As the window reads it: a pack under a data file's or a listing's name
+    // is taken out, not merged or converted, and what it held goes on through
+    // the kinds after that one; the report it comes to, as a report named,
+    // is the one a pack or container holds when it is one.
+    std::string file = name;
+    InputKind row = kind;
+    while (row != InputKind::Report && IsPackFile(file) == kIsPackFile) {
+      std::string entry;
+      if (!OpenPackFile(file, WorkSubfolder(p.Dirs, "Temp"), entry, &error, shown)) return Fail(error);
+      r.MadeFolders.push_back(entry.substr(0, entry.rfind('/')));
+      file = entry;
+      const InputKind next = PrintKindOf(file);
+      row = KindRow(next) > KindRow(row) ? next : InputKind::Report;
+    }
+    std::string report = file;
+    if (row == InputKind::Report) {
+      std::string folder;
+      auto unpacked = UnpackReport(p, file, shown, folder, error);
+      if (!unpacked) return Fail(error);
+      report = *unpacked;
+      if (pictureFolder.empty() && !folder.empty()) r.PictureBaseFolder = folder;
+    }
+    if (report != name) {
+      r.CurrentReportFile = report;
+      r.Confined = true;
+    }
+    const std::string target = ConvertedReportPath(callFolder, file);
+    // A file taken out of a pack is named in messages as the pack and its entry.
+    const std::string fromPack = file != name ? file : std::string();
+    switch (row) {
       case InputKind::Report:
-        if (IsPackFile(name) == kIsPackFile) {
-          std::string folder;
-          auto unpacked = UnpackReport(p, name, folder, error);
-          if (!unpacked) return Fail(error);
-          report = *unpacked;
-          r.CurrentReportFile = report;
-          r.Confined = true;
-          if (pictureFolder.empty()) r.PictureBaseFolder = folder;
-        }
         break;
       case InputKind::Kdn:
-        if (!MergeVariablesIntoTemplate(name, target, request, ctx, templateUsed, error))
-          return Fail(error.empty() ? shown + ": cannot be merged." : error);
+        if (!MergeVariablesIntoTemplate(file, target, request, ctx, templateUsed, error))
+          return Fail(error.empty() ? shown + ": cannot be merged." : NamedInPack(error, fromPack, shown));
         report = target;
         break;
       case InputKind::Ktp:
-        if (!MergeRecordsIntoTemplate(name, target, "", request, ctx, templateUsed, error))
-          return Fail(error.empty() ? shown + ": cannot be merged." : error);
+        if (!MergeRecordsIntoTemplate(file, target, "", request, ctx, templateUsed, error))
+          return Fail(error.empty() ? shown + ": cannot be merged." : NamedInPack(error, fromPack, shown));
         report = target;
         break;
       case InputKind::Txt:
       case InputKind::Lst:
       case InputKind::Prn: {
-        std::string listing = name;
-        // A listing packed by the viewer: its first entry is the listing.
-        if (kind != InputKind::Lst && IsPackFile(name) == kIsPackFile) {
-          std::string folder;
-          auto unpacked = UnpackReport(p, name, folder, error);
-          if (!unpacked) return Fail(error);
-          listing = *unpacked;
-          r.Sources.Add(listing);
-        }
-        if (IsEmptyFile(listing)) {
+        if (std::string empty = EmptyListingText(p, file, shown); !empty.empty()) {
           // A listing without a line prints nothing.
           p.Tell(p.Language(kTextEmptyInput), p.Language(kTextEmptyInputTitle), BoxIcon::Critical);
           Response = kResponseNothingPrinted;
-          lastError_ = p.Language(kTextEmptyInput);
+          lastError_ = empty;
           return;
         }
-        const TextInputProfile profile = ConversionProfile(p.PrintSettings, TextKindOf(kind));
-        if (!ConvertTextByProfile(listing, target, profile, ctx, error))
-          return Fail(error.empty() ? shown + ": cannot be converted." : error);
+        const TextInputProfile profile = ConversionProfile(p.PrintSettings, TextKindOf(row));
+        if (!ConvertTextByProfile(file, target, profile, ctx, error))
+          return Fail(error.empty() ? shown + ": cannot be converted." : NamedInPack(error, fromPack, shown));
         report = target;
         break;
       }
@@ -258,6 +275,7 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
         break;
       case PrintStatus::Cancelled:
         Response = kResponseCancelled;
+        lastError_ = shown + ": the print dialog was cancelled: nothing was printed.";
         break;
       case PrintStatus::Failed:
         Fail(p.Job().Error);

@@ -28,6 +28,8 @@ namespace {
 constexpr int kTextPackFailed = 290;
 constexpr int kTextNoAccess = 47;
 constexpr const char* kPackFailedTitle = "Error";
+constexpr const char* kNotPackable =
+    "not a kind that can be packed: reports (.kex), listings (.txt, .lst, .prn) and data files (.kdn, .ktp) can be";
 
 char Delimiter(const std::string& report, const char* key, char fallback) {
   const std::string value = ReadSettingValue(report, key).value_or("");
@@ -66,12 +68,22 @@ void Kex::PackNow(Variant& NameOfPackedFile) {
   if (!target.empty() && !HasWebScheme(target)) target = AbsolutePathOfAddress(target);
   if (input.empty()) {
     Response = kResponseNoFileName;
+    lastError_ = "No report was named: KexFileName is empty; nothing was packed.";
     return;
   }
   const InputKind kind = PackKindOf(input);
   if (kind == InputKind::None) {
     Response = kResponseNotPackable;
+    lastError_ = input + ": " + kNotPackable;
     return;
+  }
+  // A pack is a file of this machine with a name of its own.
+  if (target.empty()) return Fail("No name was given for the pack: nothing was written.");
+  if (HasWebScheme(target)) return Fail(target + ": a pack is written into a file here, not to a web address.");
+  for (const std::string& name : {ToLocalSeparators(NameOfPackedFile.Text()), target}) {
+    const std::string leaf = name.substr(name.rfind('/') + 1);
+    if (leaf.empty() || leaf == "." || leaf == "..")
+      return Fail(NameOfPackedFile.Text() + ": names a folder, not a file: nothing was written.");
   }
   const std::string local = FindFileAnyCase(ToLocalSeparators(input));
   // What the pack is made from is never written over by it.
@@ -101,6 +113,8 @@ void Kex::PackNow(Variant& NameOfPackedFile) {
     case InputKind::Lst:
     case InputKind::Prn: {
       LoadPrintSettings(p.Dirs.DataFolder, p.PrintSettings);
+      // Packed all the same, with the box's words naming the listing.
+      if (const std::string empty = EmptyListingText(p, local, input); !empty.empty()) p.Note(empty);
       const TextInputKind textKind = kind == InputKind::Txt   ? TextInputKind::Txt
                                      : kind == InputKind::Lst ? TextInputKind::Lst
                                                               : TextInputKind::Prn;
@@ -131,6 +145,7 @@ void Kex::PackNow(Variant& NameOfPackedFile) {
   rules.NestedIncludesAsText = true;
   if (WriteReportCopy(report, rules, copy, error) != ReportCopyFailure::None) return Fail(error);
   for (const std::string& included : copy.included) sources.Add(included);
+  NoteUnreadIncludes(p, input, copy);
   // The table the report is read through is one of its files too; a web
   // table is fetched by whoever opens the pack, never replaced by it.
   if (std::string address = copy.conversion, why;
@@ -141,7 +156,8 @@ void Kex::PackNow(Variant& NameOfPackedFile) {
   const char open = Delimiter(packed, "OPEN", '{'), close = Delimiter(packed, "CLOSE", '}');
 
   std::string destination = target;
-  if (!Upper(destination).ends_with(".KEX")) destination += ".Kex";
+  const bool named = !Upper(destination).ends_with(".KEX");
+  if (named) destination += ".Kex";
   PackOptions options;
   options.WorkFolder = p.Dirs.WorkFolder;
   options.CacheFolder = WorkSubfolder(p.Dirs, "Cache");
@@ -158,6 +174,8 @@ void Kex::PackNow(Variant& NameOfPackedFile) {
       p.Tell(p.Language(kTextPackFailed) + " " + p.Language(kTextNoAccess), kPackFailedTitle, BoxIcon::Critical);
     return Fail(result.error.empty() ? destination + ": the pack cannot be written." : result.error);
   }
+  // The caller's variable names the file written.
+  if (named) NameOfPackedFile = NameOfPackedFile.Text() + ".Kex";
   if (!result.Missing.empty()) {
     lastError_ = "Not in the pack:";
     for (const std::string& name : result.Missing) lastError_ += " " + name;

@@ -4,6 +4,7 @@
 // between calls (the data file last merged, the template bar's list, the
 // measurements of the last text conversion). One object per viewer or
 // control; a test builds a fresh one.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,8 @@ struct ConversionContext {
   Surface* Printer = nullptr;
 
   ConversionState State;
+  // Where a table that cannot be loaded is told; null: the report error box.
+  std::function<void(const std::string&)> TellTableFault;
 
   ReportErrorBoxes ErrorBoxes() { return {Boxes, Language, ShowInterpreterErrors}; }
 };

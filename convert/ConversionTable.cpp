@@ -21,6 +21,7 @@
 #include "document/DownloadCache.h"
 #include "interp/ReportErrors.h"
 #include "platform/FileLookup.h"
+#include "platform/InputFile.h"
 #include "platform/net/Downloader.h"
 
 namespace kex {
@@ -82,8 +83,15 @@ size_t ReplaceMatches(const std::string& text, const std::string& find, const st
 bool LoadConversionTable(const std::string& path, ConversionTable& table, std::string& why) {
   table.Pairs.clear();
   LineReader reader(path);
+  // The reader's cause, in the words every reader of the system uses; the
+  // file is named by the caller.
+  auto cause = [&](const char* fallback) {
+    std::string said = reader.Error();
+    if (said.starts_with(path + ": ")) said.erase(0, path.size() + 2);
+    return said.empty() ? std::string(fallback) : said;
+  };
   if (!reader.IsOpen()) {
-    why = "the table file cannot be opened";
+    why = cause("the table file cannot be opened");
     return false;
   }
   if (reader.Size() == 0) {
@@ -117,7 +125,7 @@ bool LoadConversionTable(const std::string& path, ConversionTable& table, std::s
     table.Pairs.push_back(std::move(pair));
   }
   if (reader.Failed()) {
-    why = "the table file cannot be read";
+    why = cause("the table file cannot be read");
     return false;
   }
   return true;
@@ -173,10 +181,11 @@ namespace {
 template <class Ready, class Put>
 bool ConvertThrough(const std::string& source, const ConversionTable& table, std::string& error, Ready ready,
                     Put put) {
-  const std::string found = FindFileAnyCase(source);
-  const int in = ::open(found.c_str(), O_RDONLY | O_CLOEXEC);
+  // A regular file only: a FIFO or device would hold the read for ever.
+  std::string why;
+  const int in = OpenInputFileAnyCase(source, nullptr, &why);
   if (in < 0) {
-    error = source + ": cannot be read.";
+    error = why.empty() ? source + ": cannot be read." : why;
     return false;
   }
   if (!ready()) {
@@ -305,7 +314,9 @@ bool ConvertIntoWorkCopy(const std::string& source, const std::string& extension
     return false;
   }
   ConversionTable table;
-  LoadOrReport(tablePath, fetchError, table, ctx.ErrorBoxes());
+  std::string note;
+  LoadOrReport(tablePath, fetchError, table, ctx.ErrorBoxes(), ctx.TellTableFault ? &note : nullptr);
+  if (!note.empty()) ctx.TellTableFault(note);
   // The copy is a new file of this process alone, made empty and unlinked
   // on failure: it is written where it stands, with no replacement.
   WorkFileWriter out(fd, copy);
@@ -335,6 +346,9 @@ std::string ResolveConversionTable(std::string reference, const Folders& folders
   if (ClassifyAddress(reference) == kLocalAddress) {
     std::string local = ToLocalSeparators(reference);
     if (std::string found = ExistingFileAnyCase(local); !found.empty()) return found;
+    // A path is the table it names, there or not: the load says why it
+    // cannot be read. Only a bare name is a table of the data folder.
+    if (local.find('/') != std::string::npos) return local;
     return FindFileAnyCase(folders.DataFolder + "/" + TrimBlanks(local) + ".cnv");
   }
   CacheFetch fetch;

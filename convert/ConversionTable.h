@@ -64,8 +64,9 @@ class TableConverter {
 bool ApplyConversionTable(const std::string& file, const std::string& tablePath,
                           const ReportErrorBoxes& errors, std::string& error, std::string* tableNote = nullptr);
 
-// The local table file a reference names: an existing file as named; any
-// other local text is a table name in the data folder (name + ".cnv"); a web
+// The local table file a reference names: an existing file as named; a
+// path as named, there or not; a bare name is a table name in the data
+// folder (name + ".cnv"); a web
 // address is downloaded afresh into the work folder's cache. A download that
 // fails gives the empty path and `why`, so the load that follows reports it.
 std::string ResolveConversionTable(std::string reference, const Folders& folders,

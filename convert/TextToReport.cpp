@@ -167,7 +167,7 @@ bool WriteTextReport(const std::string& input, const std::string& output,
   std::vector<std::string> listingSettings;
   LineReader reader(input);
   if (!reader.IsOpen()) {
-    error = input + ": cannot be read.";
+    error = reader.Error().empty() ? input + ": cannot be read." : reader.Error();
     return false;
   }
   if (style.PassThrough) {

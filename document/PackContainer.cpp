@@ -144,8 +144,10 @@ int AddOpenFileToPackContainer(int sourceFd, const std::string& container, const
 }
 
 bool ReadPackContainer(const std::string& container, const std::string& key,
-                       std::vector<PackEntry>& entries, std::string* error, int64_t maxEntries) {
+                       std::vector<PackEntry>& entries, std::string* error, int64_t maxEntries,
+                       const std::string& shown) {
   entries.clear();
+  const std::string& named = shown.empty() ? container : shown;
   int64_t size = 0;
   std::string why;
   Fd fd(OpenInputFile(container, &size, &why));
@@ -154,26 +156,26 @@ bool ReadPackContainer(const std::string& container, const std::string& key,
   char raw[kPackEntryHeadBytes];
   while (size - offset >= static_cast<int64_t>(kPackEntryHeadBytes)) {
     if (ReadAt(fd.get(), raw, sizeof raw, offset) != static_cast<ssize_t>(sizeof raw))
-      return Fail(error, "Cannot read the pack " + container + ": " + SystemErrorText(errno));
+      return Fail(error, "Cannot read the pack " + named + ": " + SystemErrorText(errno));
     std::string mark, header;
     // Headers follow one another without gaps; where none begins, the entries end.
     if (!Unshift(std::string_view(raw, kBeginMark.size()), key, mark) || mark != kBeginMark) break;
     const std::string entryNo = std::to_string(entries.size() + 1);
     if (!Unshift(std::string_view(raw, kPackHeaderLength), key, header))
-      return Fail(error, "The pack " + container + " is damaged: header " + entryNo + " cannot be read");
+      return Fail(error, "The pack " + named + " is damaged: header " + entryNo + " cannot be read");
     const std::string digits = header.substr(kLengthStart, kPackLengthDigits);
     if (digits.find_first_not_of("0123456789") != std::string::npos)
-      return Fail(error, "The pack " + container + " is damaged: entry " + entryNo + " has no length");
+      return Fail(error, "The pack " + named + " is damaged: entry " + entryNo + " has no length");
     PackEntry e;
     e.name = TrimBlanks(std::string_view(header).substr(kNameStart, kPackNameLength));
     e.length = std::stoll(digits);  // 13 checked digits always fit
     e.offset = offset + static_cast<int64_t>(kPackEntryHeadBytes);
     if (e.length > size - e.offset)
-      return Fail(error, "The pack " + container + " is damaged: entry " + entryNo + " (" + e.name +
+      return Fail(error, "The pack " + named + " is damaged: entry " + entryNo + " (" + e.name +
                              ") claims " + std::to_string(e.length) + " bytes, but only " +
                              std::to_string(size - e.offset) + " are left");
     if (static_cast<int64_t>(entries.size()) >= maxEntries)
-      return Fail(error, "The pack " + container + " holds more than " + std::to_string(maxEntries) +
+      return Fail(error, "The pack " + named + " holds more than " + std::to_string(maxEntries) +
                              " entries");
     offset = e.offset + e.length;
     entries.push_back(std::move(e));
@@ -210,14 +212,15 @@ bool BeginsPackContainer(std::string_view head, const std::string& key) {
 
 bool ExtractPackContainer(const std::string& container, const std::string& folder,
                           const std::string& key, std::vector<std::string>* written,
-                          std::string* error) {
+                          std::string* error, const std::string& shown) {
   std::vector<PackEntry> entries;
-  if (!ReadPackContainer(container, key, entries, error)) return false;
+  if (!ReadPackContainer(container, key, entries, error, kMaxPackEntries, shown)) return false;
   std::vector<std::string> targets;
   for (size_t i = 0; i < entries.size(); ++i) {
     std::string file = PackEntryFileName(entries[i].name);
     if (file.empty())
-      return Fail(error, "The pack " + container + " holds an entry without a usable name (entry " +
+      return Fail(error, "The pack " + (shown.empty() ? container : shown) +
+                             " holds an entry without a usable name (entry " +
                              std::to_string(i + 1) + ")");
     targets.push_back(folder + "/" + file);
   }
@@ -248,18 +251,19 @@ bool ExtractPackContainer(const std::string& container, const std::string& folde
 }
 
 bool UnpackPackContainer(const std::string& container, const std::string& tempFolder,
-                         const std::string& key, UnpackedContainer& out, std::string* error) {
+                         const std::string& key, UnpackedContainer& out, std::string* error,
+                         const std::string& shown) {
   std::string folder;
   if (!MakeFreshFolder(tempFolder, "pack-", folder, error)) return false;
   std::vector<std::string> written;
   std::string why;
-  if (!ExtractPackContainer(container, folder, key, &written, &why)) {
+  if (!ExtractPackContainer(container, folder, key, &written, &why, shown)) {
     ::rmdir(folder.c_str());
     return Fail(error, why);
   }
   if (written.empty()) {
     ::rmdir(folder.c_str());
-    return Fail(error, "The pack " + container + " holds no entries");
+    return Fail(error, "The pack " + (shown.empty() ? container : shown) + " holds no entries");
   }
   const std::string report = written.front() + ".kex";
   if (::rename(written.front().c_str(), report.c_str()) != 0) {

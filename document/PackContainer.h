@@ -53,10 +53,11 @@ struct PackEntry {
 // The entries in container order. The walk ends at the end of the file or at
 // the first place where no header begins. False, with a message, when the
 // container cannot be read, a header is damaged, a length runs past the end
-// or there are more than `maxEntries` entries.
+// or there are more than `maxEntries` entries. Messages name the container
+// `shown` when given (the user's file a work copy came from).
 bool ReadPackContainer(const std::string& container, const std::string& key,
                        std::vector<PackEntry>& entries, std::string* error = nullptr,
-                       int64_t maxEntries = kMaxPackEntries);
+                       int64_t maxEntries = kMaxPackEntries, const std::string& shown = {});
 
 // "name|length;" for each entry in order; empty when ReadPackContainer fails.
 std::string ListPackContainer(const std::string& container, const std::string& key,
@@ -75,7 +76,7 @@ bool BeginsPackContainer(std::string_view head, const std::string& key);
 // is left.
 bool ExtractPackContainer(const std::string& container, const std::string& folder,
                           const std::string& key, std::vector<std::string>* written = nullptr,
-                          std::string* error = nullptr);
+                          std::string* error = nullptr, const std::string& shown = {});
 
 struct UnpackedContainer {
   std::string folder;  // the fresh folder holding every entry
@@ -86,6 +87,6 @@ struct UnpackedContainer {
 // entry is the report. On failure no folder is left behind.
 bool UnpackPackContainer(const std::string& container, const std::string& tempFolder,
                          const std::string& key, UnpackedContainer& out,
-                         std::string* error = nullptr);
+                         std::string* error = nullptr, const std::string& shown = {});
 
 }  // namespace kex

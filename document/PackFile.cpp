@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "common/Instances.h"
+#include "document/PackContainer.h"
 #include "platform/FileReplacement.h"
 #include "platform/InputFile.h"
 #include "platform/net/SafeFiles.h"
@@ -34,6 +36,13 @@ struct RemoveOnExit {
     if (!path.empty()) ::unlink(path.c_str());
   }
 };
+
+// What the archive says of the pack's work copy, said of the pack.
+std::string OfThePack(const std::string& why, const std::string& copy) {
+  if (why.compare(0, copy.size(), copy) != 0) return why;
+  const std::string rest = why.substr(copy.size());
+  return rest.starts_with(": ") ? rest.substr(2) : "it" + rest;
+}
 
 bool WriteAt(int fd, const char* bytes, size_t size, off_t offset) {
   ssize_t n;
@@ -108,7 +117,8 @@ bool CreatePackFile(const std::string& source, const std::string& target, std::s
 }
 
 bool OpenPackFile(const std::string& path, const std::string& tempFolder, std::string& extracted,
-                  std::string* error) {
+                  std::string* error, const std::string& shown) {
+  const std::string& named = shown.empty() ? path : shown;
   std::string why;
   int in = OpenInputFile(path, nullptr, &why);
   if (in < 0) return Fail(error, "Cannot open the pack " + why);
@@ -119,7 +129,7 @@ bool OpenPackFile(const std::string& path, const std::string& tempFolder, std::s
   if (out < 0) {
     const std::string why = SystemErrorText(errno);
     ::close(in);
-    return Fail(error, "Cannot copy the pack " + path + " into " + tempFolder + ": " + why);
+    return Fail(error, "Cannot copy the pack " + named + " into " + tempFolder + ": " + why);
   }
   RemoveOnExit cleanup{copy};
 
@@ -139,23 +149,58 @@ bool OpenPackFile(const std::string& path, const std::string& tempFolder, std::s
   ok = ok && WriteAt(out, "PK", 2, 0);
   const std::string copyError = ok ? "" : SystemErrorText(errno);
   ::close(in);
-  if (::close(out) != 0 && ok) return Fail(error, "Cannot copy the pack " + path + ": " + SystemErrorText(errno));
-  if (!ok) return Fail(error, "Cannot copy the pack " + path + ": " + copyError);
+  if (::close(out) != 0 && ok) return Fail(error, "Cannot copy the pack " + named + ": " + SystemErrorText(errno));
+  if (!ok) return Fail(error, "Cannot copy the pack " + named + ": " + copyError);
 
   ZipArchive zip;
-  if (!zip.Open(copy, &why)) return Fail(error, "The pack " + path + " cannot be opened: " + why);
-  if (zip.EntryCount() < 1) return Fail(error, "The pack " + path + " holds nothing");
+  if (!zip.Open(copy, &why)) return Fail(error, "The pack " + named + " cannot be opened: " + OfThePack(why, copy));
+  if (zip.EntryCount() < 1) return Fail(error, "The pack " + named + " holds nothing");
   const std::string name = SafeFileNameComponent(zip.EntryName(0));
-  if (name.empty()) return Fail(error, "The pack " + path + " holds an entry without a usable name");
+  if (name.empty()) return Fail(error, "The pack " + named + " holds an entry without a usable name");
 
   std::string folder;
   if (!MakeFreshFolder(tempFolder, "pack-", folder, error)) return false;
   const std::string target = folder + "/" + name;
   if (!zip.ExtractEntry(0, target, &why)) {
     ::rmdir(folder.c_str());
-    return Fail(error, "The pack " + path + " cannot be opened: " + why);
+    return Fail(error, "The pack " + named + " cannot be opened: " + OfThePack(why, copy));
   }
   extracted = target;
+  return true;
+}
+
+std::string NamedInPack(std::string text, const std::string& entry, const std::string& shown) {
+  if (entry.empty()) return text;
+  const std::string named = shown + " (" + BaseName(entry) + ")";
+  for (size_t at = 0; (at = text.find(entry, at)) != std::string::npos; at += named.size())
+    text.replace(at, entry.size(), named);
+  return text;
+}
+
+bool OpenPackedReport(const std::string& path, const std::string& shown, const std::string& tempFolder,
+                      const std::string& key, PackedReport& out, std::string* error) {
+  PackedReport packed;
+  std::string file = path;
+  auto removeMade = [&packed]() {
+    for (const std::string& folder : packed.made) RemoveTree(folder);
+  };
+  if (IsPackFile(path) == kIsPackFile) {
+    if (!OpenPackFile(path, tempFolder, file, error, shown)) return false;
+    packed.fromPackFile = true;
+    packed.made.push_back(file.substr(0, file.rfind('/')));
+  }
+  if (IsPackContainer(file, key)) {
+    UnpackedContainer unpacked;
+    if (!UnpackPackContainer(file, tempFolder, key, unpacked, error, shown)) {
+      removeMade();
+      return false;
+    }
+    packed.made.push_back(unpacked.folder);
+    packed.entriesFolder = unpacked.folder;
+    file = unpacked.report;
+  }
+  packed.report = file;
+  out = std::move(packed);
   return true;
 }
 

@@ -4,6 +4,7 @@
 // zip archive.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kex {
 
@@ -31,7 +32,27 @@ bool CreatePackFile(const std::string& source, const std::string& target,
 // restored is opened and the archive's first entry is written into a fresh
 // folder inside `tempFolder`, under its name reduced to one safe component.
 // `extracted` then names that file.
+// Messages name the pack `shown` when given (an address whose copy this is).
 bool OpenPackFile(const std::string& path, const std::string& tempFolder, std::string& extracted,
-                  std::string* error = nullptr);
+                  std::string* error = nullptr, const std::string& shown = {});
+
+// `text` with the path of a file taken out of a pack, `entry`, said as the
+// user knows it: the pack `shown`, and the entry's name in brackets.
+std::string NamedInPack(std::string text, const std::string& entry, const std::string& shown);
+
+struct PackedReport {
+  std::string report;            // the file to read as the report
+  std::vector<std::string> made;  // fresh folders of the temp folder holding what was taken out
+  std::string entriesFolder;     // where a container's other entries lie; empty when none
+  bool fromPackFile = false;
+};
+
+// The report `path` holds, by the one rule the window and the paper both
+// read it by: a pack file gives its archive's first entry; that entry (or
+// `path` itself) when a pack container gives the container's first entry,
+// its other entries beside it; any other file is the report as it stands.
+// Failures name `shown`, the file as the user named it, and leave no folder.
+bool OpenPackedReport(const std::string& path, const std::string& shown, const std::string& tempFolder,
+                      const std::string& key, PackedReport& out, std::string* error = nullptr);
 
 }  // namespace kex

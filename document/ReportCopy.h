@@ -43,6 +43,9 @@ struct ReportWorkCopy {
   bool hasHeader = false, hasData = false;
   StorePlan plan;  // the line store's records, of the copy as written
   std::vector<std::string> included;  // the local files its includes read
+  // Each include that gave the error line in its place: the file (or the
+  // name, when it names none that may be read) and the cause.
+  std::vector<std::string> unreadIncludes;
   bool converted = false;             // a conversion table rewrote the copy
 
   // The store's plan of the copy; null once a table rewrote the copy.

@@ -392,7 +392,7 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
   auto unpack = [&]() {
     if (IsPackFile(c.file) != kIsPackFile) return Pack::No;
     std::string extracted;
-    if (!OpenPackFile(c.file, WorkSubfolder(folders_, "Temp"), extracted, &error)) {
+    if (!OpenPackFile(c.file, WorkSubfolder(folders_, "Temp"), extracted, &error, ShownName())) {
       Refuse(kTextCannotRead, error);
       return Pack::Refused;
     }
@@ -419,7 +419,7 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
     if (packed == Pack::Unpacked) continue;
     std::string target = workFile();
     if (!(conversions_.*d.merge)(c.file, target, request, CurrentTemplateFile, error)) {
-      RefuseConversion(kTextCannotMerge, error);
+      RefuseConversion(kTextCannotMerge, c.fromPack ? NamedInPack(error, c.file, ShownName()) : error);
       return false;
     }
     NoteProcessFile(target);
@@ -444,7 +444,7 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
     if (packed == Pack::Unpacked) continue;
     std::string target = workFile();
     if (!conversions_.ConvertTextToReport(c.file, target, settings_.Profile(t.kind), c.textFit, error)) {
-      RefuseConversion(kTextCannotConvert, error);
+      RefuseConversion(kTextCannotConvert, c.fromPack ? NamedInPack(error, c.file, ShownName()) : error);
       return false;
     }
     NoteProcessFile(target);
@@ -468,30 +468,19 @@ bool ReportLoader::FileTests(Candidate& c) {
   }
   // A pack met under another name counts as well: nothing it held is
   // deleted after viewing.
-  LoadedFromPack = c.fromPack ? 1 : 0;
   std::string error;
-  const std::string temp = WorkSubfolder(folders_, "Temp");
-  if (IsPackFile(c.file) == kIsPackFile) {
-    LoadedFromPack = 1;
-    std::string extracted;
-    if (!OpenPackFile(c.file, temp, extracted, &error)) {
-      Refuse(kTextCannotRead, error);
-      return false;
-    }
-    c.file = extracted;
+  SetBusyPointer(1, busy_);
+  PackedReport packed;
+  const bool opened = OpenPackedReport(c.file, ShownName(), WorkSubfolder(folders_, "Temp"),
+                                       s_.Interp.Language->BuiltInShiftKey, packed, &error);
+  SetBusyPointer(0, busy_);
+  if (!opened) {
+    Refuse(kTextCannotRead, error);
+    return false;
   }
-  const std::string& key = s_.Interp.Language->BuiltInShiftKey;
-  if (IsPackContainer(c.file, key)) {
-    SetBusyPointer(1, busy_);
-    UnpackedContainer unpacked;
-    if (!UnpackPackContainer(c.file, temp, key, unpacked, &error)) {
-      Refuse(kTextCannotRead, error);
-      return false;
-    }
-    c.file = unpacked.report;
-    c.packFolder = unpacked.folder;
-    SetBusyPointer(0, busy_);
-  }
+  LoadedFromPack = c.fromPack || packed.fromPackFile ? 1 : 0;
+  c.file = packed.report;
+  c.packFolder = packed.entriesFolder;
   return true;
 }
 

@@ -54,6 +54,7 @@ class ChartRenderer {
   virtual ~ChartRenderer() = default;
   // Draws `chart` at its Width x Height and writes it to `file` as a BMP
   // picture, replacing what is there; false when no picture was written.
+  // The picture is a work file: it goes with the process.
   virtual bool RenderChart(const ChartSpec& chart, const std::string& file) = 0;
 };
 

@@ -424,7 +424,8 @@ bool FileReplacement::Place() {
     // in the same step as it takes its place.
     ProcessFileStep step;
     ok = LinkIntoPlace();
-    if (ok) NoteProcessFileReplaced(target_);
+    if (ok && goesWithProcess_) NoteProcessFile(target_);
+    else if (ok) NoteProcessFileReplaced(target_);
   }
   if (ok) {
     // The new name itself is made durable with its folder.

@@ -68,6 +68,9 @@ class FileReplacement {
   bool Place();
   // Drops what was written.
   void Discard();
+  // What is put in place is a work file of this process, made here: it
+  // goes with the process however it ends, as CreateProcessFile's do.
+  void GoesWithProcess() { goesWithProcess_ = true; }
 
  private:
   bool Flush();
@@ -89,6 +92,7 @@ class FileReplacement {
   unsigned owner_ = 0, group_ = 0;
   bool failed_ = false;
   bool prepared_ = false;
+  bool goesWithProcess_ = false;
 };
 
 // `bytes` as the whole new content of `path`, through a FileReplacement.

@@ -9,11 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -42,7 +44,19 @@ bool Alive(int32_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
 
 // Starts `program`; with `errorFd` not negative, its standard error goes there.
-int32_t Spawn(const std::string& program, const std::vector<std::string>& args, int errorFd, std::string* error) {
+int32_t Spawn(const std::string& program, const std::vector<std::string>& args, int errorFd, std::string* error,
+              const std::vector<std::string>& environment = {}) {
+  std::vector<char*> envp;
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  for (char** e = environ; *e; ++e) {
+    const std::string_view entry(*e);
+    const auto sameName = [&](const std::string& given) {
+      const size_t eq = given.find('=');
+      return entry.size() > eq && entry.compare(0, eq + 1, given, 0, eq + 1) == 0;
+    };
+    if (std::none_of(environment.begin(), environment.end(), sameName)) envp.push_back(*e);
+  }
+  envp.push_back(nullptr);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -51,7 +65,7 @@ int32_t Spawn(const std::string& program, const std::vector<std::string>& args, 
   ::posix_spawn_file_actions_init(&actions);
   if (errorFd >= 0) ::posix_spawn_file_actions_adddup2(&actions, errorFd, 2);
   pid_t pid = 0;
-  int rc = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  int rc = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   ::posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     if (error) *error = program + ": " + std::strerror(rc);
@@ -68,11 +82,11 @@ int32_t StartProgram(const std::string& program, const std::vector<std::string>&
 
 int RunProgramToEnd(const std::string& program, const std::vector<std::string>& args,
                     const std::function<void()>& meanwhile, int timeoutSeconds, std::string* errorOutput,
-                    std::string* error) {
+                    std::string* error, const std::vector<std::string>& environment) {
   // An unnamed file takes what the program says: it cannot fill up and
   // stall the program as a pipe nobody reads would.
   const int said = ::memfd_create("kex-program-errors", MFD_CLOEXEC);
-  const int32_t pid = Spawn(program, args, said, error);
+  const int32_t pid = Spawn(program, args, said, error, environment);
   int status = -1;
   if (pid > 0) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);

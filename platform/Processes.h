@@ -28,10 +28,11 @@ int LastExitStatus(int32_t pid);
 // on standard error, a few kilobytes at most without the last line end,
 // goes into `errorOutput`. Its
 // exit status; -1 when it could not be started (`error` says why) or had to
-// be stopped.
+// be stopped. `environment` ("NAME=value") goes to the program beside what
+// this process has.
 int RunProgramToEnd(const std::string& program, const std::vector<std::string>& args,
                     const std::function<void()>& meanwhile, int timeoutSeconds, std::string* errorOutput,
-                    std::string* error = nullptr);
+                    std::string* error = nullptr, const std::vector<std::string>& environment = {});
 
 // Opens a document or address with the desktop's handler (xdg-open).
 bool OpenWithDesktop(const std::string& target, std::string* error = nullptr);

@@ -69,5 +69,28 @@ if [ "$(id -u)" -ne 0 ]; then
   SUDO="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# Another apt or dpkg may hold its lock (an unattended upgrade, a second
+# make on the machine): apt is told to wait for it, and a lock it does not
+# wait for (the package lists') is waited for here, up to the same time.
+LOCK_WAIT=${KEX_APT_LOCK_WAIT:-600}
+apt_get() {
+  local started=$SECONDS err rc told=""
+  err=$(mktemp)
+  while :; do
+    rc=0
+    $SUDO apt-get -o DPkg::Lock::Timeout="$LOCK_WAIT" "$@" 2>"$err" || rc=$?
+    if [ $rc -ne 0 ] && grep -qE 'Could not get lock|Unable to lock|Unable to acquire the dpkg' "$err" &&
+       [ $((SECONDS - started)) -lt "$LOCK_WAIT" ]; then
+      [ -n "$told" ] || echo "install-deps: another apt or dpkg holds its lock; waiting up to ${LOCK_WAIT}s for it" >&2
+      told=1
+      sleep 5
+      continue
+    fi
+    cat "$err" >&2
+    rm -f "$err"
+    return $rc
+  done
+}
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${missing[@]}"

@@ -134,8 +134,15 @@ void LoadingDisplay::RunViewerCommand(const std::string& command) { commands_.Fr
 
 void LoadingDisplay::PageLimitReached(int32_t maxPages) {
   const LanguageTable& language = services_.ctx.language;
-  services_.boxes.Show(language(kPageLimitReached) + " " + std::to_string(maxPages), language(kReportTitle),
-                       BoxIcon::Information, BoxButtons::Ok);
+  heldNotices_.emplace_back(language(kPageLimitReached) + " " + std::to_string(maxPages), language(kReportTitle));
+  if (!holding_) ShowHeldNotices();
+}
+
+void LoadingDisplay::ShowHeldNotices() {
+  holding_ = false;
+  std::vector<std::pair<std::string, std::string>> notices;
+  notices.swap(heldNotices_);
+  for (const auto& [text, title] : notices) services_.boxes.Show(text, title, BoxIcon::Information, BoxButtons::Ok);
 }
 
 // --- the section bar --------------------------------------------------------------

@@ -60,6 +60,12 @@ class LoadingDisplay : public LoaderUi, public ProgressSink {
   void SetText(const std::string& name) override;
   void Hide() override;
 
+  // What a load has to tell waits until its first page is on screen: a
+  // box over a window half way through the load would show a state that
+  // never was (a blank page, the last page's number and section).
+  void HoldNotices() { holding_ = true; }
+  void ShowHeldNotices();
+
   // ProgressSink
   void Start(const std::string& caption, int64_t maximum) override;
   void Advance(int64_t value) override;
@@ -73,6 +79,8 @@ class LoadingDisplay : public LoaderUi, public ProgressSink {
   int64_t maximum_ = 1;
   int step_;
   DownloadWatch downloads_;
+  bool holding_ = false;
+  std::vector<std::pair<std::string, std::string>> heldNotices_;  // text and title
 };
 
 }  // namespace kex

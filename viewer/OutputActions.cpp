@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "common/Fields.h"
 #include "common/TextFile.h"
 #include "convert/TemplateSave.h"
 #include "output/SaveReport.h"
@@ -76,6 +77,27 @@ T* PartOf(T& part) {
 template <class T>
 T* PartOf(T* part) {
   return part;
+}
+
+// How many pages the print string `arguments` asks for: its page list of a
+// report of `pageCount` pages, times its copies; 0 when that is not known
+// beforehand (a section, a list it cannot read).
+int64_t PagesPrinted(const std::string& arguments, int32_t pageCount) {
+  if (!TrimBlanks(NthField(arguments, 9, "|")).empty() || pageCount < 1) return 0;
+  int64_t pages = 0;
+  const std::string list = NthField(arguments, 4, "|") + ",";
+  for (size_t from = 0, comma; (comma = list.find(',', from)) != std::string::npos; from = comma + 1) {
+    const std::string item = TrimBlanks(list.substr(from, comma - from));
+    if (item.empty()) continue;
+    const size_t dash = item.find('-');
+    char* end = nullptr;
+    const long first = std::strtol(item.c_str(), &end, 10);
+    const long last = dash == std::string::npos ? first : std::strtol(item.c_str() + dash + 1, nullptr, 10);
+    if (end == item.c_str() || first < 1 || last < first) return 0;
+    pages += std::min<long>(last, pageCount) - std::min<long>(first, pageCount + 1L) + 1;
+  }
+  const long copies = std::strtol(NthField(arguments, 5, "|").c_str(), nullptr, 10);
+  return pages * std::max(1L, copies);
 }
 
 }  // namespace
@@ -241,10 +263,30 @@ void OutputActions::QuickPrint(const PrintOptions& print) {
 
 void OutputActions::PrintIntoPdf(const std::string& arguments, const std::string& reportFile,
                                  const std::string& pdf) {
+  // Where the print stands is shown as an export's is: the status bar says
+  // what is written and how many pages so far, the progress bar how far.
+  const std::string printing = ctx_.language(outtext::kPrintingInto) + " " + pdf;
+  const int64_t expected = PagesPrinted(arguments, target_.PageCount());
+  QProgressBar* bar = bars_.Progressbar1;
+  bar->setRange(0, expected > 0 ? kProgressSteps : 0);  // no end known: it only moves
+  bar->setValue(0);
+  bar->setFormat(QStringLiteral("%p%"));
+  bar->setVisible(ctx_.options.NoStatusBar != 1);
+  ui_->SetStatusText(printing);
   ui_->SetBusy(true);
-  const std::string why = kex::PrintIntoPdf(arguments, reportFile, pdf, ctx_.folders.ProgramFolder, ctx_.language,
-                                            [this] { ui_->ProcessPendingEvents(); });
+  int64_t told = 0;
+  const std::string why = kex::PrintIntoPdf(
+      arguments, reportFile, pdf, ctx_.folders.ProgramFolder, ctx_.folders.WorkFolder, ctx_.language,
+      [&](int64_t pages) {
+        if (pages != told) {
+          told = pages;
+          ui_->SetStatusText(printing + ": " + std::to_string(pages) + " " + ctx_.language(outtext::kPagesPrinted));
+          if (expected > 0) bar->setValue(static_cast<int>(std::min(pages, expected) * kProgressSteps / expected));
+        }
+        ui_->ProcessPendingEvents();
+      });
   ui_->SetBusy(false);
+  bar->hide();
   if (why.empty()) {
     ui_->SetStatusText(WrittenText(ctx_.language, pdf));
     return;

@@ -403,6 +403,7 @@ void rpg_01::LoadReport(const std::string& file) {
   ctx_.CurrentReportFile = file.empty() ? kNoReportFile : file;
   busy_.SetBusy(true);
   LoadOutcome outcome;
+  loading_->HoldNotices();
   {
     ReportCommands::EngineBusy loading(commands_);
     outcome = engine_.Load(ctx_.CurrentReportFile);
@@ -434,6 +435,7 @@ void rpg_01::LoadReport(const std::string& file) {
     commands_.RunQueued();
     if (!ProgramEnding()) view_->DrawPageAt(1);
     runningQueued_ = false;
+    if (!ProgramEnding()) loading_->ShowHeldNotices();
     glue_->RepeatPackedNotice();
     if (!ProgramEnding() && isVisible()) p1->setFocus();
     return;
@@ -456,6 +458,7 @@ void rpg_01::LoadReport(const std::string& file) {
     view_->SizePictureAtZoom();
     view_->DrawShownPage();
   }
+  if (!ProgramEnding()) loading_->ShowHeldNotices();
   glue_->RepeatPackedNotice();
   runningQueued_ = true;
   commands_.RunQueued();

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -22,7 +23,50 @@ struct Transfer {
   bool tooLarge = false;
   bool writeFailed = false;
   int writeErrno = 0;
+  // Of the last answer an http server began: whether its header block
+  // ended, and where it sends the client on.
+  bool headersEnded = false;
+  std::string location;
 };
+
+bool StartsWithNoCase(std::string_view text, std::string_view start) {
+  if (text.size() < start.size()) return false;
+  for (size_t i = 0; i < start.size(); ++i)
+    if ((text[i] | 0x20) != (start[i] | 0x20)) return false;
+  return true;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  std::string_view line(data, n);
+  if (StartsWithNoCase(line, "HTTP/")) {
+    t->headersEnded = false;
+    t->location.clear();
+  } else if (line == "\r\n" || line == "\n") {
+    t->headersEnded = true;
+  } else if (StartsWithNoCase(line, "location:")) {
+    line.remove_prefix(9);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
+    t->location = line;
+  }
+  return n;
+}
+
+// Whether `location` names a scheme of its own that is not one we fetch;
+// a relative one stays on the server.
+bool LeadsElsewhere(const std::string& location) {
+  const size_t colon = location.find(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  for (size_t i = 0; i < colon; ++i) {
+    const char c = location[i];
+    const bool schemeChar = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                            (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+    if (!schemeChar) return false;
+  }
+  return !IsDownloadableAddress(location);
+}
 
 size_t OnData(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
@@ -210,6 +254,8 @@ DownloadResult Downloader::Download(const std::string& url, const std::string& t
   api.easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
   api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnData);
   api.easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+  api.easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+  api.easy_setopt(curl, CURLOPT_HEADERDATA, &t);
 
   const auto started = std::chrono::steady_clock::now();
   bool cancelled = false;
@@ -231,9 +277,14 @@ DownloadResult Downloader::Download(const std::string& url, const std::string& t
   const std::string userInfo = UserInfo(url);
   const std::string curlText = Scrub(errbuf[0] ? errbuf : api.easy_strerror(code), userInfo);
 
+  // What came is named for what it is: a reply that is no answer of the
+  // protocol is not a forbidden address.
+  const std::string protocol = http ? "HTTP" : "FTP";
   DownloadResult r;
   if (cancelled) {
     r = Outcome(DownloadStatus::Cancelled, url, "the download was stopped");
+  } else if (code == CURLE_OK && http && !t.headersEnded) {
+    r = Outcome(DownloadStatus::Failed, url, "the server's answer broke off in its headers");
   } else if (code == CURLE_OK && http && (response < 200 || response > 299)) {
     r = Outcome(DownloadStatus::ServerError, url, "the server answered with status " + std::to_string(response));
   } else if (code == CURLE_OK) {
@@ -253,9 +304,29 @@ DownloadResult Downloader::Download(const std::string& url, const std::string& t
                     " seconds)");
   } else if (code == CURLE_OPERATION_TIMEDOUT) {
     r = Outcome(DownloadStatus::TimedOut, url, "the server did not answer in time");
-  } else if (code == CURLE_UNSUPPORTED_PROTOCOL) {
+  } else if (code == CURLE_UNSUPPORTED_PROTOCOL && http && response >= 300 && response <= 399 &&
+             LeadsElsewhere(t.location)) {
     r = Outcome(DownloadStatus::NotAllowed, url,
-                "it leads to an address that is not http, https or ftp");
+                "it leads to an address that is not http, https or ftp (a " +
+                    t.location.substr(0, std::min<size_t>(t.location.find(':'), 16)) + " address)");
+  } else if (code == CURLE_UNSUPPORTED_PROTOCOL && http) {
+    r = Outcome(DownloadStatus::Failed, url, "the server's answer is not an HTTP answer (" + curlText + ")");
+  } else if (code == CURLE_WEIRD_SERVER_REPLY) {
+    r = Outcome(DownloadStatus::Failed, url, "the server's answer is not an " + protocol + " answer (" + curlText + ")");
+  } else if (code == CURLE_GOT_NOTHING) {
+    r = Outcome(DownloadStatus::Failed, url, "the server closed the connection without answering");
+  } else if (code == CURLE_PARTIAL_FILE) {
+    r = Outcome(DownloadStatus::Failed, url, "the server's answer broke off (" + curlText + ")");
+  } else if (code == CURLE_RECV_ERROR) {
+    r = Outcome(DownloadStatus::Failed, url, "the server's answer cannot be read (" + curlText + ")");
+  } else if (code == CURLE_BAD_CONTENT_ENCODING) {
+    r = Outcome(DownloadStatus::Failed, url,
+                "the server's answer is not in the compression it names (" + curlText + ")");
+  } else if (code == CURLE_OUT_OF_MEMORY && http && !t.headersEnded) {
+    // This libcurl says so of a header line longer than it reads.
+    r = Outcome(DownloadStatus::Failed, url, "the server's answer has a header too long to read");
+  } else if (code == CURLE_UNSUPPORTED_PROTOCOL) {
+    r = Outcome(DownloadStatus::NotAllowed, url, "it leads to an address that is not http, https or ftp");
   } else if (code == CURLE_TOO_MANY_REDIRECTS) {
     r = Outcome(DownloadStatus::Failed, url, "the server redirects too many times");
   } else if (code == CURLE_PEER_FAILED_VERIFICATION) {

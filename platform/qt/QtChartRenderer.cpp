@@ -379,7 +379,7 @@ bool QtChartRenderer::RenderChart(const ChartSpec& chart, const std::string& fil
   const QImage image = DrawChart(chart);
   if (image.isNull()) return false;
   // Whole or not at all: a page drawn meanwhile never reads half a picture.
-  return WriteImageFile(image, file, "BMP");
+  return WriteImageFile(image, file, "BMP", nullptr, ImageFileUse::WorkFile);
 }
 
 }  // namespace kex

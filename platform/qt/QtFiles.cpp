@@ -35,7 +35,8 @@ QImage ReadImageFile(const std::string& path, const char* format) {
   return reader.read();  // the reader's allocation limit guards huge files
 }
 
-bool WriteImageFile(const QImage& image, const std::string& path, const char* format, std::string* error) {
+bool WriteImageFile(const QImage& image, const std::string& path, const char* format, std::string* error,
+                    ImageFileUse use) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, format)) {
@@ -43,6 +44,7 @@ bool WriteImageFile(const QImage& image, const std::string& path, const char* fo
     return false;
   }
   FileReplacement out(path);
+  if (use == ImageFileUse::WorkFile) out.GoesWithProcess();
   if (out.Write(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))) && out.Commit()) return true;
   if (error) *error = out.Error();
   return false;

@@ -18,8 +18,12 @@ std::unique_ptr<QFile> OpenFileForQt(const std::string& path);
 // when none is given; a null picture when it holds none.
 QImage ReadImageFile(const std::string& path, const char* format = nullptr);
 
+enum class ImageFileUse { Kept, WorkFile };
+
 // `image` written to `path` in `format`, whole or not at all (the old file
-// stays); the cause in `error` when it fails.
-bool WriteImageFile(const QImage& image, const std::string& path, const char* format, std::string* error = nullptr);
+// stays); the cause in `error` when it fails. A work file goes with the
+// process however it ends.
+bool WriteImageFile(const QImage& image, const std::string& path, const char* format, std::string* error = nullptr,
+                    ImageFileUse use = ImageFileUse::Kept);
 
 }  // namespace kex

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "common/ProgramOptions.h"
 #include "common/StartupOptions.h"
 #include "net/LoopbackServer.h"
 #include "support/ProgramRun.h"
@@ -215,6 +216,40 @@ TEST(Programs, ErrorsNameTheFileAndTheCause) {
     EXPECT_EQ(run.err.find("QPainter"), std::string::npos) << run.err;
     EXPECT_FALSE(kextest::Exists(f.dir / "o.pdf"));
   }
+}
+
+// The print program keeps the count of the pages it has begun in the file
+// its starter names, copies and all; a link there is not followed.
+TEST(Programs, ThePrintProgramCountsItsPagesForWhoeverStartedIt) {
+  ProgramFixture f;
+  std::string pages;
+  for (int page = 1; page <= 5; ++page) pages += "Page " + std::to_string(page) + "{\\NP}\r\n";
+  const std::string report = f.Write("five.kex", "[HEADER]\r\n[DATA]\r\n" + pages);
+  const std::string count = f.Write("count", ""), kept = f.Write("kept", "the user's");
+  ASSERT_EQ(::symlink(kept.c_str(), (f.dir / "link").c_str()), 0);
+  for (const std::string& file : {count, f.dir / "link"}) {
+    const ProgramRun run = f.Run("kexprint", {"#EXPERTMODE|" + report + "||1-5|2|1|1|1||100||1|0|" + f.dir / "p.pdf"},
+                                 {{kex::kPrintProgressVariable, file}});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+  }
+  EXPECT_EQ(kextest::ReadFile(count), "10\n");
+  EXPECT_EQ(kextest::ReadFile(kept), "the user's");
+  EXPECT_EQ(kextest::RunCommand("pdfinfo '" + f.dir / "p.pdf" + "' | sed -n 's/^Pages: *//p'"), "10\n");
+}
+
+// A server that answers with bytes that are no HTTP answer is said to do so,
+// not to lead to an address of another kind.
+TEST(Programs, AServerAnsweringWithNoHttpIsNamedForWhatItDoes) {
+  ProgramFixture f;
+  kextest::LoopbackServer server("http", f.dir.path());
+  ASSERT_GT(server.port(), 0);
+  const std::string address = server.rawUrl("SSH-2.0-OpenSSH_9.2\r\n");
+  const ProgramRun run = f.Run("kex2pdf", {address, f.dir / "o.pdf"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("kex2pdf: Cannot download " + address + ": the server's answer is not an HTTP answer"),
+            std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("not http, https or ftp"), std::string::npos) << run.err;
+  EXPECT_FALSE(kextest::Exists(f.dir / "o.pdf"));
 }
 
 // A conversion table that cannot be loaded leaves the report as it is: the

@@ -213,6 +213,26 @@ TEST(WorkFiles, AProgramEndedBySigtermTakesItsFilesWithIt) {
   }
 }
 
+// The picture of a chart the window draws is one of its work files: it goes
+// with the window on SIGTERM, and with the next program that starts when
+// the window was killed outright.
+TEST(WorkFiles, AWindowsChartPictureGoesWithItsOtherWorkFiles) {
+  WorkFixture f;
+  const std::string small = f.Report("small.kex", 3);
+  const std::string chart = f.dir / "chart.kex";
+  kextest::WriteFile(chart, "[HEADER]\r\n[DATA]\r\n{GRAPH_SERIE_1_VALUES=1,2,3;BUILDGRAPH=500,500}\r\nText{\\N}\r\n");
+  ASSERT_EQ(f.Run("kex2pdf", {small, f.dir / "first.pdf"}).exitCode, 0);
+  const Files before = f.Now();
+  for (const int signal : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(signal);
+    Job job(f.StartHeld("kex", {chart}, [](const std::string& path) { return path.ends_with(".bmp"); }));
+    ASSERT_GT(job.pid, 0);
+    job.End(signal);
+    if (signal == SIGKILL) ASSERT_EQ(f.Run("kex2pdf", {small, f.dir / "next.pdf"}).exitCode, 0);
+    EXPECT_EQ(f.Now(), before);
+  }
+}
+
 // `timeout` ends a job with SIGTERM to the program and at once again to its
 // process group, which another thread of the program may take while the
 // first is still removing the files: wherever the signals find the job, from

@@ -182,6 +182,26 @@ TEST(ListingsOnThePrinter, AFormFeedStartsTheNextPageAndSettingsLinesApply) {
   }
 }
 
+namespace {
+
+// The test's folder as the current one, for relative names, while it lives.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& folder) {
+    entered_ = ::getcwd(back_, sizeof back_) != nullptr && ::chdir(folder.c_str()) == 0;
+  }
+  ~InFolder() {
+    if (entered_) (void)::chdir(back_);
+  }
+  bool Entered() const { return entered_; }
+
+ private:
+  char back_[4096];
+  bool entered_ = false;
+};
+
+}  // namespace
+
 // A name that does not end in .kex is packed as that name and ".Kex", a
 // relative one from the current folder even when it looks like a host
 // name; a pack onto its own report is refused for that alone.
@@ -189,13 +209,8 @@ TEST(SaveAsPack, ANameIsALocalFileAndThePackNeverItsOwnReport) {
   ControlFixture f;
   const std::string report = f.Write("r.kex", "[HEADER]\n[DATA]\nx{\\N}\n");
   const size_t before = kextest::FileHash(report);
-  char cwd[4096];
-  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(::chdir(f.dir.path().c_str()), 0);
-  struct Back {
-    const char* folder;
-    ~Back() { (void)::chdir(folder); }
-  } back{cwd};
+  const InFolder here(f.dir.path());
+  ASSERT_TRUE(here.Entered());
   f.kex->KexFileName = report;
   for (const std::string name : {std::string("out.pak"), f.dir / "abs.pak", std::string("plain")}) {
     Variant target = name;
@@ -216,6 +231,42 @@ TEST(SaveAsPack, ANameIsALocalFileAndThePackNeverItsOwnReport) {
     EXPECT_TRUE(f.boxes.shown.empty());
     EXPECT_EQ(kextest::FileHash(report), before);
   }
+}
+
+// The caller's variable names the file the pack went into; a name that
+// gives no file of this machine writes nothing, says why, and is handed
+// back as it was.
+TEST(SaveAsPack, TheNameHandedBackIsTheFileWritten) {
+  ControlFixture f;
+  const std::string report = f.Write("r.kex", "[HEADER]\n[DATA]\nx{\\N}\n");
+  const InFolder here(f.dir.path());
+  ASSERT_TRUE(here.Entered());
+  f.kex->KexFileName = report;
+  const std::pair<std::string, std::string> written[] = {
+      {"out1", "out1.Kex"}, {f.dir / "abs", f.dir / "abs.Kex"}, {"kept.KEX", "kept.KEX"}};
+  for (const auto& [given, back] : written) {
+    Variant target = given;
+    f.kex->SaveAsPack(target);
+    EXPECT_EQ(f.ResponseCode(), kex::kResponseDone) << given << ": " << f.kex->LastError();
+    EXPECT_EQ(target.Text(), back);
+    EXPECT_EQ(kex::IsPackFile(target.Text()), kex::kIsPackFile) << given;
+  }
+  const std::pair<std::string, std::string> refused[] = {
+      {"", "No name was given for the pack: nothing was written."},
+      {"sub/", "sub/: names a folder, not a file: nothing was written."},
+      {".", ".: names a folder, not a file: nothing was written."},
+      {f.dir / "..", f.dir / "..: names a folder, not a file: nothing was written."},
+      {"http://example.com/x", "http://example.com/x: a pack is written into a file here, not to a web address."},
+  };
+  for (const auto& [given, why] : refused) {
+    Variant target = given;
+    f.kex->SaveAsPack(target);
+    EXPECT_EQ(f.ResponseCode(), kex::kResponseFailed) << given;
+    EXPECT_EQ(f.kex->LastError(), why);
+    EXPECT_EQ(target.Text(), given);
+  }
+  EXPECT_EQ(kextest::RunCommand("find '" + f.dir.path() + "' -name '*.Kex' | sort"),
+            f.dir / "abs.Kex\n" + f.dir / "out1.Kex\n");
 }
 
 // An included file's own include line stays a line of text in the pack, as

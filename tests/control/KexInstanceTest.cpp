@@ -162,10 +162,19 @@ TEST(KexInstance, KillReportDeletesFilesAndWildcardMatchesInOneFolder) {
   EXPECT_TRUE(kextest::Exists(reports + "/sub/a4.kex"));
   EXPECT_TRUE(kextest::Exists(reports + "/a5.kex"));
 
-  for (const std::string& name : {reports + "/b.kex", reports + "/zz*.kex", std::string(), reports + "/a5.kex"}) {
+  // What was not deleted, and why.
+  const std::pair<std::string, std::string> failures[] = {
+      {reports + "/b.kex", reports + "/b.kex: No such file or directory"},
+      {reports + "/zz*.kex", reports + "/zz*.kex: no file matches the name; nothing was deleted."},
+      {std::string(), "No file was named: KexFileName is empty; nothing was deleted."},
+      {reports + "/a5.kex", reports + "/a5.kex: is a folder, not a file"},
+      {reports + "/", reports + "/: names a folder, not a file; nothing was deleted."},
+  };
+  for (const auto& [name, why] : failures) {
     f.kex->KexFileName = name;
     f.kex->KillReport();
     EXPECT_EQ(f.ResponseCode(), kex::kResponseDeleteFailed) << name;
+    EXPECT_EQ(f.kex->LastError(), why) << name;
   }
 }
 

@@ -214,7 +214,7 @@ TEST(PrintDriver, ReportsThatCannotBePrinted) {
   EXPECT_EQ(f.Print(f.Write("empty.txt", "")), kex::kResponseNothingPrinted);
   ASSERT_EQ(f.boxes.shown.size(), 2u);
   EXPECT_EQ(f.boxes.shown[1].text, f.process->Language(210));
-  EXPECT_EQ(f.kex->LastError(), f.process->Language(210));
+  EXPECT_EQ(f.kex->LastError(), f.dir / "empty.txt: " + f.process->Language(210));
   EXPECT_FALSE(kextest::Exists(f.pdf));
 }
 

@@ -234,6 +234,7 @@ TEST(PrintReport, TheDialogChoosesOrCancels) {
   const std::string report = f.Write("r.kex", PagedReport(4));
   f.dialog.choice.Cancelled = true;
   EXPECT_EQ(f.Print(report, 1), kex::kResponseCancelled);
+  EXPECT_EQ(f.kex->LastError(), report + ": the print dialog was cancelled: nothing was printed.");
   EXPECT_FALSE(kextest::Exists(f.pdf));
   ASSERT_EQ(f.dialog.offers.size(), 1u);
   EXPECT_EQ(f.dialog.offers[0].Printers,

@@ -455,6 +455,157 @@ TEST(KexPrint, CopiesIntoPdfFilesAreWrittenAllOrNone) {
   EXPECT_NE(refused.err.find("none of the print's PDF files was written"), std::string::npos) << refused.err;
 }
 
+// A print asking for more copies than a print makes (999, as the print
+// dialog offers) is refused whole, saying how many were asked for, before a
+// page is made: copies are made one by one, and a slip of the pen would run
+// for hours or until no file could be opened.
+TEST(KexPrint, MoreCopiesThanAPrintMakesAreRefusedBeforeAPageIsMade) {
+  ControlFixture f;
+  const std::string plain = f.Write("r.kex", "[HEADER]\n[DATA]\nText{\\N}\n");
+  const std::string many = f.Write("many.kex", "COPIES=1e9\n[HEADER]\n[DATA]\nText{\\N}\n");
+  const std::string pdf = f.dir / "out.pdf";
+  const std::string bound = " copies were asked for, more than the 999 a print makes: nothing was printed.";
+  auto print = [&](const std::string& copies, const std::string& collate) {
+    return "#EXPERTMODE|" + plain + "|||" + copies + "|" + collate + "|1|1||100||1|0|" + pdf;
+  };
+  struct Case {
+    const char* name;
+    std::string program;
+    std::vector<std::string> args;
+    int status;
+    std::string said;
+  } cases[] = {
+      {"the report's COPIES, printed by a host", "kexhost", {many, pdf}, 0,
+       "response: 8|" + many + ": 1000000000" + bound},
+      {"the print arguments' copies", "kexprint", {print("1e9", "0")}, 1, "kexprint: " + plain + ": 1000000000" + bound},
+      {"one more than the bound", "kexprint", {print("1000", "0")}, 1, "kexprint: " + plain + ": 1000" + bound},
+      {"collated", "kexprint", {print("5000", "1")}, 1, "kexprint: " + plain + ": 5000" + bound},
+  };
+  for (const Case& c : cases) {
+    const kextest::ProgramRun run = f.RunHere(c.program, c.args);
+    EXPECT_FALSE(run.timedOut) << c.name;
+    EXPECT_EQ(run.exitCode, c.status) << c.name << ": " << run.err;
+    EXPECT_NE((run.out + run.err).find(c.said), std::string::npos) << c.name << ": " << run.out << run.err;
+    EXPECT_FALSE(kextest::Exists(pdf)) << c.name;
+    EXPECT_FALSE(kextest::Exists(f.dir / "out-2.pdf")) << c.name;
+  }
+}
+
+// Whatever a call of the library could not do, its Response says it did
+// not and LastError names the user's file and the cause, for every method.
+TEST(HostWithoutDisplay, EveryFailureNamesTheFileAndTheCause) {
+  ControlFixture f;
+  const std::string pdf = f.dir / "out.pdf";
+  ::mkdir((f.dir / "folder").c_str(), 0755);
+  kextest::WriteFile(f.dataFolder + "/maxpages.dat", "MAXPAGES=3\r\n");
+  const std::string report = f.Write("r.kex", kextest::PagedReport(1));
+  const std::string five = f.Write("five.kex", kextest::PagedReport(5));
+  const std::string empty = f.Write("empty.kex", "");
+  const std::string emptyListing = f.Write("empty.txt", "");
+  const std::string doc = f.Write("report.doc", kextest::PagedReport(1));
+  const std::string pipe = f.dir / "pipe.txt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string said;  // the response line
+  } cases[] = {
+      {"a file to delete that is not there", {"--kill", f.dir / "gone.kex"},
+       "response: 2|" + f.dir / "gone.kex: No such file or directory\n"},
+      {"a folder to delete", {"--kill", f.dir / "folder"}, "response: 2|" + f.dir / "folder: is a folder, not a file\n"},
+      {"a pattern matching nothing", {"--kill", f.dir / "zz*.kex"},
+       "response: 2|" + f.dir / "zz*.kex: no file matches the name; nothing was deleted.\n"},
+      {"no file to delete", {"--kill", ""}, "response: 2|No file was named: KexFileName is empty; nothing was deleted.\n"},
+      {"a kind that is not packed", {"--pack", doc, f.dir / "out"},
+       "response: 9|" + doc + ": not a kind that can be packed: reports (.kex), listings (.txt, .lst, .prn) and data "
+                              "files (.kdn, .ktp) can be\n"},
+      {"no name for the pack", {"--pack", report, ""}, "response: 8|No name was given for the pack: nothing was written.\n"},
+      {"no report to pack", {"--pack", "", f.dir / "out"},
+       "response: 5|No report was named: KexFileName is empty; nothing was packed.\n"},
+      {"no report to print", {"--print", "#EXPERTMODE||||1|0|1|1||100||1", pdf},
+       "response: 5|No report was named: KexFileName (or the report field of the print arguments) is empty; nothing "
+       "was printed.\n"},
+      {"an empty report", {empty, pdf}, "response: 1|" + empty + ": the report is empty, there is nothing to print.\n"},
+      {"an empty listing", {emptyListing, pdf}, "response: 1|" + emptyListing + ": " + f.process->Language(210) + "\n"},
+      {"more pages than the limit", {five, pdf},
+       "response: 8|" + five + ": the report has more pages than the page limit (3) allows; MAXPAGES of maxpages.dat "
+                               "sets it.\n"},
+      // TxtToKex and SaveAsPack write the report all the same, and say so.
+      {"an empty listing converted", {"--txt", emptyListing, f.dir / "out.kex"},
+       "response: |" + emptyListing + ": " + f.process->Language(210) + "\n"},
+      // A pipe with no writer is refused, never waited on, table or none.
+      {"a pipe converted through a table", {"--txt", pipe, f.dir / "out.kex", "nosuch"},
+       "response: 8|" + pipe + ": is not a regular file\n"},
+      {"an empty listing packed", {"--pack", emptyListing, f.dir / "listing"},
+       "response: 0|" + emptyListing + ": " + f.process->Language(210) + "\n"},
+  };
+  for (const Case& c : cases) {
+    const kextest::ProgramRun run = f.RunHere("kexhost", c.args);
+    EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
+    EXPECT_NE(run.out.find(c.said), std::string::npos) << c.name << ": " << run.out << run.err;
+    EXPECT_FALSE(kextest::Exists(pdf)) << c.name;
+    EXPECT_FALSE(kextest::Exists(f.dir / ".Kex")) << c.name;
+  }
+}
+
+// A character table that cannot be loaded is said, naming the table and the
+// cause, as a report's own table is: for the host's table of TxtToKex and
+// for the table KEX.INI gives listings. The work goes on without it; so it
+// does past an include that cannot be read, which is named with its cause.
+TEST(HostWithoutDisplay, ATableOrIncludeThatCannotBeReadIsNotedWithItsCause) {
+  ControlFixture f;
+  const std::string listing = f.Write("list.txt", "one\ntwo\n");
+  const std::string bad = f.Write("bad.cnv", "x=65\n");
+  const std::string fifo = f.dir / "fifo.cnv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ::mkdir((f.dir / "folder.cnv").c_str(), 0755);
+  auto note = [&](const std::string& table, const std::string& cause) {
+    return kex::EntryWithName(f.process->Language(271), table + ": " + cause + ".");
+  };
+  const std::string out = f.dir / "out.kex";
+  struct Case {
+    const char* name;
+    std::string table, said;
+  } cases[] = {
+      {"a table name with no table", "nosuch", note(f.dataFolder + "/nosuch.cnv", "No such file or directory")},
+      {"a path to no file", f.dir / "gone.cnv", note(f.dir / "gone.cnv", "No such file or directory")},
+      {"a table that is no table", bad, note(bad, "line 1: \"x\" is no character code from 0 to 255")},
+      {"a folder", f.dir / "folder.cnv", note(f.dir / "folder.cnv", "is a folder, not a file")},
+      {"a pipe", fifo, note(fifo, "is not a regular file")},
+  };
+  for (const Case& c : cases) {
+    ::unlink(out.c_str());
+    const kextest::ProgramRun run = f.RunHere("kexhost", {"--txt", listing, out, c.table});
+    EXPECT_FALSE(run.timedOut) << c.name;
+    EXPECT_NE(run.out.find("response: |" + c.said + "\n"), std::string::npos) << c.name << ": " << run.out << run.err;
+    EXPECT_NE(kextest::ReadFile(out).find("two"), std::string::npos) << c.name;
+  }
+
+  // A listing printed with the table KEX.INI names.
+  kextest::WriteFile(f.dataFolder + "/KEX.INI", "TXT_CONVERSION=nosuch\r\n");
+  const std::string pdf = f.dir / "out.pdf";
+  kextest::ProgramRun run = f.RunHere("kexhost", {listing, pdf});
+  EXPECT_NE(run.out.find("response: 0|" + note(f.dataFolder + "/nosuch.cnv", "No such file or directory") + "\n"),
+            std::string::npos)
+      << run.out << run.err;
+  EXPECT_NE(kextest::PdfText(pdf).find("two"), std::string::npos);
+  run = f.RunHere("kexprint", {"#EXPERTMODE|" + listing + "|||1|0|1|1||100||1|0|" + pdf});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("kexprint: " + note(f.dataFolder + "/nosuch.cnv", "No such file or directory")),
+            std::string::npos)
+      << run.err;
+
+  // Includes: the error line stays in the page, the note says which and why.
+  const std::string report =
+      f.Write("inc.kex", "[HEADER]\n[DATA]\n{COPY=" + f.dir / "gone.txt" + "}\n{COPY=" + f.dir / "folder.cnv" +
+                             "}\nafter{\\N}\n");
+  run = f.RunHere("kexhost", {report, pdf});
+  EXPECT_NE(run.out.find("response: 0|"), std::string::npos) << run.out << run.err;
+  for (const std::string& cause : {f.dir / "gone.txt: No such file or directory", f.dir / "folder.cnv: is a folder, not a file"})
+    EXPECT_NE(run.out.find(report + ": an include cannot be read: " + cause), std::string::npos) << run.out;
+  EXPECT_NE(kextest::PdfText(pdf).find("after"), std::string::npos);
+}
+
 }  // namespace
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <dirent.h>
 
+#include <QPrinterInfo>
+
 #include "common/LanguageTable.h"
 #include "control/PrintFixture.h"
 #include "document/PackContainer.h"
@@ -19,7 +21,7 @@ const char* kRemotePrinters =
     "PRINTER_NAME=Branch\r\nEMAIL=branch@example.com\r\nPRINTER=HQ-1\r\n"
     "PRINTER_NAME=Cut short\r\nEMAIL=x@example.com\r\n";
 
-std::vector<std::string> Queue(PrintFixture& f) {
+std::vector<std::string> Queue(kextest::ControlFixture& f) {
   std::vector<std::string> names;
   if (DIR* d = ::opendir((f.workFolder + "/E-Queue").c_str())) {
     while (dirent* e = ::readdir(d))
@@ -31,7 +33,7 @@ std::vector<std::string> Queue(PrintFixture& f) {
 }
 
 // The report inside a queued pack.
-std::string QueuedReport(PrintFixture& f, const std::string& data) {
+std::string QueuedReport(kextest::ControlFixture& f, const std::string& data) {
   EXPECT_EQ(kex::IsPackFile(data), kex::kIsPackFile);
   std::string container, error;
   EXPECT_TRUE(kex::OpenPackFile(data, f.dir.path(), container, &error)) << error;
@@ -45,7 +47,7 @@ TEST(RemotePrint, AHostNamedRemotePrinterGetsTheWholeReportQueued) {
   PrintFixture f;
   kextest::WriteFile(f.dataFolder + "/e-printer.ini", kRemotePrinters);
   const std::string report = f.Write("r.kex", "PRINTER=Office Printer\n" + kextest::PagedReport(3));
-  f.kex->ViewerArguments = "#EXPERTMODE|" + report + "| branch |2|1|0|1|1||100||1";
+  f.kex->ViewerArguments = "#EXPERTMODE|" + report + "| branch ||1|0|1|1||100||1";
   EXPECT_EQ(f.Print(""), kex::kResponseDone) << f.kex->LastError();
   EXPECT_FALSE(kextest::Exists(f.pdf));
   const std::string stamp = "20240305090503";
@@ -137,6 +139,92 @@ TEST(RemotePrint, APageListWithGapsQueuesOnlyThePagesItNames) {
   }
   EXPECT_EQ(printed[0], (std::vector<std::string>{"P3", "P4"}));
   EXPECT_EQ(printed[1], (std::vector<std::string>{"P6"}));
+}
+
+// The pages of the test report a queued job holds, in order.
+std::vector<std::string> QueuedPages(kextest::ControlFixture& f, const std::string& data) {
+  const std::string queued = QueuedReport(f, data);
+  std::vector<std::string> pages;
+  for (int p = 1; p <= 9; ++p)
+    if (queued.find("P" + std::to_string(p) + "{") != std::string::npos) pages.push_back("P" + std::to_string(p));
+  return pages;
+}
+
+// Eight pages in three sections: Alpha 1-3, Beta 4-5, Omega 6-8.
+std::string SectionedReport() {
+  std::string text = "[HEADER]\n[DATA]\n";
+  for (int p = 1; p <= 8; ++p) {
+    if (p == 1) text += ":Alpha\n";
+    if (p == 4) text += ":Beta\n";
+    if (p == 6) text += ":Omega\n";
+    text += "P" + std::to_string(p) + "{\\N}\n";
+    if (p < 8) text += "{\\NP}\n";
+  }
+  return text;
+}
+
+// The print program's page list or section goes to a printer at another
+// site as it would go to one here: one job for each run of the pages, never
+// the whole report; a choice naming no page of the report queues nothing
+// and says so.
+TEST(RemotePrint, ThePrintProgramQueuesThePagesOrTheSectionItIsGiven) {
+  using Jobs = std::vector<std::vector<std::string>>;
+  struct Case {
+    const char* name;
+    std::string pages, section;
+    Jobs jobs;
+    int status;
+    std::string error;
+  } cases[] = {
+      {"a page list with a gap", "6,3-4", "", {{"P3", "P4"}, {"P6"}}, 0, ""},
+      {"a section", "", "Beta", {{"P4", "P5"}}, 0, ""},
+      {"pages past the end are left out", "7-9,20", "", {{"P7", "P8"}}, 0, ""},
+      {"the whole report", "", "", {{"P1", "P2", "P3", "P4", "P5", "P6", "P7", "P8"}}, 0, ""},
+      {"no page of the report", "20-30", "", {}, 1,
+       "no page of the report is among the pages asked for (20-30): nothing was queued."},
+      {"no such section", "", "Delta", {}, 1, "the report has no section named Delta: nothing was queued."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kextest::ControlFixture f;
+    kextest::WriteFile(f.dataFolder + "/E-PRINTER.INI", kRemotePrinters);
+    const std::string report = f.Write("pages8.kex", SectionedReport());
+    const kextest::ProgramRun run = f.RunHere(
+        "kexprint", {"#EXPERTMODE|" + report + "|Branch|" + c.pages + "|1|0|1|1|" + c.section + "|100||1"});
+    EXPECT_EQ(run.exitCode, c.status) << run.err;
+    if (!c.error.empty()) EXPECT_NE(run.err.find("kexprint: " + report + ": " + c.error), std::string::npos) << run.err;
+    const std::vector<std::string> queue = Queue(f);
+    ASSERT_EQ(queue.size(), 2 * c.jobs.size()) << run.err;
+    for (size_t job = 0; job < c.jobs.size(); ++job) {
+      EXPECT_TRUE(queue[2 * job].ends_with(".Printjob")) << queue[2 * job];
+      EXPECT_EQ(ReadFile(f.workFolder + "/E-Queue/" + queue[2 * job]).rfind("TO=branch@example.com\r\n", 0), 0u);
+      EXPECT_EQ(QueuedPages(f, f.workFolder + "/E-Queue/" + queue[2 * job + 1]), c.jobs[job]) << "job " << job + 1;
+    }
+  }
+}
+
+// A report's own PRINTER= line may not send it to a printer at another
+// site: it prints here and says why; where nothing here can print it, the
+// print fails with that reason, not only that no printer is installed.
+TEST(RemotePrint, AReportNamingARemotePrinterSaysItMayNot) {
+  kextest::ControlFixture f;
+  kextest::WriteFile(f.dataFolder + "/E-PRINTER.INI", kRemotePrinters);
+  const std::string report = f.Write("r.kex", "PRINTER=Branch\n" + kextest::PagedReport(2));
+  const std::string pdf = f.dir / "out.pdf";
+  const std::string why =
+      "kexprint: " + report +
+      ": PRINTER=Branch names a printer at another site, which only the print arguments or the print dialog may choose";
+  kextest::ProgramRun run = f.RunHere("kexprint", {"#EXPERTMODE|" + report + "|||1|0|1|1||100||1|0|" + pdf});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find(why + ": it was printed here."), std::string::npos) << run.err;
+  EXPECT_EQ(kextest::PdfPages(pdf), 2);
+  EXPECT_TRUE(Queue(f).empty());
+
+  if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "a printer is installed here";
+  run = f.RunHere("kexprint", {"#EXPERTMODE|" + report + "|||1|0|1|1||100||1"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find(why + "; no printer is installed here to print it on."), std::string::npos) << run.err;
+  EXPECT_TRUE(Queue(f).empty());
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ TEST(ConversionTable, BadTablesAreReportedAndTheLoadedPairsStillApply) {
       {"256th pair", "65=66\r\n" + pairs255, false, "BB\xc9", "more than 255 pairs"},
       {"too many codes", "65=" + codes201 + "\r\n", false, "AB\xc8", "more than 200 codes"},
       {"empty table", "", false, "AB\xc8", "empty"},
-      {"missing table", "", true, "AB\xc8", "cannot be opened"},
+      {"missing table", "", true, "AB\xc8", ": No such file or directory."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -178,7 +178,7 @@ TEST(ConversionTable, FileFaultsGoToTheCallerAndLeaveNoWorkFiles) {
   std::string table = f.Write("t.cnv", "65=66\r\n");
   std::string error;
   EXPECT_FALSE(ApplyConversionTable(f.dir / "missing.kex", table, f.ctx.ErrorBoxes(), error));
-  EXPECT_NE(error.find("cannot be read"), std::string::npos);
+  EXPECT_EQ(error, f.dir / "missing.kex: No such file or directory");
   // A converted file is the only file left beside it.
   ::mkdir((f.dir / "only").c_str(), 0700);
   std::string file = f.dir / "only/r.kex";
@@ -198,6 +198,8 @@ TEST(ConversionTable, ReferencesResolveToLocalTables) {
   EXPECT_EQ(ResolveConversionTable(own, f.folders, f.downloader), own);
   EXPECT_EQ(ResolveConversionTable(" latin ", f.folders, f.downloader), f.folders.DataFolder + "/Latin.CNV");
   EXPECT_EQ(ResolveConversionTable("absent", f.folders, f.downloader), f.folders.DataFolder + "/absent.cnv");
+  // A path names its own table, there or not, never one of the data folder.
+  EXPECT_EQ(ResolveConversionTable(f.dir / "gone.cnv", f.folders, f.downloader), f.dir / "gone.cnv");
 
   kextest::TempDir site;
   kextest::WriteFile(site / "web.cnv", "65=68\r\n");

@@ -234,7 +234,7 @@ TEST(TextToReport, TheWorkCopyIsWholeOrNotThere) {
   // A listing that cannot be read leaves no copy behind.
   std::string error;
   EXPECT_FALSE(ConvertTextToReport(f.dir / "none.txt", f.dir / "o.kex", p, f.ctx, error));
-  EXPECT_NE(error.find("cannot be read"), std::string::npos);
+  EXPECT_EQ(error, f.dir / "none.txt: No such file or directory");
   EXPECT_FALSE(kextest::Exists(f.folders.WorkFolder + "/957_1.txt"));
 }
 
@@ -250,7 +250,7 @@ TEST(TextToReport, BadInputNeverBreaksTheConversion) {
   EXPECT_LT(r.report.size(), kMaxTextLineBytes + 4096);
   std::string error;
   EXPECT_FALSE(ConvertTextToReport(f.dir / "none.txt", f.dir / "o.kex", Profile(), f.ctx, error));
-  EXPECT_NE(error.find("cannot be read"), std::string::npos);
+  EXPECT_EQ(error, f.dir / "none.txt: No such file or directory");
   EXPECT_FALSE(ConvertTextToReport(f.Write("a.txt", "x"), f.dir / "no/such/folder/o.kex", Profile(), f.ctx, error));
   EXPECT_NE(error.find("cannot be written"), std::string::npos);
 }

@@ -128,6 +128,56 @@ TEST_F(DownloaderTest, FailuresLeaveTheTargetAlone) {
   EXPECT_EQ(ReadFile(out), "");
 }
 
+// An answer that is no answer of the protocol, or one that breaks off, is
+// named for what it is, whether it comes at once or a byte at a time; only
+// a redirect to another scheme is an address the download may not follow.
+TEST_F(DownloaderTest, AnAnswerThatIsNoHttpAnswerIsNamedForWhatItIs) {
+  const std::string notHttp = "the server's answer is not an HTTP answer";
+  const struct {
+    const char* what;
+    std::string answer;
+    DownloadStatus status;
+    std::string says;
+    int pad = 0;
+  } cases[] = {
+      {"bytes of no protocol", std::string("\0\x01\xfegarbage\r\n\r\nmore", 17), DownloadStatus::Failed, notHttp},
+      {"another protocol's greeting", "SSH-2.0-OpenSSH_9.2\r\n", DownloadStatus::Failed, notHttp},
+      {"a status line without a status", "HTTP/1.1 abc\r\n\r\n", DownloadStatus::Failed, notHttp},
+      {"a version nobody speaks", "HTTP/9.9 200 OK\r\n\r\nabc", DownloadStatus::Failed, notHttp},
+      {"nothing at all", "", DownloadStatus::Failed, "the server closed the connection without answering"},
+      {"headers that break off", "HTTP/1.1 200 OK\r\nContent-", DownloadStatus::Failed,
+       "the server's answer broke off in its headers"},
+      {"a body that breaks off", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc", DownloadStatus::Failed,
+       "the server's answer broke off ("},
+      {"a chunk that is no chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
+       DownloadStatus::Failed, "the server's answer cannot be read ("},
+      {"a compression it does not use", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 5\r\n\r\nabcde",
+       DownloadStatus::Failed, "the server's answer is not in the compression it names"},
+      {"a header without end", "HTTP/1.1 200 OK\r\nX-Pad: {pad}\r\n\r\nbody", DownloadStatus::Failed,
+       "the server's answer has a header too long to read", 300000},
+      {"a redirect to another scheme", "HTTP/1.1 302 Found\r\nLocation: gopher://127.0.0.1/x\r\nContent-Length: 0\r\n\r\n",
+       DownloadStatus::NotAllowed, "it leads to an address that is not http, https or ftp (a gopher address)"},
+  };
+  Downloader downloader;
+  const std::string out = target / "copy.kex";
+  for (const auto& c : cases) {
+    for (const std::string gap : {"", "0.02"}) {
+      // A byte at a time only where it stays short.
+      if (!gap.empty() && (c.pad || c.answer.size() > 100)) continue;
+      SCOPED_TRACE(std::string(c.what) + (gap.empty() ? "" : ", a byte at a time"));
+      WriteFile(out, "an older copy");
+      const std::string url = Http().rawUrl(c.answer, gap, c.pad);
+      const DownloadResult r = downloader.Download(url, out);
+      EXPECT_EQ(r.status, c.status) << r.error;
+      EXPECT_EQ(r.error.rfind("Cannot download " + url + ": " + c.says, 0), 0u) << r.error;
+      if (c.status != DownloadStatus::NotAllowed)
+        EXPECT_EQ(r.error.find("not http, https or ftp"), std::string::npos) << r.error;
+      EXPECT_EQ(ReadFile(out), "an older copy");
+      EXPECT_EQ(Names(target.path()), std::vector<std::string>{"copy.kex"});
+    }
+  }
+}
+
 TEST_F(DownloaderTest, RefusesACertificateNobodyVouchesFor) {
   LoopbackServer tls("https", served.path());
   ASSERT_GT(tls.port(), 0) << "the loopback https server did not start";

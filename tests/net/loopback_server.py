@@ -55,11 +55,32 @@ def make_handler(root):
                 pass
             self.close_connection = True
 
+        def raw(self, answer, gap):
+            """`answer` as it stands, no HTTP around it, a byte every `gap`
+            seconds when `gap` is not 0, then the connection closes."""
+            try:
+                pieces = [answer[i:i + 1] for i in range(len(answer))] if gap else [answer]
+                for piece in pieces:
+                    self.wfile.write(piece)
+                    self.wfile.flush()
+                    if gap:
+                        time.sleep(gap)
+            except OSError:
+                pass
+            self.close_connection = True
+
         def do_GET(self):
             url = urllib.parse.urlsplit(self.path)
             query = urllib.parse.parse_qs(url.query)
             path = url.path
-            if path.startswith("/status/"):
+            if path.startswith("/raw/"):
+                # /raw/HEX[/GAP]/name[?pad=N]: the bytes HEX stands for, each
+                # "{pad}" in them N letters long.
+                fields = path.split("/")
+                gap = float(fields[3]) if len(fields) > 4 else 0
+                pad = b"a" * int(query.get("pad", ["0"])[0])
+                self.raw(bytes.fromhex(fields[2]).replace(b"{pad}", pad), gap)
+            elif path.startswith("/status/"):
                 code = int(path.rsplit("/", 1)[1])
                 body = b"<html><body>error page</body></html>"
                 self.send_response(code)

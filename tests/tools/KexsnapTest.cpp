@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/LanguageTable.h"
+#include "document/PackContainer.h"
 #include "output/PackReport.h"
 #include "support/GoldenImage.h"
 #include "support/ProgramRun.h"
@@ -313,6 +314,87 @@ TEST(Kexsnap, DrawsPicturesBesideTheReportAndInsideItsPack) {
   const kextest::ProgramRun pdf = kextest::RunProgram("kex2pdf", {"packed.kex", "packed.pdf"}, env, dir.path(), kextest::kHangSeconds);
   ASSERT_EQ(pdf.exitCode, 0) << pdf.err;
   EXPECT_GT(kextest::RedPixels(kextest::PdfFirstPage(dir / "packed.pdf")), kDrawn);
+}
+
+// A pack made by hand: `entries` zipped in their order ("dir/" a folder),
+// beginning as a pack does ("22", and the version a folder entry lowers).
+std::string HandMadePack(const kextest::TempDir& dir, const std::string& name,
+                         const std::vector<std::pair<std::string, std::string>>& entries) {
+  const std::string folder = dir / ("entries-of-" + name);
+  ::mkdir(folder.c_str(), 0700);
+  std::string names;
+  for (const auto& [entry, bytes] : entries) {
+    if (entry.ends_with("/")) ::mkdir((folder + "/" + entry).c_str(), 0700);
+    else kextest::WriteFile(folder + "/" + entry, bytes);
+    names += " '" + entry + "'";
+  }
+  kextest::RunCommand("cd '" + folder + "' && zip -q ../packed.zip" + names);
+  std::string zip = kextest::ReadFile(dir / "packed.zip");
+  ::unlink((dir / "packed.zip").c_str());
+  if (zip.size() > 4) zip.replace(0, 5, "22\x03\x04\x14");
+  kextest::WriteFile(dir / name, zip);
+  return dir / name;
+}
+
+// A pack the user made himself is shown and printed by one rule: its entry
+// is the report, or the container that holds it; what neither can read is
+// refused by both, naming the user's file, never a copy in the work folder.
+TEST(Kexsnap, TheWindowAndThePaperReadAHandMadePackAlike) {
+  kextest::TempDir dir;
+  for (const char* folder : {"temp", "data"}) ::mkdir((dir / folder).c_str(), 0700);
+  const std::string report = "TITLE=t\r\n[HEADER]\r\n[DATA]\r\nPackedword{\\N}\r\n";
+  const std::string key = kex::AssembleBuiltInShiftKey();
+  kextest::WriteFile(dir / "r.kex", report);
+  kextest::WriteFile(dir / "empty.kex", "");
+  auto container = [&](const std::string& name, const std::string& entry) {
+    ::unlink((dir / name).c_str());
+    EXPECT_EQ(kex::AddFileToPackContainer(dir / entry, dir / name, "r.kex", key), kex::kAddedToPack);
+    return dir / name;
+  };
+  const std::string inner = HandMadePack(dir, "inner.kex", {{"a.kex", report}});
+  const struct {
+    const char* what;
+    std::string pack;
+    bool shown;
+    std::string refusal;  // what both say of a pack they refuse
+  } cases[] = {
+      {"a report zipped", HandMadePack(dir, "plain.kex", {{"a.kex", report}}), true, ""},
+      {"a report zipped under a listing's name", HandMadePack(dir, "plain.txt", {{"a.kex", report}}), true, ""},
+      {"a container zipped", HandMadePack(dir, "held.kex", {{"c", kextest::ReadFile(container("c", "r.kex"))}}), true, ""},
+      {"a container as it stands", container("raw.kex", "r.kex"), true, ""},
+      {"a pack inside a pack", HandMadePack(dir, "nested.kex", {{"inner.kex", kextest::ReadFile(inner)}}), false, ""},
+      // Under a listing's or a data file's name what a pack holds goes on
+      // through the kinds after that one.
+      {"a pack inside a pack under a listing's name",
+       HandMadePack(dir, "nested.prn", {{"inner.kex", kextest::ReadFile(inner)}}), true, ""},
+      {"a listing in a pack under a data file's name",
+       HandMadePack(dir, "listing.kdn", {{"l.txt", "Packedword in a listing\r\n" + std::string(40, '-') + "\r\n"}}),
+       true, ""},
+      {"a folder first", HandMadePack(dir, "folder.kex", {{"dir/", ""}, {"a.kex", report}}), false,
+       "The pack " + dir / "folder.kex" + " cannot be opened: "},
+      {"an empty report in a container",
+       HandMadePack(dir, "hollow.kex", {{"c", kextest::ReadFile(container("c", "empty.kex"))}}), false, ""},
+  };
+  const std::map<std::string, std::optional<std::string>> env = {
+      {"TEMP", dir / "temp"}, {"PROGRAMDATA", dir / "data"}, {"HOME", dir.path()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::unlink((dir / "p.pdf").c_str());
+    const kextest::ProgramRun snap = kextest::RunProgram("kexsnap", {c.pack, "1", "1", dir / "p.png"}, env, dir.path(), kextest::kHangSeconds);
+    const kextest::ProgramRun pdf = kextest::RunProgram("kex2pdf", {c.pack, dir / "p.pdf"}, env, dir.path(), kextest::kHangSeconds);
+    EXPECT_EQ(snap.exitCode, c.shown ? 0 : 1) << snap.err;
+    EXPECT_EQ(pdf.exitCode, c.shown ? 0 : 1) << pdf.err;
+    if (c.shown) {
+      EXPECT_NE(kextest::RunCommand("pdftotext '" + dir / "p.pdf" + "' -").find("Packedword"), std::string::npos);
+      continue;
+    }
+    for (const std::string& said : {snap.err, pdf.err}) {
+      EXPECT_NE(said.find(c.pack), std::string::npos) << said;
+      EXPECT_NE(said.find(c.refusal), std::string::npos) << said;
+      EXPECT_EQ(said.find(dir / "temp"), std::string::npos) << said;
+      EXPECT_EQ(said.find("/Temp/"), std::string::npos) << said;
+    }
+  }
 }
 
 // A report in a folder whose name is not UTF-8, shown by a program started

@@ -352,6 +352,70 @@ TEST_F(OutputWiring, QuickPrintWithoutAPrinterOffersAPdfFile) {
   EXPECT_EQ(engine->PageCount(), 3);
 }
 
+// A print into a PDF file says in the window what it writes and how many
+// pages so far, with the progress bar, and then where the file went or why
+// it did not, as an export does.
+TEST_F(OutputWiring, APrintIntoAPdfFileShowsHowFarItIsAndHowItEnded) {
+  std::string many;
+  for (int page = 1; page <= 40; ++page) many += "{1}Page " + std::to_string(page) + "{\\NP}\r\n";
+  kextest::WriteFile(report, "REPORT_TITLE=Many\r\nPAGELENGTH=3000\r\nPAGEWIDTH=12000\r\nMAXY=2500\r\n"
+                             "[HEADER]\r\n[DATA]\r\n" + many);
+  rpg_01& w = Window();
+  w.LoadReport(report);
+  ASSERT_EQ(engine->PageCount(), 40);
+  const std::string printing = ctx.language(488) + " ";
+  struct Sample {
+    std::string status;
+    bool barShown;
+    int value;
+  };
+  std::vector<Sample> seen;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    seen.push_back({ToCp1252(w.StatusText()), w.Progressbar1->isVisible(), w.Progressbar1->value()});
+  });
+  w.show();
+  const struct {
+    std::string pdf;
+    bool written;
+  } cases[] = {{dir / "paper.pdf", true}, {dir / "missing/paper.pdf", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pdf);
+    seen.clear();
+    boxes.shown.clear();
+    watch.start(0);
+    if (c.written) {
+      PrintIntoPdf(w, c.pdf);
+    } else {
+      // No dialog takes a folder that is not there: the print string names it.
+      w.PrintIntoPdf("#EXPERTMODE|" + ctx.CurrentReportFile + "||1-40|1|0|1|1||100|" + dir.path() + "/|1|0|" + c.pdf,
+                     ctx.CurrentReportFile, c.pdf);
+    }
+    watch.stop();
+    // Whatever moment it was seen at, it said what it printed and its bar moved on.
+    int last = 0;
+    for (const Sample& s : seen) {
+      if (s.status.rfind(printing, 0) != 0) continue;
+      EXPECT_EQ(s.status.substr(0, printing.size() + c.pdf.size()), printing + c.pdf);
+      EXPECT_TRUE(s.barShown);
+      EXPECT_GE(s.value, last);
+      last = s.value;
+    }
+    EXPECT_FALSE(w.Progressbar1->isVisible());
+    if (c.written) {
+      EXPECT_EQ(ToCp1252(w.StatusText()), ctx.language(441) + " " + c.pdf);
+      EXPECT_EQ(kextest::ReadFile(c.pdf).rfind("%PDF-", 0), 0u);
+      EXPECT_TRUE(boxes.shown.empty());
+    } else {
+      EXPECT_EQ(ToCp1252(w.StatusText()), ctx.language(158) + " " + c.pdf);
+      ASSERT_EQ(boxes.shown.size(), 1u);
+      EXPECT_NE(boxes.shown[0].text.find(c.pdf + ": No such file or directory"), std::string::npos)
+          << boxes.shown[0].text;
+    }
+  }
+  EXPECT_EQ(kextest::RunCommand("ls -A '" + ctx.folders.WorkFolder + "' | grep print-progress"), "");
+}
+
 // The window's save and export dialogs never write over the report shown.
 TEST_F(OutputWiring, TheWindowsDialogsLeaveTheReportAsItWas) {
   UseProgramFolder();

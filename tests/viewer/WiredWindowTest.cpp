@@ -19,6 +19,7 @@
 #include <QToolTip>
 #include <QHelpEvent>
 #include <QToolBar>
+#include <functional>
 #include <memory>
 
 #include "commands/CommandFixture.h"
@@ -57,6 +58,15 @@ std::string FivePageReport(const std::string& settings = "") {
   r += ":Gamma\r\n{S=9}{100}Five{\\N}\r\n{S=9}{100}a NEEDLE again{\\N}\r\n";
   return r;
 }
+
+// Boxes that let a test look at the window while one is up.
+struct WatchedBoxes : ScriptedMessageBoxes {
+  std::function<void()> whileShown;
+  BoxAnswer Show(const std::string& text, const std::string& title, BoxIcon icon, BoxButtons buttons) override {
+    if (whileShown) whileShown();
+    return ScriptedMessageBoxes::Show(text, title, icon, buttons);
+  }
+};
 
 struct WiredWindow : ::testing::Test {
   WiredWindow() {
@@ -117,7 +127,7 @@ struct WiredWindow : ::testing::Test {
   kextest::TempDir dir;
   std::string report;
   ViewerContext ctx;
-  ScriptedMessageBoxes boxes;
+  WatchedBoxes boxes;
   RecordingBusyPointer busy;
   SystemClock clock;
   std::unique_ptr<DocumentEngine> engine;
@@ -162,6 +172,28 @@ TEST_F(WiredWindow, OpensThroughTheLoaderAndTurnsPages) {
   EXPECT_EQ(boxes.shown[0].text, Lang(167) + " 5");
   EXPECT_EQ(Page(), 5);
   EXPECT_EQ(Status(), PageStatus(5));
+}
+
+// A box a load raises comes up over the report's first page as it will
+// stand: its number, its section, its picture, not a state on the way.
+TEST_F(WiredWindow, ABoxALoadRaisesShowsOverTheFirstPage) {
+  ctx.folders.MaxPages = 4;
+  rpg_01& w = Window();
+  struct {
+    std::string status, section;
+    int32_t page = 0;
+    bool drawn = false;
+  } seen;
+  boxes.whileShown = [&] {
+    seen = {Status(), ToCp1252(w.Combosection->currentText()), Page(), !w.p1->Image().isNull()};
+  };
+  w.LoadReport(report);
+  ASSERT_EQ(BoxTexts(), std::vector<std::string>{Lang(487) + " 4"});
+  EXPECT_EQ(seen.status, Lang(151) + " 1 " + Lang(152) + " 4");
+  EXPECT_EQ(seen.section, "Alpha");
+  EXPECT_EQ(seen.page, 1);
+  EXPECT_TRUE(seen.drawn);
+  EXPECT_EQ(ToCp1252(w.comboaddress->currentText()), report);
 }
 
 TEST_F(WiredWindow, ZoomWalksTheLadderBothWays) {

@@ -51,11 +51,13 @@ bool StartPrintProgram(const std::string& arguments, const std::string& reportFi
                        const LanguageTable& language);
 
 // Prints into the PDF file `pdf` that `arguments` name: programFolder/
-// kexprint runs to its end, `meanwhile` letting the window answer, and
-// `reportFile` stays until then. Empty when the file was written; else why
-// not, in the print program's words where it gave any.
+// kexprint runs to its end, `meanwhile` letting the window answer and
+// telling it how many pages the program has begun (it keeps that count in a
+// file of `workFolder`), and `reportFile` stays until then. Empty when the
+// file was written; else why not, in the print program's words where it
+// gave any.
 std::string PrintIntoPdf(const std::string& arguments, const std::string& reportFile, const std::string& pdf,
-                         const std::string& programFolder, const LanguageTable& language,
-                         const std::function<void()>& meanwhile);
+                         const std::string& programFolder, const std::string& workFolder,
+                         const LanguageTable& language, const std::function<void(int64_t pagesBegun)>& meanwhile);
 
 }  // namespace kex
