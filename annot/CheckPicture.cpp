@@ -128,10 +128,16 @@ void DrawCheckPicture(Surface& surface, CheckPictureCache& cache, const std::str
         const int32_t c = bitmap->At(i, j);
         if (c == kCheckBackground) continue;
         const double x0 = px(x + t * i), y0 = zoom * (y + t * j);
-        if (dots == CheckDots::Screen && zoom > 1)
+        if (dots == CheckDots::Printer) {
+          // The screen pixel the dot stands for, which a printer's own dot
+          // would leave too small to see.
+          surface.ForeColor = c;
+          surface.Bar(x0, y0, px(x + t * (i + 1)), zoom * (y + t * (j + 1)));
+        } else if (zoom > 1) {
           surface.FilledBox(x0, y0, x0 + kCheckSquare * zoom, y0 + kCheckSquare * zoom, c);
-        else
+        } else {
           surface.FilledBox(x0, y0, x0, y0, c);
+        }
       }
     }
   } else {

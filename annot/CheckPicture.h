@@ -52,7 +52,7 @@ struct WidthScale {
 
 enum class CheckDots {
   Screen,   // zoomed; above 100 per cent each dot a square of 10 x zoom twips
-  Printer,  // single dots, the width scale applied across
+  Printer,  // each dot the screen pixel it stands for at 100 per cent, the width scale applied across
 };
 
 // Draws the check picture `path` with its top-left corner at (x, y) in page

@@ -5,6 +5,7 @@
 
 #include "common/Numbers.h"
 #include "common/PaperTable.h"
+#include "common/TextFile.h"
 
 namespace kex {
 
@@ -12,45 +13,80 @@ namespace {
 
 double ScaledWidth(double width, double widthScale) { return width * (200 - widthScale) / 100; }
 
-// A margin that leaves the page beyond it at least as wide as the smallest
-// page, room for the text; NaN is none.
-double MarginWithin(double margin, double extent) {
-  return margin >= 0 && margin <= extent - kSmallestPageSide ? margin : 0;
-}
-
 }  // namespace
+
+bool MarginFits(double margin, double extent) { return margin >= 0 && margin <= extent - kSmallestPageSide; }
 
 ReportPage ReadReportPage(const std::function<std::string(const char* key)>& setting, std::string_view paper,
                           std::string_view defaultPaper, bool landscape, double maxYDefault) {
   ReportPage page;
+  auto refuse = [&](const char* key, const std::string& value) {
+    page.Refused.push_back(std::string(key) + "=" + TrimBlanks(value));
+  };
   // Both spellings of each key: the first wins when it gives a size.
-  page.PageLength = NumberFromText(setting("PAGELENGHT"));
-  if (page.PageLength == 0) page.PageLength = NumberFromText(setting("PAGELENGTH"));
-  page.PageWidth = NumberFromText(setting("PAGEWIDTH"));
-  if (page.PageWidth == 0) page.PageWidth = NumberFromText(setting("PAGEWIDHT"));
+  const char* lengthKey = "PAGELENGHT";
+  page.PageLength = NumberFromText(setting(lengthKey));
+  if (page.PageLength == 0) page.PageLength = NumberFromText(setting(lengthKey = "PAGELENGTH"));
+  const char* widthKey = "PAGEWIDTH";
+  page.PageWidth = NumberFromText(setting(widthKey));
+  if (page.PageWidth == 0) page.PageWidth = NumberFromText(setting(widthKey = "PAGEWIDHT"));
+  const double givenWidth = page.PageWidth, givenLength = page.PageLength;
   ChooseReportPaper(paper, defaultPaper, page.PageWidth, page.PageLength, page.PaperCode);
+  const bool named = LookUpPaper(paper).has_value();
+  if (!named && !TrimBlanks(paper).empty() && Upper(TrimBlanks(paper)) != "(CUSTOM)") refuse("PAPERSIZE", std::string(paper));
+  if (!named && (page.PageWidth != givenWidth || page.PageLength != givenLength)) {
+    // The default paper stands for sides the report gave that no page has.
+    if (!TrimBlanks(setting(widthKey)).empty()) refuse(widthKey, setting(widthKey));
+    if (!TrimBlanks(setting(lengthKey)).empty()) refuse(lengthKey, setting(lengthKey));
+  }
   if (landscape) std::swap(page.PageWidth, page.PageLength);
 
-  const double foot = std::isfinite(maxYDefault) && maxYDefault >= 0 && maxYDefault < page.PageLength ? maxYDefault : 0;
-  const double maxY = NumberFromText(setting("MAXY"));
-  page.MaxY = maxY > 0 && maxY <= page.PageLength ? maxY : page.PageLength - foot;
-
-  const double spacing = NumberFromText(setting("SPACING"));
+  const std::string spacingText = setting("SPACING");
+  const double spacing = NumberFromText(spacingText);
   if (spacing > 0 && std::isfinite(spacing)) page.Spacing = spacing;
+  else if (!TrimBlanks(spacingText).empty()) refuse("SPACING", spacingText);
 
   // A width measured against another, so above 0; and the page it scales
   // stays one a window can show.
-  const double des = NumberFromText(setting("DES"));
+  const std::string desText = setting("DES");
+  const double des = NumberFromText(desText);
   if (des > 0 && des < 200 && IsPageSide(ScaledWidth(page.PageWidth, des))) page.WidthScale = des;
+  else if (des != 0 && des != 100) refuse("DES", desText);
+
+  // A margin both sides take fits the narrower of the window's page and
+  // the paper; the paper's own fits the paper.
+  auto margin = [&](const char* key, double extent, double fallback) {
+    const std::string text = setting(key);
+    const double value = NumberFromText(text);
+    if (MarginFits(value, extent)) return value;
+    if (value != 0) refuse(key, text);
+    return fallback;
+  };
+  page.LeftMargin = margin("LM", std::min(page.PageWidth, page.ShownWidth()), 0);
+  page.TopMargin = margin("TM", page.PageLength, 0);
+  auto paperMargin = [&](const char* key, double extent, double shared) {
+    return TrimBlanks(setting(key)).empty() ? shared : margin(key, extent, 0);
+  };
+  page.PaperLeftMargin = paperMargin("PLM", page.PageWidth, page.LeftMargin);
+  page.PaperTopMargin = paperMargin("PTM", page.PageLength, page.TopMargin);
+
+  // Lines begin below the top margin: the data area ends where a line placed
+  // at its bottom still begins on the page, on screen and on paper alike.
+  const double room = page.PageLength - std::max(page.TopMargin, page.PaperTopMargin);
+  const double foot = std::isfinite(maxYDefault) && maxYDefault > 0 && maxYDefault < room
+                          ? maxYDefault
+                          : std::min(page.Spacing, room / 2);
+  const std::string maxYText = setting("MAXY");
+  const double maxY = NumberFromText(maxYText);
+  if (maxY > 0 && maxY < room) {
+    page.MaxY = maxY;
+  } else {
+    page.MaxY = room - foot;
+    if (maxY != 0) refuse("MAXY", maxYText);
+  }
   return page;
 }
 
 double ReportPage::ShownWidth() const { return ScaledWidth(PageWidth, WidthScale); }
-
-double ReportPage::LeftMarginOnPage(double margin) const {
-  return MarginWithin(margin, std::min(PageWidth, ShownWidth()));
-}
-
-double ReportPage::TopMarginOnPage(double margin) const { return MarginWithin(margin, PageLength); }
 
 }  // namespace kex

@@ -1,11 +1,14 @@
 #pragma once
 // The page a report's settings describe, read alike by the viewer's loader
 // and the control's print driver. A value the page cannot take gives way to
-// its default, so that a report's text always has room on its first page.
+// its default, so that a report's text always has room on its first page,
+// and every line pagination places lies on a page the window and the paper
+// show.
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kex {
 
@@ -16,24 +19,29 @@ struct ReportPage {
   // default paper's when the report's are not.
   double PageWidth = 0, PageLength = 0;
   int32_t PaperCode = 0;
-  // The bottom of the data area: MAXY when it lies on the page (above 0,
-  // not below the page's end), else the page less MAXYDEFAULT, or the
-  // whole page when that leaves none.
-  double MaxY = 0;
   // SPACING when it moves a line down (above 0), else the default.
   double Spacing = kDefaultReportSpacing;
   // DES, the percent the window's page width is scaled by: a share of a
   // width (above 0) that leaves a page side, else 100.
   double WidthScale = 100;
+  // Margins in twips. A margin is taken when it keeps where the report's
+  // lines begin on the page, with at least the smallest page side of room
+  // beyond it; any other counts as none. LM and TM serve the window and the
+  // paper, so they fit the window's page (DES applied) and the paper; PLM
+  // and PTM serve the paper alone, in place of LM and TM, and fit the paper.
+  double LeftMargin = 0, TopMargin = 0;
+  double PaperLeftMargin = 0, PaperTopMargin = 0;
+  // The bottom of the data area, counted from where lines begin: MAXY when
+  // a line placed there begins on the page below the larger top margin of
+  // the window and the paper, else that page less MAXYDEFAULT (less one
+  // line where MAXYDEFAULT leaves no room). One value for both sides, so
+  // both break the report into the same pages and show every line.
+  double MaxY = 0;
+  // The settings the report gives that the page cannot take, as KEY=value.
+  std::vector<std::string> Refused;
 
   // The width of the page in the window, DES applied.
   double ShownWidth() const;
-  // The left margin (LM, PLM) or top margin (TM, PTM) the page takes: one
-  // that keeps where the report's lines begin on the page, with at least the
-  // smallest page side of room beyond it, in the window and on paper; any
-  // other counts as none, so page 1 shows its text.
-  double LeftMarginOnPage(double margin) const;
-  double TopMarginOnPage(double margin) const;
 };
 
 // `setting` gives a key's value from the settings block ("" when it has
@@ -41,5 +49,9 @@ struct ReportPage {
 // ChooseReportPaper chooses it from that and the page keys.
 ReportPage ReadReportPage(const std::function<std::string(const char* key)>& setting, std::string_view paper,
                           std::string_view defaultPaper, bool landscape, double maxYDefault);
+
+// Whether a margin keeps where lines begin on a page `extent` twips across,
+// with the smallest page side of room beyond it.
+bool MarginFits(double margin, double extent);
 
 }  // namespace kex

@@ -78,6 +78,7 @@ void ReadTextInputProfiles(const SettingsFile& ini, std::array<TextInputProfile,
   auto each = [&](auto&& read) {
     for (TextInputKind kind : kinds) read(std::string(TextInputPrefix(kind)), profiles[static_cast<size_t>(kind)]);
   };
+  each([](const std::string& prefix, TextInputProfile& p) { p.Prefix = prefix; });
   auto text = [&](const char* suffix, std::string TextInputProfile::*field) {
     each([&](const std::string& prefix, TextInputProfile& p) {
       if (auto value = ini.Value(prefix + suffix)) p.*field = *value;

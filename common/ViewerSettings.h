@@ -41,6 +41,7 @@ struct TextInputProfile {
   int32_t LeftMargin = 0;        // whole millimetres
   int32_t TopMargin = 0;
   int32_t BottomMargin = 0;
+  std::string Prefix;  // of its keys, "TXT_", "LST_" or "PRN_": notes name a value by its key
 
   bool IsLandscape() const;
 };

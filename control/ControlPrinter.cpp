@@ -95,14 +95,23 @@ void ControlPrinter::ApplySettings(QPagedPaintDevice& device) {
   device.setPageOrientation(ToQt(Orientation));
 }
 
-QSizeF ControlPrinter::PaperPoints() {
+QSizeF ControlPrinter::SheetPoints() {
   QPageSize size = Paper && Paper->isValid() ? *Paper : QPageSize(QPageSize::A4);
   if (!Paper && !pdf_ && !DeviceName().empty()) {
     const QPrinterInfo info = QPrinterInfo::printerInfo(FromCp1252(DeviceName()));
     if (!info.isNull() && info.defaultPageSize().isValid()) size = info.defaultPageSize();
   }
-  const QSizeF points = size.sizePoints();
+  return size.sizePoints();
+}
+
+QSizeF ControlPrinter::PaperPoints() {
+  const QSizeF points = SheetPoints();
   return Orientation == 2 ? points.transposed() : points;
+}
+
+int ControlPrinter::OrientationFor(double pageWidth, double pageLength) {
+  const QSizeF sheet = SheetPoints();
+  return (sheet.width() > sheet.height()) != (pageWidth > pageLength) ? 2 : 1;
 }
 
 double ControlPrinter::Width() { return PaperPoints().width() * kTwipsPerPoint; }

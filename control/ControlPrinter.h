@@ -133,6 +133,10 @@ class ControlPrinter {
   // Width and height of the paper in twips, as the current settings give it.
   double Width();
   double Height();
+  // The orientation that lays the paper (Paper, else the printer's own) the
+  // way a page of this width and length lies: 2 when the sheet as it comes
+  // is turned from the page, else 1.
+  int OrientationFor(double pageWidth, double pageLength);
 
   // The job's drawing surface; begins a job when none is running.
   Surface& Page();
@@ -157,6 +161,7 @@ class ControlPrinter {
  private:
   void ApplySettings(QPagedPaintDevice& device);
   QSizeF PaperPoints();
+  QSizeF SheetPoints();  // the paper as it comes, not turned
   std::string NextPdfFile();
   void KeepState();
 

@@ -1,6 +1,7 @@
 #include "control/PaperSelection.h"
 
 #include <QSizeF>
+#include <algorithm>
 #include <QString>
 
 #include "common/Numbers.h"
@@ -24,13 +25,18 @@ void LookUpPaperCode(const std::string& paper, int32_t& paperCode) {
   if (auto p = LookUpPaper(key)) paperCode = p->code;
 }
 
+QPageSize PageSizeOfReport(double widthTwips, double lengthTwips) {
+  return QPageSize(QSizeF(std::min(widthTwips, lengthTwips) / kTwipsPerPoint,
+                          std::max(widthTwips, lengthTwips) / kTwipsPerPoint),
+                   QPageSize::Point, QString(), QPageSize::ExactMatch);
+}
+
 std::optional<QPageSize> PageSizeOfCode(int32_t code) {
   auto row = LookUpPaper(std::to_string(code));
   if (!row) return std::nullopt;
   const QPageSize::PageSizeId id = QPageSize::id(static_cast<int>(code));
   if (id != QPageSize::Custom) return QPageSize(id);
-  return QPageSize(QSizeF(row->width / kTwipsPerPoint, row->length / kTwipsPerPoint), QPageSize::Point,
-                   QString(), QPageSize::ExactMatch);
+  return PageSizeOfReport(row->width, row->length);
 }
 
 void SetPrinterPaper(ControlPrinter& printer, const std::string& paperCode, int orientation, double zoom,

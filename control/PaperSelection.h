@@ -16,8 +16,13 @@ class ControlPrinter;
 void LookUpPaperCode(const std::string& paper, int32_t& paperCode);
 
 // The page size of a paper code: the standard size the code stands for, or
-// the table's size for the codes that have none; nullopt for an unknown code.
+// the table's size for the codes that have none, upright; nullopt for an
+// unknown code. A turned paper ("A4ROTATED") is its upright sheet, which the
+// orientation turns.
 std::optional<QPageSize> PageSizeOfCode(int32_t code);
+
+// The sheet of a report's own page (twips), upright.
+QPageSize PageSizeOfReport(double widthTwips, double lengthTwips);
 
 // Gives the current printer the paper of `paperCode` (decimal digits), the
 // orientation (1 portrait, 2 landscape), the print scale in per cent and the

@@ -37,6 +37,10 @@ namespace {
 constexpr int kStampAttempts = 86400;
 constexpr const char* kMarginsFile = "margins.ini";
 constexpr const char* kExpertMarker = "#EXPERTMODE";
+constexpr double kTwipsPerPoint = 20;
+// A page this much larger than its paper (twips) still counts as fitting it:
+// paper sizes are whole millimetres or points, pages whole twips.
+constexpr double kPaperSlack = 20;
 
 std::string Setting(const std::string& file, const char* key) { return ReadSettingValue(file, key).value_or(""); }
 std::string Setting(const SettingsFile& file, const char* key) { return file.Value(key).value_or(""); }
@@ -121,6 +125,15 @@ void LoadVariables(PrintJob& job) {
   }
 }
 
+// What the report as a whole asks and the paper cannot do, told as a box
+// tells it, or as a note naming the report, not a line of it.
+void TellOfTheReport(ControlProcess& p, const std::string& text) {
+  const std::string* line = p.NoteLine;
+  p.NoteLine = nullptr;
+  p.Tell(p.NoteReport + ": " + text, p.Language(kTextBoxTitle), BoxIcon::Exclamation);
+  p.NoteLine = line;
+}
+
 // The report's own settings, into the job and the print options. The
 // control's own reading: the printer's settings (PLM, PTM, DUPLEXPRINTING,
 // page sizes before PAPERSIZE), none of the viewer's window settings.
@@ -137,14 +150,10 @@ void ApplyReportSettings(ControlProcess& p, PrintJob& job) {
       ReadReportPage([&](const char* key) { return Setting(file, key); }, Setting(file, "PAPERSIZE"),
                      p.PrintSettings.DefaultPaperSize, r.PrintOrientation == 2,
                      NumberFromText(p.PrintSettings.MaxYDefault));
-  // The printer's own margins, when the report gives them, before the page's.
-  auto margin = [&](const char* printerKey, const char* key) {
-    std::string v = Setting(file, printerKey);
-    if (v.empty()) v = Setting(file, key);
-    return NumberFromText(v);
-  };
-  r.LeftMargin = -page.LeftMarginOnPage(margin("PLM", "LM"));
-  r.TopMargin = -page.TopMarginOnPage(margin("PTM", "TM"));
+  r.LeftMargin = -page.PaperLeftMargin;
+  r.TopMargin = -page.PaperTopMargin;
+  // Each value the page cannot take is told, as a command's is.
+  for (const std::string& value : page.Refused) TellOfTheReport(p, value + ": " + p.Language(kTextCommandRefused));
   o.PrinterName = Setting(file, "PRINTER");
   if (o.PrinterName.empty()) o.PrinterName = p.Printer.DeviceName();
   if (const std::string v = Setting(file, "DUPLEXPRINTING"); !v.empty()) r.Duplex = ToWhole32(NumberFromText(v));
@@ -351,24 +360,43 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
   ctx.LeftMargin = r.LeftMargin;
 
   // The printer's set-up.
+  const double pageWidth = job.Interp.Layout.PageWidth, pageLength = job.Interp.Layout.PageLength;
   if (r.Duplex) printer.Duplex = *r.Duplex;
-  printer.Orientation = r.PrintOrientation;
   printer.ScaleLeft = r.LeftMargin;
   printer.FontTransparent = true;
   if (o.PrintZoom.empty() || NumberFromText(o.PrintZoom) <= 0) o.PrintZoom = "100";
   const std::string paperUpper = Upper(r.PaperToPrinter);
   const bool sendPaper = !paperUpper.empty() && paperUpper != "N";
   printer.Zoom = RoundHalfEven(NumberFromText(o.PrintZoom));
+  // The paper: the one the report names for the printer; a PDF, which has
+  // no paper of its own, a paper name no sheet has, and a default paper of
+  // another size than the report's own page, the report's page.
+  int32_t code = r.PaperCode;
+  if (sendPaper) LookUpPaperCode(r.PaperToPrinter, code);
+  std::optional<QPageSize> named = sendPaper ? PageSizeOfCode(code) : std::nullopt;
+  const QPageSize own = PageSizeOfReport(pageWidth, pageLength);
+  if (named && r.PaperByDefault && !named->isEquivalentTo(own)) named.reset();
+  if (named) printer.Paper = *named;
+  else if (sendPaper || printer.Pdf()) printer.Paper = own;
+  // Turned as the page lies, whatever turned it: ORIENTATION, a turned paper
+  // or a page wider than long.
+  r.PrintOrientation = printer.OrientationFor(pageWidth, pageLength);
+  if (sendPaper)
+    SetPrinterPaper(printer, std::to_string(named ? code : 0), r.PrintOrientation,
+                    RoundHalfEven(NumberFromText(o.PrintZoom)), r.LeftMargin);
+  printer.Orientation = r.PrintOrientation;
   printer.FitWidth = printer.FitHeight = 0;
   if (r.AlwaysFit == "Y") {
-    if (printer.Width() < job.Interp.Layout.PageWidth) printer.FitWidth = job.Interp.Layout.PageWidth;
-    if (printer.Height() < job.Interp.Layout.PageLength) printer.FitHeight = job.Interp.Layout.PageLength;
-  }
-  if (sendPaper) {
-    int32_t code = r.PaperCode;
-    LookUpPaperCode(r.PaperToPrinter, code);
-    SetPrinterPaper(printer, std::to_string(code), r.PrintOrientation, RoundHalfEven(NumberFromText(o.PrintZoom)),
-                    r.LeftMargin);
+    if (printer.Width() < pageWidth) printer.FitWidth = pageWidth;
+    if (printer.Height() < pageLength) printer.FitHeight = pageLength;
+  } else if (const double scale = printer.Zoom / 100;
+             pageWidth * scale > printer.Width() + kPaperSlack || pageLength * scale > printer.Height() + kPaperSlack) {
+    // The paper takes the page only in part: printed as far as it goes, and told.
+    TellOfTheReport(p, "the page is larger than the paper it is printed on (" +
+                           NumberToText(std::round(printer.Width() / kTwipsPerPoint)) + " x " +
+                           NumberToText(std::round(printer.Height() / kTwipsPerPoint)) +
+                           " points); what lies beyond the paper is not printed. ALWAYSFIT=Y fits the page to "
+                           "the paper.");
   }
 
   // The selection.
@@ -593,6 +621,11 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   if (WriteReportCopy(local, rules, copy, error) != ReportCopyFailure::None) return fail(error);
   job.ExpandedReport = copy.expanded;
   p.Request.MadeFiles.push_back(job.ExpandedReport);
+  // What the window refuses to show is not printed either.
+  p.NoteReport = p.Request.ReportAddress;
+  if (std::string shown = p.NoteReport; ClassifyAddress(shown, AddressRule::Control) == kWebAddress)
+    p.NoteReport = RedactAddress(shown);
+  if (const int entry = NotAReportEntry(copy)) return fail(p.NoteReport + ": " + p.Language(entry));
   // The report through its character table, as the window reads it.
   char silent = 'N';
   const CopyConversion converted = ConvertReportCopy(
@@ -616,7 +649,8 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   job.Report.AlwaysFit = fit == "Y" || fit == "y" || fit == "1" ? "Y" : "N";
   job.Report.PaperToPrinter = Setting(settings, "SENDPAPERTOPRINTER");
   if (job.Report.PaperToPrinter.empty()) job.Report.PaperToPrinter = Setting(settings, "PAPERSIZE");
-  if (job.Report.PaperToPrinter.empty()) job.Report.PaperToPrinter = p.PrintSettings.DefaultPaperSize;
+  job.Report.PaperByDefault = job.Report.PaperToPrinter.empty();
+  if (job.Report.PaperByDefault) job.Report.PaperToPrinter = p.PrintSettings.DefaultPaperSize;
   if (Setting(settings, "ZEBRA") == "Y") job.Report.PaperToPrinter.clear();
   for (const std::string& included : copy.included) p.Request.Sources.Add(included);
   if (copy.longLine > 0) {
@@ -636,9 +670,6 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
     ControlProcess& p;
     ~NotesNameTheLine() { p.NoteLine = nullptr; }
   } notesNameTheLine{p};
-  p.NoteReport = p.Request.ReportAddress;
-  if (std::string shown = p.NoteReport; ClassifyAddress(shown, AddressRule::Control) == kWebAddress)
-    p.NoteReport = RedactAddress(shown);
   l.CurrentLine.clear();
   p.NoteLine = &l.CurrentLine;
 

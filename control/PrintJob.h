@@ -30,6 +30,7 @@ constexpr int kControlReportVariables = 100;
 struct ReportPrintSettings {
   std::string AlwaysFit = "N";  // "Y": a page larger than the paper is squeezed onto it
   std::string PaperToPrinter;   // the paper handed to the printer; "" or "N": none
+  bool PaperByDefault = false;  // the paper is the default one: the report names none
   double LeftMargin = 0;        // negated, twips: the page origin
   double TopMargin = 0;
   int PrintOrientation = 1;

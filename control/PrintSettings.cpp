@@ -78,6 +78,7 @@ void LoadPrintSettings(const std::string& dataFolder, ControlPrintSettings& s) {
 TextInputProfile ConversionProfile(const ControlPrintSettings& settings, TextInputKind kind) {
   const ControlTextProfile& c = settings.Profile(kind);
   TextInputProfile p;
+  p.Prefix = TextInputPrefix(kind);
   p.Printer = c.Printer;
   p.Conversion = c.Conversion;
   p.Orientation = c.Orientation;

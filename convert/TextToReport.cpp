@@ -8,6 +8,7 @@
 #include "common/LanguageTable.h"
 #include "common/Numbers.h"
 #include "common/PaperTable.h"
+#include "common/ReportPage.h"
 #include "common/Settings.h"
 #include "common/TextFile.h"
 #include "common/ViewerSettings.h"
@@ -15,6 +16,7 @@
 #include "convert/ConversionTable.h"
 #include "convert/WorkFiles.h"
 #include "document/DownloadCache.h"
+#include "interp/ReportErrors.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Surface.h"
 
@@ -120,6 +122,7 @@ TextReportSettings SettingsFrom(const std::string& title, int orientation, const
   s.LeftMargin = p.LeftMargin;
   s.TopMargin = p.TopMargin;
   s.BottomMargin = p.BottomMargin;
+  s.ProfilePrefix = p.Prefix;
   s.Printer = p.Printer;
   return s;
 }
@@ -191,18 +194,41 @@ bool WriteTextReport(const std::string& input, const std::string& output,
   const int orientation =
       NumberFromText(listingValue("ORIENTATION", std::to_string(settings.Orientation))) == 2 ? 2 : 1;
   const double fontSize = NumberFromText(settings.FontSize);
+  const double down = orientation == 2 ? width : length, across = orientation == 2 ? length : width;
+  // Margins the page can take, as a report's are taken; any other is told.
+  int64_t left = 0, top = 0;
+  double bottomMargin = kBottomReservePerPoint * fontSize;
+  if (style.Margins) {
+    auto refuse = [&](const char* key, int32_t millimetres) {
+      boxes.Show(settings.ProfilePrefix + key + "=" + std::to_string(millimetres) + ": " +
+                     language(kTextCommandRefused),
+                 language(kTextBoxTitle), BoxIcon::Exclamation, BoxButtons::Ok);
+    };
+    left = MillimetresToTwips(settings.LeftMargin);
+    if (!MarginFits(static_cast<double>(left), across)) {
+      refuse("LEFT_MARGIN", settings.LeftMargin);
+      left = 0;
+    }
+    top = MillimetresToTwips(settings.TopMargin);
+    if (!MarginFits(static_cast<double>(top), down)) {
+      refuse("TOP_MARGIN", settings.TopMargin);
+      top = 0;
+    }
+    if (settings.BottomMargin != 0) {
+      if (MarginFits(MillimetresInTwips(settings.BottomMargin), down - static_cast<double>(top)))
+        bottomMargin = MillimetresInTwips(settings.BottomMargin);
+      else
+        refuse("BOTTOM_MARGIN", settings.BottomMargin);
+    }
+  }
   std::vector<std::string> head;
   head.push_back("ORIENTATION=" + std::to_string(settings.Orientation == 2 ? 2 : 1));
   head.push_back("REPORT_TITLE=" + settings.Title);
   head.push_back("PAGELENGTH=" + settings.PageLength);
   head.push_back("PAGEWIDTH=" + settings.PageWidth);
   head.push_back("SPACING=" + NumberToText(kSpacingPerPoint * fontSize));
-  if (style.Margins) head.push_back("$A=" + std::to_string(MillimetresToTwips(settings.LeftMargin)));
-  double bottom = orientation == 2 ? width : length;
-  if (style.Margins && settings.BottomMargin != 0)
-    bottom -= MillimetresInTwips(settings.BottomMargin);
-  else
-    bottom -= kBottomReservePerPoint * fontSize;
+  if (style.Margins) head.push_back("$A=" + std::to_string(left));
+  const double bottom = down - bottomMargin;
   head.push_back("MAXY=" + NumberToText(bottom));
   if (style.PrinterLine && !settings.Printer.empty()) head.push_back("PRINTER=" + settings.Printer);
   head.push_back("OPEN=" + kOpen);
@@ -228,7 +254,7 @@ bool WriteTextReport(const std::string& input, const std::string& output,
     if (style.FullHeader)
       out.Line(Command("B=" + settings.Bold + ";U=" + settings.Underline + ";I=" + settings.Italic));
     if (style.Margins)
-      out.Line(Command("SPACING=" + std::to_string(MillimetresToTwips(settings.TopMargin)) + ";\\N"));
+      out.Line(Command("SPACING=" + std::to_string(top) + ";\\N"));
     else
       out.Line(Command("\\N"));
     out.Line("[DATA]");

@@ -60,6 +60,7 @@ struct TextReportSettings {
   std::string FontSize;  // points, as written
   std::string Bold, Italic, Underline;
   int32_t LeftMargin = 0, TopMargin = 0, BottomMargin = 0;  // millimetres
+  std::string ProfilePrefix;  // the keys' prefix of the profile the margins came from
   std::string Printer;
   std::string WidthRatio;  // "DES=": printer width per cent of screen width, "" when unmeasured
   double FitExcess = 0;    // "DES2="
@@ -75,7 +76,11 @@ double MillimetresInTwips(int32_t millimetres);
 int64_t MillimetresToTwips(int32_t millimetres);
 
 // Writes the report for the text file `input` (already converted by any
-// table) into `output`. An empty input shows the empty-input box and leaves
+// table) into `output`. A margin no page of the listing can take gives way,
+// as a report's page settings do: a top or left margin that leaves less than
+// the smallest page side beyond it counts as none, a bottom margin that
+// leaves less than that below the top margin as none given; the box tells
+// which value, and the listing is written. An empty input shows the empty-input box and leaves
 // the settings written so far; that is still a written report. False with
 // `error` set when the input cannot be read or the output not written.
 bool WriteTextReport(const std::string& input, const std::string& output,

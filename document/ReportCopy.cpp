@@ -360,4 +360,11 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
   return false;
 }
 
+int NotAReportEntry(const ReportWorkCopy& c) {
+  if (!c.hasHeader && !c.hasData) return 141;
+  if (!c.hasHeader) return 142;
+  if (!c.hasData) return 143;
+  return 0;
+}
+
 }  // namespace kex

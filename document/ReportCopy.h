@@ -51,6 +51,11 @@ struct ReportWorkCopy {
 
 enum class ReportCopyFailure { None, CannotRead, CannotWrite };
 
+// The language entry saying why the copy is no report: no [HEADER] and no
+// [DATA] line (141), [DATA] without [HEADER] (142), [HEADER] without [DATA]
+// (143); 0 for a report. The window and the paper refuse alike.
+int NotAReportEntry(const ReportWorkCopy& c);
+
 // Writes the work copy of `file`. On failure no copy is left and `error`
 // names the file and the cause.
 ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules& rules, ReportWorkCopy& c,

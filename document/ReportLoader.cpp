@@ -496,11 +496,8 @@ bool ReportLoader::FileTests(Candidate& c) {
 }
 
 bool ReportLoader::CheckStructure(Candidate& c) {
-  int message = 0;
-  if (!c.hasHeader && !c.hasData) message = 141;
-  else if (!c.hasHeader) message = 142;
-  else if (!c.hasData) message = 143;
-  else if (c.longLine > 0) message = 145;
+  int message = NotAReportEntry(c);
+  if (message == 0 && c.longLine > 0) message = 145;
   if (message == 0) return true;
   if (message != 145) return Refuse(message, ShownName()), false;
   Refuse(message, (c.longLineFile.empty() ? ShownName() : c.longLineFile) + ": line " + std::to_string(c.longLine) + ".");
@@ -592,8 +589,8 @@ void ReportLoader::ApplyReportSettings(Candidate& c) {
   const ReportPage page = ReadReportPage([&](const char* key) { return get(key); }, LookUp(c.firstLines, "PAPERSIZE"),
                                          settings_.DefaultPaperSize, r.ReportOrientation == 2,
                                          NumberFromText(settings_.MaxYDefault));
-  r.LeftMargin = -page.LeftMarginOnPage(number("LM"));
-  r.TopMargin = -page.TopMarginOnPage(number("TM"));
+  r.LeftMargin = -page.LeftMargin;
+  r.TopMargin = -page.TopMargin;
   layout.LeftMargin = r.LeftMargin;
   layout.TopMargin = r.TopMargin;
   ctx.Page->ScaleLeft = layout.ZoomFactor * r.LeftMargin;

@@ -235,6 +235,7 @@ bool QtSurface::Active() {
       ended_ = true;
       return false;
     }
+    for (; blankPagesBefore_ > 0; --blankPagesBefore_) static_cast<QPagedPaintDevice*>(device_)->newPage();
     ResetPainterState();
   }
   if (!originValid_ || originX_ != ScaleLeft || originY_ != ScaleTop) {
@@ -620,10 +621,12 @@ void QtSurface::Cls() {
 
 void QtSurface::NewPage() {
   if (!paged_) return;
-  if (Active()) {
+  if (painter_.isActive()) {
     LayPicture();
     static_cast<QPagedPaintDevice*>(device_)->newPage();
     ResetPainterState();
+  } else if (!ended_) {
+    ++blankPagesBefore_;
   }
   pageDrawing_ = 0;
   CurrentX = 0;

@@ -156,6 +156,9 @@ class QtSurface : public Surface {
   QPaintDevice* device_ = nullptr;
   bool paged_ = false;
   bool ended_ = false;  // a paged device whose document was ended
+  // Pages ended before anything was drawn: they go on paper only once
+  // something is, so a job of pages that draw nothing prints nothing.
+  int64_t blankPagesBefore_ = 0;
   QPainter painter_;
   struct PagePicture {
     QImage image;

@@ -1,8 +1,8 @@
 // A PDF takes the place of the user's file only when every byte of it was
-// written and it holds a page: on a full disk, or for a job that prints
-// nothing, every program and the library leave the file as it was, leave
-// no file of their own beside it, and say why in their exit status, their
-// words and the call's answer.
+// written and it holds a page: on a full disk, for a job whose pages print
+// nothing, or for a file the window takes for no report, every program and
+// the library leave the file as it was, leave no file of their own beside
+// it, and say why in their exit status, their words and the call's answer.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -90,6 +90,10 @@ TEST(OutputTargetKept, AFullDiskOrAJobWithoutAPageLeavesTheTargetAsItWas) {
       {"a report of one blank line", "[HEADER]\n[DATA]\n{\\N}\n", -1, "nothing was printed"},
       {"a page holding only a barcode that cannot be drawn", "[HEADER]\n[DATA]\n{EAN13}12AB{\\N}\n", -1,
        "nothing was printed"},
+      {"pages of nothing but page breaks", "[HEADER]\n[DATA]\n{\\NP}\n{\\NP}\n{\\NP}\n", -1, "nothing was printed"},
+      {"two pages of barcodes that cannot be drawn", "[HEADER]\n[DATA]\n{EAN13}12AB{\\NP}\n{EAN13}12CD{\\N}\n", -1,
+       "nothing was printed"},
+      {"a [DATA] line without a [HEADER] line", "[DATA]\nText{\\N}\n", -1, "a [DATA] line but no [HEADER] line"},
   };
   for (const Case& c : cases) {
     for (const Writers& w : kWriters) {

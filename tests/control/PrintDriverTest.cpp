@@ -47,7 +47,10 @@ TEST(PrintDriver, MarginsCalibrationAndZoomPlaceThePage) {
       {"zoom", "LM=1440\nTM=720\nZOOMTOPRINT=50\n", "", 36, 18},
       {"zoom also without paper", "LM=1440\nZOOMTOPRINT=50\nSENDPAPERTOPRINTER=N\n", "", 36, 0},
       {"a page larger than the paper is squeezed onto it",
-       "ALWAYSFIT=Y\nSENDPAPERTOPRINTER=N\nPAGEWIDTH=23812\nPAGELENGTH=33680\nLM=2000\n", "", 50, 0},
+       "ALWAYSFIT=Y\nSENDPAPERTOPRINTER=A4\nPAGEWIDTH=23812\nPAGELENGTH=33680\nLM=2000\n", "", 50, 0},
+      // A PDF has no paper of its own: without a paper sent it takes the page.
+      {"a page without a paper sent is no larger than the PDF's page",
+       "ALWAYSFIT=Y\nSENDPAPERTOPRINTER=N\nPAGEWIDTH=23812\nPAGELENGTH=33680\nLM=2000\n", "", 100, 0},
   };
   for (const Case& c : cases) {
     PrintFixture f;
@@ -68,8 +71,10 @@ TEST(PrintDriver, PaperAndOrientationReachThePage) {
       {"PAPERSIZE=LETTER\n", "612 x 792 pts (letter)"},
       {"PAPERSIZE=A4\nORIENTATION=2\n", "842 x 595 pts (A4)"},
       {"PAPERSIZE=A4\nORIENTATION=LANDSCAPE\n", "595 x 842 pts (A4)"},
-      {"PAPERSIZE=LETTER\nSENDPAPERTOPRINTER=N\n", "595 x 842 pts (A4)"},
-      {"PAPERSIZE=LETTER\nZEBRA=Y\n", "595 x 842 pts (A4)"},
+      // No paper sent: a PDF, which has none of its own, takes the report's page.
+      {"PAPERSIZE=LETTER\nSENDPAPERTOPRINTER=N\n", "612 x 792 pts (letter)"},
+      {"PAPERSIZE=LETTER\nZEBRA=Y\n", "612 x 792 pts (letter)"},
+      {"PAPERSIZE=A4ROTATED\n", "842 x 595 pts (A4)"},
       {"SENDPAPERTOPRINTER=A5\n", "420 x 595 pts (A5)"},
   };
   for (const Case& c : cases) {
@@ -282,8 +287,10 @@ TEST(PrintDriver, ReportSettingsGiveThePageAndTheSpacing) {
       // the printer's own come first.
       {"PAPERSIZE=A4\nLM=-5000\nTM=-3000\n", 16840, 11900, 16340, 200, 1, "100"},
       {"PAPERSIZE=A4\nLM=20000\nTM=16121\n", 16840, 11900, 16340, 200, 1, "100"},
-      {"PAPERSIZE=A4\nLM=1000\nPLM=500\nTM=16120\n", 16840, 11900, 16340, 200, 1, "100", 100, -500, -16120},
-      {"PAPERSIZE=A4\nDES=120\nLM=8801\nPTM=-1\nTM=700\n", 16840, 11900, 16340, 200, 1, "100", 120},
+      {"PAPERSIZE=A4\nLM=1000\nPLM=500\nTM=16120\n", 16840, 11900, 220, 200, 1, "100", 100, -500, -16120},
+      {"PAPERSIZE=A4\nDES=120\nLM=8801\nPTM=-1\nTM=700\n", 16840, 11900, 15640, 200, 1, "100", 120},
+      // The printer's own margin fits the paper, which DES does not narrow.
+      {"PAPERSIZE=A4\nDES=190\nPLM=2000\nPTM=3000\n", 16840, 11900, 13340, 200, 1, "100", 190, -2000, -3000},
   };
   for (const Case& c : cases) {
     PrintFixture f;

@@ -502,6 +502,11 @@ TEST(Kex2Pdf, PrintsEachPageAsTheWindowDrawsIt) {
          ASSERT_TRUE(w.count("A1") && w.count("A3"));
          EXPECT_NEAR(w.at("A3").y - w.at("A1").y, 20, 0.5);  // two lines of 200 twips
        }},
+      {"a page that draws nothing before one that does", "[HEADER]\n[DATA]\n{\\NP}\n{\\NP}\nTHIRD page{\\N}\n",
+       [](auto& w, auto&) {
+         ASSERT_TRUE(w.count("THIRD"));
+         EXPECT_EQ(w.at("THIRD").page, 3);
+       }},
       {"a conversion table and an include", "CONVERSION=zero\n[HEADER]\n[DATA]\nbefore{\\N}\n{COPY=inc_o.txt}\n",
        [&f](auto&, auto& text) {
          EXPECT_NE(text.find("bef0re"), std::string::npos) << text;

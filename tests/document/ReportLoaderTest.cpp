@@ -377,17 +377,24 @@ TEST(ReportLoader, SettingsTable) {
       {"PAGELENGTH=-3000\r\nPAGEWIDTH=8000\r\n", 1, 11900, 16840, 16340},
       {"PAGELENGTH=3000\r\nPAGEWIDTH=-8000\r\nSPACING=-240\r\n", 1, 11900, 16840, 16340},
       {"PAGELENGTH=3000\r\nPAGEWIDTH=8000\r\nMAXY=3001\r\nSPACING=abc\r\n", 1, 8000, 3000, 2500},
-      {"PAGELENGTH=3000\r\nPAGEWIDTH=8000\r\nMAXY=3000\r\nSPACING=0.5\r\n", 1, 8000, 3000, 3000, 0.5},
+      {"PAGELENGTH=3000\r\nPAGEWIDTH=8000\r\nMAXY=2999\r\nSPACING=0.5\r\n", 1, 8000, 3000, 2999, 0.5},
+      // A line placed on the page's very foot would show on no page.
+      {"PAGELENGTH=3000\r\nPAGEWIDTH=8000\r\nMAXY=3000\r\n", 1, 8000, 3000, 2500},
       {"PAPERSIZE=A4\r\nORIENTATION=2\r\nMAXY=15000\r\n", 1, 16840, 11900, 11400},
-      // A foot margin as tall as the page leaves the whole page.
-      {"PAGELENGTH=800\r\nPAGEWIDTH=8000\r\n", 1, 8000, 800, 800, 200, 0, 0, "800"},
+      // A foot margin as tall as the page leaves the page less one line.
+      {"PAGELENGTH=800\r\nPAGEWIDTH=8000\r\n", 1, 8000, 800, 600, 200, 0, 0, "800"},
       // Margins that would put the page's text beside it count as none:
       // the point where lines begin stays on the page, half an inch from its
       // far edge at least.
       {"PAPERSIZE=A4\r\nLM=11900\r\nTM=-16840\r\n", 1, 11900, 16840, 16340},
       {"PAPERSIZE=A4\r\nLM=11181\r\nTM=16121\r\n", 1, 11900, 16840, 16340},
-      {"PAPERSIZE=A4\r\nLM=11180\r\nTM=16120\r\n", 1, 11900, 16840, 16340, 200, -11180, -16120},
-      {"PAPERSIZE=A4\r\nLM=-720\r\nTM=11900\r\n", 1, 11900, 16840, 16340, 200, 0, -11900},
+      // The data area ends above the foot counted from the top margin, the
+      // paper's too when it is larger, so every line lands on a page.
+      {"PAPERSIZE=A4\r\nLM=11180\r\nTM=16120\r\n", 1, 11900, 16840, 220, 200, -11180, -16120},
+      {"PAPERSIZE=A4\r\nLM=-720\r\nTM=11900\r\n", 1, 11900, 16840, 4440, 200, 0, -11900},
+      {"PAPERSIZE=A4\r\nTM=3000\r\n", 1, 11900, 16840, 13340, 200, 0, -3000},
+      {"PAPERSIZE=A4\r\nTM=1000\r\nPTM=5000\r\n", 1, 11900, 16840, 11340, 200, 0, -1000},
+      {"PAPERSIZE=A4\r\nTM=3000\r\nMAXY=14000\r\n", 1, 11900, 16840, 13340, 200, 0, -3000},
       {"PAPERSIZE=A4\r\nLM=-5000\r\n", 1, 11900, 16840, 16340},
       {"PAPERSIZE=A4\r\nTM=-3000\r\n", 1, 11900, 16840, 16340},
       {"PAPERSIZE=A4\r\nLM=20000\r\n", 1, 11900, 16840, 16340},

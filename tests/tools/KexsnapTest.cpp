@@ -246,6 +246,27 @@ TEST(Kexsnap, OpensFileAndHomeAddresses) {
   }
 }
 
+// With PROGRAMDATA set, a listing is drawn with the profile of the user's
+// KEX.INI there, as the viewer and the printing programs read it.
+TEST(Kexsnap, DrawsAListingWithTheProfileOfTheDataFolder) {
+  kextest::TempDir dir;
+  for (const char* folder : {"data", "data/Kex", "temp"}) ::mkdir((dir / folder).c_str(), 0700);
+  kextest::WriteFile(dir / "data/Kex/KEX.INI", "TXT_ORIENTATION=LANDSCAPE\r\n");
+  kextest::WriteFile(dir / "list.txt", "first line of the listing\n");
+  for (const bool profile : {true, false}) {
+    SCOPED_TRACE(profile);
+    ::unlink((dir / "p.png").c_str());
+    std::map<std::string, std::optional<std::string>> env = {{"TEMP", dir / "temp"}};
+    env["PROGRAMDATA"] = profile ? std::optional<std::string>(dir / "data") : std::nullopt;
+    const kextest::ProgramRun snap =
+        kextest::RunProgram("kexsnap", {"list.txt", "1", "1", "p.png"}, env, dir.path(), kextest::kHangSeconds);
+    ASSERT_EQ(snap.exitCode, 0) << snap.err;
+    const QImage page(QString::fromStdString(dir / "p.png"));
+    ASSERT_FALSE(page.isNull());
+    EXPECT_EQ(page.height() < page.width(), profile);
+  }
+}
+
 // A picture named relative to its report is drawn however the report is
 // named and wherever the program runs: by a path relative to the current
 // folder, by a file: address, and from a pack the pack writer made, after

@@ -1,11 +1,15 @@
 // kexsnap REPORT PAGE ZOOM OUT.png: loads a report through the real loader
-// and writes one page as a picture, for golden tests and for people.
+// and writes one page as a picture, for golden tests and for people. With
+// PROGRAMDATA set, the viewer's settings (KEX.INI: listing profiles, the
+// foot margin, the default paper) are read from the data folder there, as
+// the viewer and the printing programs read them.
 #include <QGuiApplication>
 #include <cstdio>
 #include <string>
 
 #include "common/Folders.h"
 #include "common/Numbers.h"
+#include "common/ViewerSettings.h"
 #include "tools/PagePng.h"
 #include "tools/SnapSession.h"
 
@@ -18,6 +22,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   kextest::SnapSession snap(kex::ProgramFolderOfExecutable());
+  if (!qEnvironmentVariableIsEmpty("PROGRAMDATA")) kex::ReadViewerSettings(kex::DataFolder(), snap.settings);
   if (snap.Load(argv[1]) != kex::ActivationOutcome::Loaded) {
     std::fprintf(stderr, "kexsnap: %s was not loaded\n", argv[1]);
     return 1;

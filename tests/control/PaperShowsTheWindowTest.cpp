@@ -1,0 +1,353 @@
+// What the window shows is what the paper gets: the report's marks, the
+// page's own shape, print-only margins, listing margins and every line a
+// report holds, printed by the real programs and compared with the
+// window's own drawing of the same page.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "annot/PageCanvas.h"
+#include "common/SideFiles.h"
+#include "common/ViewerSettings.h"
+#include "control/PrintFixture.h"
+#include "interp/ReportErrors.h"
+#include "tools/SnapSession.h"
+
+namespace {
+
+using kextest::ControlFixture;
+
+// The window without a window: the viewer's loader, pages and marks layer,
+// with the viewer's settings from the test's data folder.
+struct Window {
+  kextest::SnapSession snap{KEX_PROGRAM_DIR};
+  kex::CanvasView view;
+  kex::YellowNoteDefaults notes;
+  kex::PageCanvas canvas{snap.session, view, notes, KEX_PROGRAM_DIR, snap.folders.WorkFolder};
+
+  Window(const ControlFixture& f, const std::string& report) {
+    kex::ReadViewerSettings(f.dataFolder, snap.settings);
+    loaded = snap.Load(report) == kex::ActivationOutcome::Loaded;
+  }
+  int Pages() { return snap.session.PageCount(); }
+  QImage Page(int32_t page) { return snap.DrawPage(page, 1) ? snap.TakeImage() : QImage(); }
+
+  bool loaded = false;
+};
+
+// Page `page` of a PDF as pdftoppm draws it at 96 dots an inch, the
+// window's 100 per cent; null when there is no such page.
+QImage PdfPage(const std::string& pdf, int page) {
+  const std::string shot = pdf + ".page" + std::to_string(page);
+  const std::string n = std::to_string(page);
+  const std::string command =
+      "pdftoppm -r 96 -png -f " + n + " -l " + n + " -singlefile '" + pdf + "' '" + shot + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return {};
+  return QImage(QString::fromStdString(shot + ".png"));
+}
+
+// Ink: what is not paper white or near it (a yellow mark included).
+bool Ink(QRgb c) { return std::min({qRed(c), qGreen(c), qBlue(c)}) < 160; }
+
+std::set<std::pair<int, int>> InkIn(const QImage& page, const QRect& box) {
+  std::set<std::pair<int, int>> ink;
+  const QRect r = box.intersected(page.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (Ink(page.pixel(x, y))) ink.insert({x, y});
+  return ink;
+}
+
+// The bands of rows holding ink: one per line of text on a page of lines.
+int InkedBands(const QImage& page) {
+  int bands = 0;
+  bool in = false;
+  for (int y = 0; y < page.height(); ++y) {
+    bool inked = false;
+    for (int x = 0; x < page.width() && !inked; ++x) inked = Ink(page.pixel(x, y));
+    if (inked && !in) ++bands;
+    in = inked;
+  }
+  return bands;
+}
+
+// The printing programs, each into `pdf`: the converter, the print program
+// as the viewer starts it, and a host of the library.
+struct Printed {
+  kextest::ProgramRun run;
+  bool ok = false;  // a page printed and the program said so
+};
+
+const char* const kPrograms[] = {"kex2pdf", "kexprint", "kexhost"};
+
+Printed PrintWith(ControlFixture& f, const std::string& program, const std::string& report, const std::string& pdf) {
+  ::unlink(pdf.c_str());
+  Printed p;
+  if (std::string(program) == "kexprint")
+    p.run = f.RunHere("kexprint", {"#EXPERTMODE|" + report + "|||1|0|1|1||100||1|0|" + pdf});
+  else
+    p.run = f.RunHere(program, {report, pdf});
+  const bool answered = program != "kexhost" || p.run.out.find("response: 0|") != std::string::npos;
+  p.ok = p.run.exitCode == 0 && answered && kextest::PdfPages(pdf) > 0;
+  return p;
+}
+
+// A check mark is the window's picture on paper: the same dots, the same
+// size, in the same place, whatever its colour.
+TEST(PaperShowsTheWindow, ACheckMarkPrintsAsTheWindowShowsIt) {
+  ControlFixture f;
+  for (int colour = 1; colour <= 5; ++colour) {
+    const std::string report = f.Write("check.kex", "[HEADER]\n[DATA]\n{CHECK=4000,600," + std::to_string(colour) +
+                                                        "}line one{\\N}\n");
+    Window window(f, report);
+    ASSERT_TRUE(window.loaded);
+    const QImage shown = window.Page(1);
+    // Twips 4000..4240 across and 600..840 down, a pixel to spare.
+    const QRect mark(4000 / 15 - 1, 600 / 15 - 1, 18, 18);
+    const std::set<std::pair<int, int>> expected = InkIn(shown, mark);
+    ASSERT_GT(expected.size(), 20u) << "colour " << colour;
+    for (const std::string program : {"kex2pdf", "kexhost"}) {
+      SCOPED_TRACE(program + " colour " + std::to_string(colour));
+      const Printed p = PrintWith(f, program, report, f.dir / "check.pdf");
+      ASSERT_TRUE(p.ok) << p.run.err << p.run.out;
+      const QImage paper = PdfPage(f.dir / "check.pdf", 1);
+      ASSERT_EQ(paper.size(), shown.size());
+      const std::set<std::pair<int, int>> printed = InkIn(paper, mark);
+      size_t both = 0;
+      for (const auto& dot : printed) both += expected.count(dot);
+      EXPECT_GE(both, expected.size() * 9 / 10) << printed.size() << " dots printed";
+      EXPECT_LE(printed.size(), expected.size() * 11 / 10);
+    }
+  }
+}
+
+// Where a word of the window's page 1 stands on paper, in points from the
+// page's top-left corner; none when no page shows it.
+std::optional<kextest::PdfWord> PrintedWord(const std::string& pdf, const std::string& word) {
+  for (const kextest::PdfWord& w : kextest::PdfWords(pdf))
+    if (w.text == word) return w;
+  return std::nullopt;
+}
+
+// A printed page takes the shape of the window's page, turned papers and
+// pages wider than long too, and holds every word the window shows; a
+// printer gets the sheet upright and the orientation that turns it so.
+TEST(PaperShowsTheWindow, APrintedPageHasTheShapeOfTheWindowsPage) {
+  ControlFixture f;
+  struct Case {
+    const char* settings;
+    bool everyProgram;
+  } cases[] = {
+      {"PAPERSIZE=A4ROTATED\n", true},
+      {"PAPERSIZE=118\n", true},
+      {"PAPERSIZE=(custom)\nPAGEWIDTH=16840\nPAGELENGTH=11900\n", true},
+      {"PAPERSIZE=B4(JIS)ROTATED\n", false},
+      {"PAPERSIZE=A4ROTATED\nSENDPAPERTOPRINTER=Y\n", false},
+      {"PAPERSIZE=A4\nSENDPAPERTOPRINTER=A4ROTATED\n", false},
+      {"PAPERSIZE=A4\nORIENTATION=2\n", false},
+      {"PAPERSIZE=A4ROTATED\nORIENTATION=2\n", false},
+      {"PAGEWIDTH=8000\nPAGELENGTH=10000\n", false},
+      {"PAPERSIZE=A5\nZEBRA=Y\n", false},
+      {"PAPERSIZE=A3\nSENDPAPERTOPRINTER=N\n", false},
+      {"PAPERSIZE=133\n", false},
+  };
+  const std::vector<std::pair<std::string, int>> words = {{"LEFTMARK", 200}, {"MIDMARK", 5000}, {"RIGHTMARK", 15000}};
+  for (const Case& c : cases) {
+    const std::string report = f.Write("shape.kex", std::string(c.settings) +
+                                                        "[HEADER]\n[DATA]\n{200}LEFTMARK{5000}MIDMARK{15000}RIGHTMARK{\\N}\n");
+    Window window(f, report);
+    ASSERT_TRUE(window.loaded) << c.settings;
+    const QImage shown = window.Page(1);
+    for (const std::string program : kPrograms) {
+      if (!c.everyProgram && program != "kex2pdf") continue;
+      SCOPED_TRACE(program + ": " + c.settings);
+      const Printed p = PrintWith(f, program, report, f.dir / "shape.pdf");
+      ASSERT_TRUE(p.ok) << p.run.err << p.run.out;
+      const QImage paper = PdfPage(f.dir / "shape.pdf", 1);
+      EXPECT_NEAR(paper.width(), shown.width(), 1);
+      EXPECT_NEAR(paper.height(), shown.height(), 1);
+      for (const auto& [word, x] : words) {
+        const bool onScreen = !InkIn(shown, QRect(x / 15, 0, 30, 14)).empty();
+        const std::optional<kextest::PdfWord> printed = PrintedWord(f.dir / "shape.pdf", word);
+        EXPECT_EQ(printed.has_value(), onScreen) << word;
+        if (printed) EXPECT_NEAR(printed->x, x / 20.0, 1) << word;
+      }
+    }
+    // The printer of the same job: the sheet upright, turned as the page lies.
+    kextest::PrintFixture job;
+    ASSERT_EQ(job.Print(job.Write("shape.kex", kextest::ReadFile(report))), kex::kResponseDone) << c.settings;
+    const kex::ControlPrinter& printer = job.process->Printer;
+    ASSERT_TRUE(printer.Paper.has_value()) << c.settings;
+    const QSizeF sheet = printer.Paper->size(QPageSize::Point);
+    EXPECT_LE(sheet.width(), sheet.height()) << c.settings;
+    EXPECT_EQ(printer.Orientation, shown.width() > shown.height() ? 2 : 1) << c.settings;
+  }
+}
+
+// The page of every printed line of a PDF: line names ("LINE017") to the
+// pages they stand on.
+std::map<std::string, std::vector<int>> PagesOfLines(const std::string& pdf, const std::string& prefix) {
+  std::map<std::string, std::vector<int>> pages;
+  for (const kextest::PdfWord& w : kextest::PdfWords(pdf))
+    if (w.text.rfind(prefix, 0) == 0) pages[w.text].push_back(w.page);
+  return pages;
+}
+
+// A page larger than the paper the report sends it to is printed as far as
+// the paper goes, and the programs and the library say so; fitted to the
+// paper, the whole page prints and nothing is said.
+TEST(PaperShowsTheWindow, APageLargerThanItsPaperIsToldOf) {
+  ControlFixture f;
+  std::string body;
+  for (int n = 1; n <= 70; ++n) body += "{100}ROW" + std::to_string(100 + n) + "{15000}FAR" + std::to_string(n) + "{\\N}\n";
+  struct Case {
+    const char* settings;
+    bool told;
+  } cases[] = {
+      {"PAPERSIZE=LEDGER\nSENDPAPERTOPRINTER=A4\n", true},
+      {"PAPERSIZE=A3\nSENDPAPERTOPRINTER=A5\nZOOMTOPRINT=60\n", true},
+      {"PAPERSIZE=A4\nSENDPAPERTOPRINTER=A3\n", false},
+      {"PAPERSIZE=LEDGER\nSENDPAPERTOPRINTER=A4\nALWAYSFIT=Y\n", false},
+      {"PAPERSIZE=LEDGER\n", false},
+  };
+  for (const Case& c : cases) {
+    const std::string report = f.Write("large.kex", std::string(c.settings) + "[HEADER]\n[DATA]\n" + body);
+    for (const std::string program : kPrograms) {
+      SCOPED_TRACE(program + ": " + c.settings);
+      const Printed p = PrintWith(f, program, report, f.dir / "large.pdf");
+      ASSERT_TRUE(p.ok) << p.run.err << p.run.out;
+      const std::string said = p.run.err + p.run.out;
+      EXPECT_EQ(said.find("larger than the paper") != std::string::npos, c.told) << said;
+      const std::map<std::string, std::vector<int>> rows = PagesOfLines(f.dir / "large.pdf", "ROW");
+      if (!c.told) EXPECT_EQ(rows.size(), 70u);
+    }
+  }
+}
+
+// A print-only margin is measured against the paper, which the window's
+// width scale does not narrow; a margin both share fits both.
+TEST(PaperShowsTheWindow, APrintOnlyMarginFitsThePaperWhateverTheWindowsWidth) {
+  ControlFixture f;
+  struct Case {
+    const char* settings;
+    double x, y;  // points where the line begins on paper
+  } cases[] = {
+      {"PAPERSIZE=A4\nDES=190\nPLM=2000\n", 100, 0},
+      {"PAPERSIZE=A4\nDES=190\nPTM=2000\nPLM=10000\n", 500, 100},
+      {"PAPERSIZE=A4\nPLM=2000\n", 100, 0},
+      {"PAPERSIZE=A4\nDES=50\nPLM=11000\n", 550, 0},
+      // LM serves the window too: the window's narrowed page cannot take it.
+      {"PAPERSIZE=A4\nDES=190\nLM=2000\n", 0, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string report = f.Write("margin.kex", std::string(c.settings) + "[HEADER]\n[DATA]\nLEFTWORD{\\N}\n");
+    for (const std::string program : kPrograms) {
+      SCOPED_TRACE(program + ": " + c.settings);
+      const Printed p = PrintWith(f, program, report, f.dir / "margin.pdf");
+      ASSERT_TRUE(p.ok) << p.run.err << p.run.out;
+      const std::optional<kextest::PdfWord> word = PrintedWord(f.dir / "margin.pdf", "LEFTWORD");
+      ASSERT_TRUE(word.has_value());
+      EXPECT_NEAR(word->x, c.x, 0.5);
+      EXPECT_NEAR(word->y, c.y, 1);
+    }
+  }
+}
+
+// Every line of the report stands once on a page of the window and the
+// paper alike: the window's page shows as many lines as the printed page.
+void ExpectEveryLineOnAPage(ControlFixture& f, Window& window, const std::string& pdf, const std::string& prefix,
+                            int lines) {
+  const std::map<std::string, std::vector<int>> pages = PagesOfLines(pdf, prefix);
+  EXPECT_EQ(pages.size(), static_cast<size_t>(lines));
+  std::map<int, int> perPage;
+  for (const auto& [name, on] : pages) {
+    EXPECT_EQ(on.size(), 1u) << name;
+    for (int page : on) ++perPage[page];
+  }
+  ASSERT_EQ(window.Pages(), kextest::PdfPages(pdf));
+  for (int page = 1; page <= window.Pages(); ++page) {
+    const QImage shown = window.Page(page);
+    EXPECT_EQ(InkedBands(shown), perPage[page]) << "page " << page;
+    EXPECT_NEAR(PdfPage(pdf, page).height(), shown.height(), 1) << "page " << page;
+  }
+}
+
+// A line the report holds is never placed below the page: the data area
+// ends above the page's foot counted from where lines begin, below the top
+// margin of the window or the paper, whichever is larger.
+TEST(PaperShowsTheWindow, EveryLineStandsOnAPageOfBoth) {
+  ControlFixture f;
+  const char* cases[] = {
+      "PAPERSIZE=A4\nTM=3000\n",
+      "PAPERSIZE=A4\nTM=16120\n",
+      "PAPERSIZE=A4\nPTM=5000\n",
+      "PAPERSIZE=A4\nTM=2000\nMAXY=16000\n",
+      "PAPERSIZE=A5\nORIENTATION=2\nTM=1000\nSPACING=300\n",
+  };
+  std::string body;
+  for (int n = 1; n <= 200; ++n) {
+    char line[32];
+    std::snprintf(line, sizeof line, "{100}LINE%03d{\\N}\n", n);
+    body += line;
+  }
+  for (const char* settings : cases) {
+    const std::string report = f.Write("lines.kex", std::string(settings) + "[HEADER]\n[DATA]\n" + body);
+    Window window(f, report);
+    ASSERT_TRUE(window.loaded) << settings;
+    for (const std::string program : {"kex2pdf", "kexhost"}) {
+      SCOPED_TRACE(program + ": " + settings);
+      const Printed p = PrintWith(f, program, report, f.dir / "lines.pdf");
+      ASSERT_TRUE(p.ok) << p.run.err << p.run.out;
+      ExpectEveryLineOnAPage(f, window, f.dir / "lines.pdf", "LINE", 200);
+    }
+  }
+}
+
+// Listing margins from the user's settings that no page can take give way,
+// as a report's page settings do, in the window and on paper alike, and
+// the programs and the library say which value was left out.
+TEST(PaperShowsTheWindow, ListingMarginsNoPageCanTakeGiveWayOnBothSides) {
+  ControlFixture f;
+  std::string listing;
+  for (int n = 1; n <= 60; ++n) listing += "ENTRY" + std::to_string(100 + n) + " of the listing\n";
+  const std::string input = f.Write("list.txt", listing);
+  struct Case {
+    const char* ini;
+    const char* refused;  // "": every margin taken
+    double firstY;        // points where the first line stands on paper
+  } cases[] = {
+      {"TXT_TOP_MARGIN=400\n", "TXT_TOP_MARGIN=400", 0},
+      {"TXT_LEFT_MARGIN=300\n", "TXT_LEFT_MARGIN=300", 0},
+      {"TXT_TOP_MARGIN=-1e308\n", "TXT_TOP_MARGIN=-2147483648", 0},  // as a whole number holds it
+      {"TXT_BOTTOM_MARGIN=400\n", "TXT_BOTTOM_MARGIN=400", 0},
+      {"TXT_TOP_MARGIN=200\nTXT_BOTTOM_MARGIN=100\n", "TXT_BOTTOM_MARGIN=100", 200 * 56.7 / 20},
+      {"TXT_TOP_MARGIN=20\nTXT_LEFT_MARGIN=15\nTXT_BOTTOM_MARGIN=20\n", "", 20 * 56.7 / 20},
+  };
+  for (const Case& c : cases) {
+    kextest::WriteFile(f.dataFolder + "/KEX.INI", c.ini);
+    Window window(f, input);
+    ASSERT_TRUE(window.loaded) << c.ini;
+    for (const std::string program : kPrograms) {
+      SCOPED_TRACE(program + ": " + c.ini);
+      const Printed p = PrintWith(f, program, input, f.dir / "list.pdf");
+      ASSERT_TRUE(p.ok) << p.run.err << p.run.out;
+      const std::string said = p.run.err + p.run.out;
+      if (*c.refused)
+        EXPECT_NE(said.find(std::string(c.refused) + ": " + f.process->Language(kex::kTextCommandRefused)),
+                  std::string::npos)
+            << said;
+      else
+        EXPECT_EQ(said.find(f.process->Language(kex::kTextCommandRefused)), std::string::npos) << said;
+      const std::optional<kextest::PdfWord> first = PrintedWord(f.dir / "list.pdf", "ENTRY101");
+      ASSERT_TRUE(first.has_value());
+      EXPECT_NEAR(first->y, c.firstY, 12);
+      ExpectEveryLineOnAPage(f, window, f.dir / "list.pdf", "ENTRY", 60);
+    }
+  }
+}
+
+}  // namespace
