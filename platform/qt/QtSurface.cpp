@@ -435,7 +435,10 @@ void QtSurface::Line(double x1, double y1, double x2, double y2, std::optional<i
   QPointF a(Px(x1), Py(y1)), b(Px(x2), Py(y2));
   if (Finite({a.x(), a.y(), b.x(), b.y()}) && ClipSegment(a, b) && Draw(kShapeCost)) {
     UsePen(color.value_or(ForeColor), Style);
-    Painter().drawLine(a, b);
+    // A line of no length with a pen wider than a dot is the pen's round
+    // dot, which a PDF shows and the screen's painter would leave out.
+    if (a == b && pen_->width > 1) Painter().drawPoint(a);
+    else Painter().drawLine(a, b);
   }
   CurrentX = x2;
   CurrentY = y2;

@@ -517,6 +517,8 @@ TEST(PagePictures, MarksAndLinesStandOnPaperWhereTheWindowShowsThem) {
        "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=9}{W=8}{LINE=100,4000}{100}L001{\\N}\n{S=9}{W=5}{BOX=200,,3000,400}"
        "{100}L002{\\N}\n{\\N}\n{S=9}{W=3}{CIRCLE=2000,,300}{XYLINE=100,2000,4000,2600}{W=1}{100}L003{\\N}\n",
        3},
+      // A line of no length with a wide pen is a dot.
+      {"a wide pen's dot", "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=9}{W=6}{LINE=3000,3000}{W=1}{100}L001{\\N}\n", 1},
   };
   PictureFixture f;
   for (const Case& c : cases) {
