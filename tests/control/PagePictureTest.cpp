@@ -71,7 +71,7 @@ std::string Paper(std::mt19937& rng) {
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   static const char* names[] = {"A6",        "A6ROTATED",      "A5",        "A5ROTATED",  "JAPANESEPOSTCARD",
                                 "JAPANESEPOSTCARDROTATED",     "B6(JIS)ROTATED", "STATEMENT", "ENVELOPEC6",
-                                "PRC32KROTATED", "SCREEN",     "A4ROTATED", "B6(JIS)",    "ENVELOPEMONARCH"};
+                                "PRC32KROTATED", "SCREEN",     "A4ROTATED", "B6(JIS)",    "ENVELOPEMONARCH", "PRC32K"};
   static const char* numbers[] = {"70", "83", "11", "78", "43", "81", "120", "89"};
   std::string settings;
   switch (pick(0, 3)) {
@@ -256,7 +256,7 @@ bool IsOtherMark(const kex::AnnotationEntry& e) { return e.Kind != kex::kMarkerK
 // scale about $A. Without either, the picture is the window's own.
 std::vector<PagePicture> WindowPages(kextest::SnapSession& snap, const Generated& g) {
   std::vector<PagePicture> pages;
-  const kex::LayoutState& layout = snap.session.Interp.Layout;
+  kex::LayoutState& layout = snap.session.Interp.Layout;
   const double scale = snap.loader.Report.WidthScale;
   const bool moved = g.shiftX != 0 || g.shiftY != 0 || scale != 100;
   snap.TakeImage();
@@ -272,13 +272,21 @@ std::vector<PagePicture> WindowPages(kextest::SnapSession& snap, const Generated
       pages.push_back(std::move(page));
       continue;
     }
+    // The page without its marks, with the report's origin where the paper
+    // puts it, on a picture of the paper's size: what lay beyond the
+    // window's page may come onto the paper.
     kex::AnnotationTable& table = snap.canvas->Table;
     table.AnnotationsVisible = 0;
     snap.DrawPage(p, kZoom);
+    const double shownLeft = layout.LeftMargin, shownTop = layout.TopMargin;
+    layout.LeftMargin -= g.shiftX;
+    layout.TopMargin -= g.shiftY;
+    snap.SizePagePicture(page.width * kZoom, page.height * kZoom);
+    kex::DrawCurrentPage(snap.session, 0);
+    layout.LeftMargin = shownLeft;
+    layout.TopMargin = shownTop;
     table.AnnotationsVisible = 1;
-    const QPoint shift(static_cast<int>(std::lround(g.shiftX / kTwipsPerDot)),
-                       static_cast<int>(std::lround(g.shiftY / kTwipsPerDot)));
-    page.picture = kextest::Placed(snap.TakeImage(), shift, width, height);
+    page.picture = kextest::Placed(snap.TakeImage(), {0, 0}, width, height);
     const double left = layout.LeftMargin - g.shiftX, top = layout.TopMargin - g.shiftY;
     const QImage markers = MarksAlone(snap, p, page.width, page.height, left, top, scale, g.anchor, IsMarker);
     const QImage others = MarksAlone(snap, p, page.width, page.height, left, top, scale, g.anchor, IsOtherMark);
@@ -389,7 +397,10 @@ std::string Difference(const std::vector<PagePicture>& window, const PaperPages&
   return {};
 }
 
-// Small pictures for PIC: a bitmap and a PNG with colours and edges.
+// Small pictures for PIC: a bitmap and a PNG with colours and edges, ink
+// all over. A page with marks is printed in layers, pictures under every
+// line (the window draws them in the report's order): what lies under a
+// picture is ink either way.
 void WritePictures(const std::string& folder) {
   QImage bmp(24, 16, QImage::Format_RGB32);
   for (int y = 0; y < bmp.height(); ++y)
@@ -398,7 +409,7 @@ void WritePictures(const std::string& folder) {
   QImage png(40, 24, QImage::Format_RGB32);
   png.fill(qRgb(0, 150, 0));
   QPainter painter(&png);
-  painter.fillRect(8, 6, 24, 12, Qt::white);
+  painter.fillRect(8, 6, 24, 12, qRgb(0, 0, 120));
   painter.end();
   png.save(QString::fromStdString(folder + "/pic.png"), "PNG");
 }
@@ -416,28 +427,20 @@ enum class Routes { ConverterAndLibrary, WithPrintProgram, WithHost };
 // `report` printed into PDF files by the PDF converter, the library in this
 // process and, as `routes` asks, the print program or a host of the library.
 std::vector<Printed> PrintEveryWay(PrintFixture& f, const std::string& report, Routes routes) {
-  std::map<std::string, std::optional<std::string>> env = {
-      {"PROGRAMDATA", f.dir / "data"}, {"TEMP", f.dir / "temp"}, {"QT_QPA_PLATFORM", "offscreen"}};
   std::vector<Printed> printed;
-  auto run = [&](const std::string& route, const std::string& program, std::vector<std::string> args,
-                 const std::string& pdf) {
+  auto run = [&](const std::string& route, std::vector<std::string> args, const std::string& pdf) {
     ::unlink(pdf.c_str());
-    const kextest::ProgramRun r = kextest::RunProgram(program, args, env, f.dir.path(), kextest::kHangSeconds);
+    const kextest::ProgramRun r = f.RunHere(route, args);
     // The host says how its call ended; the programs by their exit status.
     const bool done = r.exitCode == 0 && kextest::Exists(pdf) &&
                       (route != "kexhost" || r.out.find("response: 0|") != std::string::npos);
     printed.push_back({route, done, r.out + r.err, pdf});
   };
-  run("kex2pdf", "kex2pdf", {report, f.dir / "conv.pdf"}, f.dir / "conv.pdf");
-  if (routes == Routes::WithPrintProgram) {
-    run("kexprint", "kexprint", {"#EXPERTMODE|" + report + "|||1|0|1|1||100||1|0|" + f.dir / "prog.pdf"},
-        f.dir / "prog.pdf");
-  } else if (routes == Routes::WithHost) {
-    // The Qt application the library makes for a host lives until the
-    // process ends: the leak check at exit is left out.
-    env["ASAN_OPTIONS"] = "detect_leaks=0:intercept_tls_get_addr=0";
-    run("kexhost", std::string(KEX_PROGRAM_DIR) + "/kexhost", {report, f.dir / "host.pdf"}, f.dir / "host.pdf");
-  }
+  run("kex2pdf", {report, f.dir / "conv.pdf"}, f.dir / "conv.pdf");
+  if (routes == Routes::WithPrintProgram)
+    run("kexprint", {"#EXPERTMODE|" + report + "|||1|0|1|1||100||1|0|" + f.dir / "prog.pdf"}, f.dir / "prog.pdf");
+  else if (routes == Routes::WithHost)
+    run("kexhost", {report, f.dir / "host.pdf"}, f.dir / "host.pdf");
   ::unlink(f.pdf.c_str());
   f.kex->ViewerArguments = "#EXPERTMODE|" + report + "|Office Printer||1|0|1|1||100||1";
   const int response = f.Print(report);
@@ -545,9 +548,10 @@ TEST_P(PagePictures, ThePaperShowsTheWindowsPages) {
   const char* keep = std::getenv("KEX_KEEP_PAGES");
   std::istringstream seedsEnv(std::getenv("KEX_PAGE_SEEDS") ? std::getenv("KEX_PAGE_SEEDS") : "");
   const std::set<unsigned> only{std::istream_iterator<unsigned>(seedsEnv), std::istream_iterator<unsigned>()};
-  int alike = 0;
+  int alike = 0, ran = 0;
   for (unsigned seed = GetParam() * kPerShard + 1; seed <= (GetParam() + 1) * kPerShard; ++seed) {
     if (!only.empty() && !only.count(seed)) continue;
+    ++ran;
     const Generated g = Generate(seed);
     const std::vector<std::string> found =
         f.Disagreements(g, seed % 2 ? Routes::WithHost : Routes::WithPrintProgram,
@@ -555,7 +559,7 @@ TEST_P(PagePictures, ThePaperShowsTheWindowsPages) {
     for (const std::string& d : found) ADD_FAILURE() << "seed " << seed << ": " << d << Described(g);
     if (found.empty()) ++alike;
   }
-  std::printf("%d of %u generated reports alike in the window and on paper\n", alike, kPerShard);
+  std::printf("%d of %d generated reports alike in the window and on paper\n", alike, ran);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, PagePictures, testing::Range(0u, 10u));
