@@ -82,9 +82,11 @@ void PaintYellowNote(Surface& s, const NoteLayout& n, double zoom) {
   }
 }
 
+// A text note painted as printing paints it: its background as wide as
+// its text and as high as its letters; the window's box has room for typing.
 void PaintTextNote(Surface& s, const NoteLayout& n) {
   s.Font = n.Font;
-  s.FilledBox(n.Left, n.Top, n.Left + n.Width, n.Top + n.Height, n.BackColour);
+  s.FilledBox(n.Left, n.Top, n.Left + s.TextWidth(n.Text), n.Top + s.TextHeight("A"), n.BackColour);
   s.ForeColor = n.ForeColour;
   s.CurrentX = n.Left;
   s.CurrentY = n.Top;
@@ -267,17 +269,20 @@ void PrintPageAnnotations(Surface& s, const AnnotationTable& table, int pass, co
     } else if (e.Kind == kYellowNoteKind) {
       const SurfaceFont font = s.Font;
       const int32_t fore = s.ForeColor;
+      // The window lays a yellow note over the page from the page's corner,
+      // margins or none: on paper too.
       const double x1 = s.ScaleLeft + sx(e.X), x2 = s.ScaleLeft + sx(static_cast<double>(e.X) + e.Width);
-      s.FilledBox(x1, e.Y, x2, static_cast<double>(e.Y) + e.Height, ColourFromText(e.BackColour));
-      s.Box(x1, e.Y, x2, static_cast<double>(e.Y) + e.Height, 0);
+      const double y1 = s.ScaleTop + e.Y, y2 = y1 + e.Height;
+      s.FilledBox(x1, y1, x2, y2, ColourFromText(e.BackColour));
+      s.Box(x1, y1, x2, y2, 0);
       s.Font.name = e.FontName;
       s.Font.charset = e.Charset;  // the one its letters were typed in
       s.Font.size = e.FontSize;
       s.ForeColor = ColourFromText(e.ForeColour);
-      s.CurrentY = e.Y + kNoteTextTop;
+      s.CurrentY = y1 + kNoteTextTop;
       for (const std::string& line : WrapNoteText(s, e.Text, e.Width)) {
         s.CurrentX = s.ScaleLeft + sx(e.X + kNoteTextIndent);
-        if (!(e.Y + e.Height - s.TextHeight("a") - kNoteTextBottomRoom > s.CurrentY)) continue;
+        if (!(y2 - s.TextHeight("a") - kNoteTextBottomRoom > s.CurrentY)) continue;
         const double y = s.CurrentY;
         s.Print(line);
         s.CurrentY = y + s.TextHeight(line);

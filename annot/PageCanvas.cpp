@@ -169,6 +169,7 @@ void PageCanvas::DrawPageAnnotations() {
   p.Zoom = Zoom();
   p.LineSpacing = session_.Interp.Layout.LineSpacing;
   p.Markable = &session_.Interp.Markable;
+  p.PaintNotes = PaintNotes;
   view_.HideResizeGrips();
   view_.HideTextNoteHandles();
   // The selection stays what the user selected: the drawing walks the table

@@ -173,6 +173,9 @@ class PageCanvas : public AnnotationHooks {
   std::string MarkerCursorFile, CheckCursorFile, CheckPictureFile, LoadedCursorFile;
   int AnnotationToolsHidden = 0;  // start-up option: no marks can be made
   int ActiveCharset = 0;  // new notes' text is typed in it
+  // Notes painted into the page picture, where no window lays its note
+  // boxes over it (pictures of pages made without a window).
+  bool PaintNotes = false;
 
   // Note selection.
   int32_t CurrentNoteBox = 0;

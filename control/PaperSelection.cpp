@@ -2,6 +2,7 @@
 
 #include <QSizeF>
 #include <algorithm>
+#include <cmath>
 #include <QString>
 
 #include "common/Numbers.h"
@@ -34,9 +35,15 @@ QPageSize PageSizeOfReport(double widthTwips, double lengthTwips) {
 std::optional<QPageSize> PageSizeOfCode(int32_t code) {
   auto row = LookUpPaper(std::to_string(code));
   if (!row) return std::nullopt;
+  const QPageSize own = PageSizeOfReport(row->width, row->length);
+  // The standard size of the code, where it is the paper's own: some codes
+  // stand for another size of the same name there.
   const QPageSize::PageSizeId id = QPageSize::id(static_cast<int>(code));
-  if (id != QPageSize::Custom) return QPageSize(id);
-  return PageSizeOfReport(row->width, row->length);
+  if (id == QPageSize::Custom) return own;
+  const QSizeF standard = QPageSize(id).size(QPageSize::Point), wanted = own.size(QPageSize::Point);
+  const bool same = std::abs(std::min(standard.width(), standard.height()) - wanted.width()) <= 1 &&
+                    std::abs(std::max(standard.width(), standard.height()) - wanted.height()) <= 1;
+  return same ? QPageSize(id) : own;
 }
 
 void SetPrinterPaper(ControlPrinter& printer, const std::string& paperCode, int orientation, double zoom,

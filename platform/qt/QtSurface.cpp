@@ -31,6 +31,8 @@ constexpr double kMaxDeviceCoordinate = 1 << 18;
 constexpr double kMaxFontPoints = 2160;
 // Widest pen honoured, in device pixels.
 constexpr int kMaxDrawWidth = 1000;
+// A quarter of a screen dot at 100 per cent (15 twips).
+constexpr double kTwipsPerPrinterDot = 3.75;
 // Decoded pictures kept for redrawing pages; the whole cache is dropped when full.
 constexpr size_t kPictureCacheEntries = 16;
 // What a drawing call adds to a PDF page, about: a text its letters, each
@@ -346,7 +348,11 @@ void QtSurface::UseFont() {
 void QtSurface::UsePen(int32_t color, DrawStyle style) {
   PenKey key{ToQRgb(color), std::clamp(DrawWidth, 1, kMaxDrawWidth), style};
   if (pen_ && *pen_ == key) return;
-  QPen pen(QColor::fromRgb(key.color), key.width, ToQtStyle(style));
+  // A printer's pixel counts a quarter of a screen dot at 100 per cent at
+  // the least, as the print commands count pen widths: a line on paper is
+  // as wide as the window shows it, however fine the printer's dots.
+  const double dot = paged_ ? std::max(1.0, kTwipsPerPrinterDot * pxPerTwipX_) : 1.0;
+  QPen pen(QColor::fromRgb(key.color), key.width * dot, ToQtStyle(style));
   // A thin line ends at its end point; wide pens get round ends like the
   // classic geometric pens.
   pen.setCapStyle(key.width == 1 ? Qt::FlatCap : Qt::RoundCap);
@@ -429,7 +435,10 @@ void QtSurface::Line(double x1, double y1, double x2, double y2, std::optional<i
   QPointF a(Px(x1), Py(y1)), b(Px(x2), Py(y2));
   if (Finite({a.x(), a.y(), b.x(), b.y()}) && ClipSegment(a, b) && Draw(kShapeCost)) {
     UsePen(color.value_or(ForeColor), Style);
-    Painter().drawLine(a, b);
+    // A line of no length with a pen wider than a dot is the pen's round
+    // dot, which a PDF shows and the screen's painter would leave out.
+    if (a == b && pen_->width > 1) Painter().drawPoint(a);
+    else Painter().drawLine(a, b);
   }
   CurrentX = x2;
   CurrentY = y2;

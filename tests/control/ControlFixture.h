@@ -140,13 +140,18 @@ struct ControlFixture {
     // also when another program starts the host.
     const bool host = program.ends_with("kexhost") ||
                       std::any_of(args.begin(), args.end(), [](const std::string& a) { return a.ends_with("/kexhost"); });
+    // The sanitizer's own options stay: without them its leak check can
+    // crash at the end of a program that did its work.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    std::string asan = options ? options : "";
+    if (host) asan += std::string(asan.empty() ? "" : ":") + "detect_leaks=0";
     return RunProgram(program, args,
                       {{"TEMP", dir / "temp"},
                        {"PROGRAMDATA", dir / "data"},
                        {"QT_QPA_PLATFORM", std::nullopt},
                        {"DISPLAY", std::nullopt},
                        {"WAYLAND_DISPLAY", std::nullopt},
-                       {"ASAN_OPTIONS", host ? "detect_leaks=0" : ""}},
+                       {"ASAN_OPTIONS", asan}},
                       dir.path(), 120);
   }
 

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QSizeF>
+#include <algorithm>
 
+#include "common/PaperTable.h"
 #include "control/PaperSelection.h"
 
 namespace {
@@ -23,8 +25,18 @@ TEST(PaperCode, TextsAreComparedWholeWithoutBlanksOrCase) {
   }
 }
 
-TEST(PaperCode, EveryCodeHasAPageSize) {
-  for (int32_t code = 1; code <= 133; ++code) EXPECT_TRUE(kex::PageSizeOfCode(code).has_value()) << code;
+// The paper of a code is the page the window shows for it: a standard
+// size of the same name but another size (the PRC and C to E sheets) is not.
+TEST(PaperCode, EveryCodeHasThePageSizeOfItsPaper) {
+  for (int32_t code = 1; code <= 133; ++code) {
+    const std::optional<QPageSize> size = kex::PageSizeOfCode(code);
+    ASSERT_TRUE(size.has_value()) << code;
+    const auto paper = kex::LookUpPaper(std::to_string(code));
+    ASSERT_TRUE(paper.has_value()) << code;
+    const QSizeF points = size->size(QPageSize::Point);
+    EXPECT_NEAR(std::min(points.width(), points.height()), std::min(paper->width, paper->length) / 20.0, 1) << code;
+    EXPECT_NEAR(std::max(points.width(), points.height()), std::max(paper->width, paper->length) / 20.0, 1) << code;
+  }
   EXPECT_FALSE(kex::PageSizeOfCode(134).has_value());
   EXPECT_EQ(kex::PageSizeOfCode(9)->id(), QPageSize::A4);
   EXPECT_EQ(kex::PageSizeOfCode(1)->id(), QPageSize::Letter);

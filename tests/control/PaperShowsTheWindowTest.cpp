@@ -10,8 +10,6 @@
 #include <map>
 #include <set>
 
-#include "annot/PageCanvas.h"
-#include "common/SideFiles.h"
 #include "common/ViewerSettings.h"
 #include "control/PrintFixture.h"
 #include "interp/ReportErrors.h"
@@ -25,9 +23,6 @@ using kextest::ControlFixture;
 // with the viewer's settings from the test's data folder.
 struct Window {
   kextest::SnapSession snap{KEX_PROGRAM_DIR};
-  kex::CanvasView view;
-  kex::YellowNoteDefaults notes;
-  kex::PageCanvas canvas{snap.session, view, notes, KEX_PROGRAM_DIR, snap.folders.WorkFolder};
 
   Window(const ControlFixture& f, const std::string& report) {
     kex::ReadViewerSettings(f.dataFolder, snap.settings);

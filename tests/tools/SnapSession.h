@@ -1,6 +1,8 @@
 #pragma once
 // A whole report engine without a window: folders in a private temporary
-// place, the real loader, pagination and page drawing onto a Qt page image.
+// place, the real loader, pagination and page drawing onto a Qt page image,
+// with the report's marks as the window draws them (its notes painted into
+// the picture, where the window lays note boxes over it).
 // Used by kexsnap and the load benchmarks.
 #include <cstdio>
 #include <cstdlib>
@@ -8,9 +10,11 @@
 #include <memory>
 #include <string>
 
+#include "annot/PageCanvas.h"
 #include "barcode/SurfaceBarcodeDrawer.h"
 #include "common/Folders.h"
 #include "common/LanguageTable.h"
+#include "common/SideFiles.h"
 #include "common/StartupOptions.h"
 #include "common/TextFile.h"
 #include "common/ViewerSettings.h"
@@ -55,6 +59,8 @@ class SnapSession : public kex::LoaderUi {
     session.Loader = &loader;
     session.Paths = &folders;
     session.PictureDownloader = &downloader;
+    canvas = std::make_unique<kex::PageCanvas>(session, canvasView, noteDefaults, programFolder, folders.WorkFolder);
+    canvas->PaintNotes = true;
   }
   ~SnapSession() override {
     session.Store.Close();
@@ -142,6 +148,10 @@ class SnapSession : public kex::LoaderUi {
                                            session.Interp.ShowInterpreterErrors, clock, conversionUi};
   kex::ReportConverter conversions{conversionContext, settings};
   kex::ReportLoader loader{session, *this, folders, settings, options, bars, downloader, conversions, busy};
+  kex::CanvasView canvasView;
+  kex::YellowNoteDefaults noteDefaults;
+  // Goes before the session it hooks itself into.
+  std::unique_ptr<kex::PageCanvas> canvas;
 };
 
 }  // namespace kextest

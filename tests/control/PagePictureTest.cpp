@@ -1,0 +1,567 @@
+// The paper shows the window's page: every page of generated reports and
+// listings, as the window draws it with its marks, against the pages the
+// PDF converter, the print program and the library print, rendered at the
+// same size and compared as ink. Text, lines, boxes, circles, pictures,
+// barcodes and the four kinds of mark on papers of every shape, with
+// print-only margins, width scales, listing margins, headers and footers;
+// and every line of the report on a page that shows it.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <map>
+#include <set>
+#include <random>
+#include <regex>
+#include <sstream>
+
+#include "annot/AnnotationDrawing.h"
+#include "common/ViewerSettings.h"
+#include "control/PrintFixture.h"
+#include "platform/RecordingSurface.h"
+#include "platform/qt/QtSurface.h"
+#include "support/PageInk.h"
+#include "support/ProgramRun.h"
+#include "tools/SnapSession.h"
+
+namespace {
+
+using kextest::Ink;
+using kextest::PrintFixture;
+
+// Pages are compared at the window's 100 per cent, 96 dots an inch: a
+// barcode's narrowest bar is a whole dot there, and so is the height of
+// the font sizes the generated lines set (7.5, 8.25, 9, 10.5 and 12
+// points). The window's screen fonts are a whole number of dots high, so
+// such text runs as long as the paper's; an 8-point run, drawn 11 dots
+// high, runs 3 per cent longer.
+constexpr double kZoom = 1;
+constexpr int kDpi = 96;
+constexpr double kTwipsPerDot = 1440.0 / kDpi;
+
+// A generated report or listing and what the oracle needs to know of it
+// beyond what the window shows.
+struct Generated {
+  std::string file;  // its name in the test's folder
+  std::string text;
+  std::string kexIni;  // KEX.INI of the data folder, "" for none
+  // Where the paper puts the report's origin against the window (twips):
+  // the print-only margins less the window's own.
+  double shiftX = 0, shiftY = 0;
+  double anchor = 0;  // $A, about which marks follow a width scale on paper
+  std::string prefix;  // of the names its lines carry: "L" or "T"
+  int lines = 0;       // lines named prefix + 1 .. lines
+};
+
+std::string Name(const std::string& prefix, int n) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%s%03d", prefix.c_str(), n);
+  return buffer;
+}
+
+// Papers of every shape: by name (rotated ones among them), by number,
+// and the report's own sizes, any of them turned by ORIENTATION=2.
+std::string Paper(std::mt19937& rng) {
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  static const char* names[] = {"A6",        "A6ROTATED",      "A5",        "A5ROTATED",  "JAPANESEPOSTCARD",
+                                "JAPANESEPOSTCARDROTATED",     "B6(JIS)ROTATED", "STATEMENT", "ENVELOPEC6",
+                                "PRC32KROTATED", "SCREEN",     "A4ROTATED", "B6(JIS)",    "ENVELOPEMONARCH", "PRC32K"};
+  static const char* numbers[] = {"70", "83", "11", "78", "43", "81", "120", "89"};
+  std::string settings;
+  switch (pick(0, 3)) {
+    case 0:
+    case 1: settings = "PAPERSIZE=" + std::string(names[pick(0, std::size(names) - 1)]) + "\n"; break;
+    case 2: settings = "PAPERSIZE=" + std::string(numbers[pick(0, std::size(numbers) - 1)]) + "\n"; break;
+    default:
+      settings = "PAGEWIDTH=" + std::to_string(pick(30, 90) * 100) + "\nPAGELENGTH=" + std::to_string(pick(30, 90) * 100) +
+                 "\n";
+      break;
+  }
+  if (pick(0, 4) == 0) settings += "ORIENTATION=2\n";
+  return settings;
+}
+
+// A report of `seed`: settings, a header and a footer, then named lines
+// among which shapes, pictures, barcodes, marks and page breaks fall.
+Generated Report(unsigned seed) {
+  std::mt19937 rng(seed);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  Generated g;
+  g.file = "page" + std::to_string(seed) + ".kex";
+  g.prefix = "L";
+  std::ostringstream r;
+  r << Paper(rng);
+  double lm = 0, tm = 0;
+  if (pick(0, 2) == 0) r << "LM=" << (lm = pick(0, 10) * 100) << "\n";
+  if (pick(0, 2) == 0) r << "TM=" << (tm = pick(0, 30) * 100) << "\n";
+  if (pick(0, 2) == 0) {
+    const double plm = pick(0, 20) * 100;
+    r << "PLM=" << plm << "\n";
+    g.shiftX = plm - lm;
+  }
+  if (pick(0, 3) == 0) {
+    const double ptm = pick(0, 20) * 100;
+    r << "PTM=" << ptm << "\n";
+    g.shiftY = ptm - tm;
+  }
+  if (pick(0, 3) == 0) {
+    g.anchor = pick(0, 20) * 100;
+    r << "DES=" << pick(85, 115) << "\n$A=" << g.anchor << "\n";
+  }
+  if (pick(0, 2) == 0) r << "MAXY=" << pick(20, 60) * 100 << "\n";
+  if (pick(0, 2) == 0) r << "SPACING=" << pick(4, 6) * 50 << "\n";
+  r << "[HEADER]\n";
+  if (pick(0, 1)) r << "{S=9;B=Y}{100}Head of the report{\\N}\n";
+  if (pick(0, 2) == 0) r << "{LINE=100,4000}{\\N}\n";
+  if (pick(0, 1)) r << "[FOOTER]\n{S=7.5}{200}Page {PAG}{\\N}\n";
+  r << "[DATA]\n";
+  g.lines = pick(4, 30);
+  auto at = [&] { return std::to_string(pick(0, 45) * 100); };
+  auto size = [&] {
+    static const char* sizes[] = {"7.5", "8.25", "9", "10.5", "12"};
+    return sizes[pick(0, 4)];
+  };
+  for (int n = 1; n <= g.lines; ++n) {
+    const std::string name = Name("L", n);
+    r << "{S=" << size() << "}";
+    switch (pick(0, 22)) {
+      case 0: r << "{W=" << pick(1, 8) << "}{LINE=" << at() << "," << at() << "}{W=1}{100}" << name << "{\\N}\n"; break;
+      case 1: r << "{XYLINE=" << at() << "," << at() << "," << at() << "," << at() << "}{100}" << name << "{\\N}\n"; break;
+      case 2: r << "{BOX=" << at() << ",," << pick(3, 20) * 100 << "," << pick(2, 8) * 100 << "}{200}" << name << "{\\N}\n"; break;
+      case 3:
+        r << "{C=" << pick(0, 255) << "," << pick(0, 160) << "," << pick(0, 255) << "}{BOXF=" << at() << ",,"
+          << pick(3, 20) * 100 << "," << pick(1, 4) * 100 << "}{C=0,0,0}{100}" << name << "{\\N}\n";
+        break;
+      case 4: r << "{CIRCLE=" << at() << ",," << pick(1, 6) * 50 << "}{100}" << name << "{\\N}\n"; break;
+      case 5: r << "{C=0,0,200}{CIRC=" << at() << ",," << pick(2, 8) * 100 << "}{C=0,0,0}{100}" << name << "{\\N}\n"; break;
+      case 6: r << "{PIC=pic.bmp," << at() << ",," << pick(4, 15) * 100 << "," << pick(3, 10) * 100 << "}{100}" << name << "{\\N}\n"; break;
+      case 7: r << "{PIC=pic.png," << at() << "}{100}" << name << "{\\N}\n"; break;
+      case 8: r << "{100}" << name << "{1500}{EAN13}" << 400000000000LL + pick(0, 99999) * 7 << "{NOBAR}{\\N}\n"; break;
+      case 9: r << "{100}" << name << "{1500}{BAR}K" << pick(100, 999) << "{NOBAR}{\\N}\n"; break;
+      case 10: r << "{100}" << name << "{1500}{B128B}Kex" << pick(10, 99) << "{NOBAR}{\\N}\n"; break;
+      case 11: r << "{Check=" << at() << "," << at() << "," << pick(1, 5) << "}{100}" << name << "{\\N}\n"; break;
+      case 12:
+        r << "{Marker=" << at() << "," << at() << "," << pick(5, 30) * 100 << "," << pick(1, 5) << "}\n{100}" << name
+          << " marked{\\N}\n";
+        break;
+      case 13:
+        r << "{YNoteColor=0,0,0,255,255," << pick(0, 1) * 128 << "}\n{YnoteText=note " << n << "}\n{YnoteText=on two lines}\n"
+          << "{YNote=" << at() << "," << at() << "," << pick(15, 30) * 100 << "," << pick(8, 15) * 100 << ",Arial,9,0,0}\n{100}"
+          << name << "{\\N}\n";
+        break;
+      case 14:
+        r << "{TNoteColor=" << pick(0, 1) * 150 << ",0,0,224,224,224}\n{TnoteText=text note " << n << "}\n{TNote=" << at()
+          << "," << at() << ",Arial," << size() << ",0,0}\n{100}" << name << "{\\N}\n";
+        break;
+      case 15: r << "{100}" << name << "{\\NP}\n"; break;
+      case 16: r << "{S=" << size() << ";B=Y}{" << pick(1, 20) * 100 << "}" << name << " sized{B=N}{\\N}\n"; break;
+      case 17: r << "{C=200,0,0}{100}" << name << " in red{C=0,0,0}{\\N}\n"; break;
+      default: r << "{" << pick(1, 10) * 100 << "}" << name << " plain words{\\N}\n"; break;
+    }
+  }
+  g.text = r.str();
+  return g;
+}
+
+// A listing of `seed` with the listing settings of KEX.INI: margins that
+// a page can take and some no page can, sizes, orientations, form feeds.
+Generated Listing(unsigned seed) {
+  std::mt19937 rng(seed);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  Generated g;
+  g.file = "list" + std::to_string(seed) + ".txt";
+  g.prefix = "T";
+  auto margin = [&] {
+    switch (pick(0, 9)) {
+      case 0: return std::to_string(pick(200, 600));  // wider than any page here
+      case 1: return std::string(pick(0, 1) ? "-1e308" : "-20");
+      default: return std::to_string(pick(0, 25));
+    }
+  };
+  std::ostringstream ini;
+  ini << "TXT_LEFT_MARGIN=" << margin() << "\nTXT_TOP_MARGIN=" << margin() << "\nTXT_BOTTOM_MARGIN=" << pick(0, 20) << "\n";
+  static const char* sizes[] = {"7.5", "8.25", "9", "10.5", "12"};
+  ini << "TXT_FONTSIZE=" << sizes[pick(0, 4)] << "\n";
+  if (pick(0, 3) == 0) ini << "TXT_ORIENTATION=LANDSCAPE\n";
+  if (pick(0, 1)) ini << "TXT_LENGTH=" << pick(50, 120) * 100 << "\nTXT_WIDTH=" << pick(50, 120) * 100 << "\n";
+  g.kexIni = ini.str();
+  std::ostringstream t;
+  g.lines = pick(5, 80);
+  for (int n = 1; n <= g.lines; ++n) {
+    t << Name("T", n) << std::string(static_cast<size_t>(pick(1, 6)), ' ') << "listed line";
+    if (pick(0, 15) == 0) t << '\f';
+    t << "\n";
+  }
+  g.text = t.str();
+  return g;
+}
+
+Generated Generate(unsigned seed) { return seed % 6 == 5 ? Listing(seed) : Report(seed); }
+
+// --- the window's side -------------------------------------------------
+
+// A page of the paper as the window shows it: its size in twips and its
+// picture at kDpi.
+struct PagePicture {
+  double width = 0, height = 0;
+  QImage picture;
+};
+
+// The marks of page `page` of `marks` with `keep` drawn alone on a blank
+// page, placed as on paper: markers, checks and text notes with the
+// report's origin (`left`, `top`: negated margins, twips), under a width
+// scale about `anchor`; yellow notes from the page's corner.
+QImage MarksAlone(kextest::SnapSession& snap, int32_t page, double width, double height, double left, double top,
+                  double scale, double anchor, bool (*keep)(const kex::AnnotationEntry&)) {
+  kex::AnnotationTable marks = snap.canvas->Table;
+  for (int32_t i = 1; i <= marks.LastSlot(); ++i) {
+    kex::AnnotationEntry& e = marks.Slot(i);
+    if (!e.InUse()) continue;
+    if (!keep(e)) {
+      marks.Free(i);
+      continue;
+    }
+    auto scaled = [&](double x) { return anchor + scale / 100 * (x - anchor); };
+    const double right = scaled(static_cast<double>(e.X) + e.Width);
+    e.X = static_cast<int32_t>(std::lround(scaled(e.X)));
+    if (e.Kind != kex::kTextNoteKind) e.Width = static_cast<int32_t>(std::lround(right - e.X));
+  }
+  kex::QtSurface layer(width * kZoom, height * kZoom);
+  layer.ScaleLeft = kZoom * left;
+  layer.ScaleTop = kZoom * top;
+  layer.Cls();
+  kex::AnnotationDrawParams p;
+  p.Page = page;
+  p.Zoom = kZoom;
+  p.LineSpacing = snap.session.Interp.Layout.LineSpacing;
+  p.ActiveCharset = snap.canvas->ActiveCharset;
+  p.PaintNotes = true;
+  kex::DrawPageAnnotations(layer, marks, p, snap.canvas->Pictures);
+  return layer.TakeImage().convertToFormat(QImage::Format_RGB32);
+}
+
+bool IsMarker(const kex::AnnotationEntry& e) { return e.Kind == kex::kMarkerKind; }
+bool IsOtherMark(const kex::AnnotationEntry& e) { return e.Kind != kex::kMarkerKind; }
+
+// The window's pages as the paper is to show them. The paper is the
+// window's page at its own width (the window's scaled by DES), the
+// report's origin moved by the print-only margins; yellow notes keep their
+// place on the page, the other marks follow the report and, under DES, its
+// scale about $A. Without either, the picture is the window's own.
+std::vector<PagePicture> WindowPages(kextest::SnapSession& snap, const Generated& g) {
+  std::vector<PagePicture> pages;
+  kex::LayoutState& layout = snap.session.Interp.Layout;
+  const double scale = snap.loader.Report.WidthScale;
+  const bool moved = g.shiftX != 0 || g.shiftY != 0 || scale != 100;
+  snap.TakeImage();
+  for (int32_t p = 1; p <= snap.session.PageCount(); ++p) {
+    PagePicture page;
+    page.width = scale == 100 ? layout.PageWidth : layout.PageWidth * 100 / (200 - scale);
+    page.height = layout.PageLength;
+    const int width = static_cast<int>(std::ceil(page.width / kTwipsPerDot));
+    const int height = static_cast<int>(std::ceil(page.height / kTwipsPerDot));
+    if (!moved) {
+      snap.DrawPage(p, kZoom);
+      page.picture = kextest::Placed(snap.TakeImage(), {0, 0}, width, height);
+      pages.push_back(std::move(page));
+      continue;
+    }
+    // The page without its marks, with the report's origin where the paper
+    // puts it, on a picture of the paper's size: what lay beyond the
+    // window's page may come onto the paper.
+    kex::AnnotationTable& table = snap.canvas->Table;
+    table.AnnotationsVisible = 0;
+    snap.DrawPage(p, kZoom);
+    const double shownLeft = layout.LeftMargin, shownTop = layout.TopMargin;
+    layout.LeftMargin -= g.shiftX;
+    layout.TopMargin -= g.shiftY;
+    snap.SizePagePicture(page.width * kZoom, page.height * kZoom);
+    kex::DrawCurrentPage(snap.session, 0);
+    layout.LeftMargin = shownLeft;
+    layout.TopMargin = shownTop;
+    table.AnnotationsVisible = 1;
+    page.picture = kextest::Placed(snap.TakeImage(), {0, 0}, width, height);
+    const double left = layout.LeftMargin - g.shiftX, top = layout.TopMargin - g.shiftY;
+    const QImage markers = MarksAlone(snap, p, page.width, page.height, left, top, scale, g.anchor, IsMarker);
+    const QImage others = MarksAlone(snap, p, page.width, page.height, left, top, scale, g.anchor, IsOtherMark);
+    // Markers colour the paper under the print; the other marks lie on top.
+    const QRgb white = qRgb(255, 255, 255);
+    const int w = std::min({page.picture.width(), others.width(), markers.width()});
+    for (int y = 0; y < std::min({page.picture.height(), others.height(), markers.height()}); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(page.picture.scanLine(y));
+      const auto* top = reinterpret_cast<const QRgb*>(others.constScanLine(y));
+      const auto* under = reinterpret_cast<const QRgb*>(markers.constScanLine(y));
+      for (int x = 0; x < w; ++x) {
+        if ((top[x] & 0xFFFFFF) != (white & 0xFFFFFF)) row[x] = top[x];
+        else if ((under[x] & 0xFFFFFF) != (white & 0xFFFFFF) && (row[x] & 0xFFFFFF) == (white & 0xFFFFFF)) row[x] = under[x];
+      }
+    }
+    pages.push_back(std::move(page));
+  }
+  return pages;
+}
+
+// Where the window draws the named lines: "" when each of the report's
+// lines is drawn once, on a page, with its upper half on that page at
+// least; else the first line that is not.
+std::string LinesShown(kextest::SnapSession& snap, const Generated& g) {
+  kex::RecordingSurface surface;
+  kex::Surface* shown = snap.session.Interp.Page;
+  snap.session.Interp.Page = &surface;
+  const kex::LayoutState& layout = snap.session.Interp.Layout;
+  const std::regex named("(^|[^A-Za-z0-9])(" + g.prefix + "[0-9][0-9][0-9])($|[^0-9])");
+  std::map<std::string, std::vector<std::string>> seen;
+  for (int32_t p = 1; p <= snap.session.PageCount(); ++p) {
+    surface.calls.clear();
+    snap.session.Interp.Pages.CurrentPage = p;
+    kex::DrawCurrentPage(snap.session, 0);
+    const double bottom = layout.PageLength * layout.ZoomFactor;
+    for (const kex::SurfaceCall& c : surface.calls) {
+      std::smatch m;
+      if (c.kind != kex::SurfaceCallKind::Print || !std::regex_search(c.text, m, named)) continue;
+      const double top = c.state.CurrentY - surface.ScaleTop;
+      const bool onPage = top >= -1 && top + 10 * c.state.Font.size <= bottom;
+      std::ostringstream where;
+      where << "page " << p << (onPage ? "" : " below its end") << " (top " << top / layout.ZoomFactor << " of "
+            << layout.PageLength << " twips)";
+      seen[m[2].str()].push_back(where.str());
+    }
+  }
+  snap.session.Interp.Page = shown;
+  for (int n = 1; n <= g.lines; ++n) {
+    const std::string name = Name(g.prefix, n);
+    const auto& at = seen[name];
+    if (at.empty()) return name + " is on no page";
+    std::string all;
+    for (const std::string& w : at) all += " " + w;
+    if (at.size() > 1 || at[0].find("below") != std::string::npos) return name + " is drawn on" + all;
+  }
+  return {};
+}
+
+// --- the paper's side --------------------------------------------------
+
+struct PaperPages {
+  std::vector<std::pair<double, double>> points;  // each page's size
+  std::vector<QImage> pictures;
+};
+
+PaperPages Rendered(const std::string& pdf) {
+  PaperPages paper;
+  const int count = kextest::PdfPages(pdf);
+  const std::string info =
+      kextest::RunCommand("pdfinfo -f 1 -l " + std::to_string(count) + " '" + pdf + "' 2>/dev/null");
+  static const std::regex size("Page +[0-9]+ size: +([0-9.]+) x ([0-9.]+) pts");
+  for (std::sregex_iterator it(info.begin(), info.end(), size), end; it != end; ++it)
+    paper.points.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+  const std::string prefix = pdf + ".page";
+  kextest::RunCommand("pdftoppm -r " + std::to_string(kDpi) + " '" + pdf + "' '" + prefix + "' 2>/dev/null");
+  const QFileInfo at(QString::fromStdString(prefix));
+  QStringList files = QDir(at.path()).entryList({at.fileName() + "-*.ppm"}, QDir::Files, QDir::Name);
+  for (const QString& file : files) {
+    paper.pictures.push_back(QImage(at.path() + "/" + file).convertToFormat(QImage::Format_RGB32));
+    QFile::remove(at.path() + "/" + file);
+  }
+  return paper;
+}
+
+// "" when the paper shows the window's pages; else the first difference:
+// the number of pages, a page's size or shape, or ink.
+std::string Difference(const std::vector<PagePicture>& window, const PaperPages& paper, const std::string& keep) {
+  if (paper.points.size() != window.size() || paper.pictures.size() != window.size())
+    return std::to_string(window.size()) + " pages in the window, " + std::to_string(paper.points.size()) +
+           " on paper";
+  for (size_t i = 0; i < window.size(); ++i) {
+    const std::string page = "page " + std::to_string(i + 1) + ": ";
+    const auto [w, h] = paper.points[i];
+    // A PDF page is measured in whole points.
+    if (std::abs(w - window[i].width / 20) > 1 || std::abs(h - window[i].height / 20) > 1) {
+      std::ostringstream out;
+      out << page << "the window's page is " << window[i].width / 20 << " x " << window[i].height / 20
+          << " pt, the paper's " << w << " x " << h << " pt";
+      return out.str();
+    }
+    const std::string ink = kextest::InkDifference(kextest::InkOf(window[i].picture), kextest::InkOf(paper.pictures[i]));
+    if (!keep.empty()) {
+      window[i].picture.save(QString::fromStdString(keep + "-window-" + std::to_string(i + 1) + ".png"));
+      paper.pictures[i].save(QString::fromStdString(keep + "-paper-" + std::to_string(i + 1) + ".png"));
+    }
+    if (!ink.empty()) return page + ink;
+  }
+  return {};
+}
+
+// Small pictures for PIC: a bitmap and a PNG with colours and edges, ink
+// all over. A page with marks is printed in layers, pictures under every
+// line (the window draws them in the report's order): what lies under a
+// picture is ink either way.
+void WritePictures(const std::string& folder) {
+  QImage bmp(24, 16, QImage::Format_RGB32);
+  for (int y = 0; y < bmp.height(); ++y)
+    for (int x = 0; x < bmp.width(); ++x) bmp.setPixel(x, y, (x / 4 + y / 4) % 2 ? qRgb(200, 0, 0) : qRgb(0, 0, 160));
+  bmp.save(QString::fromStdString(folder + "/pic.bmp"), "BMP");
+  QImage png(40, 24, QImage::Format_RGB32);
+  png.fill(qRgb(0, 150, 0));
+  QPainter painter(&png);
+  painter.fillRect(8, 6, 24, 12, qRgb(0, 0, 120));
+  painter.end();
+  png.save(QString::fromStdString(folder + "/pic.png"), "PNG");
+}
+
+// How a printing route ended: whether it printed, what it said, where.
+struct Printed {
+  std::string route;
+  bool printed = false;
+  std::string said;
+  std::string pdf;
+};
+
+enum class Routes { ConverterAndLibrary, WithPrintProgram, WithHost };
+
+// `report` printed into PDF files by the PDF converter, the library in this
+// process and, as `routes` asks, the print program or a host of the library.
+std::vector<Printed> PrintEveryWay(PrintFixture& f, const std::string& report, Routes routes) {
+  std::vector<Printed> printed;
+  auto run = [&](const std::string& route, std::vector<std::string> args, const std::string& pdf) {
+    ::unlink(pdf.c_str());
+    const kextest::ProgramRun r = f.RunHere(route, args);
+    // The host says how its call ended; the programs by their exit status.
+    const bool done = r.exitCode == 0 && kextest::Exists(pdf) &&
+                      (route != "kexhost" || r.out.find("response: 0|") != std::string::npos);
+    printed.push_back({route, done, r.out + r.err, pdf});
+  };
+  run("kex2pdf", {report, f.dir / "conv.pdf"}, f.dir / "conv.pdf");
+  if (routes == Routes::WithPrintProgram)
+    run("kexprint", {"#EXPERTMODE|" + report + "|||1|0|1|1||100||1|0|" + f.dir / "prog.pdf"}, f.dir / "prog.pdf");
+  else if (routes == Routes::WithHost)
+    run("kexhost", {report, f.dir / "host.pdf"}, f.dir / "host.pdf");
+  ::unlink(f.pdf.c_str());
+  f.kex->ViewerArguments = "#EXPERTMODE|" + report + "|Office Printer||1|0|1|1||100||1";
+  const int response = f.Print(report);
+  printed.push_back({"library", response == kex::kResponseDone && kextest::Exists(f.pdf), f.kex->LastError(), f.pdf});
+  return printed;
+}
+
+// A control printing into PDF files, with the pictures the generated
+// reports show and the check-mark pictures in its program folder.
+struct PictureFixture : PrintFixture {
+  PictureFixture() {
+    WritePictures(dir.path());
+    for (int n = 1; n <= 5; ++n) {
+      const std::string check = "tildenat0" + std::to_string(n) + ".bmp";
+      kextest::WriteFile(programFolder + "/" + check, kextest::ReadFile(std::string(KEX_PROGRAM_DIR) + "/" + check));
+    }
+  }
+
+  // Where the window and the paper part for `g`, one line each: a line of
+  // the report on no page, a route that prints what the window refuses or
+  // refuses what it shows (and how it said so), or the first difference of
+  // a route's pages. Empty when all agree. With `keep`, the pictures
+  // compared are kept under that name.
+  std::vector<std::string> Disagreements(const Generated& g, Routes routes, const std::string& keep = "") {
+    std::vector<std::string> found;
+    ::unlink((dataFolder + "/KEX.INI").c_str());
+    if (!g.kexIni.empty()) Write("data/Kex/KEX.INI", g.kexIni);
+    const std::string path = Write(g.file, g.text);
+    kextest::SnapSession snap(KEX_PROGRAM_DIR);
+    kex::ReadViewerSettings(dataFolder, snap.settings);
+    const bool shown = snap.Load(path) == kex::ActivationOutcome::Loaded;
+    std::vector<PagePicture> window;
+    if (shown) {
+      if (const std::string lines = LinesShown(snap, g); !lines.empty()) found.push_back("window: " + lines);
+      window = WindowPages(snap, g);
+    }
+    for (const Printed& p : PrintEveryWay(*this, path, routes)) {
+      if (p.printed != shown) {
+        found.push_back(p.route + (shown ? " refuses what the window shows: " : " prints what the window refuses: ") +
+                        p.said);
+      } else if (!shown && p.said.empty()) {
+        found.push_back(p.route + " refuses without a word");
+      } else if (shown) {
+        const std::string difference = Difference(window, Rendered(p.pdf), keep.empty() ? "" : keep + "-" + p.route);
+        if (!difference.empty()) found.push_back(p.route + ": " + difference);
+      }
+    }
+    return found;
+  }
+};
+
+std::string Described(const Generated& g) {
+  return "\n" + (g.kexIni.empty() ? "" : "KEX.INI:\n" + g.kexIni + "\n") + g.text;
+}
+
+// Reports of one thing each where the generated ones found the paper
+// parting from the window.
+TEST(PagePictures, MarksAndLinesStandOnPaperWhereTheWindowShowsThem) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int lines;  // named L001 on
+  } cases[] = {
+      // A yellow note lies over the page from its corner in the window.
+      {"a yellow note on a page with margins",
+       "PAPERSIZE=A6\nTM=1500\nLM=600\n[HEADER]\n[DATA]\n{S=9}{100}L001 first{\\N}\n"
+       "{YNoteColor=0,0,0,255,255,128}\n{YnoteText=the note}\n{YNote=1000,600,2400,900,Arial,9,0,0}\n"
+       "{S=9}{100}L002 second{\\N}\n",
+       2},
+      // A text note's box is as wide as its text, on the text it covers.
+      {"a text note over a line",
+       "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{TNoteColor=0,0,0,224,224,224}\n{TnoteText=short}\n"
+       "{TNote=100,0,Arial,12,0,0}\n{S=12}{100}L001 ------------------{\\N}\n",
+       1},
+      // Pens wider than one dot.
+      {"wide pens",
+       "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=9}{W=8}{LINE=100,4000}{100}L001{\\N}\n{S=9}{W=5}{BOX=200,,3000,400}"
+       "{100}L002{\\N}\n{\\N}\n{S=9}{W=3}{CIRCLE=2000,,300}{XYLINE=100,2000,4000,2600}{W=1}{100}L003{\\N}\n",
+       3},
+      // A line of no length with a wide pen is a dot.
+      {"a wide pen's dot", "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=9}{W=6}{LINE=3000,3000}{W=1}{100}L001{\\N}\n", 1},
+  };
+  PictureFixture f;
+  for (const Case& c : cases) {
+    Generated g;
+    g.file = "case.kex";
+    g.text = c.text;
+    g.prefix = "L";
+    g.lines = c.lines;
+    for (const std::string& d : f.Disagreements(g, Routes::ConverterAndLibrary)) ADD_FAILURE() << c.name << ": " << d;
+  }
+}
+
+class PagePictures : public testing::TestWithParam<unsigned> {};
+
+// Every generated report or listing: the window shows every line on a
+// page, and each route prints the window's pages, or the window and the
+// route refuse it alike, the route saying why. The print program and a
+// host of the library take turns beside the converter and the library.
+TEST_P(PagePictures, ThePaperShowsTheWindowsPages) {
+  constexpr unsigned kPerShard = 30;
+  PictureFixture f;
+  // For people: KEX_KEEP_PAGES=FOLDER keeps the pictures compared there,
+  // KEX_PAGE_SEEDS="3 17" runs those seeds of the shard alone.
+  const char* keep = std::getenv("KEX_KEEP_PAGES");
+  std::istringstream seedsEnv(std::getenv("KEX_PAGE_SEEDS") ? std::getenv("KEX_PAGE_SEEDS") : "");
+  const std::set<unsigned> only{std::istream_iterator<unsigned>(seedsEnv), std::istream_iterator<unsigned>()};
+  int alike = 0, ran = 0;
+  for (unsigned seed = GetParam() * kPerShard + 1; seed <= (GetParam() + 1) * kPerShard; ++seed) {
+    if (!only.empty() && !only.count(seed)) continue;
+    ++ran;
+    const Generated g = Generate(seed);
+    const std::vector<std::string> found =
+        f.Disagreements(g, seed % 2 ? Routes::WithHost : Routes::WithPrintProgram,
+                        keep ? std::string(keep) + "/" + std::to_string(seed) : "");
+    for (const std::string& d : found) ADD_FAILURE() << "seed " << seed << ": " << d << Described(g);
+    if (found.empty()) ++alike;
+  }
+  std::printf("%d of %d generated reports alike in the window and on paper\n", alike, ran);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, PagePictures, testing::Range(0u, 10u));
+
+}  // namespace
