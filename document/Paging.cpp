@@ -187,8 +187,9 @@ void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pas
     if (fromText) {
       // Lines carried many at a time from the text, as long as they are
       // plain enough; the first that is not goes the way of every line.
-      if (pass == Pass::Carry && endRecord > s.CurrentRecord && !inFooter &&
-          s.Store.ReadsTextOf(s.CurrentRecord + 1, endRecord)) {
+      const bool bulk = pass == Pass::Carry && endRecord > s.CurrentRecord && !inFooter && pass.carry->Bulk() &&
+                        s.Store.ReadsTextOf(s.CurrentRecord + 1, endRecord);
+      if (bulk) {
         bool whole = true;
         const int32_t from = s.CurrentRecord + 1;
         size_t bytes = 0;
@@ -218,8 +219,9 @@ void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pas
         }
       }
       bool ended = false;
-      // After such a run the next line alone: more may follow it.
-      const int32_t last = std::min(s.Store.RecordCount(), s.CurrentRecord + (plain > 0 || pass == Pass::Carry ? 1 : kRun));
+      // After such a run, or lines carried together, the next line alone:
+      // more may follow it.
+      const int32_t last = std::min(s.Store.RecordCount(), s.CurrentRecord + (plain > 0 || bulk ? 1 : kRun));
       s.Store.ForEachTextLine(
           s.CurrentRecord + 1, last,
           [&](std::string_view text) {

@@ -24,33 +24,37 @@ LineCarry::LineCarry(InterpreterContext& ctx) : ctx_(ctx) {
   for (size_t c = 0; c < starts_.size(); ++c) starts_[c] = MayBeginLineStateCommand(static_cast<char>(c));
 }
 
-bool LineCarry::Bulk() {
+bool LineCarry::Quiet() const {
   const LayoutState& l = ctx_.Layout;
-  // A character set set and not yet carried out is one-byte: one of
-  // two-byte text is drawn at once.
-  if (setBy_[static_cast<size_t>(std::countr_zero(kCarriedCharset))] == nullptr) {
-    const int charset = ctx_.Page->Font.charset;
-    if (charset != twoByteOf_) {
-      twoByteOf_ = charset;
-      twoByte_ = IsDoubleByteCodePage(CodePageOfCharset(charset));
-    }
-    if (twoByte_) return false;
-  }
   return l.LinkPending == 0 && l.Barcode.TextAngle == 0 && l.Barcode.BarHeight == 0 &&
          l.CommandBlockText.empty() && l.OpenDelimiter != l.CloseDelimiter && l.OpenDelimiter != ' ' &&
          l.CloseDelimiter != ' ';
 }
 
+int LineCarry::Charset() const {
+  const Block* set = setBy_[static_cast<size_t>(std::countr_zero(kCarriedCharset))];
+  return set ? set->charset : ctx_.Page->Font.charset;
+}
+
+bool LineCarry::Bulk() {
+  if (!Quiet()) return false;
+  const int charset = Charset();
+  if (charset != twoByteOf_) {
+    twoByteOf_ = charset;
+    twoByte_ = IsDoubleByteCodePage(CodePageOfCharset(charset));
+  }
+  return !twoByte_;
+}
+
 void LineCarry::Settle() {
   // Each block that set a part last, in the order they were met: every part
   // ends as the last block to set it left it.
-  Block* waiting[kCarriedFieldCount];
-  size_t n = 0;
+  waiting_.clear();
   for (Block* b : setBy_)
-    if (b && std::find(waiting, waiting + n, b) == waiting + n) waiting[n++] = b;
-  std::sort(waiting, waiting + n, [](const Block* x, const Block* y) { return x->seen < y->seen; });
-  for (size_t i = 0; i < n; ++i)
-    for (const PreparedDrawCommand& command : waiting[i]->commands) ApplyDrawCommand(ctx_, command);
+    if (b && std::find(waiting_.begin(), waiting_.end(), b) == waiting_.end()) waiting_.push_back(b);
+  std::sort(waiting_.begin(), waiting_.end(), [](const Block* x, const Block* y) { return x->seen < y->seen; });
+  for (const Block* b : waiting_)
+    for (const PreparedDrawCommand& command : b->commands) ApplyDrawCommand(ctx_, command);
   setBy_.fill(nullptr);
 }
 
@@ -94,6 +98,7 @@ LineCarry::Block& LineCarry::Known(std::string_view block) {
   b.commands.clear();
   b.fields = 0;
   b.follower = b.twoByte = false;
+  b.charset = -1;
   b.seen = 0;
   b.line = lines_;
   const LayoutState& l = ctx_.Layout;
@@ -103,14 +108,16 @@ LineCarry::Block& LineCarry::Known(std::string_view block) {
     if (change.fields == 0) return;
     b.fields |= change.fields;
     if (change.fields & kCarriedCharset)
-      if (const std::optional<int> charset = CharsetOfCommand(command))
+      if (const std::optional<int> charset = CharsetOfCommand(command)) {
         b.twoByte = b.twoByte || IsDoubleByteCodePage(CodePageOfCharset(*charset));
+        b.charset = *charset;
+      }
     b.commands.push_back(PrepareDrawCommand(command));
   });
   return b;
 }
 
-bool LineCarry::Take(std::string_view block) {
+bool LineCarry::Take(std::string_view block, bool twoByteText, const Block** known) {
   // Only a block one of whose commands begins as a command that sets state does.
   bool may = false;
   for (size_t i = 1; i + 1 < block.size() && !may;) {
@@ -123,9 +130,10 @@ bool LineCarry::Take(std::string_view block) {
   // The blocks a line notes stay known while it is read: a line of more is drawn.
   if (++met_ > 12) return false;
   Block& b = Known(block);
+  if (known) *known = &b;
   // What comes after it in the line is to be read as drawn, from the
-  // line's start; likewise a line of more blocks than are kept.
-  if (b.follower || b.twoByte) return false;
+  // line's start.
+  if (b.follower || (b.twoByte && !twoByteText)) return false;
   if (!b.commands.empty()) pending_.push_back(&b);
   return true;
 }
@@ -148,12 +156,12 @@ void LineCarry::Line(std::string_view line) {
     case ReportLineKind::Bracketed:
       // Read as a block holding only the new-line command: nothing to
       // carry unless something waits.
-      if (!Bulk()) Draw(line);
+      if (!Quiet()) Draw(line);
       return;
     default:
       return;  // passed over by the draw pass
   }
-  if (!Bulk()) {
+  if (!Quiet()) {
     Draw(line);
     return;
   }
@@ -162,33 +170,41 @@ void LineCarry::Line(std::string_view line) {
   pending_.clear();
   met_ = 0;
   ++lines_;
-  // Each block from an open to the next close; a close outside any block
-  // runs an empty one, which does nothing.
-  const char* data = line.data();
+  // Each block from an open to the next close (a close outside any block
+  // runs an empty one, which does nothing), read as ScanReportLine reads
+  // them: in two-byte text the second byte of a character is no delimiter.
+  int charset = Charset();
+  bool twoByte = IsDoubleByteCodePage(CodePageOfCharset(charset));
   const size_t n = line.size();
-  size_t leftOpen = std::string_view::npos;
-  for (size_t pos = 0; pos < n;) {
-    const void* o = std::memchr(data + pos, open, n - pos);
-    if (!o) break;
-    const size_t at = static_cast<size_t>(static_cast<const char*>(o) - data);
-    const void* c = at + 1 < n ? std::memchr(data + at + 1, close, n - at - 1) : nullptr;
-    if (!c) {
-      leftOpen = at;
-      break;
+  size_t at = std::string_view::npos;  // where the block being read opened
+  for (size_t i = 0; i < n; ++i) {
+    if (twoByte && static_cast<unsigned char>(line[i]) >= 0x80 &&
+        CharacterLength(line, i, CodePageOfCharset(charset)) == 2) {
+      ++i;
+      continue;
     }
-    const size_t end = static_cast<size_t>(static_cast<const char*>(c) - data);
-    pos = end + 1;
-    if (!Take(line.substr(at, end - at + 1))) {
+    if (at == std::string_view::npos) {
+      if (line[i] == open) at = i;
+      continue;
+    }
+    if (line[i] != close) continue;
+    const Block* b = nullptr;
+    if (!Take(line.substr(at, i - at + 1), twoByte, &b)) {
       pending_.clear();
       Draw(line);
       return;
     }
+    at = std::string_view::npos;
+    if (b && b->charset >= 0) {
+      charset = b->charset;
+      twoByte = IsDoubleByteCodePage(CodePageOfCharset(charset));
+    }
   }
   EndLine();
-  if (leftOpen != std::string_view::npos) {
+  if (at != std::string_view::npos) {
     // Runs on into the next line with the blank the draw pass puts after every line.
     std::string& carried = ctx_.Layout.CommandBlockText;
-    carried.assign(line.substr(leftOpen));
+    carried.assign(line.substr(at));
     carried += ' ';
   }
 }
@@ -267,7 +283,7 @@ size_t LineCarry::Lines(std::string_view text, size_t most, bool& whole, size_t&
           while (end < size && data[end] != close) ++end;
           if (end == size) return lines;
           lastOpen = from;
-          if (!Take(text.substr(from, end - from + 1))) return lines;
+          if (!Take(text.substr(from, end - from + 1), false)) return lines;
         }
       }
     }

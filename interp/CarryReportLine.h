@@ -35,6 +35,9 @@ class LineCarry {
   // record, one whose blocks do not take turns or run on past its end, one
   // that would be drawn) and whatever follows it are left to Line.
   size_t Lines(std::string_view text, size_t most, bool& whole, size_t& used);
+  // Whether Lines may take lines now: as Line takes lines a block at a
+  // time, in one-byte text.
+  bool Bulk();
   // The context's state as the lines carried so far leave it.
   void Settle();
 
@@ -46,15 +49,21 @@ class LineCarry {
     uint32_t fields = 0;
     bool follower = false;  // a command that waits for the runs after it
     bool twoByte = false;   // it chooses a character set of two-byte text
+    int charset = -1;       // the character set it chooses last, if any
     uint64_t seen = 0;      // when it was met last, by line and block
     uint64_t line = 0;      // the line it was met in last
   };
   // Lines may be carried a block at a time: nothing waits for a text run,
-  // one-byte text, delimiters that differ.
-  bool Bulk();
+  // delimiters that differ.
+  bool Quiet() const;
+  // The character set the lines carried leave.
+  int Charset() const;
   void Draw(std::string_view line);
-  // Notes a block of the line being read; false when the line must be drawn.
-  bool Take(std::string_view block);
+  // Notes a block of the line being read, `known` the block when it holds
+  // a command that sets state; false when the line must be drawn: a command
+  // waits for the runs after it, or, unless `twoByteText`, it chooses
+  // two-byte text.
+  bool Take(std::string_view block, bool twoByteText, const Block** known = nullptr);
   // The blocks of the line noted set what they set.
   void EndLine();
   Block& Known(std::string_view block);
@@ -71,6 +80,7 @@ class LineCarry {
   // By part of the state: the last block to set it, not yet carried out.
   std::array<Block*, kCarriedFieldCount> setBy_{};
   std::vector<Block*> pending_;  // blocks of the line, to be noted
+  std::vector<Block*> waiting_;  // Settle's
   size_t met_ = 0;               // blocks of the line looked up
   int twoByteOf_ = -1;           // the character set twoByte_ tells of
   bool twoByte_ = false;
