@@ -327,7 +327,7 @@ void WalkPage(ReportSession& s, Pass pass, Surface& surface, const PageStartStat
   if (first.HeaderStart > 0) WalkBlock(s, first.HeaderStart, true, pass);
   const double headerEnd = l.CurrentY;
   MeasureFooter(s, footer);
-  if (footer > 0 && (pass == Pass::Draw || pass == Pass::Print || pass == Pass::Carry)) {
+  if (footer > 0 && (pass == Pass::Draw || pass == Pass::Print)) {
     l.CurrentY = l.FooterTop;
     WalkBlock(s, footer, false, pass);
     l.CurrentY = headerEnd;
@@ -456,7 +456,9 @@ class PageCarry {
   void MeasureFooterAgain(int32_t footer) {
     LayoutState& l = s_.Interp.Layout;
     for (const FooterMeasure& m : footers_) {
-      if (m.footer != footer || m.charset != l.MeasureCharset || m.before != l.CommandBlockText) continue;
+      if (m.footer != footer || m.charset != l.MeasureCharset || m.spacing != l.LineSpacing ||
+          m.before != l.CommandBlockText)
+        continue;
       l.CommandBlockText = m.after;
       l.MeasureCharset = m.charsetAfter;
       l.LineSpacing = m.spacingAfter;
@@ -466,6 +468,7 @@ class PageCarry {
     FooterMeasure& m = footers_.emplace_back();
     m.footer = footer;
     m.charset = l.MeasureCharset;
+    m.spacing = l.LineSpacing;
     m.before = l.CommandBlockText;
     MeasureFooter(s_, footer);
     m.after = l.CommandBlockText;
@@ -480,7 +483,7 @@ class PageCarry {
     int32_t footer = 0;
     int charset = 0, charsetAfter = 0;
     std::string before, after;
-    double spacingAfter = 0, top = 0;
+    double spacing = 0, spacingAfter = 0, top = 0;
   };
   ReportSession& s_;
   LineCarry carry_;
