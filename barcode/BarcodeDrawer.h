@@ -31,6 +31,7 @@ struct BarcodeFields {
   double DefaultBarWidth = 1;
   double BarHeight = 0;        // page twips; 0 = the height of the text
   int32_t TextAngle = 0;       // whole degrees; turns barcodes only
+  bool operator==(const BarcodeFields&) const = default;
 };
 
 class BarcodeDrawer {

@@ -3,7 +3,6 @@
 // drawing the same page straight onto a page picture with the engine alone
 // (the floor the window's own work adds to).
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <time.h>
 
 #include <QApplication>
@@ -13,16 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "BenchWindow.h"
 #include "GeneratedReport.h"
-#include "common/Folders.h"
-#include "common/LanguageTable.h"
-#include "platform/Clock.h"
-#include "platform/Desktop.h"
-#include "platform/MessageBoxes.h"
 #include "platform/qt/QtSurface.h"
-#include "viewer/DocumentEngine.h"
-#include "viewer/ViewerContext.h"
-#include "viewer/rpg_01.h"
 
 namespace {
 constexpr int kTurns = 60;
@@ -30,14 +22,6 @@ constexpr int32_t kFirstPage = 1500;
 
 double Seconds(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-// Processor time of the whole process: on a machine shared with other work
-// the clock measures the others too.
-double ProcessorSeconds() {
-  timespec t{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 double Median(std::vector<double> v) {
@@ -49,36 +33,16 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  char root[] = "/tmp/kex-pageturn-XXXXXX";
-  if (!::mkdtemp(root)) return 1;
-  const std::string folder = root;
+  const std::string folder = kexbench::BenchFolder("kex-pageturn");
+  if (folder.empty()) return 1;
   const std::string report = kexbench::GenerateReport(folder + "/report.kex", 200000);
 
-  kex::ViewerContext ctx;
-  ctx.folders.ProgramFolder = kex::ProgramFolderOfExecutable();
-  ctx.folders.DataFolder = folder + "/data";
-  ctx.folders.WorkFolder = folder + "/work";
-  ::mkdir(ctx.folders.DataFolder.c_str(), 0700);
-  kex::CreateWorkFolders(ctx.folders, kex::FolderOwner::Viewer, nullptr);
-  kex::LoadLanguageFile(ctx.folders.ProgramFolder, ctx.language);
-  ctx.files.settings.MaxYDefault = "500";
-  ctx.bars.MainToolbarHeight = 360;
-  ctx.bars.AnnotationBarHeight = 360;
-  ctx.bars.AddressBarHeight = 390;
-  ctx.bars.StatusBarHeight = 390;
-
-  kex::StderrMessageBoxes boxes;
-  kex::RecordingBusyPointer busy;
-  kex::SystemClock clock;
-  kex::DocumentEngine engine(ctx, boxes, busy, clock);
-  kex::rpg_01 window(ctx, engine, boxes, busy);
-  window.resize(1280, 900);
-  window.show();
-  window.LoadReport(report);
-  if (!engine.HasReport()) {
-    std::fprintf(stderr, "the report was not loaded\n");
-    return 1;
-  }
+  kexbench::BenchWindow w(folder);
+  // Pages of the height this benchmark has always turned.
+  w.ctx.files.settings.MaxYDefault = "500";
+  if (!w.Load(report)) return 1;
+  kex::rpg_01& window = w.window;
+  kex::DocumentEngine& engine = w.engine;
 
   // Through the window: the page drawn, the picture shown, links, panes,
   // status and scroll bars set.
@@ -87,10 +51,10 @@ int main(int argc, char** argv) {
   std::vector<double> turns, turnsCpu;
   for (int i = 0; i < kTurns; ++i) {
     auto t = std::chrono::steady_clock::now();
-    const double cpu = ProcessorSeconds();
+    const double cpu = kexbench::ProcessorSeconds();
     window.GoToNextPage();
     app.processEvents();  // the paint of the new picture
-    turnsCpu.push_back(ProcessorSeconds() - cpu);
+    turnsCpu.push_back(kexbench::ProcessorSeconds() - cpu);
     turns.push_back(Seconds(t)); if (getenv("TURNS")) std::printf("turn %d %.2f cpu %.2f\n", i, turns.back() * 1e3, turnsCpu.back() * 1e3);
   }
   const int32_t reached = engine.CurrentPage();

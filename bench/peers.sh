@@ -2,7 +2,8 @@
 # Whole programs, start-up included, timed against the tools a reader would
 # pick instead, in the same run: one table of ratios (below 1 = kex is faster).
 # Reports of ~66-character lines, a page break every 60 lines, a header and a
-# page-number footer; beside that ledger the same lines in other shapes:
+# page-number footer (the last page and a find with a hit there timed
+# against page 1 and a find that misses); beside that ledger the same lines in other shapes:
 # character sets chosen in turns, many commands a line, 400-character lines,
 # and the lines spread over 50 included files; and every line on one page,
 # none ending its line, for the peak memory of that page in the window and
@@ -131,6 +132,14 @@ if [ -x "$bin/bench_PageTurn" ]; then
   row "slowest of 60 page turns" 200000 "${turn:--}" "(0.020)" "-"
 fi
 
+# The first jump to the last page of 1,000,000-line reports through the
+# window, against showing page 1 again; no peer, page 1 beside it.
+if [ -x "$bin/bench_FarPage" ]; then
+  read -r plast pfirst clast cfirst < <("$bin/bench_FarPage" 2>/dev/null | awk '$1 == "far-page-cpu-seconds" { print $2, $3, $4, $5 }')
+  row "window: last page first / page 1" 1000000 "${plast:--}" "${pfirst:--}" "$(ratio "${plast:-0}" "${pfirst:-0}")"
+  row "window: the same, charset turns" 1000000 "${clast:--}" "${cfirst:--}" "$(ratio "${clast:-0}" "${cfirst:-0}")"
+fi
+
 # The name of a shape in the table.
 shape_name() {
   case $1 in
@@ -180,6 +189,13 @@ for n in $sizes; do
     kex=$(best $runs "$bin/kexsnap" "$report" 1 1 "$work/p.png")
     peer=$(best $runs enscript -q -p "$work/p.ps" "$text")
     row "open${label:- to page 1} / enscript -p" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
+    if [ "$shape" = ledger ] || [ "$shape" = charsets ]; then
+      # The last page, a page break every 60 lines, against page 1: each
+      # page starts from what pagination recorded for it.
+      first=$kex
+      kex=$(best $runs "$bin/kexsnap" "$report" $(((n + 59) / 60)) 1 "$work/p.png")
+      row "open to the last page${label} / page 1" "$n" "$kex" "$first" "$(ratio "$kex" "$first")"
+    fi
 
     kex=$(best $runs "$bin/kexfind" "$report" "$needle")
     peer=$(best $runs grep -n -F "$needle" "$text")
@@ -200,6 +216,10 @@ for n in $sizes; do
       else
         row "walk é, absent${label} / ledger's" "$n" "$w" "${plain_walk:--}" "$(ratio "$w" "${plain_walk:-0}")"
       fi
+      # A hit on the last page costs the walk what finding nothing does:
+      # the page found is drawn from the start recorded for it.
+      hit=$(walk $runs "$report" "$needle")
+      row "walk, hit on the last page${label} / absent" "$n" "$hit" "$w" "$(ratio "$hit" "$w")"
     fi
 
     if [ "$shape" = ledger ]; then

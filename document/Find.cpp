@@ -67,20 +67,25 @@ bool ShapePassesSoon(std::string_view line, char open, char close) {
 // command past those a block holds).
 enum class EqualsEffect { None, Charset, Stop };
 
-// The command of a block holding the "=" at `eq`, trimmed, into `command`;
-// else what the "=" does. The line holding it begins at `line`, outside
-// any block, in one-byte text under delimiters that differ; `end` ends the
-// text.
+// The command of a block holding the "=" at `eq`, trimmed, into `command`,
+// `first` telling whether nothing but blanks stands before the block in its
+// line; else what the "=" does. The line holding it begins at `line`,
+// outside any block, in one-byte text under delimiters that differ; `end`
+// ends the text.
 std::optional<EqualsEffect> CommandOfEquals(const char* line, const char* eq, const char* end, char open, char close,
-                                            std::string_view& command) {
+                                            std::string_view& command, bool& first) {
   // After a close the line is outside any block, as at its start: the
   // block holding the "=", if any, begins at the first open after the last
   // close. The command holding it is cut at ";" as the passes cut.
   const char *opened = nullptr, *from = nullptr;
   int semicolons = 0, before = 0;
+  first = true;
   for (const char* c = eq; c > line;) {
     const char ch = *--c;
-    if (ch == close) break;
+    if (ch == close) {
+      first = false;
+      break;
+    }
     if (ch == open) {
       opened = c;
       before = semicolons;
@@ -91,6 +96,7 @@ std::optional<EqualsEffect> CommandOfEquals(const char* line, const char* eq, co
   }
   if (!opened) return EqualsEffect::None;
   if (before >= kMaxBlockCommands) return EqualsEffect::Stop;
+  for (const char* c = line; first && c < opened; ++c) first = *c == ' ';
   if (!from || from < opened) from = opened;
   const char* to = eq + 1;
   while (to < end && *to != close && *to != ';' && *to != '\n' && *to != '\r') ++to;
@@ -112,25 +118,29 @@ EqualsEffect EffectOfCommand(std::string_view command, int& charset) {
 }
 
 // CommandOfEquals and EffectOfCommand, the effect of the last few commands
-// kept: reports repeat their commands.
+// kept: reports repeat their commands. A character set chosen after text of
+// its line stops the walk: the text on both sides of the block reads as one.
 class EqualsReader {
  public:
   EqualsReader(char open, char close) : open_(open), close_(close) {}
 
   EqualsEffect Effect(const char* line, const char* eq, const char* end, int& charset) {
     std::string_view command;
-    if (const std::optional<EqualsEffect> effect = CommandOfEquals(line, eq, end, open_, close_, command)) return *effect;
-    for (const Known& k : known_) {
-      if (k.command != command) continue;
-      charset = k.charset;
-      return k.effect;
+    bool first = true;
+    if (const std::optional<EqualsEffect> effect = CommandOfEquals(line, eq, end, open_, close_, command, first))
+      return *effect;
+    const Known* known = nullptr;
+    for (const Known& k : known_)
+      if (k.command == command) known = &k;
+    if (!known) {
+      Known& k = known_[next_++ % known_.size()];
+      k.command.assign(command);
+      k.charset = 0;
+      k.effect = EffectOfCommand(command, k.charset);
+      known = &k;
     }
-    Known& k = known_[next_++ % known_.size()];
-    k.command.assign(command);
-    k.charset = 0;
-    k.effect = EffectOfCommand(command, k.charset);
-    charset = k.charset;
-    return k.effect;
+    charset = known->charset;
+    return known->effect == EqualsEffect::Charset && !first ? EqualsEffect::Stop : known->effect;
   }
 
  private:
@@ -471,9 +481,16 @@ bool FindMayPassEqualsHere(std::string_view text, size_t at, char open, char clo
   const char* line = lf ? static_cast<const char*>(lf) + 1 : text.data();
   std::string_view command;
   int charset = 0;
+  bool first = true;
   const std::optional<EqualsEffect> effect =
-      CommandOfEquals(line, text.data() + at, text.data() + text.size(), open, close, command);
-  return (effect ? *effect : EffectOfCommand(command, charset)) != EqualsEffect::Stop;
+      CommandOfEquals(line, text.data() + at, text.data() + text.size(), open, close, command, first);
+  if (effect) return *effect != EqualsEffect::Stop;
+  switch (EffectOfCommand(command, charset)) {
+    case EqualsEffect::None: return true;
+    case EqualsEffect::Charset: return first;
+    case EqualsEffect::Stop: return false;
+  }
+  return false;
 }
 
 bool FindCommandPasses(std::string_view before) {

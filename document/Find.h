@@ -26,8 +26,9 @@ bool FindInReport(ReportSession& s, FindMode mode, int32_t returnPage, BusyPoint
 // without measuring it, the find text aside: one record, no marker, no
 // section heading, no block left open, no change of spacing; `open` and
 // `close` are the delimiters in force. A character set chosen in a block
-// passes: the walk takes the lines so noted only while every character set
-// the report meets finds the text alike.
+// with nothing but blanks before it in the line passes (after text, the
+// text on both sides reads as one): the walk takes the lines so noted only
+// while every character set the report meets finds the text alike.
 bool FindMayPassLine(std::string_view line, char open, char close);
 // The text up to an "=" does not end in a command changing the character
 // set or the spacing.

@@ -238,6 +238,11 @@ class LineStore {
     });
   }
 
+  // A walk of ForEachTextRun from record r took the `records` lines after
+  // it, whole, each of one record and no marker, `bytes` of text: a walk
+  // from the record after them begins there without looking for it.
+  void TookTextLines(int32_t r, int32_t records, size_t bytes);
+
   // The first line from the line making record r on that a find walk may
   // not pass over unmeasured under the delimiters `open` and `close`, as
   // the plan the store was written from noted them, or the end of the

@@ -10,6 +10,7 @@
 #include "document/LineStore.h"
 #include "document/ReportCopy.h"
 #include "document/ReportLoader.h"
+#include "document/ReportSettings.h"
 
 namespace kex {
 
@@ -19,9 +20,6 @@ constexpr int kTextCannotMerge = 451;
 constexpr int kTextCannotConvert = 452;
 constexpr int kTextCannotRead = 453;
 constexpr int kTextCannotPrepare = 454;
-// Blocks the work files are written in: small enough to stay in the
-// processor's cache, and few memory pages to fault in for a short report.
-constexpr size_t kWriteChunk = size_t(128) << 10;
 
 // A report on its way in: everything a load finds out before it commits.
 struct ReportLoader::Candidate : ReportWorkCopy {
@@ -34,16 +32,5 @@ struct ReportLoader::Candidate : ReportWorkCopy {
   std::string packFolder;  // where a pack's entries were extracted
   std::optional<FileRead> userFile;  // the local file the address names, before it is read
 };
-
-namespace loading {
-// The value of `key` in a report's settings window (SettingsWindow).
-std::string LookUp(const std::vector<std::string>& lines, const char* key);
-// The lines of the settings block that its keys are looked up in.
-std::vector<std::string> SettingsWindow(const std::string& path);
-// The same window cut from the first lines of a report.
-std::vector<std::string> SettingsWindow(const std::vector<std::string>& firstLines);
-// A delimiter setting: its first character, else the default.
-char Delimiter(const std::string& value, char fallback);
-}  // namespace loading
 
 }  // namespace kex

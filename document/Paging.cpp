@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,8 @@ void Run(ReportSession& s, Pass pass, PagePart part) {
   if (pass == Pass::Measure) MeasureReportLine(s.Interp);
   else if (pass == Pass::Draw) DrawReportLine(s.Interp);
   else if (pass == Pass::Print) pass.printer->Line(part);
+  else if (pass == Pass::Carry) pass.carry->Line(s.Interp.Layout.CurrentLine);
+  else if (pass == Pass::Collect) pass.collected->push_back(s.Interp.Layout.CurrentLine);
 }
 
 int32_t WalkBlock(ReportSession& s, int32_t markerRecord, bool header, Pass pass, bool* onlyLayout) {
@@ -182,6 +185,24 @@ void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pas
   const bool fromText = s.Store.HoldsText();
   while (true) {
     if (fromText) {
+      // Lines carried many at a time from the text, as long as they are
+      // plain enough; the first that is not goes the way of every line.
+      const bool bulk = pass == Pass::Carry && endRecord > s.CurrentRecord && !inFooter && pass.carry->Bulk() &&
+                        s.Store.ReadsTextOf(s.CurrentRecord + 1, endRecord);
+      if (bulk) {
+        bool whole = true;
+        const int32_t from = s.CurrentRecord + 1;
+        size_t bytes = 0;
+        s.Store.ForEachTextRun(from, [&](std::string_view run) {
+          const size_t left = static_cast<size_t>(endRecord - s.CurrentRecord);
+          size_t used = 0;
+          s.CurrentRecord += static_cast<int32_t>(pass.carry->Lines(run, left, whole, used));
+          bytes += used;
+          return whole && s.CurrentRecord < endRecord;
+        });
+        s.Store.TookTextLines(from, s.CurrentRecord + 1 - from, bytes);
+        if (s.CurrentRecord >= endRecord) return;
+      }
       // The lines the loader noted as plain new lines each move the page
       // one line: their text is read only when one fills it.
       int32_t plain = 0;
@@ -198,13 +219,21 @@ void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pas
         }
       }
       bool ended = false;
-      // After such a run the next line alone: more may follow it.
-      const int32_t last = std::min(s.Store.RecordCount(), s.CurrentRecord + (plain > 0 ? 1 : kRun));
+      // After such a run, or lines carried together, the next line alone:
+      // more may follow it.
+      const int32_t last = std::min(s.Store.RecordCount(), s.CurrentRecord + (plain > 0 || bulk ? 1 : kRun));
       s.Store.ForEachTextLine(
           s.CurrentRecord + 1, last,
           [&](std::string_view text) {
             ++s.CurrentRecord;
             const std::string_view line = TrimmedView(text);
+            // Carried where it stands, but the end of the report.
+            if (pass == Pass::Carry && !inFooter && !EqualsUpper(line, "END_OF_FILE")) {
+              pass.carry->Line(line);
+              ended = endRecord > 0 && s.CurrentRecord >= endRecord;
+              if (ended) current.assign(line);
+              return !ended;
+            }
             // An ordinary line is measured where it stands and ends the
             // walk only by filling the page; CurrentLine then holds it.
             if (pass == Pass::Measure && !inFooter && MeasureOrdinaryLine(s.Interp, line)) {
@@ -266,6 +295,245 @@ void HidePageOverlays(ReportSession& s) {
   s.Interp.Layout.LinkCounter = 0;
 }
 
+namespace {
+// The line spacing and character set page `page` begins with, as
+// pagination reached it; the measure walks need no more.
+void BeginMeasuredPage(ReportSession& s, int32_t page) {
+  InterpreterContext& ctx = s.Interp;
+  ResetPageLayout(ctx);
+  if (page < 1 || page > s.Pages.PagesStarted) return;
+  const PageIndex::MeasureStart& start = Entry(s.Pages.PageMeasureStart, page);
+  ctx.Layout.LineSpacing = start.spacing;
+  ctx.Layout.MeasureCharset = start.charset;
+}
+
+// Page CurrentPage walked as it is drawn on `surface`: header, footer at the
+// bottom of the data area, the COMMON line and the page's own lines. Measure
+// walks it without drawing (find), passing the footer once only. Every walk
+// begins from the state recorded for the page, or from `from` when given.
+void WalkPage(ReportSession& s, Pass pass, Surface& surface, const PageStartState* from = nullptr) {
+  InterpreterContext& ctx = s.Interp;
+  LayoutState& l = ctx.Layout;
+  PageIndex& index = s.Pages;
+  const int32_t page = ctx.Pages.CurrentPage;
+  if (from) BeginPage(ctx, *from, surface);
+  else if (pass == Pass::Measure) BeginMeasuredPage(s, page);
+  else BeginPage(ctx, StartOfPage(s, page), surface);
+  l.CurrentY = 0;
+  const int32_t start = Entry(index.PageStartIndex, page);
+  const WorkRecord first = s.Store.Record(start + 1);
+  const bool paginated = ctx.Pages.PageCount.has_value() && page <= *ctx.Pages.PageCount;
+  const int32_t footer = paginated ? Entry(index.PageFooterStart, page) : first.FooterStart;
+  if (first.HeaderStart > 0) WalkBlock(s, first.HeaderStart, true, pass);
+  const double headerEnd = l.CurrentY;
+  MeasureFooter(s, footer);
+  if (footer > 0 && (pass == Pass::Draw || pass == Pass::Print)) {
+    l.CurrentY = l.FooterTop;
+    WalkBlock(s, footer, false, pass);
+    l.CurrentY = headerEnd;
+  }
+  if (pass == Pass::Print && !pass.printer->RunsPageLines()) return;
+  l.CurrentLine = ctx.CommonLine;
+  Run(s, pass, PagePart::Common);
+  WalkPageLines(s, start, paginated ? Entry(index.PageEndRecord, page) : 0, pass);
+}
+
+// Pages walked as they are drawn, at 100 per cent on a surface that keeps
+// nothing, with nothing shown, run, queued, registered or found: the state
+// each leaves for the next. Whatever the walks touch is put back after them.
+class AsideWalk {
+ public:
+  explicit AsideWalk(ReportSession& s) : s_(s), ctx_(s.Interp) {
+    nowhere_.record = false;
+    ctx_.Page = &nowhere_;
+    ctx_.Host = &host_;
+    ctx_.Boxes = &boxes_;
+    ctx_.Charts = nullptr;
+    ctx_.ShowInterpreterErrors = 'N';
+    ctx_.ExecArmed = 0;
+    ctx_.ReadingAnnotations = 0;
+    ctx_.Layout.ZoomFactor = 1;
+    ctx_.Layout.PassActive = false;
+    std::swap(ctx_.Search, search_);
+  }
+  ~AsideWalk() {
+    ctx_.Layout = std::move(layout_);
+    ctx_.Page = surface_;
+    ctx_.Host = hostKept_;
+    ctx_.Boxes = boxesKept_;
+    ctx_.Charts = charts_;
+    ctx_.ShowInterpreterErrors = showErrors_;
+    ctx_.ExecArmed = execArmed_;
+    ctx_.ReadingAnnotations = readingAnnotations_;
+    ctx_.PendingExecs = std::move(pendingExecs_);
+    ctx_.PostShowQueue = std::move(postShow_);
+    ctx_.Links = std::move(links_);
+    ctx_.ChartProperties = std::move(chartProperties_);
+    ctx_.ChartsOnPage = chartsOnPage_;
+    std::swap(ctx_.Search, search_);
+    ctx_.Markable = markable_;
+    ctx_.Pages.CurrentPage = page_;
+    s_.CurrentRecord = record_;
+  }
+  AsideWalk(const AsideWalk&) = delete;
+  AsideWalk& operator=(const AsideWalk&) = delete;
+
+  // What drawing page `page` from `start` leaves.
+  PageStartState Walk(int32_t page, const PageStartState& start) {
+    ctx_.Pages.CurrentPage = page;
+    WalkPage(s_, Pass::Draw, nowhere_, &start);
+    return Left();
+  }
+  // Page `page` begins from `start`, to be walked by the caller.
+  void Begin(int32_t page, const PageStartState& start) {
+    ctx_.Pages.CurrentPage = page;
+    BeginPage(ctx_, start, nowhere_);
+  }
+  // What the walk leaves for the next page.
+  PageStartState Left() const { return TakePageStart(ctx_, nowhere_); }
+
+ private:
+  ReportSession& s_;
+  InterpreterContext& ctx_;
+  LayoutState layout_ = ctx_.Layout;
+  Surface* surface_ = ctx_.Page;
+  InterpreterHost* hostKept_ = ctx_.Host;
+  MessageBoxes* boxesKept_ = ctx_.Boxes;
+  ChartRenderer* charts_ = ctx_.Charts;
+  char showErrors_ = ctx_.ShowInterpreterErrors;
+  int16_t execArmed_ = ctx_.ExecArmed, readingAnnotations_ = ctx_.ReadingAnnotations;
+  std::vector<std::string> pendingExecs_ = ctx_.PendingExecs;
+  TextSlotList postShow_ = ctx_.PostShowQueue;
+  PageLinkAreas links_ = ctx_.Links;
+  ChartPropertyMap chartProperties_ = ctx_.ChartProperties;
+  int32_t chartsOnPage_ = ctx_.ChartsOnPage, page_ = ctx_.Pages.CurrentPage;
+  MarkableColourTable markable_ = ctx_.Markable;
+  int32_t record_ = s_.CurrentRecord;
+  SearchState search_;
+  RecordingSurface nowhere_;
+  AsideHost host_;
+  AsideBoxes boxes_;
+};
+
+// The pages of a laid-out report carried in order as WalkPage draws them
+// (LineCarry draws few of their lines), on an AsideWalk begun for each. The
+// header and footer blocks, walked again on every page, are read from the
+// store once, and the footer's measure, which reads a block left open by
+// the header on into the footer, is taken again where it meets the same.
+class PageCarry {
+ public:
+  explicit PageCarry(ReportSession& s) : s_(s), carry_(s.Interp) {}
+
+  void Walk(int32_t page) {
+    InterpreterContext& ctx = s_.Interp;
+    LayoutState& l = ctx.Layout;
+    const PageIndex& index = s_.Pages;
+    l.CurrentY = 0;
+    const int32_t start = index.PageStartIndex[static_cast<size_t>(page)];
+    const int32_t footer = index.PageFooterStart[static_cast<size_t>(page)];
+    const int32_t header = index.PageHeaderStart[static_cast<size_t>(page)];
+    if (header > 0)
+      for (const std::string& line : BlockLines(header, true)) carry_.Line(line);
+    MeasureFooterAgain(footer);
+    if (footer > 0)
+      for (const std::string& line : BlockLines(footer, false)) carry_.Line(line);
+    l.CurrentLine = ctx.CommonLine;
+    carry_.Line(l.CurrentLine);
+    WalkPageLines(s_, start, index.PageEndRecord[static_cast<size_t>(page)], Pass(&carry_));
+    carry_.Settle();
+  }
+
+ private:
+  const std::vector<std::string>& BlockLines(int32_t marker, bool header) {
+    auto it = blocks_.find({marker, header});
+    if (it == blocks_.end()) {
+      it = blocks_.emplace(std::make_pair(marker, header), std::vector<std::string>()).first;
+      WalkBlock(s_, marker, header, Pass(&it->second));
+    }
+    return it->second;
+  }
+
+  void MeasureFooterAgain(int32_t footer) {
+    LayoutState& l = s_.Interp.Layout;
+    for (const FooterMeasure& m : footers_) {
+      if (m.footer != footer || m.charset != l.MeasureCharset || m.spacing != l.LineSpacing ||
+          m.before != l.CommandBlockText)
+        continue;
+      l.CommandBlockText = m.after;
+      l.MeasureCharset = m.charsetAfter;
+      l.LineSpacing = m.spacingAfter;
+      l.FooterTop = m.top;
+      return;
+    }
+    FooterMeasure& m = footers_.emplace_back();
+    m.footer = footer;
+    m.charset = l.MeasureCharset;
+    m.spacing = l.LineSpacing;
+    m.before = l.CommandBlockText;
+    MeasureFooter(s_, footer);
+    m.after = l.CommandBlockText;
+    m.charsetAfter = l.MeasureCharset;
+    m.spacingAfter = l.LineSpacing;
+    m.top = l.FooterTop;
+    // Reports mostly meet one footer in one state.
+    if (footers_.size() > 8) footers_.erase(footers_.begin());
+  }
+
+  struct FooterMeasure {
+    int32_t footer = 0;
+    int charset = 0, charsetAfter = 0;
+    std::string before, after;
+    double spacing = 0, spacingAfter = 0, top = 0;
+  };
+  ReportSession& s_;
+  LineCarry carry_;
+  std::map<std::pair<int32_t, bool>, std::vector<std::string>> blocks_;
+  std::vector<FooterMeasure> footers_;
+};
+
+// The start page `page` takes from `recorded`: the spacing and character
+// set as pagination met them, which laid the pages out by them.
+PageStartState MeasuredStart(const PageIndex& index, int32_t page, PageStartState recorded) {
+  if (page >= 1 && page <= index.PagesStarted && static_cast<size_t>(page) < index.PageMeasureStart.size()) {
+    const PageIndex::MeasureStart& measured = index.PageMeasureStart[static_cast<size_t>(page)];
+    recorded.LineSpacing = measured.spacing;
+    recorded.Charset = measured.charset;
+  }
+  return recorded;
+}
+
+// Pages walked between two showings of the page status.
+constexpr int32_t kStatusEvery = 1024;
+
+// Records what every page of a laid-out report begins with, walking the
+// pages in order as they are drawn (LineCarry draws few of their lines).
+void RecordPageStarts(ReportSession& s) {
+  PageIndex& index = s.Pages;
+  const int32_t count = s.PageCount();
+  PageStartState start = ReportStart(s.Interp);
+  index.PageStarts.Clear();
+  index.PageStarts.Add(1, start);
+  AsideWalk aside(s);
+  PageCarry carry(s);
+  std::string status;
+  for (int32_t p = 1; p < count; ++p) {
+    aside.Begin(p, MeasuredStart(index, p, start));
+    carry.Walk(p);
+    start = aside.Left();
+    // Kept apart from the spacing and character set, so that pages alike share one.
+    PageStartState kept = start;
+    kept.LineSpacing = kDefaultLineSpacing;
+    kept.Charset = 0;
+    index.PageStarts.Add(p + 1, kept);
+    s.Store.ReleaseWalked(s.CurrentRecord);
+    if (p % kStatusEvery == 0) {
+      s.PageStatusText(status);
+      s.Ui->SetPageStatus(status);
+    }
+  }
+}
+}  // namespace
+
 void PaginateReport(ReportSession& s) {
   InterpreterContext& ctx = s.Interp;
   LayoutState& l = ctx.Layout;
@@ -286,10 +554,9 @@ void PaginateReport(ReportSession& s) {
   KeptBlockMeasure keptHeader, keptFooter;
   std::string status;  // written again for every page, in place
   // Page 1 begins from the report's start, whatever was drawn before.
-  index.PageStarts.assign(2, std::nullopt);
-  index.PageStarts[1] = ReportStart(ctx);
+  index.PageStarts.Clear();
   index.PagesStarted = 0;
-  BeginPage(ctx, *index.PageStarts[1], *ctx.Page);
+  BeginPage(ctx, ReportStart(ctx), *ctx.Page);
   l.CharsetsChosen.reset();
   while (true) {
     int32_t page = ++ctx.Pages.CurrentPage;
@@ -308,6 +575,7 @@ void PaginateReport(ReportSession& s) {
     if (first.HeaderStart > 0) keptHeader.Measure(s, first.HeaderStart, true);
     MeasureFooter(s, first.FooterStart, &keptFooter);
     Entry(index.PageFooterStart, page) = first.FooterStart;
+    Entry(index.PageHeaderStart, page) = first.HeaderStart;
     l.CurrentLine = ctx.CommonLine;
     MeasureReportLine(ctx);
     Entry(index.PageMarkSpacing, page) = marksStart ? marksStart->spacing : l.LineSpacing;
@@ -413,192 +681,10 @@ void PaginateReport(ReportSession& s) {
     }
     s.Store.ReleaseWalked(to);
   }
+  RecordPageStarts(s);
   s.Ui->SetPageStatus(s.PageStatusText());
   if (limitReached) s.Ui->PageLimitReached(maxPages);
 }
-
-namespace {
-// The line spacing and character set page `page` begins with, as
-// pagination reached it; the measure walks need no more.
-void BeginMeasuredPage(ReportSession& s, int32_t page) {
-  InterpreterContext& ctx = s.Interp;
-  ResetPageLayout(ctx);
-  if (page < 1 || page > s.Pages.PagesStarted) return;
-  const PageIndex::MeasureStart& start = Entry(s.Pages.PageMeasureStart, page);
-  ctx.Layout.LineSpacing = start.spacing;
-  ctx.Layout.MeasureCharset = start.charset;
-}
-
-// Page CurrentPage walked as it is drawn on `surface`: header, footer at the
-// bottom of the data area, the COMMON line and the page's own lines. Measure
-// walks it without drawing (find), passing the footer once only. Every walk
-// begins from the state recorded for the page.
-void WalkPage(ReportSession& s, Pass pass, Surface& surface) {
-  InterpreterContext& ctx = s.Interp;
-  LayoutState& l = ctx.Layout;
-  PageIndex& index = s.Pages;
-  const int32_t page = ctx.Pages.CurrentPage;
-  if (pass == Pass::Measure) BeginMeasuredPage(s, page);
-  else BeginPage(ctx, StartOfPage(s, page), surface);
-  l.CurrentY = 0;
-  const int32_t start = Entry(index.PageStartIndex, page);
-  const WorkRecord first = s.Store.Record(start + 1);
-  const bool paginated = ctx.Pages.PageCount.has_value() && page <= *ctx.Pages.PageCount;
-  const int32_t footer = paginated ? Entry(index.PageFooterStart, page) : first.FooterStart;
-  if (first.HeaderStart > 0) WalkBlock(s, first.HeaderStart, true, pass);
-  const double headerEnd = l.CurrentY;
-  MeasureFooter(s, footer);
-  if (footer > 0 && (pass == Pass::Draw || pass == Pass::Print)) {
-    l.CurrentY = l.FooterTop;
-    WalkBlock(s, footer, false, pass);
-    l.CurrentY = headerEnd;
-  }
-  if (pass == Pass::Print && !pass.printer->RunsPageLines()) return;
-  l.CurrentLine = ctx.CommonLine;
-  Run(s, pass, PagePart::Common);
-  WalkPageLines(s, start, paginated ? Entry(index.PageEndRecord, page) : 0, pass);
-}
-
-// Whether a command may change what a page leaves for the next page
-// beyond the spacing and character set pagination records. Taken wide:
-// the key as written and trimmed alike.
-bool CarriesOver(std::string_view command) {
-  if (command.empty()) return false;
-  const std::string upper = Upper(std::string(command));
-  const size_t eq = upper.find('=');
-  if (eq != std::string::npos) {
-    const std::string key = upper.substr(0, eq);
-    for (const std::string& k : {key, TrimBlanks(key)}) {
-      const std::optional<DrawKeyword> keyword = FindDrawKeyword(k);
-      if (!keyword) continue;
-      switch (*keyword) {
-        case DrawKeyword::Font: case DrawKeyword::Charset: case DrawKeyword::Size: case DrawKeyword::Ang:
-        case DrawKeyword::BarWidth: case DrawKeyword::BarHeight: case DrawKeyword::Link:
-        case DrawKeyword::ChartProperty:
-          return true;
-        default:
-          break;
-      }
-    }
-    return false;
-  }
-  const std::optional<BareWord> word = FindBareWord(TrimBlanks(upper));
-  if (!word) return false;
-  switch (*word) {
-    case BareWord::Vert: case BareWord::VertBar: case BareWord::NoPrint: case BareWord::Print:
-    case BareWord::NoLink: case BareWord::Code39: case BareWord::Code32: case BareWord::Code128B:
-    case BareWord::Ean128: case BareWord::Ean128N: case BareWord::Code128C: case BareWord::Ean13:
-    case BareWord::Ean8: case BareWord::TwoOfFiveBarre: case BareWord::TwoOfFiveInterleaved:
-    case BareWord::TwoOfFiveIndustrial: case BareWord::NoBar:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Whether a line may change what its page leaves for the next: a block
-// holding such a command, or a block left open.
-bool LineCarriesOver(std::string_view line, char open, char close) {
-  for (size_t pos = line.find(open); pos != std::string_view::npos; pos = line.find(open, pos)) {
-    const size_t end = line.find(close, pos + 1);
-    if (end == std::string_view::npos) return true;
-    bool carries = false;
-    ForEachBlockCommand(line.substr(pos, end - pos + 1), open, close,
-                        [&](std::string_view c) { carries = carries || CarriesOver(c); });
-    if (carries) return true;
-    pos = end + 1;
-  }
-  return false;
-}
-
-// Whether walking page `page` from `start` surely leaves the next page what
-// it found, but for the spacing and character set pagination records: no
-// text run can take a link or reset an angle, no line it reads holds a
-// command that changes more, and its blocks are told apart byte by byte.
-bool LeavesWhatItFinds(ReportSession& s, int32_t page, const PageStartState& start) {
-  const LayoutState& l = s.Interp.Layout;
-  const char open = l.OpenDelimiter, close = l.CloseDelimiter;
-  if (page >= s.Pages.PagesStarted || start.LinkPending != 0 || start.Barcode.TextAngle != 0 ||
-      start.Barcode.BarcodeMode != kBarcodeNone || open == close || open == ' ' || close == ' ')
-    return false;
-  // Two-byte text hides delimiters in its characters.
-  for (int32_t p : {page, page + 1})
-    if (IsDoubleByteCodePage(CodePageOfCharset(Entry(s.Pages.PageMeasureStart, p).charset))) return false;
-  if (LineCarriesOver(s.Interp.CommonLine, open, close)) return false;
-  const PageBlockRecords blocks = BlockRecordsOfPage(s, page);
-  auto quiet = [&](int32_t from, int32_t to) {
-    for (int32_t r = from; r > 0 && r <= to; ++r)
-      if (LineCarriesOver(s.Store.ReadLine(r), open, close)) return false;
-    return true;
-  };
-  return quiet(blocks.headerFirst, blocks.headerLast) && quiet(blocks.footerFirst, blocks.footerLast) &&
-         quiet(Entry(s.Pages.PageStartIndex, page) + 1, Entry(s.Pages.PageEndRecord, page));
-}
-
-// Walks page `page` as it is drawn, at 100 per cent on a surface that keeps
-// nothing, with nothing shown, run, queued or registered: the state it
-// leaves for the next page. Whatever the walk touches is put back after it.
-PageStartState WalkAside(ReportSession& s, int32_t page) {
-  InterpreterContext& ctx = s.Interp;
-  struct Kept {
-    ReportSession& s;
-    InterpreterContext& ctx;
-    LayoutState layout = ctx.Layout;
-    Surface* surface = ctx.Page;
-    InterpreterHost* host = ctx.Host;
-    MessageBoxes* boxes = ctx.Boxes;
-    ChartRenderer* charts = ctx.Charts;
-    char showErrors = ctx.ShowInterpreterErrors;
-    int16_t execArmed = ctx.ExecArmed, readingAnnotations = ctx.ReadingAnnotations;
-    std::vector<std::string> pendingExecs = ctx.PendingExecs;
-    TextSlotList postShow = ctx.PostShowQueue;
-    PageLinkAreas links = ctx.Links;
-    ChartPropertyMap chartProperties = ctx.ChartProperties;
-    int32_t chartsOnPage = ctx.ChartsOnPage, hits = ctx.Search.SearchHits, page = ctx.Pages.CurrentPage;
-    std::optional<SearchState::Highlight> highlight = ctx.Search.FirstHighlight;
-    MarkableColourTable markable = ctx.Markable;
-    int32_t record = s.CurrentRecord;
-    ~Kept() {
-      ctx.Layout = std::move(layout);
-      ctx.Page = surface;
-      ctx.Host = host;
-      ctx.Boxes = boxes;
-      ctx.Charts = charts;
-      ctx.ShowInterpreterErrors = showErrors;
-      ctx.ExecArmed = execArmed;
-      ctx.ReadingAnnotations = readingAnnotations;
-      ctx.PendingExecs = std::move(pendingExecs);
-      ctx.PostShowQueue = std::move(postShow);
-      ctx.Links = std::move(links);
-      ctx.ChartProperties = std::move(chartProperties);
-      ctx.ChartsOnPage = chartsOnPage;
-      ctx.Search.SearchHits = hits;
-      ctx.Search.FirstHighlight = highlight;
-      ctx.Markable = markable;
-      ctx.Pages.CurrentPage = page;
-      s.CurrentRecord = record;
-    }
-  } kept{s, ctx};
-  // Most pages change nothing that carries: they are read, not drawn.
-  if (const PageStartState start = StartOfPage(s, page); LeavesWhatItFinds(s, page, start)) return start;
-  RecordingSurface nowhere;
-  nowhere.record = false;
-  AsideHost aside;
-  AsideBoxes quiet;
-  ctx.Page = &nowhere;
-  ctx.Host = &aside;
-  ctx.Boxes = &quiet;
-  ctx.Charts = nullptr;
-  ctx.ShowInterpreterErrors = 'N';
-  ctx.ExecArmed = 0;
-  ctx.ReadingAnnotations = 0;
-  ctx.Layout.ZoomFactor = 1;
-  ctx.Layout.PassActive = false;
-  ctx.Pages.CurrentPage = page;
-  WalkPage(s, Pass::Draw, nowhere);
-  return TakePageStart(ctx, nowhere);
-}
-}  // namespace
 
 std::vector<std::vector<std::string>> PageTextLines(ReportSession& s, const LocalDateTime& at) {
   std::vector<std::vector<std::string>> pages;
@@ -631,30 +717,16 @@ std::vector<std::vector<std::string>> PageTextLines(ReportSession& s, const Loca
 }
 
 PageStartState StartOfPage(ReportSession& s, int32_t page) {
-  PageIndex& index = s.Pages;
-  std::vector<std::optional<PageStartState>>& starts = index.PageStarts;
+  const PageStartTable& starts = s.Pages.PageStarts;
   // Before pagination there is no start but the report's.
-  if (starts.size() < 2 || !starts[1]) return ReportStart(s.Interp);
-  const int32_t count = s.PageCount() > 0 ? s.PageCount() : index.PagesStarted;
-  page = std::clamp(page, 1, std::max(count, 1));
-  if (starts.size() <= static_cast<size_t>(page)) starts.resize(static_cast<size_t>(page) + 1);
-  int32_t known = page;
-  while (!starts[static_cast<size_t>(known)]) --known;
-  // Each page in order from the last one known: the state a page begins
-  // with is what the page before it leaves, found once.
-  for (int32_t p = known; p < page; ++p) {
-    PageStartState next = WalkAside(s, p);
-    starts[static_cast<size_t>(p + 1)] = std::move(next);
-  }
-  PageStartState start = *starts[static_cast<size_t>(page)];
-  // Spacing and character set as pagination met them, which laid the
-  // pages out by them.
-  if (page <= index.PagesStarted) {
-    const PageIndex::MeasureStart& measured = Entry(index.PageMeasureStart, page);
-    start.LineSpacing = measured.spacing;
-    start.Charset = measured.charset;
-  }
-  return start;
+  if (starts.Pages() == 0) return ReportStart(s.Interp);
+  page = std::clamp(page, 1, starts.Pages());
+  return MeasuredStart(s.Pages, page, *starts.Of(page));
+}
+
+PageStartState DrawnPageEnd(ReportSession& s, int32_t page, const PageStartState& start) {
+  AsideWalk aside(s);
+  return aside.Walk(page, start);
 }
 
 void DrawCurrentPage(ReportSession& s, int redraw) {

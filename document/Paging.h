@@ -49,9 +49,14 @@ void PrintLaidOutPage(ReportSession& s, int32_t page, Surface& paper, PageLinePr
 
 // The state page `page` begins with on screen, in find and on paper,
 // whichever page was drawn before it: each page's is what the page before
-// it leaves when the report is laid out from its start, found once and
-// kept, with the spacing and character set pagination met.
+// it leaves when the report is drawn in order from its start, recorded by
+// pagination, with the spacing and character set pagination met.
 PageStartState StartOfPage(ReportSession& s, int32_t page);
+
+// What drawing page `page` of a laid-out report from `start` leaves for the
+// page after it, every line drawn aside: the page shown, its layout, links
+// and queued commands stay as they were.
+PageStartState DrawnPageEnd(ReportSession& s, int32_t page, const PageStartState& start);
 
 // The first "[DATA]" record of the store, after which page 1 begins; 0
 // when there is none.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/ReportSession.h"
+#include "interp/CarryReportLine.h"
 #include "interp/CommandBlock.h"
 #include "platform/MessageBoxes.h"
 
@@ -30,13 +31,19 @@ inline bool IsMarkerExactly(const std::string& line) {
   return line == "[FOOTER]" || line == "[HEADER]" || line == "[DATA]";
 }
 
-// What a walk does with the lines it passes.
+// What a walk does with the lines it passes: Carry takes them through what
+// drawing them leaves for the lines after, drawing no more than it must;
+// Collect keeps their text.
 struct Pass {
-  enum Kind { Measure, Draw, Skip, Print };
+  enum Kind { Measure, Draw, Skip, Print, Carry, Collect };
   constexpr Pass(Kind k, PageLinePrinter* p = nullptr) : kind(k), printer(p) {}
+  constexpr Pass(LineCarry* c) : kind(Carry), carry(c) {}
+  constexpr Pass(std::vector<std::string>* lines) : kind(Collect), collected(lines) {}
   bool operator==(Kind k) const { return kind == k; }
   Kind kind;
-  PageLinePrinter* printer;
+  PageLinePrinter* printer = nullptr;
+  LineCarry* carry = nullptr;
+  std::vector<std::string>* collected = nullptr;
 };
 
 // A header or footer block: from its marker record to the line that ends it.

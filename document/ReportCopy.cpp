@@ -11,17 +11,13 @@
 #include <memory>
 
 #include "common/Fields.h"
-#include "common/Folders.h"
-#include "common/LanguageTable.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
 #include "common/TextFile.h"
-#include "document/DownloadCache.h"
 #include "document/Find.h"
 #include "document/Includes.h"
-#include "document/LoadCandidate.h"
+#include "document/ReportSettings.h"
 #include "interp/MaskedLines.h"
-#include "platform/FileLookup.h"
 #include "platform/InputFile.h"
 #include "platform/ProcessFiles.h"
 
@@ -329,42 +325,6 @@ CopyConversion ConvertReportCopy(
   while (c.firstLines.size() < static_cast<size_t>(kSettingsWindowLines) && reader.Next(line))
     c.firstLines.push_back(line);
   return CopyConversion::Converted;
-}
-
-bool ReportLoader::ExpandIncludes(Candidate& c) {
-  ReportCopyRules rules;
-  rules.WorkBase = WorkName("");
-  rules.IncludeErrorText = (*s_.Interp.Language)(147);
-  rules.MaxBytes = MaxCopyBytes;
-  const std::string reportFolder = FolderPart(c.file);
-  rules.IncludedFile = [&](const std::string& name) {
-    std::string path;
-    std::string address = name;
-    const std::optional<std::string> local = c.webOrigin ? std::nullopt : ReportLocalFile(name, reportFolder);
-    if (local) {
-      path = *local;
-    } else if (ClassifyAddress(address) == kWebAddress) {
-      CacheFetch fetch;
-      if (FetchIntoCache(downloader_, WorkSubfolder(folders_, "Cache"), address, true, fetch)) path = fetch.path;
-    } else if (c.webOrigin) {
-      // A report from the web may not pull in files of this machine: a
-      // relative name is taken on the report's own site.
-      std::string base = FolderPart(ReportAddress);
-      if (ClassifyPath(name) == kRelativePath && !base.empty()) {
-        CacheFetch fetch;
-        if (FetchIntoCache(downloader_, WorkSubfolder(folders_, "Cache"), base + ToLocalSeparators(name), true, fetch))
-          path = fetch.path;
-      }
-    }
-    return path;
-  };
-  std::string error;
-  switch (WriteReportCopy(c.file, rules, c, error)) {
-    case ReportCopyFailure::None: return true;
-    case ReportCopyFailure::CannotRead: Refuse(kTextCannotRead, error); return false;
-    case ReportCopyFailure::CannotWrite: Refuse(kTextCannotPrepare, error); return false;
-  }
-  return false;
 }
 
 int NotAReportEntry(const ReportWorkCopy& c) {

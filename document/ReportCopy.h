@@ -4,6 +4,7 @@
 // line store's plan is made of the same lines. The window's loader and the
 // control's print driver read every report through it, so both lay out the
 // same lines.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -13,6 +14,10 @@
 #include "document/LineStore.h"
 
 namespace kex {
+
+// Blocks the work files are written in: small enough to stay in the
+// processor's cache, and few memory pages to fault in for a short report.
+constexpr size_t kWriteChunk = size_t(128) << 10;
 
 struct ReportCopyRules {
   // The copy is named this and ".$$1" (with a suffix when that is taken).

@@ -86,39 +86,6 @@ void ForEachSettingsLine(const std::vector<std::string>& window, const std::stri
 
 }  // namespace
 
-namespace loading {
-
-std::string LookUp(const std::vector<std::string>& lines, const char* key) {
-  const std::string upperKey = Upper(key);
-  for (size_t i = 0; i < lines.size() && i < static_cast<size_t>(kSettingsWindowLines); ++i)
-    if (auto v = MatchSettingLine(lines[i], upperKey)) return *v;
-  return {};
-}
-
-// The lines of the settings block that its keys are looked up in.
-std::vector<std::string> SettingsWindow(const std::string& path) {
-  std::vector<std::string> lines;
-  LineReader reader(path, kMaxReportLineLength);
-  std::string line;
-  while (lines.size() < static_cast<size_t>(kSettingsWindowLines) && reader.Next(line)) {
-    lines.push_back(line);
-    if (SectionMarkerOf(line) == SectionMarker::Header) break;
-  }
-  return lines;
-}
-
-// The same window cut from the first lines of a report.
-std::vector<std::string> SettingsWindow(const std::vector<std::string>& firstLines) {
-  size_t end = 0;
-  while (end < firstLines.size() && end < static_cast<size_t>(kSettingsWindowLines))
-    if (SectionMarkerOf(firstLines[end++]) == SectionMarker::Header) break;
-  return {firstLines.begin(), firstLines.begin() + static_cast<std::ptrdiff_t>(end)};
-}
-
-// A delimiter setting: its first character, else the default.
-char Delimiter(const std::string& value, char fallback) { return value.empty() ? fallback : value[0]; }
-
-}  // namespace loading
 
 using loading::Delimiter;
 using loading::LookUp;
@@ -727,6 +694,42 @@ bool ReportLoader::WriteStoreAndShowFirstPage(Candidate& c) {
   FinishPageDisplay(s_, 0);
   ui_.SetCaption(Report.ReportTitle);
   return true;
+}
+
+bool ReportLoader::ExpandIncludes(Candidate& c) {
+  ReportCopyRules rules;
+  rules.WorkBase = WorkName("");
+  rules.IncludeErrorText = (*s_.Interp.Language)(147);
+  rules.MaxBytes = MaxCopyBytes;
+  const std::string reportFolder = FolderPart(c.file);
+  rules.IncludedFile = [&](const std::string& name) {
+    std::string path;
+    std::string address = name;
+    const std::optional<std::string> local = c.webOrigin ? std::nullopt : ReportLocalFile(name, reportFolder);
+    if (local) {
+      path = *local;
+    } else if (ClassifyAddress(address) == kWebAddress) {
+      CacheFetch fetch;
+      if (FetchIntoCache(downloader_, WorkSubfolder(folders_, "Cache"), address, true, fetch)) path = fetch.path;
+    } else if (c.webOrigin) {
+      // A report from the web may not pull in files of this machine: a
+      // relative name is taken on the report's own site.
+      std::string base = FolderPart(ReportAddress);
+      if (ClassifyPath(name) == kRelativePath && !base.empty()) {
+        CacheFetch fetch;
+        if (FetchIntoCache(downloader_, WorkSubfolder(folders_, "Cache"), base + ToLocalSeparators(name), true, fetch))
+          path = fetch.path;
+      }
+    }
+    return path;
+  };
+  std::string error;
+  switch (WriteReportCopy(c.file, rules, c, error)) {
+    case ReportCopyFailure::None: return true;
+    case ReportCopyFailure::CannotRead: Refuse(kTextCannotRead, error); return false;
+    case ReportCopyFailure::CannotWrite: Refuse(kTextCannotPrepare, error); return false;
+  }
+  return false;
 }
 
 }  // namespace kex

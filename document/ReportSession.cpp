@@ -15,7 +15,7 @@ void PageIndex::Reset(int32_t maxPages) {
   // Room for every page is taken at once and touched only as pages are laid
   // out; growing never copies the tables.
   const size_t n = static_cast<size_t>(maxPages_) + 1;
-  for (auto* v : {&PageStartIndex, &PageEndRecord, &PageFooterStart, &PageCharsetChosen}) {
+  for (auto* v : {&PageStartIndex, &PageEndRecord, &PageFooterStart, &PageHeaderStart, &PageCharsetChosen}) {
     v->clear();
     v->reserve(n);
   }
@@ -26,15 +26,30 @@ void PageIndex::Reset(int32_t maxPages) {
   PageMeasureStart.clear();
   PageMeasureStart.reserve(n);
   PagesStarted = 0;
-  PageStarts.clear();
+  PageStarts.Clear();
   EndSpacing = 0;
   CharsetsMet.reset();
   Reach(1);
 }
 
+void PageStartTable::Add(int32_t page, const PageStartState& start) {
+  ofPage_.resize(static_cast<size_t>(std::max(page, 1)) - 1);
+  // Reports mostly take turns between a few states, when they change at all.
+  constexpr size_t kLookBack = 4;
+  for (size_t k = 0; k < std::min(states_.size(), kLookBack); ++k) {
+    const size_t i = states_.size() - 1 - k;
+    if (states_[i] == start) {
+      ofPage_.push_back(static_cast<uint32_t>(i));
+      return;
+    }
+  }
+  states_.push_back(start);
+  ofPage_.push_back(static_cast<uint32_t>(states_.size() - 1));
+}
+
 void PageIndex::Reach(int32_t page) {
   const size_t n = static_cast<size_t>(std::clamp(page, 0, maxPages_)) + 1;
-  for (auto* v : {&PageStartIndex, &PageEndRecord, &PageFooterStart, &PageCharsetChosen})
+  for (auto* v : {&PageStartIndex, &PageEndRecord, &PageFooterStart, &PageHeaderStart, &PageCharsetChosen})
     if (v->size() < n) v->resize(n, 0);
   if (PageMarkSpacing.size() < n) PageMarkSpacing.resize(n, 0);
   if (PageOpensInBlock.size() < n) PageOpensInBlock.resize(n, 0);

@@ -33,6 +33,28 @@ class ReportUi : public SectionBar {
   virtual void PageLimitReached(int32_t maxPages) {}
 };
 
+// The state each page of a laid-out report begins with, pages told in
+// order from 1. Pages that begin alike keep one state between them.
+class PageStartTable {
+ public:
+  void Clear() {
+    states_.clear();
+    ofPage_.clear();
+  }
+  // Page `page` begins with `start`; every page before it is told already.
+  void Add(int32_t page, const PageStartState& start);
+  // What page `page` begins with; null for a page not told.
+  const PageStartState* Of(int32_t page) const {
+    if (page < 1 || static_cast<size_t>(page) > ofPage_.size()) return nullptr;
+    return &states_[ofPage_[static_cast<size_t>(page) - 1]];
+  }
+  int32_t Pages() const { return static_cast<int32_t>(ofPage_.size()); }
+
+ private:
+  std::vector<PageStartState> states_;
+  std::vector<uint32_t> ofPage_;  // entry p - 1: page p's state in states_
+};
+
 // Where each page starts and ends, as pagination laid it out. Page drawing
 // follows it exactly, so every body line shows on exactly one page.
 struct PageIndex {
@@ -42,6 +64,8 @@ struct PageIndex {
   std::vector<int32_t> PageEndRecord;
   // Entry p: the footer record pagination laid page p out with (0: none).
   std::vector<int32_t> PageFooterStart;
+  // Entry p: the header record in force at page p's first record (0: none).
+  std::vector<int32_t> PageHeaderStart;
   // Entry p: the line spacing in force where page p's own lines begin, the
   // spacing a mark saved at the start of the page is read back with.
   // Here and in PageOpensInBlock, a page of nothing but the [HEADER] line
@@ -74,10 +98,10 @@ struct PageIndex {
   };
   std::vector<MeasureStart> PageMeasureStart;
   int32_t PagesStarted = 0;
-  // Entry p: the whole state page p begins with, once known: entry 1 is the
-  // report's start, each next one what walking the page before it left
-  // (StartOfPage). Empty until pagination begins.
-  std::vector<std::optional<PageStartState>> PageStarts;
+  // The whole state each page begins with beyond the spacing and character
+  // set above: page 1 the report's start, each next one what drawing the
+  // page before it leaves (StartOfPage). Recorded by pagination.
+  PageStartTable PageStarts;
 
   // Empties the index for a report of at most maxPages pages (at least 1);
   // entries 0 and 1 exist.

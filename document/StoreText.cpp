@@ -177,6 +177,14 @@ bool LineStore::HeldText::WalkRuns(int32_t r, void* context, bool (*run)(void*, 
   return true;
 }
 
+void LineStore::TookTextLines(int32_t r, int32_t records, size_t bytes) {
+  if (!held_ || records <= 0) return;
+  HeldText& h = *held_;
+  // No marker among them: the header and footer in force stay.
+  if (h.here.first == r && !h.text.Failed() && h.here.at + bytes <= h.text.Size())
+    h.MakeLine({r + records, h.here.at + bytes, h.here.header, h.here.footer});
+}
+
 bool LineStore::WalkText(int32_t first, int32_t last, void* context,
                          bool (*take)(void*, const WorkRecord&)) const {
   if (!held_) return false;

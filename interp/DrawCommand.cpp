@@ -1,6 +1,7 @@
 #include "interp/DrawCommand.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <unordered_map>
@@ -281,24 +282,15 @@ std::optional<BareWord> FindBareWord(std::string_view upperWord) {
   return std::nullopt;
 }
 
-void ApplyDrawCommand(InterpreterContext& ctx, std::string_view command) {
-  if (IsBlank(command)) return;
-  CommandParts parts = SplitCommand(command);
-  if (parts.bare) {
-    ApplyBareWord(ctx, command);
-    return;
-  }
-  std::optional<DrawKeyword> keyword = FindDrawKeyword(parts.key);
-  if (!keyword) {
-    ReportUnknownCommand(ctx, command);
-    return;
-  }
+namespace {
+// A KEY=value command of a known keyword, `key` upper-cased.
+void ApplyKeywordCommand(InterpreterContext& ctx, std::string_view command, DrawKeyword keyword,
+                         const std::string& key, const std::string& value) {
   // Marks were read by the measure pass: nothing to draw.
-  if (IsAnnotationKeyword(*keyword)) return;
+  if (IsAnnotationKeyword(keyword)) return;
   LayoutState& l = ctx.Layout;
   Surface& page = *ctx.Page;
-  const std::string& value = parts.value;
-  switch (*keyword) {
+  switch (keyword) {
     // Read by the measure pass only, or not at all: nothing to draw.
     case DrawKeyword::Text:
     case DrawKeyword::Num:
@@ -333,7 +325,7 @@ void ApplyDrawCommand(InterpreterContext& ctx, std::string_view command) {
     case DrawKeyword::BoxFilled:
     case DrawKeyword::Circle:
     case DrawKeyword::Circ:
-      ApplyShapeCommand(ctx, *keyword, command, value);
+      ApplyShapeCommand(ctx, keyword, command, value);
       break;
 
     case DrawKeyword::Link:
@@ -352,10 +344,10 @@ void ApplyDrawCommand(InterpreterContext& ctx, std::string_view command) {
       BuildGraph(ctx, value);
       break;
     case DrawKeyword::ChartProperty:
-      SetChartProperty(ctx, parts.key, value);
+      SetChartProperty(ctx, key, value);
       break;
     default: {
-      const StateCommandOutcome outcome = ApplyStateCommand(l, page, *keyword, value, l.ZoomFactor);
+      const StateCommandOutcome outcome = ApplyStateCommand(l, page, keyword, value, l.ZoomFactor);
       if (outcome.kind == StateCommandOutcome::BadValue) {
         ReportValueError(ctx, outcome.before, outcome.after, command);
       } else if (outcome.kind == StateCommandOutcome::Refused) {
@@ -364,6 +356,109 @@ void ApplyDrawCommand(InterpreterContext& ctx, std::string_view command) {
       break;
     }
   }
+}
+
+}  // namespace
+
+void ApplyDrawCommand(InterpreterContext& ctx, std::string_view command) {
+  if (IsBlank(command)) return;
+  CommandParts parts = SplitCommand(command);
+  if (parts.bare) {
+    ApplyBareWord(ctx, command);
+    return;
+  }
+  const std::optional<DrawKeyword> keyword = FindDrawKeyword(parts.key);
+  if (!keyword) {
+    ReportUnknownCommand(ctx, command);
+    return;
+  }
+  ApplyKeywordCommand(ctx, command, *keyword, parts.key, parts.value);
+}
+
+PreparedDrawCommand PrepareDrawCommand(std::string_view command) {
+  PreparedDrawCommand prepared;
+  prepared.command.assign(command);
+  CommandParts parts = SplitCommand(command);
+  if (parts.bare) return prepared;
+  prepared.keyword = FindDrawKeyword(parts.key);
+  prepared.key = std::move(parts.key);
+  prepared.value = std::move(parts.value);
+  return prepared;
+}
+
+void ApplyDrawCommand(InterpreterContext& ctx, const PreparedDrawCommand& command) {
+  if (command.keyword) ApplyKeywordCommand(ctx, command.command, *command.keyword, command.key, command.value);
+  else ApplyDrawCommand(ctx, command.command);
+}
+
+LineStateChange LineStateChangeOf(std::string_view command) {
+  using K = LineStateChange;
+  if (IsBlank(command)) return {};
+  const size_t eq = command.find('=');
+  if (eq == std::string_view::npos) {
+    // A position word is read first, as ApplyBareWord reads it.
+    if (command == "0" || NumberFromText(command) > 0 || command.front() == '$') return {};
+    const std::optional<BareWord> word = FindBareWord(Upper(std::string(command)));
+    if (!word) return {};
+    switch (*word) {
+      case BareWord::Vert: case BareWord::VertBar:
+        return {K::Follower, 0};
+      case BareWord::NoPrint: case BareWord::Print:
+        return {K::Setter, kCarriedRegion};
+      case BareWord::NoLink:
+        return {K::Setter, kCarriedLink};
+      case BareWord::NoBar:
+        return {K::Setter, kCarriedBarcode | kCarriedBarWidth};
+      case BareWord::Code39: case BareWord::Code32: case BareWord::Code128B: case BareWord::Ean128:
+      case BareWord::Ean128N: case BareWord::Code128C: case BareWord::Ean13: case BareWord::Ean8:
+      case BareWord::TwoOfFiveBarre: case BareWord::TwoOfFiveInterleaved: case BareWord::TwoOfFiveIndustrial:
+        return {K::Setter, kCarriedBarcode};
+      default:
+        return {};
+    }
+  }
+  const std::optional<DrawKeyword> keyword = FindDrawKeyword(Upper(std::string(command.substr(0, eq))));
+  if (!keyword) return {};
+  // A value the page cannot take sets nothing.
+  const std::string value = SplitCommand(command).value;
+  SurfaceFont font;
+  double barWidth = -1;
+  switch (*keyword) {
+    case DrawKeyword::Ang: case DrawKeyword::Link: case DrawKeyword::BarHeight:
+      return {K::Follower, 0};
+    case DrawKeyword::Font:
+      return {K::Setter, ApplyFontCommand(font, *keyword, value, 1) ? kCarriedFontName : 0};
+    case DrawKeyword::Size:
+      return {K::Setter, ApplyFontCommand(font, *keyword, value, 1) ? kCarriedFontSize : 0};
+    case DrawKeyword::Charset:
+      return {K::Setter, ApplyFontCommand(font, *keyword, value, 1) ? kCarriedCharset : 0};
+    case DrawKeyword::BarWidth:
+      SetBarSize(barWidth, value);
+      return {K::Setter, barWidth != -1 ? kCarriedBarWidth : 0};
+    case DrawKeyword::ChartProperty: return {K::Setter, kCarriedChart};
+    case DrawKeyword::Trim: return {K::Setter, kCarriedTrim};
+    case DrawKeyword::Format: case DrawKeyword::Upper: case DrawKeyword::Lower: case DrawKeyword::FirstUp:
+      return {K::Setter, kCarriedRunFilters};
+    default:
+      return {};
+  }
+}
+
+bool MayBeginLineStateCommand(char c) {
+  static const std::array<bool, 256> starts = [] {
+    std::array<bool, 256> first{};
+    auto mark = [&](std::string_view command) {
+      if (LineStateChangeOf(command).kind == LineStateChange::None) return;
+      const auto upper = static_cast<unsigned char>(command.front());
+      first[upper] = true;
+      if (upper >= 'A' && upper <= 'Z') first[upper + 32] = true;
+    };
+    for (const auto& [key, keyword] : DrawKeywords()) mark(std::string(key) + "=1");
+    for (const std::string& key : ChartPropertyKeys()) mark(key + "=1");
+    for (const auto& [word, bare] : BareWords()) mark(word);
+    return first;
+  }();
+  return starts[static_cast<unsigned char>(c)];
 }
 
 std::optional<std::string> DateWordText(BareWord word, Clock& clock, int charset) {

@@ -95,6 +95,39 @@ bool IsChartPropertyKey(std::string_view upperKey);
 // Carries out one command as SplitCommandBlock left it. An empty command does
 // nothing; an unknown key or word is reported in the error box and skipped.
 void ApplyDrawCommand(InterpreterContext& ctx, std::string_view command);
+// A command cut and looked up once, to be carried out as ApplyDrawCommand
+// carries it out, as often as it comes again.
+struct PreparedDrawCommand {
+  std::string command;
+  std::optional<DrawKeyword> keyword;  // of a KEY=value command of a known key
+  std::string key, value;              // the key upper-cased
+};
+PreparedDrawCommand PrepareDrawCommand(std::string_view command);
+void ApplyDrawCommand(InterpreterContext& ctx, const PreparedDrawCommand& command);
+
+// What a command does to the state the draw pass keeps from line to line
+// that outlasts the line's own drawing: the font, the printing region, the
+// barcode, the link and the chart properties, which outlast the page, and
+// the trimming and run filters, by which a run takes a pending link. A
+// Setter sets what it sets whatever the state before, so a second run of
+// it changes nothing (at 100 per cent; a value the page cannot take sets
+// nothing). A Follower sets what the text runs after it may
+// change again (an angle, a bar height, a pending link): the runs must be
+// read. None changes nothing such (positions, shapes, pictures, colours,
+// font styles, queued commands).
+struct LineStateChange {
+  enum Kind { None, Setter, Follower } kind = None;
+  uint32_t fields = 0;  // of kCarried..., what it may set
+};
+constexpr uint32_t kCarriedFontName = 1u << 0, kCarriedFontSize = 1u << 1, kCarriedCharset = 1u << 2,
+                   kCarriedRegion = 1u << 3, kCarriedBarcode = 1u << 4, kCarriedBarWidth = 1u << 5,
+                   kCarriedLink = 1u << 6, kCarriedChart = 1u << 7, kCarriedTrim = 1u << 8,
+                   kCarriedRunFilters = 1u << 9;
+constexpr int kCarriedFieldCount = 10;
+LineStateChange LineStateChangeOf(std::string_view command);
+// Whether a command beginning with `c` may be one LineStateChangeOf tells
+// of (some others begin so too).
+bool MayBeginLineStateCommand(char c);
 
 // What a command read alike by the screen and the printer leaves for its
 // interpreter to report, each in its own box.

@@ -1,5 +1,6 @@
 #include "interp/DrawReportLine.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "interp/CommandBlock.h"
 #include "interp/DrawCommand.h"
 #include "interp/LineScanner.h"
+#include "interp/LineSearch.h"
 #include "interp/MeasureReportLine.h"
 #include "interp/ReportLineKind.h"
 #include "interp/RunFilters.h"
@@ -34,11 +36,18 @@ class LinePass {
   LinePass(const LinePass&) = delete;
   LinePass& operator=(const LinePass&) = delete;
 
-  // Scans its own copy of `line`: a command may put another line there.
+  // Scans its own copy of `line` (the blank after it aside): a command may
+  // put another line there.
   void Scan(const std::string& line) {
     line_.assign(line);
-    ScanReportLine(line_, layout_, page_.Font, run_, [this](bool last) { FlushRun(last); },
-                   [this] { RunBlock(); });
+    hits_.clear();
+    const SearchState& search = ctx_.Search;
+    if (!search.SearchText.empty() && !line_.empty())
+      hits_ = SearchTextIn(search, std::string_view(line_).substr(0, line_.size() - 1), page_.Font.charset,
+                           layout_.OpenDelimiter, layout_.CloseDelimiter, layout_.CommandBlockText);
+    ScanReportLineAt(
+        line_, layout_, page_.Font, run_, [this](bool last, size_t from, size_t to) { FlushRun(last, from, to); },
+        [this] { RunBlock(); });
   }
 
  private:
@@ -54,8 +63,9 @@ class LinePass {
   }
 
   // `lineEnd`: the flush at the end of the line, where a run with nothing to
-  // draw leaves a pending link to the next line's text.
-  void FlushRun(bool lineEnd) {
+  // draw leaves a pending link to the next line's text. The run is bytes
+  // from..to of the line.
+  void FlushRun(bool lineEnd, size_t from, size_t to) {
     std::string text = ApplyRunFilters(ctx_, std::move(run_));
     run_.clear();
     // The next run is gathered in this one's memory.
@@ -79,7 +89,14 @@ class LinePass {
     layout_.Barcode.TextAngle = 0;
 
     SearchState& search = ctx_.Search;
-    if (!search.SearchText.empty() && search.Matches(trimmed, page_.Font.charset)) {
+    // A run that holds the find text as it is drawn, or a part of a place
+    // of it in the line that reaches past the run.
+    const bool hit = !search.SearchText.empty() &&
+                     (search.Matches(trimmed, page_.Font.charset) ||
+                      std::any_of(hits_.begin(), hits_.end(), [&](const TextSpan& h) {
+                        return h.begin < to && from < h.end && (h.begin < from || h.end > to);
+                      }));
+    if (hit) {
       const double x0 = page_.CurrentX;
       const double y0 = page_.CurrentY;
       const int32_t foreColor = page_.ForeColor;
@@ -172,6 +189,7 @@ class LinePass {
   Surface& page_;
   std::string line_;
   std::string run_;
+  std::vector<TextSpan> hits_;  // of the find text in the line
   std::vector<std::string> commands_;
 };
 

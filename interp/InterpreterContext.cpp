@@ -21,6 +21,9 @@ const SearchState::Prepared& SearchState::PreparedIn(int codePage) const {
     p.byCodePage.clear();
     p.text = SearchText;
     p.typed = DecodeUtf8(SearchText);
+    p.folded = p.typed;
+    if (MatchCase != 1)
+      for (char32_t& c : p.folded) c = CapitalOf(c);
     p.matchCase = MatchCase;
     p.last = 0;
   }
@@ -33,20 +36,23 @@ const SearchState::Prepared& SearchState::PreparedIn(int codePage) const {
   Prepared& made = p.byCodePage.emplace_back();
   p.last = p.byCodePage.size() - 1;
   made.codePage = codePage;
-  // A letter the code page has in one case only is still found in it when
-  // the case need not match.
-  made.text = MatchCase == 1 ? EncodeCodePageExactly(p.typed, codePage) : EncodeCodePageAnyCase(p.typed, codePage);
-  if (!made.text) return made;
-  if (const std::array<unsigned char, 256>* capitals = CapitalBytes(codePage))
-    made.search.emplace(*made.text, MatchCase == 1 ? nullptr : capitals);
-  else if (MatchCase != 1)
-    made.upper = UpperInCodePage(*made.text, codePage);
+  // One-byte text is found as it is drawn, bytes the code page leaves
+  // undefined too; a letter the code page has in one case only is still
+  // found in it when the case need not match.
+  const bool anyCase = MatchCase != 1;
+  if (const std::array<unsigned char, 256>* classes = DrawnClasses(codePage, anyCase)) {
+    made.text = EncodeAsDrawn(p.typed, codePage, anyCase);
+    if (made.text) made.search.emplace(*made.text, classes);
+    return made;
+  }
+  made.text = anyCase ? EncodeCodePageAnyCase(p.typed, codePage) : EncodeCodePageExactly(p.typed, codePage);
+  if (made.text && anyCase) made.upper = UpperInCodePage(*made.text, codePage);
   return made;
 }
 
-const std::string* SearchState::SearchTextIn(int codePage) const {
-  const Prepared& p = PreparedIn(codePage);
-  return p.text ? &*p.text : nullptr;
+const std::u32string& SearchState::SearchCharacters() const {
+  PreparedIn(kWesternCodePage);
+  return prepared_.folded;
 }
 
 const FoldedSearch* SearchState::SingleByteSearch(int codePage) const {

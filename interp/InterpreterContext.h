@@ -59,10 +59,12 @@ struct SearchState {
   void CountHit() {
     if (SearchHits < INT32_MAX) ++SearchHits;
   }
-  // SearchText written in `codePage`; null when that code page cannot write it.
-  const std::string* SearchTextIn(int codePage) const;
+  // SearchText as characters, in capitals unless MatchCase is 1: as text
+  // read as characters is compared with it (CapitalOf).
+  const std::u32string& SearchCharacters() const;
   // The search Matches makes in text of a single-byte `codePage` (one
-  // CapitalBytes knows); null when the code page cannot write SearchText.
+  // DrawnClasses knows); null when no byte of it is drawn as a character
+  // of SearchText.
   const FoldedSearch* SingleByteSearch(int codePage) const;
 
  private:
@@ -78,7 +80,8 @@ struct SearchState {
   const Prepared& PreparedIn(int codePage) const;
   struct PreparedSearches {
     std::string text;
-    std::u32string typed;  // text as characters
+    std::u32string typed;   // text as characters
+    std::u32string folded;  // as SearchCharacters gives them
     int16_t matchCase = 0;
     size_t last = 0;  // the entry asked for last
     std::deque<Prepared> byCodePage;  // entries stay where they are as more come

@@ -13,26 +13,38 @@
 
 namespace kex {
 
-// `flushRun(last)` is called where a run ends — before an open delimiter and
-// at the last character (`last` true; the run is in `run`, the caller empties
-// it); `runBlock()` when a block has closed. While `font` (which a block may
-// change) has a two-byte character set, the second byte of a character is
-// never taken for a delimiter.
-template <class FlushRun, class RunBlock>
-void ScanReportLine(const std::string& line, LayoutState& layout, const SurfaceFont& font, std::string& run,
-                    FlushRun flushRun, RunBlock runBlock) {
+// `flushRun(last, from, to)` is called where a run ends — before an open
+// delimiter and at the last character (`last` true; the run is in `run`,
+// bytes from..to of `line`, the caller empties it); `runBlock()` when a
+// block has closed. While `font` (which a block may change) has a two-byte
+// character set, the second byte of a character is never taken for a
+// delimiter.
+template <class FlushRunAt, class RunBlock>
+void ScanReportLineAt(const std::string& line, LayoutState& layout, const SurfaceFont& font, std::string& run,
+                      FlushRunAt flushRun, RunBlock runBlock) {
   const char open = layout.OpenDelimiter;
   const char close = layout.CloseDelimiter;
   bool inBlock = false;
   const size_t n = line.size();
+  size_t from = 0, to = 0;  // of the run gathered
+  auto flush = [&](bool last) {
+    flushRun(last, from, to);
+    from = to;
+  };
   for (size_t i = 0; i < n;) {
     const char ch = line[i];
     if (static_cast<unsigned char>(ch) >= 0x80) {
       const size_t length = CharacterLength(line, i, CodePageOfCharset(font.charset));
       if (length == 2) {
         const bool last = i + length == n;
-        if (!inBlock && last) flushRun(true);
-        (inBlock ? layout.CommandBlockText : run).append(line, i, length);
+        if (!inBlock && last) flush(true);
+        if (inBlock) {
+          layout.CommandBlockText.append(line, i, length);
+        } else {
+          if (run.empty()) from = i;
+          run.append(line, i, length);
+          to = i + length;
+        }
         i += length;
         continue;
       }
@@ -40,10 +52,14 @@ void ScanReportLine(const std::string& line, LayoutState& layout, const SurfaceF
     const bool last = i + 1 == n;
     const bool isOpen = ch == open;
     const bool isClose = ch == close;
-    if (!inBlock && (isOpen || last)) flushRun(last);
+    if (!inBlock && (isOpen || last)) flush(last);
     // At the end this is the blank the passes append: after the last flush,
     // never drawn.
-    if (!inBlock && (!isOpen || last)) run += ch;
+    if (!inBlock && (!isOpen || last)) {
+      if (run.empty()) from = i;
+      run += ch;
+      to = i + 1;
+    }
     if (inBlock && !isOpen && !isClose) layout.CommandBlockText += ch;
     if (isOpen) {
       inBlock = true;
@@ -56,6 +72,14 @@ void ScanReportLine(const std::string& line, LayoutState& layout, const SurfaceF
     }
     ++i;
   }
+}
+
+// ScanReportLineAt with `flushRun(last)`, where the run stands aside.
+template <class FlushRun, class RunBlock>
+void ScanReportLine(const std::string& line, LayoutState& layout, const SurfaceFont& font, std::string& run,
+                    FlushRun flushRun, RunBlock runBlock) {
+  ScanReportLineAt(
+      line, layout, font, run, [&](bool last, size_t, size_t) { flushRun(last); }, runBlock);
 }
 
 // A text run as both passes place it: `shown` is the run without its outer

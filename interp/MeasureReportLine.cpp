@@ -13,6 +13,7 @@
 #include "interp/CommandBlock.h"
 #include "interp/DrawCommand.h"
 #include "interp/LineMasks.h"
+#include "interp/LineSearch.h"
 #include "interp/MaskedLines.h"
 #include "interp/ReportLineKind.h"
 #include "platform/CodePage.h"
@@ -110,13 +111,6 @@ bool ReadsMarksOnThisPage(const PageNumbering& pages) {
   return !pages.PageCount || *pages.PageCount == 1 || *pages.PageCount != pages.CurrentPage;
 }
 
-// Where the character set changes on a line: from byte `at` on, text is
-// read in `charset`.
-struct CharsetChange {
-  size_t at;
-  int charset;
-};
-
 // Asked at each line: the character sets looked up once.
 const std::array<bool, 256> kDoubleByteCharsets = [] {
   std::array<bool, 256> table{};
@@ -133,12 +127,10 @@ inline bool IsDoubleByteCharset(int charset) {
 // next line, with the blank the draw pass puts after every line.
 class BlockScan {
  public:
-  // `changes`, when given, receives the places where a block changed the
-  // character set.
-  explicit BlockScan(InterpreterContext& ctx, BlockReading reading, std::vector<CharsetChange>* changes = nullptr)
+  explicit BlockScan(InterpreterContext& ctx, BlockReading reading)
       : ctx_(ctx), layout_(ctx.Layout), block_(ctx.Layout.CommandBlockText),
         open_(ctx.Layout.OpenDelimiter), close_(ctx.Layout.CloseDelimiter),
-        annotations_(ctx.ReadingAnnotations == 1), changes_(changes), charset_(ctx.Layout.MeasureCharset),
+        annotations_(ctx.ReadingAnnotations == 1),
         // Delimiters that can be no part of a command's word or its cut.
         common_(reading != BlockReading::General && open_ != close_ && !kNoCommonDelimiter[static_cast<unsigned char>(open_)] &&
                 !kNoCommonDelimiter[static_cast<unsigned char>(close_)]),
@@ -152,7 +144,7 @@ class BlockScan {
   // The line as any is.
   void ScanGeneral(std::string_view text) {
     if (open_ == close_ || open_ == ' ' || close_ == ' ' || DoubleByte()) {
-      ScanEachCharacter(text, 0);
+      ScanEachCharacter(text);
       return;
     }
     // Delimiters looked up, not every character: this runs for every line
@@ -177,12 +169,12 @@ class BlockScan {
       } else {
         block_ += close_;
       }
-      RunCollected(close + 1);
+      RunCollected();
       pos = close + 1;
       // Two-byte text hides delimiters in its characters: read on one
       // character at a time.
       if (DoubleByte()) {
-        ScanEachCharacter(text.substr(pos), pos);
+        ScanEachCharacter(text.substr(pos));
         return;
       }
     }
@@ -193,9 +185,9 @@ class BlockScan {
         const size_t open = bytes.OpenBefore(word), close = bytes.NextClose(word);
         if (close == npos) break;
         pos = close + 1;
-        if (!RunIfWord(text.substr(open, close - open + 1), pos, word - open)) continue;
+        if (!RunIfWord(text.substr(open, close - open + 1), word - open)) continue;
         if (DoubleByte()) {
-          ScanEachCharacter(text.substr(pos), pos);
+          ScanEachCharacter(text.substr(pos));
           return;
         }
       }
@@ -222,9 +214,9 @@ class BlockScan {
         if (!isClose) continue;
         const size_t close = k * 64 + bit, from = open;
         open = npos;
-        if (!bytes.MayHoldWord(from, close) || !RunIfWord(text.substr(from, close - from + 1), close + 1)) continue;
+        if (!bytes.MayHoldWord(from, close) || !RunIfWord(text.substr(from, close - from + 1))) continue;
         if (DoubleByte()) {
-          ScanEachCharacter(text.substr(close + 1), close + 1);
+          ScanEachCharacter(text.substr(close + 1));
           return;
         }
       }
@@ -286,12 +278,11 @@ class BlockScan {
           (close == word + 2 || (close == word + 3 && UpperAscii(data[word + 2]) == 'P'))) {
         if (close == word + 2) MoveToNextLine(layout_);
         else layout_.CurrentY = kPageFullY;
-        NoteCharset(close + 1);
       } else if (BeginsLayoutWord(text.substr(word, close - word), annotations_)) {
         const size_t first = PreviousBit(opens, at);
-        RunBlock(text.substr(first, close + 1 - first), close + 1);
+        RunBlock(text.substr(first, close + 1 - first));
         if (DoubleByte()) {
-          ScanEachCharacter(text.substr(close + 1), close + 1);
+          ScanEachCharacter(text.substr(close + 1));
           return false;
         }
       } else {
@@ -317,10 +308,10 @@ class BlockScan {
   }
 
   // The rules one character at a time, for delimiters that are alike or
-  // blanks, and for two-byte text; `base` is where `text` stands in the line.
-  void ScanEachCharacter(std::string_view text, size_t base) {
+  // blanks, and for two-byte text.
+  void ScanEachCharacter(std::string_view text) {
     bool inBlock = false;
-    auto character = [&](char ch, size_t end) {
+    auto character = [&](char ch) {
       if (inBlock && ch != open_ && ch != close_) block_ += ch;
       if (ch == open_) {
         inBlock = true;
@@ -329,7 +320,7 @@ class BlockScan {
       if (ch == close_) {
         inBlock = false;
         block_ += ch;
-        RunCollected(end);
+        RunCollected();
       }
     };
     for (size_t i = 0; i < text.size();) {
@@ -338,43 +329,35 @@ class BlockScan {
       if (length == 2) {
         if (inBlock) block_.append(text.substr(i, length));
       } else {
-        character(text[i], base + i + 1);
+        character(text[i]);
       }
       i += length;
     }
-    character(' ', base + text.size());
+    character(' ');
   }
 
-  void NoteCharset(size_t end) {
-    if (changes_ && layout_.MeasureCharset != charset_) changes_->push_back({end, layout_.MeasureCharset});
-    charset_ = layout_.MeasureCharset;
-  }
-
-  // `end`: where the block ended in the line.
-  void RunCollected(size_t end) {
+  void RunCollected() {
     // The commands are carried out once the block is cut, as its text goes.
     const std::string block = std::move(block_);
     block_.clear();
-    RunIfWord(block, end);
+    RunIfWord(block);
   }
 
   // A block that is dropped uncut unless it holds a word of this pass
   // (false then); no word begins before byte `from` of it. Its commands
   // are carried out as they are cut: nothing reads them after.
-  bool RunIfWord(std::string_view block, size_t end, size_t from = 0) {
+  bool RunIfWord(std::string_view block, size_t from = 0) {
     // A block of one new-line command ends most lines of a report.
     if (EqualsUpper(TrimmedView(BlockInner(block, open_, close_)), "\\N")) {
       MoveToNextLine(layout_);
-      NoteCharset(end);
       return true;
     }
     if (!HoldsLayoutWord(block.substr(from), annotations_)) return false;
-    RunBlock(block, end);
+    RunBlock(block);
     return true;
   }
-  void RunBlock(std::string_view block, size_t end) {
+  void RunBlock(std::string_view block) {
     ForEachBlockCommand(block, open_, close_, [&](std::string_view command) { ApplyLayoutCommand(ctx_, command); });
-    NoteCharset(end);
   }
 
   InterpreterContext& ctx_;
@@ -383,30 +366,11 @@ class BlockScan {
   const char open_;
   const char close_;
   const bool annotations_;
-  std::vector<CharsetChange>* changes_;
-  int charset_;
   const bool common_;       // ScanCommon may serve
   const bool wide_;         // and read the line 32 bytes at a time
   int doubleByteOf_;  // the character set doubleByte_ is of
   bool doubleByte_;
 };
-
-// Whether the line holds the find text, each stretch of it read in the
-// character set in force there.
-bool HoldsSearchText(const SearchState& search, std::string_view line, int charset,
-                     const std::vector<CharsetChange>& changes) {
-  const std::string_view trimmed = TrimmedView(line);
-  const size_t begin = static_cast<size_t>(trimmed.data() - line.data());
-  const size_t end = begin + trimmed.size();
-  size_t from = begin;
-  for (const CharsetChange& change : changes) {
-    const size_t to = std::clamp(change.at, from, end);
-    if (to > from && search.Matches(line.substr(from, to - from), charset)) return true;
-    from = to;
-    charset = change.charset;
-  }
-  return end > from && search.Matches(line.substr(from, end - from), charset);
-}
 
 }  // namespace
 
@@ -533,8 +497,8 @@ void MeasureReportLine(InterpreterContext& ctx, BlockReading reading) {
   SearchState& search = ctx.Search;
   const bool searching = !search.SearchText.empty();
   if (kind == ReportLineKind::Bracketed) {
-    if (searching && search.Matches(TrimmedView(line), layout.MeasureCharset)) search.CountHit();
-    // Drawn as a block holding only the new-line command: measured as one.
+    // Drawn as a block holding only the new-line command, which shows
+    // nothing to find: measured as one.
     BlockScan(ctx, reading).Scan(BracketedLineRead(layout.OpenDelimiter, layout.CloseDelimiter));
     return;
   }
@@ -542,13 +506,11 @@ void MeasureReportLine(InterpreterContext& ctx, BlockReading reading) {
     BlockScan(ctx, reading).Scan(line);
     return;
   }
-  // The line is searched once its blocks have told where the character set
-  // changes; a command may replace CurrentLine meanwhile.
-  const std::string scanned = line;
-  const int charset = layout.MeasureCharset;
-  std::vector<CharsetChange> changes;
-  BlockScan(ctx, reading, &changes).Scan(scanned);
-  if (HoldsSearchText(search, scanned, charset, changes)) search.CountHit();
+  // Searched as it reads from the state before its blocks run.
+  if (LineHoldsSearchText(search, line, layout.MeasureCharset, layout.OpenDelimiter, layout.CloseDelimiter,
+                          layout.CommandBlockText))
+    search.CountHit();
+  BlockScan(ctx, reading).Scan(line);
 }
 
 std::optional<int> CharsetOfCommand(std::string_view command) {

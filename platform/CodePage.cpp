@@ -163,7 +163,19 @@ struct SingleBytePage {
   std::array<bool, 256> defined{};
   std::array<unsigned char, 256> upper{};
   std::array<unsigned char, 256> lower{};
+  // DrawnClasses: exactly, and in any case.
+  std::array<unsigned char, 256> drawn{}, drawnAnyCase{};
 };
+
+// Each byte as the first byte drawn as a character of the same key.
+template <class Key>
+void BuildClasses(const SingleBytePage& page, std::array<unsigned char, 256>& classes, Key key) {
+  std::map<char32_t, unsigned char> first;
+  for (int b = 0; b < 256; ++b) {
+    const auto it = first.emplace(key(page.chars[b]), static_cast<unsigned char>(b)).first;
+    classes[b] = it->second;
+  }
+}
 
 void BuildCase(SingleBytePage& page) {
   std::map<char32_t, unsigned char> byteOf;
@@ -215,6 +227,8 @@ const SingleBytePage* PageOf(int codePage) {
       SingleBytePage& page = pages[i];
       if (codePage == kWesternCodePage || !BuildFromIconv(page, codePage)) BuildWestern(page);
       BuildCase(page);
+      BuildClasses(page, page.drawn, [](char32_t c) { return c; });
+      BuildClasses(page, page.drawnAnyCase, [](char32_t c) { return UpperOf(LowerOf(c)); });
     });
     return &pages[i];
   }
@@ -469,6 +483,31 @@ std::string Utf8ToCodePage(std::string_view utf8, int codePage) {
 const std::array<unsigned char, 256>* CapitalBytes(int codePage) {
   const SingleBytePage* page = PageOf(codePage);
   return page ? &page->upper : nullptr;
+}
+
+char32_t CapitalOf(char32_t c) { return UpperOf(LowerOf(c)); }
+
+const std::array<unsigned char, 256>* DrawnClasses(int codePage, bool anyCase) {
+  const SingleBytePage* page = PageOf(codePage);
+  if (!page) return nullptr;
+  return anyCase ? &page->drawnAnyCase : &page->drawn;
+}
+
+std::optional<std::string> EncodeAsDrawn(std::u32string_view text, int codePage, bool anyCase) {
+  const SingleBytePage* page = PageOf(codePage);
+  if (!page) return std::nullopt;
+  const std::array<unsigned char, 256>& classes = anyCase ? page->drawnAnyCase : page->drawn;
+  std::string out;
+  out.reserve(text.size());
+  for (const char32_t c : text) {
+    const char32_t key = anyCase ? UpperOf(LowerOf(c)) : c;
+    int found = -1;
+    for (int b = 0; b < 256 && found < 0; ++b)
+      if ((anyCase ? UpperOf(LowerOf(page->chars[b])) : page->chars[b]) == key) found = classes[b];
+    if (found < 0) return std::nullopt;
+    out += static_cast<char>(found);
+  }
+  return out;
 }
 
 std::string UpperInCodePage(std::string text, int codePage) {

@@ -62,6 +62,21 @@ std::string ProperCaseInCodePage(std::string text, int codePage);
 // double-byte ones.
 const std::array<unsigned char, 256>* CapitalBytes(int codePage);
 
+// The letter a character is compared as when letter case does not count:
+// the capital of its small letter, by Unicode's simple case (so a capital
+// a code page lacks is found as its small letter).
+char32_t CapitalOf(char32_t c);
+
+// How single-byte text is found as it is drawn: each byte stands for the
+// first byte drawn as the same character (SingleByteCharacters, bytes the
+// code page leaves undefined as they are drawn), or, with `anyCase`, as a
+// character of the same capital. nullptr for the double-byte code pages.
+const std::array<unsigned char, 256>* DrawnClasses(int codePage, bool anyCase);
+// `text` as the bytes of single-byte `codePage` DrawnClasses folds it to;
+// nothing when a character is drawn by no byte of it (in any case, with
+// `anyCase`), or for a double-byte code page.
+std::optional<std::string> EncodeAsDrawn(std::u32string_view text, int codePage, bool anyCase);
+
 // A search for one text in single-byte text, the bytes of both first put
 // through `fold` (capitals, for a search that ignores letter case; null:
 // bytes as they are). It skips ahead on a byte that cannot end the text, as

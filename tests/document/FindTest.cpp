@@ -137,9 +137,29 @@ TEST(Find, FindsWhatEachPageHolds) {
       {"a field as written", PagedReport({}, 40, footer), "@@PAG", 0, true, 1, 2, {}},
       {"a field as drawn", PagedReport({}, 40, footer), "Page 2", 0, false, 1, 0, {}},
       {"split by a style", PagedReport({{33, "Prod{B=1}uct 7{\\N}"}}), "product", 0, false, 1, 0, {}},
-      {"a style as written", PagedReport({{33, "Prod{B=1}uct 7{\\N}"}}), "d{b=1}u", 0, true, 4, 1, {}},
+      // The runs that hold a part of what was found are highlighted.
+      {"a style as written", PagedReport({{33, "Prod{B=1}uct 7{\\N}"}}), "d{b=1}u", 0, true, 4, 3, {"Prod", "uct 7"}},
+      {"a font typed with the text", PagedReport({{25, "{F=verdana}Hello{\\N}"}}), "{f=verdana}hello", 0, true, 3, 2,
+       {"Hello"}},
+      {"a character set typed with the text", PagedReport({{25, "{CS=204}abc{\\N}"}}), "{CS=204}abc", 0, true, 3, 2,
+       {"abc"}},
+      // Greek then Cyrillic bytes: shown as one text, found across the change.
+      {"across a change of character set", PagedReport({{25, "{CS=161}\xE1\xE2{CS=204}\xE6\xE7{\\N}"}}), "αβжз", 0,
+       true, 3, 3, {"\xE1\xE2", "\xE6\xE7"}},
+      {"a part across the change", PagedReport({{25, "{CS=161}\xE1\xE2{CS=204}\xE6\xE7{\\N}"}}), "ΒЖ", 0, true, 3,
+       3, {"\xE1\xE2", "\xE6\xE7"}},
+      {"the change typed too", PagedReport({{25, "{CS=161}\xE1\xE2{CS=204}\xE6\xE7{\\N}"}}), "β{CS=204}ж", 0,
+       true, 3, 3, {"\xE1\xE2", "\xE6\xE7"}},
+      // Bytes the Hebrew code page leaves undefined, drawn as Western letters.
+      {"bytes a code page leaves undefined", PagedReport({{25, "{CS=177}\xDF" "a\xFC{\\N}"}}), "ßAÜ", 0, true, 3, 2,
+       {"\xDF" "a\xFC"}},
+      {"undefined bytes, case kept", PagedReport({{25, "{CS=177}\xDF" "a\xFC{\\N}"}}), "ßaü", 1, true, 3, 2,
+       {"\xDF" "a\xFC"}},
       {"accented capitals", PagedReport({{18, "\xC9t\xE9{\\N}"}}), "éTÉ", 0, true, 2, 2, {"\xC9t\xE9"}},
-      {"bracketed line", PagedReport({{12, "[needle]"}}), "NEEDLE", 0, true, 2, 1, {}},
+      // A bracketed line draws nothing: nothing of it is found.
+      {"bracketed line", PagedReport({{12, "[needle]"}}), "NEEDLE", 0, false, 1, 0, {}},
+      {"bracketed line before the text shown", PagedReport({{25, "[secretword]"}, {35, "secretword visible{\\N}"}}),
+       "secretword", 0, true, 4, 2, {"secretword visible"}},
       {"blank after the text", PagedReport({{12, "needle{\\N}"}, {39, "needle x{\\N}"}}), "needle ", 0, true, 4, 2,
        {"needle x"}},
       {"across two records", PagedReport({{15, longLine}}), "needle-across", 0, true, 2, 2, {longLine.substr(0, 605)}},
@@ -427,8 +447,10 @@ TEST(Find, PassesPagesChoosingCharacterSetsInTurnsTogether) {
 }
 
 // The lines the load notes as ones a find walk may not pass unmeasured: a
-// character set chosen in a block passes (the walk checks the sets the
-// report meets), a spacing or a block it cannot read whole does not.
+// character set chosen in a block that begins its line passes (the walk
+// checks the sets the report meets), one chosen after text of the line (the
+// text on both sides reads as one), a spacing or a block it cannot read
+// whole does not.
 TEST(Find, LinesChoosingACharacterSetMayBePassed) {
   std::string commands = "{";
   for (int i = 0; i < kMaxBlockCommands; ++i) commands += "B=1;";
@@ -448,7 +470,10 @@ TEST(Find, LinesChoosingACharacterSetMayBePassed) {
       {commands + "CS=204}x{\\N}", '{', '}', false},  // past the commands a block holds
       {"x{CS=204", '{', '}', false},                 // left open
       {"x{CS=204;y", '{', '}', false},
-      {"x[CS=161]y[\\N]", '[', ']', true},
+      {"x[CS=161]y[\\N]", '[', ']', false},
+      {"  {CS=161}x{\\N}", '{', '}', true},
+      {"x{CS=161}y{\\N}", '{', '}', false},
+      {"{B=1}{CS=161}y{\\N}", '{', '}', false},
       {"{CS=161}x{\\N}", '[', ']', true},  // no block under these delimiters
       {"|CS=161|x|\\N|", '|', '|', false},  // blocks not told apart
   };

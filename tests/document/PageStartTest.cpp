@@ -3,8 +3,10 @@
 // drawing the report from its first page on does.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 
+#include "barcode/SurfaceBarcodeDrawer.h"
 #include "document/SessionFixture.h"
 
 namespace {
@@ -106,3 +108,96 @@ TEST(PageStart, FindWalksEachPageFromItsOwnStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// A report of ten-line pages mixing what a page leaves for the next: the
+// character set (two-byte text too), font and size, spacing, the printing
+// region, barcodes with their height and angle waiting for a run, links
+// left pending into later lines and pages, chart properties, trimming and
+// masks a pending link reads its run through, blocks left open over a line's
+// end, bracketed lines, headings, blank and long lines, headers and footers
+// that set them, and footer blocks among a page's lines.
+std::string GeneratedReport(unsigned seed) {
+  std::mt19937 random(seed);
+  auto pick = [&](std::initializer_list<const char*> items) {
+    return std::string(items.begin()[random() % items.size()]);
+  };
+  auto block = [&]() -> std::string {
+    switch (random() % 22) {
+      case 0: return "{CS=" + pick({"0", "161", "204", "177", "128", "238"}) + "}";
+      case 1: return "{CHARSET=" + pick({"0", "161", "999"}) + "}";
+      case 2: return "{F=" + pick({"courier", "verdana", " "}) + "}";
+      case 3: return "{S=" + pick({"9", "12", "0", "abc", "30"}) + "}";
+      case 4: return "{SPACING=" + pick({"300", "100"}) + "}";
+      case 5: return pick({"{NOPRINT}", "{PRINT}"});
+      case 6: return pick({"{BAR}", "{EAN13}", "{B128B}", "{NOBAR}"});
+      case 7: return "{BARHEIGHT=" + pick({"300", "-1"}) + "}";
+      case 8: return pick({"{ANG=90}", "{VERT}", "{VERTBAR}", "{ANG=0}"});
+      case 9: return "{LINK=KEXCMD" + pick({"ONE", "TWO"}) + "}";
+      case 10: return "{NOLINK}";
+      case 11: return "{GRAPH_TITLE=" + pick({"Sales", "Costs"}) + "}";
+      case 12: return "{TRIM=" + pick({"N", "Y"}) + "}";
+      case 13: return pick({"{FORMAT=##}", "{FORMAT=}", "{UPPER=Y}"});
+      case 14: return pick({"{B=1}", "{A=R}", "{C=3}", "{100}", "{3000}", "{XY=100,300}"});
+      case 15: return "{S=" + pick({"9", "14"}) + ";CS=" + pick({"161", "0"}) + ";" + pick({"NOPRINT", "PRINT", "B=0"}) + "}";
+      case 16: return "{PIC=none.png,0,0,10,10," + pick({"KEXCMDPIC", ""}) + "}";
+      case 17: return "{BARWIDTH=" + pick({"2", "0"}) + "}";
+      case 18: return "{\\P}";
+      default: return "";
+    }
+  };
+  auto text = [&]() { return pick({"word", "  ", "\xC1\xE2", "\x83{x", "12", "", "a b"}); };
+  auto line = [&]() -> std::string {
+    switch (random() % 30) {
+      case 0: return "[bracketed " + text() + "]";
+      case 1: return ":Section " + text();
+      case 2: return "";
+      case 3: return std::string(520, 'w') + block() + "tail{\\N}";
+      case 4: return "open " + text() + "{S=12;";
+      case 5: return "CS=161}" + text() + "{\\N}";
+      case 6: return "{\\NP}";
+      case 7: return "[FOOTER]\r\n" + block() + "Foot " + text() + "{\\N}\r\n[DATA]";
+      default: {
+        std::string l;
+        for (int k = static_cast<int>(random() % 4); k >= 0; --k) l += block() + text();
+        return l + (random() % 5 == 0 ? "" : "{\\N}");
+      }
+    }
+  };
+  std::string r = "[HEADER]\r\n" + block() + "Head " + text() + "{\\N}\r\n[FOOTER]\r\n" + block() + "Foot{\\N}\r\n[DATA]\r\n";
+  for (int i = 0; i < 140; ++i) r += line() + "\r\n";
+  return r;
+}
+
+}  // namespace
+
+// Each page's start as pagination recorded it is what drawing the pages
+// before it in order leaves, every line drawn: the start taken from the
+// lines that can change it equals the one the draw pass reaches, whatever
+// mix of state a report carries from page to page.
+TEST(PageStart, RecordedStartsEqualDrawingThePagesInOrder) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    const std::string report = GeneratedReport(seed);
+    for (const bool fromText : {false, true}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + (fromText ? ", from the text" : ""));
+      SessionFixture f;
+      kex::SurfaceBarcodeDrawer barcodes;
+      f.session.Interp.Barcodes = &barcodes;
+      f.holdText = fromText;
+      f.Open(report);
+      kex::PaginateReport(f.session);
+      const int32_t count = f.session.PageCount();
+      ASSERT_GT(count, 3);
+      kex::PageStartState drawn = kex::StartOfPage(f.session, 1);
+      for (int32_t p = 1; p <= count; ++p) {
+        const kex::PageStartState recorded = kex::StartOfPage(f.session, p);
+        // Spacing and character set are pagination's own: the rest is the draw pass's.
+        drawn.LineSpacing = recorded.LineSpacing;
+        drawn.Charset = recorded.Charset;
+        ASSERT_EQ(recorded, drawn) << "page " << p;
+        drawn = kex::DrawnPageEnd(f.session, p, drawn);
+      }
+    }
+  }
+}

@@ -208,12 +208,30 @@ TEST(Kexfind, PrintsThePageFindGoesTo) {
                          : "L" + std::to_string(i) + "{\\N}") +
               (i % 10 == 0 ? "{\\NP}" : "") + "\r\n";
   kextest::WriteFile(dir / "r.kex", report);
+  // Text as the pages draw it: a bracketed line shows nothing, Greek then
+  // Cyrillic bytes read as one text, bytes the Hebrew code page leaves
+  // undefined drawn as Western letters.
+  std::string shown = "[HEADER]\r\n[DATA]\r\n";
+  for (int i = 1; i <= 50; ++i)
+    shown += (i == 5    ? std::string("{CS=204}abc{CS=0}{\\N}")
+              : i == 15 ? "{CS=161}\xE1\xE2{CS=204}\xE6\xE7{CS=0}{\\N}"
+              : i == 25 ? "[secretword]"
+              : i == 35 ? "secretword visible{\\N}"
+              : i == 45 ? "{CS=177}\xDF" "a\xFC{CS=0}{\\N}"
+                        : "L" + std::to_string(i) + "{\\N}") +
+             (i % 10 == 0 ? "{\\NP}" : "") + "\r\n";
+  kextest::WriteFile(dir / "shown.kex", shown);
   struct Case {
     std::string report, text;
     int exitCode;
     std::string out;
   };
   const Case cases[] = {
+      {dir / "shown.kex", "secretword", 0, "4\n"},
+      {dir / "shown.kex", "αβжз", 0, "2\n"},
+      {dir / "shown.kex", "βЖ", 0, "2\n"},
+      {dir / "shown.kex", "{CS=204}abc", 0, "1\n"},
+      {dir / "shown.kex", "ßAü", 0, "5\n"},
       {dir / "r.kex", "needle", 0, "2\n"},
       {dir / "r.kex", "head", 0, "1\n"},
       // Cyrillic there, by the character set carried from page 2: no Western capitals.

@@ -477,6 +477,33 @@ TEST_F(WiredWindow, FindShowsTheHitAsFound) {
   w.hide();
 }
 
+// Find goes to the page that shows the text, and shows it highlighted: not
+// to a bracketed line, which draws nothing; across a change of character
+// set; bytes a code page leaves undefined as the page draws them.
+TEST_F(WiredWindow, FindGoesToWhatThePageShows) {
+  kextest::WriteFile(report, "REPORT_TITLE=Find\r\nPAPERSIZE=A4\r\n[HEADER]\r\n[DATA]\r\n"
+                             "{S=9}{100}One{\\N}{\\NP}\r\n"
+                             "{CS=161}{100}\xE1\xE2{CS=204}\xE6\xE7{CS=0}{\\N}{\\NP}\r\n"
+                             "[secretword]\r\n{\\NP}\r\n"
+                             "{100}secretword visible{\\N}{\\NP}\r\n"
+                             "{CS=177}{100}\xDF" "a\xFC{CS=0}{\\N}\r\n");
+  rpg_01& w = Window();
+  w.LoadReport(report);
+  w.show();
+  struct Case {
+    const char* text;
+    int32_t page;
+  };
+  for (const Case& c : {Case{"secretword", 4}, Case{"αβжз", 2}, Case{"ΒЖ", 2}, Case{"ßAü", 5}}) {
+    SCOPED_TRACE(c.text);
+    w.GoToPageNumber(1);
+    w.RunViewerCommand(std::string("KEXCMDFIND=") + c.text);
+    EXPECT_EQ(Page(), c.page);
+    EXPECT_TRUE(HasColour(w.p1->Image(), qRgb(0, 0, 145)));
+  }
+  w.hide();
+}
+
 TEST_F(WiredWindow, FindDialogAsksAndSearches) {
   rpg_01& w = Open();
   w.GoToPageNumber(5);

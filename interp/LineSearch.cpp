@@ -1,0 +1,140 @@
+#include "interp/LineSearch.h"
+
+#include <algorithm>
+#include <string>
+
+#include "interp/CommandBlock.h"
+#include "interp/MeasureReportLine.h"
+#include "platform/CodePage.h"
+
+namespace kex {
+
+namespace {
+
+// A block that chooses a character set: bytes begin..end of the line, and
+// the set the text after it reads in.
+struct CharsetBlock {
+  size_t begin, end;
+  int charset;
+};
+
+// The blocks of `line` that choose a character set, found as the passes
+// find blocks (ScanReportLine): a block runs from an open to the next close,
+// a block carried from the line before goes on at the line's first open or
+// ends at its first close, and the second byte of a two-byte character is
+// never a delimiter.
+std::vector<CharsetBlock> CharsetBlocksOf(std::string_view line, int charset, char open, char close,
+                                          std::string_view carried) {
+  std::vector<CharsetBlock> blocks;
+  std::string block(carried);
+  size_t begin = carried.empty() ? std::string_view::npos : 0;
+  bool inBlock = false;
+  for (size_t i = 0; i < line.size();) {
+    const char ch = line[i];
+    if (static_cast<unsigned char>(ch) >= 0x80 && CharacterLength(line, i, CodePageOfCharset(charset)) == 2) {
+      if (inBlock) block.append(line.substr(i, 2));
+      i += 2;
+      continue;
+    }
+    const bool isOpen = ch == open, isClose = ch == close;
+    if (inBlock && !isOpen && !isClose) block += ch;
+    if (isOpen) {
+      if (block.empty()) begin = i;
+      inBlock = true;
+      block += ch;
+    }
+    if (isClose) {
+      inBlock = false;
+      block += ch;
+      int chosen = -1;
+      ForEachBlockCommand(block, open, close, [&](std::string_view command) {
+        if (const std::optional<int> c = CharsetOfCommand(command)) chosen = *c;
+      });
+      if (chosen >= 0) {
+        blocks.push_back({begin == std::string_view::npos ? i : begin, i + 1, chosen});
+        charset = chosen;
+      }
+      block.clear();
+      begin = std::string_view::npos;
+    }
+    ++i;
+  }
+  return blocks;
+}
+
+// Every place of `needle` in `text`, a place counted once.
+template <class Take>
+void EachPlace(std::u32string_view text, std::u32string_view needle, Take&& take) {
+  if (needle.empty() || needle.size() > text.size()) return;
+  for (size_t at = text.find(needle); at != std::u32string_view::npos; at = text.find(needle, at + 1)) take(at);
+}
+
+}  // namespace
+
+std::vector<TextSpan> SearchTextIn(const SearchState& search, std::string_view line, int charset, char open,
+                                   char close, std::string_view carried) {
+  std::vector<TextSpan> spans;
+  if (search.SearchText.empty() || line.empty()) return spans;
+  const std::vector<CharsetBlock> blocks = CharsetBlocksOf(line, charset, open, close, carried);
+  // One-byte text in one character set: its bytes are searched as they stand.
+  if (blocks.empty()) {
+    if (const FoldedSearch* bytes = search.SingleByteSearch(CodePageOfCharset(charset))) {
+      const size_t n = bytes->Needle().size();
+      for (size_t from = 0; n > 0 && from + n <= line.size();) {
+        const size_t at = bytes->In(line.substr(from));
+        if (at == std::string_view::npos) break;
+        spans.push_back({from + at, from + at + n});
+        from += at + 1;
+      }
+      return spans;
+    }
+    if (DrawnClasses(CodePageOfCharset(charset), false)) return spans;  // the code page draws none of it
+  }
+  // Else read as characters, each byte in the character set in force where
+  // it stands; `at` holds where each character begins, and the line's end.
+  const bool anyCase = search.MatchCase != 1;
+  std::u32string text;
+  std::vector<size_t> at;
+  size_t k = 0;
+  for (size_t i = 0; i < line.size();) {
+    while (k < blocks.size() && blocks[k].end <= i) charset = blocks[k++].charset;
+    const int codePage = CodePageOfCharset(charset);
+    char32_t c;
+    size_t length = 1;
+    if (const std::array<char32_t, 256>* chars = SingleByteCharacters(codePage)) {
+      c = (*chars)[static_cast<unsigned char>(line[i])];
+    } else {
+      length = std::max<size_t>(CharacterLength(line, i, codePage), 1);
+      const std::u32string one = DecodeCodePage(line.substr(i, length), codePage);
+      c = one.size() == 1 ? one[0] : char32_t{0xFFFD};
+    }
+    text += anyCase ? CapitalOf(c) : c;
+    at.push_back(i);
+    i += length;
+  }
+  at.push_back(line.size());
+  const std::u32string& needle = search.SearchCharacters();
+  // With its blocks.
+  EachPlace(text, needle, [&](size_t p) { spans.push_back({at[p], at[p + needle.size()]}); });
+  // Without the blocks choosing a character set.
+  std::u32string shown;
+  std::vector<size_t> kept;  // the character of `text` each of `shown` is
+  size_t b = 0;
+  for (size_t p = 0; p < text.size(); ++p) {
+    while (b < blocks.size() && blocks[b].end <= at[p]) ++b;
+    if (b < blocks.size() && at[p] >= blocks[b].begin) continue;
+    shown += text[p];
+    kept.push_back(p);
+  }
+  EachPlace(shown, needle, [&](size_t p) {
+    spans.push_back({at[kept[p]], at[kept[p + needle.size() - 1] + 1]});
+  });
+  return spans;
+}
+
+bool LineHoldsSearchText(const SearchState& search, std::string_view line, int charset, char open, char close,
+                         std::string_view carried) {
+  return !SearchTextIn(search, line, charset, open, close, carried).empty();
+}
+
+}  // namespace kex

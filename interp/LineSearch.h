@@ -1,0 +1,32 @@
+#pragma once
+// The find text in a report line as the line reads: its text with its
+// command blocks, each byte in the character set in force where it stands,
+// as the page draws it.
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "interp/InterpreterContext.h"
+
+namespace kex {
+
+// Bytes begin..end of a line.
+struct TextSpan {
+  size_t begin = 0, end = 0;
+};
+
+// The places of SearchText in `line` (trimmed, as the passes read it), read
+// from character set `charset` on under the delimiters `open` and `close`,
+// `carried` the block a line before left open: where the line holds it with
+// its blocks (a command is line text), or with the blocks that choose a
+// character set left out (they show nothing, and the text on both sides
+// reads on). A block's character set holds from its close on. Each place is
+// given as the bytes of `line` it covers; none with no search.
+std::vector<TextSpan> SearchTextIn(const SearchState& search, std::string_view line, int charset, char open,
+                                   char close, std::string_view carried);
+
+// Whether SearchTextIn finds a place.
+bool LineHoldsSearchText(const SearchState& search, std::string_view line, int charset, char open, char close,
+                         std::string_view carried);
+
+}  // namespace kex
