@@ -240,7 +240,6 @@ QImage MarksAlone(kextest::SnapSession& snap, int32_t page, double width, double
   p.Page = page;
   p.Zoom = kZoom;
   p.LineSpacing = snap.session.Interp.Layout.LineSpacing;
-  p.ActiveCharset = snap.canvas->ActiveCharset;
   p.PaintNotes = true;
   kex::DrawPageAnnotations(layer, marks, p, snap.canvas->Pictures);
   return layer.TakeImage().convertToFormat(QImage::Format_RGB32);
