@@ -76,6 +76,9 @@ struct PrintRequest {
   // The report came from the web or out of a pack: the files it names
   // itself are confined to its own folder.
   bool Confined = false;
+  // The report printed was merged or converted from the file named: its
+  // line numbers are not that file's.
+  bool Derived = false;
   ExpertFields Expert;
   // The files the call reads: the report named, what it was unpacked or
   // converted from, its template, its includes. No PDF file replaces one.

@@ -720,8 +720,7 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   for (const std::string& included : copy.included) p.Request.Sources.Add(included);
   if (copy.longLine > 0) {
     p.Tell(p.Language(kTextLineTooLong), p.Language(kTextLineTooLongTitle), BoxIcon::Critical);
-    const std::string& where = copy.longLineFile.empty() ? p.Request.ReportAddress : copy.longLineFile;
-    return fail(where + ": line " + std::to_string(copy.longLine) + ": " + p.Language(kTextLineTooLong));
+    return fail(LongLinePlace(copy, p.NoteReport, p.Request.Derived) + ": " + p.Language(kTextLineTooLong));
   }
 
   LoadVariables(job);

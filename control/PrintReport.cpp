@@ -92,6 +92,7 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
     r.RefreshDownloads = Refreshreport;
     r.AllowReportPrograms = AllowReportPrograms;
     r.Confined = false;
+    r.Derived = false;
     std::string name = KexFileName.Text();
     Response = kResponseDone;
     p.Options.PrintOutcome = 0;
@@ -257,6 +258,7 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
       case InputKind::None:
         break;
     }
+    r.Derived = row != InputKind::Report;
     r.Sources.Add(report);
     r.Sources.Add(templateUsed);
     // Refused before a page is drawn; the pages of a later job are checked

@@ -29,6 +29,7 @@ struct ReportLoader::Candidate : ReportWorkCopy {
   std::vector<std::string> settingsLines;  // the first lines of its settings block
   TextFit textFit;  // of a converted listing
   bool fromPack = false;  // a pack under a data or text file's name was unpacked
+  bool derived = false;   // merged or converted from the file the user named
   std::string packFolder;  // where a pack's entries were extracted
   std::optional<FileRead> userFile;  // the local file the address names, before it is read
 };

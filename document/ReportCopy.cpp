@@ -250,7 +250,7 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
   while (plainRun(), !tooLarge && report.Next(line)) {
     ++ownLine;
     if (!IsIncludeLine(line, open[0])) {
-      tooLongAt(report.TooLong(), ownLine, file);
+      tooLongAt(report.TooLong(), ownLine, std::string());
       emit(line, report.Raw());
       continue;
     }
@@ -332,6 +332,11 @@ int NotAReportEntry(const ReportWorkCopy& c) {
   if (!c.hasHeader) return 142;
   if (!c.hasData) return 143;
   return 0;
+}
+
+std::string LongLinePlace(const ReportWorkCopy& c, const std::string& shown, bool derived) {
+  if (!c.longLineFile.empty()) return c.longLineFile + ": line " + std::to_string(c.longLine);
+  return derived ? shown : shown + ": line " + std::to_string(c.longLine);
 }
 
 }  // namespace kex

@@ -42,7 +42,7 @@ struct ReportWorkCopy {
   std::vector<std::string> firstLines;  // of the copy
   int64_t lines = 0;
   // The first line over 1000 characters: its number in the file that holds
-  // it, the report or an included file.
+  // it, and that file when it is an included one ("" for the report).
   int64_t longLine = 0;
   std::string longLineFile;
   bool hasHeader = false, hasData = false;
@@ -63,6 +63,12 @@ enum class ReportCopyFailure { None, CannotRead, CannotWrite };
 // [DATA] line (141), [DATA] without [HEADER] (142), [HEADER] without [DATA]
 // (143); 0 for a report. The window and the paper refuse alike.
 int NotAReportEntry(const ReportWorkCopy& c);
+
+// Where the line too long stands, for the refusal: an included file by its
+// own name and line; the report as `shown` names it, with its line unless
+// the copy was made of a report `derived` from the user's file (a data file
+// merged, a listing converted), whose line numbers are not that file's.
+std::string LongLinePlace(const ReportWorkCopy& c, const std::string& shown, bool derived);
 
 // Writes the work copy of `file`. On failure no copy is left and `error`
 // names the file and the cause.

@@ -423,6 +423,7 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
     }
     NoteProcessFile(target);
     c.file = target;
+    c.derived = true;
   }
   const struct {
     const char* longExt;
@@ -448,6 +449,7 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
     }
     NoteProcessFile(target);
     c.file = target;
+    c.derived = true;
   }
   return true;
 }
@@ -488,7 +490,7 @@ bool ReportLoader::CheckStructure(Candidate& c) {
   if (message == 0 && c.longLine > 0) message = 145;
   if (message == 0) return true;
   if (message != 145) return Refuse(message, ShownName()), false;
-  Refuse(message, (c.longLineFile.empty() ? ShownName() : c.longLineFile) + ": line " + std::to_string(c.longLine) + ".");
+  Refuse(message, LongLinePlace(c, ShownName(), c.derived) + ".");
   return false;
 }
 

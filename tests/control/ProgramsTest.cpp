@@ -505,6 +505,8 @@ TEST(HostWithoutDisplay, EveryFailureNamesTheFileAndTheCause) {
   const std::string doc = f.Write("report.doc", kextest::PagedReport(1));
   const std::string pipe = f.dir / "pipe.txt";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string longListing = f.Write("long.txt", "first\n" + std::string(1500, 'x') + "\n");
+  const std::string longReport = f.Write("long.kex", "[HEADER]\n[DATA]\n" + std::string(1500, 'x') + "\n");
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -527,6 +529,10 @@ TEST(HostWithoutDisplay, EveryFailureNamesTheFileAndTheCause) {
        "was printed.\n"},
       {"an empty report", {empty, pdf}, "response: 1|" + empty + ": the report is empty, there is nothing to print.\n"},
       {"an empty listing", {emptyListing, pdf}, "response: 1|" + emptyListing + ": " + f.process->Language(210) + "\n"},
+      {"a listing with a line too long", {longListing, pdf},
+       "response: 8|" + longListing + ": " + f.process->Language(145) + "\n"},
+      {"a report with a line too long", {longReport, pdf},
+       "response: 8|" + longReport + ": line 3: " + f.process->Language(145) + "\n"},
       {"more pages than the limit", {five, pdf},
        "response: 8|" + five + ": the report has more pages than the page limit (3) allows; MAXPAGES of maxpages.dat "
                                "sets it.\n"},

@@ -415,6 +415,39 @@ TEST(Kexsnap, TheWindowAndThePaperReadAHandMadePackAlike) {
   }
 }
 
+// A line too long is named where the user can find it: the report and its
+// line, or the listing a report was made of, never the copy that was read.
+TEST(Kexsnap, TheWindowAndThePaperNameALineTooLongInTheUsersFile) {
+  kextest::TempDir dir;
+  for (const char* folder : {"temp", "data"}) ::mkdir((dir / folder).c_str(), 0700);
+  const std::string line(1500, 'x');
+  const struct {
+    std::string file, text, place;
+  } cases[] = {
+      {dir / "long.kex", "[HEADER]\r\n[DATA]\r\nL1\r\n" + line + "\r\n", dir / "long.kex: line 4"},
+      {dir / "long.txt", "first\r\n" + line + "\r\n", dir / "long.txt"},
+  };
+  const std::map<std::string, std::optional<std::string>> env = {
+      {"TEMP", dir / "temp"}, {"PROGRAMDATA", dir / "data"}, {"HOME", dir.path()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    kextest::WriteFile(c.file, c.text);
+    const kextest::ProgramRun snap = kextest::RunProgram("kexsnap", {c.file, "1", "1", dir / "p.png"}, env, dir.path(), kextest::kHangSeconds);
+    const kextest::ProgramRun pdf = kextest::RunProgram("kex2pdf", {c.file, dir / "p.pdf"}, env, dir.path(), kextest::kHangSeconds);
+    EXPECT_EQ(snap.exitCode, 1) << snap.err;
+    EXPECT_EQ(pdf.exitCode, 1) << pdf.err;
+    for (const std::string& said : {snap.err, pdf.err}) {
+      EXPECT_NE(said.find(c.place), std::string::npos) << said;
+      // A listing's lines are not those of the report made of it.
+      EXPECT_EQ(said.find(dir / "long.txt: line"), std::string::npos) << said;
+      EXPECT_NE(said.find("longer than 1000"), std::string::npos) << said;
+      EXPECT_EQ(said.find(dir / "temp"), std::string::npos) << said;
+      EXPECT_EQ(said.find("/Temp/"), std::string::npos) << said;
+      EXPECT_EQ(said.find("$$$"), std::string::npos) << said;
+    }
+  }
+}
+
 // A report in a folder whose name is not UTF-8, shown by a program started
 // from another folder: the picture beside it is drawn and the text of an
 // include named relative to it stands on its page. Names stay the file
