@@ -207,7 +207,8 @@ std::string Refusal(const std::string& path, std::string& target, struct stat& s
     return CannotWrite(target, statError);
   }
   const std::string folder = FolderOf(target);
-  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return CannotWrite(folder, errno);
+  // Named as the file the user asked for; the cause says what its folder lacks.
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return CannotWrite(target, errno);
   return {};
 }
 

@@ -533,6 +533,11 @@ TEST(HostWithoutDisplay, EveryFailureNamesTheFileAndTheCause) {
        "response: 8|" + longListing + ": " + f.process->Language(145) + "\n"},
       {"a report with a line too long", {longReport, pdf},
        "response: 8|" + longReport + ": line 3: " + f.process->Language(145) + "\n"},
+      // A file to write in a folder that is not there is named itself.
+      {"a report into a missing folder", {"--txt", emptyListing, f.dir / "gone/out.kex"},
+       "response: 8|" + f.dir / "gone/out.kex: cannot be written (No such file or directory)"},
+      {"a pack into a missing folder", {"--pack", report, f.dir / "gone/p"},
+       "response: 8|" + f.dir / "gone/p.Kex: cannot be written (No such file or directory)"},
       {"more pages than the limit", {five, pdf},
        "response: 8|" + five + ": the report has more pages than the page limit (3) allows; MAXPAGES of maxpages.dat "
                                "sets it.\n"},

@@ -94,7 +94,7 @@ TEST(FileReplacement, RefusesWhatTheUserMayNotReplace) {
                {dir / "folder", "not a file"},
                {dir / "pipe", "not a file"},
                {dir / "a", "symbolic links"},
-               {dir / "missing/r.kex", "missing: cannot be written (No such file"},
+               {dir / "missing/r.kex", "missing/r.kex: cannot be written (No such file"},
                {"", "no file name"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
