@@ -99,7 +99,7 @@ bool ApplyPrintSetupChoice(ControlProcess& p, PrintJob& job, const PrintSetupCho
   RemotePrinter remote;
   if (FindRemotePrinter(p.Dirs.DataFolder, choice.PrinterName, remote) != RemoteLookup::Found && printers.empty()) {
     p.Tell(p.Language(outtext::kNoPrinter), p.Language(outtext::kNoPrinterTitle), BoxIcon::Critical);
-    error = p.Language(outtext::kNoPrinter);
+    error = p.NoteReport + ": " + p.Language(outtext::kNoPrinter);
     return false;
   }
   if (FindRemotePrinter(p.Dirs.DataFolder, choice.PrinterName, remote) != RemoteLookup::Found) {

@@ -300,12 +300,15 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
     PrintSetupDialog* dialog = p.Dialog;
     QtPrintSetupDialog own;
     if (!dialog && !p.CanShowWindows) {
-      job.Error = "The print dialog cannot be shown: there is no display.";
+      job.Error = Named(p, "the print dialog cannot be shown: there is no display; nothing was printed.");
       return PrintStatus::Failed;
     }
     if (!dialog) dialog = &own;
-    if (!ApplyPrintSetupChoice(p, job, dialog->Show(MakePrintSetupOffer(p, job)), job.Error))
-      return PrintStatus::Failed;
+    // What the choice brings about is told of the job, not of a line of it.
+    const std::string* line = std::exchange(p.NoteLine, nullptr);
+    const bool applied = ApplyPrintSetupChoice(p, job, dialog->Show(MakePrintSetupOffer(p, job)), job.Error);
+    p.NoteLine = line;
+    if (!applied) return PrintStatus::Failed;
     if (o.PrintOutcome == 6) return PrintStatus::Cancelled;
     if (o.PrintConfirmed != 1) return PrintStatus::Printed;
   } else if (IsExpertText(p.Request.Expert.ExpertModeText)) {

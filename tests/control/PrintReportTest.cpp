@@ -317,7 +317,7 @@ TEST(PrintReport, WithoutAPrinterTheDialogSaysSoOrPrintsIntoAPdfFile) {
   EXPECT_TRUE(dialog.offers[0].NoPrinterInstalled);
   EXPECT_EQ(dialog.offers[0].CurrentPrinter, "Print to file (PDF)");
   EXPECT_EQ(f.ResponseCode(), kex::kResponseFailed);
-  EXPECT_EQ(f.kex->LastError(), f.process->Language(130));
+  EXPECT_EQ(f.kex->LastError(), report + ": " + f.process->Language(130));
   ASSERT_EQ(f.boxes.shown.size(), 1u);
   EXPECT_EQ(f.boxes.shown[0].title, f.process->Language(131));
 
@@ -327,6 +327,44 @@ TEST(PrintReport, WithoutAPrinterTheDialogSaysSoOrPrintsIntoAPdfFile) {
   f.kex->PrintReport(prompt, refresh, noPrint);
   EXPECT_EQ(f.ResponseCode(), kex::kResponseDone) << f.kex->LastError();
   EXPECT_EQ(PageMarkers(f.dir / "chosen.pdf"), (Pages{"P1", "P2"}));
+}
+
+// Without a display the dialog's boxes become notes: a choice that cannot
+// be carried out is said once, naming the report, never as a line of it.
+TEST(PrintReport, AChoiceOfTheDialogThatFailsIsSaidOnceNamingTheReport) {
+  kextest::ControlFixture f;
+  kex::ControlProcess process(f.catalog.get(), nullptr, &f.clock);
+  ASSERT_FALSE(process.CanShowWindows);
+  process.Dirs.ProgramFolder = f.programFolder;
+  kex::Kex kex(process);
+  kextest::ScriptedPrintDialog dialog;
+  process.Dialog = &dialog;
+  kextest::WriteFile(f.dataFolder + "/E-PRINTER.INI",
+                     "[REMOTE PRINTERS]\r\nPRINTER_NAME=Far\r\nEMAIL=far@example.com\r\nPRINTER=HQ\r\n");
+  const std::string report = f.Write("r.kex", PagedReport(2));
+  const std::string pdf = f.dir / "gone/x.pdf";
+  struct Case {
+    const char* what;
+    std::string printer, section, pdf, said;
+  } cases[] = {
+      {"no printer at all", "Nowhere", "", "", report + ": " + process.Language(130)},
+      {"a section not in the report", "Far", "Nope", "",
+       report + ": the report has no section named Nope: nothing was queued."},
+      {"a PDF file in a missing folder", kex::kPrintToPdfEntry, "", pdf,
+       "cannot write " + pdf + ": No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dialog.choice = kex::PrintSetupChoice();
+    dialog.choice.PrinterName = c.printer;
+    dialog.choice.Section = c.section;
+    dialog.choice.PdfFile = c.pdf;
+    kex.KexFileName = report;
+    int16_t prompt = 1, refresh = 0, noPrint = 0;
+    kex.PrintReport(prompt, refresh, noPrint);
+    EXPECT_EQ(kex.Response, kex::Variant(kex::kResponseFailed));
+    EXPECT_EQ(kex.LastError(), c.said);
+  }
 }
 
 TEST(PrintReport, DataFilesAndListingsArePrintedThroughTheirReports) {

@@ -538,6 +538,8 @@ TEST(HostWithoutDisplay, EveryFailureNamesTheFileAndTheCause) {
        "response: 8|" + f.dir / "gone/out.kex: cannot be written (No such file or directory)"},
       {"a pack into a missing folder", {"--pack", report, f.dir / "gone/p"},
        "response: 8|" + f.dir / "gone/p.Kex: cannot be written (No such file or directory)"},
+      {"a print dialog without a display", {report, pdf, "1"},
+       "response: 8|" + report + ": the print dialog cannot be shown: there is no display; nothing was printed.\n"},
       {"more pages than the limit", {five, pdf},
        "response: 8|" + five + ": the report has more pages than the page limit (3) allows; MAXPAGES of maxpages.dat "
                                "sets it.\n"},
