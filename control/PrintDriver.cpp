@@ -696,9 +696,14 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   NoteUnreadIncludes(p, p.NoteReport, copy);
   // The report through its character table, as the window reads it.
   char silent = 'N';
+  bool notFetched = false;
   const CopyConversion converted = ConvertReportCopy(
       copy,
-      [&](const std::string& name, std::string& why) { return ControlConversionTable(p, name, FolderPart(local), why); },
+      [&](const std::string& name, std::string& why) {
+        std::string table = ControlConversionTable(p, name, FolderPart(local), why), address = name;
+        notFetched = table.empty() && ClassifyAddress(address, AddressRule::Control) == kWebAddress;
+        return table;
+      },
       [&](const std::string& file, const std::string& table, std::string& why) {
         // A table that cannot be loaded leaves the report as it is, which is
         // printed; the host is told, in a box where one can be shown, else a note.
@@ -709,7 +714,12 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
         return true;
       },
       error);
-  if (converted == CopyConversion::NoTable || converted == CopyConversion::Failed) return fail(error);
+  // A table that cannot be fetched is one that cannot be loaded: the report
+  // prints as it stands, as the window shows it, and the host is told.
+  if (converted == CopyConversion::NoTable && notFetched)
+    p.Tell(EntryWithName(p.Language(kTextTableNotLoaded), error + "."), kProgramTitle, BoxIcon::Exclamation);
+  else if (converted == CopyConversion::NoTable || converted == CopyConversion::Failed)
+    return fail(error);
 
   // The settings that decide the paper.
   const SettingsFile settings(job.ExpandedReport);

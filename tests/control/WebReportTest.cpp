@@ -118,3 +118,21 @@ TEST(WebReport, AStalledIncludeEndsAfterTheStallTime) {
 }
 
 }  // namespace
+
+// A table whose address cannot be fetched is told as one that cannot be
+// read is: the report prints as it stands, as the window shows it.
+TEST(WebReport, ATableThatCannotBeFetchedIsToldAndTheReportPrints) {
+  PrintFixture f;
+  kextest::TempDir served;
+  kextest::LoopbackServer http("http", served.path());
+  ASSERT_GT(http.port(), 0);
+  const std::string table = http.url("/gone.cnv");
+  const std::string report = f.Write("r.kex", "CONVERSION=" + table + "\n[HEADER]\n[DATA]\nbanana{\\N}\n");
+  EXPECT_EQ(f.Print(report), kex::kResponseDone) << f.kex->LastError();
+  EXPECT_NE(f.Text().find("banana"), std::string::npos);
+  ASSERT_EQ(f.boxes.shown.size(), 1u);
+  const std::string& said = f.boxes.shown[0].text;
+  EXPECT_EQ(said.rfind(f.process->Language(271), 0), 0u) << said;
+  EXPECT_NE(said.find(table), std::string::npos) << said;
+  EXPECT_EQ(f.WorkFilesLeft(), "");
+}
