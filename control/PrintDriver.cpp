@@ -708,7 +708,8 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
         // A table that cannot be loaded leaves the report as it is, which is
         // printed; the host is told, in a box where one can be shown, else a note.
         std::string tableNote;
-        if (!ApplyConversionTable(file, table, ReportErrorBoxes{p.Boxes, p.Language, silent}, why, &tableNote))
+        if (!ApplyConversionTable(file, table, ReportErrorBoxes{p.Boxes, p.Language, silent}, why, &tableNote,
+                                  ShownTableName(copy.conversion)))
           return false;
         if (!tableNote.empty()) p.Tell(tableNote, kProgramTitle, BoxIcon::Exclamation);
         return true;

@@ -228,11 +228,12 @@ bool ConvertThrough(const std::string& source, const ConversionTable& table, std
 
 namespace {
 // Loads the table, telling the user when it cannot be loaded completely.
-void LoadOrReport(const std::string& tablePath, const std::string& fetchError, ConversionTable& table,
-                  const ReportErrorBoxes& errors, std::string* note = nullptr) {
+void LoadOrReport(const std::string& tablePath, const std::string& shownTable, const std::string& fetchError,
+                  ConversionTable& table, const ReportErrorBoxes& errors, std::string* note = nullptr) {
   std::string why = fetchError;
   if (!why.empty() || !LoadConversionTable(tablePath, table, why)) {
-    std::string name = tablePath.empty() ? std::string() : tablePath + ": ";
+    const std::string& shown = shownTable.empty() ? tablePath : shownTable;
+    std::string name = tablePath.empty() ? std::string() : shown + ": ";
     std::string text = EntryWithName(errors.Language(kTextTableNotLoaded), name + why + ".");
     if (note) *note = std::move(text);
     else ShowReportError(errors, text);
@@ -275,9 +276,10 @@ class SpentConversionLines {
 }  // namespace
 
 bool ApplyConversionTable(const std::string& file, const std::string& tablePath,
-                          const ReportErrorBoxes& errors, std::string& error, std::string* tableNote) {
+                          const ReportErrorBoxes& errors, std::string& error, std::string* tableNote,
+                          const std::string& shownTable) {
   ConversionTable table;
-  LoadOrReport(tablePath, {}, table, errors, tableNote);
+  LoadOrReport(tablePath, shownTable, {}, table, errors, tableNote);
   const std::string path = FindFileAnyCase(file);
   std::optional<AtomicLineWriter> out;
   auto ready = [&] {
@@ -307,7 +309,8 @@ bool ApplyConversionTable(const std::string& file, const std::string& tablePath,
 
 bool ConvertIntoWorkCopy(const std::string& source, const std::string& extension,
                          const std::string& tablePath, const std::string& fetchError,
-                         ConversionContext& ctx, std::string& copy, std::string& error) {
+                         ConversionContext& ctx, std::string& copy, std::string& error,
+                         const std::string& shownTable) {
   const int fd = OpenTimeNamedFile(ctx.Dirs.WorkFolder, ctx.Time, extension, copy);
   if (fd < 0) {
     error = ctx.Dirs.WorkFolder + ": the work folder cannot be written.";
@@ -315,7 +318,7 @@ bool ConvertIntoWorkCopy(const std::string& source, const std::string& extension
   }
   ConversionTable table;
   std::string note;
-  LoadOrReport(tablePath, fetchError, table, ctx.ErrorBoxes(), ctx.TellTableFault ? &note : nullptr);
+  LoadOrReport(tablePath, shownTable, fetchError, table, ctx.ErrorBoxes(), ctx.TellTableFault ? &note : nullptr);
   if (!note.empty()) ctx.TellTableFault(note);
   // The copy is a new file of this process alone, made empty and unlinked
   // on failure: it is written where it stands, with no replacement.
@@ -338,7 +341,12 @@ bool ConvertIntoWorkCopyBy(const std::string& source, const std::string& extensi
                            std::string& error) {
   std::string fetchError;
   const std::string table = ResolveConversionTable(reference, ctx.Dirs, ctx.Net, &fetchError);
-  return ConvertIntoWorkCopy(source, extension, table, fetchError, ctx, copy, error);
+  return ConvertIntoWorkCopy(source, extension, table, fetchError, ctx, copy, error, ShownTableName(reference));
+}
+
+std::string ShownTableName(std::string reference) {
+  if (ClassifyAddress(reference) == kLocalAddress) return {};
+  return RedactAddress(reference);
 }
 
 std::string ResolveConversionTable(std::string reference, const Folders& folders,

@@ -60,9 +60,12 @@ class TableConverter {
 // table no more: the CONVERSION lines of its settings block become comments.
 // False with `error` set only when the file itself cannot be converted; it
 // is then unchanged. With `tableNote` given, the table's fault is put there
-// instead of the box, for a caller that tells it its own way.
+// instead of the box, for a caller that tells it its own way. `shownTable`,
+// when given, names the table in what is said (the address it was fetched
+// from, not its copy).
 bool ApplyConversionTable(const std::string& file, const std::string& tablePath,
-                          const ReportErrorBoxes& errors, std::string& error, std::string* tableNote = nullptr);
+                          const ReportErrorBoxes& errors, std::string& error, std::string* tableNote = nullptr,
+                          const std::string& shownTable = {});
 
 // The local table file a reference names: an existing file as named; a
 // path as named, there or not; a bare name is a table name in the data
@@ -79,7 +82,12 @@ std::string ResolveConversionTable(std::string reference, const Folders& folders
 // the copy cannot be made. The copy's path goes to `copy`.
 bool ConvertIntoWorkCopy(const std::string& source, const std::string& extension,
                          const std::string& tablePath, const std::string& fetchError,
-                         ConversionContext& ctx, std::string& copy, std::string& error);
+                         ConversionContext& ctx, std::string& copy, std::string& error,
+                         const std::string& shownTable = {});
+
+// How what is said names a table: the address a fetched one came from
+// (without its password), else "" for the file itself.
+std::string ShownTableName(std::string reference);
 
 // The same with the table `reference` names, found as ResolveConversionTable
 // finds it.

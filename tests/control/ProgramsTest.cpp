@@ -20,6 +20,7 @@
 #include "support/GoldenImage.h"
 #include "support/ProgramRun.h"
 #include "interp/ReportErrors.h"
+#include "net/LoopbackServer.h"
 
 namespace {
 
@@ -572,6 +573,10 @@ TEST(HostWithoutDisplay, ATableOrIncludeThatCannotBeReadIsNotedWithItsCause) {
   const std::string fifo = f.dir / "fifo.cnv";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   ::mkdir((f.dir / "folder.cnv").c_str(), 0755);
+  kextest::TempDir served;
+  kextest::WriteFile(served / "page.cnv", "<html>\r\n");
+  kextest::LoopbackServer http("http", served.path());
+  ASSERT_GT(http.port(), 0);
   auto note = [&](const std::string& table, const std::string& cause) {
     return kex::EntryWithName(f.process->Language(271), table + ": " + cause + ".");
   };
@@ -585,6 +590,8 @@ TEST(HostWithoutDisplay, ATableOrIncludeThatCannotBeReadIsNotedWithItsCause) {
       {"a table that is no table", bad, note(bad, "line 1: \"x\" is no character code from 0 to 255")},
       {"a folder", f.dir / "folder.cnv", note(f.dir / "folder.cnv", "is a folder, not a file")},
       {"a pipe", fifo, note(fifo, "is not a regular file")},
+      // A table fetched is named by its address, never by its copy.
+      {"a web page", http.url("/page.cnv"), note(http.url("/page.cnv"), "line 1: \"<html>\" is no character code from 0 to 255")},
   };
   for (const Case& c : cases) {
     ::unlink(out.c_str());

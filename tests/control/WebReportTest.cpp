@@ -135,4 +135,14 @@ TEST(WebReport, ATableThatCannotBeFetchedIsToldAndTheReportPrints) {
   EXPECT_EQ(said.rfind(f.process->Language(271), 0), 0u) << said;
   EXPECT_NE(said.find(table), std::string::npos) << said;
   EXPECT_EQ(f.WorkFilesLeft(), "");
+
+  // One fetched that is no table is named by its address, not its copy.
+  kextest::WriteFile(served / "page.cnv", "<html>not found</html>\r\n");
+  const std::string page = http.url("/page.cnv");
+  f.Write("r.kex", "CONVERSION=" + page + "\n[HEADER]\n[DATA]\nbanana{\\N}\n");
+  EXPECT_EQ(f.Print(report), kex::kResponseDone) << f.kex->LastError();
+  ASSERT_EQ(f.boxes.shown.size(), 2u);
+  EXPECT_EQ(f.boxes.shown[1].text, kex::EntryWithName(f.process->Language(271), page + ": line 1: \"<html>not "
+                                                                                        "found</html>\" is no character "
+                                                                                        "code from 0 to 255."));
 }
