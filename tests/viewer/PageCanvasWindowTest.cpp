@@ -693,7 +693,7 @@ TEST_F(CanvasWindow, NotesKeepEveryLetterTypedThroughTheSave) {
   w.p1->setFocus();
   QApplication::processEvents();
   ASSERT_EQ(boxes.shown.size(), 2u);
-  EXPECT_NE(boxes.shown[0].text.find(ctx.language(488) + " \"é\""), std::string::npos) << boxes.shown[0].text;
+  EXPECT_NE(boxes.shown[0].text.find(ctx.language(480) + " \"é\""), std::string::npos) << boxes.shown[0].text;
   EXPECT_NE(boxes.shown[1].text.find("\"😀\""), std::string::npos) << boxes.shown[1].text;
 
   boxes.shown.clear();
