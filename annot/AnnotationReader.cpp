@@ -74,6 +74,7 @@ int16_t Index16(int32_t n) { return static_cast<int16_t>(std::min<int32_t>(n, st
 
 void AnnotationReader::BeginLoad() {
   YellowNoteTextBuffer.clear();
+  YellowNoteTextBegun = false;
   TextNoteTextBuffer.clear();
   warned_ = false;
 }
@@ -106,7 +107,8 @@ void AnnotationReader::Read(AnnotationTable& table, InterpreterContext& ctx, Ann
   switch (kind) {
     case AnnotationCommandKind::YNoteText: {
       const std::string v = after(kNoteTextKeyLength);
-      YellowNoteTextBuffer = YellowNoteTextBuffer.empty() ? v : YellowNoteTextBuffer + "\r\n" + v;
+      YellowNoteTextBuffer = YellowNoteTextBegun ? YellowNoteTextBuffer + "\r\n" + v : v;
+      YellowNoteTextBegun = true;
       return;
     }
     case AnnotationCommandKind::TNoteText: {
@@ -134,7 +136,7 @@ void AnnotationReader::Read(AnnotationTable& table, InterpreterContext& ctx, Ann
   if (slot == 0) {
     Warn(ctx, command);
     // The text gathered for a note that cannot be stored must not land on the next one.
-    if (kind == AnnotationCommandKind::YNote) YellowNoteTextBuffer.clear();
+    if (kind == AnnotationCommandKind::YNote) YellowNoteTextBuffer.clear(), YellowNoteTextBegun = false;
     if (kind == AnnotationCommandKind::TNote) TextNoteTextBuffer.clear();
     if (kind == AnnotationCommandKind::Marker) table.MarkerColour = PaletteColour(DigitOneToFive(Field(value, 4), 1));
     return;
@@ -222,6 +224,7 @@ void AnnotationReader::Read(AnnotationTable& table, InterpreterContext& ctx, Ann
       if (yellow) {
         e.Text = YellowNoteTextBuffer;
         YellowNoteTextBuffer.clear();
+        YellowNoteTextBegun = false;
         // The frame that shows it: yellow notes of the page so far.
         e.ControlIndex = Index16(table.CountOnPage(page, kYellowNoteKind));
         NoteColours(YellowNoteColours, e);

@@ -31,6 +31,8 @@ class AnnotationReader {
   // Text collected for the next note of each kind.
   std::string YellowNoteTextBuffer;
   std::string TextNoteTextBuffer;
+  // A yellow note's first line may be empty: the text gathered has begun.
+  bool YellowNoteTextBegun = false;
 
   // A new report: text left over from the last one goes, and its warning
   // may be shown again.

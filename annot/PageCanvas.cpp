@@ -637,12 +637,13 @@ bool PageCanvas::WriteAnnotatedReport(const std::string& currentReportFile, cons
       written.error = std::move(changed);
     }
   }
-  bool ok = written.ok;
-  if (written.refused && pack && packer) {
-    // The report stays as it was; the marks may still be kept, in a copy
-    // of their own that replaces nothing.
-    const std::string text =
-        l(annottext::kCopyRefused) + "\r\r" + written.error + "\r\r" + l(annottext::kSaveBesideQuestion);
+  // The report stays as it was; the marks may still be kept, in a copy of
+  // their own that replaces nothing, or given up: never a question that
+  // only comes back.
+  auto keepBesideOrGoOn = [&](const std::string& why) {
+    std::string text = l(annottext::kCopyRefused) + "\r\r";
+    if (!why.empty()) text += why + "\r\r";
+    text += l(annottext::kSaveBesideQuestion);
     const BoxAnswer answer = session_.Interp.Boxes->Show(text, l(annottext::kErrorTitle), BoxIcon::Question,
                                                          BoxButtons::YesNoCancel, BoxAnswer::Cancel);
     if (answer == BoxAnswer::Yes) {
@@ -652,17 +653,17 @@ bool PageCanvas::WriteAnnotatedReport(const std::string& currentReportFile, cons
         Table.AnnotationsChanged = 0;
         session_.Interp.Boxes->Show(l(annottext::kSavedBeside) + " " + beside, l(annottext::kErrorTitle),
                                     BoxIcon::Information, BoxButtons::Ok);
-        view_.SetStatusText(status);
         return true;
       }
     } else if (answer == BoxAnswer::No && givenUp) {
       *givenUp = true;
     }
-    view_.SetStatusText(status);
     return false;
-  }
-  if (!ok) Tell(written.refused ? annottext::kCopyRefused : annottext::kMarksNotWritten, written.error);
-  if (ok && pack) {
+  };
+  bool ok = written.ok;
+  if (written.refused && pack && packer) ok = keepBesideOrGoOn(written.error);
+  else if (!ok) Tell(written.refused ? annottext::kCopyRefused : annottext::kMarksNotWritten, written.error);
+  else if (pack) {
     if (packer) {
       packer->Replaces = replaces;
       packer->Placed.reset();
@@ -672,6 +673,8 @@ bool PageCanvas::WriteAnnotatedReport(const std::string& currentReportFile, cons
     // The report shown is read from the file just written from now on; a
     // packer that cannot tell leaves the next save to find it changed.
     if (ok && replaces && packer->Placed) session_.Loader->SavedOver(destination, *packer->Placed);
+    // The packer has said why; the report in its place is left as it is.
+    if (!ok && packer) ok = keepBesideOrGoOn("");
   }
   view_.SetStatusText(status);
   return ok;

@@ -379,7 +379,6 @@ OutputStatus PackShownReport(OutputContext& ctx, const std::string& destination,
     ShowPackFailure(ctx, result);
     return OutputStatus::Failed;
   }
-  ctx.Annotations.MarkPacked();
   return OutputStatus::Done;
 }
 

@@ -90,7 +90,8 @@ PackResult PackReport(const std::string& source, const std::string& destination,
 PackOptions ShownReportPackOptions(OutputContext& ctx);
 
 // The shown report with its marks, packed into `destination`; the failures
-// are said in message boxes. The marks count as saved afterwards.
+// are said in message boxes. The marks still count as changed: only the
+// caller knows whether the pack was their save.
 OutputStatus PackShownReport(OutputContext& ctx, const std::string& destination,
                              PackResult* result = nullptr);
 

@@ -131,8 +131,10 @@ OutputStatus SaveReportAs(OutputContext& ctx, const std::string& path, SaveKind 
   OutputStatus status = OutputStatus::Failed;
   switch (kind) {
     case SaveKind::Pack:
-      // The pack path shows its own boxes.
+      // The pack path shows its own boxes. A pack the user saves keeps the
+      // marks; one made for a PDF or a mail leaves them to the report's save.
       status = PackShownReport(ctx, path);
+      if (status == OutputStatus::Done) ctx.Annotations.MarkPacked();
       break;
     case SaveKind::PlainCopy:
       if (WritePlainCopy(ctx.Session.Interp, ctx.Loader.CurrentReportFile, path, sources, error))

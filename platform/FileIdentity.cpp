@@ -97,11 +97,11 @@ std::optional<FileIdentity> IdentityOfFile(const std::string& path, std::string*
 }
 
 std::string IdentityDifference(const FileIdentity& was, const FileIdentity& now) {
+  if (was.Size == now.Size && was.Content == now.Content) return {};
   if (was.Device != now.Device || was.Inode != now.Inode) return "another file has taken its place";
   if (was.Size != now.Size)
     return "its size changed from " + std::to_string(was.Size) + " to " + std::to_string(now.Size) + " bytes";
-  if (was.Content != now.Content) return "its content changed";
-  return {};
+  return "its content changed";
 }
 
 }  // namespace kex

@@ -41,7 +41,9 @@ struct FileIdentity {
 std::optional<FileIdentity> IdentityOfFile(const std::string& path, std::string* error = nullptr);
 
 // In plain words how the file `now` differs from the one `was`: its place
-// taken by another file, its size, its content; "" when the same.
+// taken by another file, its size, its content; "" when it holds the same
+// bytes, also as another file put back under the name: replacing it then
+// undoes nothing.
 std::string IdentityDifference(const FileIdentity& was, const FileIdentity& now);
 
 }  // namespace kex

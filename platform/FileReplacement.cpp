@@ -411,8 +411,8 @@ bool FileReplacement::Prepare() {
     // it was read, and its work must not be undone.
     std::string why;
     const std::optional<FileIdentity> now = IdentityOfFile(target_, &why);
-    if (!now || !(*now == *expected_)) {
-      const std::string what = now ? IdentityDifference(*expected_, *now) : "it is gone or cannot be read";
+    const std::string what = now ? IdentityDifference(*expected_, *now) : "it is gone or cannot be read";
+    if (!what.empty()) {
       error_ = target_ + ": " + what + " since it was opened; it was left as it is";
       ok = Fail(0);
     }

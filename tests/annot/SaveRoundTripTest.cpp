@@ -67,7 +67,8 @@ struct MarkedReport {
           kextest::ReadMarker(page, 0, 120 + 240 * page, 2000, RGB(255, 0, 0), f.canvas.CheckPictureFile);
       t.Slot(t.NewSlot()) = kextest::ReadCheck(page, 0, 0, f.Picture(page % 5 + 1));
     }
-    t.Slot(t.NewSlot()) = kextest::ReadYellowNote(2, 300, 0, "first\r\nsecond");
+    // Its lines empty ones too, the first of them.
+    t.Slot(t.NewSlot()) = kextest::ReadYellowNote(2, 300, 0, "\r\nfirst\r\n\r\nsecond");
     // After the marker and the check of its page.
     t.Slot(t.NewSlot()) = kextest::ReadTextNote(1, 4000, 700, "call back", 3);
     t.AnnotationsChanged = 1;

@@ -181,8 +181,14 @@ TEST(ReportLoader, KnowsTheFileTheReportWasReadFromAndWhetherItChangedSince) {
                               std::to_string(kSimple.size()) + " to " + std::to_string(kSimple.size() + 8) + " bytes).";
   EXPECT_EQ(f.loader.ChangedSinceRead(file), file + changed);
   EXPECT_EQ(f.loader.ChangedSinceRead(f.dir / "link.kex"), f.dir / "link.kex" + changed);
-  // Another file renamed over it is known by its name, under any form of it.
+  // One put back with the bytes read is the file read; another renamed
+  // over it is known by its name, under any form of it.
+  WriteFile(f.dir / "new.kex", kSimple + "L3{\\N}\r\n");
+  ASSERT_EQ(::rename((f.dir / "new.kex").c_str(), file.c_str()), 0);
   WriteFile(f.dir / "new.kex", kSimple);
+  ASSERT_EQ(::rename((f.dir / "new.kex").c_str(), file.c_str()), 0);
+  EXPECT_EQ(f.loader.ChangedSinceRead("file://" + file), "");
+  WriteFile(f.dir / "new.kex", kSimple + "L4{\\N}\r\n");
   ASSERT_EQ(::rename((f.dir / "new.kex").c_str(), file.c_str()), 0);
   EXPECT_NE(f.loader.ChangedSinceRead("file://" + file).find("(another file has taken its place)"), std::string::npos);
   ::unlink(file.c_str());

@@ -478,7 +478,9 @@ TEST(PdfExport, TheConverterWritesIntoTheWorkFolderAndIsChecked) {
   EXPECT_EQ(packed.rfind(f.folders.WorkFolder + "/exp953.kex\n", 0), 0u) << packed;
   EXPECT_TRUE(packed.ends_with("\n-V\n")) << packed;
   EXPECT_EQ(IsPackFile(f.folders.WorkFolder + "/exp953.kex"), kIsPackFile);
-  EXPECT_EQ(f.marks.packed, 1);
+  // A pack in the work folder keeps no mark: the report's own save still does.
+  EXPECT_EQ(f.marks.packed, 0);
+  EXPECT_TRUE(f.marks.changed);
 
   // A converter that fails leaves the old file and says so.
   kextest::WriteScript(converter, "exit 3\n");

@@ -76,7 +76,7 @@ TEST(SendByMail, APackHandedToTheMailProgram) {
   const std::string pack = f.folders.WorkFolder + "/Ventas a\xC3\xB1o.kex";
   EXPECT_EQ(attached, pack);
   EXPECT_EQ(IsPackFile(pack), kIsPackFile);
-  EXPECT_EQ(f.marks.packed, 1);
+  EXPECT_EQ(f.marks.packed, 0);  // the mail's pack is no save of the marks
   EXPECT_EQ(ArgLines(f.mailer + ".args"),
             (std::vector<std::string>{"--utf8", "--subject", "Ventas a\xC3\xB1o", "--body", "See the report.",
                                       "--attach", pack, "a@x.com", "b@y.com", "c@z"}));
@@ -114,6 +114,7 @@ TEST(SendByMail, APdfWhenTheConverterIsThere) {
   f.marks.changed = true;
   ASSERT_EQ(SendReportByMail(f.ctx, f.state, "a@x.com", f.options), OutputStatus::Done);
   EXPECT_EQ(ArgLines(f.folders.ProgramFolder + "/args.txt")[0], f.folders.WorkFolder + "/Ventas a\xC3\xB1o.kex");
+  EXPECT_TRUE(f.marks.changed);
 }
 
 TEST(SendByMail, RefusalsAndFailures) {

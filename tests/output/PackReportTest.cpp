@@ -219,6 +219,6 @@ TEST(PackReport, FailuresAreSaidAndTheViewerGoesOn) {
   EXPECT_TRUE(f.marks.changed);  // nothing was saved
   EXPECT_FALSE(f.ui.busyNow);
   ASSERT_EQ(PackShownReport(f.ctx, f.dir / "ok.kex"), OutputStatus::Done);
-  EXPECT_FALSE(f.marks.changed);
+  EXPECT_TRUE(f.marks.changed);  // saved by the one who asked for the pack, if it is a save
   EXPECT_EQ(IsPackFile(f.dir / "ok.kex"), kIsPackFile);
 }

@@ -233,8 +233,9 @@ TEST(FileReplacement, NeverTakesThePlaceOfAFileTheWorkReads) {
 
 // A file replaced only while it is the one read: another program's file
 // written over it, renamed over it or put in its place by a link keeps its
-// place, even with as many bytes and the same time; the file put in place
-// is known, so the next write over it goes.
+// place, even with as many bytes and the same time; one put back with the
+// bytes read is replaced; the file put in place is known, so the next
+// write over it goes.
 TEST(FileReplacement, ReplacesOnlyTheFileThatWasRead) {
   TempDir dir;
   const std::string file = dir / "r.kex";
@@ -257,12 +258,22 @@ TEST(FileReplacement, ReplacesOnlyTheFileThatWasRead) {
          ::utimensat(AT_FDCWD, file.c_str(), times, 0);
        },
        "its content changed"},
-      {"renamed over it with the same bytes",
+      {"renamed over it with other bytes",
        [&] {
-         WriteFile(file + ".new", mine);
+         WriteFile(file + ".new", mine + "x");
          ::rename((file + ".new").c_str(), file.c_str());
        },
        "another file has taken its place"},
+      // The file read is still linked elsewhere: the one put back is
+      // another file, with the bytes read.
+      {"put back byte for byte by a rename",
+       [&] {
+         ::unlink((dir / "held").c_str());
+         ::link(file.c_str(), (dir / "held").c_str());
+         WriteFile(file + ".new", mine);
+         ::rename((file + ".new").c_str(), file.c_str());
+       },
+       ""},
       {"removed", [&] { ::unlink(file.c_str()); }, "it is gone"},
   };
   for (const auto& c : cases) {

@@ -543,6 +543,37 @@ TEST_F(CanvasWindow, AWriteThatFailsKeepsTheViewerOpenWithItsMarks) {
   EXPECT_EQ(IsPackFile(report), kIsPackFile);
 }
 
+// A report the save may not replace (a read-only file, or one another
+// program puts in its place as the save ends) is left as it is, and the
+// exit asks as a refused save does: Cancel goes back, Yes keeps the marks
+// beside it, No goes on without them; the same exit never just comes back.
+TEST_F(CanvasWindow, AReportTheSaveCannotReplaceOffersTheCopyBesideOrGoesOnWithout) {
+  const std::string beside = dir / "marks with marks.kex";
+  for (BoxAnswer answer : {BoxAnswer::Cancel, BoxAnswer::Yes, BoxAnswer::No}) {
+    SCOPED_TRACE(static_cast<int>(answer));
+    window.reset();
+    engine.reset();
+    ::unlink(beside.c_str());
+    ::unlink(report.c_str());
+    kextest::WriteFile(report, TwoPageReport());
+    rpg_01& w = Open();
+    ASSERT_EQ(ctx.options.AutoSave, 1);
+    Tool(kCheckButton);
+    Click({200, 100});
+    ASSERT_EQ(::chmod(report.c_str(), 0444), 0);
+    boxes.shown.clear();
+    boxes.answers = {BoxAnswer::Ok, answer, BoxAnswer::Ok};
+    EXPECT_EQ(w.ExitViewer(), answer != BoxAnswer::Cancel);
+    EXPECT_EQ(kextest::ReadFile(report), TwoPageReport());
+    ASSERT_GE(boxes.shown.size(), 2u) << BoxTexts().front();
+    EXPECT_NE(boxes.shown[0].text.find("read-only"), std::string::npos) << boxes.shown[0].text;
+    EXPECT_EQ(boxes.shown[1].buttons, BoxButtons::YesNoCancel);
+    EXPECT_NE(boxes.shown[1].text.find(ctx.language(478)), std::string::npos) << boxes.shown[1].text;
+    EXPECT_EQ(IsPackFile(beside), answer == BoxAnswer::Yes ? kIsPackFile : kNotPackFile);
+    EXPECT_EQ(w.ProgramEnding(), answer != BoxAnswer::Cancel);
+  }
+}
+
 // The window's exit save reads its copy back before it replaces the report.
 // A report whose lines after an END_OF_FILE line no page shows keeps them; a
 // last page of nothing but a header block with a mark in it has no line of
@@ -661,9 +692,13 @@ TEST_F(CanvasWindow, AReportAnotherProgramWroteSinceItWasOpenedIsLeftAsItIs) {
   EXPECT_FALSE(w.AnnotationsChanged());
   EXPECT_EQ(engine->Session()->Interp.Layout.PageLength, 9000);
 
-  // Marks made on the report read now are saved over it.
+  // Marks made on the report read now are saved over it, also when a
+  // program has put it back byte for byte as another file.
   Tool(kCheckButton);
   Click({200, 100});
+  ASSERT_EQ(::link(report.c_str(), (dir / "held").c_str()), 0);
+  kextest::WriteFile(report + ".new", theirs);
+  ASSERT_EQ(::rename((report + ".new").c_str(), report.c_str()), 0);
   boxes.shown.clear();
   EXPECT_TRUE(w.ExitViewer());
   EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
