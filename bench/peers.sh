@@ -5,7 +5,8 @@
 # page-number footer (the last page and a find with a hit there timed
 # against page 1 and a find that misses); beside that ledger the same lines in other shapes:
 # character sets chosen in turns, many commands a line, 400-character lines,
-# and the lines spread over 50 included files; and every line on one page,
+# the lines spread over 50 included files, and a plain-text listing of them
+# (its header chooses a spacing on every page); and every line on one page,
 # none ending its line, for the peak memory of that page in the window and
 # in kex2pdf. BENCH_SIZES picks the sizes
 # (e.g. "10000 200000"), BENCH_SHAPES the shapes (e.g. "ledger charsets").
@@ -34,7 +35,7 @@ generate() {
     head = "REPORT_TITLE=Benchmark\r\nPAPERSIZE=A4\r\nSPACING=200\r\n[HEADER]\r\n" \
            "{S=10;B=1}{100}Region{3000}Product{7000}Units{9000}Revenue{\\N}\r\n" \
            "[FOOTER]\r\n{S=8}{100}Page @@pag of @@ofpag{\\N}\r\n[DATA]\r\n"
-    printf "%s", head >main
+    if (shape != "listing") printf "%s", head >main
     filler = "and so on, the words of a long line of notes"
     while (length(filler) < 360) filler = filler ", and so on, the words of a long line of notes"
     filler = substr(filler, 1, 340)
@@ -46,6 +47,10 @@ generate() {
         out = sprintf("%s/part%02d.kex", parts, int((i - 1) / per) + 1)
         printf "{COPY=%s}\r\n", out >main
         printf "" >out
+      }
+      if (shape == "listing") {
+        printf "Region %d   Product %d   %d   %d.00\r\n", i % 17, i, i * 7 % 1000, i * 13 % 100000 >>out
+        continue
       }
       if (shape == "onepage") {
         printf "{S=9}{100}Region %d{3000}Product %d{7000}%d{9000}%d.00\r\n", i % 17, i, i * 7 % 1000, i * 13 % 100000 >>out
@@ -147,6 +152,7 @@ shape_name() {
     commands) echo "command-heavy" ;;
     long) echo "400-char lines" ;;
     includes) echo "50 includes" ;;
+    listing) echo "listing" ;;
     onepage) echo "one page" ;;
     *) echo "$1" ;;
   esac
@@ -164,8 +170,9 @@ for n in $sizes; do
   # kex, in the report's bytes (Windows-1252) for grep.
   absent="nothereé"
   absent_bytes=$(printf 'nothere\351')
-  for shape in ${BENCH_SHAPES:-ledger charsets commands long includes onepage}; do
+  for shape in ${BENCH_SHAPES:-ledger charsets commands long includes listing onepage}; do
     report="$work/r$n-$shape.kex"
+    [ "$shape" = listing ] && report="$work/r$n-$shape.txt"
     generate "$n" "$report" "$shape"
     if [ "$shape" = onepage ]; then
       # The page the window draws in a picture of its size: the converter's
@@ -205,7 +212,7 @@ for n in $sizes; do
     peer=$(awk -v a="$peer" -v b="$term" 'BEGIN { d = a - b; printf "%.3f", (d > 0.001 ? d : 0.001) }')
     row "find${label:- near the end} / less +/" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
 
-    if [ "$shape" = ledger ] || [ "$shape" = charsets ]; then
+    if [ "$shape" = ledger ] || [ "$shape" = charsets ] || [ "$shape" = listing ]; then
       kex=$(best $runs found_or_not "$bin/kexfind" "$report" "$absent")
       peer=$(best $runs found_or_not env LC_ALL=C grep -n -i -F "$absent_bytes" "$text")
       row "find é, absent${label} / grep -n -i" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"

@@ -184,7 +184,8 @@ class PassablePages {
   // it, the lines of many read in one scan of the text; page - 1 when page
   // itself does not pass.
   int32_t PassableThrough(int32_t page, int32_t limit) {
-    if (!Ready(page)) return page - 1;
+    // A page whose header or footer may not pass is measured: no scan ahead.
+    if (!Ready(page) || !BlocksPass(page, HeaderOf(page))) return page - 1;
     const PageIndex& index = s_.Pages;
     limit = std::min({limit, *s_.Interp.Pages.PageCount, static_cast<int32_t>(index.PageEndRecord.size()) - 1});
     const int32_t from = index.PageStartIndex[static_cast<size_t>(page)] + 1;
@@ -307,8 +308,8 @@ class PassablePages {
       const int32_t keep = s_.CurrentRecord;
       const PageBlockRecords b = BlockRecordsOfPage(s_, page);
       s_.CurrentRecord = keep;
-      const bool passes = (b.headerFirst == 0 || RecordsPass(b.headerFirst, b.headerLast)) &&
-                          (b.footerFirst == 0 || RecordsPass(b.footerFirst, b.footerLast));
+      const bool passes = (b.headerFirst == 0 || RecordsPass(b.headerFirst, b.headerLast, true)) &&
+                          (b.footerFirst == 0 || RecordsPass(b.footerFirst, b.footerLast, true));
       it = blocks_.emplace(key, passes).first;
     }
     return it->second;
@@ -407,17 +408,20 @@ class PassablePages {
     return begin == run.size();
   }
 
-  bool RecordsPass(int32_t first, int32_t last) {
+  // `block`: the lines of a header or footer, which every page walks
+  // afresh from the spacing recorded for it: a spacing chosen there
+  // changes no page's reading.
+  bool RecordsPass(int32_t first, int32_t last, bool block = false) {
     bool passes = true;
     // The lines themselves where the store can give them: the find text
     // and the commands are then looked for over many lines at once.
     if (s_.Store.ForEachTextLine(
             first, last, [&](std::string_view line) { return passes = LineShapePasses(TrimmedView(line), open_, close_); },
-            [&](std::string_view run) { return passes = TextPasses(run); }))
+            [&](std::string_view run) { return passes = TextPasses(run, block); }))
       return passes;
     passes = true;
     if (s_.Store.ForEachTextRecord(first, last, [&](const WorkRecord& rec) {
-          return passes = !rec.Continue && LinePasses(TrimmedView(rec.registro));
+          return passes = !rec.Continue && LinePasses(TrimmedView(rec.registro), block);
         }))
       return passes;
     WorkRecord rec;
@@ -425,13 +429,13 @@ class PassablePages {
       // Past the end reads as the end of the report, which passes.
       if (!scan_.Read(r, rec)) continue;
       // A line over two records is read joined: left to the measure pass.
-      if (rec.Continue || !LinePasses(TrimmedView(rec.registro))) return false;
+      if (rec.Continue || !LinePasses(TrimmedView(rec.registro), block)) return false;
     }
     return true;
   }
 
-  bool LinePasses(std::string_view line) const {
-    return line.empty() || (LineShapePasses(line, open_, close_) && TextPasses(line));
+  bool LinePasses(std::string_view line, bool block = false) const {
+    return line.empty() || (LineShapePasses(line, open_, close_) && TextPasses(line, block));
   }
 
   // What no line of `text` may hold: the find text, or a command changing
@@ -439,11 +443,11 @@ class PassablePages {
   // false where each line alone would pass (the find text across a line's
   // end or in its outer blanks): the page is then measured, which tells the
   // same.
-  bool TextPasses(std::string_view line) const {
+  bool TextPasses(std::string_view line, bool block = false) const {
     if (search_.In(line) != std::string_view::npos) return false;
     for (const char* eq = static_cast<const char*>(std::memchr(line.data(), '=', line.size())); eq;
          eq = static_cast<const char*>(std::memchr(eq + 1, '=', line.size() - static_cast<size_t>(eq + 1 - line.data())))) {
-      if (!FindCommandPasses(line.substr(0, static_cast<size_t>(eq - line.data())))) return false;
+      if (!FindCommandPasses(line.substr(0, static_cast<size_t>(eq - line.data())), block)) return false;
     }
     return true;
   }
@@ -493,8 +497,8 @@ bool FindMayPassEqualsHere(std::string_view text, size_t at, char open, char clo
   return false;
 }
 
-bool FindCommandPasses(std::string_view before) {
-  return !EndsWithUpper(before, "CS") && !EndsWithUpper(before, "CHARSET") && !EndsWithUpper(before, "SPACING");
+bool FindCommandPasses(std::string_view before, bool block) {
+  return !EndsWithUpper(before, "CS") && !EndsWithUpper(before, "CHARSET") && (block || !EndsWithUpper(before, "SPACING"));
 }
 
 bool FindInReport(ReportSession& s, FindMode mode, int32_t returnPage, BusyPointer& busy) {

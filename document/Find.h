@@ -31,8 +31,8 @@ bool FindInReport(ReportSession& s, FindMode mode, int32_t returnPage, BusyPoint
 // while every character set the report meets finds the text alike.
 bool FindMayPassLine(std::string_view line, char open, char close);
 // The text up to an "=" does not end in a command changing the character
-// set or the spacing.
-bool FindCommandPasses(std::string_view before);
+// set or, outside a header or footer (`block`), the spacing.
+bool FindCommandPasses(std::string_view before, bool block = false);
 // Whether the "=" at `at` of `text` may end a command changing the
 // character set or the spacing: most "=" follow no two bytes that could.
 inline bool MayEndFindStop(std::string_view text, size_t at) {

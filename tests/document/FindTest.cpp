@@ -303,6 +303,10 @@ TEST(Find, PassesLongStretchesAsMeasuringEveryPage) {
   };
   const std::string cyrillic = "\xC0\xC1\xC2{\\N}";
   const std::string footer = "[HEADER]\r\nHEAD{\\N}\r\n[FOOTER]\r\n{S=8}Foot{\\N}\r\n[DATA]\r\n";
+  // Blocks choosing spacings: used within them, as a listing's header does,
+  // or left to the page's first line.
+  const std::string spacedBlocks = "[HEADER]\r\n{SPACING=400;\\N}HEAD{\\N}\r\n[FOOTER]\r\n{SPACING=50}F{\\N}\r\n[DATA]\r\n";
+  const std::string spacingLeft = "[HEADER]\r\nHEAD{\\N}\r\n{SPACING=700}\r\n[DATA]\r\n";
   // Every line not given choosing a character set: Western on odd lines,
   // `other` on even ones.
   auto turns = [](std::map<int, std::string> lines, int other = 161) {
@@ -336,6 +340,10 @@ TEST(Find, PassesLongStretchesAsMeasuringEveryPage) {
       {"in the footer", report({}, footer), "foot", FindMode::FindAgain, 120},
       {"in the header", report({}), "head", FindMode::Normal, 170},
       {"in a header begun anew", report({{1000, "[header]\r\nH2{\\N}\r\n[data]"}}), "h2", FindMode::Normal, 1},
+      {"blocks choosing spacings", report({{300, "{CS=204}"}, {1700, cyrillic}}, spacedBlocks), "абв", FindMode::Normal, 1},
+      {"a spacing a header leaves", report({{1702, "Needle{\\N}"}}, spacingLeft), "needle", FindMode::Normal, 1},
+      {"a header begun anew choosing a spacing", report({{1000, "[header]\r\n{SPACING=900}H2{\\N}\r\n[data]"}, {1702, "Needle{\\N}"}}),
+       "needle", FindMode::Normal, 1},
       {"after a character set", report({{300, "{CS=204}"}, {1700, cyrillic}}), "абв", FindMode::Normal, 1},
       {"after a spacing", report({{300, "{spacing=900}"}, {1702, "Needle{\\N}"}}), "needle", FindMode::Normal, 1},
       {"after an open block", report({{800, "x{CS=204;"}, {801, "}y{\\N}"}, {1700, cyrillic}}), "абв",
@@ -424,8 +432,9 @@ TEST(Find, PassesLongStretchesAsMeasuringEveryPage) {
 TEST(Find, PassesPagesChoosingCharacterSetsInTurnsTogether) {
   // How often a walk shows its status: once for each page it measures,
   // once for pages passed over together.
-  auto statuses = [](const std::string& other, const char* text) {
-    std::string report = "[HEADER]\r\nHEAD{\\N}\r\n[DATA]\r\n";
+  auto statuses = [](const std::string& other, const char* text,
+                     const std::string& head = "[HEADER]\r\nHEAD{\\N}\r\n[DATA]\r\n") {
+    std::string report = head;
     for (int i = 1; i <= 1800; ++i)
       report += (other.empty() ? "" : i % 2 ? "{CHARSET=0}" : "{CS=" + other + "}") + "Row " + std::to_string(i) + "{\\N}\r\n";
     FindFixture f(report, true, 300, true);
@@ -436,6 +445,8 @@ TEST(Find, PassesPagesChoosingCharacterSetsInTurnsTogether) {
   };
   const size_t plain = statuses("", "absent");
   EXPECT_LT(plain, 10u);
+  // A header choosing a spacing, as a listing's does, is walked afresh on every page.
+  EXPECT_EQ(statuses("", "absent", "[HEADER]\r\n{SPACING=400;\\N}HEAD{\\N}\r\n[FOOTER]\r\n{SPACING=50}F{\\N}\r\n[DATA]\r\n"), plain);
   struct Case {
     const char* other;
     const char* text;
