@@ -54,7 +54,6 @@ struct Generated {
   // Where the paper puts the report's origin against the window (twips):
   // the print-only margins less the window's own.
   double shiftX = 0, shiftY = 0;
-  double anchor = 0;  // $A, about which marks follow a width scale on paper
   std::string prefix;  // of the names its lines carry: "L" or "T"
   int lines = 0;       // lines named prefix + 1 .. lines
 };
@@ -110,10 +109,7 @@ Generated Report(unsigned seed) {
     r << "PTM=" << ptm << "\n";
     g.shiftY = ptm - tm;
   }
-  if (pick(0, 3) == 0) {
-    g.anchor = pick(0, 20) * 100;
-    r << "DES=" << pick(85, 115) << "\n$A=" << g.anchor << "\n";
-  }
+  if (pick(0, 3) == 0) r << "DES=" << (pick(0, 1) ? pick(85, 115) : pick(5, 195)) << "\n$A=" << pick(0, 20) * 100 << "\n";
   if (pick(0, 2) == 0) r << "MAXY=" << pick(20, 60) * 100 << "\n";
   if (pick(0, 2) == 0) r << "SPACING=" << pick(4, 6) * 50 << "\n";
   r << "[HEADER]\n";
@@ -215,23 +211,13 @@ struct PagePicture {
 
 // The marks of page `page` of `marks` with `keep` drawn alone on a blank
 // page, placed as on paper: markers, checks and text notes with the
-// report's origin (`left`, `top`: negated margins, twips), under a width
-// scale about `anchor`; yellow notes from the page's corner.
+// report's origin (`left`, `top`: negated margins, twips), as the window
+// draws them whatever the width scale; yellow notes from the page's corner.
 QImage MarksAlone(kextest::SnapSession& snap, int32_t page, double width, double height, double left, double top,
-                  double scale, double anchor, bool (*keep)(const kex::AnnotationEntry&)) {
+                  bool (*keep)(const kex::AnnotationEntry&)) {
   kex::AnnotationTable marks = snap.canvas->Table;
-  for (int32_t i = 1; i <= marks.LastSlot(); ++i) {
-    kex::AnnotationEntry& e = marks.Slot(i);
-    if (!e.InUse()) continue;
-    if (!keep(e)) {
-      marks.Free(i);
-      continue;
-    }
-    auto scaled = [&](double x) { return anchor + scale / 100 * (x - anchor); };
-    const double right = scaled(static_cast<double>(e.X) + e.Width);
-    e.X = static_cast<int32_t>(std::lround(scaled(e.X)));
-    if (e.Kind != kex::kTextNoteKind) e.Width = static_cast<int32_t>(std::lround(right - e.X));
-  }
+  for (int32_t i = 1; i <= marks.LastSlot(); ++i)
+    if (marks.Slot(i).InUse() && !keep(marks.Slot(i))) marks.Free(i);
   kex::QtSurface layer(width * kZoom, height * kZoom);
   layer.ScaleLeft = kZoom * left;
   layer.ScaleTop = kZoom * top;
@@ -251,8 +237,8 @@ bool IsOtherMark(const kex::AnnotationEntry& e) { return e.Kind != kex::kMarkerK
 // The window's pages as the paper is to show them. The paper is the
 // window's page at its own width (the window's scaled by DES), the
 // report's origin moved by the print-only margins; yellow notes keep their
-// place on the page, the other marks follow the report and, under DES, its
-// scale about $A. Without either, the picture is the window's own.
+// place on the page, the other marks follow the report, which a width
+// scale leaves where it is. Without either, the picture is the window's own.
 std::vector<PagePicture> WindowPages(kextest::SnapSession& snap, const Generated& g) {
   std::vector<PagePicture> pages;
   kex::LayoutState& layout = snap.session.Interp.Layout;
@@ -287,8 +273,8 @@ std::vector<PagePicture> WindowPages(kextest::SnapSession& snap, const Generated
     table.AnnotationsVisible = 1;
     page.picture = kextest::Placed(snap.TakeImage(), {0, 0}, width, height);
     const double left = layout.LeftMargin - g.shiftX, top = layout.TopMargin - g.shiftY;
-    const QImage markers = MarksAlone(snap, p, page.width, page.height, left, top, scale, g.anchor, IsMarker);
-    const QImage others = MarksAlone(snap, p, page.width, page.height, left, top, scale, g.anchor, IsOtherMark);
+    const QImage markers = MarksAlone(snap, p, page.width, page.height, left, top, IsMarker);
+    const QImage others = MarksAlone(snap, p, page.width, page.height, left, top, IsOtherMark);
     // Markers colour the paper under the print; the other marks lie on top.
     const QRgb white = qRgb(255, 255, 255);
     const int w = std::min({page.picture.width(), others.width(), markers.width()});
@@ -518,6 +504,13 @@ TEST(PagePictures, MarksAndLinesStandOnPaperWhereTheWindowShowsThem) {
       {"wide pens",
        "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=9}{W=8}{LINE=100,4000}{100}L001{\\N}\n{S=9}{W=5}{BOX=200,,3000,400}"
        "{100}L002{\\N}\n{\\N}\n{S=9}{W=3}{CIRCLE=2000,,300}{XYLINE=100,2000,4000,2600}{W=1}{100}L003{\\N}\n",
+       3},
+      // A width scale changes the window's page alone: marks stay on the
+      // words they mark.
+      {"marks under a width scale",
+       "PAPERSIZE=A6\nDES=150\n$A=1000\n[HEADER]\n[DATA]\n{Marker=2500,100,900,3}\n{S=9}{2500}L001 marked{\\N}\n"
+       "{S=9}{Check=3000,300,1}{100}L002{\\N}\n{TNoteColor=0,0,0,224,224,224}\n{TnoteText=short}\n"
+       "{TNote=3000,500,Arial,9,0,0}\n{S=9}{100}L003{\\N}\n",
        3},
       // A line of no length with a wide pen is a dot.
       {"a wide pen's dot", "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=9}{W=6}{LINE=3000,3000}{W=1}{100}L001{\\N}\n", 1},
