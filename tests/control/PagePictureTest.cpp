@@ -64,8 +64,9 @@ std::string Name(const std::string& prefix, int n) {
   return buffer;
 }
 
-// Papers of every shape: by name (rotated ones among them), by number,
-// and the report's own sizes, any of them turned by ORIENTATION=2.
+// Papers of every shape: by name (rotated ones among them), by any number
+// of the table, and the report's own sizes, wider than long too; any of
+// them turned by ORIENTATION=2, and some sent to the printer by name.
 std::string Paper(std::mt19937& rng) {
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   static const char* names[] = {"A6",        "A6ROTATED",      "A5",        "A5ROTATED",  "JAPANESEPOSTCARD",
@@ -73,16 +74,22 @@ std::string Paper(std::mt19937& rng) {
                                 "PRC32KROTATED", "SCREEN",     "A4ROTATED", "B6(JIS)",    "ENVELOPEMONARCH", "PRC32K"};
   static const char* numbers[] = {"70", "83", "11", "78", "43", "81", "120", "89"};
   std::string settings;
-  switch (pick(0, 3)) {
+  switch (pick(0, 5)) {
     case 0:
     case 1: settings = "PAPERSIZE=" + std::string(names[pick(0, std::size(names) - 1)]) + "\n"; break;
     case 2: settings = "PAPERSIZE=" + std::string(numbers[pick(0, std::size(numbers) - 1)]) + "\n"; break;
+    case 3: settings = "PAPERSIZE=" + std::to_string(pick(1, 133)) + "\n"; break;
+    case 4:
+      settings = std::string(pick(0, 1) ? "PAPERSIZE=(CUSTOM)\n" : "") + "PAGEWIDTH=" + std::to_string(pick(60, 120) * 100) +
+                 "\nPAGELENGTH=" + std::to_string(pick(25, 59) * 100) + "\n";
+      break;
     default:
       settings = "PAGEWIDTH=" + std::to_string(pick(30, 90) * 100) + "\nPAGELENGTH=" + std::to_string(pick(30, 90) * 100) +
                  "\n";
       break;
   }
-  if (pick(0, 4) == 0) settings += "ORIENTATION=2\n";
+  if (pick(0, 4) == 0) settings += pick(0, 3) ? "ORIENTATION=2\n" : "ORIENTATION=1\n";
+  if (pick(0, 5) == 0) settings += "SENDPAPERTOPRINTER=Y\n";
   return settings;
 }
 
@@ -110,7 +117,8 @@ Generated Report(unsigned seed) {
     g.shiftY = ptm - tm;
   }
   if (pick(0, 3) == 0) r << "DES=" << (pick(0, 1) ? pick(85, 115) : pick(5, 195)) << "\n$A=" << pick(0, 20) * 100 << "\n";
-  if (pick(0, 2) == 0) r << "MAXY=" << pick(20, 60) * 100 << "\n";
+  // Some no page here can take, which give way to the default.
+  if (pick(0, 2) == 0) r << "MAXY=" << (pick(0, 3) ? pick(20, 60) : pick(60, 400)) * 100 << "\n";
   if (pick(0, 2) == 0) r << "SPACING=" << pick(4, 6) * 50 << "\n";
   r << "[HEADER]\n";
   if (pick(0, 1)) r << "{S=9;B=Y}{100}Head of the report{\\N}\n";
@@ -118,7 +126,8 @@ Generated Report(unsigned seed) {
   if (pick(0, 1)) r << "[FOOTER]\n{S=7.5}{200}Page {PAG}{\\N}\n";
   r << "[DATA]\n";
   g.lines = pick(4, 30);
-  auto at = [&] { return std::to_string(pick(0, 45) * 100); };
+  // Mostly on the page, now and then at or past its edge.
+  auto at = [&] { return std::to_string((pick(0, 5) ? pick(0, 45) : pick(45, 130)) * 100); };
   auto size = [&] {
     static const char* sizes[] = {"7.5", "8.25", "9", "10.5", "12"};
     return sizes[pick(0, 4)];
@@ -190,7 +199,18 @@ Generated Listing(unsigned seed) {
   std::ostringstream t;
   g.lines = pick(5, 80);
   for (int n = 1; n <= g.lines; ++n) {
+    // Marks come into a listing as commands in its text.
+    const int mark = pick(0, 24);
+    if (mark == 0) t << "{{Check=" << pick(0, 60) * 100 << "," << pick(0, 40) * 100 << "," << pick(1, 5) << "}}";
     t << Name("T", n) << std::string(static_cast<size_t>(pick(1, 6)), ' ') << "listed line";
+    if (mark == 1)
+      t << "{{Marker=" << pick(0, 40) * 100 << "," << pick(0, 40) * 100 << "," << pick(5, 30) * 100 << "," << pick(1, 5) << "}}";
+    if (mark == 2)
+      t << "{{TNoteColor=0,0,0,224,224,224}}{{TnoteText=note " << n << "}}{{TNote=" << pick(0, 60) * 100 << ","
+        << pick(0, 40) * 100 << ",Arial,9,0,0}}";
+    if (mark == 3)
+      t << "{{YNoteColor=0,0,0,255,255,128}}{{YnoteText=note " << n << "}}{{YNote=" << pick(0, 60) * 100 << ","
+        << pick(0, 40) * 100 << ",2000,1000,Arial,9,0,0}}";
     if (pick(0, 15) == 0) t << '\f';
     t << "\n";
   }
