@@ -254,24 +254,23 @@ void PrintPageAnnotations(Surface& s, const AnnotationTable& table, int pass, co
   if (pass != static_cast<int>(PrintPass::Markers) && pass != static_cast<int>(PrintPass::MarksAndNotes)) return;
   const int32_t pen = s.ForeColor;
   const double keepY = s.CurrentY;
-  auto sx = [&](double x) { return p.Scale.Apply(x); };
   for (int32_t i = 1; i <= table.LastSlot(); ++i) {
     const AnnotationEntry& e = table.Slot(i);
     if (!e.InUse() || e.Page != p.Page) continue;
     if (pass == static_cast<int>(PrintPass::Markers)) {
       if (e.Kind != kMarkerKind) continue;
       s.ForeColor = ColourFromText(e.BackColour);
-      s.FilledBox(sx(e.X), e.Y - p.LineSpacing / 2, sx(static_cast<double>(e.X) + e.Width), e.Y + p.LineSpacing / 2);
+      s.FilledBox(e.X, e.Y - p.LineSpacing / 2, static_cast<double>(e.X) + e.Width, e.Y + p.LineSpacing / 2);
       continue;
     }
     if (e.Kind == kCheckKind) {
-      DrawCheckPicture(s, pictures, e.Text, e.X, e.Y, 1, CheckDots::Printer, p.Scale);
+      DrawCheckPicture(s, pictures, e.Text, e.X, e.Y, 1, CheckDots::Printer);
     } else if (e.Kind == kYellowNoteKind) {
       const SurfaceFont font = s.Font;
       const int32_t fore = s.ForeColor;
       // The window lays a yellow note over the page from the page's corner,
       // margins or none: on paper too.
-      const double x1 = s.ScaleLeft + sx(e.X), x2 = s.ScaleLeft + sx(static_cast<double>(e.X) + e.Width);
+      const double x1 = s.ScaleLeft + e.X, x2 = x1 + e.Width;
       const double y1 = s.ScaleTop + e.Y, y2 = y1 + e.Height;
       s.FilledBox(x1, y1, x2, y2, ColourFromText(e.BackColour));
       s.Box(x1, y1, x2, y2, 0);
@@ -281,7 +280,7 @@ void PrintPageAnnotations(Surface& s, const AnnotationTable& table, int pass, co
       s.ForeColor = ColourFromText(e.ForeColour);
       s.CurrentY = y1 + kNoteTextTop;
       for (const std::string& line : WrapNoteText(s, e.Text, e.Width)) {
-        s.CurrentX = s.ScaleLeft + sx(e.X + kNoteTextIndent);
+        s.CurrentX = x1 + kNoteTextIndent;
         if (!(y2 - s.TextHeight("a") - kNoteTextBottomRoom > s.CurrentY)) continue;
         const double y = s.CurrentY;
         s.Print(line);
@@ -297,7 +296,7 @@ void PrintPageAnnotations(Surface& s, const AnnotationTable& table, int pass, co
       s.Font.size = e.FontSize;
       s.Font.bold = e.Bold;
       s.Font.italic = e.Italic;
-      const double x1 = sx(e.X);
+      const double x1 = e.X;
       const double h = s.TextHeight("A");
       s.FilledBox(x1, e.Y, x1 + s.TextWidth(e.Text), e.Y + h, ColourFromText(e.BackColour));
       s.ForeColor = ColourFromText(e.ForeColour);

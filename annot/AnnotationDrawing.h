@@ -78,7 +78,6 @@ enum class PrintPass { Markers = 2, MarksAndNotes = 4 };
 struct PrintAnnotationParams {
   int32_t Page = 1;
   double LineSpacing = 200;
-  WidthScale Scale;  // the report's DES about its column $A
 };
 
 // The marks of a printed page: markers as filled bands in the markers'

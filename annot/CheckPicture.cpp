@@ -116,11 +116,11 @@ std::pair<double, double> CheckPictureCache::SizeTwips(const std::string& path) 
 }
 
 void DrawCheckPicture(Surface& surface, CheckPictureCache& cache, const std::string& path, double x, double y,
-                      double zoom, CheckDots dots, const WidthScale& scale) {
+                      double zoom, CheckDots dots) {
   const int32_t pen = surface.ForeColor;
   const int drawWidth = surface.DrawWidth;
   surface.DrawWidth = 1;
-  auto px = [&](double v) { return zoom * scale.Apply(v); };
+  auto px = [&](double v) { return zoom * v; };
   if (const BitmapPixels* bitmap = cache.Get(path)) {
     const double t = kTwipsPerScreenPixel;
     for (int i = 1; i < bitmap->width; ++i) {

@@ -42,17 +42,9 @@ class CheckPictureCache {
   std::map<std::string, std::optional<BitmapPixels>> cache_;
 };
 
-// The printer's width scale (the report's DES per cent) about the column $A:
-// horizontal positions are drawn at anchor + percent / 100 x (x - anchor).
-struct WidthScale {
-  double anchor = 0;
-  double percent = 100;
-  double Apply(double x) const { return percent == 100 ? x : anchor + percent / 100 * (x - anchor); }
-};
-
 enum class CheckDots {
   Screen,   // zoomed; above 100 per cent each dot a square of 10 x zoom twips
-  Printer,  // each dot the screen pixel it stands for at 100 per cent, the width scale applied across
+  Printer,  // each dot the screen pixel it stands for at 100 per cent
 };
 
 // Draws the check picture `path` with its top-left corner at (x, y) in page
@@ -60,6 +52,6 @@ enum class CheckDots {
 // A file that is no readable bitmap is painted whole as a picture; when even
 // that fails a plain tick in the colour its name stands for is drawn.
 void DrawCheckPicture(Surface& surface, CheckPictureCache& cache, const std::string& path, double x,
-                      double y, double zoom, CheckDots dots, const WidthScale& scale = {});
+                      double y, double zoom, CheckDots dots);
 
 }  // namespace kex

@@ -765,7 +765,6 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   ctx.RefreshDownloads = p.Request.RefreshDownloads;
   ctx.PICZMZ = p.PrintSettings.PICZMZ;
   ctx.BOXZMZ = p.PrintSettings.BOXZMZ;
-  ctx.WidthScale = job.Report.WidthScale;
   ctx.LeftMargin = job.Report.LeftMargin;
   ctx.ActiveCharset = p.Language.ActiveCharset;
   ctx.ExecOnce = job.ExecOnce;

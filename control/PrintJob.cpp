@@ -57,9 +57,6 @@ void JobAnnotationPrinter::PrintPageAnnotations(Surface& printer, int pass, cons
   PrintAnnotationParams params;
   params.Page = state.CurrentPage;
   params.LineSpacing = state.LineSpacing;
-  params.Scale.percent = state.WidthScale;
-  if (state.Variables)
-    params.Scale.anchor = NumberFromText(EvaluateColumnExpression("$A", *state.Variables, job_.Interp.ErrorBoxes()));
   kex::PrintPageAnnotations(printer, job_.Marks, pass, params, job_.CheckPictures);
 }
 

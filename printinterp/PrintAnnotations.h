@@ -16,10 +16,8 @@ class Surface;
 struct AnnotationPrintState {
   int32_t CurrentPage = 1;
   double LineSpacing = kDefaultLineSpacing;  // the height of a marker band
-  double WidthScale = 100;                   // per cent; x positions scale about $A
   double LeftMargin = 0;                     // the printer's ScaleLeft
   int ActiveCharset = 0;                     // for the fonts of notes; 0 = the Western set
-  const ReportVariables* Variables = nullptr;
 };
 
 class AnnotationPrinter {

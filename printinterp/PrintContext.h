@@ -106,7 +106,6 @@ struct PrintContext {
   ExecOnceList ExecOnce;
 
   // Read by annotation printing.
-  double WidthScale = 100;  // the report's DES setting, per cent
   double LeftMargin = 0;    // the negated left margin: the printer's ScaleLeft
   int ActiveCharset = 0;
 

@@ -226,11 +226,6 @@ TEST(PrintPageAnnotations, MarkersUnderTheTextEverythingElseOnTop) {
   EXPECT_EQ(s.ForeColor, 123);
   EXPECT_EQ(s.CurrentY, 77);
 
-  // The width scale moves horizontal positions about $A.
-  s.Clear();
-  p.Scale = {1000, 50};
-  PrintPageAnnotations(s, t, 2, p, pictures);
-  EXPECT_EQ(s.calls[0].x1, 1000 + 0.5 * (720 - 1000));
   s.Clear();
   PrintPageAnnotations(s, t, 3, p, pictures);  // no layer of marks
   EXPECT_TRUE(s.calls.empty());

@@ -54,7 +54,6 @@ struct Generated {
   // Where the paper puts the report's origin against the window (twips):
   // the print-only margins less the window's own.
   double shiftX = 0, shiftY = 0;
-  double anchor = 0;  // $A, about which marks follow a width scale on paper
   std::string prefix;  // of the names its lines carry: "L" or "T"
   int lines = 0;       // lines named prefix + 1 .. lines
 };
@@ -65,8 +64,9 @@ std::string Name(const std::string& prefix, int n) {
   return buffer;
 }
 
-// Papers of every shape: by name (rotated ones among them), by number,
-// and the report's own sizes, any of them turned by ORIENTATION=2.
+// Papers of every shape: by name (rotated ones among them), by any number
+// of the table, and the report's own sizes, wider than long too; any of
+// them turned by ORIENTATION=2, and some sent to the printer by name.
 std::string Paper(std::mt19937& rng) {
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   static const char* names[] = {"A6",        "A6ROTATED",      "A5",        "A5ROTATED",  "JAPANESEPOSTCARD",
@@ -74,16 +74,22 @@ std::string Paper(std::mt19937& rng) {
                                 "PRC32KROTATED", "SCREEN",     "A4ROTATED", "B6(JIS)",    "ENVELOPEMONARCH", "PRC32K"};
   static const char* numbers[] = {"70", "83", "11", "78", "43", "81", "120", "89"};
   std::string settings;
-  switch (pick(0, 3)) {
+  switch (pick(0, 5)) {
     case 0:
     case 1: settings = "PAPERSIZE=" + std::string(names[pick(0, std::size(names) - 1)]) + "\n"; break;
     case 2: settings = "PAPERSIZE=" + std::string(numbers[pick(0, std::size(numbers) - 1)]) + "\n"; break;
+    case 3: settings = "PAPERSIZE=" + std::to_string(pick(1, 133)) + "\n"; break;
+    case 4:
+      settings = std::string(pick(0, 1) ? "PAPERSIZE=(CUSTOM)\n" : "") + "PAGEWIDTH=" + std::to_string(pick(60, 120) * 100) +
+                 "\nPAGELENGTH=" + std::to_string(pick(25, 59) * 100) + "\n";
+      break;
     default:
       settings = "PAGEWIDTH=" + std::to_string(pick(30, 90) * 100) + "\nPAGELENGTH=" + std::to_string(pick(30, 90) * 100) +
                  "\n";
       break;
   }
-  if (pick(0, 4) == 0) settings += "ORIENTATION=2\n";
+  if (pick(0, 4) == 0) settings += pick(0, 3) ? "ORIENTATION=2\n" : "ORIENTATION=1\n";
+  if (pick(0, 5) == 0) settings += "SENDPAPERTOPRINTER=Y\n";
   return settings;
 }
 
@@ -110,11 +116,9 @@ Generated Report(unsigned seed) {
     r << "PTM=" << ptm << "\n";
     g.shiftY = ptm - tm;
   }
-  if (pick(0, 3) == 0) {
-    g.anchor = pick(0, 20) * 100;
-    r << "DES=" << pick(85, 115) << "\n$A=" << g.anchor << "\n";
-  }
-  if (pick(0, 2) == 0) r << "MAXY=" << pick(20, 60) * 100 << "\n";
+  if (pick(0, 3) == 0) r << "DES=" << (pick(0, 1) ? pick(85, 115) : pick(5, 195)) << "\n$A=" << pick(0, 20) * 100 << "\n";
+  // Some no page here can take, which give way to the default.
+  if (pick(0, 2) == 0) r << "MAXY=" << (pick(0, 3) ? pick(20, 60) : pick(60, 400)) * 100 << "\n";
   if (pick(0, 2) == 0) r << "SPACING=" << pick(4, 6) * 50 << "\n";
   r << "[HEADER]\n";
   if (pick(0, 1)) r << "{S=9;B=Y}{100}Head of the report{\\N}\n";
@@ -122,7 +126,8 @@ Generated Report(unsigned seed) {
   if (pick(0, 1)) r << "[FOOTER]\n{S=7.5}{200}Page {PAG}{\\N}\n";
   r << "[DATA]\n";
   g.lines = pick(4, 30);
-  auto at = [&] { return std::to_string(pick(0, 45) * 100); };
+  // Mostly on the page, now and then at or past its edge.
+  auto at = [&] { return std::to_string((pick(0, 5) ? pick(0, 45) : pick(45, 130)) * 100); };
   auto size = [&] {
     static const char* sizes[] = {"7.5", "8.25", "9", "10.5", "12"};
     return sizes[pick(0, 4)];
@@ -194,7 +199,18 @@ Generated Listing(unsigned seed) {
   std::ostringstream t;
   g.lines = pick(5, 80);
   for (int n = 1; n <= g.lines; ++n) {
+    // Marks come into a listing as commands in its text.
+    const int mark = pick(0, 24);
+    if (mark == 0) t << "{{Check=" << pick(0, 60) * 100 << "," << pick(0, 40) * 100 << "," << pick(1, 5) << "}}";
     t << Name("T", n) << std::string(static_cast<size_t>(pick(1, 6)), ' ') << "listed line";
+    if (mark == 1)
+      t << "{{Marker=" << pick(0, 40) * 100 << "," << pick(0, 40) * 100 << "," << pick(5, 30) * 100 << "," << pick(1, 5) << "}}";
+    if (mark == 2)
+      t << "{{TNoteColor=0,0,0,224,224,224}}{{TnoteText=note " << n << "}}{{TNote=" << pick(0, 60) * 100 << ","
+        << pick(0, 40) * 100 << ",Arial,9,0,0}}";
+    if (mark == 3)
+      t << "{{YNoteColor=0,0,0,255,255,128}}{{YnoteText=note " << n << "}}{{YNote=" << pick(0, 60) * 100 << ","
+        << pick(0, 40) * 100 << ",2000,1000,Arial,9,0,0}}";
     if (pick(0, 15) == 0) t << '\f';
     t << "\n";
   }
@@ -215,23 +231,13 @@ struct PagePicture {
 
 // The marks of page `page` of `marks` with `keep` drawn alone on a blank
 // page, placed as on paper: markers, checks and text notes with the
-// report's origin (`left`, `top`: negated margins, twips), under a width
-// scale about `anchor`; yellow notes from the page's corner.
+// report's origin (`left`, `top`: negated margins, twips), as the window
+// draws them whatever the width scale; yellow notes from the page's corner.
 QImage MarksAlone(kextest::SnapSession& snap, int32_t page, double width, double height, double left, double top,
-                  double scale, double anchor, bool (*keep)(const kex::AnnotationEntry&)) {
+                  bool (*keep)(const kex::AnnotationEntry&)) {
   kex::AnnotationTable marks = snap.canvas->Table;
-  for (int32_t i = 1; i <= marks.LastSlot(); ++i) {
-    kex::AnnotationEntry& e = marks.Slot(i);
-    if (!e.InUse()) continue;
-    if (!keep(e)) {
-      marks.Free(i);
-      continue;
-    }
-    auto scaled = [&](double x) { return anchor + scale / 100 * (x - anchor); };
-    const double right = scaled(static_cast<double>(e.X) + e.Width);
-    e.X = static_cast<int32_t>(std::lround(scaled(e.X)));
-    if (e.Kind != kex::kTextNoteKind) e.Width = static_cast<int32_t>(std::lround(right - e.X));
-  }
+  for (int32_t i = 1; i <= marks.LastSlot(); ++i)
+    if (marks.Slot(i).InUse() && !keep(marks.Slot(i))) marks.Free(i);
   kex::QtSurface layer(width * kZoom, height * kZoom);
   layer.ScaleLeft = kZoom * left;
   layer.ScaleTop = kZoom * top;
@@ -251,8 +257,8 @@ bool IsOtherMark(const kex::AnnotationEntry& e) { return e.Kind != kex::kMarkerK
 // The window's pages as the paper is to show them. The paper is the
 // window's page at its own width (the window's scaled by DES), the
 // report's origin moved by the print-only margins; yellow notes keep their
-// place on the page, the other marks follow the report and, under DES, its
-// scale about $A. Without either, the picture is the window's own.
+// place on the page, the other marks follow the report, which a width
+// scale leaves where it is. Without either, the picture is the window's own.
 std::vector<PagePicture> WindowPages(kextest::SnapSession& snap, const Generated& g) {
   std::vector<PagePicture> pages;
   kex::LayoutState& layout = snap.session.Interp.Layout;
@@ -287,8 +293,8 @@ std::vector<PagePicture> WindowPages(kextest::SnapSession& snap, const Generated
     table.AnnotationsVisible = 1;
     page.picture = kextest::Placed(snap.TakeImage(), {0, 0}, width, height);
     const double left = layout.LeftMargin - g.shiftX, top = layout.TopMargin - g.shiftY;
-    const QImage markers = MarksAlone(snap, p, page.width, page.height, left, top, scale, g.anchor, IsMarker);
-    const QImage others = MarksAlone(snap, p, page.width, page.height, left, top, scale, g.anchor, IsOtherMark);
+    const QImage markers = MarksAlone(snap, p, page.width, page.height, left, top, IsMarker);
+    const QImage others = MarksAlone(snap, p, page.width, page.height, left, top, IsOtherMark);
     // Markers colour the paper under the print; the other marks lie on top.
     const QRgb white = qRgb(255, 255, 255);
     const int w = std::min({page.picture.width(), others.width(), markers.width()});
@@ -518,6 +524,13 @@ TEST(PagePictures, MarksAndLinesStandOnPaperWhereTheWindowShowsThem) {
       {"wide pens",
        "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=9}{W=8}{LINE=100,4000}{100}L001{\\N}\n{S=9}{W=5}{BOX=200,,3000,400}"
        "{100}L002{\\N}\n{\\N}\n{S=9}{W=3}{CIRCLE=2000,,300}{XYLINE=100,2000,4000,2600}{W=1}{100}L003{\\N}\n",
+       3},
+      // A width scale changes the window's page alone: marks stay on the
+      // words they mark.
+      {"marks under a width scale",
+       "PAPERSIZE=A6\nDES=150\n$A=1000\n[HEADER]\n[DATA]\n{Marker=2500,100,900,3}\n{S=9}{2500}L001 marked{\\N}\n"
+       "{S=9}{Check=3000,300,1}{100}L002{\\N}\n{TNoteColor=0,0,0,224,224,224}\n{TnoteText=short}\n"
+       "{TNote=3000,500,Arial,9,0,0}\n{S=9}{100}L003{\\N}\n",
        3},
       // A line of no length with a wide pen is a dot.
       {"a wide pen's dot", "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=9}{W=6}{LINE=3000,3000}{W=1}{100}L001{\\N}\n", 1},
