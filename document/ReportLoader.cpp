@@ -273,9 +273,12 @@ ActivationOutcome ReportLoader::LoadCurrentReportFile() {
   if (!ResolveAddress(c)) return ActivationOutcome::Refused;
   // Before anything reads it: a file changed while it loads is then not
   // the one a save may replace.
-  if (!c.webOrigin && c.file != kNoReport)
-    if (std::optional<FileIdentity> identity = IdentityOfFile(FindFileAnyCase(c.file)))
-      c.userFile = FileRead{c.file, *identity};
+  // Under the name it has: a save goes to that file, not a new one spelt
+  // as the user typed it.
+  if (!c.webOrigin && c.file != kNoReport) {
+    c.file = FindFileAnyCase(c.file);
+    if (std::optional<FileIdentity> identity = IdentityOfFile(c.file)) c.userFile = FileRead{c.file, *identity};
+  }
   if (!DispatchByKind(c)) return ActivationOutcome::Refused;
 
   const bool placeholder = c.file == kNoReport;

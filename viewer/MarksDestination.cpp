@@ -4,6 +4,7 @@
 #include "common/Paths.h"
 #include "common/TextFile.h"
 #include "document/PackFile.h"
+#include "platform/FileLookup.h"
 
 namespace kex {
 namespace {
@@ -30,7 +31,8 @@ MarksDestination MarksDestinationFor(const std::string& address) {
   if (TrimBlanks(address).empty() || ClassifyAddress(classified) == kWebAddress)
     return {MarksPlace::Refused, ""};
   const std::string path = TrimBlanks(address);
-  if (!IsConvertedInput(path)) return {MarksPlace::InPlace, path};
+  // The report's own file, in the letters it has on disk.
+  if (!IsConvertedInput(path)) return {MarksPlace::InPlace, FindFileAnyCase(path)};
   const std::string folder = FolderPart(path);
   std::string name = path.substr(folder.size());
   const size_t dot = name.rfind('.');

@@ -591,6 +591,18 @@ TEST_F(CanvasWindow, AnExitSaveIsCheckedAndARefusedOneOffersACopyBesideTheReport
   window.reset();
   engine.reset();
 
+  // Named in other letters than the file's: the file read is saved over.
+  kextest::WriteFile(report, kept);
+  rpg_01& named = Open(dir / "MARKS.KEX");
+  Tool(kCheckButton);
+  Click({200, 100});
+  EXPECT_TRUE(named.ExitViewer());
+  EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
+  EXPECT_EQ(IsPackFile(report), kIsPackFile);
+  EXPECT_FALSE(kextest::Exists(dir / "MARKS.KEX"));
+  window.reset();
+  engine.reset();
+
   // Pages laid out from the lines of a footer block: their marks have no
   // line of their own.
   const std::string refused =
