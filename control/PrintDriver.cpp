@@ -376,7 +376,6 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
   }
 
   ApplyMarginCalibration(p, job);
-  ctx.LeftMargin = r.LeftMargin;
 
   // The printer's set-up.
   const double pageWidth = job.Interp.Layout.PageWidth, pageLength = job.Interp.Layout.PageLength;
@@ -655,7 +654,6 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
     return PrintStatus::Failed;
   };
 
-  // What the job says names the report as the host gave it.
   // Named as the host named it, not by the copy taken out of a pack or the web.
   p.NoteReport = p.Request.ReportAddress.empty() ? report : p.Request.ReportAddress;
   if (std::string shown = p.NoteReport; ClassifyAddress(shown, AddressRule::Control) == kWebAddress)
@@ -765,8 +763,6 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   ctx.RefreshDownloads = p.Request.RefreshDownloads;
   ctx.PICZMZ = p.PrintSettings.PICZMZ;
   ctx.BOXZMZ = p.PrintSettings.BOXZMZ;
-  ctx.LeftMargin = job.Report.LeftMargin;
-  ctx.ActiveCharset = p.Language.ActiveCharset;
   ctx.ExecOnce = job.ExecOnce;
   const PrintStatus status = PrintPages(p, job, ctx);
   job.ExecOnce = ctx.ExecOnce;

@@ -10,8 +10,6 @@ void PrintPageAnnotations(PrintContext& ctx, int pass) {
   AnnotationPrintState state;
   state.CurrentPage = ctx.Pages.CurrentPage;
   state.LineSpacing = ctx.Layout.LineSpacing;
-  state.LeftMargin = ctx.LeftMargin;
-  state.ActiveCharset = ctx.ActiveCharset;
   const int32_t fore = printer.ForeColor;
   const SurfaceFont font = printer.Font;
   const double x = printer.CurrentX, y = printer.CurrentY;

@@ -16,8 +16,6 @@ class Surface;
 struct AnnotationPrintState {
   int32_t CurrentPage = 1;
   double LineSpacing = kDefaultLineSpacing;  // the height of a marker band
-  double LeftMargin = 0;                     // the printer's ScaleLeft
-  int ActiveCharset = 0;                     // for the fonts of notes; 0 = the Western set
 };
 
 class AnnotationPrinter {

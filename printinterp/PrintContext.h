@@ -105,10 +105,6 @@ struct PrintContext {
   std::string BOXZMZ;
   ExecOnceList ExecOnce;
 
-  // Read by annotation printing.
-  double LeftMargin = 0;    // the negated left margin: the printer's ScaleLeft
-  int ActiveCharset = 0;
-
   ReportErrorBoxes ErrorBoxes() { return {*Boxes, *Language, ShowInterpreterErrors}; }
 };
 

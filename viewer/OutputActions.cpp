@@ -16,7 +16,6 @@
 #include "common/Fields.h"
 #include "common/TextFile.h"
 #include "convert/TemplateSave.h"
-#include "common/Fields.h"
 #include "output/SaveReport.h"
 #include "output/SendByMail.h"
 #include "output/dialogs/DialogSupport.h"

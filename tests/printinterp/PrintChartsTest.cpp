@@ -76,11 +76,11 @@ class RecordingAnnotations : public AnnotationPrinter {
   struct Call {
     int pass;
     int32_t page;
-    double lineSpacing, leftMargin;
+    double lineSpacing;
   };
   std::vector<Call> calls;
   void PrintPageAnnotations(Surface& printer, int pass, const AnnotationPrintState& s) override {
-    calls.push_back({pass, s.CurrentPage, s.LineSpacing, s.LeftMargin});
+    calls.push_back({pass, s.CurrentPage, s.LineSpacing});
     printer.ForeColor = 0x00FFFF;
     printer.Font.name = "Note";
     printer.CurrentY = 9999;
@@ -93,7 +93,6 @@ TEST(PrintPageAnnotations, TheMarksPrintInTheirTwoLayersThroughTheHook) {
   RecordingAnnotations marks;
   f.pages.CurrentPage = 4;
   f.layout.LineSpacing = 240;
-  f.ctx.LeftMargin = -720;
   f.printer.ForeColor = 0xFF;
   f.printer.CurrentY = 300;
   for (int pass = 0; pass <= 4; ++pass) PrintPageAnnotations(f.ctx, pass);  // no printer yet
@@ -105,7 +104,6 @@ TEST(PrintPageAnnotations, TheMarksPrintInTheirTwoLayersThroughTheHook) {
   EXPECT_EQ(marks.calls[1].pass, kPassNotes);
   EXPECT_EQ(marks.calls[1].page, 4);
   EXPECT_EQ(marks.calls[1].lineSpacing, 240);
-  EXPECT_EQ(marks.calls[1].leftMargin, -720);
   EXPECT_EQ(f.printer.ForeColor, 0xFF);
   EXPECT_EQ(f.printer.Font.name, "arial");
   EXPECT_EQ(f.printer.CurrentY, 300);
