@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -41,7 +43,7 @@ struct State {
   std::mutex lock;
   std::string folder, path;
   int fd = -1;
-  std::map<std::string, unsigned long long> listed;  // the inode last listed for a path
+  std::map<std::string, std::string> listed;  // the identity last listed for a path
   bool handlersSet = false;
 };
 
@@ -97,17 +99,31 @@ void EmptyFolder(int dir, int depth) {
 }
 
 // What tells a file from one made later under its name: its device and
-// inode, and where the file system keeps it, when it was made (an inode
-// freed is soon given again). 0 for a file that is not there.
+// inode, when it was made, and the generation the file system gave the
+// inode. An inode freed is soon given again, and the time it was made is
+// kept to the clock's tick only, so a file made again within one tick has
+// the same inode and time: the generation tells them apart. 0 for a file
+// that is not there; a part the file system does not keep is 0.
 struct FileIdentity {
-  unsigned long long device = 0, inode = 0, born = 0;
+  unsigned long long device = 0, inode = 0, born = 0, generation = 0;
   bool folder = false;
 };
 
 FileIdentity IdentityOf(const char* path) {
   FileIdentity id;
   struct statx st;
-  if (::statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_BTIME, &st) != 0) return id;
+  // Opened, where it may be, for the generation: never through a link,
+  // and never waiting on a pipe.
+  const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const bool read = fd >= 0 ? ::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO | STATX_BTIME, &st) == 0
+                            : ::statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_BTIME, &st) == 0;
+  if (fd >= 0) {
+    int generation = 0;
+    if (read && ::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0)
+      id.generation = static_cast<unsigned int>(generation);
+    ::close(fd);
+  }
+  if (!read) return id;
   id.device = (static_cast<unsigned long long>(st.stx_dev_major) << 32) | st.stx_dev_minor;
   id.inode = st.stx_ino;
   if (st.stx_mask & STATX_BTIME)
@@ -116,7 +132,7 @@ FileIdentity IdentityOf(const char* path) {
   return id;
 }
 
-// One line of a list: "F <device> <inode> <made> <path>" for a file, "D
+// One line of a list: "F <device> <inode> <made> <generation> <path>" for a file, "D
 // ..." for a folder with all it holds. The path of what the line names
 // when it is still the one listed, else null.
 const char* StandingEntry(const char* line, FileIdentity& now) {
@@ -124,11 +140,12 @@ const char* StandingEntry(const char* line, FileIdentity& now) {
   if ((kind != 'F' && kind != 'D') || line[1] != ' ') return nullptr;
   const char* p = line + 2;
   FileIdentity listed;
-  if (!ReadNumber(p, listed.device) || !ReadNumber(p, listed.inode) || !ReadNumber(p, listed.born) || *p != '/')
+  if (!ReadNumber(p, listed.device) || !ReadNumber(p, listed.inode) || !ReadNumber(p, listed.born) ||
+      !ReadNumber(p, listed.generation) || *p != '/')
     return nullptr;
   now = IdentityOf(p);
   if (now.inode == 0 || now.device != listed.device || now.inode != listed.inode || now.born != listed.born ||
-      now.folder != (kind == 'D'))
+      now.generation != listed.generation || now.folder != (kind == 'D'))
     return nullptr;
   return p;
 }
@@ -298,17 +315,18 @@ void Append(State& s, const std::string& name) {
     if (!::getcwd(here, sizeof here)) return;
     path = std::string(here) + "/" + name;
   }
+  const std::string identity = std::to_string(id.device) + " " + std::to_string(id.inode) + " " +
+                               std::to_string(id.born) + " " + std::to_string(id.generation);
   const auto known = s.listed.find(path);
-  if (known != s.listed.end() && known->second == id.inode) return;
-  const std::string line = std::string(id.folder ? "D " : "F ") + std::to_string(id.device) + " " +
-                           std::to_string(id.inode) + " " + std::to_string(id.born) + " " + path + "\n";
+  if (known != s.listed.end() && known->second == identity) return;
+  const std::string line = std::string(id.folder ? "D " : "F ") + identity + " " + path + "\n";
   if (line.size() > PATH_MAX) return;
   // One write: a line is never torn by another thread's.
   ssize_t n;
   do {
     n = ::write(s.fd, line.data(), line.size());
   } while (n < 0 && errno == EINTR);
-  s.listed[path] = id.inode;
+  s.listed[path] = identity;
 }
 
 }  // namespace

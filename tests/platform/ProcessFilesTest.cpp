@@ -106,6 +106,15 @@ TEST(ProcessFiles, AnEndedProcessLeavesItsFilesToTheNextStartAndOneRunningKeepsI
     kextest::WriteFile(work + "/reused.$$$", "mine");
     NoteProcessFile(work + "/reused.$$$");
     ::unlink((work + "/reused.$$$").c_str());
+    // Made again at once: the file system gives the freed inode again,
+    // within the same tick of the clock that times its making.
+    for (int i = 0; i < 8; ++i) {
+      const std::string again = work + "/again" + std::to_string(i) + ".$$$";
+      kextest::WriteFile(again, "mine");
+      NoteProcessFile(again);
+      ::unlink(again.c_str());
+      kextest::WriteFile(again, "another process's");
+    }
   });
   ASSERT_TRUE(dead.Started());
   const pid_t deadPid = dead.Pid();
@@ -126,6 +135,8 @@ TEST(ProcessFiles, AnEndedProcessLeavesItsFilesToTheNextStartAndOneRunningKeepsI
     EXPECT_FALSE(Exists(work + "/" + gone)) << gone;
   EXPECT_EQ(kextest::FolderNames(user), std::set<std::string>{});
   EXPECT_EQ(kextest::ReadFile(work + "/reused.$$$"), "another process's");
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(kextest::ReadFile(work + "/again" + std::to_string(i) + ".$$$"), "another process's") << i;
   EXPECT_TRUE(Exists(work + "/unlisted.kex"));
   EXPECT_TRUE(Exists(work + "/live.$$$"));
   EXPECT_TRUE(Exists(Lock(work, live.Pid())));
