@@ -6,9 +6,12 @@
 
 #include <QImage>
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "common/ViewerSettings.h"
 #include "control/PrintFixture.h"
@@ -31,7 +34,17 @@ struct Window {
   int Pages() { return snap.session.PageCount(); }
   QImage Page(int32_t page) { return snap.DrawPage(page, 1) ? snap.TakeImage() : QImage(); }
 
+  // Each page's bands of lines and its height, drawn once for every printer
+  // the window's pages are compared with.
+  struct Lines {
+    int bands = 0, height = 0;
+  };
+  const std::vector<Lines>& LinesOfPages();
+
   bool loaded = false;
+
+ private:
+  std::vector<Lines> lines_;
 };
 
 // Page `page` of a PDF as pdftoppm draws it at 96 dots an inch, the
@@ -43,6 +56,20 @@ QImage PdfPage(const std::string& pdf, int page) {
       "pdftoppm -r 96 -png -f " + n + " -l " + n + " -singlefile '" + pdf + "' '" + shot + "' 2>/dev/null";
   if (std::system(command.c_str()) != 0) return {};
   return QImage(QString::fromStdString(shot + ".png"));
+}
+
+// The height of each page of a PDF as pdftoppm draws it at 96 dots an
+// inch, from one reading of the file.
+std::vector<int> PdfPageHeights(const std::string& pdf) {
+  std::vector<int> heights;
+  std::istringstream info(kextest::RunCommand("pdfinfo -box -f 1 -l 1000000 '" + pdf + "' 2>/dev/null"));
+  for (std::string line; std::getline(info, line);) {
+    double x0, y0, x1, y1;
+    int page;
+    if (std::sscanf(line.c_str(), "Page %d MediaBox: %lf %lf %lf %lf", &page, &x0, &y0, &x1, &y1) == 5)
+      heights.push_back(static_cast<int>(std::ceil((y1 - y0) * 96 / 72 - 1e-6)));
+  }
+  return heights;
 }
 
 // Ink: what is not paper white or near it (a yellow mark included).
@@ -68,6 +95,15 @@ int InkedBands(const QImage& page) {
     in = inked;
   }
   return bands;
+}
+
+const std::vector<Window::Lines>& Window::LinesOfPages() {
+  if (lines_.empty())
+    for (int page = 1; page <= Pages(); ++page) {
+      const QImage shown = Page(page);
+      lines_.push_back({InkedBands(shown), shown.height()});
+    }
+  return lines_;
 }
 
 // The printing programs, each into `pdf`: the converter, the print program
@@ -263,11 +299,12 @@ void ExpectEveryLineOnAPage(ControlFixture& f, Window& window, const std::string
     EXPECT_EQ(on.size(), 1u) << name;
     for (int page : on) ++perPage[page];
   }
-  ASSERT_EQ(window.Pages(), kextest::PdfPages(pdf));
+  const std::vector<int> heights = PdfPageHeights(pdf);
+  ASSERT_EQ(static_cast<size_t>(window.Pages()), heights.size());
+  const std::vector<Window::Lines>& shown = window.LinesOfPages();
   for (int page = 1; page <= window.Pages(); ++page) {
-    const QImage shown = window.Page(page);
-    EXPECT_EQ(InkedBands(shown), perPage[page]) << "page " << page;
-    EXPECT_NEAR(PdfPage(pdf, page).height(), shown.height(), 1) << "page " << page;
+    EXPECT_EQ(shown[page - 1].bands, perPage[page]) << "page " << page;
+    EXPECT_NEAR(heights[page - 1], shown[page - 1].height, 1) << "page " << page;
   }
 }
 
