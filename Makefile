@@ -2,6 +2,8 @@
 # `make test` builds everything with sanitizers and runs the tests,
 # `make bench` builds optimised and runs the benchmarks,
 # `make fuzz` builds the fuzz targets with clang and runs each FUZZ_SECONDS,
+# then sweeps the generated-input properties of the test build with SWEEP
+# seeds a shard (make test runs a fixed few of each),
 # `make install` installs under PREFIX (DESTDIR for staging).
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -10,12 +12,13 @@ BENCHBUILD ?= build-bench
 FUZZBUILD ?= build-fuzz
 FUZZ_SECONDS ?= 300
 FUZZ_JOBS ?= $(JOBS)
+SWEEP ?= 200
 SAMPLE := data/samples/sales.kex
 SAMPLE_COPY := $(BUILD)/$(notdir $(SAMPLE))
 REPORT ?= $(SAMPLE_COPY)
 PREFIX ?= /usr/local
 
-.PHONY: all deps build run test bench fuzz install clean
+.PHONY: all deps build run test test-build bench fuzz install clean
 
 all: build
 
@@ -46,10 +49,12 @@ TESTDEBUGFLAGS ?= -g1
 # that passed: it is told not to follow that storage.
 TESTASAN ?= intercept_tls_get_addr=0
 
-test: deps
+test: test-build
+	cd $(TESTBUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=$(TESTASAN) ctest --output-on-failure -j $(JOBS)
+
+test-build: deps
 	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKEX_SANITIZE=ON -DKEX_TESTS=ON -DCMAKE_CXX_FLAGS_DEBUG="$(TESTDEBUGFLAGS)" -DCMAKE_CXX_COMPILER=$(if $(TESTCXX),$(TESTCXX),$$(command -v clang++ || echo c++))
 	cmake --build $(TESTBUILD) -j $(JOBS)
-	cd $(TESTBUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=$(TESTASAN) ctest --output-on-failure -j $(JOBS)
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
@@ -59,11 +64,12 @@ bench: deps
 	cmake --build $(BENCHBUILD) -j $(JOBS)
 	bash bench/run.sh $(BENCHBUILD)
 
-fuzz: deps
+fuzz: deps test-build
 	cmake -S . -B $(FUZZBUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ -DKEX_TESTS=OFF -DKEX_FUZZ=ON
 	cmake --build $(FUZZBUILD) -j $(JOBS) --target fuzz_targets
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) bash scripts/fuzz.sh $(FUZZBUILD) $(FUZZ_TARGETS)
+	ASAN_OPTIONS=$(TESTASAN) SWEEP=$(SWEEP) JOBS=$(JOBS) bash scripts/sweep.sh $(TESTBUILD)
 
 clean:
 	rm -rf $(BUILD) $(TESTBUILD) $(BENCHBUILD) $(FUZZBUILD)

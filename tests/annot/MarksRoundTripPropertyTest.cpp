@@ -10,13 +10,15 @@
 
 #include "annot/MarkedReportGenerator.h"
 #include "annot/MarksRoundTrip.h"
+#include "support/PropertySeeds.h"
 
 using kextest::GeneratedReport;
 
 namespace {
 
-constexpr uint32_t kShards = 20;
-constexpr uint32_t kSeedsPerShard = 100;
+// 2,000 seeds in 20 shards, from seed 0; make test runs the first of each
+// shard's block.
+constexpr kextest::SeedPlan kMarkSeeds{20, 100, 100};
 
 class MarksRoundTrip : public testing::TestWithParam<uint32_t> {};
 
@@ -32,15 +34,18 @@ TEST_P(MarksRoundTrip, EveryGeneratedReportKeepsItsPagesAndMarks) {
   // Saves the check refused, the report kept and the copy offered beside it.
   std::map<std::string, std::vector<uint32_t>> refused;
   std::map<std::string, std::string> causes;
-  uint32_t first = GetParam() * kSeedsPerShard, count = kSeedsPerShard;
+  std::vector<uint32_t> seeds;
+  for (unsigned seed : kextest::ShardSeeds(kMarkSeeds, GetParam())) seeds.push_back(seed - 1);
   // KEX_MARKS_SEEDS=FIRST[,COUNT] runs those seeds in shard 0 alone, to look into one.
   if (const char* only = std::getenv("KEX_MARKS_SEEDS")) {
     if (GetParam() != 0) GTEST_SKIP();
-    first = static_cast<uint32_t>(std::strtoul(only, nullptr, 10));
+    const uint32_t first = static_cast<uint32_t>(std::strtoul(only, nullptr, 10));
     const char* comma = std::strchr(only, ',');
-    count = comma ? static_cast<uint32_t>(std::strtoul(comma + 1, nullptr, 10)) : 1;
+    const uint32_t count = comma ? static_cast<uint32_t>(std::strtoul(comma + 1, nullptr, 10)) : 1;
+    seeds.clear();
+    for (uint32_t seed = first; seed < first + count; ++seed) seeds.push_back(seed);
   }
-  for (uint32_t seed = first; seed < first + count; ++seed) {
+  for (uint32_t seed : seeds) {
     const GeneratedReport g = kextest::GenerateMarkedReport(seed);
     ++reports[kextest::ReportShapeName(g.shape)];
     const kextest::NewMark mark = kextest::NewMark::OfSeed(seed);
@@ -70,4 +75,4 @@ TEST_P(MarksRoundTrip, EveryGeneratedReportKeepsItsPagesAndMarks) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, MarksRoundTrip, testing::Range<uint32_t>(0, kShards));
+INSTANTIATE_TEST_SUITE_P(Shards, MarksRoundTrip, testing::Range<uint32_t>(0, kMarkSeeds.shards));

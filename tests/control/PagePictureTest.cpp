@@ -27,6 +27,7 @@
 #include "platform/RecordingSurface.h"
 #include "platform/qt/QtSurface.h"
 #include "support/PageInk.h"
+#include "support/PropertySeeds.h"
 #include "support/ProgramRun.h"
 #include "tools/SnapSession.h"
 
@@ -548,21 +549,26 @@ TEST(PagePictures, MarksAndLinesStandOnPaperWhereTheWindowShowsThem) {
 
 class PagePictures : public testing::TestWithParam<unsigned> {};
 
+// 300 seeds in 10 shards; make test runs the first of each shard's block.
+constexpr kextest::SeedPlan kPageSeeds{10, 30, 30};
+
 // Every generated report or listing: the window shows every line on a
 // page, and each route prints the window's pages, or the window and the
 // route refuse it alike, the route saying why. The print program and a
 // host of the library take turns beside the converter and the library.
 TEST_P(PagePictures, ThePaperShowsTheWindowsPages) {
-  constexpr unsigned kPerShard = 30;
   PictureFixture f;
   // For people: KEX_KEEP_PAGES=FOLDER keeps the pictures compared there,
-  // KEX_PAGE_SEEDS="3 17" runs those seeds of the shard alone.
+  // KEX_PAGE_SEEDS="3 17" runs those seeds alone, in the first shard.
   const char* keep = std::getenv("KEX_KEEP_PAGES");
-  std::istringstream seedsEnv(std::getenv("KEX_PAGE_SEEDS") ? std::getenv("KEX_PAGE_SEEDS") : "");
-  const std::set<unsigned> only{std::istream_iterator<unsigned>(seedsEnv), std::istream_iterator<unsigned>()};
+  std::vector<unsigned> seeds = kextest::ShardSeeds(kPageSeeds, GetParam());
+  if (const char* only = std::getenv("KEX_PAGE_SEEDS")) {
+    if (GetParam() != 0) GTEST_SKIP();
+    std::istringstream named(only);
+    seeds.assign(std::istream_iterator<unsigned>(named), std::istream_iterator<unsigned>());
+  }
   int alike = 0, ran = 0;
-  for (unsigned seed = GetParam() * kPerShard + 1; seed <= (GetParam() + 1) * kPerShard; ++seed) {
-    if (!only.empty() && !only.count(seed)) continue;
+  for (unsigned seed : seeds) {
     ++ran;
     const Generated g = Generate(seed);
     const std::vector<std::string> found =
@@ -574,6 +580,6 @@ TEST_P(PagePictures, ThePaperShowsTheWindowsPages) {
   std::printf("%d of %d generated reports alike in the window and on paper\n", alike, ran);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, PagePictures, testing::Range(0u, 10u));
+INSTANTIATE_TEST_SUITE_P(Shards, PagePictures, testing::Range(0u, kPageSeeds.shards));
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "control/PrintFixture.h"
+#include "support/PropertySeeds.h"
 #include "control/PrintJob.h"
 #include "platform/CodePage.h"
 #include "platform/RecordingSurface.h"
@@ -359,12 +360,15 @@ std::string GeneratedWithState(unsigned seed, const std::string& folder) {
 // drawn in order. Shards of the seeds run as tests of their own.
 class WindowAndPaperRuns : public testing::TestWithParam<unsigned> {};
 
+// 300 seeds in 6 shards; make test runs the first of each shard's block.
+constexpr kextest::SeedPlan kRunSeeds{6, 50, 50};
+
 TEST_P(WindowAndPaperRuns, EveryRunStandsAlikeOnScreenAndOnPaper) {
-  constexpr unsigned kPerShard = 50;
   PrintFixture f;
   kextest::WriteFile(f.dir / "qk.cnv", "113=107\r\n");  // q to k
   int alike = 0;
-  for (unsigned seed = GetParam() * kPerShard + 1; seed <= (GetParam() + 1) * kPerShard; ++seed) {
+  const std::vector<unsigned> seeds = kextest::ShardSeeds(kRunSeeds, GetParam());
+  for (unsigned seed : seeds) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const std::string path = f.Write("runs.kex", GeneratedWithState(seed, f.dir.path()));
     std::vector<TextRun> window;
@@ -397,9 +401,9 @@ TEST_P(WindowAndPaperRuns, EveryRunStandsAlikeOnScreenAndOnPaper) {
     EXPECT_EQ(difference, "") << kextest::ReadFile(path);
     if (difference.empty()) ++alike;
   }
-  std::printf("%d of %u generated reports alike on screen and on paper\n", alike, kPerShard);
+  std::printf("%d of %zu generated reports alike on screen and on paper\n", alike, seeds.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, WindowAndPaperRuns, testing::Range(0u, 6u));
+INSTANTIATE_TEST_SUITE_P(Shards, WindowAndPaperRuns, testing::Range(0u, kRunSeeds.shards));
 
 }  // namespace
