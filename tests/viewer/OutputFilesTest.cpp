@@ -2,8 +2,11 @@
 // file the user named, whole or not at all.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QPushButton>
 #include <set>
 
+#include "output/dialogs/XLSFormat.h"
 #include "OutputWiringFixture.h"
 
 using namespace kex;
@@ -23,6 +26,18 @@ std::vector<std::string> PageTexts(const std::string& pdf) {
     pages.push_back(page);
   }
   return pages;
+}
+
+// `pages` pages of `rows` lines of two cells each.
+std::string LongReport(int pages, int rows) {
+  const std::string maxY = std::to_string(rows * 300);
+  std::string text = "REPORT_TITLE=Long\r\nPAGELENGTH=" + std::to_string(rows * 300 + 1000) +
+                     "\r\nPAGEWIDTH=12000\r\nMAXY=" + maxY + "\r\n[HEADER]\r\n[DATA]\r\n";
+  for (int page = 1; page <= pages; ++page)
+    for (int row = 1; row <= rows; ++row)
+      text += "{1}Page " + std::to_string(page) + " row " + std::to_string(row) + "{3000}" + std::to_string(row) +
+              ".50" + (row == rows && page < pages ? "{\\NP}" : "{\\N}") + "\r\n";
+  return text;
 }
 
 }  // namespace
@@ -62,4 +77,30 @@ TEST_F(OutputWiring, CopiesPrintedIntoAPdfFileGoIntoTheOneFileNamed) {
     names.insert("out.pdf");
     EXPECT_EQ(kextest::FolderNames(dir.path()), names);
   }
+}
+
+// A workbook the library wrote only in part (its rows went into a work
+// file that could not grow) is read back and refused: the user's file
+// stays, and the window says it was not written, and why.
+TEST_F(OutputWiring, AWorkbookCutShortLeavesTheFileAsItWasAndSaysSo) {
+  kextest::WriteFile(report, LongReport(10, 300));
+  rpg_01& w = Window();
+  w.LoadReport(report);
+  ASSERT_GT(engine->PageCount(), 0);
+  const std::string book = dir / "t.xlsx";
+  kextest::WriteFile(book, "precious");
+  boxes.answers.push_back(BoxAnswer::Yes);  // replace it
+  AnswerSaveDialog(book, 2);
+  OnNextModal<XLSFormat>([](XLSFormat* d) {
+    d->Check2->setChecked(false);  // no spreadsheet program opened afterwards
+    kextest::FileSizeLimit limit(100 << 10);
+    d->Command1->click();
+  });
+  w.MenuEntry("menu_export")->trigger();
+  EXPECT_EQ(kextest::ReadFile(book), "precious");
+  EXPECT_EQ(ToCp1252(w.StatusText()), ctx.language(158) + " " + book);
+  ASSERT_EQ(boxes.shown.size(), 2u) << BoxTexts().back();
+  EXPECT_NE(boxes.shown[1].text.find(book + ": read back, the workbook is damaged"), std::string::npos)
+      << boxes.shown[1].text;
+  EXPECT_NE(boxes.shown[1].text.find("it was left as it is"), std::string::npos) << boxes.shown[1].text;
 }
