@@ -27,14 +27,15 @@ def pdf_lines(path):
     return [f"pages {len(text)}"] + firsts
 
 
-def csv_lines(path):
+def csv_rows(path):
     with open(path, newline="", encoding="cp1252") as f:
-        return ["|".join(row) for row in csv.reader(f)]
+        return list(csv.reader(f))
 
 
-def text_lines(path):
+def text_rows(path):
+    # The plain-text export cuts its fields at ";".
     with open(path, newline="", encoding="cp1252") as f:
-        return f.read().splitlines()
+        return [line.split(";") for line in f.read().splitlines()]
 
 
 class Rows(html.parser.HTMLParser):
@@ -64,7 +65,7 @@ class Rows(html.parser.HTMLParser):
             self.open = False
 
 
-def xls_lines(path):
+def xls_rows(path):
     with open(path, encoding="cp1252") as f:
         text = f.read()
     if "</html>" not in text.lower():
@@ -72,14 +73,14 @@ def xls_lines(path):
     parser = Rows()
     parser.feed(text)
     parser.close()
-    return ["|".join(row) for row in parser.rows]
+    return parser.rows
 
 
-def xlsx_lines(path):
+def xlsx_rows(path):
     import openpyxl
 
     book = openpyxl.load_workbook(path, read_only=True)
-    return ["|".join("" if v is None else str(v) for v in row)
+    return [["" if v is None else str(v) for v in row]
             for sheet in book.worksheets for row in sheet.iter_rows(values_only=True)]
 
 
@@ -95,8 +96,15 @@ def pack_lines(path):
         return [f"{i.filename} {i.file_size} {i.CRC:08x}" for i in z.infolist()]
 
 
-READERS = {"pdf": pdf_lines, "csv": csv_lines, "txt": text_lines, "xls": xls_lines, "xlsx": xlsx_lines,
-           "kex": pack_lines}
+# The rows of each kind of table, cells apart.
+ROWS = {"csv": csv_rows, "txt": text_rows, "xls": xls_rows, "xlsx": xlsx_rows}
+
+
+def joined(rows):
+    return lambda path: ["|".join(row) for row in rows(path)]
+
+
+READERS = {"pdf": pdf_lines, "kex": pack_lines, **{kind: joined(rows) for kind, rows in ROWS.items()}}
 
 
 def main():
