@@ -624,8 +624,20 @@ bool PageCanvas::WriteAnnotatedReport(const std::string& currentReportFile, cons
   const LanguageTable& l = *session_.Interp.Language;
   view_.SetStatusText(l(annottext::kWritingMarks));
   AnnotatedCopyResult written;
-  if (session_.Loader) written = WriteCheckedAnnotatedCopy(*session_.Loader, session_, currentReportFile, Table);
-  else written.error = "No loader reads the saved report back.";
+  {
+    // Reading every page and the copy back takes long on a long report: the
+    // window shows how far it got.
+    struct Progress {
+      ReportSession& s;
+      explicit Progress(ReportSession& session, ProgressSink* sink) : s(session) { s.Progress = sink; }
+      ~Progress() {
+        if (s.Progress) s.Progress->Finish();
+        s.Progress = nullptr;
+      }
+    } progress(session_, view_.Progress());
+    if (session_.Loader) written = WriteCheckedAnnotatedCopy(*session_.Loader, session_, currentReportFile, Table);
+    else written.error = "No loader reads the saved report back.";
+  }
   // The file the report was read from is replaced only while it is that
   // file still: another program's new report is never undone.
   std::optional<FileIdentity> replaces;

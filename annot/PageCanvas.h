@@ -15,6 +15,7 @@
 #include "annot/AnnotationReader.h"
 #include "annot/AnnotationTable.h"
 #include "annot/CheckPicture.h"
+#include "document/LineStore.h"
 #include "annot/UndoHistory.h"
 #include "document/ReportSession.h"
 #include "platform/FileIdentity.h"
@@ -136,6 +137,9 @@ class CanvasView {
   virtual void ShowCoordinates(const std::string& text) {}
   virtual std::string StatusText() { return {}; }
   virtual void SetStatusText(const std::string& text) {}
+  // The progress bar a save of the marks moves as it reads the report and
+  // its copy back; none by default.
+  virtual ProgressSink* Progress() { return nullptr; }
   // Marks hidden: the visibility button up, the mark tools disabled, the hand pressed.
   virtual void ShowMarksHidden() {}
   // The toolbar shows palette colour `number` on the tool's buttons.

@@ -212,6 +212,7 @@ ReadBack ReadCopyBack(const ReportLoader& loader, const ReportSession& session, 
   QuietLoaderUi ui;
   ReportSession aside(surface, *ctx.Barcodes, boxes, *ctx.Language, clock, ui);
   aside.Paths = session.Paths;
+  aside.Progress = session.Progress;
   MarkCollector marks(aside);
   aside.Annotations = &marks;
   const ReportLoader::AsideLoad load = loader.LoadAside(aside, ui, copy);

@@ -28,11 +28,9 @@ inline std::string PrintFailure(const kex::Kex& control, const std::string& sour
   }
   // A cause that names no file is the report's; a target that cannot be
   // written is named in its own text.
-  // The files of later copies are named as the target is, with "-2", "-3"...
   const std::string& target = control.PrintToPdf;
-  const std::string stem = target.substr(0, target.rfind('.'));
-  const bool namesTarget = why.rfind("cannot write ", 0) == 0 ||
-                           (!target.empty() && (why.find(target) != std::string::npos || why.rfind(stem + "-", 0) == 0));
+  const bool namesTarget =
+      why.rfind("cannot write ", 0) == 0 || (!target.empty() && why.find(target) != std::string::npos);
   if (!source.empty() && why.find(source) == std::string::npos && !namesTarget) why = source + ": " + why;
   return why;
 }

@@ -13,6 +13,7 @@
 
 #include "apps/PageBuffers.h"
 #include "apps/PrintOutcome.h"
+#include "common/PagesBegun.h"
 #include "common/ProgramOptions.h"
 #include "control/ControlProcess.h"
 #include "control/Kex.h"
@@ -87,6 +88,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   control.PrintToPdf = target;
+  // Whoever started the conversion may follow it page by page.
+  process.Printer.OnPageBegun = kex::PageCountKeeper();
   // Every page once, with its marks: the print options of a report do not
   // make copies of a PDF.
   control.ViewerArguments = "#EXPERTMODE|" + source + "|||1|0|1|1||100|" + pictures + "|1";

@@ -1,9 +1,6 @@
 // The print program: prints a report from the one argument the viewer's
 // print dialog writes ("#EXPERTMODE|report|printer|pages|copies|..."). A
 // fourteenth field names a PDF file the pages go into instead of a printer.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -12,10 +9,10 @@
 #include "apps/PageBuffers.h"
 #include "apps/PrintOutcome.h"
 #include "common/Fields.h"
+#include "common/PagesBegun.h"
 #include "common/ProgramOptions.h"
 #include "control/ControlProcess.h"
 #include "control/Kex.h"
-#include "platform/ScopedFd.h"
 
 namespace {
 constexpr const char* kUsage = "usage: kexprint \"#EXPERTMODE|report|printer|pages|copies|...\"\n";
@@ -50,14 +47,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Whoever started the print may follow it page by page.
-  kex::ScopedFd progress;
-  if (const char* file = std::getenv(kex::kPrintProgressVariable); file && *file)
-    progress.reset(::open(file, O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (progress.get() >= 0)
-    process.Printer.OnPageBegun = [fd = progress.get()](int64_t pages) {
-      const std::string count = std::to_string(pages) + "\n";
-      (void)!::pwrite(fd, count.data(), count.size(), 0);
-    };
+  process.Printer.OnPageBegun = kex::PageCountKeeper();
   control.ViewerArguments = argv[1];
   control.PrintToPdf = kex::NthField(argv[1], 14, "|");
   int16_t prompt = 0, refresh = 0, noPrint = 0;

@@ -71,23 +71,9 @@ void ControlPrinter::SetPdfTarget(std::optional<PdfTarget> target) {
   // What an earlier print left uncommitted was never its whole.
   KillDoc();
   pdf_ = std::move(target);
-  pdfFiles_.clear();
   pdfError_.clear();
   pdfNothingPrinted_ = false;
-  pdfWritten_ = 0;
-}
-
-std::string ControlPrinter::NextPdfFile() {
-  if (pdfFiles_.empty() || pdf_->OneDocument) return pdf_->File;
-  std::string base = pdf_->File;
-  std::string ext;
-  const size_t dot = base.rfind('.');
-  const size_t slash = base.rfind('/');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-    ext = base.substr(dot);
-    base.resize(dot);
-  }
-  return base + "-" + std::to_string(pdfFiles_.size() + 1) + ext;
+  pdfWritten_ = false;
 }
 
 void ControlPrinter::ApplySettings(QPagedPaintDevice& device) {
@@ -125,30 +111,25 @@ Surface& ControlPrinter::Page() {
       // ends on an empty sheet.
       pendingNewPage_ = false;
       surface_->NewPage();
+      if (pdfFile_) ++pdfPages_;
       if (OnPageBegun) OnPageBegun(++pagesBegun_);
     }
     return *surface_;
   }
   QPagedPaintDevice* device = nullptr;
   if (pdf_) {
-    const std::string file = NextPdfFile();
     // Drawn into an unnamed file beside the target, which replaces the
-    // user's file whole once the print has ended with a page in each of
-    // its files, keeping its mode, owner and links, or goes with the
-    // process. A file the print reads is refused here, before anything is
-    // drawn.
-    auto output = std::make_unique<PdfOutputFile>(file, pdf_->Sources);
-    if (!output->IsOpen()) {
-      std::string why = output->Error();
-      if (!endedPdfJobs_.empty()) why += "; none of the print's PDF files was written";
-      throw PdfTargetRefused(why);
-    }
-    pdfJob_ = std::move(output);
-    QPdfWriter& writer = pdfJob_->Writer();
+    // user's file whole once the print has ended, keeping its mode, owner
+    // and links, or goes with the process. A file the print reads is
+    // refused here, before anything is drawn.
+    auto output = std::make_unique<PdfOutputFile>(pdf_->File, pdf_->Sources);
+    if (!output->IsOpen()) throw PdfTargetRefused(output->Error());
+    pdfFile_ = std::move(output);
+    pdfPages_ = 0;
+    QPdfWriter& writer = pdfFile_->Writer();
     writer.setTitle(FromCp1252(DocumentName));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     device = &writer;
-    if (pdfFiles_.empty() || !pdf_->OneDocument) pdfFiles_.push_back(file);
   } else {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setPrinterName(FromCp1252(DeviceName()));
@@ -171,6 +152,7 @@ Surface& ControlPrinter::Page() {
   surface_->ForeColor = ForeColor;
   surface_->FontTransparent = FontTransparent;
   surface_->ScaleLeft = ScaleLeft;
+  if (pdfFile_) ++pdfPages_;
   if (OnPageBegun) OnPageBegun(++pagesBegun_);
   return *surface_;
 }
@@ -191,8 +173,8 @@ void ControlPrinter::NewPage() {
 void ControlPrinter::EndDoc() {
   if (!surface_) return;
   KeepState();
-  // One document for every job: the next job goes on on a new page.
-  if (pdf_ && pdf_->OneDocument) {
+  // A file has no jobs: the next one goes on in it on a new page.
+  if (pdf_) {
     pendingNewPage_ = true;
     return;
   }
@@ -201,46 +183,36 @@ void ControlPrinter::EndDoc() {
 
 void ControlPrinter::FinishDocument() {
   if (!surface_) return;
+  KeepState();
   pendingNewPage_ = false;
   surface_->EndDoc();
   surface_.reset();
   job_.reset();
-  if (pdfJob_) endedPdfJobs_.push_back(std::move(pdfJob_));
 }
 
-bool ControlPrinter::CommitPdfFiles() {
-  // Every file whole and on the disk before the first takes its place: a
-  // print fails as a whole, never after some of its files.
-  bool ready = true;
-  for (auto& job : endedPdfJobs_) {
-    if (job->Prepare()) continue;
-    ready = false;
-    if (pdfError_.empty()) {
-      pdfError_ = job->Error();
-      if (endedPdfJobs_.size() > 1) pdfError_ += "; none of the print's PDF files was written";
-      pdfNothingPrinted_ = job->NothingPrinted();
-    }
-    break;
+bool ControlPrinter::CommitPdf() {
+  FinishDocument();
+  if (!pdfFile_) return pdfError_.empty();
+  std::unique_ptr<PdfOutputFile> file = std::move(pdfFile_);
+  if (file->Prepare(pdfPages_) && file->Place()) {
+    pdfWritten_ = true;
+  } else if (pdfError_.empty()) {
+    pdfError_ = file->Error();
+    pdfNothingPrinted_ = file->NothingPrinted();
   }
-  for (auto& job : endedPdfJobs_) {
-    if (!ready) break;
-    if (job->Place()) ++pdfWritten_;
-    else if (pdfError_.empty()) pdfError_ = job->Error();
-  }
-  endedPdfJobs_.clear();
   return pdfError_.empty();
 }
 
 void ControlPrinter::KillDoc() {
-  endedPdfJobs_.clear();
-  if (!surface_) return;
-  KeepState();
-  pendingNewPage_ = false;
-  if (auto* printer = dynamic_cast<QPrinter*>(job_.get()); printer && surface_->Painting()) printer->abort();
-  surface_->KillDoc();
-  surface_.reset();
-  job_.reset();
-  pdfJob_.reset();
+  if (surface_) {
+    KeepState();
+    pendingNewPage_ = false;
+    if (auto* printer = dynamic_cast<QPrinter*>(job_.get()); printer && surface_->Painting()) printer->abort();
+    surface_->KillDoc();
+    surface_.reset();
+    job_.reset();
+  }
+  pdfFile_.reset();
 }
 
 Surface* ControlPrinter::Measuring() {

@@ -3,7 +3,7 @@
 // printers CUPS offers, through Qt PrintSupport), its page settings, and the
 // print job drawn on it. A job begins with the first thing drawn and goes to
 // the spooler as one document at EndDoc; the next drawing begins a new job.
-// Output can be sent to PDF files instead of a printer.
+// Output can be sent to a PDF file instead of a printer.
 #include <QPageSize>
 #include <cstdint>
 #include <functional>
@@ -51,16 +51,15 @@ class FixedPrinterDirectory : public PrinterDirectory {
   std::vector<std::string> names_;
 };
 
-// Where printed pages go instead of a printer: PDF files. The first job
-// writes `File`; later jobs write NAME-2.pdf, NAME-3.pdf, ... beside it,
-// unless OneDocument keeps every job in the one file. A job is drawn into
-// an unnamed file beside its PDF file; the files of a print replace theirs
-// together once the print has ended (CommitPdfFiles), so a print that fails
-// on any of them writes none.
+// Where printed pages go instead of a printer: the one PDF file `File`.
+// A file has no spooler jobs: every job of the print goes on in it, on a
+// new page, so it holds every page of every copy in the order a printer
+// gets them, and no other file is written. The pages are drawn into an
+// unnamed file beside it, which takes its place once the print has ended
+// and the file read back holds every page drawn (CommitPdf).
 struct PdfTarget {
   std::string File;
-  bool OneDocument = false;
-  // The files the print reads, which no PDF file may replace; null: none.
+  // The files the print reads, which the PDF file may not replace; null: none.
   const SourceFiles* Sources = nullptr;
 };
 
@@ -74,7 +73,7 @@ constexpr int kDuplexSimplex = 1;
 constexpr int kDuplexVertical = 2;
 constexpr int kDuplexHorizontal = 3;
 
-// A PDF file of the print cannot be written where it is to go: nothing of
+// The PDF file of the print cannot be written where it is to go: nothing of
 // the print is written. The text names the file and the cause.
 class PdfTargetRefused : public std::runtime_error {
  public:
@@ -100,18 +99,16 @@ class ControlPrinter {
 
   void SetPdfTarget(std::optional<PdfTarget> target);
   const std::optional<PdfTarget>& Pdf() const { return pdf_; }
-  // The files the PDF target has written so far, in job order.
-  const std::vector<std::string>& PdfFiles() const { return pdfFiles_; }
-  // Why a PDF file of the target could not be written; the first such
-  // failure since the target was set.
+  // Why the PDF file could not be written; the first such failure since
+  // the target was set.
   const std::string& PdfError() const { return pdfError_; }
-  // Puts the PDF files of the jobs ended so far in place of their targets,
-  // all of them or, when one is not whole (a failed write, no page), none.
-  // False, with PdfError set, when one could not be.
-  bool CommitPdfFiles();
-  // How many PDF files took their place since the target was set.
-  int PdfFilesWritten() const { return pdfWritten_; }
-  // Whether that failure was a job that drew no page.
+  // Ends the PDF document and puts it in place of the target once it is
+  // whole: every write succeeded, and read back it holds every page drawn.
+  // False, with PdfError set and the target as it was, when it is not.
+  bool CommitPdf();
+  // Whether the PDF file took its place since the target was set.
+  bool PdfWritten() const { return pdfWritten_; }
+  // Whether the failure was a print that drew no page.
   bool PdfNothingPrinted() const { return pdfNothingPrinted_; }
 
   // Page settings; each job takes those in force when it begins.
@@ -149,13 +146,10 @@ class ControlPrinter {
   Surface* Current();
   // Ends the page; the next one begins when something is drawn on it.
   void NewPage();
-  // Ends the job: its pages go to the spooler (or the PDF file). With a
-  // one-document PDF target the file stays open for the next job until
-  // FinishDocument.
+  // Ends the job: its pages go to the spooler. With a PDF target the file
+  // stays open and the next job goes on in it, until CommitPdf.
   void EndDoc();
-  void FinishDocument();
-  // Throws the running job away, and the PDF files of jobs ended but not
-  // yet committed.
+  // Throws the running job away, and the PDF file not yet committed.
   void KillDoc();
 
   // A surface over the current printer for measuring text, drawing nothing;
@@ -166,20 +160,19 @@ class ControlPrinter {
   void ApplySettings(QPagedPaintDevice& device);
   QSizeF PaperPoints();
   QSizeF SheetPoints();  // the paper as it comes, not turned
-  std::string NextPdfFile();
   void KeepState();
+  void FinishDocument();
 
   PrinterDirectory& catalog_;
   std::optional<std::string> device_;
   std::optional<PdfTarget> pdf_;
-  std::vector<std::string> pdfFiles_;
-  // The running job's pages, written once into the file that takes the
-  // target's place when the job ends.
-  std::unique_ptr<PdfOutputFile> pdfJob_;
-  std::vector<std::unique_ptr<PdfOutputFile>> endedPdfJobs_;
+  // The print's pages, written once into the file that takes the target's
+  // place when the print has ended; how many pages were begun in it.
+  std::unique_ptr<PdfOutputFile> pdfFile_;
+  int64_t pdfPages_ = 0;
   std::string pdfError_;
   bool pdfNothingPrinted_ = false;
-  int pdfWritten_ = 0;
+  bool pdfWritten_ = false;
   std::unique_ptr<QPagedPaintDevice> job_;
   std::unique_ptr<QtSurface> surface_;
   bool pendingNewPage_ = false;

@@ -97,8 +97,8 @@ class Kex {
   // unattended and cannot ask anybody.
   int16_t AllowReportPrograms = 0;
   // When not empty, PrintReport writes its pages into this PDF file instead
-  // of a printer; a job split into several (copies of a page list) writes
-  // NAME-2.pdf, NAME-3.pdf, ... beside it. A file the call reads (the
+  // of a printer: every page of every copy, in the order a printer gets
+  // them, in this one file, and no other file. A file the call reads (the
   // report, its data file, template or includes), under whatever name, is
   // never written over: the call fails and says so in LastError, as
   // SaveAsPack and TxtToKex do for their own sources.

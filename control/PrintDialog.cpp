@@ -85,7 +85,7 @@ bool ApplyPrintSetupChoice(ControlProcess& p, PrintJob& job, const PrintSetupCho
       return false;
     }
     // This call's pages go into the file, whatever the host set.
-    p.Printer.SetPdfTarget(PdfTarget{choice.PdfFile, false, &p.Request.Sources});
+    p.Printer.SetPdfTarget(PdfTarget{choice.PdfFile, &p.Request.Sources});
     return true;
   }
   const std::vector<std::string> printers = p.Printer.Catalog().PrinterNames();

@@ -460,7 +460,7 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
       }
     }
   } catch (const PdfTargetRefused& refused) {
-    // All of a print or none: the files of its earlier copies go too.
+    // All of a print or none.
     printer.KillDoc();
     printer.FitWidth = printer.FitHeight = 0;
     pages.CurrentPage = keptPage;
@@ -469,7 +469,7 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
   }
   if (Surface* s = printer.Current()) s->ForeColor = 0;
   printer.EndDoc();
-  printer.CommitPdfFiles();
+  printer.CommitPdf();
   printer.FitWidth = printer.FitHeight = 0;
   pages.CurrentPage = keptPage;
   if (!printer.PdfError().empty()) {
@@ -477,7 +477,7 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
     return printer.PdfNothingPrinted() ? PrintStatus::NothingPrinted : PrintStatus::Failed;
   }
   // Pages listed that drew nothing wrote no PDF: the file stays as it was.
-  if (printed > 0 && printer.Pdf() && printer.PdfFilesWritten() == 0) {
+  if (printed > 0 && printer.Pdf() && !printer.PdfWritten()) {
     job.Error = printer.Pdf()->File + ": nothing was printed; it was left as it is";
     return PrintStatus::NothingPrinted;
   }

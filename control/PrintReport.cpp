@@ -108,7 +108,7 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
       // Said before anything is printed: the PDF writer itself only fails.
       const std::string refusal = PdfTargetRefusal(PrintToPdf);
       if (!refusal.empty()) return Fail(refusal);
-      p.Printer.SetPdfTarget(PdfTarget{PrintToPdf, false, &r.Sources});
+      p.Printer.SetPdfTarget(PdfTarget{PrintToPdf, &r.Sources});
     }
 
     // Each call prints with what it was given: the fields of an earlier

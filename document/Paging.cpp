@@ -558,6 +558,7 @@ void PaginateReport(ReportSession& s) {
   index.PagesStarted = 0;
   BeginPage(ctx, ReportStart(ctx), *ctx.Page);
   l.CharsetsChosen.reset();
+  if (s.Progress) s.Progress->Start({}, s.Store.RecordCount());
   while (true) {
     int32_t page = ++ctx.Pages.CurrentPage;
     index.Reach(page + 1);
@@ -602,6 +603,7 @@ void PaginateReport(ReportSession& s) {
     s.Store.ReleaseWalked(s.CurrentRecord);
     s.PageStatusText(status);
     s.Ui->SetPageStatus(status);
+    if (s.Progress) s.Progress->Advance(s.CurrentRecord);
     if (atEnd) break;
   }
   int32_t count = ctx.Pages.CurrentPage;
@@ -696,7 +698,9 @@ std::vector<std::vector<std::string>> PageTextLines(ReportSession& s, const Loca
     ctx.Time = &clock;
     // Where a line stands, in twips of the page whatever the window's zoom.
     ctx.Layout.ZoomFactor = 1;
+    if (s.Progress) s.Progress->Start({}, s.PageCount());
     for (int32_t p = 1; p <= s.PageCount(); ++p) {
+      if (s.Progress) s.Progress->Advance(p);
       ctx.Pages.CurrentPage = p;
       surface.calls.clear();
       surface.Cls();

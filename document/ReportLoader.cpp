@@ -661,7 +661,7 @@ bool ReportLoader::WriteStoreAndShowFirstPage(Candidate& c) {
   ResetPageCanvas(s_);
   // A copy a conversion table rewrote has no plan.
   const StoreWriteResult w =
-      s_.Store.Write(c.expanded, ui_.Progress(), StoreEnd::BlanksThenEnd, c.Plan());
+      s_.Store.Write(c.expanded, ui_.Progress() ? ui_.Progress() : s_.Progress, StoreEnd::BlanksThenEnd, c.Plan());
   if (w.status != StoreWriteStatus::Ok) {
     ReportShown = false;
     Refuse(w.status == StoreWriteStatus::LineTooLong      ? 145

@@ -154,6 +154,10 @@ class ReportSession : public InterpreterHost {
   // The files the pages of the report shown read as they were drawn (its
   // pictures): sources of every output of it, as the loader lists them.
   SourceFiles Drawn;
+  // Where walks over the whole report the window does not show as they go
+  // (its pages read for a save, a saved copy laid out aside) tell how far
+  // they got; none by default. Each walk starts it anew; its owner finishes it.
+  ProgressSink* Progress = nullptr;
 
   // Convenience views of the interpreter's page numbering.
   int32_t CurrentPage() const { return Interp.Pages.CurrentPage; }

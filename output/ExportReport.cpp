@@ -5,6 +5,7 @@
 #include <chrono>
 #include <vector>
 
+#include "common/PagesBegun.h"
 #include "common/Paths.h"
 #include "common/TextFile.h"
 #include "document/PackFile.h"
@@ -13,6 +14,7 @@
 #include "output/PackReport.h"
 #include "platform/FileLookup.h"
 #include "platform/Processes.h"
+#include "platform/net/Downloader.h"
 #include "platform/net/SafeFiles.h"
 
 namespace kex {
@@ -134,19 +136,45 @@ OutputStatus ConvertInto(OutputContext& ctx, const std::string& source, FileRepl
   std::vector<std::string> arguments{source, pdf.Path(), option};
   // The work copy lies apart from the report's pictures; a pack carries its own.
   if (IsPackFile(source) != kIsPackFile) arguments.push_back("--pictures=" + ctx.Loader.PictureFolder());
+  // The window says how many pages are written so far, and the bar how far
+  // that is of the report's pages, while the converter runs.
+  const std::string kept = ctx.Ui.StatusText();
+  const std::string exporting = ctx.Text(outtext::kExporting) + " " + out.Target();
+  ctx.Ui.SetStatusText(exporting);
   ctx.Ui.SetBusy(true);
   std::string error, said;
-  const int status = RunProgramToEnd(converter, arguments, [&] { ctx.Ui.ProcessPendingEvents(); },
-                                     kPdfConverterTimeoutSeconds, &said, &error);
+  int status;
+  {
+    ProgressScope progress(ctx.Ui, {}, ctx.Session.PageCount());
+    int64_t told = 0;
+    status = RunCountingPages(
+        converter, arguments, ctx.Dirs.WorkFolder,
+        [&](int64_t pages) {
+          if (pages != told) {
+            told = pages;
+            ctx.Ui.SetStatusText(exporting + ": " +
+                                 PagesText(ctx.Language(), pages, outtext::kPageWritten, outtext::kPagesWritten));
+            progress.AdvanceTo(pages);
+          }
+          ctx.Ui.ProcessPendingEvents();
+        },
+        kPdfConverterTimeoutSeconds, &said, &error);
+  }
   ctx.Ui.SetBusy(false);
+  ctx.Ui.SetStatusText(kept);
   struct stat st;
   const bool made = status == 0 && ::stat(pdf.Path().c_str(), &st) == 0 && st.st_size > 0;
   if (!made) {
-    // The converter's own words say why, naming the file: the user's, not
-    // the one of ours it wrote into.
+    // The converter's own words say why, naming the files the user knows:
+    // the target, not the one of ours it wrote into, and the report shown,
+    // not the copy of it it read.
     if (error.empty()) error = said;
-    for (size_t at; (at = error.find(pdf.Path())) != std::string::npos;)
-      error.replace(at, pdf.Path().size(), out.Target());
+    const std::string report = RedactAddress(ctx.Loader.ReportAddress);
+    for (const auto& [ours, theirs] : {std::pair{pdf.Path(), out.Target()}, std::pair{source, report}}) {
+      if (theirs.empty() || ours.empty()) continue;
+      for (size_t at = 0; (at = error.find(ours, at)) != std::string::npos; at += theirs.size())
+        error.replace(at, ours.size(), theirs);
+    }
     if (error.empty()) error = status > 0 ? converter + ": exit status " + std::to_string(status) : out.Target();
     ShowOutputError(ctx, outtext::kPdfFailed, error);
     return OutputStatus::Failed;

@@ -34,7 +34,8 @@ struct OutputState : OutputStateBase {
 constexpr const char* kSpreadsheetPrologueFile = "bxls.dat";
 constexpr const char* kPdfConverterName = "kex2pdf";
 constexpr const char* kPdfFilterPair = "PDF file (*.pdf)|*.pdf|";
-// A converter still running after this long is stopped and the export fails.
+// A converter that begins no page for this long is taken for hung: it is
+// stopped and the export fails. A long report takes as long as it needs.
 constexpr int kPdfConverterTimeoutSeconds = 600;
 
 enum class ExportKind { None, Csv, Spreadsheet, Text, Pdf };

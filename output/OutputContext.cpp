@@ -47,6 +47,10 @@ void ShowOutputError(OutputContext& ctx, int entry, const std::string& detail, i
   ctx.Boxes().Show(text, ctx.Text(titleEntry), BoxIcon::Critical, BoxButtons::Ok);
 }
 
+std::string PagesText(const LanguageTable& language, int64_t pages, int one, int many) {
+  return std::to_string(pages) + " " + language(pages == 1 ? one : many);
+}
+
 std::string WrittenText(const LanguageTable& language, const std::string& path) {
   return language(outtext::kWritten) + " " + path;
 }
@@ -107,6 +111,11 @@ ProgressScope::~ProgressScope() { Finish(); }
 
 void ProgressScope::Step() {
   if (sink_) sink_->Advance(++value_);
+}
+
+void ProgressScope::AdvanceTo(int64_t value) {
+  value_ = value;
+  if (sink_) sink_->Advance(value_);
 }
 
 void ProgressScope::Finish() {

@@ -37,6 +37,9 @@ constexpr int kMailFailed = 288;
 constexpr int kPackFailed = 290;
 constexpr int kMailSessionFailed = 317;
 constexpr int kUrlNotSaved = 346;
+constexpr int kPagePrinted = 411;
+constexpr int kPagesWritten = 412;
+constexpr int kPageWritten = 413;
 constexpr int kPdfCannotCreate = 440;
 constexpr int kWritten = 441;
 constexpr int kProgramNotInstalled = 460;
@@ -146,6 +149,10 @@ bool PermissionGranted(OutputContext& ctx, Permission permission);
 void ShowOutputError(OutputContext& ctx, int entry, const std::string& detail = {},
                      int titleEntry = outtext::kBoxTitle);
 
+// A count of pages for the status bar: "1 page printed", "12 pages written";
+// `one` and `many` are the language entries after the number.
+std::string PagesText(const LanguageTable& language, int64_t pages, int one, int many);
+
 // What the status bar says once a file was written at `path`.
 std::string WrittenText(const LanguageTable& language, const std::string& path);
 // ... and once it was not.
@@ -195,6 +202,7 @@ class ProgressScope {
   ProgressScope(OutputUi& ui, const std::string& caption, int64_t maximum);
   ~ProgressScope();
   void Step();
+  void AdvanceTo(int64_t value);
   void Finish();
 
  private:

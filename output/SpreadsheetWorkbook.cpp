@@ -1,13 +1,16 @@
 // The spreadsheet export as an Office Open XML workbook: the rows and cells
 // of the HTML form, with number cells as numbers and the font of each cell
 // when the export carries fonts.
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <map>
 
 #include "common/Fields.h"
 #include "common/TextFile.h"
 #include "output/AtomicOutputFile.h"
+#include "output/WorkbookReadBack.h"
 #include "output/Exports.h"
 #include "output/XlsxLibrary.h"
 #include "platform/qt/Encoding.h"
@@ -123,40 +126,67 @@ OutputStatus WriteSpreadsheetWorkbook(OutputContext& ctx, OutputState& state, co
   }
   Formats formats(*x, book);
   lxw_worksheet* sheet = x->workbook_add_worksheet(book, nullptr);
+  // What went into each sheet, to compare with the workbook read back.
+  std::vector<SheetCounts> written(1);
   lxw_row_t row = 0;
-  lxw_error failure = LXW_NO_ERROR;
+  lxw_error failure = sheet ? LXW_NO_ERROR : LXW_ERROR_MEMORY_MALLOC_FAILED;
   const bool finished = ForEachSpreadsheetRow(
       ctx, state, withFontFormat, [&](const std::string&, const std::vector<SpreadsheetCell>& cells) {
+        if (failure != LXW_NO_ERROR) return;
         // A sheet holds a million rows; the rows go on on the next one.
         if (row >= LXW_ROW_MAX) {
           sheet = x->workbook_add_worksheet(book, nullptr);
+          if (!sheet) {
+            failure = LXW_ERROR_MEMORY_MALLOC_FAILED;
+            return;
+          }
+          written.emplace_back();
           row = 0;
         }
         lxw_col_t col = 0;
+        int64_t cellsInRow = 0;
         for (const SpreadsheetCell& cell : cells) {
           if (col >= LXW_COL_MAX) break;
           lxw_format* format = formats.For(cell);
           lxw_error error = LXW_NO_ERROR;
           if (std::optional<double> number = CellNumber(cell)) {
             error = x->worksheet_write_number(sheet, row, col, *number, format);
+            ++cellsInRow;
           } else if (!cell.Shown.empty()) {
-            error = x->worksheet_write_string(sheet, row, col, CellText(cell.Shown, cell.CodePage).c_str(), format);
+            const std::string text = CellText(cell.Shown, cell.CodePage);
+            error = x->worksheet_write_string(sheet, row, col, text.c_str(), format);
+            // An empty text is a blank cell, which the library keeps only with a format.
+            if (!text.empty() || format) ++cellsInRow;
           }
-          if (error != LXW_NO_ERROR && failure == LXW_NO_ERROR) failure = error;
+          if (error != LXW_NO_ERROR) {
+            failure = error;
+            return;
+          }
           ++col;
         }
+        written.back().Cells += cellsInRow;
+        if (cellsInRow > 0) ++written.back().Rows;
         ++row;
       });
   if (!finished) {
     x->workbook_free(book);
     return OutputStatus::Cancelled;
   }
+  // The library names a failed write without its cause: the system's is
+  // what it left in errno.
+  errno = 0;
   const lxw_error closed = x->workbook_close(book);
+  const int cause = errno;
   if (failure == LXW_NO_ERROR) failure = closed;
   if (failure != LXW_NO_ERROR) {
-    ShowOutputError(ctx, outtext::kCannotCreate, target + ": " + x->strerror(failure));
+    std::string why = target + ": " + x->strerror(failure);
+    if (closed != LXW_NO_ERROR && cause != 0) why += " (" + std::string(std::strerror(cause)) + ")";
+    ShowOutputError(ctx, outtext::kCannotCreate, why);
     return OutputStatus::Failed;
   }
+  // The library does not see every write of its own fail: the workbook
+  // takes the target's place only once read back whole, row for row.
+  out.CheckContent([written](int fd, int64_t) { return WorkbookProblem(fd, written); });
   out.WriteContentOf(workbook.Path());
   return CommitExportFile(ctx, out);
 }

@@ -15,6 +15,7 @@
 
 #include "platform/FileLookup.h"
 #include "platform/ProcessFiles.h"
+#include "platform/ScopedFd.h"
 
 namespace kex {
 
@@ -249,7 +250,8 @@ FileReplacement::FileReplacement(const std::string& path, const SourceFiles* sou
   }
   // Nobody but this process can open an unnamed file, and it goes with it.
   do {
-    fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    // Readable too: the content is read back before it takes the place.
+    fd_ = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   } while (fd_ < 0 && errno == EINTR);
   if (fd_ >= 0) {
     unnamed_ = true;
@@ -394,6 +396,7 @@ bool FileReplacement::Prepare() {
     ok = ::fchmod(fd_, static_cast<mode_t>(mode_)) == 0 || Fail(errno);
   }
   ok = ok && (::fsync(fd_) == 0 || Fail(errno));
+  ok = ok && ReadBack();
   if (ok && sources_) {
     // A file the work read after it began (a picture, an include) is one
     // of its sources too.
@@ -433,6 +436,34 @@ bool FileReplacement::Prepare() {
   if (!ok) Discard();
   prepared_ = ok;
   return ok;
+}
+
+bool FileReplacement::ReadBack() {
+  int fd = fd_;
+  ScopedFd named;
+  if (!unnamed_) {
+    do named.reset(::open(named_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    while (named.get() < 0 && errno == EINTR);
+    if (named.get() < 0) return Fail(errno);
+    fd = named.get();
+  }
+  ContentHash read;
+  std::vector<char> block(kWriteChunk);
+  int64_t size = 0;
+  for (;;) {
+    const ssize_t n = ::pread(fd, block.data(), block.size(), size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fail(errno);
+    if (n == 0) break;
+    read.Add(std::string_view(block.data(), static_cast<size_t>(n)));
+    size += n;
+  }
+  std::string why;
+  if (read.Value() != written_.Value()) why = "read back, the file does not hold what was written";
+  else if (check_) why = check_(fd, size);
+  if (why.empty()) return true;
+  error_ = target_ + ": " + why + "; it was left as it is";
+  return Fail(0);
 }
 
 bool FileReplacement::Place() {

@@ -6,6 +6,8 @@
 // set them, its owner and group. A process that dies on the way leaves
 // nothing behind; a file the user may not write is not replaced.
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,8 +65,16 @@ class FileReplacement {
   // All of the file `source`, a block at a time: what another writer
   // finished elsewhere.
   bool WriteContentOf(const std::string& source);
+  // What the content must be, told by reading it back apart from its
+  // writer: given a descriptor to read it by (pread) and its size, the
+  // check answers why it is not what was asked, or "". Run when the
+  // content is prepared, after every byte was read back as written.
+  using ContentCheck = std::function<std::string(int fd, int64_t size)>;
+  void CheckContent(ContentCheck check) { check_ = std::move(check); }
+
   // Puts the written content in the target's place; false (target
-  // untouched, Error set) when anything failed on the way.
+  // untouched, Error set) when anything failed on the way or the content
+  // read back is not what was written, or fails its check.
   bool Commit();
   // Commit in two steps, for work that replaces several files or none:
   // Prepare puts every byte on the disk and checks the target is still no
@@ -86,6 +96,7 @@ class FileReplacement {
  private:
   bool Flush();
   bool Fail(int error);
+  bool ReadBack();
   bool LinkIntoPlace();
 
   std::string given_;  // the path as the caller named it
@@ -105,6 +116,7 @@ class FileReplacement {
   bool prepared_ = false;
   bool goesWithProcess_ = false;
   ContentHash written_;
+  ContentCheck check_;
   std::optional<FileIdentity> expected_;
   std::optional<FileIdentity> ready_;  // the content once prepared
   std::optional<FileIdentity> placed_;

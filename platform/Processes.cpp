@@ -81,7 +81,7 @@ int32_t StartProgram(const std::string& program, const std::vector<std::string>&
 }
 
 int RunProgramToEnd(const std::string& program, const std::vector<std::string>& args,
-                    const std::function<void()>& meanwhile, int timeoutSeconds, std::string* errorOutput,
+                    const std::function<bool()>& meanwhile, int timeoutSeconds, std::string* errorOutput,
                     std::string* error, const std::vector<std::string>& environment) {
   // An unnamed file takes what the program says: it cannot fill up and
   // stall the program as a pipe nobody reads would.
@@ -89,7 +89,7 @@ int RunProgramToEnd(const std::string& program, const std::vector<std::string>& 
   const int32_t pid = Spawn(program, args, said, error, environment);
   int status = -1;
   if (pid > 0) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     while (true) {
       const WaitOutcome outcome = WaitForProcessEnd(pid, 100);
       if (outcome == WaitOutcome::Ended) {
@@ -103,10 +103,10 @@ int RunProgramToEnd(const std::string& program, const std::vector<std::string>& 
           ::kill(pid, SIGKILL);
           WaitForProcessEnd(pid, 5000);
         }
-        if (error) *error = program + ": stopped after " + std::to_string(timeoutSeconds) + " seconds";
+        if (error) *error = program + ": stopped: it did nothing for " + std::to_string(timeoutSeconds) + " seconds";
         break;
       }
-      if (meanwhile) meanwhile();
+      if (meanwhile && meanwhile()) until = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     }
   }
   if (said >= 0) {

@@ -23,15 +23,16 @@ WaitOutcome WaitForProcessEnd(int32_t pid, int timeoutMs);
 int LastExitStatus(int32_t pid);
 
 // Runs `program` with `args` to its end, calling `meanwhile` about every
-// 100 ms while it runs (to let a window answer). A program still running
-// after `timeoutSeconds` (0: no limit) is stopped. The end of what it wrote
-// on standard error, a few kilobytes at most without the last line end,
-// goes into `errorOutput`. Its
-// exit status; -1 when it could not be started (`error` says why) or had to
-// be stopped. `environment` ("NAME=value") goes to the program beside what
-// this process has.
+// 100 ms while it runs (to let a window answer); `meanwhile` answers
+// whether the program has moved on since. A program that has not moved on
+// for `timeoutSeconds` (0: no limit) is stopped: it is taken for hung,
+// however long its work takes. The end of what it wrote on standard error,
+// a few kilobytes at most without the last line end, goes into
+// `errorOutput`. Its exit status; -1 when it could not be started (`error`
+// says why) or had to be stopped. `environment` ("NAME=value") goes to the
+// program beside what this process has.
 int RunProgramToEnd(const std::string& program, const std::vector<std::string>& args,
-                    const std::function<void()>& meanwhile, int timeoutSeconds, std::string* errorOutput,
+                    const std::function<bool()>& meanwhile, int timeoutSeconds, std::string* errorOutput,
                     std::string* error = nullptr, const std::vector<std::string>& environment = {});
 
 // Opens a document or address with the desktop's handler (xdg-open).

@@ -241,6 +241,7 @@ void CanvasGlue::HideTextNoteHandles() { parts_.notes.HideTextNoteHandles(); }
 void CanvasGlue::ShowCoordinates(const std::string& text) { parts_.bars.textxy->setText(FromCp1252(text)); }
 std::string CanvasGlue::StatusText() { return ToCp1252(parts_.bars.StatusPanel1->text()); }
 void CanvasGlue::SetStatusText(const std::string& text) { parts_.bars.SetStatus(text); }
+ProgressSink* CanvasGlue::Progress() { return &parts_.bars; }
 
 void CanvasGlue::PageSurfaceKept() {
   parts_.page.PageSurfaceKept();

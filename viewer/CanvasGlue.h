@@ -105,6 +105,7 @@ class CanvasGlue : public QObject, public CanvasView {
   void ShowCoordinates(const std::string& text) override;
   std::string StatusText() override;
   void SetStatusText(const std::string& text) override;
+  ProgressSink* Progress() override;
   void ShowMarksHidden() override;
   void ShowToolColour(ColourTarget target, int number) override;
 

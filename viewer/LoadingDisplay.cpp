@@ -4,9 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
-#include <QProgressBar>
 #include <QToolBar>
-#include <algorithm>
 
 #include "platform/MessageBoxes.h"
 #include "platform/net/Downloader.h"
@@ -27,8 +25,6 @@ constexpr const char* kReportEditorWord = "KexEdit ";
 // The main toolbar's PDF button and the two buttons of the reload.
 constexpr int kPdfButtonPosition = 24;
 constexpr std::initializer_list<int> kReloadButtonPositions = {26, 27};
-// Progress is shown in steps of a thousandth.
-constexpr int kProgressSteps = 1000;
 }  // namespace
 
 LoadingDisplay::LoadingDisplay(const WindowServices& services, WindowBars& bars, PageView& view,
@@ -37,7 +33,6 @@ LoadingDisplay::LoadingDisplay(const WindowServices& services, WindowBars& bars,
       bars_(bars),
       view_(view),
       commands_(commands),
-      step_(-kProgressSteps),
       downloads_(&services.window, services.ctx.language) {}
 
 void LoadingDisplay::ReleaseFreezeButtons() { bars_.ReleaseFreezeButtons(); }
@@ -120,7 +115,7 @@ void LoadingDisplay::EnableReportButtons() {
   if (OnEnableReportButtons) OnEnableReportButtons();
 }
 
-ProgressSink* LoadingDisplay::Progress() { return this; }
+ProgressSink* LoadingDisplay::Progress() { return &bars_; }
 
 bool LoadingDisplay::ShowDownload(const DownloadState& state) {
   // A viewer on its way out stops what it was fetching.
@@ -158,30 +153,5 @@ void LoadingDisplay::SetText(const std::string& name) {
 }
 
 void LoadingDisplay::Hide() { bars_.Toolbar3->hide(); }
-
-// --- the progress bar over the status bar while the report is read ------------------
-
-void LoadingDisplay::Start(const std::string& caption, int64_t maximum) {
-  maximum_ = maximum > 0 ? maximum : 1;
-  step_ = -kProgressSteps;
-  QProgressBar* bar = bars_.Progressbar1;
-  bar->setRange(0, kProgressSteps);
-  bar->setValue(0);
-  if (!caption.empty()) bar->setFormat(FromCp1252(caption));
-  const ViewerContext& ctx = services_.ctx;
-  bar->setVisible(ctx.CurrentReportFile != kNoReportFile && ctx.options.NoStatusBar != 1);
-}
-
-void LoadingDisplay::Advance(int64_t value) {
-  int step = static_cast<int>(std::clamp<int64_t>(value, 0, maximum_) * kProgressSteps / maximum_);
-  // A repaint for every tenth of a hundred: the load does not yield.
-  if (step / 10 == step_ / 10) return;
-  step_ = step;
-  QProgressBar* bar = bars_.Progressbar1;
-  bar->setValue(step);
-  if (bar->isVisible()) bar->repaint();
-}
-
-void LoadingDisplay::Finish() { bars_.Progressbar1->hide(); }
 
 }  // namespace kex

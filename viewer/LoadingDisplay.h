@@ -20,7 +20,7 @@ class PageView;
 class ReportCommands;
 class WindowBars;
 
-class LoadingDisplay : public LoaderUi, public ProgressSink {
+class LoadingDisplay : public LoaderUi {
  public:
   LoadingDisplay(const WindowServices& services, WindowBars& bars, PageView& view, ReportCommands& commands);
 
@@ -66,18 +66,11 @@ class LoadingDisplay : public LoaderUi, public ProgressSink {
   void HoldNotices() { holding_ = true; }
   void ShowHeldNotices();
 
-  // ProgressSink
-  void Start(const std::string& caption, int64_t maximum) override;
-  void Advance(int64_t value) override;
-  void Finish() override;
-
  private:
   const WindowServices services_;
   WindowBars& bars_;
   PageView& view_;
   ReportCommands& commands_;
-  int64_t maximum_ = 1;
-  int step_;
   DownloadWatch downloads_;
   bool holding_ = false;
   std::vector<std::pair<std::string, std::string>> heldNotices_;  // text and title

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
-#include <QProgressBar>
 #include <QMouseEvent>
 #include <algorithm>
 #include <optional>
@@ -53,8 +52,6 @@ constexpr int kSaveAsTitle = 164;
 constexpr int kSaveAsFilter = 287;
 // The annotation toolbar's button that opens the colour composer.
 constexpr const char* kColourComposerKey = "colors";
-// The progress bar moves in thousandths.
-constexpr int kProgressSteps = 1000;
 
 // The save dialog with the language's title and filter, offering the
 // report's name in its folder; the modal guard held while it is open.
@@ -109,11 +106,11 @@ int64_t PagesPrinted(const std::string& arguments, int32_t pageCount) {
 
 // The window's status bar, progress bar, busy pointer and page picture as
 // the output paths use them.
-class OutputActions::WindowUi : public OutputUi, public ProgressSink {
+class OutputActions::WindowUi : public OutputUi {
  public:
   WindowUi(WindowBars& bars, PageView& view, BusyPointer& busy) : bars_(bars), view_(view), busy_(busy) {}
 
-  ProgressSink* Progress() override { return this; }
+  ProgressSink* Progress() override { return &bars_; }
   std::string StatusText() override { return ToCp1252(bars_.StatusPanel1->text()); }
   void SetStatusText(const std::string& text) override { bars_.SetStatus(text); }
   void ProcessPendingEvents() override { QCoreApplication::processEvents(); }
@@ -135,25 +132,10 @@ class OutputActions::WindowUi : public OutputUi, public ProgressSink {
     return true;
   }
 
-  void Start(const std::string& caption, int64_t maximum) override {
-    maximum_ = maximum > 0 ? maximum : 1;
-    QProgressBar* bar = bars_.Progressbar1;
-    bar->setRange(0, kProgressSteps);
-    bar->setValue(0);
-    bar->setFormat(caption.empty() ? QString("%p%") : FromCp1252(caption));
-    bar->show();
-  }
-  void Advance(int64_t value) override {
-    bars_.Progressbar1->setValue(
-        static_cast<int>(std::clamp<int64_t>(value, 0, maximum_) * kProgressSteps / maximum_));
-  }
-  void Finish() override { bars_.Progressbar1->hide(); }
-
  private:
   WindowBars& bars_;
   PageView& view_;
   BusyPointer& busy_;
-  int64_t maximum_ = 1;
 };
 
 // The marks through the command target's own routine: the copy is written
@@ -272,11 +254,7 @@ void OutputActions::PrintIntoPdf(const std::string& arguments, const std::string
   // what is written and how many pages so far, the progress bar how far.
   const std::string printing = ctx_.language(outtext::kPrintingInto) + " " + pdf;
   const int64_t expected = PagesPrinted(arguments, target_.PageCount());
-  QProgressBar* bar = bars_.Progressbar1;
-  bar->setRange(0, expected > 0 ? kProgressSteps : 0);  // no end known: it only moves
-  bar->setValue(0);
-  bar->setFormat(QStringLiteral("%p%"));
-  bar->setVisible(ctx_.options.NoStatusBar != 1);
+  bars_.Start({}, expected);
   ui_->SetStatusText(printing);
   ui_->SetBusy(true);
   int64_t told = 0;
@@ -285,13 +263,14 @@ void OutputActions::PrintIntoPdf(const std::string& arguments, const std::string
       [&](int64_t pages) {
         if (pages != told) {
           told = pages;
-          ui_->SetStatusText(printing + ": " + std::to_string(pages) + " " + ctx_.language(outtext::kPagesPrinted));
-          if (expected > 0) bar->setValue(static_cast<int>(std::min(pages, expected) * kProgressSteps / expected));
+          ui_->SetStatusText(printing + ": " +
+                             PagesText(ctx_.language, pages, outtext::kPagePrinted, outtext::kPagesPrinted));
+          bars_.Advance(pages);
         }
         ui_->ProcessPendingEvents();
       });
   ui_->SetBusy(false);
-  bar->hide();
+  bars_.Finish();
   if (why.empty()) {
     ui_->SetStatusText(WrittenText(ctx_.language, pdf));
     return;

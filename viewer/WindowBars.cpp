@@ -544,4 +544,31 @@ void WindowBars::SetPageStatus(const std::string& text) {
   }
 }
 
+// --- progress ------------------------------------------------------------------------
+
+void WindowBars::Start(const std::string& caption, int64_t maximum) {
+  const ViewerContext& ctx = services_.ctx;
+  const bool shown = ctx.CurrentReportFile != kNoReportFile && ctx.options.NoStatusBar != 1;
+  progressMaximum_ = maximum;
+  progressStep_ = -kProgressSteps;
+  Progressbar1->setRange(0, maximum > 0 ? kProgressSteps : 0);
+  Progressbar1->setValue(0);
+  Progressbar1->setFormat(caption.empty() ? QStringLiteral("%p%") : FromCp1252(caption));
+  Progressbar1->setVisible(shown);
+  if (shown) Progressbar1->repaint();
+}
+
+void WindowBars::Advance(int64_t value) {
+  if (progressMaximum_ < 1) return;
+  const int step =
+      static_cast<int>(std::clamp<int64_t>(value, 0, progressMaximum_) * kProgressSteps / progressMaximum_);
+  // A repaint for every hundredth: the work does not yield.
+  if (step / 10 == progressStep_ / 10) return;
+  progressStep_ = step;
+  Progressbar1->setValue(step);
+  if (Progressbar1->isVisible()) Progressbar1->repaint();
+}
+
+void WindowBars::Finish() { Progressbar1->hide(); }
+
 }  // namespace kex

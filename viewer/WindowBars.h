@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "document/LineStore.h"
 #include "viewer/ButtonEnabling.h"
 #include "viewer/WindowServices.h"
 #include "viewer/commands/ViewerCommandTarget.h"
@@ -44,6 +45,8 @@ enum class FreezeKind { Rows, Columns, Both };
 
 // The status bar's height in pixels: exactly what the layout allows for it.
 constexpr int kStatusBarPx = 26;
+// The progress bar moves in thousandths.
+constexpr int kProgressSteps = 1000;
 // Pagination's page status is shown at most this often, in milliseconds.
 constexpr int kPageStatusRepaintMs = 100;
 // The annotation toolbar's edit button and the main toolbar's save button.
@@ -52,7 +55,7 @@ constexpr int kEditButtonPosition = 24;
 constexpr int kReportEditorEntry = 3;
 constexpr int kSaveButtonPosition = 22;
 
-class WindowBars : public QObject {
+class WindowBars : public QObject, public ProgressSink {
  public:
   explicit WindowBars(const WindowServices& services);
 
@@ -111,6 +114,15 @@ class WindowBars : public QObject {
   void SetStatus(const std::string& text);
   void SetPageStatus(const std::string& text);
 
+  // The progress bar beside the status, for work that does not yield (a
+  // load, an export, a save): it shows the caption (its percentage when
+  // empty) while a report is shown and the status bar wanted, and is
+  // painted by hand whenever it moves a hundredth. A maximum below 1 has no
+  // end known: the bar only moves to and fro while the window's events run.
+  void Start(const std::string& caption, int64_t maximum) override;
+  void Advance(int64_t value) override;
+  void Finish() override;
+
   // Toolbars and bars.
   QToolBar* Toolbar1 = nullptr;  // main toolbar
   QToolBar* Toolbar5 = nullptr;  // annotation toolbar
@@ -149,6 +161,8 @@ class WindowBars : public QObject {
   std::map<std::string, QAction*> menuEntries_;
   bool hasLogo_ = false;
   QElapsedTimer statusShown_;
+  int64_t progressMaximum_ = 1;
+  int progressStep_ = 0;
 };
 
 }  // namespace kex

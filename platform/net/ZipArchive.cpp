@@ -1,5 +1,6 @@
 #include "platform/net/ZipArchive.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -22,6 +23,7 @@ struct ZipLibrary {
   decltype(&::zip_error_init_with_code) error_init_with_code;
   decltype(&::zip_error_strerror) error_strerror;
   decltype(&::zip_fclose) fclose;
+  decltype(&::zip_fdopen) fdopen;
   decltype(&::zip_file_add) file_add;
   decltype(&::zip_file_strerror) file_strerror;
   decltype(&::zip_fopen_index) fopen_index;
@@ -52,6 +54,7 @@ const ZipLibrary& LoadZip() {
         library.Find("zip_error_init_with_code", z.error_init_with_code) &
         library.Find("zip_error_strerror", z.error_strerror) &
         library.Find("zip_fclose", z.fclose) &
+        library.Find("zip_fdopen", z.fdopen) &
         library.Find("zip_file_add", z.file_add) &
         library.Find("zip_file_strerror", z.file_strerror) &
         library.Find("zip_fopen_index", z.fopen_index) &
@@ -136,6 +139,28 @@ bool ZipArchive::Open(const std::string& path, std::string* error) {
   int code = 0;
   zip_t* z = Z().open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
   if (!z) return Fail(error, path + " is not a usable zip archive: " + ZipErrorText(code));
+  return Opened(z, path, error);
+}
+
+bool ZipArchive::OpenDescriptor(int fd, const std::string& name, std::string* error) {
+  Close();
+  if (!ZipUsable(error)) return false;
+  // The library takes the descriptor it is given and closes it.
+  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return Fail(error, name + ": " + SystemErrorText(errno));
+  // Checked entry by entry as each is read, not as a whole: the workbook
+  // library's large-file records leave gaps between entries that the
+  // whole-archive check takes for damage.
+  int code = 0;
+  zip_t* z = Z().fdopen(own, ZIP_RDONLY, &code);
+  if (!z) {
+    ::close(own);
+    return Fail(error, name + " is not a usable zip archive: " + ZipErrorText(code));
+  }
+  return Opened(z, name, error);
+}
+
+bool ZipArchive::Opened(zip_t* z, const std::string& path, std::string* error) {
   zip_int64_t count = Z().get_num_entries(z, 0);
   if (count > limits_.maxEntries) {
     Z().discard(z);
@@ -180,7 +205,8 @@ bool ZipArchive::ExtractEntry(const std::string& name, const std::string& target
   return ExtractEntry(index, targetPath, error);
 }
 
-bool ZipArchive::ExtractEntry(int64_t index, const std::string& targetPath, std::string* error) {
+bool ZipArchive::ReadEntry(int64_t index, const std::function<bool(std::string_view block)>& sink,
+                           std::string* error) {
   if (!zip_) return Fail(error, "No archive is open");
   if (index < 0 || index >= EntryCount())
     return Fail(error, path_ + " has no entry " + std::to_string(index + 1));
@@ -196,34 +222,45 @@ bool ZipArchive::ExtractEntry(int64_t index, const std::string& targetPath, std:
 
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> in(Z().fopen_index(zip_, at, 0), Z().fclose);
   if (!in) return Fail(error, path_ + ": entry " + name + ": " + Z().strerror(zip_));
-  int fd = OpenNewFile(targetPath);
-  if (fd < 0) return Fail(error, "Cannot create " + targetPath + ": " + SystemErrorText(errno));
-
-  std::string why;
   auto buf = std::make_unique_for_overwrite<char[]>(kCopyBlock);
   int64_t total = 0;
   for (;;) {
+    // The library checks the entry's checksum once its last byte is read.
     zip_int64_t n = Z().fread(in.get(), buf.get(), kCopyBlock);
-    if (n < 0) {
-      why = path_ + ": entry " + name + " is damaged: " + Z().file_strerror(in.get());
-      break;
-    }
+    if (n < 0) return Fail(error, path_ + ": entry " + name + " is damaged: " + Z().file_strerror(in.get()));
     if (n == 0) break;
     total += n;
     // The stored size may lie; the limit holds for the bytes actually produced.
-    if (total > limits_.maxEntryBytes) {
-      why = path_ + ": entry " + name + " is larger than " + std::to_string(limits_.maxEntryBytes) + " bytes";
-      break;
-    }
-    if (!WriteAll(fd, buf.get(), static_cast<size_t>(n))) {
-      why = "Cannot write " + targetPath + ": " + SystemErrorText(errno);
-      break;
-    }
+    if (total > limits_.maxEntryBytes)
+      return Fail(error, path_ + ": entry " + name + " is larger than " + std::to_string(limits_.maxEntryBytes) +
+                             " bytes");
+    if (!sink(std::string_view(buf.get(), static_cast<size_t>(n)))) return false;
   }
-  if (why.empty() && (st.valid & ZIP_STAT_SIZE) && static_cast<zip_uint64_t>(total) != st.size)
-    why = path_ + ": entry " + name + " is damaged: its length does not match";
-  if (::close(fd) != 0 && why.empty()) why = "Cannot write " + targetPath + ": " + SystemErrorText(errno);
-  if (!why.empty()) {
+  if ((st.valid & ZIP_STAT_SIZE) && static_cast<zip_uint64_t>(total) != st.size)
+    return Fail(error, path_ + ": entry " + name + " is damaged: its length does not match");
+  return true;
+}
+
+bool ZipArchive::ExtractEntry(int64_t index, const std::string& targetPath, std::string* error) {
+  if (!zip_) return Fail(error, "No archive is open");
+  if (index < 0 || index >= EntryCount())
+    return Fail(error, path_ + " has no entry " + std::to_string(index + 1));
+  int fd = OpenNewFile(targetPath);
+  if (fd < 0) return Fail(error, "Cannot create " + targetPath + ": " + SystemErrorText(errno));
+  std::string why;
+  bool ok = ReadEntry(
+      index,
+      [&](std::string_view block) {
+        if (WriteAll(fd, block.data(), block.size())) return true;
+        why = "Cannot write " + targetPath + ": " + SystemErrorText(errno);
+        return false;
+      },
+      &why);
+  if (::close(fd) != 0 && ok) {
+    why = "Cannot write " + targetPath + ": " + SystemErrorText(errno);
+    ok = false;
+  }
+  if (!ok) {
     ::unlink(targetPath.c_str());
     return Fail(error, why);
   }

@@ -1,9 +1,11 @@
 #pragma once
 // Zip archives through libzip: writing one with a comment, reading its
 // comment and names, and streaming one entry into a file that the caller
-// names. Entries are never extracted to the paths stored in the archive.
+// names or to a reader. Entries are never extracted to the paths stored in the archive.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/InputFile.h"
@@ -39,6 +41,9 @@ class ZipArchive {
 
   // Opens an archive for reading; refuses one with more entries than the limit.
   bool Open(const std::string& path, std::string* error = nullptr);
+  // The same for the file open on `fd`, which stays the caller's; `name`
+  // names it in messages. Its entries are checked only as each is read.
+  bool OpenDescriptor(int fd, const std::string& name, std::string* error = nullptr);
   void Close();
   bool IsOpen() const { return zip_ != nullptr; }
 
@@ -55,8 +60,15 @@ class ZipArchive {
   bool ExtractEntry(int64_t index, const std::string& targetPath, std::string* error = nullptr);
   bool ExtractEntry(const std::string& name, const std::string& targetPath,
                     std::string* error = nullptr);
+  // Hands the entry's data to `sink` a block at a time, checked as
+  // ExtractEntry checks it (size limit, length and checksum); false when
+  // it is damaged or `sink` answers false.
+  bool ReadEntry(int64_t index, const std::function<bool(std::string_view block)>& sink,
+                 std::string* error = nullptr);
 
  private:
+  bool Opened(zip_t* z, const std::string& path, std::string* error);
+
   ZipLimits limits_;
   zip_t* zip_ = nullptr;
   std::string path_;

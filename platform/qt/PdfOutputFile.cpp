@@ -2,6 +2,8 @@
 
 #include <QIODevice>
 
+#include "platform/PdfReadBack.h"
+
 namespace kex {
 
 // The bytes a Qt writer gives go through the replacement's own checked
@@ -49,7 +51,7 @@ PdfOutputFile::~PdfOutputFile() {
   device_.reset();
 }
 
-bool PdfOutputFile::Prepare() {
+bool PdfOutputFile::Prepare(int64_t pages) {
   if (!writer_) return false;
   // A painter never begun wrote nothing; one begun ends on a page.
   if (device_->Written() == 0 && !file_.Failed()) {
@@ -64,6 +66,7 @@ bool PdfOutputFile::Prepare() {
     file_.Discard();
     return false;
   }
+  file_.CheckContent([pages](int fd, int64_t size) { return PdfPagesProblem(fd, size, pages); });
   if (file_.Prepare()) return true;
   error_ = file_.Error();
   return false;

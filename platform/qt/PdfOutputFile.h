@@ -2,8 +2,9 @@
 // A PDF file drawn page by page that takes the place of the user's file
 // only when it is whole: every byte the PDF engine wrote reached the disk
 // (the engine itself does not say when a write fails), the document was
-// finished, and it holds at least one page. Anything else leaves the file
-// as it was and says why.
+// finished, it holds at least one page, and read back it holds every page
+// drawn. Anything else leaves the file as it was and says why.
+#include <cstdint>
 #include <QPdfWriter>
 #include <memory>
 #include <string>
@@ -34,10 +35,11 @@ class PdfOutputFile {
   // before Commit.
   QPdfWriter& Writer() { return *writer_; }
 
-  // Makes the finished PDF ready to take the file's place; false with
-  // Error set (the file untouched) when anything failed on the way or no
-  // page was drawn. Place then puts it there.
-  bool Prepare();
+  // Makes the finished PDF of `pages` pages ready to take the file's
+  // place; false with Error set (the file untouched) when anything failed
+  // on the way, no page was drawn, or the file read back is no whole PDF of
+  // that many pages. Place then puts it there.
+  bool Prepare(int64_t pages);
   bool Place();
 
  private:

@@ -120,8 +120,9 @@ TEST(Programs, ExitWordsInTheFirstReportEndTheViewer) {
 // The transfer, zip and workbook libraries are opened when first used, not
 // at start-up: a local report leaves them unloaded, a web report loads the
 // transfer library and is shown or converted all the same, a workbook
-// export the workbook library (packs, which load the zip library, are read
-// in the loader's and the control's tests).
+// export the workbook library and the zip library it is read back with
+// (packs, which load the zip library, are read in the loader's and the
+// control's tests).
 TEST(Programs, TheTransferZipAndWorkbookLibrariesLoadWhenFirstUsed) {
   ProgramFixture f;
   const std::string page = "[HEADER]\r\nh\r\n[DATA]\r\nhello{\\N}\r\n";
@@ -150,7 +151,8 @@ TEST(Programs, TheTransferZipAndWorkbookLibrariesLoadWhenFirstUsed) {
     const ProgramRun run = f.Run(c.program, c.args, debug);
     EXPECT_EQ(run.exitCode, 0) << c.program << " " << c.args[0] << "\n" << run.err.substr(0, 2000);
     EXPECT_EQ(loads(run, "libcurl.so"), c.web) << c.program << " " << c.args[0];
-    EXPECT_FALSE(loads(run, "libzip.so")) << c.program << " " << c.args[0];
+    // A workbook is read back through the zip library before it is kept.
+    EXPECT_EQ(loads(run, "libzip.so"), c.workbook) << c.program << " " << c.args[0];
     EXPECT_EQ(loads(run, "libxlsxwriter.so"), c.workbook) << c.program << " " << c.args[0];
     if (!c.made.empty()) EXPECT_TRUE(kextest::Exists(c.made)) << c.made;
   }

@@ -123,3 +123,48 @@ TEST(OutputTargetKept, AFullDiskOrAJobWithoutAPageLeavesTheTargetAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows of three cells, whose workbook's worksheet is some ten times the
+// size of the workbook itself.
+std::string Rows(int rows) {
+  std::string text = "[HEADER]\n[DATA]\n";
+  for (int row = 1; row <= rows; ++row)
+    text += "{1}Row " + std::to_string(row) + "{3000}Name " + std::to_string(row) + "{6000}" + std::to_string(row) +
+            ".50{\\N}\n";
+  return text;
+}
+
+}  // namespace
+
+// The workbook library writes its rows into a work file of its own and
+// does not see those writes fail: a workbook whose rows were cut short is
+// read back, refused, and the user's file kept, whatever the room.
+TEST(OutputTargetKept, AWorkbookCutShortLeavesTheTargetAsItWas) {
+  Job j;
+  const std::string report = j.f.Write("rows.kex", Rows(1500));
+  j.target = j.f.dir / "t.xlsx";
+  const kextest::ProgramRun whole = j.Run("kexexport", {report, j.target}, -1);
+  ASSERT_EQ(whole.exitCode, 0) << whole.err;
+  const long size = static_cast<long>(kextest::ReadFile(j.target).size());
+  for (long limit : {size / 2, size + 1, 2 * size, 4 * size}) {
+    SCOPED_TRACE(limit);
+    kextest::WriteFile(j.target, "precious");
+    const std::set<std::string> before = FolderNames(j.f.dir.path());
+    const kextest::ProgramRun run = j.Run("kexexport", {report, j.target}, limit);
+    if (run.exitCode == 0) {
+      // Written: every row read back by a reader that is none of ours.
+      EXPECT_EQ(kextest::RunCommand("/usr/bin/python3 '" KEX_TEST_DATA "/../tools/output_summary.py' xlsx '" +
+                                    j.target + "' | grep -c '^Row '"),
+                "1500\n");
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(kextest::ReadFile(j.target), "precious");
+    EXPECT_EQ(FolderNames(j.f.dir.path()), before);
+    const bool named = run.err.find("File too large") != std::string::npos ||
+                       run.err.find(j.target + ": read back, the workbook is damaged") != std::string::npos;
+    EXPECT_TRUE(named) << run.err;
+  }
+}

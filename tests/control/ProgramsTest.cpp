@@ -430,30 +430,54 @@ TEST(KexPrint, TakesOneArgumentAndSaysWhyNothingPrinted) {
   EXPECT_NE(kextest::PdfText(f.dir / "out.pdf").find("Text"), std::string::npos);
 }
 
-// Copies into PDF files are one print: when the file of one copy cannot be
-// written, none is, the files there stay as they were, and the message says
-// which file and that nothing was written.
-TEST(KexPrint, CopiesIntoPdfFilesAreWrittenAllOrNone) {
-  ControlFixture f;
-  const std::string report = f.Write("r.kex", "[HEADER]\n[DATA]\nText{\\N}\n");
-  const std::string pdf = f.dir / "out.pdf", second = f.dir / "out-2.pdf";
-  const std::string args = "#EXPERTMODE|" + report + "|||2|0|1|1||100||1|0|" + pdf;
-  const ProgramRun both = RunProgram(f, "kexprint", {args});
-  EXPECT_EQ(both.status, 0) << both.err;
-  EXPECT_EQ(kextest::PdfPages(pdf), 1);
-  EXPECT_EQ(kextest::PdfPages(second), 1);
-
-  // The second copy's name is the report itself.
-  kextest::WriteFile(pdf, "earlier");
-  ::unlink(second.c_str());
-  ASSERT_EQ(::symlink("r.kex", second.c_str()), 0);
-  const size_t before = kextest::FileHash(report);
-  const ProgramRun refused = RunProgram(f, "kexprint", {args});
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(kextest::ReadFile(pdf), "earlier");
-  EXPECT_EQ(kextest::FileHash(report), before);
-  EXPECT_NE(refused.err.find("kexprint: " + second + ": the same file as " + report), std::string::npos) << refused.err;
-  EXPECT_NE(refused.err.find("none of the print's PDF files was written"), std::string::npos) << refused.err;
+// A file has no spooler jobs: copies into a PDF file all go into the one
+// file named, in the order a printer gets them, and no other file is
+// written, replaced or removed, whoever asked for the copies.
+TEST(KexPrint, CopiesGoIntoTheOneFileNamed) {
+  std::string eight = "[HEADER]\n[DATA]\n";
+  for (int page = 1; page <= 8; ++page) eight += "Page " + std::to_string(page) + (page < 8 ? "{\\NP}\n" : "{\\N}\n");
+  struct Case {
+    const char* name;
+    bool twoCopiesInReport;
+    std::string collate;  // "": the report's copies, printed by a host without print arguments
+    std::vector<int> pages;
+  } const cases[] = {
+      {"uncollated", false, "0", {2, 2, 3, 3}},
+      {"collated", false, "1", {2, 3, 2, 3}},
+      {"the report's COPIES=2", true, "", {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8}},
+  };
+  for (const Case& c : cases) {
+    for (const char* program : {"kexprint", "kexhost"}) {
+      if (c.collate.empty() && std::string(program) == "kexprint") continue;  // kexprint always has arguments
+      SCOPED_TRACE(std::string(program) + ", " + c.name);
+      ControlFixture f;
+      const std::string report = f.Write("eight.kex", (c.twoCopiesInReport ? "COPIES=2\n" : "") + eight);
+      const std::string pdf = f.dir / "out.pdf";
+      const std::string sibling = f.Write("out-2.pdf", "unrelated"), other = f.Write("out-3.pdf", "another");
+      const std::set<std::string> before = kextest::FolderNames(f.dir.path());
+      const std::string args = "#EXPERTMODE|" + report + "||2-3|2|" + c.collate + "|1|1||100||1|0|" + pdf;
+      kextest::ProgramRun run;
+      if (std::string(program) == "kexprint") run = f.RunHere("kexprint", {args});
+      else if (c.collate.empty()) run = f.RunHere("kexhost", {report, pdf});
+      else run = f.RunHere("kexhost", {"--print", args, pdf});
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      if (std::string(program) == "kexhost") EXPECT_NE(run.out.find("response: 0|"), std::string::npos) << run.out;
+      std::vector<std::string> shown;
+      for (std::string page : kextest::PdfPageTexts(pdf)) {
+        page.erase(0, page.find_first_not_of(" \n"));
+        page.erase(page.find_last_not_of(" \n") + 1);
+        shown.push_back(page);
+      }
+      std::vector<std::string> expected;
+      for (int page : c.pages) expected.push_back("Page " + std::to_string(page));
+      EXPECT_EQ(shown, expected);
+      EXPECT_EQ(kextest::ReadFile(sibling), "unrelated");
+      EXPECT_EQ(kextest::ReadFile(other), "another");
+      std::set<std::string> after = before;
+      after.insert("out.pdf");
+      EXPECT_EQ(kextest::FolderNames(f.dir.path()), after);
+    }
+  }
 }
 
 // A print asking for more copies than a print makes (999, as the print

@@ -1,17 +1,11 @@
 #include "viewer/commands/PrintSetup.h"
 
-#include <fcntl.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <cstdlib>
 
 #include <vector>
 
 #include "common/LanguageTable.h"
-#include "common/ProgramOptions.h"
-#include "platform/FileReplacement.h"
-#include "platform/ScopedFd.h"
+#include "common/PagesBegun.h"
 #include "document/WorkFileUse.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Processes.h"
@@ -86,21 +80,9 @@ std::string PrintIntoPdf(const std::string& arguments, const std::string& report
                          const LanguageTable& language, const std::function<void(int64_t pagesBegun)>& meanwhile) {
   const std::string program = WithTrailingSlash(programFolder) + kPrintProgramName;
   if (::access(program.c_str(), X_OK) != 0) return language(commandtext::kProgramMissing) + " " + program;
-  // Where the program keeps its count of pages; without it the print runs all the same.
-  ScratchFile progress(workFolder, "print-progress");
-  std::vector<std::string> environment;
-  if (progress.Made()) environment.push_back(std::string(kPrintProgressVariable) + "=" + progress.Path());
-  ScopedFd count(progress.Made() ? ::open(progress.Path().c_str(), O_RDONLY | O_CLOEXEC) : -1);
-  int64_t pages = 0;
-  const auto watch = [&] {
-    char digits[24] = {};
-    if (count.get() >= 0 && ::pread(count.get(), digits, sizeof digits - 1, 0) > 0)
-      pages = std::max<int64_t>(pages, std::strtoll(digits, nullptr, 10));
-    if (meanwhile) meanwhile(pages);
-  };
   HoldWorkFile(reportFile);
   std::string said, error;
-  const int status = RunProgramToEnd(program, {arguments}, watch, 0, &said, &error, environment);
+  const int status = RunCountingPages(program, {arguments}, workFolder, meanwhile, 0, &said, &error);
   ReleaseWorkFile(reportFile);
   // The print program's status tells; a file there before says nothing of this job.
   if (status == 0) return {};
