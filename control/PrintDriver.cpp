@@ -510,7 +510,7 @@ ReportCopyRules ControlCopyRules(ControlProcess& p, const IncludeNames& names, c
       ClassifyAddress(address);  // the scheme a host-like name lacks
       return fetch(address);
     }
-    if (HasWebScheme(name) || ClassifyAddress(address) == kWebAddress) return fetch(address);
+    if (ClassifyAddress(address) == kWebAddress) return fetch(address);
     if (!names.WebBase.empty() && ClassifyPath(name) == kRelativePath && name.find("..") == std::string::npos)
       return fetch(names.WebBase + ToLocalSeparators(name));
     if (!IsPlainName(name)) return {};

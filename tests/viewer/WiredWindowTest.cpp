@@ -3,6 +3,9 @@
 // window's own handlers and the viewer commands.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -803,4 +806,39 @@ TEST_F(WiredWindow, AWebReportAtStartUpShowsTheWindowFirst) {
   w.LoadReport(report);
   EXPECT_EQ(ToCp1252(w.windowTitle()), "Five pages");
   EXPECT_EQ(ToCp1252(w.comboaddress->currentText()), report);
+}
+
+// A name typed into the address bar that is a file here, missing or a
+// link leading round in a circle, is said with its cause and never
+// fetched; the report shown stays. A host's name still goes to the web.
+TEST_F(WiredWindow, TheAddressBarNeverFetchesALocalName) {
+  kextest::LoopbackProxy proxy(dir / "proxy.log");
+  ASSERT_GT(proxy.port(), 0);
+  kextest::LoopbackProxy::InThisProcess proxied(proxy);
+  kextest::FolderGuard in(dir.path());
+  ASSERT_EQ(::symlink("loop.kex", (dir / "loop.kex").c_str()), 0);
+  ::mkdir((dir / "sub").c_str(), 0700);
+  ASSERT_EQ(::symlink("l2.kex", (dir / "sub/l2.kex").c_str()), 0);
+  rpg_01& w = Open();
+  auto enter = [&w](const std::string& text) {
+    w.comboaddress->setEditText(FromCp1252(text));
+    emit w.comboaddress->lineEdit()->returnPressed();
+  };
+  const struct {
+    std::string name, said;
+  } cases[] = {{"inc/nothere.kex", "inc/nothere.kex: No such file or directory"},
+               {"loop.kex", "loop.kex: Too many levels of symbolic links"},
+               {"sub/l2.kex", "sub/l2.kex: Too many levels of symbolic links"}};
+  for (const auto& c : cases) {
+    boxes.shown.clear();
+    enter(c.name);
+    ASSERT_EQ(boxes.shown.size(), 1u) << c.name;
+    EXPECT_NE(boxes.shown[0].text.find(c.said), std::string::npos) << boxes.shown[0].text;
+    EXPECT_EQ(ToCp1252(w.windowTitle()), "Five pages");
+  }
+  EXPECT_EQ(proxy.Requests(), "");
+  boxes.shown.clear();
+  ::mkdir((ctx.folders.WorkFolder + "/Cache").c_str(), 0700);
+  enter("www.example.org/r.kex");
+  EXPECT_EQ(proxy.Requests(), "GET http://www.example.org/r.kex\n") << (boxes.shown.empty() ? "" : boxes.shown[0].text);
 }
