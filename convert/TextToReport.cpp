@@ -1,6 +1,8 @@
 #include "convert/TextToReport.h"
 
 #include <cctype>
+#include <cmath>
+#include <optional>
 #include <vector>
 
 #include "common/Fields.h"
@@ -403,6 +405,22 @@ bool TxtToKex(std::string& input, const std::string& output, const std::string& 
               const std::string& orientation, const std::string& pageLength, const std::string& pageWidth,
               const std::string& fontName, const std::string& fontSize, ConversionContext& ctx,
               std::string& error) {
+  // The host's values make the page: one that is no size ends the call
+  // before anything is written, as arithmetic on it would.
+  const struct {
+    const char* argument;
+    const std::string& value;
+    const char* unit;
+  } sizes[] = {{"KexPaperLength", pageLength, "twips"}, {"KexPaperWidth", pageWidth, "twips"},
+               {"KexFontSize", fontSize, "points"}};
+  for (const auto& size : sizes) {
+    const std::optional<double> n = PlainNumberFromText(size.value);
+    // The font size is taken 50 times for the foot of the page.
+    if (n && *n > 0 && std::isfinite(*n * kBottomReservePerPoint)) continue;
+    error = std::string(size.argument) + " \"" + size.value + "\" is not a size: a number of " + size.unit +
+            " above 0 is needed; nothing was written.";
+    return false;
+  }
   const std::string title = TextReportTitle(input);
   if (!table.empty()) {
     std::string copy;

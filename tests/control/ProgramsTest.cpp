@@ -626,6 +626,37 @@ TEST(HostWithoutDisplay, ATableOrIncludeThatCannotBeReadIsNotedWithItsCause) {
   EXPECT_NE(kextest::PdfText(pdf).find("after"), std::string::npos);
 }
 
+// TxtToKex takes the page and the font size from the host as they are:
+// one that is no number above 0 ends the call naming it, and nothing is
+// written, the host's listing variable left as it was.
+TEST(HostWithoutDisplay, TxtToKexRefusesAPageOrFontSizeThatIsNoSize) {
+  ControlFixture f;
+  const std::string listing = f.Write("list.txt", "one\n");
+  kextest::WriteFile(f.dataFolder + "/upper.cnv", "111=79\r\n");
+  const std::string out = f.dir / "out.kex";
+  struct Case {
+    std::string length, width, size, refused;
+  } cases[] = {
+      {"abc", "11900", "10", "KexPaperLength \"abc\" is not a size: a number of twips"},
+      {"16840", "-5", "10", "KexPaperWidth \"-5\" is not a size: a number of twips"},
+      {"16840", "11900", "0", "KexFontSize \"0\" is not a size: a number of points"},
+      {"", "11900", "10", "KexPaperLength \"\" is not a size"},
+      {"16840", "12x", "10", "KexPaperWidth \"12x\" is not a size"},
+      {"16840", "11900", "1e999", "KexFontSize \"1e999\" is not a size"},
+  };
+  for (const Case& c : cases) {
+    const kextest::ProgramRun run = f.RunHere("kexhost", {"--txt", listing, out, "upper", c.length, c.width, c.size});
+    EXPECT_NE(run.out.find("name: " + listing + "\nresponse: 8|" + c.refused), std::string::npos)
+        << c.length << "/" << c.width << "/" << c.size << ": " << run.out << run.err;
+    EXPECT_NE(run.out.find("; nothing was written.\n"), std::string::npos) << run.out;
+    EXPECT_FALSE(kextest::Exists(out));
+  }
+  // Sizes in any plain number form are taken as they stand.
+  const kextest::ProgramRun run = f.RunHere("kexhost", {"--txt", listing, out, "", " 16840 ", "1.19e4", "10.5"});
+  EXPECT_NE(run.out.find("response: |\n"), std::string::npos) << run.out << run.err;
+  EXPECT_NE(kextest::ReadFile(out).find("PAGEWIDTH=1.19e4\r\n"), std::string::npos) << kextest::ReadFile(out);
+}
+
 }  // namespace
 
 namespace {

@@ -5,7 +5,9 @@
 //   kexhost --print ARGUMENTS [PDF]      PrintReport of a print string
 //                                        (ViewerArguments), into PDF if given
 //   kexhost --pack REPORT TARGET         SaveAsPack
-//   kexhost --txt LISTING OUTPUT [TABLE] TxtToKex, landscape A4, Arial 10
+//   kexhost --txt LISTING OUTPUT [TABLE [LENGTH WIDTH SIZE]]
+//                                        TxtToKex, landscape, Arial; A4 at
+//                                        10 points unless given
 //   kexhost --kill NAME                  KillReport
 // Output: "created:" and the instance's Response and error, then for
 // --pack and --txt "name:" and the name the call handed back in its
@@ -22,7 +24,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: kexhost REPORT PDF [PROMPT] | --print ARGUMENTS [PDF] | --pack REPORT TARGET |\n"
-               "       --txt LISTING OUTPUT [TABLE] | --kill NAME\n");
+               "       --txt LISTING OUTPUT [TABLE [LENGTH WIDTH SIZE]] | --kill NAME\n");
   return 2;
 }
 
@@ -31,7 +33,7 @@ int Usage() {
 int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   const std::string method = argv[1];
-  if ((method == "--pack" && argc != 4) || (method == "--txt" && argc != 4 && argc != 5) ||
+  if ((method == "--pack" && argc != 4) || (method == "--txt" && argc != 4 && argc != 5 && argc != 8) ||
       (method == "--kill" && argc != 3) || (method == "--print" && argc != 3 && argc != 4))
     return Usage();
   kex::Kex control;
@@ -46,6 +48,7 @@ int main(int argc, char** argv) {
   } else if (method == "--txt") {
     kex::Variant in = argv[2], out = argv[3], table = argc > 4 ? argv[4] : "", orientation = 2, length = 16840,
                  width = 11900, font = "Arial", size = 10;
+    if (argc == 8) length = argv[5], width = argv[6], size = argv[7];
     control.TxtToKex(in, out, table, orientation, length, width, font, size);
     std::printf("name: %s\n", in.Text().c_str());
   } else if (method == "--kill") {
