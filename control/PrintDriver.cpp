@@ -472,13 +472,15 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
   printer.CommitPdfFiles();
   printer.FitWidth = printer.FitHeight = 0;
   pages.CurrentPage = keptPage;
-  if (!printer.PdfError().empty()) {
+  if (!printer.PdfError().empty() && !printer.PdfNothingPrinted()) {
     job.Error = printer.PdfError();
-    return printer.PdfNothingPrinted() ? PrintStatus::NothingPrinted : PrintStatus::Failed;
+    return PrintStatus::Failed;
   }
-  // Pages listed that drew nothing wrote no PDF: the file stays as it was.
-  if (printed > 0 && printer.Pdf() && printer.PdfFilesWritten() == 0) {
-    job.Error = printer.Pdf()->File + ": nothing was printed; it was left as it is";
+  // Pages listed that drew nothing wrote no PDF: the file stays as it was,
+  // and the report is named with why.
+  if (printer.Pdf() && (printer.PdfNothingPrinted() || (printed > 0 && printer.PdfFilesWritten() == 0))) {
+    job.Error = Named(p, "no line of the report draws anything on the pages asked for: nothing was printed; " +
+                             printer.Pdf()->File + " was left as it is.");
     return PrintStatus::NothingPrinted;
   }
   if (printed > 0) return PrintStatus::Printed;

@@ -13,6 +13,7 @@
 #include "output/PackReport.h"
 #include "platform/FileLookup.h"
 #include "platform/Processes.h"
+#include "platform/net/Downloader.h"
 #include "platform/net/SafeFiles.h"
 
 namespace kex {
@@ -145,8 +146,13 @@ OutputStatus ConvertInto(OutputContext& ctx, const std::string& source, FileRepl
     // The converter's own words say why, naming the file: the user's, not
     // the one of ours it wrote into.
     if (error.empty()) error = said;
-    for (size_t at; (at = error.find(pdf.Path())) != std::string::npos;)
-      error.replace(at, pdf.Path().size(), out.Target());
+    // Nor the work copy it read, but the report as the user named it.
+    const std::string shown = RedactAddress(ctx.Loader.ReportAddress);
+    for (const auto& [ours, theirs] : {std::pair{pdf.Path(), out.Target()}, std::pair{source, shown}})
+      for (size_t at = 0; !ours.empty() && !theirs.empty() && (at = error.find(ours, at)) != std::string::npos;) {
+        error.replace(at, ours.size(), theirs);
+        at += theirs.size();
+      }
     if (error.empty()) error = status > 0 ? converter + ": exit status " + std::to_string(status) : out.Target();
     ShowOutputError(ctx, outtext::kPdfFailed, error);
     return OutputStatus::Failed;
