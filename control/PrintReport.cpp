@@ -33,9 +33,14 @@ constexpr const char* kNotAReport =
 constexpr const char* kNoReportNamed =
     "No report was named: KexFileName (or the report field of the print arguments) is empty; nothing was printed.";
 
+
+}  // namespace
+
 bool IsExpertModeString(const std::string& text) {
   return Upper(TrimBlanks(text)).substr(0, kExpertModeMarkerLength) == kExpertModeMarker;
 }
+
+namespace {
 
 // Puts the host's file name back however the call ends.
 class RestoreFileName {

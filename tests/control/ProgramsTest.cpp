@@ -430,6 +430,22 @@ TEST(KexPrint, TakesOneArgumentAndSaysWhyNothingPrinted) {
   EXPECT_NE(kextest::PdfText(f.dir / "out.pdf").find("Text"), std::string::npos);
 }
 
+// A report's name alone is no print string: it says nothing of the printer,
+// the pages or the copies. Refused, naming what kexprint takes, and what
+// prints a report named alone into a file.
+TEST(KexPrint, AReportNamedAloneIsRefusedNamingThePrintString) {
+  ControlFixture f;
+  const std::string report = f.Write("r.kex", "[HEADER]\n[DATA]\nText{\\N}\n");
+  const ProgramRun run = RunProgram(f, "kexprint", {report});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err.rfind("kexprint: " + report + ": not a print string: kexprint takes one argument beginning "
+                          "\"#EXPERTMODE|\"", 0),
+            0u)
+      << run.err;
+  EXPECT_NE(run.err.find("kex2pdf REPORT TARGET"), std::string::npos) << run.err;
+  EXPECT_EQ(f.WorkFilesLeft(), "");
+}
+
 // Copies into PDF files are one print: when the file of one copy cannot be
 // written, none is, the files there stay as they were, and the message says
 // which file and that nothing was written.
