@@ -158,7 +158,7 @@ void ApplyReportSettings(ControlProcess& p, PrintJob& job) {
   r.LeftMargin = -page.PaperLeftMargin;
   r.TopMargin = -page.PaperTopMargin;
   // Each value the page cannot take is told, as a command's is.
-  for (const std::string& value : page.Refused) TellOfTheJob(p, Named(p, value + ": " + p.Language(kTextCommandRefused)));
+  for (const std::string& value : page.Refused) TellOfTheJob(p, Named(p, SettingLeftOut(value, p.Language)));
   o.PrinterName = Setting(file, "PRINTER");
   if (o.PrinterName.empty()) o.PrinterName = p.Printer.DeviceName();
   if (const std::string v = Setting(file, "DUPLEXPRINTING"); !v.empty()) r.Duplex = ToWhole32(NumberFromText(v));

@@ -214,6 +214,46 @@ TEST(NoDisplay, AValueThePageCannotTakeIsNotedAndTheRestPrints) {
   EXPECT_EQ(f.WorkFilesLeft(), "");
 }
 
+// A note names only what the user wrote, the report's settings or the
+// listing settings of KEX.INI: not a value the converter made of it, not a
+// good page side the default paper took the place of with a bad one, and
+// not DES, which paper has no use for.
+TEST(NoDisplay, ANoteNamesOnlyTheValueTheUserWrote) {
+  ControlFixture f;
+  const std::string host = std::string(KEX_PROGRAM_DIR) + "/kexhost";
+  const std::string refused = f.process->Language(kex::kTextCommandRefused);
+  struct Case {
+    const char* ini;
+    const char* settings;  // nullptr: a listing is printed
+    std::vector<std::string> named;
+  } cases[] = {
+      {"", "DES=195\n", {}},
+      {"", "PAGELENGTH=300\nPAGEWIDTH=11900\n", {"PAGELENGTH=300"}},
+      {"", "PAGELENGTH=16000\n", {"PAGELENGTH=16000"}},  // left out for want of a width
+      {"", "LM=99999\n", {"LM=99999"}},
+      {"TXT_LENGTH=300\n", nullptr, {"TXT_LENGTH=300"}},
+      {"TXT_WIDTH=5\nTXT_LENGTH=16838\n", nullptr, {"TXT_WIDTH=5"}},
+      {"TXT_FONTSIZE=400\n", nullptr, {}},
+  };
+  for (const Case& c : cases) {
+    kextest::WriteFile(f.dataFolder + "/KEX.INI", c.ini);
+    const std::string file = c.settings ? f.Write("r.kex", std::string(c.settings) + "[HEADER]\n[DATA]\nText{\\N}\n")
+                                        : f.Write("l.txt", "Text\n");
+    for (const auto& [program, run] :
+         {std::pair{"kex2pdf", RunProgram(f, "kex2pdf", {file, f.dir / "a.pdf"})},
+          std::pair{"kexhost", RunWithoutDisplay(f, host, {file, f.dir / "b.pdf"})}}) {
+      SCOPED_TRACE(std::string(program) + ": " + c.ini + (c.settings ? c.settings : ""));
+      EXPECT_EQ(run.status, 0) << run.err;
+      const std::string& said = run.err;  // the host's answer too
+      size_t notes = 0;
+      for (size_t at = said.find(refused); at != std::string::npos; at = said.find(refused, at + 1)) ++notes;
+      EXPECT_EQ(notes, c.named.size()) << said;
+      for (const std::string& value : c.named)
+        EXPECT_NE(said.find(value + ": " + refused), std::string::npos) << said;
+    }
+  }
+}
+
 // Each run is read in the code page of its font's character set, and the
 // date is the user's: what pdftotext reads back is what the reader sees.
 TEST(Kex2Pdf, PrintsEachRunInItsCodePageAndTheDateInTheUsersForm) {

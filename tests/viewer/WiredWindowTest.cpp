@@ -842,3 +842,17 @@ TEST_F(WiredWindow, TheAddressBarNeverFetchesALocalName) {
   enter("www.example.org/r.kex");
   EXPECT_EQ(proxy.Requests(), "GET http://www.example.org/r.kex\n") << (boxes.shown.empty() ? "" : boxes.shown[0].text);
 }
+
+// A value of the report's own settings that the page cannot take is said
+// in the window too, as on paper (DES as well, which the window's page
+// uses), and the report is shown with the rest.
+TEST_F(WiredWindow, AReportValueThePageCannotTakeIsSaid) {
+  for (const std::string setting : {"LM=99999", "DES=195", "TM=99999"}) {
+    boxes.shown.clear();
+    rpg_01& w = Open(setting + "\r\n");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{setting + ": " + Lang(207)}) << setting;
+    EXPECT_EQ(boxes.shown.at(0).icon, BoxIcon::Exclamation);
+    EXPECT_EQ(Page(), 1);
+    EXPECT_EQ(ToCp1252(w.windowTitle()), "Five pages");
+  }
+}
