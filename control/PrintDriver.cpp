@@ -711,14 +711,14 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
         if (!ApplyConversionTable(file, table, ReportErrorBoxes{p.Boxes, p.Language, silent}, why, &tableNote,
                                   ShownTableName(copy.conversion)))
           return false;
-        if (!tableNote.empty()) p.Tell(tableNote, kProgramTitle, BoxIcon::Exclamation);
+        if (!tableNote.empty()) p.Tell(Named(p, tableNote), kProgramTitle, BoxIcon::Exclamation);
         return true;
       },
       error);
   // A table that cannot be fetched is one that cannot be loaded: the report
   // prints as it stands, as the window shows it, and the host is told.
   if (converted == CopyConversion::NoTable && notFetched)
-    p.Tell(EntryWithName(p.Language(kTextTableNotLoaded), error + "."), kProgramTitle, BoxIcon::Exclamation);
+    p.Tell(Named(p, EntryWithName(p.Language(kTextTableNotLoaded), error + ".")), kProgramTitle, BoxIcon::Exclamation);
   else if (converted == CopyConversion::NoTable || converted == CopyConversion::Failed)
     return fail(error);
 

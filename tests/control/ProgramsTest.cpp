@@ -618,6 +618,12 @@ TEST(HostWithoutDisplay, EveryFailureNamesTheFileAndTheCause) {
   }
 }
 
+std::string Repeated(const std::string& text, int times) {
+  std::string all;
+  while (times-- > 0) all += text;
+  return all;
+}
+
 // A character table that cannot be loaded is said, naming the table and the
 // cause, as a report's own table is: for the host's table of TxtToKex and
 // for the table KEX.INI gives listings. The work goes on without it; so it
@@ -629,6 +635,8 @@ TEST(HostWithoutDisplay, ATableOrIncludeThatCannotBeReadIsNotedWithItsCause) {
   const std::string fifo = f.dir / "fifo.cnv";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   ::mkdir((f.dir / "folder.cnv").c_str(), 0755);
+  const std::string binary = f.dir / "program.cnv";
+  kextest::WriteFile(binary, std::string("\x7F" "ELF\x02\x01\x01") + std::string(60, '\0') + "\n");
   kextest::TempDir served;
   kextest::WriteFile(served / "page.cnv", "<html>\r\n");
   kextest::LoopbackServer http("http", served.path());
@@ -648,12 +656,17 @@ TEST(HostWithoutDisplay, ATableOrIncludeThatCannotBeReadIsNotedWithItsCause) {
       {"a pipe", fifo, note(fifo, "is not a regular file")},
       // A table fetched is named by its address, never by its copy.
       {"a web page", http.url("/page.cnv"), note(http.url("/page.cnv"), "line 1: \"<html>\" is no character code from 0 to 255")},
+      // Bytes of another kind of file are shown escaped, and only the first of them.
+      {"a program", binary,
+       note(binary, "line 1: \"\\x7FELF\\x02\\x01\\x01" + Repeated("\\x00", 33) + "...\" is no character code from 0 to 255")},
   };
   for (const Case& c : cases) {
     ::unlink(out.c_str());
     const kextest::ProgramRun run = f.RunHere("kexhost", {"--txt", listing, out, c.table});
     EXPECT_FALSE(run.timedOut) << c.name;
-    EXPECT_NE(run.out.find("response: |" + c.said + "\n"), std::string::npos) << c.name << ": " << run.out << run.err;
+    // The note names the listing first.
+    EXPECT_NE(run.out.find("response: |" + listing + ": " + c.said + "\n"), std::string::npos)
+        << c.name << ": " << run.out << run.err;
     EXPECT_NE(kextest::ReadFile(out).find("two"), std::string::npos) << c.name;
   }
 
@@ -661,15 +674,26 @@ TEST(HostWithoutDisplay, ATableOrIncludeThatCannotBeReadIsNotedWithItsCause) {
   kextest::WriteFile(f.dataFolder + "/KEX.INI", "TXT_CONVERSION=nosuch\r\n");
   const std::string pdf = f.dir / "out.pdf";
   kextest::ProgramRun run = f.RunHere("kexhost", {listing, pdf});
-  EXPECT_NE(run.out.find("response: 0|" + note(f.dataFolder + "/nosuch.cnv", "No such file or directory") + "\n"),
+  EXPECT_NE(run.out.find("response: 0|" + listing + ": " + note(f.dataFolder + "/nosuch.cnv", "No such file or directory") +
+                         "\n"),
             std::string::npos)
       << run.out << run.err;
   EXPECT_NE(kextest::PdfText(pdf).find("two"), std::string::npos);
   run = f.RunHere("kexprint", {"#EXPERTMODE|" + listing + "|||1|0|1|1||100||1|0|" + pdf});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.err.find("kexprint: " + note(f.dataFolder + "/nosuch.cnv", "No such file or directory")),
+  EXPECT_NE(run.err.find("kexprint: " + listing + ": " + note(f.dataFolder + "/nosuch.cnv", "No such file or directory")),
             std::string::npos)
       << run.err;
+  // A report's own table that is a program: the report named, the bytes escaped.
+  const std::string own = f.Write("own.kex", "CONVERSION=" + binary + "\n[HEADER]\n[DATA]\nText{\\N}\n");
+  run = f.RunHere("kex2pdf", {own, pdf});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("kex2pdf: " + own + ": " + note(binary, "line 1: \"\\x7FELF\\x02\\x01\\x01" +
+                                                                     Repeated("\\x00", 33) + "...\" is no character"
+                                                                     " code from 0 to 255") + "\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find('\x7F'), std::string::npos);
 
   // Includes: the error line stays in the page, the note says which and why.
   const std::string report =
