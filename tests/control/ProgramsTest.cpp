@@ -706,6 +706,21 @@ TEST(HostWithoutDisplay, ATableOrIncludeThatCannotBeReadIsNotedWithItsCause) {
   EXPECT_NE(kextest::PdfText(pdf).find("after"), std::string::npos);
 }
 
+// A language the language file holds nothing of: the library's texts are
+// the English ones, and the first call says so, naming the setting.
+TEST(HostWithoutDisplay, AnUnknownLanguageServesTheEnglishTextsAndIsSaid) {
+  ControlFixture f;
+  kextest::WriteFile(f.dataFolder + "/activelang", "ACTIVELANG=Q\r\n");
+  const std::string empty = f.Write("empty.txt", "");
+  const kextest::ProgramRun run = f.RunHere("kexhost", {empty, f.dir / "out.pdf"});
+  EXPECT_NE(run.out.find("response: 1|" + empty + ": " + f.process->Language(210) + "\n"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find(f.dataFolder + "/activelang: ACTIVELANG=Q: the language file holds no texts of this "
+                                        "language, so the English texts are used.\n"),
+            std::string::npos)
+      << run.out;
+}
+
 // TxtToKex takes the page and the font size from the host as they are:
 // one that is no number above 0 ends the call naming it, and nothing is
 // written, the host's listing variable left as it was.
