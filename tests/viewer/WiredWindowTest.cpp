@@ -22,10 +22,13 @@
 #include <QToolTip>
 #include <QHelpEvent>
 #include <QToolBar>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "commands/CommandFixture.h"
+#include "common/LanguageTable.h"
 #include "common/TextFile.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
@@ -808,6 +811,20 @@ TEST_F(WiredWindow, AWebReportAtStartUpShowsTheWindowFirst) {
   EXPECT_EQ(ToCp1252(w.comboaddress->currentText()), report);
 }
 
+// A value of the report's own settings that the page cannot take is said
+// in the window too, as on paper (DES as well, which the window's page
+// uses), and the report is shown with the rest.
+TEST_F(WiredWindow, AReportValueThePageCannotTakeIsSaid) {
+  for (const std::string setting : {"LM=99999", "DES=195", "TM=99999"}) {
+    boxes.shown.clear();
+    rpg_01& w = Open(setting + "\r\n");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{setting + ": " + Lang(207)}) << setting;
+    EXPECT_EQ(boxes.shown.at(0).icon, BoxIcon::Exclamation);
+    EXPECT_EQ(Page(), 1);
+    EXPECT_EQ(ToCp1252(w.windowTitle()), "Five pages");
+  }
+}
+
 // A name typed into the address bar that is a file here, missing or a
 // link leading round in a circle, is said with its cause and never
 // fetched; the report shown stays. A host's name still goes to the web.
@@ -843,16 +860,31 @@ TEST_F(WiredWindow, TheAddressBarNeverFetchesALocalName) {
   EXPECT_EQ(proxy.Requests(), "GET http://www.example.org/r.kex\n") << (boxes.shown.empty() ? "" : boxes.shown[0].text);
 }
 
-// A value of the report's own settings that the page cannot take is said
-// in the window too, as on paper (DES as well, which the window's page
-// uses), and the report is shown with the rest.
-TEST_F(WiredWindow, AReportValueThePageCannotTakeIsSaid) {
-  for (const std::string setting : {"LM=99999", "DES=195", "TM=99999"}) {
-    boxes.shown.clear();
-    rpg_01& w = Open(setting + "\r\n");
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{setting + ": " + Lang(207)}) << setting;
-    EXPECT_EQ(boxes.shown.at(0).icon, BoxIcon::Exclamation);
-    EXPECT_EQ(Page(), 1);
-    EXPECT_EQ(ToCp1252(w.windowTitle()), "Five pages");
+// Help says when its page is not there, and, once the desktop's handler
+// has ended, when nothing on this computer opens it; the window does not
+// wait for the handler meanwhile.
+TEST_F(WiredWindow, HelpSaysWhenItsPageCannotBeOpened) {
+  kextest::TempDir bin;
+  kextest::EnvGuard path("PATH", bin.path() + ":" + std::getenv("PATH"));
+  kextest::WriteLoggingProgram(bin / "xdg-open", bin / "opened.log");
+  rpg_01& w = Window();
+  ctx.HelpFile = dir / "nohelp.html";
+  w.MenuEntry("menu_helpcontents")->trigger();
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{EntryWithName(Lang(431), ctx.HelpFile)});
+  EXPECT_FALSE(kextest::Exists(bin / "opened.log"));
+
+  boxes.shown.clear();
+  ctx.HelpFile = dir / "help.html";
+  kextest::WriteFile(ctx.HelpFile, "<html></html>");
+  kextest::WriteFile(bin / "xdg-open", "#!/bin/sh\nexit 4\n");
+  ::chmod((bin / "xdg-open").c_str(), 0755);
+  w.MenuEntry("menu_helpcontents")->trigger();
+  EXPECT_TRUE(boxes.shown.empty());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kextest::kHangSeconds);
+  while (boxes.shown.empty() && std::chrono::steady_clock::now() < until) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Lang(430) + "\n" + ctx.HelpFile +
+                                                 "\n(xdg-open: the program that opens it failed)"});
 }
