@@ -586,8 +586,7 @@ void ReportLoader::ApplyReportSettings(Candidate& c) {
   // Each value the page cannot take is said, as on paper.
   for (const std::vector<std::string>* refused : {&page.Refused, &page.ShownRefused})
     for (const std::string& value : *refused)
-      ctx.Boxes->Show(SettingLeftOut(value, *ctx.Language), (*ctx.Language)(kTextBoxTitle), BoxIcon::Exclamation,
-                      BoxButtons::Ok);
+      ui_.LoadNotice(*ctx.Boxes, SettingLeftOut(value, *ctx.Language), (*ctx.Language)(kTextBoxTitle));
   r.LeftMargin = -page.LeftMargin;
   r.TopMargin = -page.TopMargin;
   layout.LeftMargin = r.LeftMargin;

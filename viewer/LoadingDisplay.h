@@ -53,6 +53,7 @@ class LoadingDisplay : public LoaderUi, public ProgressSink {
   void SetPageStatus(const std::string& text) override;
   void RunViewerCommand(const std::string& command) override;
   void PageLimitReached(int32_t maxPages) override;
+  void LoadNotice(MessageBoxes& boxes, const std::string& text, const std::string& title) override;
 
   // SectionBar
   void ClearList() override;
@@ -80,7 +81,11 @@ class LoadingDisplay : public LoaderUi, public ProgressSink {
   int step_;
   DownloadWatch downloads_;
   bool holding_ = false;
-  std::vector<std::pair<std::string, std::string>> heldNotices_;  // text and title
+  struct HeldNotice {
+    std::string text, title;
+    BoxIcon icon;
+  };
+  std::vector<HeldNotice> heldNotices_;
 };
 
 }  // namespace kex

@@ -815,11 +815,17 @@ TEST_F(WiredWindow, AWebReportAtStartUpShowsTheWindowFirst) {
 // in the window too, as on paper (DES as well, which the window's page
 // uses), and the report is shown with the rest.
 TEST_F(WiredWindow, AReportValueThePageCannotTakeIsSaid) {
+  rpg_01& w = Window();
+  // Over the first page as it stands, as every box of a load.
+  std::string statusSeen;
+  boxes.whileShown = [&] { statusSeen = w.p1->Image().isNull() ? "" : Status(); };
   for (const std::string setting : {"LM=99999", "DES=195", "TM=99999"}) {
     boxes.shown.clear();
-    rpg_01& w = Open(setting + "\r\n");
+    statusSeen.clear();
+    Open(setting + "\r\n");
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{setting + ": " + Lang(207)}) << setting;
     EXPECT_EQ(boxes.shown.at(0).icon, BoxIcon::Exclamation);
+    EXPECT_EQ(statusSeen, PageStatus(1));
     EXPECT_EQ(Page(), 1);
     EXPECT_EQ(ToCp1252(w.windowTitle()), "Five pages");
   }
