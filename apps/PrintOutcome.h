@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/Paths.h"
 #include "control/Kex.h"
 
 namespace kexapp {
@@ -31,7 +32,10 @@ inline std::string PrintFailure(const kex::Kex& control, const std::string& sour
   const std::string& target = control.PrintToPdf;
   const bool namesTarget =
       why.rfind("cannot write ", 0) == 0 || (!target.empty() && why.find(target) != std::string::npos);
-  if (!source.empty() && why.find(source) == std::string::npos && !namesTarget) why = source + ": " + why;
+  // A relative name is said as the path it names.
+  const bool namesSource = why.find(source) != std::string::npos ||
+                           why.find(kex::AbsolutePathOfAddress(source)) != std::string::npos;
+  if (!source.empty() && !namesSource && !namesTarget) why = source + ": " + why;
   return why;
 }
 

@@ -13,6 +13,7 @@
 #include "common/ProgramOptions.h"
 #include "control/ControlProcess.h"
 #include "control/Kex.h"
+#include "control/PrintDriver.h"
 
 namespace {
 constexpr const char* kUsage = "usage: kexprint \"#EXPERTMODE|report|printer|pages|copies|...\"\n";
@@ -32,6 +33,17 @@ int main(int argc, char** argv) {
   }
   if (argc != 2) {
     std::fputs(kUsage, stderr);
+    return 2;
+  }
+  // A report's name alone says nothing of the printer, pages and copies,
+  // and paper printed on a guess is not taken back: it is refused, naming
+  // what to give instead.
+  if (!kex::IsExpertModeString(argv[1])) {
+    std::fprintf(stderr,
+                 "kexprint: %s: not a print string: kexprint takes one argument beginning \"#EXPERTMODE|\", "
+                 "as the viewer's print dialog writes it (\"#EXPERTMODE|REPORT|PRINTER|PAGES|COPIES|...\"); "
+                 "kex2pdf REPORT TARGET prints a report into a PDF file\n",
+                 argv[1]);
     return 2;
   }
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))

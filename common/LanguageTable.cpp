@@ -58,6 +58,10 @@ bool LoadLanguageFile(const std::string& programFolder, LanguageTable& table, st
   std::string stored;
   std::string fallback;
   int lineNo = 0;
+  table.MissingLanguage.clear();
+  bool activeMet = false;
+  // The English texts by entry, for a language the file does not hold.
+  std::array<std::string, kLanguageEntries> english;
   while (reader.Next(stored)) {
     ++lineNo;
     std::string plain;
@@ -74,16 +78,22 @@ bool LoadLanguageFile(const std::string& programFolder, LanguageTable& table, st
     if (plain.size() < 5) return fail("line " + std::to_string(lineNo) + " is too short");
     std::string text = plain.substr(5);
     if (isFallback) fallback = text;
-    if (!isActive) continue;
     // The three characters may read as any number ("3e9"): range first,
     // then the conversion.
     const double n = NumberFromText(plain.substr(1, 3));
-    if (!(n >= 0 && n < kLanguageEntries))
-      return fail("entry number outside 0 to 500 on line " + std::to_string(lineNo));
+    const bool inRange = n >= 0 && n < kLanguageEntries;
+    if (isFallback && inRange) english[static_cast<size_t>(n)] = text;
+    if (!isActive) continue;
+    if (!inRange) return fail("entry number outside 0 to 500 on line " + std::to_string(lineNo));
+    activeMet = true;
     table.entries[static_cast<size_t>(n)] = text.empty() ? fallback : text;
   }
   if (reader.Failed()) return fail("read error");
   if (lineNo == 0) return fail("the language file is empty");
+  if (!activeMet) {
+    table.entries = english;
+    table.MissingLanguage = table.ActiveLanguage;
+  }
   return true;
 }
 

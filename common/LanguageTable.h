@@ -28,6 +28,9 @@ struct LanguageTable {
   std::string BuiltInShiftKey;
   std::string ActiveLanguage = "E";
   int ActiveCharset = 0;
+  // The language asked for when the file holds no line of it at all: the
+  // table then holds the English texts. Empty when it was found.
+  std::string MissingLanguage;
 
   // Entry n, or the empty text outside 0..500.
   const std::string& operator()(int n) const;
@@ -37,7 +40,9 @@ struct LanguageTable {
 // that ends in a colon or a full stop of its own gives it up for the ": ".
 std::string EntryWithName(std::string entry, std::string_view name);
 
-// Fills `table` from `ProgramFolder`/KEX.LNG for table.ActiveLanguage.
+// Fills `table` from `ProgramFolder`/KEX.LNG for table.ActiveLanguage; a
+// language of which the file has no line takes the English texts, and
+// MissingLanguage says so.
 // False on any failure (missing or empty file, entry above 500, a plain line
 // shorter than five characters, a code leaving 0..255); the entries filled
 // before the failing line stay.

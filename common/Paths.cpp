@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -62,9 +63,78 @@ bool NamesSomething(const std::string& path) {
   struct stat st;
   return ::stat(FindFileAnyCase(path).c_str(), &st) == 0;
 }
+
+// Anything at all under that name here, a dangling or looping link too.
+bool NamesAnyEntry(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 || ::lstat(FindFileAnyCase(path).c_str(), &st) == 0;
+}
+
+bool AllOf(std::string_view text, bool (*test)(unsigned char)) {
+  for (unsigned char c : text)
+    if (!test(c)) return false;
+  return !text.empty();
+}
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsIpv6Character(unsigned char c) { return HexDigit(static_cast<char>(c)) >= 0 || c == ':' || c == '.'; }
+bool IsLabelCharacter(unsigned char c) { return IsDigit(c) || c == '-' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
+
+bool IsPort(std::string_view port) { return port.size() <= 5 && AllOf(port, IsDigit) && std::stoi(std::string(port)) <= 65535; }
+
+bool IsIpv4(std::string_view host) {
+  int parts = 0;
+  for (size_t from = 0; from <= host.size(); ++parts) {
+    const size_t dot = std::min(host.find('.', from), host.size());
+    const std::string_view part = host.substr(from, dot - from);
+    if (part.size() > 3 || !AllOf(part, IsDigit) || std::stoi(std::string(part)) > 255) return false;
+    from = dot + 1;
+  }
+  return parts == 4;
+}
+
+// A name of the domain system: two labels or more, the last not a number.
+bool IsDomainName(std::string_view host) {
+  if (host.size() > 253) return false;
+  int labels = 0;
+  std::string_view last;
+  for (size_t from = 0; from <= host.size(); ++labels) {
+    const size_t dot = std::min(host.find('.', from), host.size());
+    last = host.substr(from, dot - from);
+    if (last.size() > 63 || !AllOf(last, IsLabelCharacter) || last.front() == '-' || last.back() == '-') return false;
+    from = dot + 1;
+  }
+  return labels >= 2 && !AllOf(last, IsDigit);
+}
+
+// Of the two places a relative name is sought, the one whose failure tells:
+// something there that cannot be read (a looping link, a folder), or the
+// folder it would be in, rather than nothing at all.
+std::string MissingFileNamed(const std::string& here, const std::string& beside) {
+  if (NamesAnyEntry(here)) return FindFileAnyCase(here);
+  const bool besideTells = NamesAnyEntry(beside) || (NamesAnyEntry(FolderPart(beside)) && !NamesAnyEntry(FolderPart(here)));
+  return FindFileAnyCase(besideTells ? beside : here);
+}
+
 }  // namespace
 
-int ClassifyAddress(std::string& address, AddressRule rule) {
+bool LooksLikeHost(std::string_view text) {
+  std::string_view host = text;
+  if (host.starts_with("[")) {
+    // [IPv6], with a port or without
+    const size_t close = host.find(']');
+    if (close == std::string_view::npos || close < 3) return false;
+    const std::string_view inside = host.substr(1, close - 1), rest = host.substr(close + 1);
+    if (!AllOf(inside, IsIpv6Character) || inside.find(':') == std::string_view::npos) return false;
+    return rest.empty() || (rest.starts_with(":") && IsPort(rest.substr(1)));
+  }
+  if (const size_t colon = host.find(':'); colon != std::string_view::npos) {
+    if (!IsPort(host.substr(colon + 1))) return false;
+    host = host.substr(0, colon);
+  }
+  return Upper(std::string(host)) == "LOCALHOST" || IsIpv4(host) || IsDomainName(host);
+}
+
+int ClassifyAddress(std::string& address, AddressRule) {
   address = TrimBlanks(address);
   const std::string& a = address;
   if (a.find('\\') != std::string::npos) return kLocalAddress;
@@ -73,8 +143,16 @@ int ClassifyAddress(std::string& address, AddressRule rule) {
     return kLocalAddress;
   if (HasWebScheme(a)) return kWebAddress;
   if (a.empty() || NamesSomething(a)) return kLocalAddress;
-  std::string searched = rule == AddressRule::Viewer ? NthField(a, 1, " ") : a;
-  bool hostLike = searched.find('/') != std::string::npos || CountFields(a, ".") > 2;
+  // Without a scheme only a host that names nothing here makes a web
+  // address: a relative path whose folder is missing, or a link that cannot
+  // be followed, is a local name that cannot be read. What comes before the
+  // first "/" is the host, so the viewer's rule (the first blank-separated
+  // word) and the control's (the whole address) agree: a blank before it is
+  // in no host.
+  const size_t slash = a.find('/');
+  const std::string host = a.substr(0, slash);
+  const bool hostLike = (slash != std::string::npos || CountFields(host, ".") > 2) && LooksLikeHost(host) &&
+                        !NamesAnyEntry(host);
   if (!hostLike) return kLocalAddress;
   address = "http://" + address;
   return kWebAddress;
@@ -198,17 +276,23 @@ int FileExists(const std::string& path) { return ExistingFileAnyCase(path).empty
 std::optional<std::string> ReportLocalFile(std::string_view name, const std::string& reportFolder,
                                            AddressRule rule) {
   std::string address = TrimBlanks(std::string(name));
-  if (HasWebScheme(address)) return std::nullopt;
+  // A web address as ClassifyAddress has it: "\" makes even one with a
+  // scheme a local name.
+  if (std::string web = address; HasWebScheme(address) && ClassifyAddress(web, rule) == kWebAddress)
+    return std::nullopt;
   const std::string local = LocalPathOfAddress(address);
+  std::string beside;
   if (ClassifyPath(local) == kRelativePath) {
     if (std::string found = ExistingFileAnyCase(local); !found.empty()) return found;
     if (!reportFolder.empty()) {
-      const std::string beside = reportFolder.back() == '/' ? reportFolder + local : reportFolder + "/" + local;
+      beside = reportFolder.back() == '/' ? reportFolder + local : reportFolder + "/" + local;
       if (std::string found = ExistingFileAnyCase(beside); !found.empty()) return found;
+      // A folder beside the report named like a host is that folder.
+      if (NamesAnyEntry(reportFolder + "/" + local.substr(0, local.find('/')))) return MissingFileNamed(local, beside);
     }
   }
   if (ClassifyAddress(address, rule) == kWebAddress) return std::nullopt;
-  return FindFileAnyCase(local);
+  return beside.empty() ? FindFileAnyCase(local) : MissingFileNamed(local, beside);
 }
 
 int TryCreateFile(const std::string& path) {

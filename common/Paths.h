@@ -19,16 +19,27 @@ constexpr int kAbsolutePath = 2;
 // one, else "\"), or the empty text when it holds neither.
 std::string FolderPart(std::string_view text);
 
+// The viewer searches only the first blank-separated word for "/", the
+// control the whole address; with the host taken before the first "/" and
+// never holding a blank, both come to the same answer.
 enum class AddressRule {
-  Viewer,   // only the first blank-separated word is searched for "/"
-  Control,  // the whole address is searched for "/"
+  Viewer,
+  Control,
 };
 
 // 1 for a local path, 2 for a web address. Trims `address`; a host-like web
 // address without a scheme gets "http://" in front. On Linux a text beginning
 // "/", "./", "../", "~" or "file://", holding "\", or naming something that
-// exists is local.
+// exists is local. Without a scheme a text is a web address only when what
+// comes before its first "/" looks like a host (LooksLikeHost) and names
+// nothing here; a text without "/" needs three dot-separated parts besides.
+// A blank before the first "/" (or in a text without one) is in no host.
 int ClassifyAddress(std::string& address, AddressRule rule = AddressRule::Viewer);
+
+// A host of an address: "localhost", an IPv4 address, an [IPv6] address or
+// a name of two labels or more (letters, digits, "-"), the last not a
+// number; an optional ":port".
+bool LooksLikeHost(std::string_view text);
 
 // The path a local address names, the one conversion every entry of an
 // address goes through: "\" becomes "/", "file:///p", "file:/p" (or

@@ -35,9 +35,12 @@ ReportPage ReadReportPage(const std::function<std::string(const char* key)>& set
   const bool named = LookUpPaper(paper).has_value();
   if (!named && !TrimBlanks(paper).empty() && Upper(TrimBlanks(paper)) != "(CUSTOM)") refuse("PAPERSIZE", std::string(paper));
   if (!named && (page.PageWidth != givenWidth || page.PageLength != givenLength)) {
-    // The default paper stands for sides the report gave that no page has.
-    if (!TrimBlanks(setting(widthKey)).empty()) refuse(widthKey, setting(widthKey));
-    if (!TrimBlanks(setting(lengthKey)).empty()) refuse(lengthKey, setting(lengthKey));
+    // The default paper stands for sides the report gave that no page has;
+    // a good side it replaced with them is not told, one given alone is.
+    const bool widthGiven = !TrimBlanks(setting(widthKey)).empty(), lengthGiven = !TrimBlanks(setting(lengthKey)).empty();
+    const bool anyBad = (widthGiven && !IsPageSide(givenWidth)) || (lengthGiven && !IsPageSide(givenLength));
+    if (widthGiven && (!anyBad || !IsPageSide(givenWidth))) refuse(widthKey, setting(widthKey));
+    if (lengthGiven && (!anyBad || !IsPageSide(givenLength))) refuse(lengthKey, setting(lengthKey));
   }
   if (landscape) std::swap(page.PageWidth, page.PageLength);
 
@@ -51,7 +54,7 @@ ReportPage ReadReportPage(const std::function<std::string(const char* key)>& set
   const std::string desText = setting("DES");
   const double des = NumberFromText(desText);
   if (des > 0 && des < 200 && IsPageSide(ScaledWidth(page.PageWidth, des))) page.WidthScale = des;
-  else if (des != 0 && des != 100) refuse("DES", desText);
+  else if (des != 0 && des != 100) page.ShownRefused.push_back("DES=" + TrimBlanks(desText));
 
   // A margin both sides take fits the narrower of the window's page and
   // the paper; the paper's own fits the paper.

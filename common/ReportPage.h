@@ -37,8 +37,10 @@ struct ReportPage {
   // less one line where MAXYDEFAULT leaves less. One value for both sides,
   // so both break the report into the same pages and show every line.
   double MaxY = 0;
-  // The settings the report gives that the page cannot take, as KEY=value.
-  std::vector<std::string> Refused;
+  // The settings the report gives that the page cannot take, as KEY=value;
+  // in ShownRefused those only the window's page uses (DES), which paper
+  // has no use for.
+  std::vector<std::string> Refused, ShownRefused;
 
   // The width of the page in the window, DES applied.
   double ShownWidth() const;

@@ -240,6 +240,18 @@ std::vector<std::string> TextLines(std::string_view text) {
   return lines;
 }
 
+std::string ShownBytes(std::string_view bytes, size_t maxShown) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i == maxShown) return out + "...";
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
+    else out += {'\\', 'x', digits[c >> 4], digits[c & 15]};
+  }
+  return out;
+}
+
 std::string TrimBlanks(std::string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && s[b] == ' ') ++b;

@@ -237,6 +237,10 @@ std::string Lower(std::string s);
 // Removes blanks (spaces only) from both ends.
 std::string TrimBlanks(std::string_view s);
 
+// Bytes from a file shown in a message: printable ASCII as it is, any other
+// byte as \xNN, cut after `maxShown` characters of the text with "...".
+std::string ShownBytes(std::string_view bytes, size_t maxShown = 40);
+
 // The lines of a text held in memory, ended as in a file; the text after
 // the last line end is the last line, empty when the text ends with one.
 std::vector<std::string> TextLines(std::string_view text);

@@ -10,11 +10,13 @@
 
 namespace kex {
 
-ControlConversions::ControlConversions(ControlProcess& p)
+ControlConversions::ControlConversions(ControlProcess& p, const std::string& shown)
     : ctx_(p.Dirs, p.Net, p.Boxes, p.Language, showInterpreterErrors_, p.Time, ui_,
            ConversionHost::Control) {
   // Said as the report's own table is: in a box where one can be shown, else a note.
-  ctx_.TellTableFault = [&p](const std::string& text) { p.Tell(text, kProgramTitle, BoxIcon::Exclamation); };
+  ctx_.TellTableFault = [&p, shown](const std::string& text) {
+    p.Tell(shown.empty() ? text : shown + ": " + text, kProgramTitle, BoxIcon::Exclamation);
+  };
 }
 
 std::string EmptyListingText(ControlProcess& p, const std::string& listing, const std::string& shown) {
@@ -28,8 +30,8 @@ void Kex::TxtToKex(Variant& FILE_TXT, Variant& FILE_KEX, Variant& KexConversion,
   CallNotes notes(*this);
   lastError_.clear();
   try {
-    ControlConversions conversions(process_);
     const std::string given = FILE_TXT.Text();
+    ControlConversions conversions(process_, given);
     std::string input = given;
     if (given.empty()) return Fail("No listing was named: FILE_TXT is empty; nothing was written.");
     if (FILE_KEX.Text().empty()) return Fail(given + ": no name was given for the report (FILE_KEX is empty); nothing was written.");

@@ -11,7 +11,9 @@ struct ControlProcess;
 
 class ControlConversions {
  public:
-  explicit ControlConversions(ControlProcess& process);
+  // A table that cannot be loaded is told naming `shown`, the file the
+  // call converts.
+  ControlConversions(ControlProcess& process, const std::string& shown);
   ConversionContext& Context() { return ctx_; }
 
  private:

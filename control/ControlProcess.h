@@ -145,6 +145,9 @@ struct ControlProcess {
   Folders Dirs;
   std::string FolderError;  // why the work folder could not be made; "" when it was
   LanguageTable Language;
+  // That the texts are the English ones for want of the language asked
+  // for, said once: in the notes of the first call after the texts loaded.
+  std::string LanguageNote;
   ControlPrintSettings PrintSettings;
   PrintRequest Request;
   ControlPrintOptions Options;

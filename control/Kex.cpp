@@ -167,8 +167,11 @@ void Kex::FailWith(const std::exception& failure, const char* call) {
 }
 
 Kex::CallNotes::CallNotes(Kex& kex) : kex_(kex) {
-  kex_.process_.Notes.clear();
-  kex_.process_.NotesLeftOut = 0;
+  ControlProcess& p = kex_.process_;
+  p.Notes.clear();
+  p.NotesLeftOut = 0;
+  if (!p.LanguageNote.empty()) p.Notes.push_back(std::move(p.LanguageNote));
+  p.LanguageNote.clear();
 }
 
 Kex::CallNotes::~CallNotes() {

@@ -158,7 +158,7 @@ void ApplyReportSettings(ControlProcess& p, PrintJob& job) {
   r.LeftMargin = -page.PaperLeftMargin;
   r.TopMargin = -page.PaperTopMargin;
   // Each value the page cannot take is told, as a command's is.
-  for (const std::string& value : page.Refused) TellOfTheJob(p, Named(p, value + ": " + p.Language(kTextCommandRefused)));
+  for (const std::string& value : page.Refused) TellOfTheJob(p, Named(p, SettingLeftOut(value, p.Language)));
   o.PrinterName = Setting(file, "PRINTER");
   if (o.PrinterName.empty()) o.PrinterName = p.Printer.DeviceName();
   if (const std::string v = Setting(file, "DUPLEXPRINTING"); !v.empty()) r.Duplex = ToWhole32(NumberFromText(v));
@@ -472,13 +472,15 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
   printer.CommitPdf();
   printer.FitWidth = printer.FitHeight = 0;
   pages.CurrentPage = keptPage;
-  if (!printer.PdfError().empty()) {
+  if (!printer.PdfError().empty() && !printer.PdfNothingPrinted()) {
     job.Error = printer.PdfError();
-    return printer.PdfNothingPrinted() ? PrintStatus::NothingPrinted : PrintStatus::Failed;
+    return PrintStatus::Failed;
   }
-  // Pages listed that drew nothing wrote no PDF: the file stays as it was.
-  if (printed > 0 && printer.Pdf() && !printer.PdfWritten()) {
-    job.Error = printer.Pdf()->File + ": nothing was printed; it was left as it is";
+  // Pages listed that drew nothing wrote no PDF: the file stays as it was,
+  // and the report is named with why.
+  if (printer.Pdf() && (printer.PdfNothingPrinted() || (printed > 0 && !printer.PdfWritten()))) {
+    job.Error = Named(p, "no line of the report draws anything on the pages asked for: nothing was printed; " +
+                             printer.Pdf()->File + " was left as it is.");
     return PrintStatus::NothingPrinted;
   }
   if (printed > 0) return PrintStatus::Printed;
@@ -510,7 +512,7 @@ ReportCopyRules ControlCopyRules(ControlProcess& p, const IncludeNames& names, c
       ClassifyAddress(address);  // the scheme a host-like name lacks
       return fetch(address);
     }
-    if (HasWebScheme(name) || ClassifyAddress(address) == kWebAddress) return fetch(address);
+    if (ClassifyAddress(address) == kWebAddress) return fetch(address);
     if (!names.WebBase.empty() && ClassifyPath(name) == kRelativePath && name.find("..") == std::string::npos)
       return fetch(names.WebBase + ToLocalSeparators(name));
     if (!IsPlainName(name)) return {};
@@ -709,14 +711,14 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
         if (!ApplyConversionTable(file, table, ReportErrorBoxes{p.Boxes, p.Language, silent}, why, &tableNote,
                                   ShownTableName(copy.conversion)))
           return false;
-        if (!tableNote.empty()) p.Tell(tableNote, kProgramTitle, BoxIcon::Exclamation);
+        if (!tableNote.empty()) p.Tell(Named(p, tableNote), kProgramTitle, BoxIcon::Exclamation);
         return true;
       },
       error);
   // A table that cannot be fetched is one that cannot be loaded: the report
   // prints as it stands, as the window shows it, and the host is told.
   if (converted == CopyConversion::NoTable && notFetched)
-    p.Tell(EntryWithName(p.Language(kTextTableNotLoaded), error + "."), kProgramTitle, BoxIcon::Exclamation);
+    p.Tell(Named(p, EntryWithName(p.Language(kTextTableNotLoaded), error + ".")), kProgramTitle, BoxIcon::Exclamation);
   else if (converted == CopyConversion::NoTable || converted == CopyConversion::Failed)
     return fail(error);
 

@@ -22,6 +22,10 @@ constexpr int kTextPrinterNotFound = 133;
 constexpr int kTextPrinterNotFoundTitle = 122;
 constexpr int kTextLineTooLong = 145;
 
+// Whether `text` is a print string of the print dialog ("#EXPERTMODE|...",
+// any case, blanks before it).
+bool IsExpertModeString(const std::string& text);
+
 // Where the files that a report's include lines name are found for the
 // control.
 struct IncludeNames {

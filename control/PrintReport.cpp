@@ -33,9 +33,13 @@ constexpr const char* kNotAReport =
 constexpr const char* kNoReportNamed =
     "No report was named: KexFileName (or the report field of the print arguments) is empty; nothing was printed.";
 
+}  // namespace
+
 bool IsExpertModeString(const std::string& text) {
   return Upper(TrimBlanks(text)).substr(0, kExpertModeMarkerLength) == kExpertModeMarker;
 }
+
+namespace {
 
 // Puts the host's file name back however the call ends.
 class RestoreFileName {
@@ -190,7 +194,7 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
     if (!unreadable.empty()) return Fail(unreadable);
     // Failures name a web file by its address, not by its copy in the cache.
     const std::string shown = r.Confined ? RedactAddress(r.ReportAddress) : name;
-    ControlConversions conversions(p);
+    ControlConversions conversions(p, shown);
     ConversionContext& ctx = conversions.Context();
     const std::string callFolder = MakeCallFolder(p, error);
     if (callFolder.empty()) return Fail(error);

@@ -99,7 +99,7 @@ void Kex::PackNow(Variant& NameOfPackedFile) {
   if (!CreateWorkFolders(p.Dirs, FolderOwner::Control, &error)) return Fail(error);
 
   // Data files and listings become a report in the work folder first.
-  ControlConversions conversions(p);
+  ControlConversions conversions(p, input);
   ConversionContext& ctx = conversions.Context();
   const std::string callFolder = MakeCallFolder(p, error);
   if (callFolder.empty()) return Fail(error);

@@ -51,7 +51,7 @@ bool ParseSide(std::string_view side, std::string& bytes, std::string& why) {
     std::string code = TrimBlanks(side.substr(start, comma == std::string_view::npos ? comma : comma - start));
     auto value = AllDigits(code) ? WholeNumberFromText(code) : std::nullopt;
     if (!value || *value > 255) {
-      why = "\"" + code + "\" is no character code from 0 to 255";
+      why = "\"" + ShownBytes(code) + "\" is no character code from 0 to 255";
       return false;
     }
     if (static_cast<int>(bytes.size()) == kMaxCodesPerSide) {

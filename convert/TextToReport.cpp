@@ -1,6 +1,8 @@
 #include "convert/TextToReport.h"
 
 #include <cctype>
+#include <cmath>
+#include <optional>
 #include <vector>
 
 #include "common/Fields.h"
@@ -189,8 +191,27 @@ bool WriteTextReport(const std::string& input, const std::string& output,
       if (std::optional<std::string> value = MatchSettingLine(line, key)) return *value;
     return fallback;
   };
-  const double length = NumberFromText(listingValue("PAGELENGTH", settings.PageLength));
-  const double width = NumberFromText(listingValue("PAGEWIDTH", settings.PageWidth));
+  auto tell = [&](const std::string& setting) {
+    boxes.Show(SettingLeftOut(setting, language), language(kTextBoxTitle), BoxIcon::Exclamation, BoxButtons::Ok);
+  };
+  // A page side of the user's settings that no page has gives way to A4's
+  // and is told by its own key, so the report made of it holds no value
+  // the user never wrote for the page to leave out.
+  std::string pageLength = settings.PageLength, pageWidth = settings.PageWidth;
+  if (style.Margins) {
+    double a4Width = 0, a4Length = 0;
+    int32_t code = 0;
+    SetPaperSize("A4", a4Width, a4Length, code);
+    auto side = [&](const char* key, std::string& text, std::string_view reportKey, double a4) {
+      if (!listingValue(reportKey, "").empty() || IsPageSide(NumberFromText(text))) return;
+      tell(settings.ProfilePrefix + key + "=" + TrimBlanks(text));
+      text = NumberToText(a4);
+    };
+    side("LENGTH", pageLength, "PAGELENGTH", a4Length);
+    side("WIDTH", pageWidth, "PAGEWIDTH", a4Width);
+  }
+  const double length = NumberFromText(listingValue("PAGELENGTH", pageLength));
+  const double width = NumberFromText(listingValue("PAGEWIDTH", pageWidth));
   const int orientation =
       NumberFromText(listingValue("ORIENTATION", std::to_string(settings.Orientation))) == 2 ? 2 : 1;
   const double fontSize = NumberFromText(settings.FontSize);
@@ -200,9 +221,7 @@ bool WriteTextReport(const std::string& input, const std::string& output,
   double bottomMargin = kBottomReservePerPoint * fontSize;
   if (style.Margins) {
     auto refuse = [&](const char* key, int32_t millimetres) {
-      boxes.Show(settings.ProfilePrefix + key + "=" + std::to_string(millimetres) + ": " +
-                     language(kTextCommandRefused),
-                 language(kTextBoxTitle), BoxIcon::Exclamation, BoxButtons::Ok);
+      tell(settings.ProfilePrefix + key + "=" + std::to_string(millimetres));
     };
     left = MillimetresToTwips(settings.LeftMargin);
     if (!MarginFits(static_cast<double>(left), across)) {
@@ -226,12 +245,14 @@ bool WriteTextReport(const std::string& input, const std::string& output,
   std::vector<std::string> head;
   head.push_back("ORIENTATION=" + std::to_string(settings.Orientation == 2 ? 2 : 1));
   head.push_back("REPORT_TITLE=" + settings.Title);
-  head.push_back("PAGELENGTH=" + settings.PageLength);
-  head.push_back("PAGEWIDTH=" + settings.PageWidth);
+  head.push_back("PAGELENGTH=" + pageLength);
+  head.push_back("PAGEWIDTH=" + pageWidth);
   head.push_back("SPACING=" + NumberToText(kSpacingPerPoint * fontSize));
   if (style.Margins) head.push_back("$A=" + std::to_string(left));
   const double bottom = down - bottomMargin;
-  head.push_back("MAXY=" + NumberToText(bottom));
+  // A font of the user's settings too large for any foot on the page
+  // leaves the page its own; the host of TxtToKex gets what it asked for.
+  if (bottom > 0 || !style.Margins) head.push_back("MAXY=" + NumberToText(bottom));
   if (style.PrinterLine && !settings.Printer.empty()) head.push_back("PRINTER=" + settings.Printer);
   head.push_back("OPEN=" + kOpen);
   head.push_back("CLOSE=" + kClose);
@@ -403,6 +424,22 @@ bool TxtToKex(std::string& input, const std::string& output, const std::string& 
               const std::string& orientation, const std::string& pageLength, const std::string& pageWidth,
               const std::string& fontName, const std::string& fontSize, ConversionContext& ctx,
               std::string& error) {
+  // The host's values make the page: one that is no size ends the call
+  // before anything is written, as arithmetic on it would.
+  const struct {
+    const char* argument;
+    const std::string& value;
+    const char* unit;
+  } sizes[] = {{"KexPaperLength", pageLength, "twips"}, {"KexPaperWidth", pageWidth, "twips"},
+               {"KexFontSize", fontSize, "points"}};
+  for (const auto& size : sizes) {
+    const std::optional<double> n = PlainNumberFromText(size.value);
+    // The font size is taken 50 times for the foot of the page.
+    if (n && *n > 0 && std::isfinite(*n * kBottomReservePerPoint)) continue;
+    error = std::string(size.argument) + " \"" + size.value + "\" is not a size: a number of " + size.unit +
+            " above 0 is needed; nothing was written.";
+    return false;
+  }
   const std::string title = TextReportTitle(input);
   if (!table.empty()) {
     std::string copy;

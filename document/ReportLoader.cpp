@@ -28,6 +28,7 @@
 #include "document/LoadCandidate.h"
 #include "document/WorkFileUse.h"
 #include "interp/DrawReportLine.h"
+#include "interp/ReportErrors.h"
 #include "platform/Desktop.h"
 #include "platform/FileLookup.h"
 #include "platform/InputFile.h"
@@ -582,6 +583,10 @@ void ReportLoader::ApplyReportSettings(Candidate& c) {
   const ReportPage page = ReadReportPage([&](const char* key) { return get(key); }, LookUp(c.firstLines, "PAPERSIZE"),
                                          settings_.DefaultPaperSize, r.ReportOrientation == 2,
                                          NumberFromText(settings_.MaxYDefault));
+  // Each value the page cannot take is said, as on paper.
+  for (const std::vector<std::string>* refused : {&page.Refused, &page.ShownRefused})
+    for (const std::string& value : *refused)
+      ui_.LoadNotice(*ctx.Boxes, SettingLeftOut(value, *ctx.Language), (*ctx.Language)(kTextBoxTitle));
   r.LeftMargin = -page.LeftMargin;
   r.TopMargin = -page.TopMargin;
   layout.LeftMargin = r.LeftMargin;

@@ -11,6 +11,7 @@
 #include "document/Includes.h"
 #include "document/ReportSession.h"
 #include "platform/FileReplacement.h"
+#include "platform/MessageBoxes.h"
 
 namespace kex {
 
@@ -107,6 +108,12 @@ class LoaderUi : public ReportUi {
   // A download runs (or, once `running` is false, has ended): the window
   // shows how far it got and keeps answering; false asks to stop it.
   virtual bool ShowDownload(const DownloadState& state) { return true; }
+  // What a load has to tell of the report (a value its page left out):
+  // shown in `boxes` at once unless the window holds it until the first
+  // page stands.
+  virtual void LoadNotice(MessageBoxes& boxes, const std::string& text, const std::string& title) {
+    boxes.Show(text, title, BoxIcon::Exclamation, BoxButtons::Ok);
+  }
 };
 
 // The folder relative names in a report at `reportAddress` resolve against:

@@ -53,4 +53,9 @@ void ReportValueError(InterpreterContext& ctx, int before, int after, std::strin
 // since the report is then drawn otherwise than written.
 void ShowCommandWarning(InterpreterContext& ctx, std::string_view command);
 
+// What is said of a setting the page cannot take, a report's own or one of
+// the user's settings for listings: "KEY=value: " and entry 207. Only a
+// value the user wrote is named, never one made of it.
+std::string SettingLeftOut(std::string_view setting, const LanguageTable& language);
+
 }  // namespace kex

@@ -244,9 +244,4 @@ OutputStatus ExportReportTo(OutputContext& ctx, OutputState& state, const std::s
   return WriteExport(ctx, state, kind, path, csvDelimiter, true);
 }
 
-bool OpenExportedFile(const std::string& path) {
-  if (FileExists(path) != 1) return false;
-  return OpenWithDesktop(path);
-}
-
 }  // namespace kex

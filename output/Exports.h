@@ -143,10 +143,6 @@ OutputStatus WriteExport(OutputContext& ctx, OutputState& state, ExportKind kind
 OutputStatus ExportReportTo(OutputContext& ctx, OutputState& state, const std::string& path,
                             const std::string& csvDelimiter);
 
-// Opens an exported file with the desktop's program for its kind, only when
-// it is there.
-bool OpenExportedFile(const std::string& path);
-
 // Lines of the report's prologue: the program folder's file, or the
 // built-in one when it is missing.
 std::vector<std::string> SpreadsheetPrologue(const std::string& programFolder);

@@ -13,7 +13,7 @@ struct Opened {
 
 Opened Open() {
   Opened o;
-  SharedLibrary library("libxlsxwriter.so.4");
+  SharedLibrary library(KEX_XLSXWRITER_SONAME);
   XlsxLibrary& a = o.api;
   const bool all = library.Find("workbook_new_opt", a.workbook_new_opt) &&
                    library.Find("workbook_add_worksheet", a.workbook_add_worksheet) &&

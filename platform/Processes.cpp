@@ -160,8 +160,24 @@ int LastExitStatus(int32_t pid) {
   return it == gStatus.end() ? -1 : it->second;
 }
 
+int32_t StartDesktopOpener(const std::string& target, std::string* error) {
+  return StartProgram("xdg-open", {target}, error);
+}
+
+std::string DesktopOpenerFailure(int exitStatus) {
+  switch (exitStatus) {
+    case 0: return {};
+    case 2: return "xdg-open: the file is not there";
+    case 3: return "xdg-open: no program of this computer opens files of this kind";
+    case 4: return "xdg-open: the program that opens it failed";
+    default:
+      return exitStatus > 128 ? "xdg-open was stopped by signal " + std::to_string(exitStatus - 128)
+                              : "xdg-open ended with status " + std::to_string(exitStatus);
+  }
+}
+
 bool OpenWithDesktop(const std::string& target, std::string* error) {
-  int32_t pid = StartProgram("xdg-open", {target}, error);
+  int32_t pid = StartDesktopOpener(target, error);
   if (pid <= 0) return false;
   // Reap it in the background so no zombie stays behind.
   std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();

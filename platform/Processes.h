@@ -38,4 +38,11 @@ int RunProgramToEnd(const std::string& program, const std::vector<std::string>& 
 // Opens a document or address with the desktop's handler (xdg-open).
 bool OpenWithDesktop(const std::string& target, std::string* error = nullptr);
 
+// The desktop's handler started for `target` and left running: its process
+// id, or -1 with `error` set. Its end is for the caller to wait for.
+int32_t StartDesktopOpener(const std::string& target, std::string* error = nullptr);
+
+// Why the desktop's handler gave up, told by its exit status; "" for 0.
+std::string DesktopOpenerFailure(int exitStatus);
+
 }  // namespace kex

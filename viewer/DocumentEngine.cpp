@@ -265,6 +265,11 @@ void DocumentEngine::PageLimitReached(int32_t maxPages) {
   if (window_) window_->PageLimitReached(maxPages);
 }
 
+void DocumentEngine::LoadNotice(MessageBoxes& boxes, const std::string& text, const std::string& title) {
+  if (window_) window_->LoadNotice(boxes, text, title);
+  else LoaderUi::LoadNotice(boxes, text, title);
+}
+
 void DocumentEngine::ClearList() {
   if (window_) window_->ClearList();
 }

@@ -86,6 +86,7 @@ class DocumentEngine : public ReportEngine, public LoaderUi {
   void RepaintPage() override;
   void RunViewerCommand(const std::string& command) override;
   void PageLimitReached(int32_t maxPages) override;
+  void LoadNotice(MessageBoxes& boxes, const std::string& text, const std::string& title) override;
   // SectionBar
   void ClearList() override;
   void AddItem(const std::string& name) override;

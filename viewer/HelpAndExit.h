@@ -2,6 +2,8 @@
 // The one exit routine every way out of the viewer runs, and the help page
 // and web site the window and its About box open.
 
+class QObject;
+
 namespace kex {
 
 class MessageBoxes;
@@ -11,9 +13,10 @@ struct ViewerContext;
 // another viewer uses it. Runs once; later calls do nothing.
 void RunExitRoutine(ViewerContext& context, MessageBoxes& boxes);
 
-// The help page: opened with the desktop's handler when it is there.
-void OpenHelpFile(const ViewerContext& context);
+// The help page, opened with the desktop's handler; a page that is not
+// there, or that nothing opens, is told in a box while `window` lives.
+void OpenHelpFile(const ViewerContext& context, MessageBoxes& boxes, QObject* window);
 // The product's web site (language text 281), when it is a web address.
-void OpenWebSite(const ViewerContext& context);
+void OpenWebSite(const ViewerContext& context, MessageBoxes& boxes, QObject* window);
 
 }  // namespace kex

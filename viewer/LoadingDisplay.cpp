@@ -129,15 +129,21 @@ void LoadingDisplay::RunViewerCommand(const std::string& command) { commands_.Fr
 
 void LoadingDisplay::PageLimitReached(int32_t maxPages) {
   const LanguageTable& language = services_.ctx.language;
-  heldNotices_.emplace_back(language(kPageLimitReached) + " " + std::to_string(maxPages), language(kReportTitle));
+  heldNotices_.push_back({language(kPageLimitReached) + " " + std::to_string(maxPages), language(kReportTitle),
+                          BoxIcon::Information});
+  if (!holding_) ShowHeldNotices();
+}
+
+void LoadingDisplay::LoadNotice(MessageBoxes&, const std::string& text, const std::string& title) {
+  heldNotices_.push_back({text, title, BoxIcon::Exclamation});
   if (!holding_) ShowHeldNotices();
 }
 
 void LoadingDisplay::ShowHeldNotices() {
   holding_ = false;
-  std::vector<std::pair<std::string, std::string>> notices;
+  std::vector<HeldNotice> notices;
   notices.swap(heldNotices_);
-  for (const auto& [text, title] : notices) services_.boxes.Show(text, title, BoxIcon::Information, BoxButtons::Ok);
+  for (const HeldNotice& n : notices) services_.boxes.Show(n.text, n.title, n.icon, BoxButtons::Ok);
 }
 
 // --- the section bar --------------------------------------------------------------

@@ -53,6 +53,7 @@ class LoadingDisplay : public LoaderUi {
   void SetPageStatus(const std::string& text) override;
   void RunViewerCommand(const std::string& command) override;
   void PageLimitReached(int32_t maxPages) override;
+  void LoadNotice(MessageBoxes& boxes, const std::string& text, const std::string& title) override;
 
   // SectionBar
   void ClearList() override;
@@ -73,7 +74,11 @@ class LoadingDisplay : public LoaderUi {
   ReportCommands& commands_;
   DownloadWatch downloads_;
   bool holding_ = false;
-  std::vector<std::pair<std::string, std::string>> heldNotices_;  // text and title
+  struct HeldNotice {
+    std::string text, title;
+    BoxIcon icon;
+  };
+  std::vector<HeldNotice> heldNotices_;
 };
 
 }  // namespace kex

@@ -166,7 +166,7 @@ void PageView::Build() {
   });
   connect(Label2, &ClickLabel::clicked, this, [this] {
     HideStartPanel();
-    OpenHelpFile(services_.ctx);
+    OpenHelpFile(services_.ctx, services_.boxes, &services_.window);
   });
   connect(Label3, &ClickLabel::clicked, this, [this] { commands_.Run("ZULCMDEXITVIEWER"); });
 }

@@ -17,6 +17,7 @@
 namespace kex {
 namespace {
 constexpr const char* kStartupBoxTitle = "kex";
+constexpr int kLanguageNotInFile = 429;
 }  // namespace
 
 int ExitCodeOf(StartupResult result) {
@@ -61,6 +62,9 @@ StartupResult PrepareStartup(ViewerContext& ctx, const StartupServices& s) {
     s.Boxes.Show(kLanguageErrorText, kLanguageErrorTitle, BoxIcon::Critical, BoxButtons::Ok);
     return StartupResult::LanguageMissing;
   }
+  if (!ctx.language.MissingLanguage.empty())
+    s.Boxes.Show(EntryWithName(ctx.language(kLanguageNotInFile), ctx.language.MissingLanguage), ctx.language(0),
+                 BoxIcon::Exclamation, BoxButtons::Ok);
 
   if (!ReadStartupFiles(f, s.Arguments, s.Time, ctx.language, s.Boxes, ctx.files))
     return StartupResult::ConnectionFailed;

@@ -169,13 +169,13 @@ void frmSplash::Form_Load() {
                                  QString::fromLatin1(qVersion())));
 }
 
-void frmSplash::Command1_Click() { OpenWebSite(ctx_); }
+void frmSplash::Command1_Click() { OpenWebSite(ctx_, boxes_, parent() ? parent() : this); }
 
 void frmSplash::Command2_Click() {
   if (ctx_.flags.ActivateGuard == 1) accept();
 }
 
-void frmSplash::Command4_Click() { OpenHelpFile(ctx_); }
+void frmSplash::Command4_Click() { OpenHelpFile(ctx_, boxes_, parent() ? parent() : this); }
 
 void frmSplash::Command5_Click() {
   std::string updater = ctx_.folders.ProgramFolder + "/" + kUpdaterProgram;

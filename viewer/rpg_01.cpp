@@ -171,7 +171,7 @@ void rpg_01::WireMenus() {
   on("menu_send", [this] { output_->SendToReportRecipients(); });
   on("menu_openaddress", [this] { output_->OpenAddress(); });
   on("menu_exit", [this] { Form_Terminate(); });
-  on("menu_helpcontents", [this] { OpenHelpFile(ctx_); });
+  on("menu_helpcontents", [this] { OpenHelpFile(ctx_, boxes_, this); });
   on("menu_about", [this] { ShowAbout(); });
 }
 

@@ -6,10 +6,15 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "common/Paths.h"
 #include "output/dialogs/DialogSupport.h"
 #include "platform/qt/Encoding.h"
+#include "platform/qt/QtDesktop.h"
 
 namespace kex {
+namespace {
+constexpr int kNothingOpensIt = 430;
+}  // namespace
 
 // The export's view of the window while this dialog runs: its progress goes
 // to the dialog's own bar, and the events it lets run reach Cancel; the
@@ -112,7 +117,10 @@ void XLSFormat::Command1_Click() {
   OutputContext dialogCtx{ctx_.Session, ctx_.Loader, ctx_.Dirs, *progress_, ctx_.Annotations, ctx_.LastFolder};
   outcome_ = WriteSpreadsheetFile(dialogCtx, state_, target_, Check1->isChecked());
   running_ = false;
-  if (outcome_ == OutputStatus::Done && openAfterwards) opened_ = OpenExportedFile(target_);
+  // The window hears when nothing opens the workbook: this dialog is gone by then.
+  if (outcome_ == OutputStatus::Done && openAfterwards && FileExists(target_) == 1)
+    opened_ = OpenOnDesktopOrSay(target_, parentWidget(), ctx_.Boxes(), ctx_.Text(kNothingOpensIt),
+                                 ctx_.Text(outtext::kTitle));
   // Cancel may have closed the window already while the export ran.
   if (isVisible()) done(QDialog::Accepted);
 }

@@ -18,7 +18,7 @@ std::atomic<bool> loaded{false};
 
 Opened Open() {
   Opened o;
-  SharedLibrary library("libcurl.so.4");
+  SharedLibrary library(KEX_CURL_SONAME);
   CurlLibrary& a = o.api;
   decltype(&::curl_global_init) global_init = nullptr;
   const bool all = library.Find("curl_global_init", global_init) & library.Find("curl_easy_init", a.easy_init) &

@@ -46,7 +46,7 @@ struct ZipLibrary {
 const ZipLibrary& LoadZip() {
   static const ZipLibrary loaded = [] {
     ZipLibrary z{};
-    SharedLibrary library("libzip.so.4");
+    SharedLibrary library(KEX_LIBZIP_SONAME);
     const bool all =
         library.Find("zip_close", z.close) &
         library.Find("zip_discard", z.discard) &

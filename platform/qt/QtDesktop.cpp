@@ -8,9 +8,71 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 
+#include <QTimer>
+#include <thread>
+
+#include "platform/Processes.h"
 #include "platform/qt/Encoding.h"
 
 namespace kex {
+
+namespace {
+
+// Follows one run of the desktop's handler from the window's thread; gone
+// with its context, it leaves a handler still running to a reaper.
+class DesktopOpenWatch : public QObject {
+ public:
+  DesktopOpenWatch(int32_t pid, QObject* context, std::function<void(const std::string&)> whenFailed)
+      : QObject(context), pid_(pid), whenFailed_(std::move(whenFailed)) {
+    connect(&timer_, &QTimer::timeout, this, [this] { Look(); });
+    timer_.start(100);
+  }
+  ~DesktopOpenWatch() override {
+    if (pid_ > 0)
+      std::thread([pid = pid_] {
+        while (WaitForProcessEnd(pid, 1000) == WaitOutcome::TimedOut) {
+        }
+      }).detach();
+  }
+
+ private:
+  void Look() {
+    const WaitOutcome outcome = WaitForProcessEnd(pid_, 0);
+    if (outcome == WaitOutcome::TimedOut) return;
+    const int status = outcome == WaitOutcome::Ended ? LastExitStatus(pid_) : 0;
+    pid_ = -1;
+    timer_.stop();
+    const std::string why = DesktopOpenerFailure(status);
+    // Told after this watch is gone: the box waits for the user.
+    if (!why.empty() && whenFailed_) QTimer::singleShot(0, parent(), [tell = whenFailed_, why] { tell(why); });
+    deleteLater();
+  }
+
+  int32_t pid_;
+  std::function<void(const std::string&)> whenFailed_;
+  QTimer timer_;
+};
+
+}  // namespace
+
+bool OpenOnDesktop(const std::string& target, QObject* context,
+                   std::function<void(const std::string& why)> whenFailed) {
+  std::string error;
+  const int32_t pid = StartDesktopOpener(target, &error);
+  if (pid <= 0) {
+    if (whenFailed) whenFailed(error);
+    return false;
+  }
+  new DesktopOpenWatch(pid, context ? context : QCoreApplication::instance(), std::move(whenFailed));
+  return true;
+}
+
+bool OpenOnDesktopOrSay(const std::string& target, QObject* context, MessageBoxes& boxes, const std::string& text,
+                        const std::string& title) {
+  return OpenOnDesktop(target, context, [&boxes, text, target, title](const std::string& why) {
+    boxes.Show(text + "\n" + target + "\n(" + why + ")", title, BoxIcon::Exclamation, BoxButtons::Ok);
+  });
+}
 
 std::string DocumentsFolder() {
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

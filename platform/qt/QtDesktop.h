@@ -5,9 +5,25 @@
 #include "platform/Desktop.h"
 #include "platform/MessageBoxes.h"
 
+#include <functional>
+
+class QObject;
 class QWidget;
 
 namespace kex {
+
+// Opens `target` with the desktop's handler without waiting for it. When
+// the handler cannot be started, or ends with a failure (nothing here
+// opens such a file), `whenFailed` hears why on the window's thread: at
+// once, or when the handler's end is seen (it is looked for every 100 ms,
+// while `context` lives). False when it could not be started.
+bool OpenOnDesktop(const std::string& target, QObject* context,
+                   std::function<void(const std::string& why)> whenFailed);
+
+// OpenOnDesktop with a failure told in a box of `boxes`: `text`, the target
+// and why, under `title`. `boxes` outlives `context`.
+bool OpenOnDesktopOrSay(const std::string& target, QObject* context, MessageBoxes& boxes, const std::string& text,
+                        const std::string& title);
 
 // Where the user's documents are saved unless told otherwise: the
 // desktop's documents folder, else the home folder.

@@ -386,11 +386,11 @@ TEST(AnnotatedReport, AConvertedReportIsSavedAsItWasShown) {
     std::string report, head, shown;
   } cases[] = {
       {"233=84\r\n130=233\r\n",
-       "CONVERSION=accents\r\nPAGELENGTH=3400\r\nMAXY=2400\r\nSPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n"
+       "CONVERSION=accents\r\nPAGELENGTH=3400\r\nPAGEWIDTH=8000\r\nMAXY=2400\r\nSPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n"
        "Caf\x82 cr\x82me{\\N}\r\n",
        "Head", "Caf\xe9 cr\xe9me"},
       {"65=66\r\n97=65\r\n",
-       "CONVERSION=accents\r\nPaGELENGTH=3400\r\nMaXY=2400\r\nSPaCING=240\r\n[HEaDER]\r\nTop{\\N}\r\n[DaTa]\r\n"
+       "CONVERSION=accents\r\nPaGELENGTH=3400\r\nPaGEWIDTH=8000\r\nMaXY=2400\r\nSPaCING=240\r\n[HEaDER]\r\nTop{\\N}\r\n[DaTa]\r\n"
        "aBBa{\\N}\r\n",
        "Top", "ABBA"},
   };

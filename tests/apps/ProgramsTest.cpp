@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <set>
 
 #include "common/ProgramOptions.h"
 #include "common/StartupOptions.h"
@@ -158,17 +161,56 @@ TEST(Programs, TheTransferZipAndWorkbookLibrariesLoadWhenFirstUsed) {
   }
 }
 
+// Each library opened when first used is the file the build found, by the
+// name the loader knows it by, whatever its version: the transfer library
+// for a web report, the zip library for a pack, the workbook library for a
+// workbook, each in the program that needs it.
+TEST(Programs, OpenTheRunTimeLibrariesTheBuildFound) {
+  ProgramFixture f;
+  const std::string page = "[HEADER]\r\nh\r\n[DATA]\r\nhello{\\N}\r\n";
+  f.Write("r.kex", page);
+  kextest::LoopbackServer server("http", f.dir.path());
+  ASSERT_GT(server.port(), 0);
+  struct {
+    const char* soname;
+    const char* file;  // as the build found it
+    std::string program;
+    std::vector<std::string> args;
+  } cases[] = {
+      {KEX_CURL_SONAME, KEX_CURL_FILE, "kex2pdf", {server.url("/r.kex"), f.dir / "web.pdf"}},
+      {KEX_LIBZIP_SONAME, KEX_LIBZIP_FILE, "kexhost", {"--pack", f.dir / "r.kex", f.dir / "packed"}},
+      {KEX_XLSXWRITER_SONAME, KEX_XLSXWRITER_FILE, "kexexport", {f.dir / "r.kex", f.dir / "r.xlsx"}},
+  };
+  // The library's host keeps its Qt application to the end: no leak check.
+  const char* options = std::getenv("ASAN_OPTIONS");
+  const std::string asan = std::string(options ? options : "") + ":detect_leaks=0";
+  for (const auto& c : cases) {
+    const ProgramRun run = f.Run(c.program, c.args, {{"LD_DEBUG", "libs"}, {"ASAN_OPTIONS", asan}});
+    EXPECT_EQ(run.exitCode, 0) << c.program << "\n" << run.err.substr(0, 2000);
+    EXPECT_NE(run.err.find("find library=" + std::string(c.soname) + " "), std::string::npos) << c.program;
+    // The loader names the file it started, by the path it found it at.
+    std::set<std::string> started;
+    for (size_t at = run.err.find("calling init: "); at != std::string::npos; at = run.err.find("calling init: ", at + 1)) {
+      const size_t from = at + 14;
+      char real[PATH_MAX];
+      const std::string path = run.err.substr(from, run.err.find('\n', from) - from);
+      if (::realpath(path.c_str(), real)) started.insert(real);
+    }
+    EXPECT_TRUE(started.count(c.file)) << c.program << " did not start " << c.file;
+  }
+}
+
 // A workbook library that cannot be opened fails the workbook alone, named
 // with the cause, and leaves no file behind.
 TEST(Programs, AWorkbookLibraryThatCannotBeOpenedFailsTheExportByName) {
   ProgramFixture f;
   f.Write("r.kex", "[HEADER]\r\nh\r\n[DATA]\r\nhello{\\N}\r\n");
   ::mkdir((f.dir / "libs").c_str(), 0700);
-  f.Write("libs/libxlsxwriter.so.4", "not a library");
+  f.Write(std::string("libs/") + KEX_XLSXWRITER_SONAME, "not a library");
   const ProgramRun run = f.Run("kexexport", {f.dir / "r.kex", f.dir / "r.xlsx"}, {{"LD_LIBRARY_PATH", f.dir / "libs"}});
   EXPECT_NE(run.exitCode, 0);
   EXPECT_NE(run.err.find(f.dir / "r.xlsx"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("libxlsxwriter.so.4 cannot be loaded"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(std::string(KEX_XLSXWRITER_SONAME) + " cannot be loaded"), std::string::npos) << run.err;
   EXPECT_FALSE(kextest::Exists(f.dir / "r.xlsx"));
   // The other exports need no such library.
   EXPECT_EQ(f.Run("kexexport", {f.dir / "r.kex", f.dir / "r.csv"}, {{"LD_LIBRARY_PATH", f.dir / "libs"}}).exitCode, 0);

@@ -39,6 +39,7 @@ TEST(ClassifyAddress, Table) {
       {"a.kex", 1, "a.kex"},
       {"example.com", 1, "example.com"},
       {"a.kex /E", 1, "a.kex /E"},
+      {"www.example.com/r.kex /E", 2, "http://www.example.com/r.kex /E"},
       {"", 1, ""},
       {"/home/u/my.daily.report.kex", 1, "/home/u/my.daily.report.kex"},
       {"./r/a.kex", 1, "./r/a.kex"},
@@ -50,12 +51,72 @@ TEST(ClassifyAddress, Table) {
       {"C:\\Reports\\a.kex", 1, "C:\\Reports\\a.kex"},
       {dir / "my.daily.report.kex", 1, dir / "my.daily.report.kex"},
       {"my.daily.report.kex", 2, "http://my.daily.report.kex"},
+      // Without a scheme, only a host makes a web address: a relative path
+      // whose folder is missing here stays a local name.
+      {"inc/nothere.kex", 1, "inc/nothere.kex"},
+      {"localhost/r.kex", 2, "http://localhost/r.kex"},
+      {"LocalHost:8080/r.kex", 2, "http://LocalHost:8080/r.kex"},
+      {"127.0.0.1/r.kex", 2, "http://127.0.0.1/r.kex"},
+      {"127.0.0.1:8080/r.kex", 2, "http://127.0.0.1:8080/r.kex"},
+      {"[::1]:8080/r.kex", 2, "http://[::1]:8080/r.kex"},
+      {"a-b.example.org/x/r.kex", 2, "http://a-b.example.org/x/r.kex"},
+      {"v1.2/r.kex", 1, "v1.2/r.kex"},                    // a number is no top-level name
+      {"1.2.3/r.kex", 1, "1.2.3/r.kex"},
+      {"256.1.1.1/r.kex", 1, "256.1.1.1/r.kex"},
+      {"under_score.com/r.kex", 1, "under_score.com/r.kex"},
+      {"-a.example.com/r.kex", 1, "-a.example.com/r.kex"},
+      {"a..example.com/r.kex", 1, "a..example.com/r.kex"},
+      {"example.com:99999/r.kex", 1, "example.com:99999/r.kex"},
+      {"example.com:/r.kex", 1, "example.com:/r.kex"},
+      {"my folder.com/r.kex", 1, "my folder.com/r.kex"},
+      {"M\xC3\xA4rz.de/r.kex", 1, "M\xC3\xA4rz.de/r.kex"},
+      {"localhost", 1, "localhost"},                       // a file name, without a "/"
+      {"a.b..c", 1, "a.b..c"},
   };
   for (auto c : cases) {
     std::string a = c.in;
     EXPECT_EQ(ClassifyAddress(a), c.kind) << c.in;
     EXPECT_EQ(a, c.out) << c.in;
+    std::string control = c.in;
+    EXPECT_EQ(ClassifyAddress(control, AddressRule::Control), c.kind) << c.in;
   }
+}
+
+// A host's name that is a folder, a file or a link here is that folder,
+// file or link: a name under it is local, there or not, as is a link that
+// cannot be followed.
+TEST(ClassifyAddress, WhatIsHereIsLocalWhateverItsShape) {
+  TempDir dir;
+  kextest::FolderGuard in(dir.path());
+  ::mkdir((dir / "www.example.com").c_str(), 0700);
+  ASSERT_EQ(::symlink("loop.example.org", (dir / "loop.example.org").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", (dir / "gone.example.org").c_str()), 0);
+  ASSERT_EQ(::symlink("self.example.net", (dir / "self.example.net").c_str()), 0);
+  for (const char* name : {"www.example.com/nothere.kex", "WWW.Example.com/r.kex", "loop.example.org/r.kex",
+                           "gone.example.org/r.kex", "self.example.net"}) {
+    std::string a = name;
+    EXPECT_EQ(ClassifyAddress(a), 1) << name;
+    EXPECT_EQ(a, name);
+  }
+  std::string other = "www.example.org/r.kex";
+  EXPECT_EQ(ClassifyAddress(other), 2);
+}
+
+// An include beside the report that cannot be read is named there, with
+// its cause, wherever the program was started; one missing in both places
+// is named as written.
+TEST(ReportLocalFile, NamesTheFileBesideTheReportThatCannotBeRead) {
+  TempDir dir, elsewhere;
+  kextest::FolderGuard in(elsewhere.path());
+  ::mkdir((dir / "www.example.com").c_str(), 0700);
+  ASSERT_EQ(::symlink("loop.kex", (dir / "loop.kex").c_str()), 0);
+  kextest::WriteFile(dir / "www.example.com/part.kex", "x");
+  const std::string folder = dir.path() + "/";
+  EXPECT_EQ(ReportLocalFile("loop.kex", folder), dir / "loop.kex");
+  EXPECT_EQ(ReportLocalFile("www.example.com/part.kex", folder), dir / "www.example.com/part.kex");
+  EXPECT_EQ(ReportLocalFile("www.example.com/gone.kex", folder), dir / "www.example.com/gone.kex");
+  EXPECT_EQ(ReportLocalFile("inc/gone.kex", folder), "inc/gone.kex");
+  EXPECT_EQ(ReportLocalFile("www.example.org/gone.kex", folder), std::nullopt);
 }
 
 TEST(LocalPathOfAddress, FileAddressesAndHomeFolders) {
@@ -118,10 +179,14 @@ TEST(AbsolutePathOfAddress, RelativePathsAndFileAddresses) {
   }
 }
 
+// The viewer and the control agree: a name with a blank before its first
+// "/" names no host, whichever word a rule looks at.
 TEST(ClassifyAddress, ControlRuleSearchesTheWholeAddress) {
-  std::string viewer = "a.kex x/y", control = "a.kex x/y";
-  EXPECT_EQ(ClassifyAddress(viewer, AddressRule::Viewer), 1);
-  EXPECT_EQ(ClassifyAddress(control, AddressRule::Control), 2);
+  for (const char* name : {"a.kex x/y", "a.b.kex x/y", "a.b.c d.kex", "www.example.com /E"}) {
+    std::string viewer = name, control = name;
+    EXPECT_EQ(ClassifyAddress(viewer, AddressRule::Viewer), 1) << name;
+    EXPECT_EQ(ClassifyAddress(control, AddressRule::Control), 1) << name;
+  }
   std::string https = "https://h/a.kex";
   EXPECT_EQ(ClassifyAddress(https, AddressRule::Control), 2);
   EXPECT_EQ(https, "https://h/a.kex");

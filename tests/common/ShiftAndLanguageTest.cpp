@@ -61,17 +61,21 @@ TEST(LoadLanguageFile, FallbackRules) {
   EXPECT_EQ(d(1), "Offnen");
   EXPECT_EQ(d(2), "Save");  // an empty D text takes the E text read just before
   EXPECT_EQ(d(17), "");     // no D line: stays empty
+  EXPECT_EQ(d.MissingLanguage, "");
   LanguageTable e;
   ASSERT_TRUE(LoadLanguageFile(dir.path(), e));
   EXPECT_EQ(e(1), "Open");
   EXPECT_EQ(e(500), "");
   EXPECT_EQ(e(501), "");
   EXPECT_EQ(e.BuiltInShiftKey, AssembleBuiltInShiftKey());
+  // A language the file holds no line of takes the English texts, and says so.
   for (const char* other : {"DE", "d", "X"}) {
     LanguageTable t;
     t.ActiveLanguage = other;
     ASSERT_TRUE(LoadLanguageFile(dir.path(), t));
-    EXPECT_EQ(t(1), "") << other;
+    EXPECT_EQ(t(1), "Open") << other;
+    EXPECT_EQ(t(17), "Only E") << other;
+    EXPECT_EQ(t.MissingLanguage, other);
   }
 }
 

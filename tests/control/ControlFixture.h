@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <optional>
 #include <cstdio>
 #include <memory>
 #include <ostream>
@@ -135,7 +137,9 @@ struct ControlFixture {
 
   // `program` (a name in the program folder or a path) run in the test's
   // folder with these folders, as a user runs it without a display.
-  ProgramRun RunHere(const std::string& program, const std::vector<std::string>& args) const {
+  // `env` is added to (nullopt: removed from) what it gets besides.
+  ProgramRun RunHere(const std::string& program, const std::vector<std::string>& args,
+                     const std::map<std::string, std::optional<std::string>>& env = {}) const {
     // The Qt application the library makes for a host lives until the end,
     // also when another program starts the host.
     const bool host = program.ends_with("kexhost") ||
@@ -145,14 +149,14 @@ struct ControlFixture {
     const char* options = std::getenv("ASAN_OPTIONS");
     std::string asan = options ? options : "";
     if (host) asan += std::string(asan.empty() ? "" : ":") + "detect_leaks=0";
-    return RunProgram(program, args,
-                      {{"TEMP", dir / "temp"},
-                       {"PROGRAMDATA", dir / "data"},
-                       {"QT_QPA_PLATFORM", std::nullopt},
-                       {"DISPLAY", std::nullopt},
-                       {"WAYLAND_DISPLAY", std::nullopt},
-                       {"ASAN_OPTIONS", asan}},
-                      dir.path(), 120);
+    std::map<std::string, std::optional<std::string>> all = {{"TEMP", dir / "temp"},
+                                                             {"PROGRAMDATA", dir / "data"},
+                                                             {"QT_QPA_PLATFORM", std::nullopt},
+                                                             {"DISPLAY", std::nullopt},
+                                                             {"WAYLAND_DISPLAY", std::nullopt},
+                                                             {"ASAN_OPTIONS", asan}};
+    for (const auto& [name, value] : env) all[name] = value;
+    return RunProgram(program, args, all, dir.path(), 120);
   }
 
   int ResponseCode() const {

@@ -78,6 +78,8 @@ std::string LongReport() {
   return text;
 }
 
+const char* const kDrewNothing = "no line of the report draws anything on the pages asked for: nothing was printed";
+
 TEST(OutputTargetKept, AFullDiskOrAJobWithoutAPageLeavesTheTargetAsItWas) {
   struct Case {
     const char* what;
@@ -87,12 +89,13 @@ TEST(OutputTargetKept, AFullDiskOrAJobWithoutAPageLeavesTheTargetAsItWas) {
   } const cases[] = {
       {"a disk that fills during the PDF", LongReport(), 8 << 10, "File too large"},
       {"a disk with no room at all", LongReport(), 0, "File too large"},
-      {"a report of one blank line", "[HEADER]\n[DATA]\n{\\N}\n", -1, "nothing was printed"},
+      {"a report of one blank line", "[HEADER]\n[DATA]\n{\\N}\n", -1, kDrewNothing},
+      {"a report without a line", "[HEADER]\n[DATA]\n", -1, kDrewNothing},
       {"a page holding only a barcode that cannot be drawn", "[HEADER]\n[DATA]\n{EAN13}12AB{\\N}\n", -1,
-       "nothing was printed"},
-      {"pages of nothing but page breaks", "[HEADER]\n[DATA]\n{\\NP}\n{\\NP}\n{\\NP}\n", -1, "nothing was printed"},
+       kDrewNothing},
+      {"pages of nothing but page breaks", "[HEADER]\n[DATA]\n{\\NP}\n{\\NP}\n{\\NP}\n", -1, kDrewNothing},
       {"two pages of barcodes that cannot be drawn", "[HEADER]\n[DATA]\n{EAN13}12AB{\\NP}\n{EAN13}12CD{\\N}\n", -1,
-       "nothing was printed"},
+       kDrewNothing},
       {"a [DATA] line without a [HEADER] line", "[DATA]\nText{\\N}\n", -1, "a [DATA] line but no [HEADER] line"},
   };
   for (const Case& c : cases) {
@@ -105,7 +108,9 @@ TEST(OutputTargetKept, AFullDiskOrAJobWithoutAPageLeavesTheTargetAsItWas) {
       const kextest::ProgramRun run = w.run(j, report, c.limit);
       EXPECT_FALSE(run.timedOut);
       EXPECT_EQ(run.exitCode, 1) << run.err;
-      EXPECT_NE(run.err.find(c.cause), std::string::npos) << run.err;
+      // A job that drew nothing names the report, and why.
+      const std::string cause = std::string(c.cause) == kDrewNothing ? report + ": " + c.cause : c.cause;
+      EXPECT_NE(run.err.find(cause), std::string::npos) << run.err;
       EXPECT_EQ(kextest::ReadFile(j.target), "precious");
       EXPECT_EQ(FolderNames(j.f.dir.path()), before);
     }

@@ -125,7 +125,9 @@ TEST(PrintReport, LastErrorSaysWhyAFileIsNotPrinted) {
   EXPECT_TRUE(kextest::Exists(f.pdf));
   // Told in a box where one can be shown (a note without a display).
   ASSERT_EQ(f.boxes.shown.size(), 1u);
-  EXPECT_EQ(f.boxes.shown[0].text.rfind(kex::EntryWithName(f.process->Language(271), table + ": "), 0), 0u)
+  // Named for the report it was for.
+  EXPECT_EQ(f.boxes.shown[0].text.rfind(converted + ": " + kex::EntryWithName(f.process->Language(271), table + ": "), 0),
+            0u)
       << f.boxes.shown[0].text;
 }
 

@@ -214,6 +214,46 @@ TEST(NoDisplay, AValueThePageCannotTakeIsNotedAndTheRestPrints) {
   EXPECT_EQ(f.WorkFilesLeft(), "");
 }
 
+// A note names only what the user wrote, the report's settings or the
+// listing settings of KEX.INI: not a value the converter made of it, not a
+// good page side the default paper took the place of with a bad one, and
+// not DES, which paper has no use for.
+TEST(NoDisplay, ANoteNamesOnlyTheValueTheUserWrote) {
+  ControlFixture f;
+  const std::string host = std::string(KEX_PROGRAM_DIR) + "/kexhost";
+  const std::string refused = f.process->Language(kex::kTextCommandRefused);
+  struct Case {
+    const char* ini;
+    const char* settings;  // nullptr: a listing is printed
+    std::vector<std::string> named;
+  } cases[] = {
+      {"", "DES=195\n", {}},
+      {"", "PAGELENGTH=300\nPAGEWIDTH=11900\n", {"PAGELENGTH=300"}},
+      {"", "PAGELENGTH=16000\n", {"PAGELENGTH=16000"}},  // left out for want of a width
+      {"", "LM=99999\n", {"LM=99999"}},
+      {"TXT_LENGTH=300\n", nullptr, {"TXT_LENGTH=300"}},
+      {"TXT_WIDTH=5\nTXT_LENGTH=16838\n", nullptr, {"TXT_WIDTH=5"}},
+      {"TXT_FONTSIZE=400\n", nullptr, {}},
+  };
+  for (const Case& c : cases) {
+    kextest::WriteFile(f.dataFolder + "/KEX.INI", c.ini);
+    const std::string file = c.settings ? f.Write("r.kex", std::string(c.settings) + "[HEADER]\n[DATA]\nText{\\N}\n")
+                                        : f.Write("l.txt", "Text\n");
+    for (const auto& [program, run] :
+         {std::pair{"kex2pdf", RunProgram(f, "kex2pdf", {file, f.dir / "a.pdf"})},
+          std::pair{"kexhost", RunWithoutDisplay(f, host, {file, f.dir / "b.pdf"})}}) {
+      SCOPED_TRACE(std::string(program) + ": " + c.ini + (c.settings ? c.settings : ""));
+      EXPECT_EQ(run.status, 0) << run.err;
+      const std::string& said = run.err;  // the host's answer too
+      size_t notes = 0;
+      for (size_t at = said.find(refused); at != std::string::npos; at = said.find(refused, at + 1)) ++notes;
+      EXPECT_EQ(notes, c.named.size()) << said;
+      for (const std::string& value : c.named)
+        EXPECT_NE(said.find(value + ": " + refused), std::string::npos) << said;
+    }
+  }
+}
+
 // Each run is read in the code page of its font's character set, and the
 // date is the user's: what pdftotext reads back is what the reader sees.
 TEST(Kex2Pdf, PrintsEachRunInItsCodePageAndTheDateInTheUsersForm) {
@@ -430,6 +470,24 @@ TEST(KexPrint, TakesOneArgumentAndSaysWhyNothingPrinted) {
   EXPECT_NE(kextest::PdfText(f.dir / "out.pdf").find("Text"), std::string::npos);
 }
 
+// A report's name alone is no print string: it says nothing of the printer,
+// the pages or the copies. Refused, naming what kexprint takes, and what
+// prints a report named alone into a file.
+TEST(KexPrint, AReportNamedAloneIsRefusedNamingThePrintString) {
+  ControlFixture f;
+  const std::string report = f.Write("r.kex", "[HEADER]\n[DATA]\nText{\\N}\n");
+  const ProgramRun run = RunProgram(f, "kexprint", {report});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err.rfind("kexprint: " + report + ": not a print string: kexprint takes one argument beginning "
+                          "\"#EXPERTMODE|\"", 0),
+            0u)
+      << run.err;
+  EXPECT_NE(run.err.find("kex2pdf REPORT TARGET"), std::string::npos) << run.err;
+  EXPECT_EQ(f.WorkFilesLeft(), "");
+}
+
+}
+
 // A file has no spooler jobs: copies into a PDF file all go into the one
 // file named, in the order a printer gets them, and no other file is
 // written, replaced or removed, whoever asked for the copies.
@@ -586,6 +644,12 @@ TEST(HostWithoutDisplay, EveryFailureNamesTheFileAndTheCause) {
   }
 }
 
+std::string Repeated(const std::string& text, int times) {
+  std::string all;
+  while (times-- > 0) all += text;
+  return all;
+}
+
 // A character table that cannot be loaded is said, naming the table and the
 // cause, as a report's own table is: for the host's table of TxtToKex and
 // for the table KEX.INI gives listings. The work goes on without it; so it
@@ -597,6 +661,8 @@ TEST(HostWithoutDisplay, ATableOrIncludeThatCannotBeReadIsNotedWithItsCause) {
   const std::string fifo = f.dir / "fifo.cnv";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   ::mkdir((f.dir / "folder.cnv").c_str(), 0755);
+  const std::string binary = f.dir / "program.cnv";
+  kextest::WriteFile(binary, std::string("\x7F" "ELF\x02\x01\x01") + std::string(60, '\0') + "\n");
   kextest::TempDir served;
   kextest::WriteFile(served / "page.cnv", "<html>\r\n");
   kextest::LoopbackServer http("http", served.path());
@@ -616,12 +682,17 @@ TEST(HostWithoutDisplay, ATableOrIncludeThatCannotBeReadIsNotedWithItsCause) {
       {"a pipe", fifo, note(fifo, "is not a regular file")},
       // A table fetched is named by its address, never by its copy.
       {"a web page", http.url("/page.cnv"), note(http.url("/page.cnv"), "line 1: \"<html>\" is no character code from 0 to 255")},
+      // Bytes of another kind of file are shown escaped, and only the first of them.
+      {"a program", binary,
+       note(binary, "line 1: \"\\x7FELF\\x02\\x01\\x01" + Repeated("\\x00", 33) + "...\" is no character code from 0 to 255")},
   };
   for (const Case& c : cases) {
     ::unlink(out.c_str());
     const kextest::ProgramRun run = f.RunHere("kexhost", {"--txt", listing, out, c.table});
     EXPECT_FALSE(run.timedOut) << c.name;
-    EXPECT_NE(run.out.find("response: |" + c.said + "\n"), std::string::npos) << c.name << ": " << run.out << run.err;
+    // The note names the listing first.
+    EXPECT_NE(run.out.find("response: |" + listing + ": " + c.said + "\n"), std::string::npos)
+        << c.name << ": " << run.out << run.err;
     EXPECT_NE(kextest::ReadFile(out).find("two"), std::string::npos) << c.name;
   }
 
@@ -629,15 +700,26 @@ TEST(HostWithoutDisplay, ATableOrIncludeThatCannotBeReadIsNotedWithItsCause) {
   kextest::WriteFile(f.dataFolder + "/KEX.INI", "TXT_CONVERSION=nosuch\r\n");
   const std::string pdf = f.dir / "out.pdf";
   kextest::ProgramRun run = f.RunHere("kexhost", {listing, pdf});
-  EXPECT_NE(run.out.find("response: 0|" + note(f.dataFolder + "/nosuch.cnv", "No such file or directory") + "\n"),
+  EXPECT_NE(run.out.find("response: 0|" + listing + ": " + note(f.dataFolder + "/nosuch.cnv", "No such file or directory") +
+                         "\n"),
             std::string::npos)
       << run.out << run.err;
   EXPECT_NE(kextest::PdfText(pdf).find("two"), std::string::npos);
   run = f.RunHere("kexprint", {"#EXPERTMODE|" + listing + "|||1|0|1|1||100||1|0|" + pdf});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.err.find("kexprint: " + note(f.dataFolder + "/nosuch.cnv", "No such file or directory")),
+  EXPECT_NE(run.err.find("kexprint: " + listing + ": " + note(f.dataFolder + "/nosuch.cnv", "No such file or directory")),
             std::string::npos)
       << run.err;
+  // A report's own table that is a program: the report named, the bytes escaped.
+  const std::string own = f.Write("own.kex", "CONVERSION=" + binary + "\n[HEADER]\n[DATA]\nText{\\N}\n");
+  run = f.RunHere("kex2pdf", {own, pdf});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("kex2pdf: " + own + ": " + note(binary, "line 1: \"\\x7FELF\\x02\\x01\\x01" +
+                                                                     Repeated("\\x00", 33) + "...\" is no character"
+                                                                     " code from 0 to 255") + "\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find('\x7F'), std::string::npos);
 
   // Includes: the error line stays in the page, the note says which and why.
   const std::string report =
@@ -648,6 +730,52 @@ TEST(HostWithoutDisplay, ATableOrIncludeThatCannotBeReadIsNotedWithItsCause) {
   for (const std::string& cause : {f.dir / "gone.txt: No such file or directory", f.dir / "folder.cnv: is a folder, not a file"})
     EXPECT_NE(run.out.find(report + ": an include cannot be read: " + cause), std::string::npos) << run.out;
   EXPECT_NE(kextest::PdfText(pdf).find("after"), std::string::npos);
+}
+
+// A language the language file holds nothing of: the library's texts are
+// the English ones, and the first call says so, naming the setting.
+TEST(HostWithoutDisplay, AnUnknownLanguageServesTheEnglishTextsAndIsSaid) {
+  ControlFixture f;
+  kextest::WriteFile(f.dataFolder + "/activelang", "ACTIVELANG=Q\r\n");
+  const std::string empty = f.Write("empty.txt", "");
+  const kextest::ProgramRun run = f.RunHere("kexhost", {empty, f.dir / "out.pdf"});
+  EXPECT_NE(run.out.find("response: 1|" + empty + ": " + f.process->Language(210) + "\n"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find(f.dataFolder + "/activelang: ACTIVELANG=Q: the language file holds no texts of this "
+                                        "language, so the English texts are used.\n"),
+            std::string::npos)
+      << run.out;
+}
+
+// TxtToKex takes the page and the font size from the host as they are:
+// one that is no number above 0 ends the call naming it, and nothing is
+// written, the host's listing variable left as it was.
+TEST(HostWithoutDisplay, TxtToKexRefusesAPageOrFontSizeThatIsNoSize) {
+  ControlFixture f;
+  const std::string listing = f.Write("list.txt", "one\n");
+  kextest::WriteFile(f.dataFolder + "/upper.cnv", "111=79\r\n");
+  const std::string out = f.dir / "out.kex";
+  struct Case {
+    std::string length, width, size, refused;
+  } cases[] = {
+      {"abc", "11900", "10", "KexPaperLength \"abc\" is not a size: a number of twips"},
+      {"16840", "-5", "10", "KexPaperWidth \"-5\" is not a size: a number of twips"},
+      {"16840", "11900", "0", "KexFontSize \"0\" is not a size: a number of points"},
+      {"", "11900", "10", "KexPaperLength \"\" is not a size"},
+      {"16840", "12x", "10", "KexPaperWidth \"12x\" is not a size"},
+      {"16840", "11900", "1e999", "KexFontSize \"1e999\" is not a size"},
+  };
+  for (const Case& c : cases) {
+    const kextest::ProgramRun run = f.RunHere("kexhost", {"--txt", listing, out, "upper", c.length, c.width, c.size});
+    EXPECT_NE(run.out.find("name: " + listing + "\nresponse: 8|" + c.refused), std::string::npos)
+        << c.length << "/" << c.width << "/" << c.size << ": " << run.out << run.err;
+    EXPECT_NE(run.out.find("; nothing was written.\n"), std::string::npos) << run.out;
+    EXPECT_FALSE(kextest::Exists(out));
+  }
+  // Sizes in any plain number form are taken as they stand.
+  const kextest::ProgramRun run = f.RunHere("kexhost", {"--txt", listing, out, "", " 16840 ", "1.19e4", "10.5"});
+  EXPECT_NE(run.out.find("response: |\n"), std::string::npos) << run.out << run.err;
+  EXPECT_NE(kextest::ReadFile(out).find("PAGEWIDTH=1.19e4\r\n"), std::string::npos) << kextest::ReadFile(out);
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ TEST(WebReport, ATableThatCannotBeFetchedIsToldAndTheReportPrints) {
   EXPECT_NE(f.Text().find("banana"), std::string::npos);
   ASSERT_EQ(f.boxes.shown.size(), 1u);
   const std::string& said = f.boxes.shown[0].text;
-  EXPECT_EQ(said.rfind(f.process->Language(271), 0), 0u) << said;
+  EXPECT_EQ(said.rfind(report + ": " + f.process->Language(271), 0), 0u) << said;
   EXPECT_NE(said.find(table), std::string::npos) << said;
   EXPECT_EQ(f.WorkFilesLeft(), "");
 
@@ -142,7 +142,8 @@ TEST(WebReport, ATableThatCannotBeFetchedIsToldAndTheReportPrints) {
   f.Write("r.kex", "CONVERSION=" + page + "\n[HEADER]\n[DATA]\nbanana{\\N}\n");
   EXPECT_EQ(f.Print(report), kex::kResponseDone) << f.kex->LastError();
   ASSERT_EQ(f.boxes.shown.size(), 2u);
-  EXPECT_EQ(f.boxes.shown[1].text, kex::EntryWithName(f.process->Language(271), page + ": line 1: \"<html>not "
-                                                                                        "found</html>\" is no character "
-                                                                                        "code from 0 to 255."));
+  EXPECT_EQ(f.boxes.shown[1].text,
+            report + ": " +
+                kex::EntryWithName(f.process->Language(271),
+                                   page + ": line 1: \"<html>not found</html>\" is no character code from 0 to 255."));
 }

@@ -76,7 +76,7 @@ struct LoadedReport {
   }
   // Loads the report and shows page 1, as the window does after a load.
   ActivationOutcome Show(const std::string& name, const std::string& body) {
-    WriteFile(dir / name, "PAGELENGTH=6000\r\nMAXY=5000\r\n[HEADER]\r\n[DATA]\r\n" + body);
+    WriteFile(dir / name, "MAXY=5000\r\n[HEADER]\r\n[DATA]\r\n" + body);
     loader.CurrentReportFile = dir / name;
     loader.ReportAddress = dir / name;
     loader.ActivateGuard = 0;

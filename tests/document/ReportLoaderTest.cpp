@@ -19,6 +19,7 @@
 #include "document/SessionFixture.h"
 #include "document/TextWindows.h"
 #include "interp/MeasureReportLine.h"
+#include "interp/ReportErrors.h"
 #include "net/LoopbackServer.h"
 #include "platform/Desktop.h"
 #include "platform/InputFile.h"
@@ -462,6 +463,39 @@ TEST(ReportLoader, SettingsTable) {
       // The smallest and the largest page.
       {"PAGELENGTH=720\r\nPAGEWIDTH=69120\r\n", 1, 69120, 720, 220},
   };
+  // What the window says of each, in its order: each value the page left
+  // out, and nothing of a value it took.
+  const std::map<std::string, std::vector<std::string>> told = {
+      {"ZOOMTOOPEN=-5\r\nPAPERSIZE=(custom)\r\nPAGELENGTH=4000\r\n", {"PAGELENGTH=4000"}},
+      {"PAPERSIZE=A4 Portrait\r\n", {"PAPERSIZE=A4 Portrait"}},
+      {"PAPERSIZE=A4 Portrait\r\nPAGELENGTH=5000\r\nPAGEWIDTH=8000\r\n", {"PAPERSIZE=A4 Portrait"}},
+      {"PAPERSIZE=Z9\r\nLM=abc\r\nMAXY=-5\r\nSPACING=0\r\n", {"PAPERSIZE=Z9", "SPACING=0", "MAXY=-5"}},
+      {"PAGELENGTH=-3000\r\nPAGEWIDTH=8000\r\n", {"PAGELENGTH=-3000"}},
+      {"PAGELENGTH=3000\r\nPAGEWIDTH=-8000\r\nSPACING=-240\r\n", {"PAGEWIDTH=-8000", "SPACING=-240"}},
+      {"PAGELENGTH=3000\r\nPAGEWIDTH=8000\r\nMAXY=3001\r\nSPACING=abc\r\n", {"SPACING=abc", "MAXY=3001"}},
+      {"PAGELENGTH=3000\r\nPAGEWIDTH=8000\r\nMAXY=3000\r\n", {"MAXY=3000"}},
+      {"PAPERSIZE=A4\r\nMAXY=16641\r\n", {"MAXY=16641"}},
+      {"PAPERSIZE=A4\r\nMAXY=16000\r\nSPACING=900\r\n", {"MAXY=16000"}},
+      {"PAPERSIZE=A4\r\nORIENTATION=2\r\nMAXY=15000\r\n", {"MAXY=15000"}},
+      {"PAPERSIZE=A4\r\nLM=11900\r\nTM=-16840\r\n", {"LM=11900", "TM=-16840"}},
+      {"PAPERSIZE=A4\r\nLM=11181\r\nTM=16121\r\n", {"LM=11181", "TM=16121"}},
+      {"PAPERSIZE=A4\r\nLM=-720\r\nTM=11900\r\n", {"LM=-720"}},
+      {"PAPERSIZE=A4\r\nTM=3000\r\nMAXY=14000\r\n", {"MAXY=14000"}},
+      {"PAPERSIZE=A4\r\nLM=-5000\r\n", {"LM=-5000"}},
+      {"PAPERSIZE=A4\r\nTM=-3000\r\n", {"TM=-3000"}},
+      {"PAPERSIZE=A4\r\nLM=20000\r\n", {"LM=20000"}},
+      {"PAPERSIZE=A4\r\nDES=120\r\nLM=8801\r\n", {"LM=8801"}},
+      {"PAPERSIZE=A4\r\nDES=200\r\n", {"DES=200"}},
+      {"PAPERSIZE=A4\r\nDES=199\r\n", {"DES=199"}},
+      {"PAPERSIZE=A4\r\nDES=-80\r\n", {"DES=-80"}},
+      {"PAPERSIZE=(custom)\r\nPAGELENGTH=1\r\nPAGEWIDTH=1\r\n", {"PAGEWIDTH=1", "PAGELENGTH=1"}},
+      {"PAPERSIZE=(custom)\r\nPAGELENGTH=100\r\nPAGEWIDTH=100\r\n", {"PAGEWIDTH=100", "PAGELENGTH=100"}},
+      {"PAPERSIZE=(custom)\r\nPAGELENGTH=30000000\r\nPAGEWIDTH=40000000\r\n",
+       {"PAGEWIDTH=40000000", "PAGELENGTH=30000000"}},
+      {"PAGELENGTH=719\r\nPAGEWIDTH=8000\r\n", {"PAGELENGTH=719"}},
+      {"PAGELENGTH=8000\r\nPAGEWIDTH=69121\r\n", {"PAGEWIDTH=69121"}},
+      {"PAGELENGTH=1e400\r\nPAGEWIDTH=8000\r\n", {"PAGELENGTH=1e400"}},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.settings);
     LoaderFixture f;
@@ -479,7 +513,11 @@ TEST(ReportLoader, SettingsTable) {
     EXPECT_DOUBLE_EQ(l.TopMargin, c.top);
     EXPECT_EQ(f.session.PageCount(), 1);
     EXPECT_EQ(f.surface.PrintsOf("hello").size(), 1u);
-    EXPECT_TRUE(f.boxes.shown.empty()) << f.LastBox();
+    std::vector<std::string> said, expected;
+    for (const auto& box : f.boxes.shown) said.push_back(box.text);
+    if (const auto it = told.find(c.settings); it != told.end())
+      for (const std::string& value : it->second) expected.push_back(kex::SettingLeftOut(value, f.language));
+    EXPECT_EQ(said, expected);
   }
 }
 

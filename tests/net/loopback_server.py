@@ -2,6 +2,7 @@
 """Loopback servers for the download tests.
 
 usage: loopback_server.py http|https|ftp ROOT
+       loopback_server.py proxy LOG
 
 https uses a fresh self-signed certificate made with openssl, which no
 client trusts: downloads from it must fail.
@@ -186,6 +187,47 @@ def serve_ftp(root):
     server.serve_forever()
 
 
+PROXIED_REPORT = b"[HEADER]\r\n[DATA]\r\nFROM THE PROXY{\\N}\r\n"
+
+
+def serve_proxy(log):
+    """A proxy that fetches nothing: each request line goes into LOG, every
+    GET is answered with a report of its own, a tunnel is refused."""
+    lock = threading.Lock()
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+        def record(self):
+            with lock, open(log, "a") as out:
+                out.write(self.command + " " + self.path + "\n")
+
+        def do_GET(self):
+            self.record()
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(PROXIED_REPORT)))
+            self.end_headers()
+            self.wfile.write(PROXIED_REPORT)
+
+        def do_HEAD(self):
+            self.record()
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(PROXIED_REPORT)))
+            self.end_headers()
+
+        def do_CONNECT(self):
+            self.record()
+            self.send_error(403)
+
+        do_POST = do_PUT = do_GET
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    print("PORT", server.server_address[1], flush=True)
+    server.serve_forever()
+
+
 def main():
     mode, root = sys.argv[1], sys.argv[2]
     threading.Thread(target=watch_parent, daemon=True).start()
@@ -195,6 +237,8 @@ def main():
         serve_https(root)
     elif mode == "ftp":
         serve_ftp(root)
+    elif mode == "proxy":
+        serve_proxy(root)
     else:
         sys.exit("unknown mode " + mode)
 

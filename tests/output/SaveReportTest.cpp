@@ -23,6 +23,11 @@ const std::string kSaved =
 TEST(SaveReport, PlainCopyKeepsMovedColumnsAndCannotDeleteItself) {
   OutputFixture f;
   ASSERT_TRUE(f.Load("s.kex", kSaved)) << f.LastBox();
+  // A length without a width is left out as the page is laid out; the save
+  // keeps the line all the same.
+  ASSERT_EQ(f.boxes.shown.size(), 1u);
+  EXPECT_EQ(f.LastBox(), "PAGELENGTH=3000: <207>");
+  f.boxes.shown.clear();
   for (auto& slot : f.session.Interp.Variables.Slots) {
     if (slot.Name == "$COL3") slot.Value = "3100";
     if (slot.Name == "$GONE") slot.Name.clear();  // a line the table does not hold

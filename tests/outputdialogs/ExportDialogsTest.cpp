@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QWidget>
+#include <chrono>
+#include <thread>
 
 #include "output/OutputFixture.h"
 #include "output/dialogs/DialogSupport.h"
@@ -288,4 +292,55 @@ TEST(SpreadsheetWindow, StartCancelAndCancelWhileWriting) {
     EXPECT_TRUE(ReadFile(target).ends_with("   </HTML>\r\n"));
     EXPECT_TRUE(f.ui.captions.empty());  // the window's own bar, not the main window's
   }
+}
+
+namespace {
+
+// Lets the window's events run until `done` holds, for as long as a hang
+// takes to be called one.
+template <class Done>
+bool RunEventsUntil(Done done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kextest::kHangSeconds);
+  while (!done() && std::chrono::steady_clock::now() < until)
+  {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+}  // namespace
+
+// "Open when finished" hands the workbook to the desktop without waiting:
+// when nothing on this computer opens it, the window says so, naming the
+// file, once the desktop's handler has ended; when it opens, nothing is said.
+TEST(SpreadsheetWindow, AWorkbookNothingOpensIsSaid) {
+  ExportFixture f;
+  kextest::TempDir bin;
+  kextest::EnvGuard path("PATH", bin.path() + ":" + std::getenv("PATH"));
+  const std::string target = f.dir / "book.xls";
+  QWidget window;  // the main window, which outlives the dialog
+  auto exportAndOpen = [&] {
+    XLSFormat d(f.ctx, f.state, target, &window);
+    d.show();
+    d.Check2->setChecked(true);
+    d.Command1->click();
+    EXPECT_EQ(d.Outcome(), OutputStatus::Done);
+    EXPECT_TRUE(d.OpenedAfterwards());
+  };
+  const auto watching = [&window] { return window.findChildren<QObject*>(Qt::FindDirectChildrenOnly).size(); };
+  const qsizetype alone = watching();
+
+  kextest::WriteScript(bin / "xdg-open", "exit 3\n");
+  exportAndOpen();
+  ASSERT_TRUE(RunEventsUntil([&] { return !f.boxes.shown.empty(); }));
+  EXPECT_EQ(f.LastBox(), "<430>\n" + target + "\n(xdg-open: no program of this computer opens files of this kind)");
+  EXPECT_EQ(f.boxes.shown.back().icon, BoxIcon::Exclamation);
+
+  f.boxes.shown.clear();
+  kextest::WriteScript(bin / "xdg-open", "printf '%s' \"$1\" > '" + bin / "opened" + "'\n");
+  exportAndOpen();
+  ASSERT_TRUE(RunEventsUntil([&] { return watching() == alone; }));
+  EXPECT_EQ(ReadFile(bin / "opened"), target);
+  EXPECT_TRUE(f.boxes.shown.empty()) << f.LastBox();
 }

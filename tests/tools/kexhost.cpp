@@ -5,7 +5,9 @@
 //   kexhost --print ARGUMENTS [PDF]      PrintReport of a print string
 //                                        (ViewerArguments), into PDF if given
 //   kexhost --pack REPORT TARGET         SaveAsPack
-//   kexhost --txt LISTING OUTPUT [TABLE] TxtToKex, landscape A4, Arial 10
+//   kexhost --txt LISTING OUTPUT [TABLE [LENGTH WIDTH SIZE]]
+//                                        TxtToKex, landscape, Arial; A4 at
+//                                        10 points unless given
 //   kexhost --kill NAME                  KillReport
 //   kexhost --each FILE                  each line of FILE one of the calls
 //                                        above, its words separated by tabs,
@@ -28,7 +30,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: kexhost REPORT PDF [PROMPT] | --print ARGUMENTS [PDF] | --pack REPORT TARGET |\n"
-               "       --txt LISTING OUTPUT [TABLE] | --kill NAME | --each FILE\n");
+               "       --txt LISTING OUTPUT [TABLE [LENGTH WIDTH SIZE]] | --kill NAME | --each FILE\n");
   return 2;
 }
 
@@ -37,7 +39,7 @@ int Call(const std::vector<std::string>& args) {
   const size_t argc = args.size() + 1;
   if (argc < 3) return Usage();
   const std::string method = args[0];
-  if ((method == "--pack" && argc != 4) || (method == "--txt" && argc != 4 && argc != 5) ||
+  if ((method == "--pack" && argc != 4) || (method == "--txt" && argc != 4 && argc != 5 && argc != 8) ||
       (method == "--kill" && argc != 3) || (method == "--print" && argc != 3 && argc != 4))
     return Usage();
   kex::Kex control;
@@ -52,6 +54,7 @@ int Call(const std::vector<std::string>& args) {
   } else if (method == "--txt") {
     kex::Variant in = args[1], out = args[2], table = argc > 4 ? args[3] : "", orientation = 2, length = 16840,
                  width = 11900, font = "Arial", size = 10;
+    if (argc == 8) length = args[4], width = args[5], size = args[6];
     control.TxtToKex(in, out, table, orientation, length, width, font, size);
     std::printf("name: %s\n", in.Text().c_str());
   } else if (method == "--kill") {

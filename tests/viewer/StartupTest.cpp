@@ -133,3 +133,17 @@ TEST_F(StartupFixture, FirstReportFromTheCommandLineElseTheOpenSetting) {
   FinishStartup(fresh, second, busy);
   EXPECT_EQ(fresh.CurrentReportFile, dir / "programdata/Kex/start.kex");
 }
+
+// A language the language file holds nothing of starts with the English
+// texts, and the window says so once, naming the language asked for.
+TEST_F(StartupFixture, AnUnknownLanguageStartsInEnglishAndSaysSo) {
+  ::mkdir((dir / "programdata/Kex").c_str(), 0700);
+  kextest::WriteFile(dir / "programdata/Kex/activelang", "ACTIVELANG=Q\r\n");
+  ASSERT_EQ(Prepare(KEX_PROGRAM_DIR), StartupResult::Ready);
+  EXPECT_EQ(ctx.language(151), "Page");
+  EXPECT_EQ(ctx.language(152), "of");
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, EntryWithName(ctx.language(429), "Q"));
+  EXPECT_NE(boxes.shown[0].text.find("English"), std::string::npos);
+  EXPECT_EQ(boxes.shown[0].icon, BoxIcon::Exclamation);
+}

@@ -3,6 +3,9 @@
 // window's own handlers and the viewer commands.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -19,10 +22,13 @@
 #include <QToolTip>
 #include <QHelpEvent>
 #include <QToolBar>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "commands/CommandFixture.h"
+#include "common/LanguageTable.h"
 #include "common/TextFile.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
@@ -803,4 +809,88 @@ TEST_F(WiredWindow, AWebReportAtStartUpShowsTheWindowFirst) {
   w.LoadReport(report);
   EXPECT_EQ(ToCp1252(w.windowTitle()), "Five pages");
   EXPECT_EQ(ToCp1252(w.comboaddress->currentText()), report);
+}
+
+// A value of the report's own settings that the page cannot take is said
+// in the window too, as on paper (DES as well, which the window's page
+// uses), and the report is shown with the rest.
+TEST_F(WiredWindow, AReportValueThePageCannotTakeIsSaid) {
+  rpg_01& w = Window();
+  // Over the first page as it stands, as every box of a load.
+  std::string statusSeen;
+  boxes.whileShown = [&] { statusSeen = w.p1->Image().isNull() ? "" : Status(); };
+  for (const std::string setting : {"LM=99999", "DES=195", "TM=99999"}) {
+    boxes.shown.clear();
+    statusSeen.clear();
+    Open(setting + "\r\n");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{setting + ": " + Lang(207)}) << setting;
+    EXPECT_EQ(boxes.shown.at(0).icon, BoxIcon::Exclamation);
+    EXPECT_EQ(statusSeen, PageStatus(1));
+    EXPECT_EQ(Page(), 1);
+    EXPECT_EQ(ToCp1252(w.windowTitle()), "Five pages");
+  }
+}
+
+// A name typed into the address bar that is a file here, missing or a
+// link leading round in a circle, is said with its cause and never
+// fetched; the report shown stays. A host's name still goes to the web.
+TEST_F(WiredWindow, TheAddressBarNeverFetchesALocalName) {
+  kextest::LoopbackProxy proxy(dir / "proxy.log");
+  ASSERT_GT(proxy.port(), 0);
+  kextest::LoopbackProxy::InThisProcess proxied(proxy);
+  kextest::FolderGuard in(dir.path());
+  ASSERT_EQ(::symlink("loop.kex", (dir / "loop.kex").c_str()), 0);
+  ::mkdir((dir / "sub").c_str(), 0700);
+  ASSERT_EQ(::symlink("l2.kex", (dir / "sub/l2.kex").c_str()), 0);
+  rpg_01& w = Open();
+  auto enter = [&w](const std::string& text) {
+    w.comboaddress->setEditText(FromCp1252(text));
+    emit w.comboaddress->lineEdit()->returnPressed();
+  };
+  const struct {
+    std::string name, said;
+  } cases[] = {{"inc/nothere.kex", "inc/nothere.kex: No such file or directory"},
+               {"loop.kex", "loop.kex: Too many levels of symbolic links"},
+               {"sub/l2.kex", "sub/l2.kex: Too many levels of symbolic links"}};
+  for (const auto& c : cases) {
+    boxes.shown.clear();
+    enter(c.name);
+    ASSERT_EQ(boxes.shown.size(), 1u) << c.name;
+    EXPECT_NE(boxes.shown[0].text.find(c.said), std::string::npos) << boxes.shown[0].text;
+    EXPECT_EQ(ToCp1252(w.windowTitle()), "Five pages");
+  }
+  EXPECT_EQ(proxy.Requests(), "");
+  boxes.shown.clear();
+  ::mkdir((ctx.folders.WorkFolder + "/Cache").c_str(), 0700);
+  enter("www.example.org/r.kex");
+  EXPECT_EQ(proxy.Requests(), "GET http://www.example.org/r.kex\n") << (boxes.shown.empty() ? "" : boxes.shown[0].text);
+}
+
+// Help says when its page is not there, and, once the desktop's handler
+// has ended, when nothing on this computer opens it; the window does not
+// wait for the handler meanwhile.
+TEST_F(WiredWindow, HelpSaysWhenItsPageCannotBeOpened) {
+  kextest::TempDir bin;
+  kextest::EnvGuard path("PATH", bin.path() + ":" + std::getenv("PATH"));
+  kextest::WriteLoggingProgram(bin / "xdg-open", bin / "opened.log");
+  rpg_01& w = Window();
+  ctx.HelpFile = dir / "nohelp.html";
+  w.MenuEntry("menu_helpcontents")->trigger();
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{EntryWithName(Lang(431), ctx.HelpFile)});
+  EXPECT_FALSE(kextest::Exists(bin / "opened.log"));
+
+  boxes.shown.clear();
+  ctx.HelpFile = dir / "help.html";
+  kextest::WriteFile(ctx.HelpFile, "<html></html>");
+  kextest::WriteFile(bin / "xdg-open", "#!/bin/sh\nexit 4\n");
+  ::chmod((bin / "xdg-open").c_str(), 0755);
+  w.MenuEntry("menu_helpcontents")->trigger();
+  EXPECT_TRUE(boxes.shown.empty());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kextest::kHangSeconds);
+  while (boxes.shown.empty() && std::chrono::steady_clock::now() < until) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Lang(430) + "\n" + ctx.HelpFile +
+                                                 "\n(xdg-open: the program that opens it failed)"});
 }
