@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
       const std::string count = std::to_string(pages) + "\n";
       (void)!::pwrite(fd, count.data(), count.size(), 0);
     };
+  // Handed a work copy, it names the report as its starter shows it.
+  if (const char* name = std::getenv(kex::kPrintReportNameVariable); name && *name) process.ShownReportName = name;
   control.ViewerArguments = argv[1];
   control.PrintToPdf = kex::NthField(argv[1], 14, "|");
   int16_t prompt = 0, refresh = 0, noPrint = 0;
@@ -68,6 +70,8 @@ int main(int argc, char** argv) {
     kexapp::WriteLines("kexprint", control.LastError());
     return 0;
   }
-  kexapp::WriteLines("kexprint", kexapp::PrintFailure(control, kex::NthField(argv[1], 2, "|")));
+  kexapp::WriteLines("kexprint", kexapp::PrintFailure(control, process.ShownReportName.empty()
+                                                                  ? kex::NthField(argv[1], 2, "|")
+                                                                  : process.ShownReportName));
   return 1;
 }

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -135,7 +137,8 @@ struct ControlFixture {
 
   // `program` (a name in the program folder or a path) run in the test's
   // folder with these folders, as a user runs it without a display.
-  ProgramRun RunHere(const std::string& program, const std::vector<std::string>& args) const {
+  ProgramRun RunHere(const std::string& program, const std::vector<std::string>& args,
+                     const std::map<std::string, std::optional<std::string>>& more = {}) const {
     // The Qt application the library makes for a host lives until the end,
     // also when another program starts the host.
     const bool host = program.ends_with("kexhost") ||
@@ -145,14 +148,14 @@ struct ControlFixture {
     const char* options = std::getenv("ASAN_OPTIONS");
     std::string asan = options ? options : "";
     if (host) asan += std::string(asan.empty() ? "" : ":") + "detect_leaks=0";
-    return RunProgram(program, args,
-                      {{"TEMP", dir / "temp"},
-                       {"PROGRAMDATA", dir / "data"},
-                       {"QT_QPA_PLATFORM", std::nullopt},
-                       {"DISPLAY", std::nullopt},
-                       {"WAYLAND_DISPLAY", std::nullopt},
-                       {"ASAN_OPTIONS", asan}},
-                      dir.path(), 120);
+    std::map<std::string, std::optional<std::string>> env = {{"TEMP", dir / "temp"},
+                                                             {"PROGRAMDATA", dir / "data"},
+                                                             {"QT_QPA_PLATFORM", std::nullopt},
+                                                             {"DISPLAY", std::nullopt},
+                                                             {"WAYLAND_DISPLAY", std::nullopt},
+                                                             {"ASAN_OPTIONS", asan}};
+    env.insert(more.begin(), more.end());
+    return RunProgram(program, args, env, dir.path(), 120);
   }
 
   int ResponseCode() const {

@@ -15,6 +15,7 @@
 #include "document/WorkFileUse.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Processes.h"
+#include "platform/net/Downloader.h"
 #include "viewer/commands/CommandTexts.h"
 #include "viewer/commands/LaunchGate.h"
 #include "viewer/commands/ViewerCommandTarget.h"
@@ -70,12 +71,20 @@ std::optional<std::string> ExpertModeArguments(const std::string& reportFile,
   return joined;
 }
 
+namespace {
+// The print program names the report as the user knows it, not its work copy.
+std::vector<std::string> ReportNameEnvironment(const std::string& reportName) {
+  if (reportName.empty()) return {};
+  return {std::string(kPrintReportNameVariable) + "=" + RedactAddress(reportName)};
+}
+}  // namespace
+
 bool StartPrintProgram(const std::string& arguments, const std::string& reportFile,
                        const std::string& programFolder, MessageBoxes& boxes,
-                       const LanguageTable& language) {
+                       const LanguageTable& language, const std::string& reportName) {
   HoldWorkFile(reportFile);
   if (StartProgramOrSay(WithTrailingSlash(programFolder) + kPrintProgramName, {arguments}, boxes, language,
-                        [reportFile] { ReleaseWorkFile(reportFile); }))
+                        [reportFile] { ReleaseWorkFile(reportFile); }, ReportNameEnvironment(reportName)))
     return true;
   ReleaseWorkFile(reportFile);
   return false;
@@ -83,12 +92,13 @@ bool StartPrintProgram(const std::string& arguments, const std::string& reportFi
 
 std::string PrintIntoPdf(const std::string& arguments, const std::string& reportFile, const std::string& pdf,
                          const std::string& programFolder, const std::string& workFolder,
-                         const LanguageTable& language, const std::function<void(int64_t pagesBegun)>& meanwhile) {
+                         const LanguageTable& language, const std::function<void(int64_t pagesBegun)>& meanwhile,
+                         const std::string& reportName) {
   const std::string program = WithTrailingSlash(programFolder) + kPrintProgramName;
   if (::access(program.c_str(), X_OK) != 0) return language(commandtext::kProgramMissing) + " " + program;
   // Where the program keeps its count of pages; without it the print runs all the same.
   ScratchFile progress(workFolder, "print-progress");
-  std::vector<std::string> environment;
+  std::vector<std::string> environment = ReportNameEnvironment(reportName);
   if (progress.Made()) environment.push_back(std::string(kPrintProgressVariable) + "=" + progress.Path());
   ScopedFd count(progress.Made() ? ::open(progress.Path().c_str(), O_RDONLY | O_CLOEXEC) : -1);
   int64_t pages = 0;
