@@ -383,9 +383,9 @@ OutputStatus PackShownReport(OutputContext& ctx, const std::string& destination,
   } idle{ctx.Ui};
   const std::string copy = ctx.Annotations.WriteAnnotatedCopy(ctx.Loader.CurrentReportFile);
   if (copy.empty()) {
+    // The writer has told why, naming the report; its work copy is no
+    // file of the user's.
     result.status = PackStatus::CannotReadSource;
-    result.error = ctx.Loader.CurrentReportFile;
-    ShowPackFailure(ctx, result);
     return OutputStatus::Failed;
   }
   PackOptions options = ShownReportPackOptions(ctx);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "annot/AnnotFixture.h"
+#include "annot/LeftOutMarks.h"
 #include "document/PackContainer.h"
 #include "document/PackFile.h"
 #include "document/WorkFileUse.h"
@@ -244,34 +245,6 @@ inline std::string SaveAtExit(AnnotFixture& f, FixturePacker& packer, const std:
          (offered ? std::string() : "\nwithout offering the copy beside the report");
 }
 
-// The marks a refusal's box names as left out of the copy it offers, by
-// kind and page ("check mark 2").
-inline std::multiset<std::string> NamedAsLeftOut(const std::string& asked) {
-  std::multiset<std::string> named;
-  const size_t from = asked.find("<415> ");
-  if (from == std::string::npos) return named;
-  const size_t end = asked.find(".\r\r<478>", from);
-  const std::string list = asked.substr(from + 6, end == std::string::npos ? std::string::npos : end - from - 6);
-  for (size_t at = 0; at <= list.size();) {
-    size_t next = list.find("; the ", at);
-    if (next == std::string::npos) next = list.size();
-    const std::string item = list.substr(at, next - at);
-    const size_t page = item.rfind(" on page ");
-    std::string kind = item.substr(4, page == std::string::npos ? 0 : page - 4);
-    if (const size_t quote = kind.find(" \""); quote != std::string::npos) kind.erase(quote);
-    named.insert(kind + " " + (page == std::string::npos ? "?" : item.substr(page + 9)));
-    at = next + 2;
-  }
-  return named;
-}
-
-inline std::string KindAndPage(const kex::AnnotationEntry& e) {
-  const std::string kind = e.Kind == kex::kCheckKind ? "check mark" : e.Kind == kex::kMarkerKind ? "marker"
-                           : e.Kind == kex::kYellowNoteKind                                   ? "yellow note"
-                                                                                              : "text note";
-  return kind + " " + std::to_string(e.Page);
-}
-
 // Yes to the copy a refused save offers beside `report`: "" when it was
 // kept there, the report left as it was, and read back it shows every page
 // as `before` and every mark but those the box named as left out.
@@ -301,7 +274,7 @@ inline std::string KeptBeside(AnnotFixture& f, FixturePacker& packer, const std:
       rest.erase(same);
       expected.marks.push_back(m);
     } else {
-      leftOut.insert(KindAndPage(m));
+      leftOut.insert(KindAndPage(m.Kind, m.Page));
     }
   }
   std::string differs = SeenDifference(expected, copy);

@@ -92,19 +92,24 @@ TEST(SavedCopyCheck, ARefusedSaveLeavesTheReportAndOffersACopyBesideIt) {
   t.AnnotationsChanged = 1;
   const std::string cause = "<477>\r\rWith its marks written in, the check mark on page 4 of " + report +
                             " would move to page 1.\r\r";
-  for (const BoxAnswer answer : {BoxAnswer::Ok, BoxAnswer::Cancel}) {
-    f.boxes.answers = {answer};
-    f.boxes.shown.clear();
-    bool givenUp = answer != BoxAnswer::Ok;
-    EXPECT_FALSE(f.canvas.WriteAnnotatedReport(f.loader.CurrentReportFile, report, "", true, &packer, &givenUp));
-    EXPECT_EQ(givenUp, answer == BoxAnswer::Ok);
-    EXPECT_EQ(ReadFile(report), plain);
-    EXPECT_TRUE(packer.destinations.empty());
-    EXPECT_EQ(t.AnnotationsChanged, 1);
-    ASSERT_EQ(f.boxes.shown.size(), 1u);
-    EXPECT_EQ(f.boxes.shown[0].text, cause + "<416>");
-    EXPECT_EQ(f.boxes.shown[0].buttons, BoxButtons::OkCancel);
-  }
+  // The box asked, answered with each of its buttons but Yes: only the
+  // one that goes on gives the marks up, and nothing is written.
+  auto refuseWith = [&](BoxButtons buttons, BoxAnswer goOn, const std::string& text, const std::string& kept) {
+    for (const BoxAnswer answer : {goOn, BoxAnswer::Cancel}) {
+      f.boxes.answers = {answer};
+      f.boxes.shown.clear();
+      bool givenUp = answer != goOn;
+      EXPECT_FALSE(f.canvas.WriteAnnotatedReport(f.loader.CurrentReportFile, report, "", true, &packer, &givenUp));
+      EXPECT_EQ(givenUp, answer == goOn);
+      EXPECT_EQ(ReadFile(report), kept);
+      EXPECT_TRUE(packer.destinations.empty());
+      EXPECT_EQ(t.AnnotationsChanged, 1);
+      ASSERT_EQ(f.boxes.shown.size(), 1u);
+      EXPECT_EQ(f.boxes.shown[0].text, text);
+      EXPECT_EQ(f.boxes.shown[0].buttons, buttons);
+    }
+  };
+  refuseWith(BoxButtons::OkCancel, BoxAnswer::Ok, cause + "<416>", plain);
 
   // The report's own marks and one more a copy can keep: No goes on
   // without the marks, Cancel back to them; neither writes.
@@ -113,20 +118,7 @@ TEST(SavedCopyCheck, ARefusedSaveLeavesTheReportAndOffersACopyBesideIt) {
   t.Slot(t.NewSlot()) = kextest::ReadCheck(4, 100, 200, f.Picture(1));
   t.Slot(t.NewSlot()) = kextest::ReadCheck(1, 300, 400, f.Picture(2));
   t.AnnotationsChanged = 1;
-  const std::string asked = cause + "<415> the check mark on page 4.\r\r<478>";
-  for (const BoxAnswer answer : {BoxAnswer::No, BoxAnswer::Cancel}) {
-    f.boxes.answers = {answer};
-    f.boxes.shown.clear();
-    bool givenUp = answer != BoxAnswer::No;
-    EXPECT_FALSE(f.canvas.WriteAnnotatedReport(f.loader.CurrentReportFile, report, "", true, &packer, &givenUp));
-    EXPECT_EQ(givenUp, answer == BoxAnswer::No);
-    EXPECT_EQ(ReadFile(report), kReport);
-    EXPECT_TRUE(packer.destinations.empty());
-    EXPECT_EQ(t.AnnotationsChanged, 1);
-    ASSERT_EQ(f.boxes.shown.size(), 1u);
-    EXPECT_EQ(f.boxes.shown[0].text, asked);
-    EXPECT_EQ(f.boxes.shown[0].buttons, BoxButtons::YesNoCancel);
-  }
+  refuseWith(BoxButtons::YesNoCancel, BoxAnswer::No, cause + "<415> the check mark on page 4.\r\r<478>", kReport);
 
   WriteFile(f.dir / "r with marks.kex", "taken");
   for (const char* beside : {"r with marks 2.kex", "r with marks 3.kex"}) {

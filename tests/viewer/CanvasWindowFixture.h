@@ -94,8 +94,9 @@ struct CanvasWindow : ::testing::Test {
   }
   rpg_01& Open(const std::string& file) {
     if (!window) {
-      engine = std::make_unique<DocumentEngine>(ctx, boxes, busy, clock);
-      window = std::make_unique<rpg_01>(ctx, *engine, boxes, busy);
+      MessageBoxes& shown = answering ? *answering : boxes;
+      engine = std::make_unique<DocumentEngine>(ctx, shown, busy, clock);
+      window = std::make_unique<rpg_01>(ctx, *engine, shown, busy);
       window->resize(1000, 700);
       window->show();
       window->activateWindow();
@@ -163,6 +164,8 @@ struct CanvasWindow : ::testing::Test {
   std::string report;
   ViewerContext ctx;
   ScriptedMessageBoxes boxes;
+  // Boxes of the window's own in place of `boxes`, when set.
+  MessageBoxes* answering = nullptr;
   RecordingBusyPointer busy;
   SystemClock clock;
   std::unique_ptr<DocumentEngine> engine;

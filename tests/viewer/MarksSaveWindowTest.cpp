@@ -67,9 +67,9 @@ TEST_F(CanvasWindow, AReportTheSaveCannotReplaceOffersTheCopyBesideOrGoesOnWitho
 // The window's exit save reads its copy back before it replaces the report.
 // A report whose lines after an END_OF_FILE line no page shows keeps them; a
 // last page of nothing but a header block with a mark in it has no line of
-// its own for marks: the save is refused with the cause, the report stays
-// byte for byte, and Yes puts the report with its marks beside it.
-TEST_F(CanvasWindow, AnExitSaveIsCheckedAndARefusedOneOffersACopyBesideTheReport) {
+// its own for marks: the save is refused with the cause and the report
+// stays byte for byte; no copy can keep the only mark, so none is offered.
+TEST_F(CanvasWindow, AnExitSaveIsCheckedAndARefusedOneLeavesTheReportAsItWas) {
   const std::string kept = "[HEADER]\r\nh{\\N}\r\n[DATA]\r\nrow{\\N}\r\nEND_OF_FILE\r\nafter{\\N}\r\n{Check=100,200,1}\r\n";
   kextest::WriteFile(report, kept);
   rpg_01& w = Open();
@@ -284,7 +284,7 @@ struct RefusedReport {
 std::vector<RefusedReport> RefusedReports() {
   std::string groups = "MAXY=720\r\nSPACING=240\r\n";
   for (int g = 1; g <= 4; ++g) {
-    groups += "[HEADER]\r\n{S=9}{300}{FB}Group head " + std::to_string(g) + "{\\N}\r\n[DATA]\r\n";
+    groups += "[HEADER]\r\n{S=9}{300}{B=Y}Group head " + std::to_string(g) + "{B=N;\\N}\r\n[DATA]\r\n";
     for (int r = 1; r <= 3; ++r) groups += "{S=9}{300}Row " + std::to_string(g) + "." + std::to_string(r) + "{\\N}\r\n";
   }
   std::string footer = "MAXY=1500\r\nSPACING=240\r\n[HEADER]\r\n{S=9}{300}Head{\\N}\r\n[DATA]\r\n";
