@@ -60,6 +60,11 @@ struct AnnotatedCopyResult {
   // whose marks went before that line: read there they move the page
   // under the header before.
   std::vector<int32_t> headingPages;
+  // Refused: whether the copy at `path` may be kept beside the report. It
+  // shows every page as the window does, and every mark but those
+  // `leftOut` names ("the check mark on page 2"), which it has no place for.
+  bool keepable = false;
+  std::vector<std::string> leftOut;
 };
 
 // Writes the report shown in `session` (its settings copy `currentReportFile`

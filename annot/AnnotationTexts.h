@@ -16,6 +16,8 @@ constexpr int kCopyRefused = 477;
 constexpr int kSaveBesideQuestion = 478;
 constexpr int kSavedBeside = 479;
 constexpr int kNoteLettersNotKept = 480;
+constexpr int kCopyLeavesOut = 415;
+constexpr int kNoCopyKeeps = 416;
 
 // Quoted as the viewer has always shown it, not from the language file.
 constexpr const char* kTooManyYellowNotes = "Can't add a new note on this page. Too many notes!";

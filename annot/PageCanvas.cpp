@@ -6,8 +6,6 @@
 #include <utility>
 
 #include "annot/AnnotationTexts.h"
-#include "annot/SavedCopyCheck.h"
-#include "document/ReportLoader.h"
 #include "common/Fields.h"
 #include "common/LanguageTable.h"
 #include "common/Numbers.h"
@@ -612,84 +610,6 @@ int PageCanvas::FramedSwatch(ColourTarget target) const {
   for (int n = 1; n <= 5; ++n)
     if (PaletteColour(n) == Table.MarkerColour) return n;
   return 0;
-}
-
-// --- writing the marks into the report ------------------------------------------
-
-bool PageCanvas::WriteAnnotatedReport(const std::string& currentReportFile, const std::string& destination,
-                                      const std::string& baseFolder, bool pack, ReportPacker* packer,
-                                      bool* givenUp) {
-  if (givenUp) *givenUp = false;
-  const std::string status = view_.StatusText();
-  const LanguageTable& l = *session_.Interp.Language;
-  view_.SetStatusText(l(annottext::kWritingMarks));
-  AnnotatedCopyResult written;
-  {
-    // Reading every page and the copy back takes long on a long report: the
-    // window shows how far it got.
-    struct Progress {
-      ReportSession& s;
-      explicit Progress(ReportSession& session, ProgressSink* sink) : s(session) { s.Progress = sink; }
-      ~Progress() {
-        if (s.Progress) s.Progress->Finish();
-        s.Progress = nullptr;
-      }
-    } progress(session_, view_.Progress());
-    if (session_.Loader) written = WriteCheckedAnnotatedCopy(*session_.Loader, session_, currentReportFile, Table);
-    else written.error = "No loader reads the saved report back.";
-  }
-  // The file the report was read from is replaced only while it is that
-  // file still: another program's new report is never undone.
-  std::optional<FileIdentity> replaces;
-  if (pack && session_.Loader && written.ok) {
-    replaces = session_.Loader->FileReadAt(destination);
-    if (std::string changed = session_.Loader->ChangedSinceRead(destination); !changed.empty()) {
-      written.ok = false;
-      written.refused = true;
-      written.error = std::move(changed);
-    }
-  }
-  // The report stays as it was; the marks may still be kept, in a copy of
-  // their own that replaces nothing, or given up: never a question that
-  // only comes back.
-  auto keepBesideOrGoOn = [&](const std::string& why) {
-    std::string text = l(annottext::kCopyRefused) + "\r\r";
-    if (!why.empty()) text += why + "\r\r";
-    text += l(annottext::kSaveBesideQuestion);
-    const BoxAnswer answer = session_.Interp.Boxes->Show(text, l(annottext::kErrorTitle), BoxIcon::Question,
-                                                         BoxButtons::YesNoCancel, BoxAnswer::Cancel);
-    if (answer == BoxAnswer::Yes) {
-      const std::string beside = FreeNameBeside(destination);
-      packer->Replaces.reset();
-      if (packer->PackReport(written.path, beside, baseFolder)) {
-        Table.AnnotationsChanged = 0;
-        session_.Interp.Boxes->Show(l(annottext::kSavedBeside) + " " + beside, l(annottext::kErrorTitle),
-                                    BoxIcon::Information, BoxButtons::Ok);
-        return true;
-      }
-    } else if (answer == BoxAnswer::No && givenUp) {
-      *givenUp = true;
-    }
-    return false;
-  };
-  bool ok = written.ok;
-  if (written.refused && pack && packer) ok = keepBesideOrGoOn(written.error);
-  else if (!ok) Tell(written.refused ? annottext::kCopyRefused : annottext::kMarksNotWritten, written.error);
-  else if (pack) {
-    if (packer) {
-      packer->Replaces = replaces;
-      packer->Placed.reset();
-    }
-    ok = packer != nullptr && packer->PackReport(written.path, destination, baseFolder);
-    if (ok) Table.AnnotationsChanged = 0;
-    // The report shown is read from the file just written from now on; a
-    // packer that cannot tell leaves the next save to find it changed.
-    if (ok && replaces && packer->Placed) session_.Loader->SavedOver(destination, *packer->Placed);
-    // The packer has said why; the report in its place is left as it is.
-    if (!ok && packer) ok = keepBesideOrGoOn("");
-  }
-  view_.SetStatusText(status);
-  return ok;
 }
 
 }  // namespace kex

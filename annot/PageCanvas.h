@@ -146,17 +146,33 @@ class CanvasView {
   virtual void ShowToolColour(ColourTarget target, int number) {}
 };
 
-// Packs the annotated copy to a destination; reports its own failures.
+// Packs the annotated copy to a destination. It shows nothing: why a pack
+// failed is left in `Failure`, in the user's words, for the one box that
+// tells it and asks what to do.
 class ReportPacker {
  public:
   virtual ~ReportPacker() = default;
   virtual bool PackReport(const std::string& source, const std::string& destination,
                           const std::string& baseFolder) = 0;
+  // Where a copy of the report with its marks goes when the report at
+  // `destination` cannot take them: a free name beside it; "" when the
+  // user chose none.
+  virtual std::string CopyPlace(const std::string& destination);
   // Set before a pack over the file the report was read from: the file the
   // destination must still be as the pack takes its place.
   std::optional<FileIdentity> Replaces;
   // After a pack: the file it is, when the packer knows.
   std::optional<FileIdentity> Placed;
+  std::string Failure;
+  // Why the report cannot take marks at all (one on the web), said before
+  // a copy is offered; "" when it may.
+  std::string Refusal;
+  // The question offering a copy at CopyPlace, and what is said once it is
+  // kept there (its name follows): language entries.
+  int CopyQuestion;
+  int CopyKept;
+
+  ReportPacker();
 };
 
 class PageCanvas : public AnnotationHooks {
@@ -265,9 +281,13 @@ class PageCanvas : public AnnotationHooks {
   // `packer`, after which the marks count as saved. False when it failed,
   // the user told why; the marks stay as they are. A pack that may not
   // replace `destination` (the copy does not show what the window shows,
-  // or another program changed the file since it was read) leaves it as it
-  // is and asks: Yes keeps the marks in a copy beside it, No goes on
-  // without them (`givenUp` is then set), Cancel goes back.
+  // another program changed the file since it was read, the file cannot be
+  // written, the packer's Refusal) leaves it as it is and asks, in one box
+  // that says why: Yes keeps the marks in a copy where the packer's
+  // CopyPlace says, No goes on without them (`givenUp` is then set),
+  // Cancel goes back. The copy is checked as the save is; marks it has no
+  // place for are named in the box and left out of it, and where no copy
+  // can show the report as the window does, none is offered.
   bool WriteAnnotatedReport(const std::string& currentReportFile, const std::string& destination,
                             const std::string& baseFolder, bool pack, ReportPacker* packer,
                             bool* givenUp = nullptr);
@@ -285,6 +305,12 @@ class PageCanvas : public AnnotationHooks {
   // takes them; nothing, the user told, when no set holds them.
   std::optional<int32_t> KeepTypedText(int32_t slot, std::string typed);
   void Tell(int entry, const std::string& detail = "");
+  // The box of a save the report cannot take, opening with `intro`; true
+  // when the user kept the copy `written`.
+  bool OfferCopy(const std::string& intro, AnnotatedCopyResult written, const std::string& destination,
+                 const std::string& baseFolder, ReportPacker& packer, bool* givenUp);
+  // The report as the user named it, for the texts of a refused save.
+  std::string ReportName() const;
   void ClearSelection();
   // The note of `control` and `kind` on the page shown, set to (left, top)
   // of the page picture; false when the page has no such note.

@@ -1,6 +1,9 @@
 #include "annot/SavedCopyCheck.h"
 
 #include <algorithm>
+#include <iterator>
+#include <set>
+#include <tuple>
 
 #include "annot/AnnotationReader.h"
 #include "common/TextFile.h"
@@ -116,30 +119,36 @@ std::string LineText(const std::string& line) {
 std::string PageName(size_t page) { return "page " + std::to_string(page); }
 
 // The first difference between the report shown and the copy read back, in
-// the words of someone looking at the pages.
-CopyCheck Compare(const ShownReport& shown, const ShownReport& read) {
+// the words of someone looking at the pages of `report`.
+CopyCheck Compare(const ShownReport& shown, const ShownReport& read, const std::string& report) {
   CopyCheck d;
-  if (read.Pages.size() != shown.Pages.size()) {
-    d.Cause = "Saved, the report would have " + std::to_string(read.Pages.size()) + " pages; this window shows " +
-              std::to_string(shown.Pages.size()) + ".";
-    return d;
-  }
-  for (size_t p = 0; p < shown.Pages.size(); ++p) {
+  const std::string with = "With its marks written in, ";
+  auto of = [&](size_t page) { return PageName(page) + " of " + report; };
+  for (size_t p = 0; p < std::min(shown.Pages.size(), read.Pages.size()) && d.Cause.empty(); ++p) {
     const auto& a = shown.Pages[p];
     const auto& b = read.Pages[p];
     for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
       if (i < a.size() && i < b.size() && a[i] == b[i]) continue;
       d.Page = static_cast<int32_t>(p + 1);
-      const std::string page = "Saved, " + PageName(p + 1);
+      const std::string page = with + of(p + 1);
       if (i >= b.size()) d.Cause = page + " would lose the line " + Quoted(LineText(a[i])) + ".";
       else if (i >= a.size()) d.Cause = page + " would show " + Quoted(LineText(b[i])) + ", which it does not show now.";
       else if (LineText(a[i]) == LineText(b[i]))
-        d.Cause = "Saved, the line " + Quoted(LineText(a[i])) + " would stand elsewhere on " + PageName(p + 1) + ".";
+        d.Cause = with + "the line " + Quoted(LineText(a[i])) + " would stand elsewhere on " + of(p + 1) + ".";
       else
         d.Cause = page + " would show " + Quoted(LineText(b[i])) + " where it now shows " + Quoted(LineText(a[i])) + ".";
-      return d;
+      break;
     }
   }
+  if (read.Pages.size() != shown.Pages.size()) {
+    // Pages lost or added are told as such; the first page that differs
+    // says where.
+    if (d.Page == 0) d.Page = static_cast<int32_t>(std::min(shown.Pages.size(), read.Pages.size()) + 1);
+    d.Cause = with + report + " would have " + std::to_string(read.Pages.size()) + " pages; this window shows " +
+              std::to_string(shown.Pages.size()) + ".";
+    return d;
+  }
+  if (!d.Cause.empty()) return d;
   std::vector<ShownMark> lost, added;
   std::set_difference(shown.Marks.begin(), shown.Marks.end(), read.Marks.begin(), read.Marks.end(),
                       std::back_inserter(lost));
@@ -148,7 +157,7 @@ CopyCheck Compare(const ShownReport& shown, const ShownReport& read) {
   if (!lost.empty()) {
     const ShownMark& was = lost.front();
     d.Page = was.Page;
-    const std::string it = "Saved, the " + Named(was) + " on " + PageName(static_cast<size_t>(was.Page));
+    const std::string it = with + "the " + Named(was) + " on " + of(static_cast<size_t>(was.Page));
     // The same mark come back changed is said as the change.
     for (const ShownMark& is : added) {
       if (is.Kind != was.Kind) continue;
@@ -157,8 +166,8 @@ CopyCheck Compare(const ShownReport& shown, const ShownReport& read) {
         return d;
       }
       if (is.Page == was.Page && IsNote(is) && is.Text != was.Text) {
-        d.Cause = "Saved, the " + KindName(was.Kind) + " on " + PageName(static_cast<size_t>(was.Page)) +
-                  " would read " + Quoted(is.Text) + " in place of " + Quoted(was.Text) + ".";
+        d.Cause = with + "the " + KindName(was.Kind) + " on " + of(static_cast<size_t>(was.Page)) + " would read " +
+                  Quoted(is.Text) + " in place of " + Quoted(was.Text) + ".";
         return d;
       }
       if (is.Page == was.Page && is.Text == was.Text) {
@@ -174,11 +183,24 @@ CopyCheck Compare(const ShownReport& shown, const ShownReport& read) {
   }
   if (!added.empty()) {
     d.Page = added.front().Page;
-    d.Cause = "Saved, a " + Named(added.front()) + " would appear on " +
-              PageName(static_cast<size_t>(added.front().Page)) + ", which has none now.";
+    d.Cause = with + "a " + Named(added.front()) + " would appear on " + of(static_cast<size_t>(added.front().Page)) +
+              ", which has none now.";
   }
   return d;
 }
+
+// `text` naming `report` where it names one of `workFiles`: the user knows
+// the report, not the copies made of it.
+std::string NamingTheReport(std::string text, const std::vector<std::string>& workFiles, const std::string& report) {
+  for (const std::string& file : workFiles) {
+    if (file.empty()) continue;
+    for (size_t at = text.find(file); at != std::string::npos; at = text.find(file, at + report.size()))
+      text.replace(at, file.size(), report);
+  }
+  return text;
+}
+
+std::string ReportOrNamed(const std::string& report) { return report.empty() ? "the report" : report; }
 
 }  // namespace
 
@@ -200,9 +222,10 @@ struct ReadBack {
 };
 
 // Reads `copy` aside and compares it with `shown`; one that passes is
-// saved again from what was read back, with the marks read back.
+// saved again from what was read back, with the marks read back. Causes
+// name `report`, never the copies.
 ReadBack ReadCopyBack(const ReportLoader& loader, const ReportSession& session, const std::string& copy,
-                      const ShownReport& shown, bool saveAgain) {
+                      const ShownReport& shown, bool saveAgain, const std::string& report) {
   ReadBack back;
   CopyCheck& check = back.check;
   const InterpreterContext& ctx = session.Interp;
@@ -216,20 +239,23 @@ ReadBack ReadCopyBack(const ReportLoader& loader, const ReportSession& session, 
   MarkCollector marks(aside);
   aside.Annotations = &marks;
   const ReportLoader::AsideLoad load = loader.LoadAside(aside, ui, copy);
+  const std::string with = "With its marks written in, " + report;
   if (load.Outcome != ActivationOutcome::Loaded) {
-    check.Cause = "Saved, the report would not open" +
-                  (boxes.first.empty() ? std::string(".") : ": " + BoxLineBreaks(boxes.first));
+    check.Cause = with + " would not open" +
+                  (boxes.first.empty() ? std::string(".")
+                                       : ": " + NamingTheReport(BoxLineBreaks(boxes.first), {copy, load.WorkCopy}, report));
     return back;
   }
   const ShownReport read = ShownAt(aside, marks.Table, shown.At);
-  check = Compare(shown, read);
+  check = Compare(shown, read, report);
   check.Passed = check.Cause.empty();
   if (check.Passed && saveAgain) {
     const AnnotatedCopyResult again = WriteAnnotatedCopy(aside, load.WorkCopy, marks.Table);
     if (!again.ok || !ReadWholeFile(again.path, back.again)) {
       check.Passed = false;
-      check.Cause = "Saved, the report could not be saved again" +
-                    (again.error.empty() ? std::string(".") : ": " + again.error);
+      check.Cause = with + " could not be saved again" +
+                    (again.error.empty() ? std::string(".")
+                                         : ": " + NamingTheReport(again.error, {again.path, load.WorkCopy}, report));
     }
   }
   aside.Store.Close();
@@ -239,56 +265,136 @@ ReadBack ReadCopyBack(const ReportLoader& loader, const ReportSession& session, 
 }  // namespace
 
 CopyCheck CheckSavedCopy(const ReportLoader& loader, const ReportSession& session, const std::string& copy,
-                         const ShownReport& shown) {
-  return ReadCopyBack(loader, session, copy, shown, false).check;
+                         const ShownReport& shown, const std::string& reportName) {
+  return ReadCopyBack(loader, session, copy, shown, false, ReportOrNamed(reportName)).check;
 }
 
 namespace {
 // A page that shows nothing but the header the next part of the report
 // begins with: the report holds no line that is read on that page alone.
-std::string HeadingPageCause(const ShownReport& shown, int32_t page) {
+std::string HeadingPageCause(const ShownReport& shown, int32_t page, const std::string& report) {
   std::string heading;
   if (page >= 1 && static_cast<size_t>(page) <= shown.Pages.size())
     for (const std::string& line : shown.Pages[static_cast<size_t>(page - 1)])
       heading += (heading.empty() ? "" : " / ") + LineText(line);
   const std::string next = std::to_string(page + 1);
-  return "Page " + std::to_string(page) + " shows nothing but the heading " + Quoted(heading) +
+  return "Page " + std::to_string(page) + " of " + report + " shows nothing but the heading " + Quoted(heading) +
          " of the part that follows, and the report has no place to keep a mark on such a page. Move the mark to page " +
          next + ", where the lines of that part begin, and save again.";
 }
-}  // namespace
 
-AnnotatedCopyResult WriteCheckedAnnotatedCopy(const ReportLoader& loader, ReportSession& session,
-                                              const std::string& currentReportFile, const AnnotationTable& table) {
-  const ShownReport shown = WhatIsShown(session, table);
-  AnnotatedCopyResult written = WriteAnnotatedCopy(session, currentReportFile, table);
-  if (!written.ok) return written;
+struct Attempt {
+  AnnotatedCopyResult written;
+  int32_t page = 0;  // where the copy first differs from `shown`, when refused
+};
+
+// The copy of `table`, written and read back until its own save writes it
+// again byte for byte, compared with `shown` at every reading.
+Attempt WriteFixedCopy(const ReportLoader& loader, ReportSession& session, const std::string& currentReportFile,
+                       const AnnotationTable& table, const ShownReport& shown, const std::string& report) {
+  Attempt a;
+  AnnotatedCopyResult& written = a.written;
+  written = WriteAnnotatedCopy(session, currentReportFile, table);
+  if (!written.ok) return a;
   auto refuse = [&](const std::string& cause) {
     written.ok = false;
     written.refused = true;
     written.error = cause;
-    return written;
+    return a;
   };
   std::string bytes;
-  if (!ReadWholeFile(written.path, bytes)) return refuse(written.path + ": cannot be read back.");
+  if (!ReadWholeFile(written.path, bytes)) return refuse("The copy of " + report + " with its marks cannot be read back.");
   // A save is a fixed point: the copy kept is one its own save writes again
   // byte for byte. The first may place marks by blocks the marks it cleared
   // had opened; the copy read back has none left, and places them for good.
   constexpr int kRewrites = 3;
   for (int round = 0;; ++round) {
-    ReadBack back = ReadCopyBack(loader, session, written.path, shown, true);
+    ReadBack back = ReadCopyBack(loader, session, written.path, shown, true, report);
     if (!back.check.Passed) {
+      a.page = back.check.Page;
       const auto& headings = written.headingPages;
       if (std::find(headings.begin(), headings.end(), back.check.Page) != headings.end())
-        return refuse(HeadingPageCause(shown, back.check.Page));
+        return refuse(HeadingPageCause(shown, back.check.Page, report));
       return refuse(back.check.Cause);
     }
-    if (back.again == bytes) return written;
-    if (round == kRewrites) return refuse("Saved again and again, the report would keep moving its marks.");
+    if (back.again == bytes) return a;
+    if (round == kRewrites) return refuse("With its marks written in, " + report + " would move them at every save.");
     if (!WriteFileAtomically(written.path, back.again, &written.error))
       return refuse(written.error.empty() ? written.path + ": cannot be written." : written.error);
     bytes = std::move(back.again);
   }
+}
+
+// The marks to leave out of a copy that differs from the window first on
+// `page`: that page's own, else those of the nearest page before it that
+// has marks (a mark moves the pages after it), else of the first after it.
+std::vector<int32_t> MarksToLeaveOut(const AnnotationTable& table, int32_t page) {
+  std::set<int32_t> pages;
+  for (int32_t i = 1; i <= table.LastSlot(); ++i)
+    if (table.Slot(i).InUse()) pages.insert(table.Slot(i).Page);
+  if (pages.empty()) return {};
+  auto at = pages.upper_bound(page);
+  const int32_t chosen = at != pages.begin() ? *std::prev(at) : *at;
+  std::vector<int32_t> slots;
+  for (int32_t i = 1; i <= table.LastSlot(); ++i)
+    if (table.Slot(i).InUse() && table.Slot(i).Page == chosen) slots.push_back(i);
+  return slots;
+}
+
+// Each round reads the copy back up to four times: a report with many
+// pages the copy cannot keep gets no copy rather than a long wait.
+constexpr int kLeaveOutRounds = 8;
+constexpr size_t kNamedNoteLength = 40;
+}  // namespace
+
+AnnotatedCopyResult WriteCheckedAnnotatedCopy(const ReportLoader& loader, ReportSession& session,
+                                              const std::string& currentReportFile, const AnnotationTable& table,
+                                              const std::string& reportName) {
+  const std::string report = ReportOrNamed(reportName);
+  const ShownReport shown = WhatIsShown(session, table);
+  Attempt attempt = WriteFixedCopy(loader, session, currentReportFile, table, shown, report);
+  if (attempt.written.ok || !attempt.written.refused) return attempt.written;
+  // The report cannot take its marks. A copy beside it may keep them all
+  // but those it has no place for: left out, named, and the rest checked
+  // as the save is.
+  AnnotatedCopyResult result = attempt.written;
+  AnnotationTable kept = table;
+  ShownReport keptShown = shown;
+  const char close = session.Interp.Layout.CloseDelimiter;
+  std::vector<ShownMark> leftOut;
+  for (int round = 0; round < kLeaveOutRounds; ++round) {
+    const std::vector<int32_t> slots = MarksToLeaveOut(kept, attempt.page);
+    if (slots.empty()) break;
+    for (int32_t slot : slots) {
+      AnnotationTable one;
+      one.Slot(one.NewSlot()) = kept.Slot(slot);
+      leftOut.push_back(MarksOf(one, close).front());
+      kept.Free(slot);
+    }
+    // A copy without a mark of the window's keeps nothing worth a file.
+    if (kept.UsedCount() == 0) break;
+    keptShown.Marks = MarksOf(kept, close);
+    attempt = WriteFixedCopy(loader, session, currentReportFile, kept, keptShown, report);
+    if (attempt.written.ok) {
+      std::sort(leftOut.begin(), leftOut.end(), [](const ShownMark& a, const ShownMark& b) {
+        return std::tie(a.Page, a.Y, a.X) < std::tie(b.Page, b.Y, b.X);
+      });
+      for (ShownMark m : leftOut) {
+        // A note is named by its first words.
+        if (m.Text.size() > kNamedNoteLength) {
+          size_t cut = kNamedNoteLength;
+          while (cut > 0 && (static_cast<unsigned char>(m.Text[cut]) & 0xC0) == 0x80) --cut;
+          m.Text = m.Text.substr(0, cut) + "...";
+        }
+        result.leftOut.push_back("the " + Named(m) + " on " + PageName(static_cast<size_t>(m.Page)));
+      }
+      result.keepable = true;
+      result.path = attempt.written.path;
+      return result;
+    }
+    if (!attempt.written.refused) break;
+  }
+  return result;
 }
 
 }  // namespace kex

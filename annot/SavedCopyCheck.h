@@ -46,15 +46,20 @@ struct CopyCheck {
 
 // Reads the report file `copy` as `loader` loads reports, apart from the
 // report shown (its work files go again), and compares what it shows with
-// `shown`.
+// `shown`. The cause names the report as `reportName` ("the report" when
+// empty), never a copy of it.
 CopyCheck CheckSavedCopy(const ReportLoader& loader, const ReportSession& session, const std::string& copy,
-                         const ShownReport& shown);
+                         const ShownReport& shown, const std::string& reportName = "");
 
 // WriteAnnotatedCopy, checked: what `session` shows with the marks of
 // `table` is taken first, and the copy written is read back and compared
 // with it. `ok` only for a copy that passes; one that does not is
-// `refused`, the cause in `error`, and stays written at `path`.
+// `refused`, the cause in `error` naming the report as `reportName`. The
+// copy at `path` is then, when `keepable`, one without the marks it has no
+// place for (`leftOut`), checked as the save is: a copy that may be kept
+// beside the report.
 AnnotatedCopyResult WriteCheckedAnnotatedCopy(const ReportLoader& loader, ReportSession& session,
-                                              const std::string& currentReportFile, const AnnotationTable& table);
+                                              const std::string& currentReportFile, const AnnotationTable& table,
+                                              const std::string& reportName = "");
 
 }  // namespace kex

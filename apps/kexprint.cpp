@@ -60,6 +60,8 @@ int main(int argc, char** argv) {
   }
   // Whoever started the print may follow it page by page.
   process.Printer.OnPageBegun = kex::PageCountKeeper();
+  // Handed a work copy, it names the report as its starter shows it.
+  if (const char* name = std::getenv(kex::kPrintReportNameVariable); name && *name) process.ShownReportName = name;
   control.ViewerArguments = argv[1];
   control.PrintToPdf = kex::NthField(argv[1], 14, "|");
   int16_t prompt = 0, refresh = 0, noPrint = 0;
@@ -70,6 +72,8 @@ int main(int argc, char** argv) {
     kexapp::WriteLines("kexprint", control.LastError());
     return 0;
   }
-  kexapp::WriteLines("kexprint", kexapp::PrintFailure(control, kex::NthField(argv[1], 2, "|")));
+  kexapp::WriteLines("kexprint", kexapp::PrintFailure(control, process.ShownReportName.empty()
+                                                                  ? kex::NthField(argv[1], 2, "|")
+                                                                  : process.ShownReportName));
   return 1;
 }

@@ -16,9 +16,9 @@ namespace kex {
 
 int RunCountingPages(const std::string& program, const std::vector<std::string>& args,
                      const std::string& workFolder, const std::function<void(int64_t pagesBegun)>& meanwhile,
-                     int timeoutSeconds, std::string* errorOutput, std::string* error) {
+                     int timeoutSeconds, std::string* errorOutput, std::string* error,
+                     std::vector<std::string> environment) {
   ScratchFile progress(workFolder, "print-progress");
-  std::vector<std::string> environment;
   if (progress.Made()) environment.push_back(std::string(kPrintProgressVariable) + "=" + progress.Path());
   ScopedFd count(progress.Made() ? ::open(progress.Path().c_str(), O_RDONLY | O_CLOEXEC) : -1);
   int64_t pages = 0;

@@ -15,10 +15,12 @@ namespace kex {
 // while the program runs, and once more when it has ended. A program that
 // begins no page for `timeoutSeconds` (0: no limit) is stopped. Without
 // such a file the program runs all the same, and is stopped
-// `timeoutSeconds` after it started.
+// `timeoutSeconds` after it started. `environment` goes to the program as
+// RunProgramToEnd's does.
 int RunCountingPages(const std::string& program, const std::vector<std::string>& args,
                      const std::string& workFolder, const std::function<void(int64_t pagesBegun)>& meanwhile,
-                     int timeoutSeconds, std::string* errorOutput, std::string* error = nullptr);
+                     int timeoutSeconds, std::string* errorOutput, std::string* error = nullptr,
+                     std::vector<std::string> environment = {});
 
 // The program's side: what keeps the count in the file the variable names;
 // nothing when it names none.

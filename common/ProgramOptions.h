@@ -19,5 +19,8 @@ std::string VersionLine(std::string_view program);
 // The variable of the print program's environment naming a file its
 // starter made, where the program keeps the number of pages it has begun.
 constexpr const char* kPrintProgressVariable = "KEX_PRINT_PROGRESS";
+// The variable naming the report as its starter shows it, when the print
+// program is handed a work copy of it: what the program says names that.
+constexpr const char* kPrintReportNameVariable = "KEX_PRINT_REPORT";
 
 }  // namespace kex

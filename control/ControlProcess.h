@@ -141,6 +141,9 @@ struct ControlProcess {
   int NotesLeftOut = 0;  // beyond kMaxNotes
   std::string NoteReport;
   const std::string* NoteLine = nullptr;
+  // The report as the program that started this one shows it, when that
+  // program hands over a work copy of it: notes and failures name this.
+  std::string ShownReportName;
 
   Folders Dirs;
   std::string FolderError;  // why the work folder could not be made; "" when it was

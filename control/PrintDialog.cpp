@@ -20,6 +20,7 @@
 #include "control/PrintDriver.h"
 #include "control/PrintJob.h"
 #include "output/OutputContext.h"
+#include "output/PrintOptions.h"
 #include "output/RemotePrint.h"
 #include "output/SaveReport.h"
 #include "platform/MessageBoxes.h"
@@ -28,12 +29,6 @@
 #include "platform/qt/QtDesktop.h"
 
 namespace kex {
-namespace {
-
-constexpr int kMaxDialogCopies = 999;
-
-}  // namespace
-
 PrintSetupOffer MakePrintSetupOffer(ControlProcess& p, PrintJob& job) {
   PrintSetupOffer offer;
   offer.Printers = p.Printer.Catalog().PrinterNames();
@@ -159,7 +154,7 @@ PrintSetupChoice QtPrintSetupDialog::Show(const PrintSetupOffer& offer) {
   for (const std::string& name : offer.Sections) section->addItem(FromCp1252(name));
   form->addRow("Section", section);
   auto* copies = new QSpinBox;
-  copies->setRange(1, kMaxDialogCopies);
+  copies->setRange(1, kMaxPrintCopies);
   copies->setValue(1);
   form->addRow("Copies", copies);
   auto* collate = new QCheckBox("Collate");

@@ -26,6 +26,7 @@
 #include "interp/ReportErrors.h"
 #include "output/OutputContext.h"
 #include "output/PackReport.h"
+#include "output/PrintOptions.h"
 #include "output/RemotePrint.h"
 #include "platform/FileLookup.h"
 #include "platform/MessageBoxes.h"
@@ -36,8 +37,6 @@ namespace kex {
 namespace {
 
 constexpr int kStampAttempts = 86400;
-// As many copies as the print dialog offers.
-constexpr int64_t kMaxCopies = 999;
 constexpr const char* kMarginsFile = "margins.ini";
 constexpr const char* kExpertMarker = "#EXPERTMODE";
 constexpr double kTwipsPerPoint = 20;
@@ -369,9 +368,9 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
   }
   // Copies are made one by one: a bound keeps a slip of the pen from
   // running for hours or until no file can be opened.
-  if (std::isnan(o.Copies) || std::trunc(o.Copies) > kMaxCopies) {
+  if (std::isnan(o.Copies) || std::trunc(o.Copies) > kMaxPrintCopies) {
     job.Error = Named(p, NumberToText(std::trunc(o.Copies)) + " copies were asked for, more than the " +
-                             std::to_string(kMaxCopies) + " a print makes: nothing was printed.");
+                             std::to_string(kMaxPrintCopies) + " a print makes: nothing was printed.");
     return PrintStatus::Failed;
   }
 
@@ -660,6 +659,7 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   p.NoteReport = p.Request.ReportAddress.empty() ? report : p.Request.ReportAddress;
   if (std::string shown = p.NoteReport; ClassifyAddress(shown, AddressRule::Control) == kWebAddress)
     p.NoteReport = RedactAddress(shown);
+  if (!p.ShownReportName.empty()) p.NoteReport = p.ShownReportName;
 
   // The report as the driver reads it: through its character table.
   const std::string local = FindFileAnyCase(ToLocalSeparators(report));

@@ -193,7 +193,8 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
     }
     if (!unreadable.empty()) return Fail(unreadable);
     // Failures name a web file by its address, not by its copy in the cache.
-    const std::string shown = r.Confined ? RedactAddress(r.ReportAddress) : name;
+    const std::string shown =
+        !p.ShownReportName.empty() ? p.ShownReportName : r.Confined ? RedactAddress(r.ReportAddress) : name;
     ControlConversions conversions(p, shown);
     ConversionContext& ctx = conversions.Context();
     const std::string callFolder = MakeCallFolder(p, error);

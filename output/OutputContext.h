@@ -91,7 +91,8 @@ class AnnotatedReportWriter {
   // True after any change of the marks since the load or the last pack.
   virtual bool AnnotationsChanged() const { return false; }
   // Writes the report with its marks into a working copy beside
-  // `currentReportFile` and gives its path; empty when that failed.
+  // `currentReportFile` and gives its path; empty when that failed, the
+  // user told why.
   virtual std::string WriteAnnotatedCopy(const std::string& currentReportFile) {
     return currentReportFile;
   }

@@ -331,27 +331,45 @@ PackOptions ShownReportPackOptions(OutputContext& ctx) {
   return o;
 }
 
-void ShowPackFailure(OutputContext& ctx, const PackResult& result) {
+namespace {
+struct PackFailureBox {
+  std::string text, title;
+};
+PackFailureBox PackFailure(OutputContext& ctx, const PackResult& result) {
+  auto withDetail = [&](int entry) {
+    std::string text = ctx.Text(entry);
+    if (!result.error.empty()) text += (text.empty() ? "" : " ") + result.error;
+    return text;
+  };
   switch (result.status) {
     case PackStatus::Packed:
-      return;
+      break;
     case PackStatus::WebDestination:
-      ctx.Boxes().Show(ctx.Text(outtext::kUrlNotSaved) + kWebDestinationText, ctx.Text(outtext::kTitle),
-                       BoxIcon::Critical, BoxButtons::Ok);
-      return;
+      return {ctx.Text(outtext::kUrlNotSaved) + kWebDestinationText, ctx.Text(outtext::kTitle)};
     case PackStatus::CannotReadSource:
-      ShowOutputError(ctx, outtext::kReportUnreadable, result.error);
-      return;
+      return {withDetail(outtext::kReportUnreadable), ctx.Text(outtext::kBoxTitle)};
     case PackStatus::Refused:
-      ShowOutputError(ctx, outtext::kCannotCreate, result.error);
-      return;
+      return {withDetail(outtext::kCannotCreate), ctx.Text(outtext::kBoxTitle)};
     case PackStatus::CannotCreate: {
       std::string text = ctx.Text(outtext::kPackFailed) + " " + ctx.Text(outtext::kNoAccess);
       if (!result.error.empty()) text += "\r\r" + result.error;
-      ctx.Boxes().Show(text, kPackErrorTitle, BoxIcon::Critical, BoxButtons::Ok);
-      return;
+      return {text, kPackErrorTitle};
     }
   }
+  return {};
+}
+}  // namespace
+
+void ShowPackFailure(OutputContext& ctx, const PackResult& result) {
+  const PackFailureBox box = PackFailure(ctx, result);
+  if (!box.text.empty()) ctx.Boxes().Show(box.text, box.title, BoxIcon::Critical, BoxButtons::Ok);
+}
+
+std::string PackFailureCause(OutputContext& ctx, const PackResult& result) {
+  if (result.status == PackStatus::Packed) return {};
+  // The cause alone names the file and what keeps it; the general advice
+  // of the box is for a pack the user named.
+  return result.error.empty() ? PackFailure(ctx, result).text : result.error;
 }
 
 OutputStatus PackShownReport(OutputContext& ctx, const std::string& destination, PackResult* out) {
@@ -365,9 +383,9 @@ OutputStatus PackShownReport(OutputContext& ctx, const std::string& destination,
   } idle{ctx.Ui};
   const std::string copy = ctx.Annotations.WriteAnnotatedCopy(ctx.Loader.CurrentReportFile);
   if (copy.empty()) {
+    // The writer has told why, naming the report; its work copy is no
+    // file of the user's.
     result.status = PackStatus::CannotReadSource;
-    result.error = ctx.Loader.CurrentReportFile;
-    ShowPackFailure(ctx, result);
     return OutputStatus::Failed;
   }
   PackOptions options = ShownReportPackOptions(ctx);

@@ -97,5 +97,8 @@ OutputStatus PackShownReport(OutputContext& ctx, const std::string& destination,
 
 // Shows the box for a failed pack.
 void ShowPackFailure(OutputContext& ctx, const PackResult& result);
+// Why a pack failed, in one line for a box that says more: the file and
+// what keeps it from being written.
+std::string PackFailureCause(OutputContext& ctx, const PackResult& result);
 
 }  // namespace kex

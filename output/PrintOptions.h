@@ -6,6 +6,10 @@
 
 namespace kex {
 
+// The most copies one print makes, whoever asks: the print dialogs offer
+// as many and the print driver refuses more before a page is made.
+constexpr int32_t kMaxPrintCopies = 999;
+
 // What the print dialog collects; kept from one print to the next, and
 // seeded from the report's settings at every load.
 struct PrintOptions {

@@ -1,6 +1,8 @@
 #include "platform/FileReplacement.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +69,19 @@ bool UserMayWrite(const std::string& path, const struct stat& st) {
   if (st.st_uid == uid) bit = S_IWUSR;
   else if (InGroup(st.st_gid)) bit = S_IWGRP;
   return (st.st_mode & bit) != 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// Locked against change (immutable, or append-only): not even the
+// administrator may put another file in its place.
+bool LockedAgainstChange(const std::string& path) {
+  int fd;
+  do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  int flags = 0;
+  const bool locked = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+  ::close(fd);
+  return locked;
 }
 
 // What the umask leaves of 0666: the mode of any new document. Read from
@@ -204,6 +219,7 @@ std::string Refusal(const std::string& path, std::string& target, struct stat& s
       if (!same.empty()) return same;
     }
     if (!UserMayWrite(target, st)) return target + ": the file is read-only; it was left as it is";
+    if (LockedAgainstChange(target)) return target + ": the file is locked against changes; it was left as it is";
   } else if (statError != ENOENT) {
     return CannotWrite(target, statError);
   }

@@ -76,8 +76,8 @@ int32_t Spawn(const std::string& program, const std::vector<std::string>& args, 
 }  // namespace
 
 int32_t StartProgram(const std::string& program, const std::vector<std::string>& args,
-                     std::string* error) {
-  return Spawn(program, args, -1, error);
+                     std::string* error, const std::vector<std::string>& environment) {
+  return Spawn(program, args, -1, error, environment);
 }
 
 int RunProgramToEnd(const std::string& program, const std::vector<std::string>& args,

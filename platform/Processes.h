@@ -8,10 +8,11 @@
 
 namespace kex {
 
-// Starts `program` (a path, or a name looked up in PATH) with `args`.
+// Starts `program` (a path, or a name looked up in PATH) with `args`, and
+// `environment` ("NAME=value") beside what this process has.
 // Returns the process id, or -1 with `error` set.
 int32_t StartProgram(const std::string& program, const std::vector<std::string>& args,
-                     std::string* error = nullptr);
+                     std::string* error = nullptr, const std::vector<std::string>& environment = {});
 
 enum class WaitOutcome { Ended, TimedOut, Failed };
 

@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "annot/AnnotatedReport.h"
+#include "common/Fields.h"
 #include "common/Paths.h"
 #include "common/TextFile.h"
 #include "document/PackFile.h"
@@ -24,6 +25,7 @@
 #include "viewer/FrozenBands.h"
 #include "viewer/MarksDestination.h"
 #include "viewer/NoteControls.h"
+#include "viewer/OutputActions.h"
 #include "viewer/OutsidePrograms.h"
 #include "viewer/PagePicture.h"
 #include "viewer/PageView.h"
@@ -42,7 +44,10 @@ constexpr int kMessageTitle = 0;
 constexpr int kReplaceQuestion = 165;
 constexpr int kDeleteMarkText = 462;
 constexpr int kHideMarksText = 463;
-constexpr int kMarksOnWebText = 469;
+constexpr int kMarksOnWebText = 418;
+constexpr int kCopyNamedQuestion = 414;
+constexpr int kSaveAsTitle = 164;
+constexpr int kSaveAsFilter = 287;
 constexpr int kMarksBesideText = 475;
 constexpr int kNowPackedText = 476;
 
@@ -92,10 +97,12 @@ QIcon Crossed(const QIcon& base) {
 
 }  // namespace
 
-// The annotated copy packed into its destination by the output layer.
+// The annotated copy packed into its destination by the output layer. A
+// copy whose place the user names is asked for in the save dialog, and
+// never put over a file the report is made from.
 class CanvasGlue::MarksPacker : public ReportPacker {
  public:
-  explicit MarksPacker(CanvasGlue& glue) : glue_(glue) {}
+  explicit MarksPacker(CanvasGlue& glue, bool namedByUser = false) : glue_(glue), namedByUser_(namedByUser) {}
   bool PackReport(const std::string& source, const std::string& destination, const std::string&) override {
     ReportSession* session = glue_.services_.engine.Session();
     ReportLoader* loader = glue_.services_.engine.Loader();
@@ -105,17 +112,44 @@ class CanvasGlue::MarksPacker : public ReportPacker {
     OutputContext out{*session, *loader, ctx.folders, ui, glue_.AnnotationWriter(), ctx.LastFolder};
     PackOptions options = ShownReportPackOptions(out);
     options.Replaces = Replaces;
+    if (namedByUser_) options.Sources = out.Sources();
     const PackResult result = kex::PackReport(source, destination, loader->ResourceFolder(), options);
     if (result.status != PackStatus::Packed) {
-      ShowPackFailure(out, result);
+      Failure = PackFailureCause(out, result);
       return false;
     }
     Placed = result.Placed;
     return true;
   }
+  std::string CopyPlace(const std::string& destination) override {
+    if (!namedByUser_) return ReportPacker::CopyPlace(destination);
+    ReportSession* session = glue_.services_.engine.Session();
+    ReportLoader* loader = glue_.services_.engine.Loader();
+    if (!session || !loader) return {};
+    ViewerContext& ctx = glue_.services_.ctx;
+    OutputUi ui;
+    OutputContext out{*session, *loader, ctx.folders, ui, glue_.AnnotationWriter(), ctx.LastFolder};
+    // The pack kind of the save dialog alone: the copy is the report with its marks.
+    SaveDialogRequest request;
+    request.Title = ctx.language(kSaveAsTitle);
+    const std::string filters = ctx.language(kSaveAsFilter);
+    request.Filter = NthField(filters, 1, "|") + "|" + NthField(filters, 2, "|") + "|";
+    request.ExtensionOnlyWhenNone = true;
+    const SourceFiles sources = out.Sources();
+    const std::optional<SaveChoice> choice =
+        AskSavePath(&glue_.services_.window, ctx, request, loader->ReportAddress, &sources);
+    if (!choice) return {};
+    std::string error;
+    if (!CanWriteFile(choice->Path, error, &sources)) {
+      ShowOutputError(out, outtext::kSaveFailed, error);
+      return {};
+    }
+    return ConfirmReplace(out, choice->Path, outtext::kBoxTitle) ? choice->Path : std::string();
+  }
 
  private:
   CanvasGlue& glue_;
+  bool namedByUser_;
 };
 
 class CanvasGlue::MarksWriter : public AnnotatedReportWriter {
@@ -509,9 +543,15 @@ bool CanvasGlue::WriteAnnotatedReport(const std::string& destination, bool pack)
   const MarksDestination target = MarksDestinationFor(destination);
   const LanguageTable& l = services_.ctx.language;
   if (target.Place == MarksPlace::Refused) {
-    boxes.Show(l(kMarksOnWebText) + " " + RedactAddress(destination), l(kMessageTitle), BoxIcon::Exclamation,
-               BoxButtons::Ok);
-    return false;
+    // Nothing can be written where the report is: the marks may go into a
+    // copy under a name of the user's, or be given up.
+    MarksPacker packer(*this, true);
+    packer.Refusal = l(kMarksOnWebText) + " " + RedactAddress(destination);
+    packer.CopyQuestion = kCopyNamedQuestion;
+    packer.CopyKept = outtext::kWritten;
+    bool givenUp = false;
+    const bool kept = Canvas()->WriteAnnotatedReport(current, "", "", true, &packer, &givenUp);
+    return kept || givenUp;
   }
   if (target.Place == MarksPlace::Beside && FileExists(target.Path) == 1 &&
       boxes.Show(target.Path + " " + l(kReplaceQuestion), l(kMessageTitle), BoxIcon::Question,

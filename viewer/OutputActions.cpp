@@ -48,18 +48,16 @@ constexpr int kNoTemplate = 340;
 constexpr int kTemplateNotSaved = 346;
 constexpr int kPrintFieldHasSeparator = 485;
 constexpr int kNothingPrintedOfferPdf = 442;
+constexpr int kCopiesRefused = 132;
 constexpr int kSaveAsTitle = 164;
 constexpr int kSaveAsFilter = 287;
 // The annotation toolbar's button that opens the colour composer.
 constexpr const char* kColourComposerKey = "colors";
 
-// The save dialog with the language's title and filter, offering the
-// report's name in its folder; the modal guard held while it is open.
-std::optional<SaveChoice> AskSavePath(QWidget* parent, ViewerContext& ctx, int title, int filter,
-                                      const std::string& reportAddress, const SourceFiles* sources = nullptr) {
-  SaveDialogRequest request;
-  request.Title = ctx.language(title);
-  request.Filter = ctx.language(filter);
+}  // namespace
+
+std::optional<SaveChoice> AskSavePath(QWidget* parent, ViewerContext& ctx, SaveDialogRequest request,
+                                      const std::string& reportAddress, const SourceFiles* sources) {
   OfferReportName(request, reportAddress);
   // The report's own name would be refused: a name beside it is offered,
   // which the save can take.
@@ -68,6 +66,16 @@ std::optional<SaveChoice> AskSavePath(QWidget* parent, ViewerContext& ctx, int t
     request.FileName = LastField(FreeNameBeside(offered), "/");
   ModalDialogGuard guard(ctx.flags);
   return RunSaveDialog(parent, request);
+}
+
+namespace {
+
+// The save dialog with the language's title and filter.
+SaveDialogRequest LanguageRequest(const ViewerContext& ctx, int title, int filter) {
+  SaveDialogRequest request;
+  request.Title = ctx.language(title);
+  request.Filter = ctx.language(filter);
+  return request;
 }
 
 // The engine's session and loader, whether it hands them out by reference
@@ -212,12 +220,20 @@ void OutputActions::QuickPrint(const PrintOptions& print) {
   if (ctx_.CurrentReportFile == kNoReportFile || !engine_.HasReport()) return;
   const QString kept = bars_.StatusPanel1->text();
   const std::string base = engine_.PictureFolder();
+  const std::string report = loader_ ? loader_->ReportAddress : ctx_.CurrentReportFile;
   PrintOptions options = print;
   options.PrinterName.clear();
   options.PageRange = WholeDocumentRange(target_.PageCount());
   options.Collate = options.EvenPages = options.OddPages = 1;
   options.PrintSection.clear();
   options.PrintToFile.clear();
+  // A report asking more copies than a print makes is told so here: the
+  // print program would refuse it where nobody sees.
+  if (options.Copies > kMaxPrintCopies) {
+    boxes_.Show(ctx_.language(kCopiesRefused) + "\n" + RedactAddress(report) + ": COPIES=" + std::to_string(options.Copies),
+                ctx_.language(kReportTitle), BoxIcon::Exclamation, BoxButtons::Ok);
+    return;
+  }
   // Nothing to print on: said here, where the user looks, with the way out
   // the print dialog offers too.
   const std::vector<std::string> printers = Printers ? Printers->PrinterNames() : QtPrinterCatalog().PrinterNames();
@@ -244,7 +260,7 @@ void OutputActions::QuickPrint(const PrintOptions& print) {
     return;
   }
   if (!options.PrintToFile.empty()) return PrintIntoPdf(*arguments, file, options.PrintToFile);
-  StartPrintProgram(*arguments, file, ctx_.folders.ProgramFolder, boxes_, ctx_.language);
+  StartPrintProgram(*arguments, file, ctx_.folders.ProgramFolder, boxes_, ctx_.language, report);
   bars_.StatusPanel1->setText(kept);
 }
 
@@ -268,7 +284,8 @@ void OutputActions::PrintIntoPdf(const std::string& arguments, const std::string
           bars_.Advance(pages);
         }
         ui_->ProcessPendingEvents();
-      });
+      },
+      loader_ ? loader_->ReportAddress : reportFile);
   ui_->SetBusy(false);
   bars_.Finish();
   if (why.empty()) {
@@ -321,8 +338,11 @@ OutputStatus OutputActions::SaveAs() {
   if (!ctx) return OutputStatus::NothingLoaded;
   if (!MaySave(*ctx)) return OutputStatus::NotAllowed;
   const SourceFiles sources = ctx->Sources();
+  // The kind is the filter's: a name keeps the extension it was given.
+  SaveDialogRequest request = LanguageRequest(ctx_, kSaveAsTitle, kSaveAsFilter);
+  request.ExtensionOnlyWhenNone = true;
   const std::optional<SaveChoice> choice =
-      AskSavePath(&services_.window, ctx_, kSaveAsTitle, kSaveAsFilter, loader_->ReportAddress, &sources);
+      AskSavePath(&services_.window, ctx_, request, loader_->ReportAddress, &sources);
   if (!choice) return OutputStatus::Declined;
   const int index = choice->FilterIndex;
   const SaveKind kind = index == 2 ? SaveKind::PlainCopy : index == 3 ? SaveKind::Picture : SaveKind::Pack;
@@ -332,8 +352,9 @@ OutputStatus OutputActions::SaveAs() {
 void OutputActions::SaveTemplateCopy() {
   auto ctx = Context();
   if (!ctx) return;
-  const std::optional<SaveChoice> choice = AskSavePath(&services_.window, ctx_, kTextSaveTemplateTitle,
-                                                       kTextSaveTemplateFilter, loader_->ReportAddress);
+  const std::optional<SaveChoice> choice =
+      AskSavePath(&services_.window, ctx_, LanguageRequest(ctx_, kTextSaveTemplateTitle, kTextSaveTemplateFilter),
+                  loader_->ReportAddress);
   if (!choice) return;
   InterpreterContext& interp = session_->Interp;
   // The copy may replace its own template, as saving the template does, but

@@ -13,11 +13,13 @@
 // their clicks itself.
 #include <QObject>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "output/Exports.h"
 #include "output/MailMessage.h"
 #include "output/OutputContext.h"
+#include "output/dialogs/ExportDialogs.h"
 #include "viewer/WindowServices.h"
 #include "viewer/commands/PrintSetup.h"
 
@@ -29,6 +31,12 @@ class ReportLoader;
 class ReportSession;
 class ViewerCommandTarget;
 class WindowBars;
+
+// The save dialog of `request`, offering the report at `reportAddress` by
+// its name in its folder (a free name beside it where `sources` refuse
+// that one); the modal guard held while it is open.
+std::optional<SaveChoice> AskSavePath(QWidget* parent, ViewerContext& ctx, SaveDialogRequest request,
+                                      const std::string& reportAddress, const SourceFiles* sources = nullptr);
 
 class OutputActions : public QObject {
  public:

@@ -1,6 +1,7 @@
 #include "output/dialogs/DialogSupport.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "common/Fields.h"
@@ -43,20 +44,36 @@ std::string FilterExtension(const std::string& pairs, int index) {
   return extensions.empty() ? std::string() : extensions.front();
 }
 
-std::string WithFilterExtension(const std::string& path, const std::string& pairs, int index) {
+namespace {
+// The extension of the file name of `path`, without its dot; nothing when
+// it has none (a leading dot, or one at the end, starts none).
+std::optional<std::string> NameExtension(const std::string& path) {
   const size_t slash = path.rfind('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) {
-    const std::string typed = Upper(name.substr(dot + 1));
+  if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return std::nullopt;
+  return name.substr(dot + 1);
+}
+
+std::string WithExtension(const std::string& path, const std::string& pairs, int index) {
+  const std::string extension = FilterExtension(pairs, index);
+  if (extension.empty() || path.empty() || path.back() == '/') return path;
+  return path + (path.back() == '.' ? "" : ".") + extension;
+}
+}  // namespace
+
+std::string WithFilterExtension(const std::string& path, const std::string& pairs, int index) {
+  if (const std::optional<std::string> typed = NameExtension(path)) {
     const int count = CountFields(pairs, "|");
     for (int n = 2; n <= count; n += 2)
       for (const std::string& offered : PatternExtensions(TrimBlanks(NthField(pairs, n, "|"))))
-        if (Upper(offered) == typed) return path;
+        if (Upper(offered) == Upper(*typed)) return path;
   }
-  const std::string extension = FilterExtension(pairs, index);
-  if (extension.empty() || name.empty()) return path;
-  return path + (path.back() == '.' ? "" : ".") + extension;
+  return WithExtension(path, pairs, index);
+}
+
+std::string WithFilterExtensionIfNone(const std::string& path, const std::string& pairs, int index) {
+  return NameExtension(path) ? path : WithExtension(path, pairs, index);
 }
 
 QStringList NameFiltersFromPairs(const std::string& pairs) {

@@ -44,5 +44,8 @@ std::string FilterExtension(const std::string& pairs, int index);
 // filter `index` added, so a name typed bare, or with a dot of its own
 // ("q1.final"), still gets the kind chosen.
 std::string WithFilterExtension(const std::string& path, const std::string& pairs, int index);
+// `path` with the extension of filter `index` added only when its name has
+// none: a save that writes the kind chosen under any name keeps the name.
+std::string WithFilterExtensionIfNone(const std::string& path, const std::string& pairs, int index);
 
 }  // namespace kex

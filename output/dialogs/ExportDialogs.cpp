@@ -60,7 +60,9 @@ std::optional<SaveChoice> RunSaveDialog(QWidget* parent, const SaveDialogRequest
   // A name still holding a wildcard is the pattern left standing, not a choice.
   if (choice.Path.empty() || LastField(choice.Path, "/").find_first_of("*?") != std::string::npos)
     return std::nullopt;
-  choice.Path = WithFilterExtension(choice.Path, request.Filter, choice.FilterIndex);
+  choice.Path = request.ExtensionOnlyWhenNone
+                    ? WithFilterExtensionIfNone(choice.Path, request.Filter, choice.FilterIndex)
+                    : WithFilterExtension(choice.Path, request.Filter, choice.FilterIndex);
   return choice;
 }
 

@@ -26,6 +26,10 @@ struct SaveDialogRequest {
   std::string FileName;  // proposed; may be empty
   std::string Folder;    // where it opens; empty: the current folder
   int FilterIndex = 1;   // from 1
+  // The filter's extension goes only to a name that has none: the kind is
+  // the filter's, whatever the name (else a name whose extension no filter
+  // offers gets the filter's too, as the name chooses the kind).
+  bool ExtensionOnlyWhenNone = false;
 };
 
 // What the user chose: the file, its extension made sure of, and the

@@ -59,9 +59,7 @@ constexpr int kZoom = 496;
 constexpr int kBadPageList = 497;
 }  // namespace printtext
 
-// Limits of the fields: a copy count the print system accepts, and the zoom
-// in per cent.
-constexpr int32_t kMaxPrintCopies = 9999;
+// Limits of the zoom field, in per cent; copies go up to kMaxPrintCopies.
 constexpr double kMinPrintZoom = 1;
 constexpr double kMaxPrintZoom = 1000;
 // Printers whose name holds this are PDF converters, not offered here.

@@ -127,7 +127,7 @@ inline kex::LanguageTable AnnotLanguage() {
   kex::LanguageTable t;
   t.entries[151] = "Page";
   t.entries[152] = "of";
-  for (int n : {0, 207, 241, 384, 470, 471, 472, 473, 474, 477, 478, 479, 480})
+  for (int n : {0, 207, 241, 384, 415, 416, 470, 471, 472, 473, 474, 477, 478, 479, 480})
     t.entries[static_cast<size_t>(n)] = "<" + std::to_string(n) + ">";
   t.BuiltInShiftKey = kex::AssembleBuiltInShiftKey();
   return t;
@@ -220,7 +220,10 @@ class FixturePacker : public kex::ReportPacker {
     const kex::PackResult r =
         kex::PackReport(source, destination, kex::ReportBaseFolder(f_.loader.ReportAddress), o);
     error = r.error;
-    if (r.status != kex::PackStatus::Packed) return false;
+    if (r.status != kex::PackStatus::Packed) {
+      Failure = r.error;
+      return false;
+    }
     Placed = r.Placed;
     return true;
   }

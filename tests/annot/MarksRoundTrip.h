@@ -6,13 +6,16 @@
 // first wrote, and a save refused must leave the file as it was.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "annot/AnnotFixture.h"
+#include "annot/LeftOutMarks.h"
 #include "document/PackContainer.h"
 #include "document/PackFile.h"
 #include "document/WorkFileUse.h"
@@ -228,8 +231,11 @@ inline std::string SaveAtExit(AnnotFixture& f, FixturePacker& packer, const std:
   for (const auto& box : f.boxes.shown) told += " [" + box.text + "]";
   saved = ReadFile(report);
   if (done) return "";
-  const bool offered = f.boxes.shown.size() == 1 && f.boxes.shown[0].buttons == kex::BoxButtons::YesNoCancel &&
-                       f.boxes.shown[0].text.rfind("<477>\r\r", 0) == 0;
+  // A copy beside it offered, or none, said so, when no copy can keep the marks.
+  const std::string& asked = f.boxes.shown.empty() ? told : f.boxes.shown[0].text;
+  const bool offered = f.boxes.shown.size() == 1 && asked.rfind("<477>\r\r", 0) == 0 &&
+                       ((f.boxes.shown[0].buttons == kex::BoxButtons::YesNoCancel && asked.ends_with("<478>")) ||
+                        (f.boxes.shown[0].buttons == kex::BoxButtons::OkCancel && asked.ends_with("<416>")));
   if (refusal && offered && saved == was && f.canvas.Table.AnnotationsChanged == 1) {
     *refusal = f.boxes.shown[0].text;
     return "";
@@ -237,6 +243,49 @@ inline std::string SaveAtExit(AnnotFixture& f, FixturePacker& packer, const std:
   return "the save was refused (" + packer.error + ")" + told +
          (saved == was ? std::string() : "\nand the refused save CHANGED THE FILE") +
          (offered ? std::string() : "\nwithout offering the copy beside the report");
+}
+
+// Yes to the copy a refused save offers beside `report`: "" when it was
+// kept there, the report left as it was, and read back it shows every page
+// as `before` and every mark but those the box named as left out.
+inline std::string KeptBeside(AnnotFixture& f, FixturePacker& packer, const std::string& report,
+                              const std::string& asked, const SeenReport& before) {
+  const std::string was = ReadFile(report);
+  f.boxes.shown.clear();
+  f.boxes.answers = {kex::BoxAnswer::Yes, kex::BoxAnswer::Ok};
+  f.canvas.Table.AnnotationsChanged = 1;
+  packer.destinations.clear();
+  const bool kept = f.canvas.WriteAnnotatedReport(f.loader.CurrentReportFile, report, "", true, &packer);
+  f.boxes.answers.clear();
+  std::string told;
+  for (const auto& box : f.boxes.shown) told += " [" + box.text + "]";
+  if (!kept || packer.destinations.empty()) return "Yes kept no copy beside the report:" + told;
+  if (ReadFile(report) != was) return "keeping the copy beside CHANGED THE REPORT";
+  const std::string beside = packer.destinations.back();
+  if (f.LoadFile(beside) != kex::ActivationOutcome::Loaded) return "the copy beside does not load";
+  const SeenReport copy = Seen(f);
+  SeenReport expected = before;
+  std::multiset<std::string> leftOut;
+  expected.marks.clear();
+  std::vector<kex::AnnotationEntry> rest = copy.marks;
+  for (const kex::AnnotationEntry& m : before.marks) {
+    auto same = std::find(rest.begin(), rest.end(), m);
+    if (same != rest.end()) {
+      rest.erase(same);
+      expected.marks.push_back(m);
+    } else {
+      leftOut.insert(KindAndPage(m.Kind, m.Page));
+    }
+  }
+  std::string differs = SeenDifference(expected, copy);
+  if (leftOut != NamedAsLeftOut(asked)) {
+    differs += "marks left out:";
+    for (const std::string& m : leftOut) differs += " [" + m + "]";
+    differs += "; the box named:";
+    for (const std::string& m : NamedAsLeftOut(asked)) differs += " [" + m + "]";
+    differs += "\n";
+  }
+  return differs.empty() ? "" : "the copy kept beside the report does not show what the window showed:\n" + differs;
 }
 
 // "" when `text` (with `files` beside it, relative to the test folder) and
@@ -301,7 +350,11 @@ inline std::string MarksRoundTrip(const std::string& text, const std::vector<std
     return "after " + made + ": " + refused + "\n--- report\n" + Visible(text) + "\n--- copy\n" + copy();
   if (!refusedWithCause.empty()) {
     if (refusal) *refusal = refusedWithCause;
-    return ReadFile(report) == text ? "" : "after " + made + ": the refused save changed the report";
+    if (ReadFile(report) != text) return "after " + made + ": the refused save changed the report";
+    if (!refusedWithCause.ends_with("<478>")) return "";
+    const std::string beside = KeptBeside(f, packer, report, refusedWithCause, before);
+    return beside.empty() ? "" : "after " + made + ": " + beside + "--- report\n" + Visible(text) + "\n--- box\n" +
+                                     refusedWithCause;
   }
   const std::string firstCopy = copy();
   const std::string firstReport = SavedReport(f, report);

@@ -484,17 +484,17 @@ TEST(SaveRoundTrip, MarksWithNoPlaceOfTheirOwnAreRefusedAndTheReportKept) {
     int32_t page = 1;  // of the check mark made before the save
   } cases[] = {
       {"pages inside a footer", ReadFile(std::string(KEX_TEST_DATA) + "/../fuzz/corpus/marks/page-inside-a-footer"),
-       "<477>\r\rSaved, a "},
+       "<477>\r\rWith its marks written in, a "},
       {"a page of nothing but a later [HEADER] line", laterHeader,
-       "<477>\r\rPage 2 shows nothing but the heading \"Next head\" of the part that follows, and the report has no "
-       "place to keep a mark on such a page. Move the mark to page 3,",
+       "<477>\r\rPage 2 of $ shows nothing but the heading \"Next head\" of the part that follows, and the report "
+       "has no place to keep a mark on such a page. Move the mark to page 3,",
        2},
       {"the heading of the next group after a page filled exactly", groups,
-       "<477>\r\rPage 2 shows nothing but the heading \"Region South\" of the part that follows, and the report has "
-       "no place to keep a mark on such a page. Move the mark to page 3, where the lines of that part begin",
+       "<477>\r\rPage 2 of $ shows nothing but the heading \"Region South\" of the part that follows, and the report "
+       "has no place to keep a mark on such a page. Move the mark to page 3, where the lines of that part begin",
        2},
       {"a page of nothing but the [FOOTER] line of a footer taller than the page", tallFooter,
-       "<477>\r\rSaved, the report would have 2 pages; this window shows 10.", 2},
+       "<477>\r\rWith its marks written in, $ would have 2 pages; this window shows 10.", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -512,6 +512,10 @@ TEST(SaveRoundTrip, MarksWithNoPlaceOfTheirOwnAreRefusedAndTheReportKept) {
     EXPECT_EQ(ReadFile(report), c.report);
     EXPECT_EQ(t.AnnotationsChanged, 1);
     ASSERT_EQ(f.boxes.shown.size(), 1u);
-    EXPECT_EQ(f.boxes.shown[0].text.rfind(c.cause, 0), 0u) << f.boxes.shown[0].text;
+    std::string cause = c.cause;
+    if (const size_t at = cause.find('$'); at != std::string::npos) cause.replace(at, 1, report);
+    EXPECT_EQ(f.boxes.shown[0].text.rfind(cause, 0), 0u) << f.boxes.shown[0].text;
+    // The only mark has no place in any copy: none is offered.
+    EXPECT_EQ(f.boxes.shown[0].buttons, BoxButtons::OkCancel);
   }
 }

@@ -41,18 +41,18 @@ TEST(SavedCopyCheck, TellsTheFirstDifferenceOfPagesLinesAndMarks) {
                                                 "{Check=500,900,2}\r\n{Marker=100,300,2000,3}\r\nRow 1{\\N}\r\nRow 2{\\N}\r\nRow 3{\\N}\r\n",
        ""},
       {"a line changed", kReport.substr(0, kReport.find("Row 2")) + "Row two{\\N}\r\n{Marker=100,300,2000,3}Row 3{\\N}\r\n",
-       "Saved, page 1 would show \"Row two\" where it now shows \"Row 2\"."},
+       "With its marks written in, page 1 of the report would show \"Row two\" where it now shows \"Row 2\"."},
       {"a line lost", kReport.substr(0, kReport.find("Row 2")) + "{Marker=100,300,2000,3}Row 3{\\N}\r\n",
-       "Saved, page 1 would show \"Row 3\" where it now shows \"Row 2\"."},
+       "With its marks written in, page 1 of the report would show \"Row 3\" where it now shows \"Row 2\"."},
       {"a line moved down", kReport.substr(0, kReport.find("Row 2")) + "{\\N}Row 2{\\N}\r\n{Marker=100,300,2000,3}Row 3{\\N}\r\n",
-       "Saved, the line \"Row 2\" would stand elsewhere on page 1."},
-      {"a page more", kReport + "Row 4{\\N}{\\NP}\r\nRow 5{\\N}\r\n", "Saved, the report would have 2 pages; this window shows 1."},
+       "With its marks written in, the line \"Row 2\" would stand elsewhere on page 1 of the report."},
+      {"a page more", kReport + "Row 4{\\N}{\\NP}\r\nRow 5{\\N}\r\n", "With its marks written in, the report would have 2 pages; this window shows 1."},
       {"a mark moved", kReport.substr(0, kReport.find("{Check")) + "{Check=500,901,2}" +
                            kReport.substr(kReport.find("Row 1")),
-       "Saved, the check mark on page 1 would stand elsewhere on the page."},
-      {"a mark twice", kReport + "{Check=500,900,2}\r\n", "Saved, a check mark would appear on page 1, which has none now."},
+       "With its marks written in, the check mark on page 1 of the report would stand elsewhere on the page."},
+      {"a mark twice", kReport + "{Check=500,900,2}\r\n", "With its marks written in, a check mark would appear on page 1 of the report, which has none now."},
       {"a mark lost", kReport.substr(0, kReport.find("{Check")) + kReport.substr(kReport.find("Row 1")),
-       "Saved, the check mark on page 1 would be lost."},
+       "With its marks written in, the check mark on page 1 of the report would be lost."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -64,7 +64,7 @@ TEST(SavedCopyCheck, TellsTheFirstDifferenceOfPagesLinesAndMarks) {
   WriteFile(f.dir / "copy.kex", "nothing");
   const CopyCheck unreadable = CheckSavedCopy(f.loader, f.session, f.dir / "copy.kex", shown);
   EXPECT_FALSE(unreadable.Passed);
-  EXPECT_EQ(unreadable.Cause.rfind("Saved, the report would not open", 0), 0u) << unreadable.Cause;
+  EXPECT_EQ(unreadable.Cause.rfind("With its marks written in, the report would not open", 0), 0u) << unreadable.Cause;
   // The report shown is as it was: its page, its marks, its work files.
   EXPECT_EQ(f.session.Interp.Pages.PageLabels[1], page);
   EXPECT_EQ(WhatIsShown(f.session, f.canvas.Table).Pages, shown.Pages);
@@ -75,33 +75,50 @@ TEST(SavedCopyCheck, TellsTheFirstDifferenceOfPagesLinesAndMarks) {
 
 // A mark on a page the report does not have cannot be saved where it is
 // read back: the save is refused and the report left as it was, and the
-// marks may go into a copy of their own beside it, never over a file.
+// marks may go into a copy of their own beside it, never over a file. The
+// copy leaves out, and the box names, the marks it has no place for; where
+// it would keep none, none is offered.
 TEST(SavedCopyCheck, ARefusedSaveLeavesTheReportAndOffersACopyBesideIt) {
   AnnotFixture f;
   kextest::FixturePacker packer(f);
   const std::string report = f.dir / "r.kex";
-  WriteFile(report, kReport);
+  // A report of no marks of its own, and one mark no copy can keep: OK
+  // goes on without it, Cancel back.
+  const std::string plain = kReport.substr(0, kReport.find("{Check")) + "Row 1{\\N}\r\n";
+  WriteFile(report, plain);
   ASSERT_EQ(f.LoadFile(report), ActivationOutcome::Loaded);
   AnnotationTable& t = f.canvas.Table;
   t.Slot(t.NewSlot()) = kextest::ReadCheck(4, 100, 200, f.Picture(1));
   t.AnnotationsChanged = 1;
+  const std::string cause = "<477>\r\rWith its marks written in, the check mark on page 4 of " + report +
+                            " would move to page 1.\r\r";
+  // The box asked, answered with each of its buttons but Yes: only the
+  // one that goes on gives the marks up, and nothing is written.
+  auto refuseWith = [&](BoxButtons buttons, BoxAnswer goOn, const std::string& text, const std::string& kept) {
+    for (const BoxAnswer answer : {goOn, BoxAnswer::Cancel}) {
+      f.boxes.answers = {answer};
+      f.boxes.shown.clear();
+      bool givenUp = answer != goOn;
+      EXPECT_FALSE(f.canvas.WriteAnnotatedReport(f.loader.CurrentReportFile, report, "", true, &packer, &givenUp));
+      EXPECT_EQ(givenUp, answer == goOn);
+      EXPECT_EQ(ReadFile(report), kept);
+      EXPECT_TRUE(packer.destinations.empty());
+      EXPECT_EQ(t.AnnotationsChanged, 1);
+      ASSERT_EQ(f.boxes.shown.size(), 1u);
+      EXPECT_EQ(f.boxes.shown[0].text, text);
+      EXPECT_EQ(f.boxes.shown[0].buttons, buttons);
+    }
+  };
+  refuseWith(BoxButtons::OkCancel, BoxAnswer::Ok, cause + "<416>", plain);
 
-  // No goes on without the marks, Cancel back to them; neither writes.
-  for (const BoxAnswer answer : {BoxAnswer::No, BoxAnswer::Cancel}) {
-    f.boxes.answers = {answer};
-    f.boxes.shown.clear();
-    bool givenUp = answer != BoxAnswer::No;
-    EXPECT_FALSE(f.canvas.WriteAnnotatedReport(f.loader.CurrentReportFile, report, "", true, &packer, &givenUp));
-    EXPECT_EQ(givenUp, answer == BoxAnswer::No);
-    EXPECT_EQ(ReadFile(report), kReport);
-    EXPECT_TRUE(packer.destinations.empty());
-    EXPECT_EQ(t.AnnotationsChanged, 1);
-    ASSERT_EQ(f.boxes.shown.size(), 1u);
-    EXPECT_EQ(f.boxes.shown[0].text.rfind("<477>\r\rSaved, the check mark on page 4 would move to page 1.", 0), 0u)
-        << f.boxes.shown[0].text;
-    EXPECT_NE(f.boxes.shown[0].text.find("<478>"), std::string::npos);
-    EXPECT_EQ(f.boxes.shown[0].buttons, BoxButtons::YesNoCancel);
-  }
+  // The report's own marks and one more a copy can keep: No goes on
+  // without the marks, Cancel back to them; neither writes.
+  WriteFile(report, kReport);
+  ASSERT_EQ(f.LoadFile(report), ActivationOutcome::Loaded);
+  t.Slot(t.NewSlot()) = kextest::ReadCheck(4, 100, 200, f.Picture(1));
+  t.Slot(t.NewSlot()) = kextest::ReadCheck(1, 300, 400, f.Picture(2));
+  t.AnnotationsChanged = 1;
+  refuseWith(BoxButtons::YesNoCancel, BoxAnswer::No, cause + "<415> the check mark on page 4.\r\r<478>", kReport);
 
   WriteFile(f.dir / "r with marks.kex", "taken");
   for (const char* beside : {"r with marks 2.kex", "r with marks 3.kex"}) {
@@ -118,6 +135,15 @@ TEST(SavedCopyCheck, ARefusedSaveLeavesTheReportAndOffersACopyBesideIt) {
     EXPECT_EQ(f.boxes.shown[1].text, "<479> " + (f.dir / beside));
   }
   EXPECT_EQ(ReadFile(f.dir / "r with marks.kex"), "taken");
+  // The copy holds the marks it could keep, where the window shows them.
+  ASSERT_EQ(f.LoadFile(f.dir / "r with marks 3.kex"), ActivationOutcome::Loaded);
+  ASSERT_EQ(f.Used().size(), 3u);
+  int added = 0;
+  for (const AnnotationEntry& e : f.Used()) {
+    EXPECT_EQ(e.Page, 1);
+    added += e.X == 300 && e.Y == 400;
+  }
+  EXPECT_EQ(added, 1);
 }
 
 // The check draws the pages aside: a command error the load told is not

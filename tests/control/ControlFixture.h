@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
-#include <optional>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>

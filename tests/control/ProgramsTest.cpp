@@ -16,6 +16,7 @@
 #include <set>
 #include <thread>
 
+#include "common/ProgramOptions.h"
 #include "control/PrintFixture.h"
 #include "support/GoldenImage.h"
 #include "support/ProgramRun.h"
@@ -572,6 +573,13 @@ TEST(KexPrint, MoreCopiesThanAPrintMakesAreRefusedBeforeAPageIsMade) {
     EXPECT_FALSE(kextest::Exists(pdf)) << c.name;
     EXPECT_FALSE(kextest::Exists(f.dir / "out-2.pdf")) << c.name;
   }
+
+  // Handed a work copy by the window, it names the report the user opened.
+  const kextest::ProgramRun named =
+      f.RunHere("kexprint", {print("1000", "0")}, {{kex::kPrintReportNameVariable, "/home/ann/Sales report.kex"}});
+  EXPECT_EQ(named.exitCode, 1) << named.err;
+  EXPECT_NE(named.err.find("kexprint: /home/ann/Sales report.kex: 1000" + bound + "\n"), std::string::npos) << named.err;
+  EXPECT_EQ(named.err.find(plain), std::string::npos) << named.err;
 }
 
 // Whatever a call of the library could not do, its Response says it did

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <climits>
+#include <linux/fs.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "support/TestSupport.h"
+#include "support/UsersFile.h"
 
 using namespace kex;
 using kextest::ReadFile;
@@ -106,6 +108,21 @@ TEST(FileReplacement, RefusesWhatTheUserMayNotReplace) {
   EXPECT_EQ(ReadFile(dir / "locked.kex"), "keep me");
   EXPECT_EQ(kextest::Lstat(dir / "locked.kex").st_mode & 07777, 0444u);
   EXPECT_EQ(kextest::FolderNames(dir.path()), (std::set<std::string>{"a", "b", "folder", "locked.kex", "pipe"}));
+
+  // Locked against changes, whatever its mode: refused before a byte is
+  // written, also for the administrator.
+  for (const int attribute : {FS_IMMUTABLE_FL, FS_APPEND_FL}) {
+    const std::string file = dir / "attribute.kex";
+    WriteFile(file, "keep me");
+    if (!kextest::SetFileAttribute(file, attribute, true)) GTEST_SKIP() << "file attributes cannot be set here";
+    std::string error;
+    EXPECT_FALSE(ReplaceFileContents(file, "new", &error));
+    EXPECT_EQ(error, file + ": the file is locked against changes; it was left as it is");
+    EXPECT_EQ(ReplaceRefusal(file), error);
+    kextest::SetFileAttribute(file, attribute, false);
+    EXPECT_EQ(ReadFile(file), "keep me");
+    ::unlink(file.c_str());
+  }
 }
 
 TEST(FileReplacement, AFailedOrKilledWriteLeavesTheOldFileAndNothingElse) {

@@ -1,8 +1,12 @@
 #pragma once
 // A file as a user keeps it, with its mode and, where the tests may arrange
-// it, another owner; and the check that a rewrite left both as they were.
+// it, another owner or attributes; and the check that a rewrite left both
+// as they were.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +26,19 @@ inline void UsersFile(const std::string& path, mode_t mode, uid_t owner, gid_t g
   if (MayChangeOwners()) {
     ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
   }
+}
+
+// Sets or clears an attribute of `path` as chattr does (FS_IMMUTABLE_FL,
+// FS_APPEND_FL); false where the file system or the user may not.
+inline bool SetFileAttribute(const std::string& path, int attribute, bool on) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | attribute : flags & ~attribute;
+  done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return done;
 }
 
 // A plain file still, with the mode and owner it had.

@@ -33,6 +33,7 @@
 namespace kextest {
 
 // Main toolbar positions.
+constexpr int kPrintButton = 17;
 constexpr int kPrintSetupButton = 18;
 constexpr int kMailButton = 19;
 constexpr int kSaveButton = 22;

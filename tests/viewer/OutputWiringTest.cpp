@@ -57,6 +57,7 @@ using kextest::kColoursButton;
 using kextest::kCsvButton;
 using kextest::kMailButton;
 using kextest::kPdfButton;
+using kextest::kPrintButton;
 using kextest::kPrintSetupButton;
 using kextest::kSaveButton;
 using kextest::kSpreadsheetButton;
@@ -110,6 +111,49 @@ TEST_F(OutputWiring, PrintSetupHandsTheDialogsChoiceToThePrintProgram) {
             std::string::npos)
       << text;
   EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
+}
+
+// A print asks for no more copies than a print makes (the dialog's field
+// and the report's own COPIES alike), and the print program is told the
+// report the user opened, which it names when it cannot print, never the
+// work copy it is handed.
+TEST_F(OutputWiring, APrintAsksNoMoreCopiesThanAPrintMakesAndNamesTheReport) {
+  UseProgramFolder();
+  const std::string log = programs / "print.log";
+  kextest::WriteFile(programs / "kexprint", "#!/bin/sh\nprintf 'argc=%s\\n[%s]\\n[%s]\\n' \"$#\" \"$KEX_PRINT_REPORT\" \"$1\" >> '" +
+                                                log + "'\n");
+  ::chmod((programs / "kexprint").c_str(), 0755);
+  rpg_01& w = Open();
+  bool keptOpen = false;
+  OnNextModal<printersetup>([&keptOpen](printersetup* d) {
+    d->Combo1->setEditText("Office Laser");
+    d->Text1->setText("1000");
+    d->imprimir->click();
+    keptOpen = d->isVisible();
+    d->Text1->setText("999");
+    d->imprimir->click();
+  });
+  w.Toolbar1Button(kPrintSetupButton).Action->trigger();
+  EXPECT_TRUE(keptOpen);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, ctx.language(132));
+  EXPECT_NE(ctx.language(132).find(" 1 to 999 "), std::string::npos) << ctx.language(132);
+  const std::string printed = kextest::AwaitLog(log);
+  EXPECT_NE(printed.find("argc=1\n[" + report + "]\n[#EXPERTMODE|" + ctx.CurrentReportFile + "|Office Laser|1-3|999|"),
+            std::string::npos)
+      << printed;
+
+  // The report's own COPIES, beyond the bound: the quick print says so and
+  // starts nothing.
+  window.reset();
+  engine.reset();
+  ::unlink(log.c_str());
+  boxes.shown.clear();
+  rpg_01& many = Open("COPIES=1000\r\n");
+  many.Toolbar1Button(kPrintButton).Action->trigger();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, ctx.language(132) + "\n" + report + ": COPIES=1000");
+  EXPECT_FALSE(kextest::Exists(log));
 }
 
 TEST_F(OutputWiring, TheExportDialogWritesDelimitedText) {
@@ -179,23 +223,33 @@ TEST_F(OutputWiring, TheDelimitedTextButtonOpensTheExportDialogOnDelimitedText) 
 
 TEST_F(OutputWiring, SaveAsWritesTheKindItsFilterNames) {
   rpg_01& w = Open();
+  // The filter chooses the kind; its extension goes only to a name that
+  // has none.
   struct Case {
     int filter;
     const char* name;
+    const char* written;
     const char* begins;  // "" when only a file unlike the report is expected
   } cases[] = {
-      {1, "packed.kex", ""},
-      {2, "copy.kex", "REPORT_TITLE=Sales\r\n"},
-      {3, "page.kex", "BM"},
+      {1, "packed.kex", "packed.kex", ""},
+      {2, "copy.kex", "copy.kex", "REPORT_TITLE=Sales\r\n"},
+      {3, "page.kex", "page.kex", "BM"},
+      {1, "t.txt", "t.txt", ""},
+      {3, "t.xls", "t.xls", "BM"},
+      {1, "bare", "bare.kex", ""},
+      {3, "picture", "picture.bmp", "BM"},
+      {2, "q1.final", "q1.final", "REPORT_TITLE=Sales\r\n"},
   };
   for (const Case& c : cases) {
-    const std::string target = dir / c.name;
-    AnswerSaveDialog(target, c.filter);
+    const std::string target = dir / c.written;
+    AnswerSaveDialog(dir / c.name, c.filter);
     w.Toolbar1Button(kSaveButton).Action->trigger();
     const std::string written = kextest::ReadFile(target);
     ASSERT_FALSE(written.empty()) << c.name;
     EXPECT_EQ(written.rfind(c.begins, 0), 0u) << c.name;
     EXPECT_NE(written, kextest::ReadFile(report)) << c.name;
+    EXPECT_FALSE(kextest::Exists(target + ".kex")) << c.name;
+    EXPECT_FALSE(kextest::Exists(target + ".bmp")) << c.name;
   }
   // The plain copy keeps the report, but is not deleted after viewing.
   EXPECT_NE(kextest::ReadFile(dir / "copy.kex").find("\r\n#delete_after=N\r\n[HEADER]\r\n"), std::string::npos);

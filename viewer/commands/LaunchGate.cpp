@@ -226,22 +226,24 @@ bool LaunchGate::StartOwnProgram(const std::string& program, const std::vector<s
 }
 
 bool StartProgramOrSay(const std::string& program, const std::vector<std::string>& arguments,
-                       MessageBoxes& boxes, const LanguageTable& l, std::function<void()> whenEnded) {
+                       MessageBoxes& boxes, const LanguageTable& l, std::function<void()> whenEnded,
+                       const std::vector<std::string>& environment) {
   if (!IsExecutableFile(program)) {
     boxes.Show(l(commandtext::kProgramMissing) + "\n" + program, l(commandtext::kBoxTitle),
                BoxIcon::Exclamation, BoxButtons::Ok);
     return false;
   }
   std::string error;
-  if (StartDetached(program, arguments, &error, std::move(whenEnded)) > 0) return true;
+  if (StartDetached(program, arguments, &error, std::move(whenEnded), environment) > 0) return true;
   boxes.Show(l(commandtext::kProgramNotStarted) + "\n" + error, l(commandtext::kBoxTitle),
              BoxIcon::Exclamation, BoxButtons::Ok);
   return false;
 }
 
 int32_t StartDetached(const std::string& program, const std::vector<std::string>& arguments,
-                      std::string* error, std::function<void()> whenEnded) {
-  int32_t pid = StartProgram(program, arguments, error);
+                      std::string* error, std::function<void()> whenEnded,
+                      const std::vector<std::string>& environment) {
+  int32_t pid = StartProgram(program, arguments, error, environment);
   if (pid > 0) {
     std::thread([pid, whenEnded = std::move(whenEnded)] {
       ::waitpid(pid, nullptr, 0);

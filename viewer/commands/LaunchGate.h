@@ -72,16 +72,18 @@ class LaunchGate {
   std::map<std::vector<std::string>, bool> answers_;
 };
 
-// Starts `program` with `arguments` and reaps it when it ends, without
-// waiting for it; `whenEnded`, if given, is then called on another thread.
+// Starts `program` with `arguments` (and `environment`, "NAME=value", beside
+// this process's) and reaps it when it ends, without waiting for it;
+// `whenEnded`, if given, is then called on another thread.
 // Returns the process id, or -1 with `error` set (`whenEnded` is not called).
 int32_t StartDetached(const std::string& program, const std::vector<std::string>& arguments,
-                      std::string* error = nullptr, std::function<void()> whenEnded = {});
+                      std::string* error = nullptr, std::function<void()> whenEnded = {},
+                      const std::vector<std::string>& environment = {});
 
 // StartDetached for a program of ours, named by its full path: when it is
 // missing or cannot be started a box says so, naming it.
 bool StartProgramOrSay(const std::string& program, const std::vector<std::string>& arguments,
                        MessageBoxes& boxes, const LanguageTable& language,
-                       std::function<void()> whenEnded = {});
+                       std::function<void()> whenEnded = {}, const std::vector<std::string>& environment = {});
 
 }  // namespace kex

@@ -9,6 +9,7 @@
 #include "document/WorkFileUse.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Processes.h"
+#include "platform/net/Downloader.h"
 #include "viewer/commands/CommandTexts.h"
 #include "viewer/commands/LaunchGate.h"
 #include "viewer/commands/ViewerCommandTarget.h"
@@ -64,12 +65,20 @@ std::optional<std::string> ExpertModeArguments(const std::string& reportFile,
   return joined;
 }
 
+namespace {
+// The print program names the report as the user knows it, not its work copy.
+std::vector<std::string> ReportNameEnvironment(const std::string& reportName) {
+  if (reportName.empty()) return {};
+  return {std::string(kPrintReportNameVariable) + "=" + RedactAddress(reportName)};
+}
+}  // namespace
+
 bool StartPrintProgram(const std::string& arguments, const std::string& reportFile,
                        const std::string& programFolder, MessageBoxes& boxes,
-                       const LanguageTable& language) {
+                       const LanguageTable& language, const std::string& reportName) {
   HoldWorkFile(reportFile);
   if (StartProgramOrSay(WithTrailingSlash(programFolder) + kPrintProgramName, {arguments}, boxes, language,
-                        [reportFile] { ReleaseWorkFile(reportFile); }))
+                        [reportFile] { ReleaseWorkFile(reportFile); }, ReportNameEnvironment(reportName)))
     return true;
   ReleaseWorkFile(reportFile);
   return false;
@@ -77,12 +86,14 @@ bool StartPrintProgram(const std::string& arguments, const std::string& reportFi
 
 std::string PrintIntoPdf(const std::string& arguments, const std::string& reportFile, const std::string& pdf,
                          const std::string& programFolder, const std::string& workFolder,
-                         const LanguageTable& language, const std::function<void(int64_t pagesBegun)>& meanwhile) {
+                         const LanguageTable& language, const std::function<void(int64_t pagesBegun)>& meanwhile,
+                         const std::string& reportName) {
   const std::string program = WithTrailingSlash(programFolder) + kPrintProgramName;
   if (::access(program.c_str(), X_OK) != 0) return language(commandtext::kProgramMissing) + " " + program;
   HoldWorkFile(reportFile);
   std::string said, error;
-  const int status = RunCountingPages(program, {arguments}, workFolder, meanwhile, 0, &said, &error);
+  const int status = RunCountingPages(program, {arguments}, workFolder, meanwhile, 0, &said, &error,
+                                      ReportNameEnvironment(reportName));
   ReleaseWorkFile(reportFile);
   // The print program's status tells; a file there before says nothing of this job.
   if (status == 0) return {};

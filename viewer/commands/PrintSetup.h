@@ -45,12 +45,14 @@ std::optional<std::string> ExpertModeArguments(const std::string& reportFile,
 // Starts programFolder/kexprint with `arguments` as its single argument and
 // does not wait for it. A missing or failing program is said in a box.
 // `reportFile`, the work file the arguments name, stays until the program
-// has ended, whatever the window loads meanwhile.
+// has ended, whatever the window loads meanwhile; what the program says of
+// it names the report as `reportName`, the address the user opened.
 bool StartPrintProgram(const std::string& arguments, const std::string& reportFile,
                        const std::string& programFolder, MessageBoxes& boxes,
-                       const LanguageTable& language);
+                       const LanguageTable& language, const std::string& reportName);
 
-// Prints into the PDF file `pdf` that `arguments` name: programFolder/
+// Prints into the PDF file `pdf` that `arguments` name, naming the report
+// `reportName` as StartPrintProgram does: programFolder/
 // kexprint runs to its end, `meanwhile` letting the window answer and
 // telling it how many pages the program has begun (it keeps that count in a
 // file of `workFolder`), and `reportFile` stays until then. Empty when the
@@ -58,6 +60,7 @@ bool StartPrintProgram(const std::string& arguments, const std::string& reportFi
 // gave any.
 std::string PrintIntoPdf(const std::string& arguments, const std::string& reportFile, const std::string& pdf,
                          const std::string& programFolder, const std::string& workFolder,
-                         const LanguageTable& language, const std::function<void(int64_t pagesBegun)>& meanwhile);
+                         const LanguageTable& language, const std::function<void(int64_t pagesBegun)>& meanwhile,
+                         const std::string& reportName);
 
 }  // namespace kex

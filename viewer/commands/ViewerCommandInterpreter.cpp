@@ -271,7 +271,7 @@ void ViewerCommandInterpreter::PrintSetup() {
   }
   // A PDF file is written while the window waits, so it can say where.
   if (!pdf.empty()) target_.PrintIntoPdf(*arguments, file, pdf);
-  else StartPrintProgram(*arguments, file, s_.Paths.ProgramFolder, s_.Boxes, l);
+  else StartPrintProgram(*arguments, file, s_.Paths.ProgramFolder, s_.Boxes, l, target_.ReportAddress());
 }
 
 void ViewerCommandInterpreter::Zoom(const ViewerCommand& c) {

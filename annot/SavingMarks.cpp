@@ -1,0 +1,120 @@
+// Saving the marks into the report, and what the user is offered when the
+// report cannot take them.
+#include "annot/AnnotationTexts.h"
+#include "annot/PageCanvas.h"
+#include "annot/SavedCopyCheck.h"
+#include "common/LanguageTable.h"
+#include "document/ReportLoader.h"
+#include "platform/FileReplacement.h"
+#include "platform/MessageBoxes.h"
+#include "platform/net/Downloader.h"
+
+namespace kex {
+
+ReportPacker::ReportPacker()
+    : CopyQuestion(annottext::kSaveBesideQuestion), CopyKept(annottext::kSavedBeside) {}
+
+std::string ReportPacker::CopyPlace(const std::string& destination) { return FreeNameBeside(destination); }
+
+std::string PageCanvas::ReportName() const {
+  return session_.Loader ? RedactAddress(session_.Loader->ReportAddress) : std::string();
+}
+
+bool PageCanvas::OfferCopy(const std::string& intro, AnnotatedCopyResult written, const std::string& destination,
+                           const std::string& baseFolder, ReportPacker& packer, bool* givenUp) {
+  const LanguageTable& l = *session_.Interp.Language;
+  MessageBoxes& boxes = *session_.Interp.Boxes;
+  std::string text = intro + "\r\r";
+  if (!written.error.empty()) text += written.error + "\r\r";
+  // A copy that passed its check is kept whole.
+  if (written.ok) written.keepable = true;
+  if (!written.keepable) {
+    text += l(annottext::kNoCopyKeeps);
+    if (boxes.Show(text, l(annottext::kErrorTitle), BoxIcon::Question, BoxButtons::OkCancel, BoxAnswer::Cancel) ==
+            BoxAnswer::Ok &&
+        givenUp)
+      *givenUp = true;
+    return false;
+  }
+  if (!written.leftOut.empty()) {
+    text += l(annottext::kCopyLeavesOut);
+    for (size_t i = 0; i < written.leftOut.size(); ++i) text += (i == 0 ? " " : "; ") + written.leftOut[i];
+    text += ".\r\r";
+  }
+  text += l(packer.CopyQuestion);
+  const BoxAnswer answer =
+      boxes.Show(text, l(annottext::kErrorTitle), BoxIcon::Question, BoxButtons::YesNoCancel, BoxAnswer::Cancel);
+  if (answer == BoxAnswer::No && givenUp) *givenUp = true;
+  if (answer != BoxAnswer::Yes) return false;
+  const std::string place = packer.CopyPlace(destination);
+  if (place.empty()) return false;
+  packer.Replaces.reset();
+  packer.Failure.clear();
+  if (!packer.PackReport(written.path, place, baseFolder)) {
+    Tell(annottext::kMarksNotWritten, packer.Failure);
+    return false;
+  }
+  Table.AnnotationsChanged = 0;
+  boxes.Show(l(packer.CopyKept) + " " + place, l(annottext::kErrorTitle), BoxIcon::Information, BoxButtons::Ok);
+  return true;
+}
+
+bool PageCanvas::WriteAnnotatedReport(const std::string& currentReportFile, const std::string& destination,
+                                      const std::string& baseFolder, bool pack, ReportPacker* packer,
+                                      bool* givenUp) {
+  if (givenUp) *givenUp = false;
+  const std::string status = view_.StatusText();
+  const LanguageTable& l = *session_.Interp.Language;
+  view_.SetStatusText(l(annottext::kWritingMarks));
+  AnnotatedCopyResult written;
+  {
+    // Reading every page and the copy back takes long on a long report: the
+    // window shows how far it got.
+    struct Progress {
+      ReportSession& s;
+      explicit Progress(ReportSession& session, ProgressSink* sink) : s(session) { s.Progress = sink; }
+      ~Progress() {
+        if (s.Progress) s.Progress->Finish();
+        s.Progress = nullptr;
+      }
+    } progress(session_, view_.Progress());
+    if (session_.Loader)
+      written = WriteCheckedAnnotatedCopy(*session_.Loader, session_, currentReportFile, Table, ReportName());
+    else
+      written.error = "No loader reads the saved report back.";
+  }
+  bool ok = false;
+  if (!pack || !packer || (!written.ok && !written.refused)) {
+    ok = written.ok && (!pack || packer != nullptr);
+    if (!written.ok) Tell(written.refused ? annottext::kCopyRefused : annottext::kMarksNotWritten, written.error);
+  } else if (!packer->Refusal.empty()) {
+    ok = OfferCopy(packer->Refusal, written, destination, baseFolder, *packer, givenUp);
+  } else if (written.refused) {
+    ok = OfferCopy(l(annottext::kCopyRefused), written, destination, baseFolder, *packer, givenUp);
+  } else if (std::string changed = session_.Loader->ChangedSinceRead(destination); !changed.empty()) {
+    // The file the report was read from is replaced only while it is that
+    // file still: another program's new report is never undone.
+    written.error = std::move(changed);
+    ok = OfferCopy(l(annottext::kCopyRefused), written, destination, baseFolder, *packer, givenUp);
+  } else {
+    const std::optional<FileIdentity> replaces = session_.Loader->FileReadAt(destination);
+    packer->Replaces = replaces;
+    packer->Placed.reset();
+    packer->Failure.clear();
+    ok = packer->PackReport(written.path, destination, baseFolder);
+    if (ok) {
+      Table.AnnotationsChanged = 0;
+      // The report shown is read from the file just written from now on; a
+      // packer that cannot tell leaves the next save to find it changed.
+      if (replaces && packer->Placed) session_.Loader->SavedOver(destination, *packer->Placed);
+    } else {
+      // Why the report stays as it is, and the way on, in one box.
+      written.error = packer->Failure;
+      ok = OfferCopy(l(annottext::kCopyRefused), written, destination, baseFolder, *packer, givenUp);
+    }
+  }
+  view_.SetStatusText(status);
+  return ok;
+}
+
+}  // namespace kex

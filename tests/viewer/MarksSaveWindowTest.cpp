@@ -1,0 +1,428 @@
+// Saves of the marks the report cannot take, through the main window: a
+// file that may not be replaced, a copy that would not show what the
+// window shows, a report on the web. One box says why and offers a copy
+// that shows the report as the window does, leaving out (and naming) the
+// marks it has no place for; the user's file is left byte for byte.
+#include <linux/fs.h>
+
+#include <algorithm>
+
+#include "CanvasWindowFixture.h"
+#include "annot/SavedCopyCheck.h"
+#include "net/LoopbackServer.h"
+#include "support/UsersFile.h"
+
+using namespace kex;
+using namespace kextest;
+
+// A report the save may not replace (a read-only file, one locked against
+// changes) is left as it is, and the exit asks in one box that says why in
+// the user's words: Cancel goes back, Yes keeps the marks beside it, No
+// goes on without them; the same exit never just comes back, and asks
+// again, once, when it is tried again.
+TEST_F(CanvasWindow, AReportTheSaveCannotReplaceOffersTheCopyBesideOrGoesOnWithout) {
+  const std::string beside = dir / "marks with marks.kex";
+  const struct {
+    const char* name;
+    bool immutable;
+    const char* cause;
+  } files[] = {{"read-only", false, ": the file is read-only; it was left as it is"},
+               {"locked against changes", true, ": the file is locked against changes; it was left as it is"}};
+  for (const auto& f : files) {
+    for (BoxAnswer answer : {BoxAnswer::Cancel, BoxAnswer::Yes, BoxAnswer::No}) {
+      SCOPED_TRACE(f.name + std::string(" ") + std::to_string(static_cast<int>(answer)));
+      window.reset();
+      engine.reset();
+      ::unlink(beside.c_str());
+      kextest::SetFileAttribute(report, FS_IMMUTABLE_FL, false);
+      ::chmod(report.c_str(), 0644);
+      ::unlink(report.c_str());
+      kextest::WriteFile(report, TwoPageReport());
+      rpg_01& w = Open();
+      ASSERT_EQ(ctx.options.AutoSave, 1);
+      Tool(kCheckButton);
+      Click({200, 100});
+      if (f.immutable) {
+        if (!kextest::SetFileAttribute(report, FS_IMMUTABLE_FL, true)) GTEST_SKIP() << "files cannot be made immutable here";
+      } else {
+        ASSERT_EQ(::chmod(report.c_str(), 0444), 0);
+      }
+      for (int attempt = 1; attempt <= (answer == BoxAnswer::Cancel ? 2 : 1); ++attempt) {
+        boxes.shown.clear();
+        boxes.answers = {answer, BoxAnswer::Ok};
+        EXPECT_EQ(w.ExitViewer(), answer != BoxAnswer::Cancel);
+        EXPECT_EQ(kextest::ReadFile(report), TwoPageReport());
+        ASSERT_EQ(boxes.shown.size(), answer == BoxAnswer::Yes ? 2u : 1u) << BoxTexts().front();
+        const std::string& asked = boxes.shown[0].text;
+        EXPECT_EQ(boxes.shown[0].buttons, BoxButtons::YesNoCancel);
+        EXPECT_EQ(asked, ctx.language(477) + "\r\r" + report + f.cause + "\r\r" + ctx.language(478));
+      }
+      EXPECT_EQ(IsPackFile(beside), answer == BoxAnswer::Yes ? kIsPackFile : kNotPackFile);
+      EXPECT_EQ(w.ProgramEnding(), answer != BoxAnswer::Cancel);
+      kextest::SetFileAttribute(report, FS_IMMUTABLE_FL, false);
+    }
+  }
+}
+
+// The window's exit save reads its copy back before it replaces the report.
+// A report whose lines after an END_OF_FILE line no page shows keeps them; a
+// last page of nothing but a header block with a mark in it has no line of
+// its own for marks: the save is refused with the cause and the report
+// stays byte for byte; no copy can keep the only mark, so none is offered.
+TEST_F(CanvasWindow, AnExitSaveIsCheckedAndARefusedOneLeavesTheReportAsItWas) {
+  const std::string kept = "[HEADER]\r\nh{\\N}\r\n[DATA]\r\nrow{\\N}\r\nEND_OF_FILE\r\nafter{\\N}\r\n{Check=100,200,1}\r\n";
+  kextest::WriteFile(report, kept);
+  rpg_01& w = Open();
+  Tool(kCheckButton);
+  Click({200, 100});
+  EXPECT_TRUE(w.ExitViewer());
+  EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
+  ASSERT_EQ(IsPackFile(report), kIsPackFile);
+  window.reset();
+  engine.reset();
+
+  // Named in other letters than the file's: the file read is saved over.
+  kextest::WriteFile(report, kept);
+  rpg_01& named = Open(dir / "MARKS.KEX");
+  Tool(kCheckButton);
+  Click({200, 100});
+  EXPECT_TRUE(named.ExitViewer());
+  EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
+  EXPECT_EQ(IsPackFile(report), kIsPackFile);
+  EXPECT_FALSE(kextest::Exists(dir / "MARKS.KEX"));
+  window.reset();
+  engine.reset();
+
+  // Pages laid out from the lines of a footer block: their marks have no
+  // line of their own.
+  const std::string refused =
+      kextest::ReadFile(std::string(KEX_TEST_DATA) + "/../fuzz/corpus/marks/page-inside-a-footer");
+  ASSERT_FALSE(refused.empty());
+  kextest::WriteFile(report, refused);
+  rpg_01& second = Open();
+  Tool(kCheckButton);
+  Click({200, 100});
+  boxes.shown.clear();
+  boxes.answers = {BoxAnswer::Cancel};
+  EXPECT_FALSE(second.ExitViewer());
+  EXPECT_TRUE(second.AnnotationsChanged());
+  EXPECT_EQ(kextest::ReadFile(report), refused);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.shown[0].text.find(ctx.language(477)), std::string::npos) << boxes.shown[0].text;
+  EXPECT_NE(boxes.shown[0].text.find("With its marks written in, a "), std::string::npos) << boxes.shown[0].text;
+  // No copy can keep the only mark made: none is offered, and OK goes on
+  // without it.
+  EXPECT_EQ(boxes.shown[0].buttons, BoxButtons::OkCancel);
+  EXPECT_TRUE(boxes.shown[0].text.ends_with(ctx.language(416))) << boxes.shown[0].text;
+
+  boxes.shown.clear();
+  boxes.answers = {BoxAnswer::Ok};
+  EXPECT_TRUE(second.ExitViewer());
+  EXPECT_EQ(kextest::ReadFile(report), refused);
+  EXPECT_EQ(boxes.shown.size(), 1u);
+  EXPECT_FALSE(kextest::Exists(dir / "marks with marks.kex"));
+}
+
+// Reports are written again by other programs while one is shown, over
+// the file or as a new file renamed over it: a viewer left open never puts
+// the report it read back over the one written since, at exit or at
+// reload. It says why; Cancel goes back to the marks, Yes keeps them in a
+// copy beside the report, No goes on without them.
+TEST_F(CanvasWindow, AReportAnotherProgramWroteSinceItWasOpenedIsLeftAsItIs) {
+  const struct {
+    const char* name;
+    int how;  // 1 written over, 2 renamed over it, 3 written over with as many bytes
+  } cases[] = {{"written over", 1}, {"renamed over it", 2}, {"written over with as many bytes", 3}};
+  const std::string beside = dir / "marks with marks.kex";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.reset();
+    engine.reset();
+    boxes.shown.clear();
+    ::unlink(beside.c_str());
+    kextest::WriteFile(report, TwoPageReport());
+    rpg_01& w = Open();
+    Tool(kCheckButton);
+    Click({200, 100});
+    std::string theirs = TwoPageReport() + "{S=9}{300}Written again{\\N}\r\n";
+    if (c.how == 3) theirs = TwoPageReport().replace(TwoPageReport().find("Line 1 "), 7, "LINE 1 ");
+    if (c.how == 2) {
+      kextest::WriteFile(report + ".new", theirs);
+      ASSERT_EQ(::rename((report + ".new").c_str(), report.c_str()), 0);
+    } else {
+      kextest::WriteFile(report, theirs);
+    }
+    boxes.answers = {BoxAnswer::Cancel};
+    EXPECT_FALSE(w.ExitViewer());
+    EXPECT_TRUE(w.AnnotationsChanged());
+    EXPECT_EQ(kextest::ReadFile(report), theirs);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find(report + " was changed by another program after it was opened here"),
+              std::string::npos)
+        << boxes.shown[0].text;
+    EXPECT_EQ(boxes.shown[0].buttons, BoxButtons::YesNoCancel);
+
+    boxes.shown.clear();
+    boxes.answers = {BoxAnswer::Yes, BoxAnswer::Ok};
+    EXPECT_TRUE(w.ExitViewer());
+    EXPECT_EQ(kextest::ReadFile(report), theirs);
+    EXPECT_EQ(IsPackFile(beside), kIsPackFile);
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_NE(boxes.shown[1].text.find(beside), std::string::npos);
+  }
+
+  // At reload No shows the report written since, without the marks; a
+  // Save As onto it is refused as ever.
+  window.reset();
+  engine.reset();
+  boxes.shown.clear();
+  kextest::WriteFile(report, TwoPageReport());
+  rpg_01& w = Open();
+  Tool(kCheckButton);
+  Click({200, 100});
+  const std::string theirs = TwoPageReport(9000);
+  kextest::WriteFile(report + ".new", theirs);
+  ASSERT_EQ(::rename((report + ".new").c_str(), report.c_str()), 0);
+  kextest::OnNextModal<QFileDialog>([this](QFileDialog* d) {
+    d->selectFile(PathToQt(report));
+    static_cast<QDialog*>(d)->accept();
+  });
+  w.MenuEntry("menu_savereportas")->trigger();
+  EXPECT_EQ(kextest::ReadFile(report), theirs);
+  boxes.shown.clear();
+  boxes.answers = {BoxAnswer::No};
+  w.RunViewerCommand("ZULCMDREFRESH");
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.shown[0].text.find("was changed by another program"), std::string::npos) << boxes.shown[0].text;
+  EXPECT_EQ(kextest::ReadFile(report), theirs);
+  EXPECT_EQ(CountKind(kCheckKind), 0);
+  EXPECT_FALSE(w.AnnotationsChanged());
+  EXPECT_EQ(engine->Session()->Interp.Layout.PageLength, 9000);
+
+  // Marks made on the report read now are saved over it, also when a
+  // program has put it back byte for byte as another file.
+  Tool(kCheckButton);
+  Click({200, 100});
+  ASSERT_EQ(::link(report.c_str(), (dir / "held").c_str()), 0);
+  kextest::WriteFile(report + ".new", theirs);
+  ASSERT_EQ(::rename((report + ".new").c_str(), report.c_str()), 0);
+  boxes.shown.clear();
+  EXPECT_TRUE(w.ExitViewer());
+  EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
+  EXPECT_EQ(IsPackFile(report), kIsPackFile);
+}
+
+// A save the report cannot hold says why in words about the pages and
+// what the user can do. With AutoSave on, and no copy that could keep the
+// only mark, OK goes on without it at exit, at reload and at a close of
+// the window; Cancel goes back.
+TEST_F(CanvasWindow, ARefusedSaveSaysWhyInPlainWordsAndGoesOnWithoutTheMarksWhenTold) {
+  // Three rows fill page 1 exactly: the next group's heading is page 2.
+  const std::string groups =
+      "MAXY=720\r\nSPACING=240\r\n[HEADER]\r\n{S=9}{300}Region North{\\N}\r\n[DATA]\r\n{S=9}{300}Anna{\\N}\r\n"
+      "{S=9}{300}Ben{\\N}\r\n{S=9}{300}Cleo{\\N}\r\n[HEADER]\r\n{S=9}{300}Region South{\\N}\r\n[DATA]\r\n"
+      "{S=9}{300}Dora{\\N}\r\n";
+  kextest::WriteFile(report, groups);
+  rpg_01& w = Open();
+  ASSERT_EQ(ctx.options.AutoSave, 1);
+  auto markPage2 = [&] {
+    w.GoToNextPage();
+    Tool(kCheckButton);
+    Click({200, 100});
+    ASSERT_TRUE(w.AnnotationsChanged());
+    boxes.shown.clear();
+  };
+  markPage2();
+  boxes.answers = {BoxAnswer::Cancel};
+  EXPECT_FALSE(w.ExitViewer());
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  const std::string& told = boxes.shown[0].text;
+  EXPECT_NE(told.find("Page 2 of " + report + " shows nothing but the heading \"Region South\""), std::string::npos)
+      << told;
+  EXPECT_NE(told.find("Move the mark to page 3"), std::string::npos) << told;
+  EXPECT_EQ(told.find(" @"), std::string::npos) << told;
+  EXPECT_NE(told.find(ctx.language(416)), std::string::npos) << told;
+  EXPECT_EQ(boxes.shown[0].buttons, BoxButtons::OkCancel);
+  EXPECT_TRUE(w.AnnotationsChanged());
+
+  // Reload: OK reloads the report as it was, without the mark.
+  boxes.shown.clear();
+  boxes.answers = {BoxAnswer::Ok};
+  w.RunViewerCommand("ZULCMDREFRESH");
+  EXPECT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(CountKind(kCheckKind), 0);
+  EXPECT_FALSE(w.AnnotationsChanged());
+  EXPECT_EQ(kextest::ReadFile(report), groups);
+
+  // The window's close button: Cancel keeps it, OK closes it.
+  markPage2();
+  boxes.answers = {BoxAnswer::Cancel};
+  EXPECT_FALSE(w.close());
+  EXPECT_TRUE(w.isVisible());
+  boxes.shown.clear();
+  boxes.answers = {BoxAnswer::Ok};
+  EXPECT_TRUE(w.close());
+  EXPECT_TRUE(w.ProgramEnding());
+  EXPECT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(kextest::ReadFile(report), groups);
+}
+
+namespace {
+
+// What the window shows of its report: each page's lines and the marks.
+ShownReport ShownIn(DocumentEngine& engine, rpg_01& w) { return WhatIsShown(*engine.Session(), w.Canvas()->Table); }
+
+// Reports whose saves are refused: a mark on a page of nothing but the
+// next group's heading, or on a page laid out from the lines of a footer.
+struct RefusedReport {
+  const char* name;
+  std::string text;
+  std::vector<int32_t> marked;   // pages given a check mark each
+  std::vector<int32_t> leftOut;  // pages whose marks no copy can keep
+};
+
+std::vector<RefusedReport> RefusedReports() {
+  std::string groups = "MAXY=720\r\nSPACING=240\r\n";
+  for (int g = 1; g <= 4; ++g) {
+    groups += "[HEADER]\r\n{S=9}{300}{B=Y}Group head " + std::to_string(g) + "{B=N;\\N}\r\n[DATA]\r\n";
+    for (int r = 1; r <= 3; ++r) groups += "{S=9}{300}Row " + std::to_string(g) + "." + std::to_string(r) + "{\\N}\r\n";
+  }
+  std::string footer = "MAXY=1500\r\nSPACING=240\r\n[HEADER]\r\n{S=9}{300}Head{\\N}\r\n[DATA]\r\n";
+  for (int i = 1; i <= 6; ++i) footer += "{S=9}{300}Row " + std::to_string(i) + "{\\N}\r\n";
+  footer += "[FOOTER]\r\n";
+  for (int i = 1; i <= 5; ++i) footer += "{S=9}{300}Group foot " + std::to_string(i) + "{\\N}\r\n";
+  footer += "[DATA]\r\n{S=9}{300}Row 7{\\N}\r\n{S=9}{300}Row 8{\\N}\r\n";
+  return {
+      {"group headings on pages of their own", groups, {2, 3, 4}, {2, 4}},
+      {"pages of nothing but a footer", footer, {1, 2}, {2}},
+  };
+}
+
+}  // namespace
+
+// A save the report cannot take offers a copy beside it. The copy is
+// checked as the save is: read back, it shows every page as the window
+// does, with every mark but those the box names as left out; the report
+// stays byte for byte, and no box speaks of a work file.
+TEST_F(CanvasWindow, ACopyOfferedForARefusedSaveShowsThePagesAsTheWindowDoes) {
+  const std::string beside = dir / "marks with marks.kex";
+  for (const RefusedReport& c : RefusedReports()) {
+    SCOPED_TRACE(c.name);
+    window.reset();
+    engine.reset();
+    ::unlink(beside.c_str());
+    kextest::WriteFile(report, c.text);
+    rpg_01& w = Open();
+    for (int32_t page : c.marked) {
+      w.GoToPageNumber(page);
+      Tool(kCheckButton);
+      Click({200, 100});
+    }
+    const ShownReport shown = ShownIn(*engine, w);
+    ASSERT_EQ(shown.Marks.size(), c.marked.size());
+    boxes.shown.clear();
+    boxes.answers = {BoxAnswer::Yes, BoxAnswer::Ok};
+    EXPECT_TRUE(w.ExitViewer());
+    EXPECT_EQ(kextest::ReadFile(report), c.text);
+    ASSERT_EQ(boxes.shown.size(), 2u) << BoxTexts().front();
+    const std::string& asked = boxes.shown[0].text;
+    EXPECT_EQ(asked.rfind(ctx.language(477) + "\r\r", 0), 0u) << asked;
+    std::string named;
+    for (int32_t page : c.leftOut) named += (named.empty() ? " " : "; ") + ("the check mark on page " + std::to_string(page));
+    EXPECT_NE(asked.find(ctx.language(415) + named + ".\r\r" + ctx.language(478)), std::string::npos) << asked;
+    EXPECT_EQ(boxes.shown[1].text, ctx.language(479) + " " + beside);
+    for (const auto& box : boxes.shown) {
+      EXPECT_EQ(box.text.find("Saved,"), std::string::npos) << box.text;
+      EXPECT_EQ(box.text.find(ctx.folders.WorkFolder), std::string::npos) << box.text;
+    }
+
+    window.reset();
+    engine.reset();
+    rpg_01& copy = Open(beside);
+    const ShownReport read = ShownIn(*engine, copy);
+    EXPECT_EQ(read.Pages, shown.Pages);
+    std::vector<ShownMark> kept;
+    for (const ShownMark& m : shown.Marks)
+      if (std::find(c.leftOut.begin(), c.leftOut.end(), m.Page) == c.leftOut.end()) kept.push_back(m);
+    EXPECT_EQ(read.Marks, kept);
+  }
+}
+
+// A report opened from the web cannot take its marks. Leaving it with
+// AutoSave on asks once, in the same three answers as every refused save:
+// Yes keeps them in a copy under a name the user chooses in the save
+// dialog (a dialog cancelled goes back), No goes on without them, Cancel
+// goes back. The exit, the window's close and a reload alike.
+TEST_F(CanvasWindow, AReportOnTheWebOffersACopyUnderANameOfTheUsersOrGoesOnWithout) {
+  kextest::TempDir site;
+  kextest::WriteFile(site / "web.kex", TwoPageReport());
+  ::mkdir((ctx.folders.WorkFolder + "/Cache").c_str(), 0700);
+  kextest::LoopbackServer server("http", site.path());
+  ASSERT_GT(server.port(), 0);
+  const std::string address = server.url("/web.kex");
+  const std::string asked = ctx.language(418) + " " + address + "\r\r" + ctx.language(414);
+  const std::string chosen = dir / "kept.kex";
+  enum Route { Exit, Close, Reload };
+  const struct {
+    const char* name;
+    Route route;
+    BoxAnswer answer;
+    const char* typed;  // in the save dialog; nullptr: cancelled
+    bool goesOn;
+  } cases[] = {
+      {"Cancel", Exit, BoxAnswer::Cancel, nullptr, false},
+      {"Yes, the dialog cancelled", Exit, BoxAnswer::Yes, nullptr, false},
+      {"Yes, a name chosen", Exit, BoxAnswer::Yes, "kept", true},
+      {"No", Exit, BoxAnswer::No, nullptr, true},
+      {"No at the window's close", Close, BoxAnswer::No, nullptr, true},
+      {"No at a reload", Reload, BoxAnswer::No, nullptr, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.reset();
+    engine.reset();
+    ::unlink(chosen.c_str());
+    rpg_01& w = Open(address);
+    ASSERT_EQ(ctx.options.AutoSave, 1);
+    Tool(kCheckButton);
+    Click({200, 100});
+    const ShownReport shown = ShownIn(*engine, w);
+    const std::set<std::string> files = kextest::FolderNames(dir.path());
+    boxes.shown.clear();
+    boxes.answers = {c.answer, BoxAnswer::Ok};
+    if (c.answer == BoxAnswer::Yes) {
+      const char* typed = c.typed;
+      kextest::OnNextModal<QFileDialog>([this, typed](QFileDialog* d) {
+        if (!typed) return d->reject();
+        d->selectFile(PathToQt(dir / typed));
+        static_cast<QDialog*>(d)->accept();
+      });
+    }
+    bool wentOn = false;
+    if (c.route == Exit) wentOn = w.ExitViewer();
+    else if (c.route == Close) wentOn = w.close();
+    else {
+      w.RunViewerCommand("ZULCMDREFRESH");
+      wentOn = !w.AnnotationsChanged();
+    }
+    EXPECT_EQ(wentOn, c.goesOn);
+    ASSERT_GE(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, asked);
+    EXPECT_EQ(boxes.shown[0].buttons, BoxButtons::YesNoCancel);
+    EXPECT_EQ(kextest::ReadFile(site / "web.kex"), TwoPageReport());
+    if (!c.typed) {
+      EXPECT_EQ(boxes.shown.size(), 1u) << BoxTexts().back();
+      EXPECT_EQ(kextest::FolderNames(dir.path()), files);
+      continue;
+    }
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].text, ctx.language(441) + " " + chosen);
+    ASSERT_EQ(IsPackFile(chosen), kIsPackFile);
+    window.reset();
+    engine.reset();
+    rpg_01& copy = Open(chosen);
+    const ShownReport read = ShownIn(*engine, copy);
+    EXPECT_EQ(read.Pages, shown.Pages);
+    EXPECT_EQ(read.Marks, shown.Marks);
+  }
+}
