@@ -1,6 +1,7 @@
 // Text stands on paper as the window draws it: a run ends where the
 // window ends it, at sizes a screen font cannot take in whole pixels and
-// at every zoom.
+// at every zoom, and struck-out text is struck out, through every program
+// that prints.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -91,6 +92,61 @@ TEST(TextOnPaper, ARunEndsInTheWindowWhereItEndsOnPaper) {
           << faces[i / std::size(sizes)] << " " << sizes[i % std::size(sizes)] << " pt: the window ends the run at "
           << windowEnd << ", the paper at " << paperEnd;
     }
+  }
+}
+
+// The longest row of ink without a gap between columns `left` and `right`
+// in the rows of `band`; and the width the ink spans there.
+std::pair<int, int> LongestInkAndSpan(const QImage& page, std::pair<int, int> band, int left, int right) {
+  int longest = 0, first = right, last = left;
+  for (int y = band.first; y <= band.second; ++y) {
+    int run = 0;
+    for (int x = left; x <= std::min(right, page.width() - 1); ++x) {
+      if (!Ink(page.pixel(x, y))) {
+        run = 0;
+        continue;
+      }
+      longest = std::max(longest, ++run);
+      first = std::min(first, x);
+      last = std::max(last, x);
+    }
+  }
+  return {longest, last - first + 1};
+}
+
+// Struck-out words are struck out on paper as in the window, on a page
+// printed whole and on one printed in layers under and over its marks, and
+// the words after ST=N are not; through the converter, the print program,
+// a host of the library and the library itself.
+TEST(TextOnPaper, StruckOutWordsAreStruckOutOnPaper) {
+  PrintFixture f;
+  for (const std::string marks : {"", "{Marker=300,3000,2000,2}\n"}) {
+    SCOPED_TRACE(marks.empty() ? "page printed whole" : "page printed in layers");
+    const std::string report = f.Write("struck.kex", "PAPERSIZE=A4\n[HEADER]\n[DATA]\n" + marks +
+                                                         "{S=14;ST=Y}{300}Struck words{ST=N}{6000}Plain words{\\N}\n");
+    // Twips 300..5700 struck, 6000 on plain; a dot of 15 twips at 100 per cent.
+    auto check = [&](const QImage& page, const std::string& route) {
+      ASSERT_FALSE(page.isNull()) << route;
+      const std::vector<std::pair<int, int>> bands = Bands(page);
+      ASSERT_FALSE(bands.empty()) << route;
+      const auto [struck, struckSpan] = LongestInkAndSpan(page, bands.front(), 300 / 15, 5700 / 15);
+      const auto [plain, plainSpan] = LongestInkAndSpan(page, bands.front(), 6000 / 15, page.width());
+      EXPECT_GE(struck, struckSpan * 9 / 10) << route << ": no line through the struck words";
+      EXPECT_LT(plain, plainSpan / 2) << route << ": a line through the plain words";
+    };
+    check(SnapPage(f, report, 1), "window");
+    for (const std::string program : {"kex2pdf", "kexprint", "kexhost"}) {
+      const std::string pdf = f.dir / (program + ".pdf");
+      ::unlink(pdf.c_str());
+      const kextest::ProgramRun run =
+          program == "kexprint" ? f.RunHere(program, {"#EXPERTMODE|" + report + "|||1|0|1|1||100||1|0|" + pdf})
+                                : f.RunHere(program, {report, pdf});
+      ASSERT_EQ(run.exitCode, 0) << program << run.err;
+      check(kextest::PdfFirstPage(pdf), program);
+    }
+    f.kex->ViewerArguments = "#EXPERTMODE|" + report + "|Office Printer||1|0|1|1||100||1";
+    ASSERT_EQ(f.Print(report), kex::kResponseDone) << f.kex->LastError();
+    check(kextest::PdfFirstPage(f.pdf), "library");
   }
 }
 
