@@ -23,14 +23,14 @@ namespace kex {
 namespace {
 
 // The keys of the report language that the printer does not know: the
-// screen's text, sound, strikethrough, note and mark commands.
+// screen's text, sound, note and mark commands. Struck-out text is struck
+// out on paper as the window shows it.
 bool IsScreenOnlyKeyword(DrawKeyword keyword) {
   switch (keyword) {
     case DrawKeyword::Text:
     case DrawKeyword::Num:
     case DrawKeyword::PostShow:
     case DrawKeyword::Sound:
-    case DrawKeyword::Strikethrough:
       return true;
     default:
       return IsAnnotationKeyword(keyword);

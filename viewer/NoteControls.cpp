@@ -13,6 +13,7 @@
 
 #include "annot/PageCanvas.h"
 #include "platform/qt/Encoding.h"
+#include "platform/qt/QtSurface.h"
 #include "viewer/CanvasPage.h"
 #include "viewer/CanvasWidgets.h"
 #include "viewer/PagePicture.h"
@@ -33,12 +34,10 @@ const QColor kGripColour(0, 0, 192);
 const QColor kMoveHandleColour(128, 128, 255);
 const QColor kMenuHandleColour(0, 0, 192);
 
-QFont NoteFont(const SurfaceFont& f) {
-  QFont font(FromCp1252(f.name));
-  font.setPointSizeF(f.size > 0 ? f.size : 8);
-  font.setBold(f.bold);
-  font.setItalic(f.italic);
-  return font;
+// The note's text runs as long in its box as on the page and on paper.
+QFont NoteFont(SurfaceFont f) {
+  if (!(f.size > 0)) f.size = 8;
+  return PageWidgetFont(f);
 }
 
 }  // namespace
@@ -493,11 +492,12 @@ void NoteControls::PopupNoteMenu() { contextmenu2->exec(QCursor::pos()); }
 void NoteControls::ApplyNoteFontAndColours(int32_t slot) {
   if (!Canvas() || slot == 0) return;
   const AnnotationEntry& e = Canvas()->Table.Slot(slot);
-  const double z = Canvas()->Zoom();
-  QFont font(FromCp1252(e.FontName));
-  font.setPointSizeF(std::max(1.0, z * (e.FontSize > 0 ? e.FontSize : 8)));
-  font.setBold(e.Bold);
-  font.setItalic(e.Italic);
+  SurfaceFont shown;
+  shown.name = e.FontName;
+  shown.size = Canvas()->Zoom() * (e.FontSize > 0 ? e.FontSize : 8);
+  shown.bold = e.Bold;
+  shown.italic = e.Italic;
+  const QFont font = NoteFont(shown);
   const QColor back = ColourOf(ColourFromText(e.BackColour)), fore = ColourOf(ColourFromText(e.ForeColour));
   if (e.Kind == kYellowNoteKind) {
     if (YellowNoteFrame* f = commentbox(e.ControlIndex)) {

@@ -27,8 +27,15 @@ constexpr int kMaxImageSide = 32767;
 // Device coordinates are clipped to this range before they reach the painter,
 // so absurd positions from report text cannot overflow its fixed-point maths.
 constexpr double kMaxDeviceCoordinate = 1 << 18;
-// Largest font size honoured, in points; bigger sizes draw at this size.
+// Font sizes honoured, in points; sizes beyond draw at the nearer end.
+constexpr double kMinFontPoints = 0.05;
 constexpr double kMaxFontPoints = 2160;
+// Text is laid out in its font at this many pixels an em, without hinting,
+// and scaled to the size asked for: its widths are the font's own design
+// widths, the same at every size, zoom and resolution. Fonts come only in
+// whole pixel sizes; one laid out at its size on a screen runs some per
+// cent longer or shorter than on paper. Larger fonts lose the glyph cache.
+constexpr int kShapingPixels = 64;
 // Widest pen honoured, in device pixels.
 constexpr int kMaxDrawWidth = 1000;
 // A quarter of a screen dot at 100 per cent (15 twips).
@@ -42,14 +49,14 @@ constexpr int64_t kShapeCost = 64;
 constexpr double kMaxPagePicturePixels = 4.5e6;
 int64_t TextCost(std::string_view text) { return kShapeCost + 24 * static_cast<int64_t>(text.size()); }
 
-double DrawnSize(double points) { return std::isfinite(points) ? std::clamp(points, 0.0, kMaxFontPoints) : 0; }
+double DrawnSize(double points) {
+  return std::isfinite(points) ? std::clamp(points, kMinFontPoints, kMaxFontPoints) : kMinFontPoints;
+}
 
-// Sizes that draw alike are one font, and a size that is not a number
-// equals itself: a font is rebuilt only when it really changed, never under
-// a text being printed in it.
-bool DrawAlike(const SurfaceFont& a, const SurfaceFont& b) {
-  if (a.size == b.size) return a == b;
-  if (DrawnSize(a.size) != DrawnSize(b.size)) return false;
+// Text is laid out alike at every size: the font is rebuilt only when
+// something other than its size changed, never under a text being printed
+// in it.
+bool LaidOutAlike(const SurfaceFont& a, const SurfaceFont& b) {
   SurfaceFont x = a, y = b;
   x.size = y.size = 0;
   return x == y;
@@ -144,6 +151,26 @@ QImage NewPageImage(int width, int height) {
 }
 
 }  // namespace
+
+QFont PageWidgetFont(const SurfaceFont& f) {
+  const double pixels = DrawnSize(f.size) * 20 * kDefaultDpi / kTwipsPerInch;
+  QFont font(FromCp1252(f.name));
+  font.setPixelSize(kShapingPixels);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  font.setKerning(false);
+  font.setBold(f.bold);
+  font.setItalic(f.italic);
+  font.setUnderline(f.underline);
+  font.setStrikeOut(f.strikethrough);
+  // Measured on letters of every width: small sizes keep their widths only
+  // to a 64th of a pixel, which falls short over a run.
+  static const QString sample = QStringLiteral("abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789.,-");
+  const double wanted = QFontMetricsF(font).horizontalAdvance(sample) * pixels / kShapingPixels;
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixels))));
+  const double drawn = QFontMetricsF(font).horizontalAdvance(sample);
+  if (drawn > 0) font.setLetterSpacing(QFont::PercentageSpacing, 100 * wanted / drawn);
+  return font;
+}
 
 QtSurface::QtSurface(double widthTwips, double heightTwips, double dpi, double devicePixelRatio, QImage reuse) {
   if (!(dpi > 0) || !std::isfinite(dpi)) dpi = kDefaultDpi;
@@ -316,12 +343,12 @@ void QtSurface::ResetPainterState() {
 }
 
 const QFontMetricsF& QtSurface::Metrics() {
-  if (metrics_ && metricsFont_ && DrawAlike(*metricsFont_, Font)) return *metrics_;
+  if (metrics_ && metricsFont_ && LaidOutAlike(*metricsFont_, Font)) return *metrics_;
   QFont font;
   font.setFamily(FromCp1252(Font.name));
-  const double points = DrawnSize(Font.size);
-  // A point is 20 twips; the output scale of a printed page applies to text too.
-  font.setPixelSize(std::max(1, static_cast<int>(std::lround(points * 20 * pxPerTwipY_))));
+  font.setPixelSize(kShapingPixels);
+  // Hinted glyphs are as wide as the grid of one size and resolution makes them.
+  font.setHintingPreference(QFont::PreferNoHinting);
   font.setBold(Font.bold);
   font.setItalic(Font.italic);
   font.setUnderline(Font.underline);
@@ -330,12 +357,14 @@ const QFontMetricsF& QtSurface::Metrics() {
   // is the sum of the widths of its pieces.
   font.setKerning(false);
   qfont_ = font;
-  metrics_ = std::make_unique<QFontMetricsF>(qfont_, device_);
+  metrics_ = std::make_unique<QFontMetricsF>(qfont_);
   metricsFont_ = Font;
   painterFontValid_ = false;
   measured_.reset();
   return *metrics_;
 }
+
+double QtSurface::TwipsPerLaidOutPixel() const { return DrawnSize(Font.size) * 20 / kShapingPixels; }
 
 void QtSurface::UseFont() {
   Metrics();
@@ -384,51 +413,50 @@ const QtSurface::MeasuredText& QtSurface::Measure(std::string_view text) {
                        return u < 0x20 || u == 0x9c || u == 0x2028 || u == 0x2029;
                      });
   if (plain) {
-    m.layout = std::make_unique<QTextLayout>(s, qfont_, device_);
+    m.layout = std::make_unique<QTextLayout>(s, qfont_);
     m.layout->setCacheEnabled(true);  // the glyphs shaped here are the ones drawn
     m.layout->beginLayout();
     const QTextLine line = m.layout->createLine();
     m.layout->endLayout();
-    m.widthPx = line.isValid() ? line.horizontalAdvance() : 0;
-    m.ascentPx = line.isValid() ? line.ascent() : fm.ascent();
+    m.width = line.isValid() ? line.horizontalAdvance() : 0;
+    m.ascent = line.isValid() ? line.ascent() : fm.ascent();
   } else {
-    m.widthPx = fm.horizontalAdvance(s);
+    m.width = fm.horizontalAdvance(s);
   }
   measured_ = std::move(m);
   return *measured_;
 }
 
-double QtSurface::TextWidth(std::string_view text) { return Measure(text).widthPx / pxPerTwipX_; }
+double QtSurface::TextWidth(std::string_view text) { return Measure(text).width * TwipsPerLaidOutPixel(); }
 
-double QtSurface::TextHeight(std::string_view) { return Metrics().height() / pxPerTwipY_; }
+double QtSurface::TextHeight(std::string_view) { return Metrics().height() * TwipsPerLaidOutPixel(); }
 
 void QtSurface::Print(std::string_view text) {
   const MeasuredText& measured = Measure(text);
-  const double widthPx = measured.widthPx;
   const QFontMetricsF& fm = Metrics();
+  const double scale = TwipsPerLaidOutPixel();
+  const double width = measured.width * scale;
   const double x = Px(CurrentX), y = Py(CurrentY);
   if (Finite({x, y, FontAngle}) && std::abs(x) < kMaxDeviceCoordinate &&
       std::abs(y) < kMaxDeviceCoordinate && Draw(TextCost(text))) {
     UseFont();
     UsePen(ForeColor, DrawStyle::Solid);
-    const bool turned = std::fmod(FontAngle, 360.0) != 0;
-    QPointF origin(x, y);
-    if (turned) {
-      Painter().save();
-      Painter().translate(origin);
-      Painter().rotate(-FontAngle);
-      origin = QPointF(0, 0);
-    }
-    if (!FontTransparent)
-      Painter().fillRect(QRectF(origin, QSizeF(widthPx, fm.height())), ToQColor(BackColor));
+    QPainter& p = Painter();
+    const QTransform page = p.transform();
+    // Twips from the start of the text, turned about it; then the pixels
+    // the text was laid out in.
+    QTransform twips = QTransform::fromScale(pxPerTwipX_, pxPerTwipY_) * QTransform::fromTranslate(x, y);
+    if (std::fmod(FontAngle, 360.0) != 0) twips = QTransform().rotate(-FontAngle) * twips;
+    p.setTransform(twips * page);
+    if (!FontTransparent) p.fillRect(QRectF(0, 0, width, fm.height() * scale), ToQColor(BackColor));
+    p.setTransform(QTransform::fromScale(scale, scale) * twips * page);
     // The baseline stands the font's ascent below the top, as the painter's
     // own text call puts it, whatever taller fallback face the line holds.
-    const double baseline = origin.y() + fm.ascent();
-    if (measured.layout) measured.layout->draw(&Painter(), QPointF(origin.x(), baseline - measured.ascentPx));
-    else Painter().drawText(QPointF(origin.x(), baseline), FromCharset(text, Font.charset));
-    if (turned) Painter().restore();
+    if (measured.layout) measured.layout->draw(&p, QPointF(0, fm.ascent() - measured.ascent));
+    else p.drawText(QPointF(0, fm.ascent()), FromCharset(text, Font.charset));
+    p.setTransform(page);
   }
-  CurrentX += widthPx / pxPerTwipX_;
+  CurrentX += width;
 }
 
 void QtSurface::Line(double x1, double y1, double x2, double y2, std::optional<int32_t> color) {

@@ -7,6 +7,9 @@
 // Fonts: the face name goes to fontconfig as written ("arial" finds Liberation
 // Sans); the character set chooses the code page the bytes of text are read
 // in, and fontconfig finds a face with those letters when the named one lacks them.
+// Text measures and stands alike on every device: laid out with the font's
+// own widths, unhinted, and scaled to its size in twips, so a run ends on
+// the screen page at any zoom where it ends on paper.
 #include <QFont>
 #include <QFontMetricsF>
 #include <QColor>
@@ -26,6 +29,12 @@
 class QPaintDevice;
 
 namespace kex {
+
+// A font for a widget laid over the screen page (96 logical pixels an
+// inch), in which text runs as long as the page runs it at `font.size`
+// points. A widget's font comes in whole pixel sizes only: its letters are
+// drawn at the nearest one and spaced by the size asked for.
+QFont PageWidgetFont(const SurfaceFont& font);
 
 class QtSurface : public Surface {
  public:
@@ -118,8 +127,8 @@ class QtSurface : public Surface {
   // placed and then printed, and one shaping serves both.
   struct MeasuredText {
     std::string text;
-    double widthPx = 0;
-    double ascentPx = 0;
+    double width = 0;   // in the pixels text is laid out in
+    double ascent = 0;
     std::unique_ptr<QTextLayout> layout;  // null: drawn by the painter's text call
   };
   struct CachedPicture {
@@ -137,7 +146,9 @@ class QtSurface : public Surface {
   // The page's painter, or its picture's.
   QPainter& Painter() { return picture_ ? picture_->painter : painter_; }
   void ResetPainterState();
-  const QFontMetricsF& Metrics();  // of the current Font, rebuilt when it changed
+  // Of the current Font at the size text is laid out in, rebuilt when it changed.
+  const QFontMetricsF& Metrics();
+  double TwipsPerLaidOutPixel() const;  // at the current Font's size
   const MeasuredText& Measure(std::string_view text);
   void UsePen(int32_t color, DrawStyle style);
   void UseBrush(bool solid, int32_t color);

@@ -37,11 +37,8 @@ using kextest::Ink;
 using kextest::PrintFixture;
 
 // Pages are compared at the window's 100 per cent, 96 dots an inch: a
-// barcode's narrowest bar is a whole dot there, and so is the height of
-// the font sizes the generated lines set (7.5, 8.25, 9, 10.5 and 12
-// points). The window's screen fonts are a whole number of dots high, so
-// such text runs as long as the paper's; an 8-point run, drawn 11 dots
-// high, runs 3 per cent longer.
+// barcode's narrowest bar is a whole dot there. Text is drawn at any size
+// in quarter points from 6 to 24.
 constexpr double kZoom = 1;
 constexpr int kDpi = 96;
 constexpr double kTwipsPerDot = 1440.0 / kDpi;
@@ -58,6 +55,13 @@ struct Generated {
   std::string prefix;  // of the names its lines carry: "L" or "T"
   int lines = 0;       // lines named prefix + 1 .. lines
 };
+
+// A font size in quarter points from 6 to 24, as written: "6.25", "11".
+std::string QuarterPoints(std::mt19937& rng) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%g", std::uniform_int_distribution<int>(24, 96)(rng) / 4.0);
+  return buffer;
+}
 
 std::string Name(const std::string& prefix, int n) {
   char buffer[16];
@@ -129,10 +133,7 @@ Generated Report(unsigned seed) {
   g.lines = pick(4, 30);
   // Mostly on the page, now and then at or past its edge.
   auto at = [&] { return std::to_string((pick(0, 5) ? pick(0, 45) : pick(45, 130)) * 100); };
-  auto size = [&] {
-    static const char* sizes[] = {"7.5", "8.25", "9", "10.5", "12"};
-    return sizes[pick(0, 4)];
-  };
+  auto size = [&] { return QuarterPoints(rng); };
   for (int n = 1; n <= g.lines; ++n) {
     const std::string name = Name("L", n);
     r << "{S=" << size() << "}";
@@ -192,8 +193,7 @@ Generated Listing(unsigned seed) {
   };
   std::ostringstream ini;
   ini << "TXT_LEFT_MARGIN=" << margin() << "\nTXT_TOP_MARGIN=" << margin() << "\nTXT_BOTTOM_MARGIN=" << pick(0, 20) << "\n";
-  static const char* sizes[] = {"7.5", "8.25", "9", "10.5", "12"};
-  ini << "TXT_FONTSIZE=" << sizes[pick(0, 4)] << "\n";
+  ini << "TXT_FONTSIZE=" << QuarterPoints(rng) << "\n";
   if (pick(0, 3) == 0) ini << "TXT_ORIENTATION=LANDSCAPE\n";
   if (pick(0, 1)) ini << "TXT_LENGTH=" << pick(50, 120) * 100 << "\nTXT_WIDTH=" << pick(50, 120) * 100 << "\n";
   g.kexIni = ini.str();

@@ -33,31 +33,39 @@ TEST(ApplyPrintCommand, SwitchValuesAndTheirFallbacks) {
   struct Case {
     const char* command;
     char trim, align;
-    bool bold, underline, italic;
+    bool bold, underline, italic, struck;
     bool reported;
   };
-  // Each case starts from trim N, align R, bold/underline/italic on.
+  // Each case starts from trim N, align R, bold/underline/italic/strikethrough on.
   const Case cases[] = {
-      {"TRIM=", 'Y', 'R', true, true, true, false},  {"TR=0", 'N', 'R', true, true, true, false},
-      {"TRIM=x", 'Y', 'R', true, true, true, true},  {"A=", 'N', 'L', true, true, true, false},
-      {"a=c", 'N', 'C', true, true, true, false},    {"A=X", 'N', 'L', true, true, true, true},
-      {"B=", 'N', 'R', false, true, true, false},    {"U=0", 'N', 'R', true, false, true, false},
-      {"U=y", 'N', 'R', true, true, true, false},    {"I=no", 'N', 'R', true, true, false, true},
+      {"TRIM=", 'Y', 'R', true, true, true, true, false},  {"TR=0", 'N', 'R', true, true, true, true, false},
+      {"TRIM=x", 'Y', 'R', true, true, true, true, true},  {"A=", 'N', 'L', true, true, true, true, false},
+      {"a=c", 'N', 'C', true, true, true, true, false},    {"A=X", 'N', 'L', true, true, true, true, true},
+      {"B=", 'N', 'R', false, true, true, true, false},    {"U=0", 'N', 'R', true, false, true, true, false},
+      {"U=y", 'N', 'R', true, true, true, true, false},    {"I=no", 'N', 'R', true, true, false, true, true},
+      {"ST=", 'N', 'R', true, true, true, false, false},   {"st=y", 'N', 'R', true, true, true, true, false},
+      {"ST=Z", 'N', 'R', true, true, true, false, true},
   };
   for (const Case& c : cases) {
     PrintFixture f;
     f.ShowErrors();
     f.layout.TrimFlag = 'N';
     f.layout.Alignment = 'R';
-    f.printer.Font.bold = f.printer.Font.underline = f.printer.Font.italic = true;
+    f.printer.Font.bold = f.printer.Font.underline = f.printer.Font.italic = f.printer.Font.strikethrough = true;
     f.Command(c.command);
     EXPECT_EQ(f.layout.TrimFlag, c.trim) << c.command;
     EXPECT_EQ(f.layout.Alignment, c.align) << c.command;
     EXPECT_EQ(f.printer.Font.bold, c.bold) << c.command;
     EXPECT_EQ(f.printer.Font.underline, c.underline) << c.command;
     EXPECT_EQ(f.printer.Font.italic, c.italic) << c.command;
+    EXPECT_EQ(f.printer.Font.strikethrough, c.struck) << c.command;
     EXPECT_EQ(!f.boxes.shown.empty(), c.reported) << c.command;
   }
+  // A struck-out value error is told as the window tells it.
+  PrintFixture f;
+  f.ShowErrors();
+  f.Command("ST=Z");
+  EXPECT_EQ(f.BoxTexts(), (std::vector<std::string>{"<205>: ST=Z\r\r<206>\r\r<208>"}));
 }
 
 TEST(ApplyPrintCommand, BadValuesAreQuietWhileErrorsAreNotShown) {

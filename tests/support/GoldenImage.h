@@ -7,6 +7,7 @@
 #include <QImage>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 namespace kextest {
 
@@ -60,11 +61,13 @@ inline int RedPixels(const QImage& picture) {
   return red;
 }
 
-// The first page of the PDF file `pdf` as pdftoppm draws it at 96 dots an
-// inch (the screen's 100 per cent); a null picture when it cannot.
-inline QImage PdfFirstPage(const std::string& pdf) {
+// The first page of the PDF file `pdf` as pdftoppm draws it at `dpi` dots
+// an inch (96: the screen's 100 per cent); a null picture when it cannot.
+inline QImage PdfFirstPage(const std::string& pdf, double dpi = 96) {
   const std::string shot = pdf + ".page";
-  const std::string command = "pdftoppm -r 96 -png -f 1 -l 1 -singlefile '" + pdf + "' '" + shot + "' 2>/dev/null";
+  ::unlink((shot + ".png").c_str());
+  const std::string command = "pdftoppm -r " + std::to_string(dpi) + " -png -f 1 -l 1 -singlefile '" + pdf + "' '" +
+                              shot + "' 2>/dev/null";
   if (std::system(command.c_str()) != 0) return {};
   return QImage(QString::fromStdString(shot + ".png"));
 }

@@ -19,9 +19,8 @@ namespace kextest {
 // A dot is ink where some channel is below this: anything not blank paper,
 // the faint grey a PDF renderer gives a hairline thinner than a dot too.
 constexpr int kInkLevel = 235;
-// How far (in pixels) ink of one picture may lie from the other's: across,
-// where a run of text drawn with the screen's hinted advances drifts from
-// the same run laid out with the font's own, and up or down.
+// How far (in pixels) ink of one picture may lie from the other's, across
+// and up or down: the edges of letters each renderer smooths its own way.
 constexpr int kInkReachAcross = 3;
 constexpr int kInkReachDown = 2;
 // The page is looked at in square patches of this side (pixels); a patch
@@ -41,6 +40,9 @@ struct Ink {
   }
   void Set(int x, int y) {
     if (x >= 0 && y >= 0 && x < width && y < height) dots[static_cast<size_t>(y) * width + x] = 1;
+  }
+  void Clear(int x, int y) {
+    if (x >= 0 && y >= 0 && x < width && y < height) dots[static_cast<size_t>(y) * width + x] = 0;
   }
   int Count() const { return static_cast<int>(std::count(dots.begin(), dots.end(), 1)); }
 };
