@@ -6,6 +6,10 @@
 
 namespace kex {
 
+// As many copies as a print makes: a bound keeps a slip of the pen from
+// running for hours, here or at another site.
+constexpr int32_t kMaxPrintCopies = 999;
+
 // What the print dialog collects; kept from one print to the next, and
 // seeded from the report's settings at every load.
 struct PrintOptions {
@@ -28,5 +32,10 @@ struct PrintOptions {
 inline std::string WholeDocumentRange(int32_t pageCount) {
   return pageCount > 0 ? "1-" + std::to_string(pageCount) : std::string("1-");
 }
+
+// 1 when `page` is among the pages a page list such as "1-3,5" names, as
+// the print reads it: items apart at ",", a range from the number before its
+// "-" to the number after it, anything else the number it begins with.
+int IsPageInList(int32_t page, const std::string& list);
 
 }  // namespace kex

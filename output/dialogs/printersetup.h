@@ -44,7 +44,7 @@ constexpr int kPages = 127;
 constexpr int kPrint = 129;
 constexpr int kNoPrinter = outtext::kNoPrinter;
 constexpr int kNoPrinterTitle = outtext::kNoPrinterTitle;
-constexpr int kBadValue = 132;
+constexpr int kBadValue = outtext::kBadValue;
 constexpr int kPrinterNotFound = outtext::kPrinterNotFound;
 constexpr int kCollate = 267;
 constexpr int kSelectPages = 306;
@@ -59,9 +59,7 @@ constexpr int kZoom = 496;
 constexpr int kBadPageList = 497;
 }  // namespace printtext
 
-// Limits of the fields: a copy count the print system accepts, and the zoom
-// in per cent.
-constexpr int32_t kMaxPrintCopies = 9999;
+// Limits of the zoom field, in per cent; copies go to kMaxPrintCopies.
 constexpr double kMinPrintZoom = 1;
 constexpr double kMaxPrintZoom = 1000;
 // Printers whose name holds this are PDF converters, not offered here.

@@ -10,6 +10,7 @@
 #include "control/PrintFixture.h"
 #include "document/PackContainer.h"
 #include "document/PackFile.h"
+#include "support/RemoteJobTable.h"
 
 namespace {
 
@@ -225,6 +226,42 @@ TEST(RemotePrint, AReportNamingARemotePrinterSaysItMayNot) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find(why + "; no printer is installed here to print it on."), std::string::npos) << run.err;
   EXPECT_TRUE(Queue(f).empty());
+}
+
+// The library's own print dialog queues what the window's dialog, kexprint
+// and the library's print arguments queue for the same choice (the rows the
+// window's suite runs those routes through).
+TEST(RemotePrint, TheLibrarysDialogQueuesThePagesAndCopiesAsked) {
+  PrintFixture f;
+  kextest::WriteFile(f.dataFolder + "/E-PRINTER.INI", kextest::RemoteJobPrinters());
+  const std::string report = f.dir / "pages8.kex";
+  kextest::WriteFile(report, kextest::RemoteJobReport());
+  kextest::RemoteSite site{f.dir / "site"};
+  ::mkdir(site.folder.c_str(), 0700);
+  site.env = {{"TEMP", f.dir / "temp"},     {"PROGRAMDATA", f.dir / "data"}, {"QT_QPA_PLATFORM", std::nullopt},
+              {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+  for (const kextest::RemoteJobRow& row : kextest::RemoteJobRows()) {
+    SCOPED_TRACE(row.name);
+    for (const std::string& name : Queue(f)) ::unlink((f.workFolder + "/E-Queue/" + name).c_str());
+    kex::PrintSetupChoice& choice = f.dialog.choice;
+    choice.PrinterName = "Branch";
+    choice.EntireDocument = row.pages.empty();
+    choice.Pages = row.pages;
+    choice.Section = row.section;
+    choice.OddPages = row.odd;
+    choice.EvenPages = row.even;
+    choice.Copies = row.copies;
+    choice.Collate = row.collate;
+    const int response = f.Print(report, 1);
+    EXPECT_EQ(site.Jobs(f.workFolder + "/E-Queue"), row.jobs);
+    if (std::string(row.jobs) == "none") {
+      EXPECT_NE(response, kex::kResponseDone);
+      EXPECT_NE(f.kex->LastError(), "");
+    } else {
+      EXPECT_EQ(response, kex::kResponseDone) << f.kex->LastError();
+      EXPECT_FALSE(kextest::Exists(f.pdf));
+    }
+  }
 }
 
 }  // namespace

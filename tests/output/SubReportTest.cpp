@@ -42,7 +42,7 @@ TEST(SubReport, PageRangeKeepsTheWholeReportsPageNumbers) {
   ASSERT_EQ(f.session.PageCount(), 5);
   ASSERT_EQ(f.Write(2, 4), SubReportStatus::Written);
   EXPECT_EQ(ReadFile(f.dir / "part.kex"),
-            "PAGAUX_R=1\r\n" + kHead +
+            "PAGAUX_R=1\r\nOFPAG_R=5\r\n" + kHead +
                 "PAGAUX=3\r\n[HEADER]\r\nHead {B;PAGAUX_R;I} {PAGAUX_R} {PAGE=3}\r\n[DATA]\r\n"
                 "P2 line{\\N}\r\nP2 end  {\\NP}\r\n:Second\r\nP3 line{\\N}\r\nP3 end{\\NP}\r\n"
                 "P4 line{\\N}\r\nTotal{SPACING=0;SPACING=0;\\N}\r\n");
@@ -52,6 +52,11 @@ TEST(SubReport, PageRangeKeepsTheWholeReportsPageNumbers) {
   ASSERT_TRUE(g.Load("part.kex", ReadFile(f.dir / "part.kex"))) << g.LastBox();
   EXPECT_EQ(g.session.Interp.Pages.RangePageOffset, 1);
   EXPECT_EQ(g.session.PageCount(), 3);
+  // It prints the page count of the whole report, and so does a part of it.
+  EXPECT_EQ(g.session.Interp.Pages.PrintedPageCount(), 5);
+  ASSERT_EQ(WriteSubReport(g.session, g.loader.CurrentReportFile, g.dir / "again.kex", 2, 2, ""),
+            SubReportStatus::Written);
+  EXPECT_EQ(ReadFile(g.dir / "again.kex").substr(0, 23), "PAGAUX_R=1\r\nOFPAG_R=5\r\n");
 }
 
 TEST(SubReport, SectionsRunToTheirLastPageOrToTheEnd) {
