@@ -359,7 +359,12 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
   if (auto installed = InstalledPrinter(p, o.PrinterName)) {
     printer.SetCurrentPrinter(*installed);
   } else if (auto remote = RemoteByName(p, o.PrinterName)) {
-    if (remoteAllowed) {
+    if (remoteAllowed && printer.Pdf()) {
+      // The file asked for is written here: the other site cannot write it.
+      TellOfTheJob(p, Named(p, o.PrinterName + " is a printer at another site, which cannot write the PDF file " +
+                                   printer.Pdf()->File + ": the pages are printed into that file here, and no job "
+                                   "is queued."));
+    } else if (remoteAllowed) {
       // The job holds what the print would print here.
       const RemotePrintRequest request{o.PrintAllPages == 1, o.PageRange, o.PrintSection, o.OddPages == 1,
                                        o.EvenPages == 1,     o.Copies,    o.Collate == 1};

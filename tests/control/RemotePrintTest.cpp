@@ -48,6 +48,7 @@ TEST(RemotePrint, AHostNamedRemotePrinterGetsTheWholeReportQueued) {
   PrintFixture f;
   kextest::WriteFile(f.dataFolder + "/e-printer.ini", kRemotePrinters);
   const std::string report = f.Write("r.kex", "PRINTER=Office Printer\n" + kextest::PagedReport(3));
+  f.kex->PrintToPdf = "";
   f.kex->ViewerArguments = "#EXPERTMODE|" + report + "| branch ||1|0|1|1||100||1";
   EXPECT_EQ(f.Print(""), kex::kResponseDone) << f.kex->LastError();
   EXPECT_FALSE(kextest::Exists(f.pdf));
@@ -75,6 +76,7 @@ TEST(RemotePrint, AQueuedReportIsConvertedAndNamesItsTableNoMore) {
   kextest::WriteFile(f.dataFolder + "/e-printer.ini", kRemotePrinters);
   const std::string table = f.Write("accents.cnv", "233=218\n130=233\n");
   const std::string report = f.Write("r.kex", "CONVERSION=" + table + "\n[HEADER]\n[DATA]\nCaf\x82{\\N}\n");
+  f.kex->PrintToPdf = "";
   f.kex->ViewerArguments = "#EXPERTMODE|" + report + "|Branch||1|0|1|1||100||1";
   EXPECT_EQ(f.Print(""), kex::kResponseDone) << f.kex->LastError();
   ASSERT_EQ(Queue(f).size(), 2u);
@@ -226,6 +228,37 @@ TEST(RemotePrint, AReportNamingARemotePrinterSaysItMayNot) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find(why + "; no printer is installed here to print it on."), std::string::npos) << run.err;
   EXPECT_TRUE(Queue(f).empty());
+}
+
+// A print into a PDF file that names a printer at another site writes the
+// file asked for, here: the other site cannot write it. It says so, and
+// queues nothing.
+TEST(RemotePrint, APrintIntoAPdfFileIsWrittenHereAndSaysSo) {
+  kextest::ControlFixture f;
+  kextest::WriteFile(f.dataFolder + "/E-PRINTER.INI", kRemotePrinters);
+  const std::string report = f.Write("r.kex", kextest::PagedReport(4));
+  const std::string pdf = f.dir / "out.pdf";
+  const std::string arguments = "#EXPERTMODE|" + report + "|Branch|2-3|1|0|1|1||100||1|0|" + pdf;
+  const std::string note = report + ": Branch is a printer at another site, which cannot write the PDF file " + pdf +
+                           ": the pages are printed into that file here, and no job is queued.";
+  struct Route {
+    const char* name;
+    std::string program;
+    std::vector<std::string> args;
+    std::string said;
+  } routes[] = {
+      {"kexprint, field 14", "kexprint", {arguments}, "kexprint: " + note + "\n"},
+      {"the library, PrintToPdf", "kexhost", {"--print", arguments, pdf}, "response: 0|" + note + "\n"},
+  };
+  for (const Route& r : routes) {
+    SCOPED_TRACE(r.name);
+    ::unlink(pdf.c_str());
+    const kextest::ProgramRun run = f.RunHere(r.program, r.args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE((run.out + run.err).find(r.said), std::string::npos) << run.out << run.err;
+    EXPECT_EQ(kextest::PageMarkers(pdf), (std::vector<std::string>{"P2", "P3"}));
+    EXPECT_TRUE(Queue(f).empty());
+  }
 }
 
 // The library's own print dialog queues what the window's dialog, kexprint
