@@ -175,8 +175,12 @@ RemoteJobPlan PlanRemoteJobs(ReportSession& s, const RemotePrintRequest& r) {
     plan.status = RemoteJobPlan::NoPages;
     return plan;
   }
+  // Collation tells apart copies of more than one page only.
+  const RemoteJobPlan::Part& only = plan.Parts[0];
+  const bool onePage = plan.Parts.size() == 1 && (only.First > 0 ? only.First == only.Last : count == 1);
+  // Every page, however asked for: the report as it stands.
+  if (plan.Parts.size() == 1 && plan.Parts[0].First == 1 && plan.Parts[0].Last == count) plan.Parts[0] = {};
   const int64_t asked = copies < 1 ? 1 : static_cast<int64_t>(copies);
-  const bool onePage = plan.Parts.size() == 1 && plan.Parts[0].First > 0 && plan.Parts[0].First == plan.Parts[0].Last;
   if (r.Collate && asked > 1 && !onePage) plan.Sets = asked;
   else plan.CopiesEach = asked;
   return plan;

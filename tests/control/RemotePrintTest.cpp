@@ -153,19 +153,6 @@ std::vector<std::string> QueuedPages(kextest::ControlFixture& f, const std::stri
   return pages;
 }
 
-// Eight pages in three sections: Alpha 1-3, Beta 4-5, Omega 6-8.
-std::string SectionedReport() {
-  std::string text = "[HEADER]\n[DATA]\n";
-  for (int p = 1; p <= 8; ++p) {
-    if (p == 1) text += ":Alpha\n";
-    if (p == 4) text += ":Beta\n";
-    if (p == 6) text += ":Omega\n";
-    text += "P" + std::to_string(p) + "{\\N}\n";
-    if (p < 8) text += "{\\NP}\n";
-  }
-  return text;
-}
-
 // The print program's page list or section goes to a printer at another
 // site as it would go to one here: one job for each run of the pages, never
 // the whole report; a choice naming no page of the report queues nothing
@@ -191,7 +178,8 @@ TEST(RemotePrint, ThePrintProgramQueuesThePagesOrTheSectionItIsGiven) {
     SCOPED_TRACE(c.name);
     kextest::ControlFixture f;
     kextest::WriteFile(f.dataFolder + "/E-PRINTER.INI", kRemotePrinters);
-    const std::string report = f.Write("pages8.kex", SectionedReport());
+    const std::string report = f.dir / "pages8.kex";
+    kextest::WriteFile(report, kextest::RemoteJobReport());
     const kextest::ProgramRun run = f.RunHere(
         "kexprint", {"#EXPERTMODE|" + report + "|Branch|" + c.pages + "|1|0|1|1|" + c.section + "|100||1"});
     EXPECT_EQ(run.exitCode, c.status) << run.err;

@@ -161,10 +161,10 @@ TEST(PrintDialog, CopiesAndZoomAreChecked) {
     const char* field;  // the field with the focus when refused
   } cases[] = {
       {"0", "100", false, 0, 0, "Text1"},      {"abc", "100", false, 0, 0, "Text1"},
-      {"2.5", "100", false, 0, 0, "Text1"},    {"10000", "100", false, 0, 0, "Text1"},
+      {"2.5", "100", false, 0, 0, "Text1"},    {"1000", "100", false, 0, 0, "Text1"},
       {"0", "0", false, 0, 0, "Text1"},        {"1", "0", false, 0, 0, "Text2"},
       {"1", "1001", false, 0, 0, "Text2"},     {"1", "x", false, 0, 0, "Text2"},
-      {"9999", "1000", true, 9999, 1000, ""},  {"3", "999.5", true, 3, 1000, ""},
+      {"999", "1000", true, 999, 1000, ""},    {"3", "999.5", true, 3, 1000, ""},
       {" 2 ", "150.5", true, 2, 150, ""},      {"1", "1", true, 1, 1, ""},
   };
   for (const Case& c : cases) {

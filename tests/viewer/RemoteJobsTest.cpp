@@ -167,12 +167,12 @@ namespace {
 // the page number in the forms a report writes it, and the page count.
 std::string GeneratedReport(std::mt19937& rng, int& pages) {
   auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  static const char* const kNumbers[] = {"{PAG}", "{pag}", "{B;PAG}", "{PAG;B}", "{B;Pag;B}"};
+  static const char* const kNumbers[] = {"{PAG}", "{pag}", "{B;PAG}", "{PAG;B}", "{B;Pag;B}", "{PAGAUX}", "{ PAG }"};
   std::string text = "PAGELENGTH=3000\r\nPAGEWIDTH=12000\r\nMAXY=2500\r\n";
   if (pick(3) == 0) text += "COPIES=" + std::to_string(1 + pick(4)) + "\r\n";
   if (pick(3) == 0) text += "PAGAUX=" + std::to_string(pick(5)) + "\r\n";
-  text += "[HEADER]\r\nHead " + std::string(kNumbers[pick(5)]) + (pick(2) ? " of {OFPAG}" : "") + "{\\N}\r\n";
-  if (pick(3) == 0) text += "[FOOTER]\r\nFoot " + std::string(kNumbers[pick(5)]) + "{\\N}\r\n";
+  text += "[HEADER]\r\nHead " + std::string(kNumbers[pick(7)]) + (pick(2) ? " of {OFPAG}" : "") + "{\\N}\r\n";
+  if (pick(3) == 0) text += "[FOOTER]\r\nFoot " + std::string(kNumbers[pick(7)]) + "{\\N}\r\n";
   text += "[DATA]\r\n";
   pages = 1 + pick(10);
   int sections = 0;
@@ -182,7 +182,10 @@ std::string GeneratedReport(std::mt19937& rng, int& pages) {
     for (int k = 1; k <= lines; ++k) {
       if (pick(6) == 0 || (p == 1 && k == 1 && pick(2) == 0)) text += ":S" + std::to_string(++sections) + "\r\n";
       if (pick(8) == 0) text += "\r\n";
-      text += "L" + n + "x" + std::to_string(k) + " {B}bold{B} end{\\N}\r\n";
+      text += "L" + n + "x" + std::to_string(k) + " {B}bold{B} end";
+      if (pick(10) == 0) text += " page " + std::string(kNumbers[pick(7)]);
+      if (pick(15) == 0) text += " " + std::string(600, 'w');  // a line of two records
+      text += "{\\N}\r\n";
     }
     if (pick(8) == 0) text += "[FOOTER]\r\nFoot of " + n + " {PAG}{\\N}\r\n[DATA]\r\n";
     if (p == pages) break;
@@ -197,6 +200,11 @@ std::string GeneratedReport(std::mt19937& rng, int& pages) {
       case 5: text += "{\\NP}\r\n\r\n"; break;
       default: break;
     }
+  }
+  // Command blocks between other delimiters.
+  if (pick(5) == 0) {
+    for (char& c : text) c = c == '{' ? '<' : c == '}' ? '>' : c;
+    text = "OPEN=<\r\nCLOSE=>\r\n" + text;
   }
   return text;
 }
