@@ -28,19 +28,23 @@ std::string NumberedAsTheWholeReport(const std::string& line, char open, char cl
   size_t at = 0;
   while (at < line.size()) {
     const size_t start = line.find(open, at);
-    const size_t end = start == std::string::npos ? std::string::npos : line.find(close, start + 1);
-    if (end == std::string::npos) break;
+    if (start == std::string::npos) break;
+    // A block runs to the next close delimiter, or on past the line's end.
+    const size_t end = line.find(close, start + 1);
+    const size_t stop = end == std::string::npos ? line.size() : end;
     out.append(line, at, start + 1 - at);
-    size_t command = start + 1;
-    while (true) {
+    for (size_t command = start + 1;;) {
       const size_t semicolon = line.find(';', command);
-      const size_t stop = semicolon == std::string::npos || semicolon > end ? end : semicolon;
-      const std::string word = line.substr(command, stop - command);
-      out += Upper(word) == "PAG" ? "PAGAUX_R" : word;
-      if (stop == end) break;
+      const size_t cut = semicolon == std::string::npos || semicolon > stop ? stop : semicolon;
+      std::string word = line.substr(command, cut - command);
+      // Commands are read without the blanks around them.
+      if (Upper(TrimBlanks(word)) == "PAG") word.replace(word.find_first_not_of(' '), 3, "PAGAUX_R");
+      out += word;
+      if (cut == stop) break;
       out += ';';
-      command = stop + 1;
+      command = cut + 1;
     }
+    if (end == std::string::npos) return out;
     out += close;
     at = end + 1;
   }
@@ -133,6 +137,7 @@ SubReportStatus WriteSubReport(ReportSession& s, const std::string& source,
     out.WriteLine("OFPAG_R=" + std::to_string(*count));
   // The settings block of the report file.
   char open = '{', close = '}';
+  bool pagaux = false;
   std::string line;
   while (in.Next(line)) {
     const std::string marker = Upper(TrimBlanks(line));
@@ -143,6 +148,7 @@ SubReportStatus WriteSubReport(ReportSession& s, const std::string& source,
       const std::string value = NthField(line, 2, "=");
       const std::string trimmed = TrimBlanks(std::string_view(line).substr(eq + 1));
       if (key == "PAGAUX") {
+        pagaux = true;
         line = "PAGAUX=" + NumberToText(NumberFromText(value) + first - 1);
       } else if (key == "OPEN" && !trimmed.empty()) {
         open = trimmed.front();
@@ -153,6 +159,8 @@ SubReportStatus WriteSubReport(ReportSession& s, const std::string& source,
     out.WriteLine(line);
   }
   if (in.Failed()) return fail(SubReportStatus::CannotRead, source);
+  // PAGAUX counts on from the whole report's offset, set or not.
+  if (!pagaux && first > 1) out.WriteLine("PAGAUX=" + std::to_string(int64_t(s.Interp.Pages.PageOffset) + first - 1));
   // The header and footer the first page is laid out with: the report's
   // own, or those a block of its data brought in before that page.
   const int32_t headerStart = s.Store.Record(IndexEntry(index, first) + 1).HeaderStart;
@@ -163,6 +171,9 @@ SubReportStatus WriteSubReport(ReportSession& s, const std::string& source,
 
   const LayoutState& layout = s.Interp.Layout;
   s.CurrentRecord = IndexEntry(index, first);
+  // Blank lines are written only before a line that follows them: the
+  // store's own blank records before its end are no lines of the report.
+  int blanks = 0;
   while (s.CurrentRecord < s.Store.RecordCount()) {
     int32_t r = s.CurrentRecord + 1;
     std::string text = s.Store.ReadLine(r);
@@ -170,6 +181,11 @@ SubReportStatus WriteSubReport(ReportSession& s, const std::string& source,
     if (text == kEndOfFile) break;
     const bool lastLine = endRecord > 0 && s.CurrentRecord == endRecord;
     if (lastLine) text = HoldLastLineSpacing(text, layout.OpenDelimiter, layout.CloseDelimiter);
+    if (text.empty() && !lastLine) {
+      ++blanks;
+      continue;
+    }
+    for (; blanks > 0; --blanks) out.WriteLine("");
     out.WriteLine(NumberedAsTheWholeReport(text, open, close));
     if (lastLine || (endRecord > 0 && s.CurrentRecord > endRecord)) break;
   }
