@@ -3,8 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/Fields.h"
-#include "common/Numbers.h"
 #include "common/TextFile.h"
 #include "control/ControlProcess.h"
 #include "control/PrintJob.h"
@@ -48,21 +46,6 @@ void PrintPage(PrintJob& job, PrintContext& ctx, int32_t page, int pass) {
   PassPrinter lines(ctx, pass);
   PrintLaidOutPage(job, page, printer, lines);
   if (pass == kPassWholePage || pass == kPassNotes) job.Process.Printer.NewPage();
-}
-
-int IsPageInList(int32_t page, const std::string& list) {
-  const int count = CountFields(list, ",");
-  for (int n = 1; n <= count; ++n) {
-    const std::string item = NthField(list, n, ",");
-    if (item.find('-') != std::string::npos) {
-      const double lo = NumberFromText(NthField(item, 1, "-"));
-      const double hi = NumberFromText(NthField(item, 2, "-"));
-      if (lo <= page && page <= hi) return 1;
-    } else if (NumberFromText(item) == page && !TrimBlanks(item).empty()) {
-      return 1;
-    }
-  }
-  return 0;
 }
 
 }  // namespace kex

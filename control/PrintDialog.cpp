@@ -103,7 +103,9 @@ bool ApplyPrintSetupChoice(ControlProcess& p, PrintJob& job, const PrintSetupCho
     error = "The printer was not found: " + choice.PrinterName;
     return false;
   }
-  const RemoteChoice what{choice.EntireDocument, choice.Section, choice.Pages};
+  RemotePrintRequest what{choice.EntireDocument, choice.Pages, choice.Section, choice.OddPages, choice.EvenPages};
+  what.Copies = choice.Copies;
+  what.Collate = choice.Collate;
   const PrintStatus queued = QueueRemoteChoice(p, job, remote, what, error);
   if (queued == PrintStatus::Printed) return true;
   if (queued == PrintStatus::NothingPrinted && choice.Section.empty())

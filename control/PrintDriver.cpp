@@ -166,6 +166,7 @@ void ApplyReportSettings(ControlProcess& p, PrintJob& job) {
   PageNumbering& pages = job.Interp.Pages;
   pages.PageOffset = ToWhole32(NumberFromText(Setting(file, "PAGAUX")));
   pages.RangePageOffset = ToWhole32(NumberFromText(Setting(file, "PAGAUX_R")));
+  pages.RangePageCount = ToWhole32(NumberFromText(Setting(file, "OFPAG_R")));
   o.PrintZoom = Setting(file, "ZOOMTOPRINT");
   if (NumberFromText(o.PrintZoom) < 1) o.PrintZoom = "100";
   job.Interp.CommonLine = Setting(file, "COMMON");
@@ -285,6 +286,15 @@ void PrintOneCopy(PrintJob& job, PrintContext& ctx, int32_t page, bool layered) 
   RestoreLayerState(ctx, text);
 }
 
+// Copies are made one by one: a bound keeps a slip of the pen from running
+// for hours or until no file can be opened. Why `copies` are too many; empty
+// when they are not.
+std::string CopiesRefusal(ControlProcess& p, double copies, const char* done) {
+  if (!std::isnan(copies) && std::trunc(copies) <= kMaxPrintCopies) return {};
+  return Named(p, NumberToText(std::trunc(copies)) + " copies were asked for, more than the " +
+                      std::to_string(kMaxPrintCopies) + " a print makes: nothing was " + done + ".");
+}
+
 // Where the driver stands after the report is prepared: it goes on with
 // the options and the printer.
 PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
@@ -349,30 +359,35 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
   if (auto installed = InstalledPrinter(p, o.PrinterName)) {
     printer.SetCurrentPrinter(*installed);
   } else if (auto remote = RemoteByName(p, o.PrinterName)) {
-    // The job holds what the print asks for, as the dialog's does.
-    if (remoteAllowed) return QueueRemoteChoice(p, job, *remote, {o.PrintAllPages == 1, o.PrintSection, o.PageRange}, job.Error);
-    // A report may not send itself away: only the host or the user chooses
-    // a printer at another site.
-    const std::string why = Named(p, "PRINTER=" + o.PrinterName +
-                                         " names a printer at another site, which only the print arguments or the "
-                                         "print dialog may choose");
-    if (!printer.CanPrint()) {
-      job.Error = why + "; no printer is installed here to print it on.";
-      return PrintStatus::Failed;
+    if (remoteAllowed && printer.Pdf()) {
+      // The file asked for is written here: the other site cannot write it.
+      TellOfTheJob(p, Named(p, o.PrinterName + " is a printer at another site, which cannot write the PDF file " +
+                                   printer.Pdf()->File + ": the pages are printed into that file here, and no job "
+                                   "is queued."));
+    } else if (remoteAllowed) {
+      // The job holds what the print would print here.
+      const RemotePrintRequest request{o.PrintAllPages == 1, o.PageRange, o.PrintSection, o.OddPages == 1,
+                                       o.EvenPages == 1,     o.Copies,    o.Collate == 1};
+      return QueueRemoteChoice(p, job, *remote, request, job.Error);
+    } else {
+      // A report may not send itself away: only the host or the user chooses
+      // a printer at another site.
+      const std::string why = Named(p, "PRINTER=" + o.PrinterName +
+                                           " names a printer at another site, which only the print arguments or the "
+                                           "print dialog may choose");
+      if (!printer.CanPrint()) {
+        job.Error = why + "; no printer is installed here to print it on.";
+        return PrintStatus::Failed;
+      }
+      TellOfTheJob(p, why + ": it was printed here.");
     }
-    TellOfTheJob(p, why + ": it was printed here.");
   }
   if (!printer.CanPrint()) {
     job.Error = Named(p, "No printer is installed to print it on.");
     return PrintStatus::Failed;
   }
-  // Copies are made one by one: a bound keeps a slip of the pen from
-  // running for hours or until no file can be opened.
-  if (std::isnan(o.Copies) || std::trunc(o.Copies) > kMaxPrintCopies) {
-    job.Error = Named(p, NumberToText(std::trunc(o.Copies)) + " copies were asked for, more than the " +
-                             std::to_string(kMaxPrintCopies) + " a print makes: nothing was printed.");
-    return PrintStatus::Failed;
-  }
+  job.Error = CopiesRefusal(p, o.Copies, "printed");
+  if (!job.Error.empty()) return PrintStatus::Failed;
 
   ApplyMarginCalibration(p, job);
 
@@ -530,115 +545,51 @@ std::string PrintedReportBaseFolder(ControlProcess& p) {
   return ReportBaseFolder(ToLocalSeparators(p.Request.CurrentReportFile));
 }
 
-bool QueueControlPrintJob(ControlProcess& p, const RemotePrinter& printer, const std::string& report,
-                          const std::string& baseFolder, std::string& error, std::vector<std::string>* queuedFiles) {
-  const std::string temp = WorkSubfolder(p.Dirs, "Temp");
-  const std::string queue = WorkSubfolder(p.Dirs, kPrintQueueFolder);
-  LocalDateTime when = p.Time.Now();
-  std::string stamp = JobStamp(when);
-  auto taken = [](const std::string& path) { return ::access(path.c_str(), F_OK) == 0; };
-  for (int i = 0; i < kStampAttempts; ++i) {
-    if (!taken(temp + "/" + stamp + kPrintJobDataExtension) && !taken(queue + "/" + stamp + kPrintJobDataExtension) &&
-        !taken(queue + "/" + stamp + kPrintJobExtension))
-      break;
-    when = NextSecond(when);
-    stamp = JobStamp(when);
-  }
-  // The remote printer's line first; the report's own printer lines go.
-  const std::string data = temp + "/" + stamp + kPrintJobDataExtension;
-  p.Request.MadeFiles.push_back(data);
-  {
-    LineReader in(report);
-    if (!in.IsOpen()) {
-      error = report + ": cannot be read.";
-      return false;
-    }
-    std::string text = "PRINTER=" + printer.RemoteName + "\r\n", line;
-    while (in.Next(line)) {
-      if (Upper(TrimBlanks(line)).starts_with("PRINTER=")) continue;
-      text += line;
-      text += "\r\n";
-    }
-    if (in.Failed() || !WriteFileAtomically(data, text, &error)) {
-      if (error.empty()) error = report + ": read error.";
-      return false;
-    }
-  }
+PrintStatus QueueRemoteChoice(ControlProcess& p, PrintJob& job, const RemotePrinter& printer,
+                              const RemotePrintRequest& request, std::string& error) {
   PackOptions options;
   options.WorkFolder = p.Dirs.WorkFolder;
   options.CacheFolder = WorkSubfolder(p.Dirs, "Cache");
-  options.OpenDelimiter = p.Job().Interp.Layout.OpenDelimiter;
-  options.CloseDelimiter = p.Job().Interp.Layout.CloseDelimiter;
+  options.OpenDelimiter = job.Interp.Layout.OpenDelimiter;
+  options.CloseDelimiter = job.Interp.Layout.CloseDelimiter;
   options.ShiftKey = AssembleBuiltInShiftKey();
-  options.Now = when;
+  const std::string base = PrintedReportBaseFolder(p);
   // What a report may send away: files beside it, or fetched for it.
-  options.ConfineTo = {baseFolder, options.CacheFolder};
-  const std::string pack = data + ".kex";
-  const PackResult packed = PackReport(data, pack, baseFolder, options);
-  if (!packed.RewrittenReport.empty()) p.Request.MadeFiles.push_back(packed.RewrittenReport);
-  if (packed.status != PackStatus::Packed) {
-    error = packed.error.empty() ? pack + ": the pack cannot be written." : packed.error;
-    return false;
-  }
-  const std::string queued = queue + "/" + stamp + kPrintJobDataExtension;
-  if (::rename(pack.c_str(), queued.c_str()) != 0) {
-    ::unlink(pack.c_str());
-    error = queued + ": cannot be written.";
-    return false;
-  }
-  const std::string ini = RemotePrinterFile(p.Dirs.DataFolder);
-  const std::string text = "TO=" + printer.Recipient + "\r\n" + kPrintJobSubject + "\r\n" + kPrintJobMessage +
-                           Setting(ini, "MY_NAME") + "<" + Setting(ini, "MY_E-MAIL_ADDRESS") + ">\r\n";
-  if (!WriteFileAtomically(queue + "/" + stamp + kPrintJobExtension, text, &error)) {
-    ::unlink(queued.c_str());
-    return false;
-  }
-  if (queuedFiles) {
-    queuedFiles->push_back(queue + "/" + stamp + kPrintJobExtension);
-    queuedFiles->push_back(queued);
-  }
-  return true;
-}
-
-PrintStatus QueueRemoteChoice(ControlProcess& p, PrintJob& job, const RemotePrinter& printer, const RemoteChoice& choice,
-                              std::string& error) {
-  // The whole report, the section (0 to 0), or the runs of the page list.
-  std::vector<std::pair<int32_t, int32_t>> runs{{0, 0}};
-  const bool whole = choice.Whole && choice.Section.empty();
-  if (!choice.Section.empty()) {
-    if (job.Sections.Find(choice.Section) == 0) {
-      error = Named(p, "the report has no section named " + choice.Section + ": nothing was queued.");
+  options.ConfineTo = {base, options.CacheFolder};
+  // The pages as the converted copy the store was made from holds them.
+  RemoteJobSource source{job, job.ExpandedReport, base, options};
+  const RemoteQueueResult queued = QueueRemotePrint(source, p.Dirs, printer, request, p.Time.Now());
+  for (const std::string& file : queued.ReportsMade) p.Request.MadeFiles.push_back(file);
+  switch (queued.status) {
+    case RemoteQueueResult::Queued:
+      return PrintStatus::Printed;
+    case RemoteQueueResult::NoSuchSection:
+      error = Named(p, "the report has no section named " + request.Section + ": nothing was queued.");
+      return PrintStatus::NothingPrinted;
+    case RemoteQueueResult::NoPages: {
+      if (!request.OddPages && !request.EvenPages) {
+        error = Named(p, "neither odd nor even pages were asked for: nothing was queued.");
+        return PrintStatus::NothingPrinted;
+      }
+      std::string asked = !request.Section.empty() ? "section " + request.Section
+                          : request.AllPages       ? std::string("all")
+                                                   : request.PageList;
+      if (!request.OddPages || !request.EvenPages) asked += request.OddPages ? ", odd pages" : ", even pages";
+      error = Named(p, "no page of the report is among the pages asked for (" + asked + "): nothing was queued.");
       return PrintStatus::NothingPrinted;
     }
-  } else if (!choice.Whole) {
-    runs.clear();
-    const int32_t count = job.PageCount();
-    for (auto [from, to] : PageListRuns(choice.Pages))
-      if (from <= count) runs.emplace_back(from, std::min(to, count));
-    if (runs.empty()) {
-      error = Named(p, "no page of the report is among the pages asked for (" + choice.Pages + "): nothing was queued.");
-      return PrintStatus::NothingPrinted;
-    }
-  }
-  std::vector<std::string> queued;
-  for (auto [from, to] : runs) {
-    std::string part;
-    bool made = true;
-    if (!whole) {
-      const int fd = OpenTempBeside(p.Dirs.WorkFolder + "/part.$$$", part);
-      if (fd >= 0) ::close(fd);
-      else error = p.Dirs.WorkFolder + ": no work file can be made there.";
-      made = fd >= 0 && ExtractPageRange(job, job.ExpandedReport, part, from, to, choice.Section, error);
-    }
-    made = made && QueueControlPrintJob(p, printer, whole ? job.ExpandedReport : part, PrintedReportBaseFolder(p),
-                                        error, &queued);
-    if (!part.empty()) ::unlink(part.c_str());
-    if (!made) {
-      for (const std::string& file : queued) ::unlink(file.c_str());
+    case RemoteQueueResult::CopiesRefused:
+      error = CopiesRefusal(p, request.Copies, "queued");
       return PrintStatus::Failed;
-    }
+    case RemoteQueueResult::CannotRead:
+    case RemoteQueueResult::CannotWrite:
+      error = queued.Detail;
+      return PrintStatus::Failed;
+    case RemoteQueueResult::PackFailed:
+      error = queued.Pack.error.empty() ? Named(p, "the job's pack cannot be written.") : queued.Pack.error;
+      return PrintStatus::Failed;
   }
-  return PrintStatus::Printed;
+  return PrintStatus::Failed;
 }
 
 PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {

@@ -14,6 +14,7 @@ namespace kex {
 class Downloader;
 struct ControlProcess;
 struct RemotePrinter;
+struct RemotePrintRequest;
 
 // Language entries of the driver.
 constexpr int kTextLineTooLongTitle = 42;
@@ -59,30 +60,11 @@ std::string ControlConversionTable(ControlProcess& process, const std::string& n
 // Prints `report`; the job stays in the process state.
 PrintStatus PrintReportFile(ControlProcess& process, const std::string& report);
 
-// Queues `report` for a printer at another site: a copy whose first line
-// names the remote printer, packed with its pictures and sounds into the
-// work folder's E-Queue as stamp.data, and stamp.Printjob beside it.
-// The files of the job are added to `queued` when given.
-bool QueueControlPrintJob(ControlProcess& process, const RemotePrinter& printer, const std::string& report,
-                          const std::string& baseFolder, std::string& error,
-                          std::vector<std::string>* queued = nullptr);
-
-// What a print asks a printer at another site for: the whole report, one
-// section, or the pages of a page list.
-struct RemoteChoice {
-  bool Whole = true;
-  std::string Section;
-  std::string Pages;
-};
-
-// Queues `choice` of the job's report for `printer`: one job for the whole
-// report or the section, or one for each run of the page list, so that no
-// page between the runs goes; pages past the report's end are left out.
-// All the jobs of the print are queued or none. NothingPrinted when the
-// choice names no page of the report, Failed when a job cannot be made;
-// `error` says why.
+// Queues what `request` prints of the job's report for `printer`
+// (QueueRemotePrint), all of its jobs or none. NothingPrinted when it names
+// no page of the report, Failed when a job cannot be made; `error` says why.
 PrintStatus QueueRemoteChoice(ControlProcess& process, PrintJob& job, const RemotePrinter& printer,
-                              const RemoteChoice& choice, std::string& error);
+                              const RemotePrintRequest& request, std::string& error);
 
 // The folder relative picture and sound names of the report being printed
 // resolve against: the report's own, or the cache for a web report.

@@ -15,6 +15,7 @@
 #include "barcode/SurfaceBarcodeDrawer.h"
 #include "document/ReportSession.h"
 #include "interp/InterpreterContext.h"
+#include "output/PrintOptions.h"
 #include "platform/RecordingSurface.h"
 #include "printinterp/PrintAnnotations.h"
 #include "printinterp/PrintContext.h"
@@ -115,13 +116,5 @@ class ControlPrintHooks : public PrintHooks {
 // Prints page `page` in `pass` (0 whole, 1 to 4 the layers of an annotated page).
 void PrintPage(PrintJob& job, PrintContext& ctx, int32_t page, int pass);
 
-// 1 when `page` is in the page list ("1-3,5"), else 0.
-int IsPageInList(int32_t page, const std::string& list);
-
-// The report's settings block and header (up to its first "[DATA]") and the
-// lines of pages from..to out of the store into `target`. With from and to
-// both 0 the pages are those of `section`, and from and to are set to them.
-bool ExtractPageRange(PrintJob& job, const std::string& source, const std::string& target, int32_t& from,
-                      int32_t& to, const std::string& section, std::string& error);
 
 }  // namespace kex

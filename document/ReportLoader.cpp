@@ -604,6 +604,7 @@ void ReportLoader::ApplyReportSettings(Candidate& c) {
   r.PrintZoom = printZoom < 1 ? 100 : static_cast<int16_t>(std::min<int64_t>(RoundHalfEven(printZoom), 32767));
   ctx.Pages.PageOffset = ToWhole32(number("PAGAUX"));
   ctx.Pages.RangePageOffset = ToWhole32(number("PAGAUX_R"));
+  ctx.Pages.RangePageCount = ToWhole32(number("OFPAG_R"));
   r.PrinterName = LookUp(c.firstLines, "PRINTER");
   auto allowed = [&](const char* key) {
     std::string v = UpperTrim(get(key));

@@ -709,7 +709,7 @@ std::optional<PrintingWordText> PrintingWord(BareWord word, const PageNumbering&
     case BareWord::Pag:
       return number(pages.CurrentPage);
     case BareWord::OfPag:
-      if (pages.PageCount) return number(*pages.PageCount);
+      if (const std::optional<int32_t> count = pages.PrintedPageCount()) return number(*count);
       return PrintingWordText{pages.PageCountText(), pages.PageCountText()};
     case BareWord::PagAux:
       return number(static_cast<int64_t>(pages.CurrentPage) + pages.PageOffset);

@@ -32,9 +32,16 @@ struct PageNumbering {
   std::vector<std::string> PageLabels;  // printed label by page number; "" = none
   int32_t PageOffset = 0;               // report setting PAGAUX
   int32_t RangePageOffset = 0;          // report setting PAGAUX_R
+  // Report setting OFPAG_R: the page count of the report a part was taken
+  // from, which the part prints as its own; 0: none.
+  int32_t RangePageCount = 0;
 
   // PageCount as a report shows it: the number, or "+".
   std::string PageCountText() const;
+  // The page count the report prints: OFPAG_R when it has one.
+  std::optional<int32_t> PrintedPageCount() const {
+    return RangePageCount > 0 ? std::optional<int32_t>(RangePageCount) : PageCount;
+  }
   // The label of CurrentPage; "" when there is none.
   const std::string& CurrentLabel() const;
 };

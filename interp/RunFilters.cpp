@@ -50,7 +50,10 @@ constexpr CodeName kFieldCodes[] = {
 
 std::string FieldValue(FieldCode code, const PageNumbering& pages, Clock& clock, int codePage) {
   switch (code) {
-    case FieldCode::OfPag: return pages.PageCountText();
+    case FieldCode::OfPag: {
+      const std::optional<int32_t> count = pages.PrintedPageCount();
+      return count ? std::to_string(*count) : pages.PageCountText();
+    }
     case FieldCode::PagAuxR:
       return std::to_string(static_cast<int64_t>(pages.CurrentPage) + pages.RangePageOffset);
     case FieldCode::PagAux:

@@ -165,7 +165,8 @@ void ApplyCsvCommand(CsvLineWriter& w, std::string_view command) {
     WriteValue(w, SignedNumber(pages.CurrentPage));
   } else if (word == "OFPAG") {
     // While the pages are still being counted the count is shown as "+".
-    WriteValue(w, pages.PageCount ? SignedNumber(*pages.PageCount) : pages.PageCountText());
+    const std::optional<int32_t> count = pages.PrintedPageCount();
+    WriteValue(w, count ? SignedNumber(*count) : pages.PageCountText());
   } else if (word == "PAGAUX") {
     WriteValue(w, SignedNumber(int64_t(pages.PageOffset) + pages.CurrentPage));
   } else if (word == "PAGAUX_R") {

@@ -23,6 +23,7 @@ constexpr int kTitle = 0;
 constexpr int kNoAccess = 47;
 constexpr int kNoPrinter = 130;
 constexpr int kNoPrinterTitle = 131;
+constexpr int kBadValue = 132;
 constexpr int kPrinterNotFound = 133;
 constexpr int kBoxTitle = 140;
 constexpr int kPrintForbidden = 150;

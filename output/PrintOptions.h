@@ -33,4 +33,9 @@ inline std::string WholeDocumentRange(int32_t pageCount) {
   return pageCount > 0 ? "1-" + std::to_string(pageCount) : std::string("1-");
 }
 
+// 1 when `page` is among the pages a page list such as "1-3,5" names, as
+// the print reads it: items apart at ",", a range from the number before its
+// "-" to the number after it, anything else the number it begins with.
+int IsPageInList(int32_t page, const std::string& list);
+
 }  // namespace kex

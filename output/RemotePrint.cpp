@@ -3,7 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "common/Fields.h"
@@ -12,6 +15,7 @@
 #include "common/Settings.h"
 #include "common/TextFile.h"
 #include "output/PackReport.h"
+#include "output/PrintOptions.h"
 #include "output/SubReport.h"
 #include "platform/FileLookup.h"
 
@@ -102,26 +106,6 @@ bool PageListSpan(const std::string& list, int32_t& first, int32_t& last) {
   return true;
 }
 
-std::vector<std::pair<int32_t, int32_t>> PageListRuns(const std::string& list) {
-  std::vector<std::pair<int32_t, int32_t>> items, runs;
-  int32_t first = 0, last = 0;
-  if (!PageListSpan(list, first, last)) return runs;
-  const int count = CountFields(list, ",");
-  for (int n = 1; n <= count; ++n) {
-    const std::string field = TrimBlanks(NthField(list, n, ","));
-    const size_t dash = field.find('-');
-    const int32_t a = *Whole32FromText(field.substr(0, dash));
-    const int32_t b = dash == std::string::npos ? a : *Whole32FromText(field.substr(dash + 1));
-    items.emplace_back(a, b);
-  }
-  std::sort(items.begin(), items.end());
-  for (const auto& [a, b] : items) {
-    if (!runs.empty() && int64_t(a) <= int64_t(runs.back().second) + 1) runs.back().second = std::max(runs.back().second, b);
-    else runs.emplace_back(a, b);
-  }
-  return runs;
-}
-
 std::string JobStamp(const LocalDateTime& t) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", t.year % 10000, t.month, t.day, t.hour,
@@ -152,107 +136,216 @@ LocalDateTime NextSecond(const LocalDateTime& t) {
   return next;
 }
 
-OutputStatus QueueRemotePrintJob(OutputContext& ctx, const RemotePrinter& printer, const PrintChoice& choice,
-                                 QueuedJob* job) {
+RemoteJobPlan PlanRemoteJobs(ReportSession& s, const RemotePrintRequest& r) {
+  RemoteJobPlan plan;
+  const double copies = std::trunc(r.Copies);
+  if (std::isnan(copies) || copies > kMaxPrintCopies) {
+    plan.status = RemoteJobPlan::CopiesRefused;
+    return plan;
+  }
+  // Pages not laid out yet are not known to be in the report.
+  int32_t count = s.PageCount();
+  if (count == 0) {
+    const std::vector<int32_t>& index = s.Pages.PageStartIndex;
+    while (static_cast<size_t>(count) + 1 < index.size() && index[static_cast<size_t>(count) + 1] > 0) ++count;
+  }
+  bool all = r.AllPages;
+  std::string list = r.PageList;
+  if (!r.Section.empty()) {
+    const SectionSpan span = SectionPages(s.Sections, r.Section, s.Pages.PageStartIndex, count, s.Store);
+    if (span.First == 0) {
+      plan.status = RemoteJobPlan::NoSuchSection;
+      return plan;
+    }
+    all = false;
+    list = std::to_string(span.First) + "-" + std::to_string(span.Last);
+  }
+  if (all && r.OddPages && r.EvenPages) {
+    plan.Parts.push_back({});
+  } else {
+    // The pages the same choice prints here, in the order it prints them.
+    for (int32_t page = 1; page <= count; ++page) {
+      const bool parity = page % 2 == 0 ? r.EvenPages : r.OddPages;
+      if (!parity || (!all && IsPageInList(page, list) != 1)) continue;
+      if (!plan.Parts.empty() && plan.Parts.back().Last == page - 1) plan.Parts.back().Last = page;
+      else plan.Parts.push_back({page, page});
+    }
+  }
+  if (plan.Parts.empty()) {
+    plan.status = RemoteJobPlan::NoPages;
+    return plan;
+  }
+  // Collation tells apart copies of more than one page only.
+  const RemoteJobPlan::Part& only = plan.Parts[0];
+  const bool onePage = plan.Parts.size() == 1 && (only.First > 0 ? only.First == only.Last : count == 1);
+  // Every page, however asked for: the report as it stands.
+  if (plan.Parts.size() == 1 && plan.Parts[0].First == 1 && plan.Parts[0].Last == count) plan.Parts[0] = {};
+  const int64_t asked = copies < 1 ? 1 : static_cast<int64_t>(copies);
+  if (r.Collate && asked > 1 && !onePage) plan.Sets = asked;
+  else plan.CopiesEach = asked;
+  return plan;
+}
+
+namespace {
+
+// The first second from `from` on whose stamp no job and no work file has.
+LocalDateTime FreeSecond(LocalDateTime from, const std::string& temp, const std::string& queue) {
+  constexpr int kStampAttempts = 86400;
+  for (int i = 0; i < kStampAttempts; ++i) {
+    const std::string stamp = JobStamp(from);
+    if (!Taken(temp + "/" + stamp + kPrintJobDataExtension) &&
+        !Taken(queue + "/" + stamp + kPrintJobDataExtension) && !Taken(queue + "/" + stamp + kPrintJobExtension))
+      break;
+    from = NextSecond(from);
+  }
+  return from;
+}
+
+// One job: the part of the report, with the remote printer's line first and
+// the copies after it, packed into the queue, then its job file.
+RemoteQueueResult::Status QueueOneJob(RemoteJobSource& src, const std::string& temp, const std::string& queue,
+                                      const RemotePrinter& printer, const RemoteJobPlan::Part& part,
+                                      int64_t copies, const LocalDateTime& when, const std::string& jobText,
+                                      RemoteQueueResult& result) {
+  const std::string stamp = JobStamp(when);
+  const std::string report = temp + "/" + stamp + kPrintJobDataExtension;
+  result.ReportsMade.push_back(report);
+  std::string error;
+  if (part.First > 0) {
+    switch (WriteSubReport(src.Session, src.Report, report, part.First, part.Last, {}, &error)) {
+      case SubReportStatus::Written:
+        break;
+      case SubReportStatus::SectionNotFound:
+      case SubReportStatus::PagesNotFound:
+        result.Detail = std::to_string(part.First) + "-" + std::to_string(part.Last);
+        return RemoteQueueResult::NoPages;
+      case SubReportStatus::CannotRead:
+        result.Detail = error;
+        return RemoteQueueResult::CannotRead;
+      case SubReportStatus::CannotWrite:
+        result.Detail = error;
+        return RemoteQueueResult::CannotWrite;
+    }
+  }
+  // The remote printer's line first, then the copies: the first line of a
+  // setting is the one read. The report's own printer lines go.
+  {
+    LineReader in(part.First > 0 ? report : src.Report);
+    if (!in.IsOpen()) {
+      result.Detail = in.Error().empty() ? src.Report : in.Error();
+      return RemoteQueueResult::CannotRead;
+    }
+    std::string text = "PRINTER=" + printer.RemoteName + "\r\nCOPIES=" + std::to_string(copies) + "\r\n", line;
+    while (in.Next(line)) {
+      if (Upper(TrimBlanks(line)).starts_with("PRINTER=")) continue;
+      text += line;
+      text += "\r\n";
+    }
+    if (in.Failed()) {
+      result.Detail = in.Error();
+      return RemoteQueueResult::CannotRead;
+    }
+    if (!WriteFileAtomically(report, text, &error)) {
+      result.Detail = error.empty() ? report : error;
+      return RemoteQueueResult::CannotWrite;
+    }
+  }
+  // Packed with its pictures and sounds, then moved into the queue whole.
+  const std::string pack = report + ".kex";
+  PackOptions options = src.Pack;
+  options.Now = when;
+  result.Pack = PackReport(report, pack, src.BaseFolder, options);
+  if (!result.Pack.RewrittenReport.empty()) result.ReportsMade.push_back(result.Pack.RewrittenReport);
+  if (result.Pack.status != PackStatus::Packed) return RemoteQueueResult::PackFailed;
+  const std::string data = queue + "/" + stamp + kPrintJobDataExtension;
+  if (::rename(pack.c_str(), data.c_str()) != 0) {
+    ::unlink(pack.c_str());
+    result.Detail = data + ": " + std::strerror(errno);
+    return RemoteQueueResult::CannotWrite;
+  }
+  const std::string jobFile = queue + "/" + stamp + kPrintJobExtension;
+  if (!WriteFileAtomically(jobFile, jobText, &error)) {
+    ::unlink(data.c_str());
+    result.Detail = error.empty() ? jobFile : error;
+    return RemoteQueueResult::CannotWrite;
+  }
+  result.Jobs.push_back({stamp, data, jobFile});
+  return RemoteQueueResult::Queued;
+}
+
+}  // namespace
+
+RemoteQueueResult QueueRemotePrint(RemoteJobSource& src, const Folders& dirs, const RemotePrinter& printer,
+                                   const RemotePrintRequest& request, const LocalDateTime& now) {
+  RemoteQueueResult result;
+  const RemoteJobPlan plan = PlanRemoteJobs(src.Session, request);
+  switch (plan.status) {
+    case RemoteJobPlan::Planned: break;
+    case RemoteJobPlan::NoSuchSection: result.status = RemoteQueueResult::NoSuchSection; return result;
+    case RemoteJobPlan::NoPages: result.status = RemoteQueueResult::NoPages; return result;
+    case RemoteJobPlan::CopiesRefused: result.status = RemoteQueueResult::CopiesRefused; return result;
+  }
+  const std::string temp = WorkSubfolder(dirs, "Temp");
+  const std::string queue = WorkSubfolder(dirs, kPrintQueueFolder);
+  const std::string ini = RemotePrinterFile(dirs.DataFolder);
+  const SettingsFile sender(ini);
+  const std::string jobText = "TO=" + printer.Recipient + "\r\n" + kPrintJobSubject + "\r\n" + kPrintJobMessage +
+                              sender.Value("MY_NAME").value_or("") + "<" +
+                              sender.Value("MY_E-MAIL_ADDRESS").value_or("") + ">\r\n";
+  LocalDateTime when = now;
+  for (int64_t set = 0; set < plan.Sets; ++set) {
+    for (const RemoteJobPlan::Part& part : plan.Parts) {
+      when = FreeSecond(when, temp, queue);
+      result.status = QueueOneJob(src, temp, queue, printer, part, plan.CopiesEach, when, jobText, result);
+      if (result.status != RemoteQueueResult::Queued) {
+        for (const QueuedJob& job : result.Jobs) {
+          ::unlink(job.JobFile.c_str());
+          ::unlink(job.DataFile.c_str());
+        }
+        result.Jobs.clear();
+        return result;
+      }
+      when = NextSecond(when);
+    }
+  }
+  return result;
+}
+
+OutputStatus QueueRemotePrintJob(OutputContext& ctx, const RemotePrinter& printer, const RemotePrintRequest& request,
+                                 std::vector<QueuedJob>* jobs) {
   if (!ctx.ReportLoaded()) return OutputStatus::NothingLoaded;
   if (!PermissionGranted(ctx, Permission::Print)) return OutputStatus::NotAllowed;
   if (TrimBlanks(printer.Recipient).empty()) {
     ShowOutputError(ctx, outtext::kPrinterNotFound, printer.ShownName);
     return OutputStatus::Failed;
   }
-  const std::string temp = WorkSubfolder(ctx.Dirs, "Temp");
-  const std::string queue = WorkSubfolder(ctx.Dirs, kPrintQueueFolder);
-  LocalDateTime when = ctx.Time().Now();
-  std::string stamp = JobStamp(when);
-  constexpr int kStampAttempts = 86400;
-  for (int i = 0; i < kStampAttempts; ++i) {
-    if (!Taken(temp + "/" + stamp + kPrintJobDataExtension) &&
-        !Taken(queue + "/" + stamp + kPrintJobDataExtension) && !Taken(queue + "/" + stamp + kPrintJobExtension))
+  RemoteJobSource source{ctx.Session, ctx.Loader.CurrentReportFile, ctx.Loader.ResourceFolder(),
+                         ShownReportPackOptions(ctx)};
+  const RemoteQueueResult queued = QueueRemotePrint(source, ctx.Dirs, printer, request, ctx.Time().Now());
+  switch (queued.status) {
+    case RemoteQueueResult::Queued:
+      if (jobs) *jobs = queued.Jobs;
+      return OutputStatus::Done;
+    case RemoteQueueResult::NoSuchSection:
+      ShowOutputError(ctx, outtext::kSectionNotFound, request.Section);
       break;
-    when = NextSecond(when);
-    stamp = JobStamp(when);
+    case RemoteQueueResult::NoPages:
+      ShowOutputError(ctx, outtext::kPagesNotInReport);
+      break;
+    case RemoteQueueResult::CopiesRefused:
+      ShowOutputError(ctx, outtext::kBadValue, NumberToText(request.Copies));
+      break;
+    case RemoteQueueResult::CannotRead:
+      ShowOutputError(ctx, outtext::kReportUnreadable, queued.Detail);
+      break;
+    case RemoteQueueResult::CannotWrite:
+      ShowOutputError(ctx, outtext::kCannotCreate, queued.Detail);
+      break;
+    case RemoteQueueResult::PackFailed:
+      ShowPackFailure(ctx, queued.Pack);
+      break;
   }
-  const std::string report = temp + "/" + stamp + kPrintJobDataExtension;
-
-  // The report to print.
-  std::string error;
-  const std::string& current = ctx.Loader.CurrentReportFile;
-  if (choice.kind == PrintChoice::WholeReport) {
-    std::string bytes;
-    if (!ReadWholeFile(current, bytes)) {
-      ShowOutputError(ctx, outtext::kReportUnreadable, current);
-      return OutputStatus::Failed;
-    }
-    if (!WriteFileAtomically(report, bytes, &error)) {
-      ShowOutputError(ctx, outtext::kCannotCreate, error);
-      return OutputStatus::Failed;
-    }
-  } else {
-    const bool section = choice.kind == PrintChoice::Section;
-    const SubReportStatus status =
-        WriteSubReport(ctx.Session, current, report, section ? 0 : choice.First, section ? 0 : choice.Last,
-                       section ? choice.SectionName : std::string(), &error);
-    switch (status) {
-      case SubReportStatus::Written:
-        break;
-      case SubReportStatus::SectionNotFound:
-        ShowOutputError(ctx, outtext::kSectionNotFound, choice.SectionName);
-        return OutputStatus::Failed;
-      case SubReportStatus::PagesNotFound:
-        ShowOutputError(ctx, outtext::kPagesNotInReport);
-        return OutputStatus::Failed;
-      case SubReportStatus::CannotRead:
-        ShowOutputError(ctx, outtext::kReportUnreadable, error);
-        return OutputStatus::Failed;
-      case SubReportStatus::CannotWrite:
-        ShowOutputError(ctx, outtext::kCannotCreate, error);
-        return OutputStatus::Failed;
-    }
-  }
-
-  // The remote printer's line first; the report's own printer lines go.
-  {
-    LineReader in(report);
-    std::string withPrinter = "PRINTER=" + printer.RemoteName + "\r\n", line;
-    while (in.Next(line)) {
-      if (Upper(TrimBlanks(line)).starts_with("PRINTER=")) continue;
-      withPrinter += line;
-      withPrinter += "\r\n";
-    }
-    if (!in.IsOpen() || in.Failed() || !WriteFileAtomically(report, withPrinter, &error)) {
-      ShowOutputError(ctx, outtext::kCannotCreate, error.empty() ? report : error);
-      return OutputStatus::Failed;
-    }
-  }
-
-  // Packed with its pictures and sounds, then moved into the queue whole.
-  const std::string pack = report + ".kex";
-  PackOptions options = ShownReportPackOptions(ctx);
-  PackResult packed = PackReport(report, pack, ctx.Loader.ResourceFolder(), options);
-  if (packed.status != PackStatus::Packed) {
-    ShowPackFailure(ctx, packed);
-    return OutputStatus::Failed;
-  }
-  const std::string data = queue + "/" + stamp + kPrintJobDataExtension;
-  if (::rename(pack.c_str(), data.c_str()) != 0) {
-    ::unlink(pack.c_str());
-    ShowOutputError(ctx, outtext::kCannotCreate, data);
-    return OutputStatus::Failed;
-  }
-
-  const std::string ini = RemotePrinterFile(ctx.Dirs.DataFolder);
-  const std::string name = ReadSettingValue(ini, "MY_NAME").value_or("");
-  const std::string address = ReadSettingValue(ini, "MY_E-MAIL_ADDRESS").value_or("");
-  const std::string jobText = "TO=" + printer.Recipient + "\r\n" + kPrintJobSubject + "\r\n" + kPrintJobMessage +
-                              name + "<" + address + ">\r\n";
-  const std::string jobFile = queue + "/" + stamp + kPrintJobExtension;
-  if (!WriteFileAtomically(jobFile, jobText, &error)) {
-    ::unlink(data.c_str());
-    ShowOutputError(ctx, outtext::kCannotCreate, error);
-    return OutputStatus::Failed;
-  }
-  if (job) *job = {stamp, data, jobFile};
-  return OutputStatus::Done;
+  return OutputStatus::Failed;
 }
 
 }  // namespace kex

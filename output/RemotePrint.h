@@ -7,13 +7,14 @@
 // The print dialog's flow for a printer name that is not installed:
 //   RemotePrinter p;
 //   if (FindRemotePrinter(dataFolder, name, p) == RemoteLookup::NotFound) -> language text 133
-//   else QueueRemotePrintJob(ctx, p, choice);  // says 133 itself for an incomplete entry
+//   else QueueRemotePrintJob(ctx, p, request);  // says 133 itself for an incomplete entry
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "output/OutputContext.h"
+#include "output/PackReport.h"
 #include "platform/Clock.h"
 
 namespace kex {
@@ -51,22 +52,9 @@ enum class RemoteLookup {
 RemoteLookup FindRemotePrinter(const std::string& dataFolder, const std::string& name,
                                RemotePrinter& printer);
 
-// What a remote job prints.
-struct PrintChoice {
-  enum Kind { WholeReport, PageRange, Section } kind = WholeReport;
-  int32_t First = 0, Last = 0;  // PageRange
-  std::string SectionName;      // Section
-};
-
 // The lowest and highest page a page list such as "1,3,5-9" names; false
 // for a list that is empty or holds anything else.
 bool PageListSpan(const std::string& list, int32_t& first, int32_t& last);
-
-// The pages a page list names as runs of consecutive pages, in page order,
-// each page once: "6,3-4,4" gives 3-4 and 6. A job holds one run, so a list
-// with gaps is queued as one job a run and prints no page it does not name.
-// Empty for a list PageListSpan refuses.
-std::vector<std::pair<int32_t, int32_t>> PageListRuns(const std::string& list);
 
 // The 14 digits yyyymmddhhmmss of a moment.
 std::string JobStamp(const LocalDateTime& t);
@@ -79,12 +67,75 @@ struct QueuedJob {
   std::string JobFile;   // TO=, SUBJECT=, MSG=
 };
 
-// Writes the job for `printer`: the report (all of it, a page range or a
-// section) with "PRINTER=" and the remote printer's name as its first line,
-// packed with its pictures and sounds into the queue as stamp + ".data",
-// then stamp + ".Printjob". A job started within the same second as another
-// takes the next free second. Refuses when the report may not be printed.
-OutputStatus QueueRemotePrintJob(OutputContext& ctx, const RemotePrinter& printer, const PrintChoice& choice,
-                                 QueuedJob* job = nullptr);
+// What a print asks of a printer at another site: what the same choice
+// prints here.
+struct RemotePrintRequest {
+  bool AllPages = true;  // else the pages PageList names
+  std::string PageList;  // "1-3,5", read as the print reads it
+  std::string Section;   // not empty: the section's pages, whatever else is chosen
+  bool OddPages = true;
+  bool EvenPages = true;
+  double Copies = 1;  // its whole part counts, 1 below 1; at most kMaxPrintCopies
+  bool Collate = false;
+};
+
+// The jobs a request comes to. A job holds one run of consecutive pages,
+// which keep their page numbers through PAGAUX_R, and carries its copies
+// as COPIES=, which the site that prints it reads; the site has no setting
+// for collation, so collated copies of more than one page go as that many
+// sets of the jobs, one copy each.
+struct RemoteJobPlan {
+  enum Status {
+    Planned,
+    NoSuchSection,
+    NoPages,       // no page of the report is among the pages asked for
+    CopiesRefused  // not a number, or more than kMaxPrintCopies
+  } status = Planned;
+  struct Part {
+    int32_t First = 0, Last = 0;  // both 0: the report as it stands
+  };
+  std::vector<Part> Parts;  // in the order the pages print
+  int64_t CopiesEach = 1;   // the COPIES each job carries
+  int64_t Sets = 1;         // times the parts are queued, in order
+};
+RemoteJobPlan PlanRemoteJobs(ReportSession& session, const RemotePrintRequest& request);
+
+// What the jobs of a print are made from.
+struct RemoteJobSource {
+  ReportSession& Session;  // the pages as laid out
+  std::string Report;      // the report file the pages were laid out from
+  std::string BaseFolder;  // relative picture and sound names count from here
+  PackOptions Pack;
+};
+
+struct RemoteQueueResult {
+  enum Status {
+    Queued,
+    NoSuchSection,
+    NoPages,
+    CopiesRefused,
+    CannotRead,   // the report; Detail names it
+    CannotWrite,  // Detail says which file and why
+    PackFailed,   // Pack says why
+  } status = Queued;
+  std::string Detail;
+  PackResult Pack;
+  std::vector<QueuedJob> Jobs;            // in the order they print
+  std::vector<std::string> ReportsMade;  // work files of the jobs' reports, left in Temp
+};
+
+// Queues the jobs PlanRemoteJobs makes of `request` for `printer`: each
+// the report or its part with "PRINTER=" and the remote printer's name as
+// its first line and the copies after it, packed with its pictures and
+// sounds into the queue as stamp + ".data", then stamp + ".Printjob". A job
+// takes the first second from now that no other job has. All the jobs of
+// the print are queued or none.
+RemoteQueueResult QueueRemotePrint(RemoteJobSource& source, const Folders& dirs, const RemotePrinter& printer,
+                                   const RemotePrintRequest& request, const LocalDateTime& now);
+
+// The window's remote print: the shown report's jobs, failures said in
+// message boxes. Refuses when no report is shown or it may not be printed.
+OutputStatus QueueRemotePrintJob(OutputContext& ctx, const RemotePrinter& printer, const RemotePrintRequest& request,
+                                 std::vector<QueuedJob>* jobs = nullptr);
 
 }  // namespace kex

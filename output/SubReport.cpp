@@ -3,6 +3,7 @@
 #include "common/Fields.h"
 #include "common/Numbers.h"
 #include "common/TextFile.h"
+#include "document/PagingWalk.h"
 #include "document/ReportSession.h"
 #include "document/Sections.h"
 #include "output/AtomicOutputFile.h"
@@ -18,14 +19,56 @@ int32_t IndexEntry(const std::vector<int32_t>& index, int64_t page) {
   return index[static_cast<size_t>(page)];
 }
 
-// The head's page-number commands add the offset of the pages left out.
-std::string OffsetPageCommands(const std::string& line, char open, char close) {
-  const std::string o(1, open), c(1, close);
-  std::string out = ReplaceNoCase(line, o + "pag" + c, o + "PAGAUX_R" + c);
-  out = ReplaceNoCase(out, ";pag;", ";PAGAUX_R;");
-  out = ReplaceNoCase(out, o + "pag;", o + "PAGAUX_R;");
-  out = ReplaceNoCase(out, ";pag" + c, ";PAGAUX_R" + c);
+// A line's page-number words (PAG, alone in a command of a block) print the
+// whole report's page numbers: they become PAGAUX_R, which adds the pages
+// left out in front. Only whole commands count, not the letters in a value
+// or in text.
+std::string NumberedAsTheWholeReport(const std::string& line, char open, char close) {
+  std::string out;
+  size_t at = 0;
+  while (at < line.size()) {
+    const size_t start = line.find(open, at);
+    if (start == std::string::npos) break;
+    // A block runs to the next close delimiter, or on past the line's end.
+    const size_t end = line.find(close, start + 1);
+    const size_t stop = end == std::string::npos ? line.size() : end;
+    out.append(line, at, start + 1 - at);
+    for (size_t command = start + 1;;) {
+      const size_t semicolon = line.find(';', command);
+      const size_t cut = semicolon == std::string::npos || semicolon > stop ? stop : semicolon;
+      std::string word = line.substr(command, cut - command);
+      // Commands are read without the blanks around them.
+      if (Upper(TrimBlanks(word)) == "PAG") word.replace(word.find_first_not_of(' '), 3, "PAGAUX_R");
+      out += word;
+      if (cut == stop) break;
+      out += ';';
+      command = cut + 1;
+    }
+    if (end == std::string::npos) return out;
+    out += close;
+    at = end + 1;
+  }
+  out.append(line, at, std::string::npos);
   return out;
+}
+
+// The records of the block whose marker record is `marker` (a header up to
+// its footer or data, a footer up to its data or the next header), written
+// as the part's own, its marker first.
+void CopyBlock(ReportSession& s, int32_t marker, bool header, AtomicOutputFile& out, char open, char close) {
+  out.WriteLine(header ? "[HEADER]" : "[FOOTER]");
+  // The store holds a "[DATA]" line as a blank record, the marker and
+  // another blank: the blank before it is no line of the block.
+  bool blank = false;
+  for (int32_t r = marker + 1; r <= s.Store.RecordCount(); ++r) {
+    const std::string text = s.Store.ReadLine(r);
+    if (paging::Is(text, "END_OF_FILE") || paging::Is(text, "[DATA]") ||
+        paging::Is(text, header ? "[FOOTER]" : "[HEADER]"))
+      break;
+    if (blank) out.WriteLine("");
+    blank = text.empty();
+    if (!blank && !paging::IsMarkerExactly(text)) out.WriteLine(NumberedAsTheWholeReport(text, open, close));
+  }
 }
 
 }  // namespace
@@ -89,36 +132,48 @@ SubReportStatus WriteSubReport(ReportSession& s, const std::string& source,
   if (!out.IsOpen()) return fail(SubReportStatus::CannotWrite, out.Error());
 
   out.WriteLine("PAGAUX_R=" + std::to_string(int64_t(first) - 1));
+  // And the page count of the whole report, once it is known.
+  if (const std::optional<int32_t> count = s.Interp.Pages.PrintedPageCount())
+    out.WriteLine("OFPAG_R=" + std::to_string(*count));
+  // The settings block of the report file.
   char open = '{', close = '}';
-  bool settingsBlock = true;
+  bool pagaux = false;
   std::string line;
   while (in.Next(line)) {
     const std::string marker = Upper(TrimBlanks(line));
-    if (settingsBlock) {
-      const size_t eq = line.find('=');
-      if (eq != std::string::npos) {
-        const std::string key = Upper(TrimBlanks(std::string_view(line).substr(0, eq)));
-        const std::string value = NthField(line, 2, "=");
-        const std::string trimmed = TrimBlanks(std::string_view(line).substr(eq + 1));
-        if (key == "PAGAUX") {
-          line = "PAGAUX=" + NumberToText(NumberFromText(value) + first - 1);
-        } else if (key == "OPEN" && !trimmed.empty()) {
-          open = trimmed.front();
-        } else if (key == "CLOSE" && !trimmed.empty()) {
-          close = trimmed.front();
-        }
+    if (marker == "[HEADER]" || marker == "[FOOTER]" || marker == "[DATA]") break;
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) {
+      const std::string key = Upper(TrimBlanks(std::string_view(line).substr(0, eq)));
+      const std::string value = NthField(line, 2, "=");
+      const std::string trimmed = TrimBlanks(std::string_view(line).substr(eq + 1));
+      if (key == "PAGAUX") {
+        pagaux = true;
+        line = "PAGAUX=" + NumberToText(NumberFromText(value) + first - 1);
+      } else if (key == "OPEN" && !trimmed.empty()) {
+        open = trimmed.front();
+      } else if (key == "CLOSE" && !trimmed.empty()) {
+        close = trimmed.front();
       }
-    } else if (Upper(line).find("PAG") != std::string::npos) {
-      line = OffsetPageCommands(line, open, close);
     }
     out.WriteLine(line);
-    if (settingsBlock && marker == "[HEADER]") settingsBlock = false;
-    if (marker == "[DATA]") break;
   }
   if (in.Failed()) return fail(SubReportStatus::CannotRead, source);
+  // PAGAUX counts on from the whole report's offset, set or not.
+  if (!pagaux && first > 1) out.WriteLine("PAGAUX=" + std::to_string(int64_t(s.Interp.Pages.PageOffset) + first - 1));
+  // The header and footer the first page is laid out with: the report's
+  // own, or those a block of its data brought in before that page.
+  const int32_t headerStart = s.Store.Record(IndexEntry(index, first) + 1).HeaderStart;
+  const int32_t footerStart = IndexEntry(s.Pages.PageFooterStart, first);
+  if (headerStart > 0) CopyBlock(s, headerStart, true, out, open, close);
+  if (footerStart > 0) CopyBlock(s, footerStart, false, out, open, close);
+  out.WriteLine("[DATA]");
 
   const LayoutState& layout = s.Interp.Layout;
   s.CurrentRecord = IndexEntry(index, first);
+  // Blank lines are written only before a line that follows them: the
+  // store's own blank records before its end are no lines of the report.
+  int blanks = 0;
   while (s.CurrentRecord < s.Store.RecordCount()) {
     int32_t r = s.CurrentRecord + 1;
     std::string text = s.Store.ReadLine(r);
@@ -126,7 +181,12 @@ SubReportStatus WriteSubReport(ReportSession& s, const std::string& source,
     if (text == kEndOfFile) break;
     const bool lastLine = endRecord > 0 && s.CurrentRecord == endRecord;
     if (lastLine) text = HoldLastLineSpacing(text, layout.OpenDelimiter, layout.CloseDelimiter);
-    out.WriteLine(text);
+    if (text.empty() && !lastLine) {
+      ++blanks;
+      continue;
+    }
+    for (; blanks > 0; --blanks) out.WriteLine("");
+    out.WriteLine(NumberedAsTheWholeReport(text, open, close));
     if (lastLine || (endRecord > 0 && s.CurrentRecord > endRecord)) break;
   }
   if (!out.Commit()) return fail(SubReportStatus::CannotWrite, out.Error());

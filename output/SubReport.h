@@ -1,7 +1,8 @@
 #pragma once
 // A report made of part of the shown one: its settings block and header,
 // then the lines of a page range or of one section. The part keeps printing
-// the page numbers of the whole report through a PAGAUX_R offset.
+// the page numbers of the whole report through a PAGAUX_R offset, and its
+// page count through OFPAG_R.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -376,33 +376,17 @@ bool printersetup::QueueForRemotePrinter(const std::string& name) {
   // An entry without its address or remote printer line is no printer:
   // no job may go out without a recipient or a printer to print on.
   if (FindRemotePrinter(ctx.Dirs.DataFolder, name, printer) != RemoteLookup::Found) return false;
-  std::vector<PrintChoice> choices(1);
-  if (Check1->isChecked()) {
-    choices[0].kind = PrintChoice::WholeReport;
-  } else if (Option1->isChecked()) {
-    // A job a run of pages: a job of the whole span would print the pages
-    // between the runs too.
-    choices.clear();
-    for (const auto& [first, last] : PageListRuns(ToCp1252(pagefrom->text())))
-      choices.push_back({PrintChoice::PageRange, first, last, {}});
-  } else {
-    choices[0].kind = PrintChoice::Section;
-    choices[0].SectionName = ToCp1252(Combosection->currentText());
-  }
-  // All the print's jobs go, or none.
-  std::vector<QueuedJob> queued;
-  for (const PrintChoice& choice : choices) {
-    QueuedJob job;
-    if (QueueRemotePrintJob(ctx, printer, choice, &job) != OutputStatus::Done) {
-      for (const QueuedJob& earlier : queued) {
-        ::unlink(earlier.JobFile.c_str());
-        ::unlink(earlier.DataFile.c_str());
-      }
-      return true;
-    }
-    queued.push_back(job);
-  }
-  SendPrintQueueNow(ctx);
+  // The pages and copies the print program would print here, read from
+  // the options as it reads them.
+  RemotePrintRequest request;
+  request.AllPages = options_.PageRange.empty();
+  request.PageList = options_.PageRange;
+  request.Section = options_.PrintSection;
+  request.OddPages = options_.OddPages == 1;
+  request.EvenPages = options_.EvenPages == 1;
+  request.Copies = options_.Copies;
+  request.Collate = options_.Collate == 1;
+  if (QueueRemotePrintJob(ctx, printer, request) == OutputStatus::Done) SendPrintQueueNow(ctx);
   return true;
 }
 

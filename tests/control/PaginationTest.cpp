@@ -216,47 +216,4 @@ TEST(Pagination, PageLists) {
   }
 }
 
-TEST(Pagination, PageRangesAreExtractedForRemoteJobs) {
-  PrintFixture f;
-  const std::string report =
-      "TITLE=x\n[HEADER]\nHead{\\N}\n[DATA]\n:One\nP1{\\N}\n{\\NP}\nP2{\\N}\n{\\NP}\n:Two\nP3{\\N}\n{\\NP}\n"
-      ":Three\nP4{\\N}\n{\\N;PIC=C:\\New\\a.bmp;\\np}text\nP5{\\N}\n";
-  // The print dialog extracts while the job is prepared.
-  f.dialog.choice.Cancelled = true;
-  f.dialog.whileShown = [&f] {
-    kex::PrintJob& job = f.process->Job();
-    const std::string source = job.ExpandedReport;
-    const std::string target = f.dir / "part.kex";
-    std::string error;
-    struct Case {
-      int32_t from, to;
-      std::string section;
-      std::vector<std::string> body;  // after the header part
-      int32_t wantFrom, wantTo;
-    } cases[] = {
-        {2, 3, "", {"P2{\\N}", "{\\NP}", ":Two", "P3{\\N}", "{SPACING=0;\\N}"}, 2, 3},
-        {0, 0, "Two", {":Two", "P3{\\N}", "{SPACING=0;\\N}"}, 3, 3},
-        {4, 4, "", {":Three", "P4{\\N}", "{SPACING=0;\\N;PIC=C:\\New\\a.bmp;SPACING=0;\\N}text"}, 4, 4},
-        {5, 5, "", {"P5{\\N}"}, 5, 5},
-        {4, 2, "", {":Three", "P4{\\N}", "{\\N;PIC=C:\\New\\a.bmp;\\np}text", "P5{\\N}"}, 4, 5},
-    };
-    for (const Case& c : cases) {
-      int32_t from = c.from, to = c.to;
-      ASSERT_TRUE(kex::ExtractPageRange(job, source, target, from, to, c.section, error)) << error;
-      EXPECT_EQ(from, c.wantFrom);
-      EXPECT_EQ(to, c.wantTo);
-      std::vector<std::string> lines = Lines(kextest::ReadFile(target));
-      std::vector<std::string> head(lines.begin(), lines.begin() + 4);
-      EXPECT_EQ(head, (std::vector<std::string>{"TITLE=x", "[HEADER]", "Head{\\N}", "[DATA]"}));
-      EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.end()), c.body) << c.from << "-" << c.to;
-    }
-    int32_t from = 9, to = 9;
-    EXPECT_FALSE(kex::ExtractPageRange(job, source, target, from, to, "", error));
-    from = to = 0;
-    EXPECT_FALSE(kex::ExtractPageRange(job, source, target, from, to, "None", error));
-  };
-  ASSERT_EQ(f.PrintText(report, "r.kex", 1), kex::kResponseCancelled);
-  ASSERT_EQ(f.dialog.offers.size(), 1u);
-}
-
 }  // namespace

@@ -10,6 +10,7 @@
 #include "control/PrintFixture.h"
 #include "document/PackContainer.h"
 #include "document/PackFile.h"
+#include "support/RemoteJobTable.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ TEST(RemotePrint, AHostNamedRemotePrinterGetsTheWholeReportQueued) {
   PrintFixture f;
   kextest::WriteFile(f.dataFolder + "/e-printer.ini", kRemotePrinters);
   const std::string report = f.Write("r.kex", "PRINTER=Office Printer\n" + kextest::PagedReport(3));
+  f.kex->PrintToPdf = "";
   f.kex->ViewerArguments = "#EXPERTMODE|" + report + "| branch ||1|0|1|1||100||1";
   EXPECT_EQ(f.Print(""), kex::kResponseDone) << f.kex->LastError();
   EXPECT_FALSE(kextest::Exists(f.pdf));
@@ -74,6 +76,7 @@ TEST(RemotePrint, AQueuedReportIsConvertedAndNamesItsTableNoMore) {
   kextest::WriteFile(f.dataFolder + "/e-printer.ini", kRemotePrinters);
   const std::string table = f.Write("accents.cnv", "233=218\n130=233\n");
   const std::string report = f.Write("r.kex", "CONVERSION=" + table + "\n[HEADER]\n[DATA]\nCaf\x82{\\N}\n");
+  f.kex->PrintToPdf = "";
   f.kex->ViewerArguments = "#EXPERTMODE|" + report + "|Branch||1|0|1|1||100||1";
   EXPECT_EQ(f.Print(""), kex::kResponseDone) << f.kex->LastError();
   ASSERT_EQ(Queue(f).size(), 2u);
@@ -150,19 +153,6 @@ std::vector<std::string> QueuedPages(kextest::ControlFixture& f, const std::stri
   return pages;
 }
 
-// Eight pages in three sections: Alpha 1-3, Beta 4-5, Omega 6-8.
-std::string SectionedReport() {
-  std::string text = "[HEADER]\n[DATA]\n";
-  for (int p = 1; p <= 8; ++p) {
-    if (p == 1) text += ":Alpha\n";
-    if (p == 4) text += ":Beta\n";
-    if (p == 6) text += ":Omega\n";
-    text += "P" + std::to_string(p) + "{\\N}\n";
-    if (p < 8) text += "{\\NP}\n";
-  }
-  return text;
-}
-
 // The print program's page list or section goes to a printer at another
 // site as it would go to one here: one job for each run of the pages, never
 // the whole report; a choice naming no page of the report queues nothing
@@ -188,7 +178,8 @@ TEST(RemotePrint, ThePrintProgramQueuesThePagesOrTheSectionItIsGiven) {
     SCOPED_TRACE(c.name);
     kextest::ControlFixture f;
     kextest::WriteFile(f.dataFolder + "/E-PRINTER.INI", kRemotePrinters);
-    const std::string report = f.Write("pages8.kex", SectionedReport());
+    const std::string report = f.dir / "pages8.kex";
+    kextest::WriteFile(report, kextest::RemoteJobReport());
     const kextest::ProgramRun run = f.RunHere(
         "kexprint", {"#EXPERTMODE|" + report + "|Branch|" + c.pages + "|1|0|1|1|" + c.section + "|100||1"});
     EXPECT_EQ(run.exitCode, c.status) << run.err;
@@ -225,6 +216,73 @@ TEST(RemotePrint, AReportNamingARemotePrinterSaysItMayNot) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find(why + "; no printer is installed here to print it on."), std::string::npos) << run.err;
   EXPECT_TRUE(Queue(f).empty());
+}
+
+// A print into a PDF file that names a printer at another site writes the
+// file asked for, here: the other site cannot write it. It says so, and
+// queues nothing.
+TEST(RemotePrint, APrintIntoAPdfFileIsWrittenHereAndSaysSo) {
+  kextest::ControlFixture f;
+  kextest::WriteFile(f.dataFolder + "/E-PRINTER.INI", kRemotePrinters);
+  const std::string report = f.Write("r.kex", kextest::PagedReport(4));
+  const std::string pdf = f.dir / "out.pdf";
+  const std::string arguments = "#EXPERTMODE|" + report + "|Branch|2-3|1|0|1|1||100||1|0|" + pdf;
+  const std::string note = report + ": Branch is a printer at another site, which cannot write the PDF file " + pdf +
+                           ": the pages are printed into that file here, and no job is queued.";
+  struct Route {
+    const char* name;
+    std::string program;
+    std::vector<std::string> args;
+    std::string said;
+  } routes[] = {
+      {"kexprint, field 14", "kexprint", {arguments}, "kexprint: " + note + "\n"},
+      {"the library, PrintToPdf", "kexhost", {"--print", arguments, pdf}, "response: 0|" + note + "\n"},
+  };
+  for (const Route& r : routes) {
+    SCOPED_TRACE(r.name);
+    ::unlink(pdf.c_str());
+    const kextest::ProgramRun run = f.RunHere(r.program, r.args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE((run.out + run.err).find(r.said), std::string::npos) << run.out << run.err;
+    EXPECT_EQ(kextest::PageMarkers(pdf), (std::vector<std::string>{"P2", "P3"}));
+    EXPECT_TRUE(Queue(f).empty());
+  }
+}
+
+// The library's own print dialog queues what the window's dialog, kexprint
+// and the library's print arguments queue for the same choice (the rows the
+// window's suite runs those routes through).
+TEST(RemotePrint, TheLibrarysDialogQueuesThePagesAndCopiesAsked) {
+  PrintFixture f;
+  kextest::WriteFile(f.dataFolder + "/E-PRINTER.INI", kextest::RemoteJobPrinters());
+  const std::string report = f.dir / "pages8.kex";
+  kextest::WriteFile(report, kextest::RemoteJobReport());
+  kextest::RemoteSite site{f.dir / "site"};
+  ::mkdir(site.folder.c_str(), 0700);
+  site.env = {{"TEMP", f.dir / "temp"},     {"PROGRAMDATA", f.dir / "data"}, {"QT_QPA_PLATFORM", std::nullopt},
+              {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+  for (const kextest::RemoteJobRow& row : kextest::RemoteJobRows()) {
+    SCOPED_TRACE(row.name);
+    for (const std::string& name : Queue(f)) ::unlink((f.workFolder + "/E-Queue/" + name).c_str());
+    kex::PrintSetupChoice& choice = f.dialog.choice;
+    choice.PrinterName = "Branch";
+    choice.EntireDocument = row.pages.empty();
+    choice.Pages = row.pages;
+    choice.Section = row.section;
+    choice.OddPages = row.odd;
+    choice.EvenPages = row.even;
+    choice.Copies = row.copies;
+    choice.Collate = row.collate;
+    const int response = f.Print(report, 1);
+    EXPECT_EQ(site.Jobs(f.workFolder + "/E-Queue"), row.jobs);
+    if (std::string(row.jobs) == "none") {
+      EXPECT_NE(response, kex::kResponseDone);
+      EXPECT_NE(f.kex->LastError(), "");
+    } else {
+      EXPECT_EQ(response, kex::kResponseDone) << f.kex->LastError();
+      EXPECT_FALSE(kextest::Exists(f.pdf));
+    }
+  }
 }
 
 }  // namespace

@@ -22,12 +22,6 @@ const std::string kPaged =
 const std::string kHead =
     "REPORT_TITLE=Sub\r\nPAGELENGTH=3000\r\nPAGEWIDTH=12000\r\nMAXY=2500\r\n";
 
-// The store ends with the blank lines the loader adds; they are copied too.
-std::string WithoutTrailingBlankLines(std::string text) {
-  while (text.ends_with("\r\n\r\n")) text.resize(text.size() - 2);
-  return text;
-}
-
 struct SubReportFixture : OutputFixture {
   SubReportFixture() { EXPECT_TRUE(Load("paged.kex", kPaged)) << LastBox(); }
   SubReportStatus Write(int32_t first, int32_t last, const std::string& section = "") {
@@ -42,7 +36,7 @@ TEST(SubReport, PageRangeKeepsTheWholeReportsPageNumbers) {
   ASSERT_EQ(f.session.PageCount(), 5);
   ASSERT_EQ(f.Write(2, 4), SubReportStatus::Written);
   EXPECT_EQ(ReadFile(f.dir / "part.kex"),
-            "PAGAUX_R=1\r\n" + kHead +
+            "PAGAUX_R=1\r\nOFPAG_R=5\r\n" + kHead +
                 "PAGAUX=3\r\n[HEADER]\r\nHead {B;PAGAUX_R;I} {PAGAUX_R} {PAGE=3}\r\n[DATA]\r\n"
                 "P2 line{\\N}\r\nP2 end  {\\NP}\r\n:Second\r\nP3 line{\\N}\r\nP3 end{\\NP}\r\n"
                 "P4 line{\\N}\r\nTotal{SPACING=0;SPACING=0;\\N}\r\n");
@@ -52,6 +46,11 @@ TEST(SubReport, PageRangeKeepsTheWholeReportsPageNumbers) {
   ASSERT_TRUE(g.Load("part.kex", ReadFile(f.dir / "part.kex"))) << g.LastBox();
   EXPECT_EQ(g.session.Interp.Pages.RangePageOffset, 1);
   EXPECT_EQ(g.session.PageCount(), 3);
+  // It prints the page count of the whole report, and so does a part of it.
+  EXPECT_EQ(g.session.Interp.Pages.PrintedPageCount(), 5);
+  ASSERT_EQ(WriteSubReport(g.session, g.loader.CurrentReportFile, g.dir / "again.kex", 2, 2, ""),
+            SubReportStatus::Written);
+  EXPECT_EQ(ReadFile(g.dir / "again.kex").substr(0, 23), "PAGAUX_R=1\r\nOFPAG_R=5\r\n");
 }
 
 TEST(SubReport, SectionsRunToTheirLastPageOrToTheEnd) {
@@ -65,7 +64,7 @@ TEST(SubReport, SectionsRunToTheirLastPageOrToTheEnd) {
   EXPECT_EQ(part.find(":Second"), std::string::npos) << part;
 
   ASSERT_EQ(f.Write(0, 0, "Second"), SubReportStatus::Written);
-  part = WithoutTrailingBlankLines(ReadFile(f.dir / "part.kex"));
+  part = ReadFile(f.dir / "part.kex");
   EXPECT_EQ(part.substr(0, 12), "PAGAUX_R=2\r\n");
   EXPECT_TRUE(part.ends_with("[DATA]\r\n:Second\r\nP3 line{\\N}\r\nP3 end{\\NP}\r\nP4 line{\\N}\r\n"
                              "Total{\\NP}\r\nP5 line{\\N}\r\n"))
@@ -82,7 +81,7 @@ TEST(SubReport, RequestsWithoutPagesAreRefusedAndWriteNothing) {
   EXPECT_FALSE(kextest::Exists(f.dir / "part.kex"));
   // The page limit itself as last page: to the end of the report.
   ASSERT_EQ(f.Write(4, f.folders.MaxPages), SubReportStatus::Written);
-  EXPECT_TRUE(WithoutTrailingBlankLines(ReadFile(f.dir / "part.kex")).ends_with("Total{\\NP}\r\nP5 line{\\N}\r\n"));
+  EXPECT_TRUE(ReadFile(f.dir / "part.kex").ends_with("Total{\\NP}\r\nP5 line{\\N}\r\n"));
 }
 
 TEST(SubReport, LastLineSpacingAndCaseFreeReplacement) {
@@ -98,4 +97,24 @@ TEST(SubReport, LastLineSpacingAndCaseFreeReplacement) {
   };
   for (const auto& c : cases) EXPECT_EQ(HoldLastLineSpacing(c.line, '{', '}'), c.held) << c.line;
   EXPECT_EQ(ReplaceNoCase("{Pag} {PAG;x}", "{pag}", "{PAGAUX_R}"), "{PAGAUX_R} {PAG;x}");
+}
+
+// Every page-number word of the part prints the whole report's number: PAG
+// as a command of any block (blanks around it, a block left open at the
+// line's end), in the header, the footer and the data alike, and PAGAUX
+// though the report sets no offset; letters in text or a value stay.
+TEST(SubReport, PageNumberWordsAnywhereNumberOnFromTheWholeReport) {
+  OutputFixture f;
+  ASSERT_TRUE(f.Load("words.kex",
+                     "PAGELENGTH=3000\r\nPAGEWIDTH=12000\r\nMAXY=2500\r\n[HEADER]\r\nHead {PAGAUX}{\\N}\r\n"
+                     "[FOOTER]\r\nFoot { pag ;B}{\\N}\r\n[DATA]\r\nP1{\\N}\r\n{\\NP}\r\n"
+                     "P2 pag;pag {B;Pag;pag}{PAGE=9;PAG\r\n{\\N}\r\n"))
+      << f.LastBox();
+  ASSERT_EQ(f.session.PageCount(), 2);
+  ASSERT_EQ(WriteSubReport(f.session, f.loader.CurrentReportFile, f.dir / "part.kex", 2, 2, ""),
+            SubReportStatus::Written);
+  EXPECT_EQ(ReadFile(f.dir / "part.kex"),
+            "PAGAUX_R=1\r\nOFPAG_R=2\r\nPAGELENGTH=3000\r\nPAGEWIDTH=12000\r\nMAXY=2500\r\nPAGAUX=1\r\n"
+            "[HEADER]\r\nHead {PAGAUX}{\\N}\r\n[FOOTER]\r\nFoot { PAGAUX_R ;B}{\\N}\r\n[DATA]\r\n"
+            "P2 pag;pag {B;PAGAUX_R;PAGAUX_R}{PAGE=9;PAGAUX_R\r\n{\\N}\r\n");
 }
