@@ -487,8 +487,6 @@ TEST(KexPrint, AReportNamedAloneIsRefusedNamingThePrintString) {
   EXPECT_EQ(f.WorkFilesLeft(), "");
 }
 
-}
-
 // A file has no spooler jobs: copies into a PDF file all go into the one
 // file named, in the order a printer gets them, and no other file is
 // written, replaced or removed, whoever asked for the copies.

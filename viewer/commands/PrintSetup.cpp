@@ -6,6 +6,7 @@
 
 #include "common/LanguageTable.h"
 #include "common/PagesBegun.h"
+#include "common/ProgramOptions.h"
 #include "document/WorkFileUse.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Processes.h"
