@@ -112,7 +112,8 @@ Surface& ControlPrinter::Page() {
       pendingNewPage_ = false;
       surface_->NewPage();
       if (pdfFile_) ++pdfPages_;
-      if (OnPageBegun) OnPageBegun(++pagesBegun_);
+      ++pagesBegun_;
+      if (OnPageBegun) OnPageBegun(pagesBegun_);
     }
     return *surface_;
   }
@@ -153,7 +154,8 @@ Surface& ControlPrinter::Page() {
   surface_->FontTransparent = FontTransparent;
   surface_->ScaleLeft = ScaleLeft;
   if (pdfFile_) ++pdfPages_;
-  if (OnPageBegun) OnPageBegun(++pagesBegun_);
+  ++pagesBegun_;
+  if (OnPageBegun) OnPageBegun(pagesBegun_);
   return *surface_;
 }
 
@@ -173,6 +175,8 @@ void ControlPrinter::NewPage() {
 void ControlPrinter::EndDoc() {
   if (!surface_) return;
   KeepState();
+  // A PDF file's job stays open after it ended: ending it again is no job.
+  if (jobEnds_.empty() || jobEnds_.back() != pagesBegun_) jobEnds_.push_back(pagesBegun_);
   // A file has no jobs: the next one goes on in it on a new page.
   if (pdf_) {
     pendingNewPage_ = true;

@@ -138,6 +138,9 @@ class ControlPrinter {
 
   // Called as each page is begun, with the number of pages begun so far.
   std::function<void(int64_t)> OnPageBegun;
+  // The pages begun when each job ended, in order: where a printer's jobs
+  // part what a PDF file holds as one.
+  const std::vector<int64_t>& JobEnds() const { return jobEnds_; }
 
   // The job's drawing surface; begins a job when none is running.
   Surface& Page();
@@ -177,6 +180,7 @@ class ControlPrinter {
   std::unique_ptr<QtSurface> surface_;
   bool pendingNewPage_ = false;
   int64_t pagesBegun_ = 0;
+  std::vector<int64_t> jobEnds_;
   std::unique_ptr<QPrinter> measuringPrinter_;
   std::unique_ptr<QtSurface> measuring_;
   std::string measuringDevice_;

@@ -90,11 +90,11 @@ TEST(PrintDriver, CopiesOfTheReportAreAtLeastOne) {
     f.PrintText(std::string(copies) + "\n[HEADER]\n[DATA]\nP1{\\N}\n");
     EXPECT_EQ(kextest::PdfPages(f.pdf), 1) << copies;
   }
-  // Each copy of the last page is a job of its own.
+  // Each copy of the last page is a job of its own; the file holds both.
   PrintFixture f;
   f.PrintText("COPIES=2\n[HEADER]\n[DATA]\nP1{\\N}\n");
-  EXPECT_EQ(kextest::PdfPages(f.Job(1)), 1);
-  EXPECT_EQ(kextest::PdfPages(f.Job(2)), 1);
+  EXPECT_EQ(f.Jobs(), (std::vector<std::vector<std::string>>{{"P1"}, {"P1"}}));
+  EXPECT_EQ(kextest::FolderNames(f.dir.path()).count("out-2.pdf"), 0u);
 }
 
 TEST(PrintDriver, IncludesVariablesAndTheCharacterTable) {

@@ -99,11 +99,21 @@ struct PrintFixture : ControlFixture {
   int PrintText(const std::string& text, const std::string& name = "r.kex", int16_t prompt = 0) {
     return Print(Write(name, text), prompt);
   }
-  // The PDF of job n (from 1).
-  std::string Job(int n) const {
-    return n == 1 ? pdf : dir / ("out-" + std::to_string(n) + ".pdf");
+  // The page markers of each job the print made, as a printer would get
+  // them: the PDF file holds them all, one after another.
+  std::vector<std::vector<std::string>> Jobs() const {
+    const std::vector<std::string> pages = PageMarkers(pdf);
+    std::vector<std::vector<std::string>> jobs;
+    int64_t from = 0;
+    for (int64_t end : process->Printer.JobEnds()) {
+      if (end > static_cast<int64_t>(pages.size())) break;
+      jobs.emplace_back(pages.begin() + from, pages.begin() + end);
+      from = end;
+    }
+    if (from != static_cast<int64_t>(pages.size())) jobs.push_back({"pages beyond the last job"});
+    return jobs;
   }
-  std::string Text(int job = 1) const { return PdfText(Job(job)); }
+  std::string Text() const { return PdfText(pdf); }
 };
 
 }  // namespace kextest

@@ -203,9 +203,8 @@ TEST(PrintReport, CopiesCollationAndPageListsMakeTheJobs) {
     const std::string report = f.Write("r.kex", PagedReport(c.pages));
     f.kex->ViewerArguments = "#EXPERTMODE|" + report + c.fields + "|100||1";
     EXPECT_EQ(f.Print(""), c.response) << c.name << f.kex->LastError();
-    for (size_t j = 0; j < c.jobs.size(); ++j)
-      EXPECT_EQ(PageMarkers(f.Job(static_cast<int>(j) + 1)), c.jobs[j]) << c.name << " job " << j + 1;
-    EXPECT_FALSE(kextest::Exists(f.Job(static_cast<int>(c.jobs.size()) + 1))) << c.name;
+    EXPECT_EQ(f.Jobs(), c.jobs) << c.name;
+    EXPECT_FALSE(kextest::Exists(f.dir / "out-2.pdf")) << c.name;
   }
 }
 

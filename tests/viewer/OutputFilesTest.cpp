@@ -93,7 +93,7 @@ TEST_F(OutputWiring, CopiesPrintedIntoAPdfFileGoIntoTheOneFileNamed) {
 // file that could not grow) is read back and refused: the user's file
 // stays, and the window says it was not written, and why.
 TEST_F(OutputWiring, AWorkbookCutShortLeavesTheFileAsItWasAndSaysSo) {
-  kextest::WriteFile(report, LongReport(10, 300));
+  kextest::WriteFile(report, LongReport(60, 50));
   rpg_01& w = Window();
   w.LoadReport(report);
   ASSERT_GT(engine->PageCount(), 0);
@@ -109,7 +109,7 @@ TEST_F(OutputWiring, AWorkbookCutShortLeavesTheFileAsItWasAndSaysSo) {
   w.MenuEntry("menu_export")->trigger();
   EXPECT_EQ(kextest::ReadFile(book), "precious");
   EXPECT_EQ(ToCp1252(w.StatusText()), ctx.language(158) + " " + book);
-  ASSERT_EQ(boxes.shown.size(), 2u) << BoxTexts().back();
+  ASSERT_EQ(boxes.shown.size(), 2u) << ::testing::PrintToString(BoxTexts());
   EXPECT_NE(boxes.shown[1].text.find(book + ": read back, the workbook is damaged"), std::string::npos)
       << boxes.shown[1].text;
   EXPECT_NE(boxes.shown[1].text.find("it was left as it is"), std::string::npos) << boxes.shown[1].text;
