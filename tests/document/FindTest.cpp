@@ -135,8 +135,9 @@ TEST(Find, FindsWhatEachPageHolds) {
       {"letter case kept", PagedReport({{25, "Needle here{\\N}"}}), "needle", 1, false, 1, 0, {}},
       {"in the header", PagedReport({}), "head", 0, true, 1, 2, {"HEAD"}},
       {"a field as written", PagedReport({}, 40, footer), "@@PAG", 0, true, 1, 2, {}},
-      {"a field as drawn", PagedReport({}, 40, footer), "Page 2", 0, false, 1, 0, {}},
-      {"split by a style", PagedReport({{33, "Prod{B=1}uct 7{\\N}"}}), "product", 0, false, 1, 0, {}},
+      // As the page shows it: a field's value, a text across a style.
+      {"a field as drawn", PagedReport({}, 40, footer), "Page 2", 0, true, 2, 3, {"Page 2"}},
+      {"split by a style", PagedReport({{33, "Prod{B=1}uct 7{\\N}"}}), "product", 0, true, 4, 3, {"Prod", "uct 7"}},
       // The runs that hold a part of what was found are highlighted.
       {"a style as written", PagedReport({{33, "Prod{B=1}uct 7{\\N}"}}), "d{b=1}u", 0, true, 4, 3, {"Prod", "uct 7"}},
       {"a font typed with the text", PagedReport({{25, "{F=verdana}Hello{\\N}"}}), "{f=verdana}hello", 0, true, 3, 2,

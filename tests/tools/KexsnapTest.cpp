@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "output/PackReport.h"
 #include "support/GoldenImage.h"
 #include "support/ProgramRun.h"
+#include "support/ShownTextCases.h"
 #include "support/QtEnvironment.h"
 #include "support/TestSupport.h"
 #include "support/UsersFile.h"
@@ -247,6 +249,28 @@ TEST(Kexfind, PrintsThePageFindGoesTo) {
     const kextest::ProgramRun run = kextest::RunProgram("kexfind", {c.report, c.text}, {}, dir.path(), kextest::kHangSeconds);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     EXPECT_EQ(run.out, c.out);
+  }
+}
+
+// kexfind finds a text split across command blocks where the page shows it
+// whole, and nowhere else: generated reports, the rules of the page telling
+// (support/ShownTextCases.h). KEX_SHOWN_SEEDS=FIRST[,COUNT] runs others.
+TEST(Kexfind, FindsTextSplitByBlocksAsThePageShowsIt) {
+  kextest::TempDir dir;
+  uint32_t first = 1001, count = 40;
+  if (const char* only = std::getenv("KEX_SHOWN_SEEDS")) {
+    first = static_cast<uint32_t>(std::strtoul(only, nullptr, 10));
+    const char* comma = std::strchr(only, ',');
+    count = comma ? static_cast<uint32_t>(std::strtoul(comma + 1, nullptr, 10)) : 1;
+  }
+  for (uint32_t seed = first; seed < first + count; ++seed) {
+    const kextest::ShownCase c = kextest::shown::MakeCase(seed, false);
+    SCOPED_TRACE("seed " + std::to_string(seed) + ": \"" + c.needle + "\" in " + c.line);
+    kextest::WriteFile(dir / "r.kex", c.report);
+    const kextest::ProgramRun run =
+        kextest::RunProgram("kexfind", {dir / "r.kex", c.needle}, {}, dir.path(), kextest::kHangSeconds);
+    EXPECT_EQ(run.exitCode, c.page != 0 ? 0 : 1) << run.err;
+    EXPECT_EQ(run.out, c.page != 0 ? std::to_string(c.page) + "\n" : "");
   }
 }
 
