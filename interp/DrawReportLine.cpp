@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "barcode/BarcodeDrawer.h"
+#include "barcode/BarcodeRuns.h"
 #include "interp/CommandBlock.h"
 #include "interp/DrawCommand.h"
 #include "interp/LineScanner.h"
 #include "interp/LineSearch.h"
 #include "interp/MeasureReportLine.h"
+#include "interp/ReportErrors.h"
 #include "interp/ReportLineKind.h"
 #include "interp/RunFilters.h"
 #include "interp/ShownText.h"
@@ -160,6 +162,8 @@ class LinePass {
   // where it was.
   void DrawBarcodeRun(const std::string& text) {
     BarcodeFields& fields = layout_.Barcode;
+    // The drawers draw nothing of such a text: it is said, not left blank.
+    if (!BarcodeCarries(fields.BarcodeMode, text)) ReportBarcodeRefused(ctx_, text);
     BarcodeDrawer& drawer = *ctx_.Barcodes;
     const double zoom = layout_.ZoomFactor;
     page_.CurrentX = layout_.CurrentX;
