@@ -109,13 +109,21 @@ std::optional<EqualsEffect> CommandOfEquals(const char* line, const char* eq, co
   return std::nullopt;
 }
 
+// The keys of a mask and of the case filters: what the runs after them
+// show is read by measuring.
+constexpr std::string_view kRunFilterKeys[] = {"FORMAT", "MASK", "UPPER", "UCASE", "LOWER", "LCASE", "FUP", "FIRSTUP"};
+
 EqualsEffect EffectOfCommand(std::string_view command, int& charset) {
   if (const std::optional<int> chosen = CharsetOfCommand(command)) {
     charset = *chosen;
     return EqualsEffect::Charset;
   }
-  // The key whole, as the measure pass takes it.
-  return StartsWithUpper(command, "SPACING=") ? EqualsEffect::Stop : EqualsEffect::None;
+  // The key whole, as the passes take it.
+  if (StartsWithUpper(command, "SPACING=")) return EqualsEffect::Stop;
+  const size_t eq = command.find('=');
+  for (std::string_view key : kRunFilterKeys)
+    if (eq == key.size() && StartsWithUpper(command, key)) return EqualsEffect::Stop;
+  return EqualsEffect::None;
 }
 
 // CommandOfEquals and EffectOfCommand, the effect of the last few commands
@@ -498,6 +506,8 @@ bool FindMayPassEqualsHere(std::string_view text, size_t at, char open, char clo
 }
 
 bool FindCommandPasses(std::string_view before, bool block) {
+  for (std::string_view key : kRunFilterKeys)
+    if (EndsWithUpper(before, key)) return false;
   return !EndsWithUpper(before, "CS") && !EndsWithUpper(before, "CHARSET") && (block || !EndsWithUpper(before, "SPACING"));
 }
 

@@ -8,6 +8,7 @@
 #include "common/TextFile.h"
 #include "interp/CommandBlock.h"
 #include "interp/DrawCommand.h"
+#include "interp/LineMasks.h"
 #include "interp/ShapeCommands.h"
 #include "interp/ShownText.h"
 #include "platform/Clock.h"
@@ -115,6 +116,25 @@ bool MayPrintWord(std::string_view command) {
   return false;
 }
 
+// What the commands since the last text do to the next: whether it stands
+// surely apart from that text.
+struct Between {
+  bool elsewhere = false, unsure = false, aside = false;
+  double tab = 0;
+  void Take(const CommandEffect& e) {
+    elsewhere = elsewhere || e.elsewhere;
+    tab += e.tab;
+    unsure = unsure || e.unsureTab;
+    if (e.align != CommandEffect::Keep) aside = e.align == CommandEffect::Aside;
+  }
+  bool Apart() const { return elsewhere || aside || (!unsure && std::abs(tab) >= kJoinedWithinTwips); }
+  // Text shown: the position stands at its end; runs keep their alignment.
+  void Shown() {
+    elsewhere = unsure = false;
+    tab = 0;
+  }
+};
+
 // Every field code of a run, as ApplyRunFilters finds them, letters in
 // any case: `take(at, length)`.
 template <class Take>
@@ -142,7 +162,6 @@ void EachFieldCode(std::string_view run, Take&& take) {
 
 ShownTextScan::ShownTextScan(const SearchState& search, const std::vector<int>& codePages, const PageNumbering& pages,
                              Clock& clock) {
-  matchCase_ = search.MatchCase == 1;
   pairs_.assign(size_t{256} * 256, false);
   // What page numbers, labels, dates and times may print, as typed.
   std::string printed = "0123456789+-";
@@ -151,10 +170,23 @@ ShownTextScan::ShownTextScan(const SearchState& search, const std::vector<int>& 
       if (printed.find(c) == std::string::npos) printed += c;
   const LocalDateTime now = clock.Now();
   const std::string dateUtf8 = clock.ShortDate(now) + clock.LongTime(now);
+  // As written, the text without its outer blanks: a blank of a run beside
+  // it may show them.
+  const std::u32string& typed = search.SearchCharacters();
+  const size_t b = typed.find_first_not_of(U' ');
+  const std::u32string trimmed = b == std::u32string::npos ? U"" : typed.substr(b, typed.find_last_not_of(U' ') - b + 1);
+  const bool anyCase = search.MatchCase != 1;
+  writtenIn_.reserve(codePages.size());
   for (int codePage : codePages) {
-    const FoldedSearch* one = search.SingleByteSearch(codePage);
-    if (!one) continue;
-    written_.Add(*one);
+    if (!search.SingleByteSearch(codePage)) continue;
+    const std::array<unsigned char, 256>* drawn = DrawnClasses(codePage, anyCase);
+    const std::optional<std::string> bytes = drawn ? EncodeAsDrawn(trimmed, codePage, anyCase) : std::nullopt;
+    if (!bytes) continue;
+    if (bytes->empty()) {
+      everything_ = true;  // blanks only
+      continue;
+    }
+    written_.Add(writtenIn_.emplace_back(*bytes, drawn));
     const std::array<unsigned char, 256>* fold = DrawnClasses(codePage, true);
     const std::optional<std::string> folded = fold ? EncodeAsDrawn(search.SearchCharacters(), codePage, true) : std::nullopt;
     if (!folded) continue;
@@ -173,7 +205,15 @@ ShownTextScan::ShownTextScan(const SearchState& search, const std::vector<int>& 
     for (int b = 0; b < 256; ++b) bytesOf[w.fold[static_cast<size_t>(b)]].push_back(static_cast<unsigned char>(b));
     for (size_t k = 1; k < w.needle.size(); ++k)
       for (unsigned char a : bytesOf[static_cast<unsigned char>(w.needle[k - 1])])
-        for (unsigned char b : bytesOf[static_cast<unsigned char>(w.needle[k])]) pairs_[size_t{a} * 256 + b] = true;
+        for (unsigned char b : bytesOf[static_cast<unsigned char>(w.needle[k])]) {
+          pairs_[size_t{a} * 256 + b] = true;
+          before_[a] = true;
+        }
+  }
+  for (std::string_view word : {"PAG", "OFPAG", "PAGAUX", "PAGAUX_R", "DATE", "DAY", "MONTH", "YEAR", "TIME", "HOUR",
+                                "MINUTE", "SECOND"}) {
+    wordEnds_[static_cast<unsigned char>(word.back())] = true;
+    wordEnds_[static_cast<unsigned char>(word.back() + 32)] = true;
   }
 }
 
@@ -181,82 +221,144 @@ size_t ShownTextScan::In(std::string_view text, char open, char close) const {
   const size_t written = written_.In(text);
   if (pages_.empty()) return written;
   if (everything_) return text.empty() ? written : 0;
-  const std::string_view before = text.substr(0, written == kNowhere ? text.size() : written);
-  const size_t filter = FilterCommandIn(before, open, close);
-  const std::string_view lines = before.substr(0, filter == kNowhere ? before.size() : filter);
-  if (joins_ || valuesShow_) {
-    for (size_t b = 0; b < lines.size();) {
-      const void* lf = std::memchr(lines.data() + b, '\n', lines.size() - b);
-      const size_t e = lf ? static_cast<size_t>(static_cast<const char*>(lf) - lines.data()) : lines.size();
-      // Lines a CR alone ends are read together, as one: more may show, none less.
-      const size_t end = e > b && lines[e - 1] == '\r' ? e - 1 : e;
-      if (end > b && LineMayShow(lines.substr(b, end - b), open, close)) return b;
-      b = e + 1;
-    }
-  }
-  return filter != kNowhere ? filter : written;
+  const size_t shown = FirstMayShow(text.substr(0, written == kNowhere ? text.size() : written), open, close);
+  return shown != kNowhere ? shown : written;
 }
 
-// A mask, or with letter case kept a case filter, may make a run show
-// anything: the first command that sets one.
-size_t ShownTextScan::FilterCommandIn(std::string_view text, char open, char close) const {
-  (void)close;
-  for (const char* eq = static_cast<const char*>(std::memchr(text.data(), '=', text.size())); eq;
-       eq = static_cast<const char*>(std::memchr(eq + 1, '=', text.size() - static_cast<size_t>(eq + 1 - text.data())))) {
-    const size_t at = static_cast<size_t>(eq - text.data());
-    size_t k = at;
-    while (k > 0 && IsAsciiLetter(text[k - 1]) && at - k < 8) --k;
-    if (k == at || (k > 0 && IsAsciiLetter(text[k - 1]))) continue;
-    const std::string_view key = text.substr(k, at - k);
-    const bool filter = SameUpper(key, "FORMAT") || SameUpper(key, "MASK") ||
-                        (matchCase_ && (SameUpper(key, "UPPER") || SameUpper(key, "UCASE") || SameUpper(key, "LOWER") ||
-                                        SameUpper(key, "LCASE") || SameUpper(key, "FUP") || SameUpper(key, "FIRSTUP")));
-    if (!filter) continue;
-    while (k > 0 && text[k - 1] == ' ') --k;
-    if (k > 0 && (text[k - 1] == open || text[k - 1] == ';')) return at;
+namespace {
+
+// The line of `text` (whole lines) that byte `at` stands in, without its end.
+std::string_view LineAround(std::string_view text, size_t at) {
+  const void* before = at > 0 ? ::memrchr(text.data(), '\n', at) : nullptr;
+  const size_t b = before ? static_cast<size_t>(static_cast<const char*>(before) - text.data()) + 1 : 0;
+  const void* after = std::memchr(text.data() + at, '\n', text.size() - at);
+  size_t e = after ? static_cast<size_t>(static_cast<const char*>(after) - text.data()) : text.size();
+  if (e > b && text[e - 1] == '\r') --e;
+  return text.substr(b, e - b);
+}
+
+// The next "@@" of `text` from `from` on; npos when none.
+size_t FindCode(std::string_view text, size_t from) {
+  return from >= text.size() ? kNowhere : text.find("@@", from);
+}
+
+// Where among 64 bytes a line may begin to show the text, each after the
+// byte it must follow: an open delimiter after anything but a close
+// (after text, a row of blocks begins), a close or ";" after a letter or a
+// blank (a word's end).
+struct Events {
+  uint64_t opens = 0, ends = 0;
+};
+
+Events EventsOf(const BlockMasks& b, const BlockMasks* before) {
+  const uint64_t words = b.letters | b.blanks, wordsBefore = before ? before->letters | before->blanks : 0;
+  const uint64_t afterClose = (b.closes << 1) | (before ? before->closes >> 63 : 0);
+  const uint64_t afterWord = (words << 1) | (wordsBefore >> 63);
+  return {b.opens & ~afterClose, (b.closes | b.semicolons) & afterWord};
+}
+
+}  // namespace
+
+// The first line that may show the text, told by the few bytes where it
+// may begin to: an open delimiter after text (a row of blocks between two
+// texts), the end of a command that may be a page word, a field code.
+size_t ShownTextScan::FirstMayShow(std::string_view text, char open, char close) const {
+  const size_t n = text.size();
+  // The masks of a few kilobytes at a time, the last 64 bytes of the text
+  // read from a copy.
+  constexpr size_t kBlocks = 64;
+  BlockMasks masks[kBlocks + 1];
+  const BlockMasks* before = nullptr;
+  // Field codes, where values print part of the text.
+  size_t code = valuesShow_ ? FindCode(text, 0) : kNowhere;
+  for (size_t first = 0; first < n; first += 64 * kBlocks) {
+    const size_t blocks = std::min(kBlocks, (n - first) / 64);
+    MaskBlocks(text.data() + first, blocks, open, close, open, masks);
+    size_t count = blocks;
+    if (blocks < kBlocks && first + 64 * blocks < n) {
+      char last[64] = {};
+      std::memcpy(last, text.data() + first + 64 * blocks, n - first - 64 * blocks);
+      MaskBlocks(last, 1, open, close, open, masks + blocks);
+      ++count;
+    }
+    for (size_t j = 0; j < count; ++j) {
+      const size_t base = first + 64 * j;
+      const Events e = EventsOf(masks[j], before);
+      before = &masks[j];
+      uint64_t events = (joins_ ? e.opens : 0) | (valuesShow_ ? e.ends : 0);
+      if (base + 64 > n) events &= ~uint64_t{0} >> (base + 64 - n);
+      for (; events != 0; events &= events - 1) {
+        const size_t at = base + static_cast<size_t>(__builtin_ctzll(events));
+        const uint64_t one = uint64_t{1} << (at - base);
+        // A field code before: its line first.
+        while (code < at) {
+          if (LooseLineShows(LineAround(text, code), open, close))
+            return static_cast<size_t>(LineAround(text, code).data() - text.data());
+          code = FindCode(text, code + 2);
+        }
+        // Most are told by the byte before them.
+        const unsigned char previous = at > 0 ? static_cast<unsigned char>(text[at - 1]) : '\n';
+        bool may = false;
+        if ((e.opens & one) && joins_ && (before_[previous] || previous == ' '))
+          may = JoinMayShow(text, at, open, close);
+        if (!may && (e.ends & one) && valuesShow_ && (wordEnds_[previous] || previous == ' '))
+          may = WordMayPrint(text, at, open, close);
+        if (may) return static_cast<size_t>(LineAround(text, at).data() - text.data());
+      }
+    }
+    // The masks of this stretch go; the last one is kept for the next.
+    if (count > 0) {
+      masks[kBlocks] = masks[count - 1];
+      before = &masks[kBlocks];
+    }
   }
+  for (; code != kNowhere; code = FindCode(text, code + 2))
+    if (LooseLineShows(LineAround(text, code), open, close))
+      return static_cast<size_t>(LineAround(text, code).data() - text.data());
   return kNowhere;
 }
 
-// Whether the line may show the text: the text on both sides of a row of
-// blocks may read as two bytes side by side in it, or a page or date value
-// may print part of it; then the line is read as LooseLineShows reads it.
-bool ShownTextScan::LineMayShow(std::string_view line, char open, char close) const {
-  bool closer = valuesShow_ && line.find("@@") != kNowhere;
-  int before = -1;                // the last byte of text before the blocks
-  size_t chain = kNowhere, chainEnd = 0;  // the row of blocks since that text
-  for (size_t i = 0; !closer;) {
-    const size_t o = line.find(open, i);
-    const std::string_view text = line.substr(i, o == kNowhere ? kNowhere : o - i);
-    const size_t first = text.find_first_not_of(' ');
-    if (first != kNowhere) {
-      if (chain != kNowhere && before >= 0 && joins_ &&
-          pairs_[static_cast<size_t>(before) * 256 + static_cast<unsigned char>(text[first])] &&
-          ChainKeepsJoined(line.substr(chain, chainEnd - chain), open, close))
-        closer = true;
-      before = static_cast<unsigned char>(text[text.find_last_not_of(' ')]);
-      chain = kNowhere;
-    }
-    if (o == kNowhere) break;
-    const size_t c = line.find(close, o + 1);
-    if (c == kNowhere) {
-      closer = true;  // a block open to the line's end
-      break;
-    }
-    if (chain == kNowhere) chain = o;
-    chainEnd = c + 1;
-    if (valuesShow_)
-      EachCommand(line.substr(o + 1, c - o - 1), [&](std::string_view command) { closer = closer || MayPrintWord(command); });
-    i = c + 1;
+// Whether the row of blocks beginning with the open delimiter at `at` may
+// join the text before it, as two bytes side by side in the text looked
+// for, to the text after it; then the line is read as LooseLineShows
+// reads it.
+bool ShownTextScan::JoinMayShow(std::string_view text, size_t at, char open, char close) const {
+  size_t b = at;
+  while (b > 0 && text[b - 1] == ' ') --b;
+  // After a block (or nothing) this open goes on a row begun before.
+  if (b == 0 || !before_[static_cast<unsigned char>(text[b - 1])]) return false;
+  const unsigned char before = static_cast<unsigned char>(text[b - 1]);
+  size_t q = at, end = at;
+  while (q < text.size() && text[q] == open) {
+    size_t c = q + 1;
+    while (c < text.size() && text[c] != close && text[c] != '\n') ++c;
+    // A block open to the line's end: read whole.
+    if (c >= text.size() || text[c] != close) return LooseLineShows(LineAround(text, at), open, close);
+    end = q = c + 1;
+    while (q < text.size() && text[q] == ' ') ++q;
   }
-  return closer && LooseLineShows(line, open, close);
+  if (q >= text.size() || !pairs_[size_t{before} * 256 + static_cast<unsigned char>(text[q])]) return false;
+  return ChainKeepsJoined(text.substr(at, end - at), open, close) && LooseLineShows(LineAround(text, at), open, close);
+}
+
+// Whether the command that ends at `at` (a close delimiter or ";") may be
+// a page or date word: then the line is read as LooseLineShows reads it.
+bool ShownTextScan::WordMayPrint(std::string_view text, size_t at, char open, char close) const {
+  size_t e = at;
+  while (e > 0 && text[e - 1] == ' ') --e;
+  if (e == 0 || !wordEnds_[static_cast<unsigned char>(text[e - 1])]) return false;
+  size_t k = e;
+  while (k > 0 && (IsAsciiLetter(text[k - 1]) || text[k - 1] == '_') && e - k < 9) --k;
+  const std::string_view word = text.substr(k, e - k);
+  while (k > 0 && text[k - 1] == ' ') --k;
+  if (k == 0 || (text[k - 1] != open && text[k - 1] != ';') || !MayPrintWord(word)) return false;
+  return LooseLineShows(LineAround(text, at), open, close);
 }
 
 // Whether a row of blocks may leave the text after it joined to the text
 // before it: it moves nothing surely away, and turns no runs right.
 bool ShownTextScan::ChainKeepsJoined(std::string_view chain, char open, char close) const {
-  bool elsewhere = false, unsure = false, aside = false;
-  double tab = 0;
+  Between between;
   for (size_t i = 0; i < chain.size();) {
     const size_t o = chain.find(open, i);
     if (o == kNowhere) break;
@@ -264,16 +366,13 @@ bool ShownTextScan::ChainKeepsJoined(std::string_view chain, char open, char clo
     if (c == kNowhere) break;
     EachCommand(chain.substr(o + 1, c - o - 1), [&](std::string_view command) {
       const CommandEffect e = EffectOf(command);
-      elsewhere = elsewhere || e.elsewhere;
-      tab += e.tab;
-      unsure = unsure || e.unsureTab;
-      if (e.align != CommandEffect::Keep) aside = e.align == CommandEffect::Aside;
+      between.Take(e);
       // What prints here stands between the two texts, as no part of the text.
-      elsewhere = elsewhere || (e.prints && !valuesShow_);
+      between.elsewhere = between.elsewhere || (e.prints && !valuesShow_);
     });
     i = c + 1;
   }
-  return !(elsewhere || aside || (!unsure && std::abs(tab) >= kJoinedWithinTwips));
+  return !between.Apart();
 }
 
 // The line read in every state the page may be in: its runs and what its
@@ -318,33 +417,27 @@ bool ShownTextScan::LooseLineShows(std::string_view line, char open, char close)
       bytes(run.substr(from));
     };
     // Where the next run stands against the text before it.
-    bool elsewhere = false, unsure = false, aside = false;
-    double tab = 0;
+    Between between;
     begin();
     for (size_t i = 0; i < line.size() && !found;) {
       const size_t o = line.find(open, i);
       const std::string_view run = line.substr(i, o == kNowhere ? kNowhere : o - i);
       if (run.find_first_not_of(' ') != kNowhere) {
-        if (elsewhere || aside || (!unsure && std::abs(tab) >= kJoinedWithinTwips)) begin();
+        if (between.Apart()) begin();
         addText(run);
-        elsewhere = unsure = false;
-        tab = 0;
+        between.Shown();
       }
       if (o == kNowhere) break;
       const size_t c = line.find(close, o + 1);
       if (c == kNowhere) return true;
       EachCommand(line.substr(o + 1, c - o - 1), [&](std::string_view command) {
         const CommandEffect e = EffectOf(command);
-        elsewhere = elsewhere || e.elsewhere;
-        tab += e.tab;
-        unsure = unsure || e.unsureTab;
-        if (e.align != CommandEffect::Keep) aside = e.align == CommandEffect::Aside;
+        between.Take(e);
         if (!e.prints) return;
         // Printed where the text before ended; the text after follows it.
         if (w.valuesShow) add(kValue);
         else begin();
-        elsewhere = unsure = false;
-        tab = 0;
+        between.Shown();
       });
       i = c + 1;
     }

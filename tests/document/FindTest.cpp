@@ -461,8 +461,8 @@ TEST(Find, PassesPagesChoosingCharacterSetsInTurnsTogether) {
 // The lines the load notes as ones a find walk may not pass unmeasured: a
 // character set chosen in a block that begins its line passes (the walk
 // checks the sets the report meets), one chosen after text of the line (the
-// text on both sides reads as one), a spacing or a block it cannot read
-// whole does not.
+// text on both sides reads as one), a spacing, a mask or a case filter, or
+// a block it cannot read whole does not.
 TEST(Find, LinesChoosingACharacterSetMayBePassed) {
   std::string commands = "{";
   for (int i = 0; i < kMaxBlockCommands; ++i) commands += "B=1;";
@@ -486,6 +486,13 @@ TEST(Find, LinesChoosingACharacterSetMayBePassed) {
       {"  {CS=161}x{\\N}", '{', '}', true},
       {"x{CS=161}y{\\N}", '{', '}', false},
       {"{B=1}{CS=161}y{\\N}", '{', '}', false},
+      // A mask or a case filter changes what the runs after it show.
+      {"{FORMAT=000}7{\\N}", '{', '}', false},
+      {"{B=1;mask=##}7{\\N}", '{', '}', false},
+      {"{UPPER=Y}x{\\N}", '{', '}', false},
+      {"x{lcase=1}y{\\N}", '{', '}', false},
+      {"{FIRSTUP=S}x{\\N}", '{', '}', false},
+      {"{MARKER=1,2,3,4}{NUMBER=5}x{\\N}", '{', '}', true},
       {"{CS=161}x{\\N}", '[', ']', true},  // no block under these delimiters
       {"|CS=161|x|\\N|", '|', '|', false},  // blocks not told apart
   };

@@ -257,16 +257,33 @@ TEST(Kexfind, PrintsThePageFindGoesTo) {
 // (support/ShownTextCases.h). KEX_SHOWN_SEEDS=FIRST[,COUNT] runs others.
 TEST(Kexfind, FindsTextSplitByBlocksAsThePageShowsIt) {
   kextest::TempDir dir;
-  uint32_t first = 1001, count = 40;
-  if (const char* only = std::getenv("KEX_SHOWN_SEEDS")) {
-    first = static_cast<uint32_t>(std::strtoul(only, nullptr, 10));
-    const char* comma = std::strchr(only, ',');
-    count = comma ? static_cast<uint32_t>(std::strtoul(comma + 1, nullptr, 10)) : 1;
-  }
-  for (uint32_t seed = first; seed < first + count; ++seed) {
+  const kextest::Seeds seeds = kextest::SeedsOf("KEX_SHOWN_SEEDS", 1001, 40);
+  for (uint32_t seed = seeds.first; seed < seeds.first + seeds.count; ++seed) {
     const kextest::ShownCase c = kextest::shown::MakeCase(seed, false);
     SCOPED_TRACE("seed " + std::to_string(seed) + ": \"" + c.needle + "\" in " + c.line);
     kextest::WriteFile(dir / "r.kex", c.report);
+    const kextest::ProgramRun run =
+        kextest::RunProgram("kexfind", {dir / "r.kex", c.needle}, {}, dir.path(), kextest::kHangSeconds);
+    EXPECT_EQ(run.exitCode, c.page != 0 ? 0 : 1) << run.err;
+    EXPECT_EQ(run.out, c.page != 0 ? std::to_string(c.page) + "\n" : "");
+  }
+}
+
+// Runs left untrimmed show their blanks: a text edged by blanks is found
+// where a run beside a block shows them, on a page passed over unmeasured
+// as on any other, and not where no blank is drawn.
+TEST(Kexfind, FindsTextEdgedByTheBlanksOfAnUntrimmedRun) {
+  kextest::TempDir dir;
+  std::string report = "REPORT_TITLE=Trim\r\nSPACING=200\r\n[HEADER]\r\n{TR=N}HEAD{\\N}\r\n[DATA]\r\n";
+  for (int i = 1; i <= 40; ++i)
+    report += std::string(i == 23 ? "Total {B=1}07{\\N}" : "Line of text{\\N}") + (i % 5 == 0 ? "{\\NP}" : "") + "\r\n";
+  kextest::WriteFile(dir / "r.kex", report);
+  const struct {
+    const char* needle;
+    int page;  // 0: not found
+  } cases[] = {{" 07", 5}, {"l 07", 5}, {"Total ", 5}, {"Total 07 ", 0}, {"07 ", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.needle + "\"");
     const kextest::ProgramRun run =
         kextest::RunProgram("kexfind", {dir / "r.kex", c.needle}, {}, dir.path(), kextest::kHangSeconds);
     EXPECT_EQ(run.exitCode, c.page != 0 ? 0 : 1) << run.err;
