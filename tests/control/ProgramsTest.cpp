@@ -65,6 +65,24 @@ ProgramRun RunWithoutDisplay(ControlFixture& f, const std::string& program, cons
   return r;
 }
 
+// What each program that prints without a display made of `report`: kex2pdf,
+// kexprint, and a host of the library.
+struct PrintRun {
+  const char* program;
+  ProgramRun run;
+  std::string pdf;
+};
+std::vector<PrintRun> PrintWithoutDisplay(ControlFixture& f, const std::string& report) {
+  std::vector<PrintRun> runs;
+  runs.push_back({"kex2pdf", RunProgram(f, "kex2pdf", {report, f.dir / "a.pdf"}), f.dir / "a.pdf"});
+  runs.push_back({"kexprint",
+                  RunProgram(f, "kexprint", {"#EXPERTMODE|" + report + "|||1|0|1|1||100||1|0|" + f.dir / "b.pdf"}),
+                  f.dir / "b.pdf"});
+  runs.push_back({"kexhost", RunWithoutDisplay(f, std::string(KEX_PROGRAM_DIR) + "/kexhost", {report, f.dir / "c.pdf"}),
+                  f.dir / "c.pdf"});
+  return runs;
+}
+
 // What a box would only tell becomes a note and the call goes on; a call
 // fails only where it cannot go on, with the text of what stopped it.
 TEST(HostWithoutDisplay, ABoxThatOnlyTellsIsANoteAndOnlyAFaultEndsTheCall) {
@@ -174,24 +192,12 @@ TEST(Kex2Pdf, APageThatDrawsWithoutEndGoesOnAsAPicture) {
 // old value, and say which line of which report held it.
 TEST(NoDisplay, AValueThePageCannotTakeIsNotedAndTheRestPrints) {
   ControlFixture f;
-  const std::string host = std::string(KEX_PROGRAM_DIR) + "/kexhost";
   for (const char* command : {"C=16", "W=0.1", "S=0", "CS=999", "F=", "C=-1,0,0", "BOXF=1e40,0,10,10"}) {
     const std::string line = "{" + std::string(command) + "}Kept{\\N}";
     const std::string report = f.Write("bad.kex", "[HEADER]\n[DATA]\nBefore Kept{\\N}\n" + line + "\nAfter{\\N}\n");
     const std::string note =
         report + ": line \"" + line + "\": " + command + ": " + f.process->Language(kex::kTextCommandRefused);
-    struct Run {
-      const char* program;
-      ProgramRun run;
-      std::string pdf;
-    } runs[] = {
-        {"kex2pdf", RunProgram(f, "kex2pdf", {report, f.dir / "a.pdf"}), f.dir / "a.pdf"},
-        {"kexprint",
-         RunProgram(f, "kexprint", {"#EXPERTMODE|" + report + "|||1|0|1|1||100||1|0|" + f.dir / "b.pdf"}),
-         f.dir / "b.pdf"},
-        {"kexhost", RunWithoutDisplay(f, host, {report, f.dir / "c.pdf"}), f.dir / "c.pdf"},
-    };
-    for (const Run& r : runs) {
+    for (const PrintRun& r : PrintWithoutDisplay(f, report)) {
       SCOPED_TRACE(std::string(r.program) + " " + command);
       EXPECT_EQ(r.run.status, 0) << r.run.err;
       const std::string text = kextest::PdfText(r.pdf);
@@ -220,7 +226,6 @@ TEST(NoDisplay, AValueThePageCannotTakeIsNotedAndTheRestPrints) {
 // rest; a run its kind reads by its own rule is drawn without a word.
 TEST(NoDisplay, ABarcodeItsKindCannotCarryIsNoted) {
   ControlFixture f;
-  const std::string host = std::string(KEX_PROGRAM_DIR) + "/kexhost";
   struct Case {
     const char* word;
     std::string run;
@@ -240,18 +245,7 @@ TEST(NoDisplay, ABarcodeItsKindCannotCarryIsNoted) {
     const std::string said = report + ": line \"" + line + "\": " +
                              kex::EntryWithName(f.process->Language(kex::kTextBarcodeRefused), word + " \"" + c.run + "\"") +
                              " " + f.process->Language(kex::kTextBarcodeTakes);
-    struct Run {
-      const char* program;
-      ProgramRun run;
-      std::string pdf;
-    } runs[] = {
-        {"kex2pdf", RunProgram(f, "kex2pdf", {report, f.dir / "a.pdf"}), f.dir / "a.pdf"},
-        {"kexprint",
-         RunProgram(f, "kexprint", {"#EXPERTMODE|" + report + "|||1|0|1|1||100||1|0|" + f.dir / "b.pdf"}),
-         f.dir / "b.pdf"},
-        {"kexhost", RunWithoutDisplay(f, host, {report, f.dir / "c.pdf"}), f.dir / "c.pdf"},
-    };
-    for (const Run& r : runs) {
+    for (const PrintRun& r : PrintWithoutDisplay(f, report)) {
       SCOPED_TRACE(std::string(r.program) + " " + c.word + " " + c.run);
       EXPECT_EQ(r.run.status, 0) << r.run.err;
       const std::string text = kextest::PdfText(r.pdf);

@@ -14,6 +14,7 @@
 #include "interp/DrawReportLine.h"
 #include "platform/Desktop.h"
 #include "support/ShownTextCases.h"
+#include "support/TestSupport.h"
 
 using namespace kex;
 using kextest::SessionFixture;
@@ -65,14 +66,9 @@ std::vector<std::string> HighlightedWhereDrawn(const RecordingSurface& surface, 
 
 // The seeds of `make test`; KEX_SHOWN_SEEDS=FIRST[,COUNT] runs others.
 TEST(FindShown, EveryGeneratedSplitIsFoundAsThePageShowsIt) {
-  uint32_t first = 1, count = 600;
-  if (const char* only = std::getenv("KEX_SHOWN_SEEDS")) {
-    first = static_cast<uint32_t>(std::strtoul(only, nullptr, 10));
-    const char* comma = std::strchr(only, ',');
-    count = comma ? static_cast<uint32_t>(std::strtoul(comma + 1, nullptr, 10)) : 1;
-  }
+  const kextest::Seeds seeds = kextest::SeedsOf("KEX_SHOWN_SEEDS", 1, 600);
   std::map<bool, int> outcomes;
-  for (uint32_t seed = first; seed < first + count; ++seed) {
+  for (uint32_t seed = seeds.first; seed < seeds.first + seeds.count; ++seed) {
     // Every fourth with hidden regions not shown; every other read from the
     // report's text as after a load, the lines a walk may not pass noted.
     const bool hiddenShown = seed % 4 != 0, fromText = seed % 2 == 0;
@@ -90,7 +86,7 @@ TEST(FindShown, EveryGeneratedSplitIsFoundAsThePageShowsIt) {
     EXPECT_EQ(misplaced, "");
   }
   // Both outcomes are met among the seeds of make test.
-  if (!std::getenv("KEX_SHOWN_SEEDS")) {
+  if (!seeds.chosen) {
     EXPECT_GT(outcomes[true], 100);
     EXPECT_GT(outcomes[false], 100);
   }

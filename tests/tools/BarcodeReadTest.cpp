@@ -357,13 +357,8 @@ std::vector<std::string> ScanOne(const std::string& picture) { return Scan({pict
 // is said, naming the kind. KEX_BARCODE_SEEDS=FIRST[,COUNT] runs others.
 TEST(BarcodeRead, GeneratedRunsAreDrawnAsTheirDataOrSaid) {
   RequireTools();
-  uint32_t first = 1, count = 3;
-  if (const char* only = std::getenv("KEX_BARCODE_SEEDS")) {
-    first = static_cast<uint32_t>(std::strtoul(only, nullptr, 10));
-    const char* comma = std::strchr(only, ',');
-    count = comma ? static_cast<uint32_t>(std::strtoul(comma + 1, nullptr, 10)) : 1;
-  }
-  for (uint32_t seed = first; seed < first + count; ++seed) {
+  const kextest::Seeds seeds = kextest::SeedsOf("KEX_BARCODE_SEEDS", 1, 3);
+  for (uint32_t seed = seeds.first; seed < seeds.first + seeds.count; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
     std::vector<GeneratedRun> runs;

@@ -140,13 +140,8 @@ TEST_F(FindShownWindow, HighlightLiesWhereThePageDrawsTheText) {
 // Generated reports through the window's find from page 1: the page the
 // rules of the page tell, highlighted, or the message and the page shown.
 TEST_F(FindShownWindow, GeneratedSplitsAreFoundAsThePageShowsThem) {
-  uint32_t first = 2001, count = 30;
-  if (const char* only = std::getenv("KEX_SHOWN_SEEDS")) {
-    first = static_cast<uint32_t>(std::strtoul(only, nullptr, 10));
-    const char* comma = std::strchr(only, ',');
-    count = comma ? static_cast<uint32_t>(std::strtoul(comma + 1, nullptr, 10)) : 1;
-  }
-  for (uint32_t seed = first; seed < first + count; ++seed) {
+  const kextest::Seeds seeds = kextest::SeedsOf("KEX_SHOWN_SEEDS", 2001, 30);
+  for (uint32_t seed = seeds.first; seed < seeds.first + seeds.count; ++seed) {
     const kextest::ShownCase c = kextest::shown::MakeCase(seed);
     SCOPED_TRACE("seed " + std::to_string(seed) + ": \"" + c.needle + "\" in " + c.line);
     rpg_01& w = Load(c.report);
