@@ -23,34 +23,17 @@ using namespace kex;
 
 namespace {
 
-struct FindShownWindow : ::testing::Test {
-  FindShownWindow() {
-    kextest::PrepareContext(ctx, dir);
-    ctx.files.settings.MaxYDefault = "500";
-    ctx.bars.MainToolbarHeight = 360;
-    ctx.bars.StatusBarHeight = 390;
-    report = dir / "shown.kex";
-  }
+struct FindShownWindow : ::testing::Test, kextest::MainWindowParts {
+  FindShownWindow() { report = dir / "shown.kex"; }
   rpg_01& Load(const std::string& text) {
     kextest::WriteFile(report, text);
-    if (!window) {
-      engine = std::make_unique<DocumentEngine>(ctx, boxes, busy, clock);
-      window = std::make_unique<rpg_01>(ctx, *engine, boxes, busy);
-      window->resize(1000, 700);
-    }
+    if (!window) MakeWindow();
     window->LoadReport(report);
     return *window;
   }
   int32_t Page() const { return engine->CurrentPage(); }
 
-  kextest::TempDir dir;
   std::string report;
-  ViewerContext ctx;
-  ScriptedMessageBoxes boxes;
-  RecordingBusyPointer busy;
-  SystemClock clock;
-  std::unique_ptr<DocumentEngine> engine;
-  std::unique_ptr<rpg_01> window;
 };
 
 // Where pixels of a kind lie on a picture.

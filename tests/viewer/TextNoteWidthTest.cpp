@@ -29,26 +29,15 @@ namespace {
 
 constexpr int kTextNoteButton = 11;
 
-struct TextNoteWindow : ::testing::Test {
+struct TextNoteWindow : ::testing::Test, kextest::MainWindowParts {
   TextNoteWindow() {
-    kextest::PrepareContext(ctx, dir);
-    ctx.files.settings.MaxYDefault = "500";
-    ctx.bars.MainToolbarHeight = 360;
-    ctx.bars.StatusBarHeight = 390;
     std::string r = "REPORT_TITLE=Notes\r\nPAGELENGTH=6000\r\nPAGEWIDTH=9000\r\nMAXY=4800\r\nSPACING=240\r\n[HEADER]\r\n[DATA]\r\n";
     for (int i = 1; i <= 30; ++i) r += "{S=9}{300}Line " + std::to_string(i) + "{\\N}\r\n";
     kextest::WriteFile(dir / "notes.kex", r);
-    engine = std::make_unique<DocumentEngine>(ctx, boxes, busy, clock);
-    window = std::make_unique<rpg_01>(ctx, *engine, boxes, busy);
-    window->resize(1000, 700);
-    window->show();
+    MakeWindow().show();
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
     window->LoadReport(dir / "notes.kex");
-  }
-  ~TextNoteWindow() override {
-    window.reset();
-    engine.reset();
   }
   // A new text note placed with the tool at `at` of the page picture, its box focused.
   TextNoteBox* NewNote(QPoint at) {
@@ -73,14 +62,6 @@ struct TextNoteWindow : ::testing::Test {
     ASSERT_NE(slot, 0);
     EXPECT_NEAR(canvas.Table.Slot(slot).Width * canvas.Zoom() / 15, b->width(), 1);
   }
-
-  kextest::TempDir dir;
-  ViewerContext ctx;
-  ScriptedMessageBoxes boxes;
-  RecordingBusyPointer busy;
-  SystemClock clock;
-  std::unique_ptr<DocumentEngine> engine;
-  std::unique_ptr<rpg_01> window;
 };
 
 const QString kLong = "A pasted note of many words";
