@@ -62,6 +62,16 @@ std::string RowsOf(const QImage& image) {
   }
   return rows;
 }
+
+// kexfind on dir/r.kex finds `needle` on `page`, or, with page 0, says it
+// found nothing.
+void ExpectKexfindFinds(const kextest::TempDir& dir, const std::string& needle, int page) {
+  const kextest::ProgramRun run =
+      kextest::RunProgram("kexfind", {dir / "r.kex", needle}, {}, dir.path(), kextest::kHangSeconds);
+  EXPECT_EQ(run.exitCode, page != 0 ? 0 : 1) << run.err;
+  EXPECT_EQ(run.out, page != 0 ? std::to_string(page) + "\n" : "");
+}
+
 }  // namespace
 
 // Whole pages through the real loader and the Qt page picture: header,
@@ -262,10 +272,7 @@ TEST(Kexfind, FindsTextSplitByBlocksAsThePageShowsIt) {
     const kextest::ShownCase c = kextest::shown::MakeCase(seed, false);
     SCOPED_TRACE("seed " + std::to_string(seed) + ": \"" + c.needle + "\" in " + c.line);
     kextest::WriteFile(dir / "r.kex", c.report);
-    const kextest::ProgramRun run =
-        kextest::RunProgram("kexfind", {dir / "r.kex", c.needle}, {}, dir.path(), kextest::kHangSeconds);
-    EXPECT_EQ(run.exitCode, c.page != 0 ? 0 : 1) << run.err;
-    EXPECT_EQ(run.out, c.page != 0 ? std::to_string(c.page) + "\n" : "");
+    ExpectKexfindFinds(dir, c.needle, c.page);
   }
 }
 
@@ -284,10 +291,7 @@ TEST(Kexfind, FindsTextEdgedByTheBlanksOfAnUntrimmedRun) {
   } cases[] = {{" 07", 5}, {"l 07", 5}, {"Total ", 5}, {"Total 07 ", 0}, {"07 ", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("\"") + c.needle + "\"");
-    const kextest::ProgramRun run =
-        kextest::RunProgram("kexfind", {dir / "r.kex", c.needle}, {}, dir.path(), kextest::kHangSeconds);
-    EXPECT_EQ(run.exitCode, c.page != 0 ? 0 : 1) << run.err;
-    EXPECT_EQ(run.out, c.page != 0 ? std::to_string(c.page) + "\n" : "");
+    ExpectKexfindFinds(dir, c.needle, c.page);
   }
 }
 
