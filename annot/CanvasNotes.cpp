@@ -194,36 +194,47 @@ void PageCanvas::TextNoteClicked(int32_t box) {
   KeyUp(kDeleteKeyCode, 0);
 }
 
-double PageCanvas::TextNoteKeyPress(int32_t box, const std::string& text, int key, double boxWidth) {
-  CurrentTextNote = box;
-  const double z = Zoom();
-  const int32_t slot = Table.FindAnnotation(CurrentPage(), box, kTextNoteKind);
+double PageCanvas::TextNoteTextWidth(int32_t slot, const std::string& text) {
   const AnnotationEntry& e = Table.Slot(slot);
   Surface& page = *session_.Interp.Page;
   const SurfaceFont keep = page.Font;
   page.Font.name = e.FontName.empty() ? kTextNoteFont : e.FontName;
-  page.Font.size = z * (e.FontSize != 0 ? e.FontSize : kTextNoteFontSize);
+  page.Font.size = Zoom() * (e.FontSize != 0 ? e.FontSize : kTextNoteFontSize);
   page.Font.bold = e.Bold;
   page.Font.italic = e.Italic;
   page.Font.charset = e.Charset;  // the note's, as the box reads its text
-  const std::string typed(1, static_cast<char>(key));
-  double width = boxWidth;
-  const double wanted = page.TextWidth(text + typed + "W");
-  if (wanted > width) width = wanted;
-  if (key == kBackspace) width = page.TextWidth(text + typed);
+  const double width = page.TextWidth(text);
   page.Font = keep;
-  if (slot != 0) Table.Slot(slot).Width = Whole(width / z);
   return width;
 }
 
-std::optional<int32_t> PageCanvas::TextNoteTextChanged(int32_t box, std::string_view typed) {
+double PageCanvas::TextNoteKeyPress(int32_t box, const std::string& text, int key, double boxWidth) {
+  CurrentTextNote = box;
+  const int32_t slot = Table.FindAnnotation(CurrentPage(), box, kTextNoteKind);
+  const std::string typed(1, static_cast<char>(key));
+  double width = boxWidth;
+  const double wanted = TextNoteTextWidth(slot, text + typed + "W");
+  if (wanted > width) width = wanted;
+  if (key == kBackspace) width = TextNoteTextWidth(slot, text + typed);
+  if (slot != 0) Table.Slot(slot).Width = Whole(width / Zoom());
+  return width;
+}
+
+std::optional<int32_t> PageCanvas::TextNoteTextChanged(int32_t box, std::string_view typed, double* boxWidth) {
   if (drawingTextNotes_) return std::nullopt;
   const int32_t slot = Table.FindAnnotation(CurrentPage(), box, kTextNoteKind);
   if (slot == 0) return std::nullopt;
   std::string line(typed);
   for (char& c : line)
     if (c == '\r' || c == '\n') c = ' ';
-  return KeepTypedText(slot, std::move(line));
+  const size_t before = Table.Slot(slot).Text.size();
+  const std::optional<int32_t> charset = KeepTypedText(slot, std::move(line));
+  AnnotationEntry& e = Table.Slot(slot);
+  if (charset && boxWidth && e.Text.size() >= before) {
+    *boxWidth = std::max(*boxWidth, TextNoteTextWidth(slot, e.Text + "W"));
+    e.Width = Whole(*boxWidth / Zoom());
+  }
+  return charset;
 }
 
 void PageCanvas::TextNoteLeft(int32_t) { RecordAnnotationChange(); }

@@ -264,8 +264,13 @@ class PageCanvas : public AnnotationHooks {
   // The box's width once the character `key` is typed after `text` (the box
   // never narrows but for Backspace); the entry's width follows.
   double TextNoteKeyPress(int32_t box, const std::string& text, int key, double boxWidth);
-  // As YellowNoteTextChanged; line breaks become blanks.
-  std::optional<int32_t> TextNoteTextChanged(int32_t box, std::string_view typed);
+  // As YellowNoteTextChanged; line breaks become blanks. With `boxWidth`,
+  // the box's width in drawing units: whatever changed the text (a key, a
+  // paste, a cut, an undo, a drop, an input method), a text no shorter than
+  // before widens the box to hold it and one "W" more, so that all of it
+  // shows; the box narrows only by Backspace (TextNoteKeyPress). The
+  // entry's width follows.
+  std::optional<int32_t> TextNoteTextChanged(int32_t box, std::string_view typed, double* boxWidth = nullptr);
   void TextNoteLeft(int32_t box);
   // The box dragged by its handle to (left, top); `released` ends the drag.
   void TextNoteMoved(int32_t box, double left, double top, bool released);
@@ -304,6 +309,9 @@ class PageCanvas : public AnnotationHooks {
   // `typed` in bytes of a set that holds it for the note in `slot`, which
   // takes them; nothing, the user told, when no set holds them.
   std::optional<int32_t> KeepTypedText(int32_t slot, std::string typed);
+  // The width of `text` (bytes of the note's character set) in the font of
+  // the text note in `slot`, at the zoom.
+  double TextNoteTextWidth(int32_t slot, const std::string& text);
   void Tell(int entry, const std::string& detail = "");
   // The box of a save the report cannot take, opening with `intro`; true
   // when the user kept the copy `written`.

@@ -15,6 +15,7 @@
 #include "document/ReportSession.h"
 #include "interp/MeasureReportLine.h"
 #include "interp/ReportLineKind.h"
+#include "interp/ShownScan.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Surface.h"
@@ -108,13 +109,21 @@ std::optional<EqualsEffect> CommandOfEquals(const char* line, const char* eq, co
   return std::nullopt;
 }
 
+// The keys of a mask and of the case filters: what the runs after them
+// show is read by measuring.
+constexpr std::string_view kRunFilterKeys[] = {"FORMAT", "MASK", "UPPER", "UCASE", "LOWER", "LCASE", "FUP", "FIRSTUP"};
+
 EqualsEffect EffectOfCommand(std::string_view command, int& charset) {
   if (const std::optional<int> chosen = CharsetOfCommand(command)) {
     charset = *chosen;
     return EqualsEffect::Charset;
   }
-  // The key whole, as the measure pass takes it.
-  return StartsWithUpper(command, "SPACING=") ? EqualsEffect::Stop : EqualsEffect::None;
+  // The key whole, as the passes take it.
+  if (StartsWithUpper(command, "SPACING=")) return EqualsEffect::Stop;
+  const size_t eq = command.find('=');
+  for (std::string_view key : kRunFilterKeys)
+    if (eq == key.size() && StartsWithUpper(command, key)) return EqualsEffect::Stop;
+  return EqualsEffect::None;
 }
 
 // CommandOfEquals and EffectOfCommand, the effect of the last few commands
@@ -285,9 +294,7 @@ class PassablePages {
       if (!CapitalBytes(page)) notesServe_ = false;
       else if (!Covers(page)) covered_.push_back(page);
     }
-    search_ = AnyOfSearches();
-    for (int page : covered_)
-      if (const FoldedSearch* one = s_.Interp.Search.SingleByteSearch(page)) search_.Add(*one);
+    search_ = ShownTextScan(s_.Interp.Search, covered_, s_.Interp.Pages, *s_.Interp.Time);
     blocks_.clear();
     commonChecked_ = false;
   }
@@ -332,7 +339,7 @@ class PassablePages {
         if (stop > last + 1 && s_.Store.FindStopFrom(last + 1, open_, close_, unusedStop, unused, lastAt)) end = lastAt;
         size_t pos = at, hit = std::string_view::npos;
         const bool read = s_.Store.ForEachTextRun(from, [&](std::string_view run) {
-          const size_t h = search_.In(run.substr(0, std::min(run.size(), end - pos)));
+          const size_t h = search_.In(run.substr(0, std::min(run.size(), end - pos)), open_, close_);
           if (h != std::string_view::npos) hit = pos + h;
           pos += run.size();
           return hit == std::string_view::npos && pos < end;
@@ -398,7 +405,7 @@ class PassablePages {
         });
     // The find text is looked for in the lines that passed: a line holding
     // it stops the pages there.
-    const size_t hit = search_.In(run.substr(0, begin));
+    const size_t hit = search_.In(run.substr(0, begin), open_, close_);
     if (hit != std::string_view::npos) {
       lines = static_cast<size_t>(std::count(t, t + hit, '\n'));
       return false;
@@ -444,7 +451,7 @@ class PassablePages {
   // end or in its outer blanks): the page is then measured, which tells the
   // same.
   bool TextPasses(std::string_view line, bool block = false) const {
-    if (search_.In(line) != std::string_view::npos) return false;
+    if (search_.In(line, open_, close_) != std::string_view::npos) return false;
     for (const char* eq = static_cast<const char*>(std::memchr(line.data(), '=', line.size())); eq;
          eq = static_cast<const char*>(std::memchr(eq + 1, '=', line.size() - static_cast<size_t>(eq + 1 - line.data())))) {
       if (!FindCommandPasses(line.substr(0, static_cast<size_t>(eq - line.data())), block)) return false;
@@ -454,8 +461,9 @@ class PassablePages {
 
   ReportSession& s_;
   StoreScan scan_;
-  // The text in each code page of covered_; blocks_ were told with it.
-  AnyOfSearches search_;
+  // The text in each code page of covered_, as written and as the lines
+  // may show it; blocks_ were told with it.
+  ShownTextScan search_;
   std::vector<int> covered_;
   bool notesServe_ = false;
   char open_ = '{', close_ = '}';
@@ -498,6 +506,8 @@ bool FindMayPassEqualsHere(std::string_view text, size_t at, char open, char clo
 }
 
 bool FindCommandPasses(std::string_view before, bool block) {
+  for (std::string_view key : kRunFilterKeys)
+    if (EndsWithUpper(before, key)) return false;
   return !EndsWithUpper(before, "CS") && !EndsWithUpper(before, "CHARSET") && (block || !EndsWithUpper(before, "SPACING"));
 }
 

@@ -2,6 +2,7 @@
 #include "document/PagingWalk.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -305,6 +306,13 @@ void BeginMeasuredPage(ReportSession& s, int32_t page) {
   const PageIndex::MeasureStart& start = Entry(s.Pages.PageMeasureStart, page);
   ctx.Layout.LineSpacing = start.spacing;
   ctx.Layout.MeasureCharset = start.charset;
+  // What shows the runs of the page, as its drawing begins: a find walk
+  // reads them so.
+  if (!ctx.Search.SearchText.empty()) {
+    const PageStartState drawn = StartOfPage(s, page);
+    ctx.Layout.MeasureLook.BarcodeMode = drawn.Barcode.BarcodeMode;
+    ctx.Layout.MeasureLook.PrintRegion = drawn.PrintRegion;
+  }
 }
 
 // Page CurrentPage walked as it is drawn on `surface`: header, footer at the
@@ -540,6 +548,15 @@ void PaginateReport(ReportSession& s) {
   PageIndex& index = s.Pages;
   const int32_t maxPages = index.MaxPages();
   auto& labels = ctx.Pages.PageLabels;
+  // Laying out looks for nothing: a text found before waits aside, so that
+  // the lines take the short ways.
+  SearchState searched;
+  std::swap(ctx.Search, searched);
+  struct PutBack {
+    SearchState& a;
+    SearchState& b;
+    ~PutBack() { std::swap(a, b); }
+  } putBack{ctx.Search, searched};
   // While the report is laid out the measure pass takes the notes and marks
   // written in it into the annotation table, once per load.
   ctx.ReadingAnnotations = 1;

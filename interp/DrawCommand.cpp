@@ -12,6 +12,7 @@
 #include "interp/ChartCommands.h"
 #include "interp/ColumnExpression.h"
 #include "interp/CommandBlock.h"
+#include "interp/DrawReportLine.h"
 #include "interp/LinkCommands.h"
 #include "interp/MeasureReportLine.h"
 #include "interp/PictureCommand.h"
@@ -172,29 +173,6 @@ std::optional<bool> SwitchValue(const std::string& value) {
   return std::nullopt;
 }
 
-// TRIM: Y, 1 or nothing trims, N or 0 keeps the blanks; false for any
-// other value, which trims.
-bool SetTrim(LayoutState& l, const std::string& value) {
-  const std::string v = Upper(value);
-  if (v == "N" || v == "0") {
-    l.TrimFlag = 'N';
-    return true;
-  }
-  l.TrimFlag = 'Y';
-  return v == "Y" || v == "1" || v.empty();
-}
-
-// A: L or nothing, R, C; false for any other value, which aligns left.
-bool SetAlignment(LayoutState& l, const std::string& value) {
-  const std::string v = Upper(value);
-  if (v == "R" || v == "C") {
-    l.Alignment = v[0];
-    return true;
-  }
-  l.Alignment = 'L';
-  return v == "L" || v.empty();
-}
-
 // B, U, I and ST: false for a value that is no switch, which turns the style off.
 bool SetStyle(bool& style, const std::string& value) {
   const std::optional<bool> on = SwitchValue(value);
@@ -221,8 +199,18 @@ void SetBarSize(double& size, const std::string& value) {
 void PrintWord(InterpreterContext& ctx, const PrintingWordText& text) {
   LayoutState& l = ctx.Layout;
   Surface& page = *ctx.Page;
+  SearchState& search = ctx.Search;
+  const int ordinal = search.WordsPrinted++;
   if (RegionPrints(l)) {
-    page.Print(text.printed);
+    // A part of what find found in what the line shows.
+    if (std::find(search.ShownWords.begin(), search.ShownWords.end(), ordinal) != search.ShownWords.end()) {
+      const int32_t foreColor = HighlightBehind(page, search, text.printed, page.TextWidth(text.printed));
+      page.Print(text.printed);
+      page.ForeColor = foreColor;
+      search.CountHit();
+    } else {
+      page.Print(text.printed);
+    }
   } else {
     page.CurrentX += page.TextWidth(text.measured);
   }
@@ -247,6 +235,26 @@ void LineMove(InterpreterContext& ctx, bool down) {
 }
 
 }  // namespace
+
+bool SetTrim(LayoutState& l, const std::string& value) {
+  const std::string v = Upper(value);
+  if (v == "N" || v == "0") {
+    l.TrimFlag = 'N';
+    return true;
+  }
+  l.TrimFlag = 'Y';
+  return v == "Y" || v == "1" || v.empty();
+}
+
+bool SetAlignment(LayoutState& l, const std::string& value) {
+  const std::string v = Upper(value);
+  if (v == "R" || v == "C") {
+    l.Alignment = v[0];
+    return true;
+  }
+  l.Alignment = 'L';
+  return v == "L" || v.empty();
+}
 
 std::optional<DrawKeyword> FindDrawKeyword(std::string_view upperKey) {
   const auto& keywords = DrawKeywords();

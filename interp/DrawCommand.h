@@ -163,6 +163,12 @@ std::optional<int32_t> ColourOfValue(const std::string& value);
 // filters UPPER, LOWER, FUP, which both interpreters read the same way.
 void ApplyRunFilterCommand(LayoutState& l, DrawKeyword keyword, const std::string& value);
 
+// TRIM: Y, 1 or nothing trims, N or 0 keeps the blanks; false for any
+// other value, which trims.
+bool SetTrim(LayoutState& l, const std::string& value);
+// A: L or nothing, R, C; false for any other value, which aligns left.
+bool SetAlignment(LayoutState& l, const std::string& value);
+
 // UPPER, LOWER, FUP: at most one of the three case flags is on.
 void SetCaseFlag(LayoutState& l, const std::string& value, std::string& flag);
 

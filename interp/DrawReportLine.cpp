@@ -6,13 +6,16 @@
 #include <vector>
 
 #include "barcode/BarcodeDrawer.h"
+#include "barcode/BarcodeRuns.h"
 #include "interp/CommandBlock.h"
 #include "interp/DrawCommand.h"
 #include "interp/LineScanner.h"
 #include "interp/LineSearch.h"
 #include "interp/MeasureReportLine.h"
+#include "interp/ReportErrors.h"
 #include "interp/ReportLineKind.h"
 #include "interp/RunFilters.h"
+#include "interp/ShownText.h"
 #include "platform/Surface.h"
 
 namespace kex {
@@ -41,13 +44,21 @@ class LinePass {
   void Scan(const std::string& line) {
     line_.assign(line);
     hits_.clear();
-    const SearchState& search = ctx_.Search;
-    if (!search.SearchText.empty() && !line_.empty())
+    shown_ = {};
+    SearchState& search = ctx_.Search;
+    search.ShownWords = {};
+    search.WordsPrinted = 0;
+    if (!search.SearchText.empty() && !line_.empty()) {
       hits_ = SearchTextIn(search, std::string_view(line_).substr(0, line_.size() - 1), page_.Font.charset,
                            layout_.OpenDelimiter, layout_.CloseDelimiter, layout_.CommandBlockText);
+      RunLook look = RunLookOf(layout_);
+      shown_ = FindShownText(ctx_, line_, page_.Font.charset, look);
+      search.ShownWords = shown_.words;
+    }
     ScanReportLineAt(
         line_, layout_, page_.Font, run_, [this](bool last, size_t from, size_t to) { FlushRun(last, from, to); },
         [this] { RunBlock(); });
+    search.ShownWords.clear();
   }
 
  private:
@@ -90,25 +101,22 @@ class LinePass {
 
     SearchState& search = ctx_.Search;
     // A run that holds the find text as it is drawn, or a part of a place
-    // of it in the line that reaches past the run.
+    // of it in the line as written that reaches past the run, or in what
+    // the line shows.
     const bool hit = !search.SearchText.empty() &&
                      (search.Matches(trimmed, page_.Font.charset) ||
-                      std::any_of(hits_.begin(), hits_.end(), [&](const TextSpan& h) {
-                        return h.begin < to && from < h.end && (h.begin < from || h.end > to);
-                      }));
+                      std::any_of(hits_.begin(), hits_.end(),
+                                  [&](const TextSpan& h) {
+                                    return h.begin < to && from < h.end && (h.begin < from || h.end > to);
+                                  }) ||
+                      shown_.TouchesRun(from, to));
     if (hit) {
-      const double x0 = page_.CurrentX;
-      const double y0 = page_.CurrentY;
-      const int32_t foreColor = page_.ForeColor;
-      page_.ForeColor = kSearchHighlightColour;
-      const double height = page_.TextHeight(drawn);
-      page_.FilledBox(x0, y0, x0 + width, y0 + height);
-      if (!search.FirstHighlight) search.FirstHighlight = SearchState::Highlight{x0, y0, width, height};
-      page_.CurrentX = x0;
-      page_.CurrentY = y0;
-      page_.ForeColor = foreColor;
-      if (TakesLink(lineEnd, drawn)) PlaceLink(drawn, width);
-      page_.ForeColor = kSearchHighlightText;
+      const int32_t foreColor = HighlightBehind(page_, search, drawn, width);
+      if (TakesLink(lineEnd, drawn)) {
+        page_.ForeColor = foreColor;
+        PlaceLink(drawn, width);
+        page_.ForeColor = kSearchHighlightText;
+      }
       DrawOrPass(drawn, width);
       layout_.CurrentX = page_.CurrentX;
       search.CountHit();
@@ -154,6 +162,8 @@ class LinePass {
   // where it was.
   void DrawBarcodeRun(const std::string& text) {
     BarcodeFields& fields = layout_.Barcode;
+    // The drawers draw nothing of such a text: it is said, not left blank.
+    if (!BarcodeCarries(fields.BarcodeMode, text)) ReportBarcodeRefused(ctx_, text);
     BarcodeDrawer& drawer = *ctx_.Barcodes;
     const double zoom = layout_.ZoomFactor;
     page_.CurrentX = layout_.CurrentX;
@@ -189,11 +199,26 @@ class LinePass {
   Surface& page_;
   std::string line_;
   std::string run_;
-  std::vector<TextSpan> hits_;  // of the find text in the line
+  std::vector<TextSpan> hits_;  // of the find text in the line as written
+  ShownPlaces shown_;           // and in what it shows
   std::vector<std::string> commands_;
 };
 
 }  // namespace
+
+int32_t HighlightBehind(Surface& page, SearchState& search, std::string_view text, double width) {
+  const double x0 = page.CurrentX;
+  const double y0 = page.CurrentY;
+  const int32_t foreColor = page.ForeColor;
+  page.ForeColor = kSearchHighlightColour;
+  const double height = page.TextHeight(text);
+  page.FilledBox(x0, y0, x0 + width, y0 + height);
+  if (!search.FirstHighlight) search.FirstHighlight = SearchState::Highlight{x0, y0, width, height};
+  page.CurrentX = x0;
+  page.CurrentY = y0;
+  page.ForeColor = kSearchHighlightText;
+  return foreColor;
+}
 
 void DrawReportLine(InterpreterContext& ctx) {
   LayoutState& layout = ctx.Layout;

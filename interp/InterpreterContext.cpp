@@ -160,6 +160,10 @@ void ResetPageLayout(InterpreterContext& ctx, Surface& page) {
   layout.UpperFlag.clear();
   layout.LowerFlag.clear();
   layout.FirstUpFlag.clear();
+  // The measure pass's record of the same, the barcode mode and the
+  // printing region aside, which outlast the page.
+  RunLook& look = layout.MeasureLook;
+  look = {'L', 'Y', {}, {}, {}, {}, look.BarcodeMode, look.PrintRegion};
   layout.LinkCounter = 0;
   ctx.Links.Clear();
   ctx.ChartsOnPage = 0;
@@ -193,6 +197,8 @@ void BeginPage(InterpreterContext& ctx, const PageStartState& start, Surface& pa
   l.MeasureCharset = start.Charset;
   l.PrintRegion = start.PrintRegion;
   l.Barcode = start.Barcode;
+  l.MeasureLook.PrintRegion = start.PrintRegion;
+  l.MeasureLook.BarcodeMode = start.Barcode.BarcodeMode;
   l.LinkPending = start.LinkPending;
   l.LinkTarget = start.LinkTarget;
   page.Font.name = start.FontName;

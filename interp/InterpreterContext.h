@@ -57,6 +57,11 @@ struct SearchState {
     double Left = 0, Top = 0, Width = 0, Height = 0;
   };
   std::optional<Highlight> FirstHighlight;
+  // The page, date and time words of the line being drawn that hold a part
+  // of a place of SearchText in what the line shows, by their order among
+  // the words the line prints (from 0), and how many it has printed so far.
+  std::vector<int> ShownWords;
+  int WordsPrinted = 0;
 
   // Whether `text`, read in the code page of `charset`, holds SearchText as
   // a reader sees them: the same characters, exactly with MatchCase 1, else

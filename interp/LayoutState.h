@@ -34,6 +34,20 @@ inline bool FitsPage(std::initializer_list<double> coordinates) {
   return true;
 }
 
+// How the draw pass shows the runs that follow: the text attributes of
+// LayoutState below, the barcode mode and the printing region.
+struct RunLook {
+  char Alignment = 'L';
+  char TrimFlag = 'Y';
+  std::string FormatMask;
+  std::string UpperFlag;
+  std::string LowerFlag;
+  std::string FirstUpFlag;
+  int16_t BarcodeMode = kBarcodeNone;
+  int16_t PrintRegion = 1;
+  bool operator==(const RunLook&) const = default;
+};
+
 struct LayoutState {
   // Line and position.
   std::string CurrentLine;  // trimmed, continuation joined, by whoever reads the line store
@@ -93,12 +107,32 @@ struct LayoutState {
   // sets they chose: pagination tells find by them what its pages choose.
   uint64_t CharsetChoices = 0;
   std::bitset<256> CharsetsChosen;
+  // How runs are shown, as the measure pass records it while find looks
+  // for a text: the draw pass keeps it in the fields above, which the
+  // measure pass never sets.
+  RunLook MeasureLook;
 
   // Set while a pass runs over a line. The passes share every field above, so
   // nothing may start another pass meanwhile; commands that would (a viewer
   // command turning the page) must wait until the pass has returned.
   bool PassActive = false;
 };
+
+// The look of runs the draw pass keeps in `layout`, and back.
+inline RunLook RunLookOf(const LayoutState& layout) {
+  return {layout.Alignment, layout.TrimFlag,       layout.FormatMask,           layout.UpperFlag,
+          layout.LowerFlag, layout.FirstUpFlag,    layout.Barcode.BarcodeMode, layout.PrintRegion};
+}
+inline void SetRunLook(LayoutState& layout, const RunLook& look) {
+  layout.Alignment = look.Alignment;
+  layout.TrimFlag = look.TrimFlag;
+  layout.FormatMask = look.FormatMask;
+  layout.UpperFlag = look.UpperFlag;
+  layout.LowerFlag = look.LowerFlag;
+  layout.FirstUpFlag = look.FirstUpFlag;
+  layout.Barcode.BarcodeMode = look.BarcodeMode;
+  layout.PrintRegion = look.PrintRegion;
+}
 
 // Whether content is shown: it stands in a printing region, or non-printing
 // regions are shown as well.

@@ -99,37 +99,32 @@ std::vector<TextSpan> SearchTextIn(const SearchState& search, std::string_view l
   for (size_t i = 0; i < line.size();) {
     while (k < blocks.size() && blocks[k].end <= i) charset = blocks[k++].charset;
     const int codePage = CodePageOfCharset(charset);
-    char32_t c;
-    size_t length = 1;
-    if (const std::array<char32_t, 256>* chars = SingleByteCharacters(codePage)) {
-      c = (*chars)[static_cast<unsigned char>(line[i])];
-    } else {
-      length = std::max<size_t>(CharacterLength(line, i, codePage), 1);
-      const std::u32string one = DecodeCodePage(line.substr(i, length), codePage);
-      c = one.size() == 1 ? one[0] : char32_t{0xFFFD};
-    }
-    text += anyCase ? CapitalOf(c) : c;
+    const size_t length = SingleByteCharacters(codePage) ? 1 : std::max<size_t>(CharacterLength(line, i, codePage), 1);
+    AppendCharacters(text, line.substr(i, length), codePage, anyCase);
     at.push_back(i);
     i += length;
   }
   at.push_back(line.size());
   const std::u32string& needle = search.SearchCharacters();
-  // With its blocks.
   EachPlace(text, needle, [&](size_t p) { spans.push_back({at[p], at[p + needle.size()]}); });
-  // Without the blocks choosing a character set.
-  std::u32string shown;
-  std::vector<size_t> kept;  // the character of `text` each of `shown` is
-  size_t b = 0;
-  for (size_t p = 0; p < text.size(); ++p) {
-    while (b < blocks.size() && blocks[b].end <= at[p]) ++b;
-    if (b < blocks.size() && at[p] >= blocks[b].begin) continue;
-    shown += text[p];
-    kept.push_back(p);
-  }
-  EachPlace(shown, needle, [&](size_t p) {
-    spans.push_back({at[kept[p]], at[kept[p + needle.size() - 1] + 1]});
-  });
   return spans;
+}
+
+void AppendCharacters(std::u32string& text, std::string_view bytes, int codePage, bool anyCase) {
+  if (const std::array<char32_t, 256>* chars = SingleByteCharacters(codePage)) {
+    for (const char b : bytes) {
+      const char32_t c = (*chars)[static_cast<unsigned char>(b)];
+      text += anyCase ? CapitalOf(c) : c;
+    }
+    return;
+  }
+  for (size_t i = 0; i < bytes.size();) {
+    const size_t length = std::max<size_t>(CharacterLength(bytes, i, codePage), 1);
+    const std::u32string one = DecodeCodePage(bytes.substr(i, length), codePage);
+    const char32_t c = one.size() == 1 ? one[0] : char32_t{0xFFFD};
+    text += anyCase ? CapitalOf(c) : c;
+    i += length;
+  }
 }
 
 bool LineHoldsSearchText(const SearchState& search, std::string_view line, int charset, char open, char close,

@@ -14,6 +14,7 @@
 #include "interp/DrawCommand.h"
 #include "interp/LineMasks.h"
 #include "interp/LineSearch.h"
+#include "interp/ShownText.h"
 #include "interp/MaskedLines.h"
 #include "interp/ReportLineKind.h"
 #include "platform/CodePage.h"
@@ -506,10 +507,12 @@ void MeasureReportLine(InterpreterContext& ctx, BlockReading reading) {
     BlockScan(ctx, reading).Scan(line);
     return;
   }
-  // Searched as it reads from the state before its blocks run.
-  if (LineHoldsSearchText(search, line, layout.MeasureCharset, layout.OpenDelimiter, layout.CloseDelimiter,
-                          layout.CommandBlockText))
-    search.CountHit();
+  // Searched as it reads from the state before its blocks run: as it is
+  // written, and as it shows, which tells how the runs after it show.
+  const bool written = LineHoldsSearchText(search, line, layout.MeasureCharset, layout.OpenDelimiter,
+                                           layout.CloseDelimiter, layout.CommandBlockText);
+  const bool shown = !FindShownText(ctx, line + ' ', layout.MeasureCharset, layout.MeasureLook).Empty();
+  if (written || shown) search.CountHit();
   BlockScan(ctx, reading).Scan(line);
 }
 

@@ -1,5 +1,6 @@
 #include "interp/ReportErrors.h"
 
+#include "barcode/BarcodeRuns.h"
 #include "common/LanguageTable.h"
 #include "common/TextFile.h"
 #include "platform/MessageBoxes.h"
@@ -33,6 +34,15 @@ void ReportValueError(const ReportErrorBoxes& boxes, int before, int after, std:
 
 void ReportValueError(InterpreterContext& ctx, int before, int after, std::string_view command) {
   ReportValueError(ctx.ErrorBoxes(), before, after, command);
+}
+
+std::string BarcodeRefusedText(const LanguageTable& language, int16_t mode, std::string_view run) {
+  return EntryWithName(language(kTextBarcodeRefused), std::string(BarcodeModeWord(mode)) + " \"" + std::string(run) + "\"") +
+         "\r\r" + language(kTextBarcodeTakes);
+}
+
+void ReportBarcodeRefused(InterpreterContext& ctx, std::string_view run) {
+  ShowReportError(ctx, BarcodeRefusedText(*ctx.Language, ctx.Layout.Barcode.BarcodeMode, run));
 }
 
 void ShowCommandWarning(InterpreterContext& ctx, std::string_view command) {

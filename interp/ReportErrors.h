@@ -26,6 +26,8 @@ constexpr int kTextCommandRefused = 207;      // after a command the page refuse
 constexpr int kTextTrimValues = 274;          // after a TRIM command
 constexpr int kTextSilenceErrors = 208;       // the question closing every box
 constexpr int kTextUnknownColumn = 209;       // before the column name
+constexpr int kTextBarcodeRefused = 424;      // before the barcode word and the run
+constexpr int kTextBarcodeTakes = 425;        // after them: what each barcode takes
 
 constexpr const char* kErrorSpecifyingColumn = "Error specifying column";
 
@@ -47,6 +49,13 @@ void ReportUnknownCommand(InterpreterContext& ctx, std::string_view command);
 // upper-cased, two carriage returns, entry `after`.
 void ReportValueError(const ReportErrorBoxes& boxes, int before, int after, std::string_view command);
 void ReportValueError(InterpreterContext& ctx, int before, int after, std::string_view command);
+
+// A barcode run its symbology cannot carry (BarcodeCarries): entry 424,
+// ": ", the barcode word of `mode` and the run in quotes, two carriage
+// returns, entry 425.
+std::string BarcodeRefusedText(const LanguageTable& language, int16_t mode, std::string_view run);
+// In the interpreter's error box.
+void ReportBarcodeRefused(InterpreterContext& ctx, std::string_view run);
 
 // The warning for a command whose value the page cannot take: the command as
 // written, ". " and entry 207. Shown even while error boxes are silenced,

@@ -3,10 +3,14 @@
 #include <cmath>
 #include <string>
 
+#include "barcode/BarcodeRuns.h"
 #include "barcode/Code128.h"
 #include "barcode/ModuleEncoder.h"
 #include "barcode/SurfaceBarcodeDrawer.h"
+#include "common/LanguageTable.h"
 #include "common/Numbers.h"
+#include "interp/ReportErrors.h"
+#include "platform/MessageBoxes.h"
 #include "platform/Surface.h"
 
 namespace kex {
@@ -117,10 +121,9 @@ void PrintRunAsModuleBarcode(PrintContext& ctx, Surface& s, std::string_view run
   if (!run.empty()) {
     const std::string modules = EncodeBarcodeModules(ModuleSymbologyName(f.BarcodeMode), run);
     const double h = f.BarHeight != 0 ? f.BarHeight : s.TextHeight(run);
-    if (IsBarcodeError(modules)) {
-      // An error marker is no symbol: its characters would make bogus bars.
-      ReportUnknownPrintCommand(ctx, run);
-    } else if (IsDrawnAngle(angle) && module <= kMaxBarcodeModuleTwips && Drawable(x0) &&
+    // An error marker is no symbol (PrintBarcodeRun said so): its
+    // characters would make bogus bars.
+    if (!IsBarcodeError(modules) && IsDrawnAngle(angle) && module <= kMaxBarcodeModuleTwips && Drawable(x0) &&
                Drawable(y0) && Drawable(h)) {
       PlotModules(s, modules, x0, y0, std::floor(module), h, angle);
     }
@@ -145,8 +148,7 @@ void PrintRunAsCode39(PrintContext& ctx, Surface& s, std::string_view run) {
   // A character without a pattern would encode other data: no symbol at all.
   // Upright, each character follows its gap; turned, the gap follows it.
   const double lead = angle == 0 ? 33 * r : 0;
-  if (!PlotCode39(s, symbol, x0 + lead, top, r, h, angle))
-    ReportUnknownPrintCommand(ctx, run);
+  PlotCode39(s, symbol, x0 + lead, top, r, h, angle);
 }
 
 namespace {
@@ -154,7 +156,11 @@ namespace {
 void DrawRun(PrintContext& ctx, Surface& target, std::string_view run) {
   switch (ctx.Layout.Barcode.BarcodeMode) {
     case kBarcodeCode39: PrintRunAsCode39(ctx, target, run); break;
-    case kBarcodeEan128: PrintRunAsEan128(ctx, target, run); break;
+    // No symbology of its own: the automatic Code 128, as on the page.
+    case kBarcodeEan128:
+    case kBarcodeEan128N:
+      PrintRunAsEan128(ctx, target, run);
+      break;
     case kBarcodeCode128B: PrintRunAsCode128B(ctx, target, run); break;
     case kBarcodeEan13:
     case kBarcodeEan8:
@@ -177,6 +183,12 @@ void PrintBarcodeRun(PrintContext& ctx, int pass, std::string_view run) {
   // Drawn once on a layered page, with the text: a barcode in a header
   // drawn again in the last layer would cover the notes laid over it.
   if (pass == kPassWholePage || pass == kPassText) {
+    // The drawers draw nothing of such a text: it is said, not left blank.
+    if (!BarcodeCarries(ctx.Layout.Barcode.BarcodeMode, run)) {
+      const LanguageTable& language = *ctx.Language;
+      ctx.Boxes->Show(BarcodeRefusedText(language, ctx.Layout.Barcode.BarcodeMode, run), language(kTextBoxTitle),
+                      BoxIcon::Exclamation, BoxButtons::Ok);
+    }
     DrawRun(ctx, printer, run);
     return;
   }

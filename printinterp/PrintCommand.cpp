@@ -38,14 +38,14 @@ bool IsScreenOnlyKeyword(DrawKeyword keyword) {
 }
 
 // The bare words that the printer does not know: the screen's TEXT, NUM,
-// SHOWPOS, link end and the EAN-128 mode no printer drawer serves.
+// SHOWPOS and link end. (BEAN128N is a barcode word: paper draws its runs
+// as the page does.)
 bool IsScreenOnlyWord(BareWord word) {
   switch (word) {
     case BareWord::Text:
     case BareWord::Num:
     case BareWord::ShowPos:
     case BareWord::NoLink:
-    case BareWord::Ean128N:
       return true;
     default:
       return false;

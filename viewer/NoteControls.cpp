@@ -307,15 +307,21 @@ TextNoteBox* NoteControls::EnsureTextNote(int n) {
       CanvasPage::Scope scope(page_);
       width = Canvas()->TextNoteKeyPress(n, ToCharset(b->text(), b->Charset), key, b->width() * kTwipsPerPixel);
     }
-    b->resize(ControlExtent(width), b->height());
-    if (DotMoveTextNote->isVisible() && Canvas()->CurrentTextNote == n)
-      DotMoveTextNote->resize(std::max(1, b->width() - ControlExtent(kGripSize * Canvas()->Zoom())),
-                              DotMoveTextNote->height());
+    SizeTextNote(n, b, width);
   };
+  // Every change the user makes, not keys alone: a paste, a cut, an undo,
+  // a drop, an input method.
   connect(b, &QLineEdit::textEdited, this, [this, n, b](const QString& text) {
     if (!Canvas()) return;
-    if (const std::optional<int32_t> charset = Canvas()->TextNoteTextChanged(n, text.toStdString())) {
+    double width = b->width() * kTwipsPerPixel;
+    std::optional<int32_t> charset;
+    {
+      CanvasPage::Scope scope(page_);
+      charset = Canvas()->TextNoteTextChanged(n, text.toStdString(), &width);
+    }
+    if (charset) {
       b->Charset = *charset;
+      if (ControlExtent(width) != b->width()) SizeTextNote(n, b, width);
       return;
     }
     const int32_t slot = Canvas()->Table.FindAnnotation(Canvas()->CurrentPage(), n, kTextNoteKind);
@@ -326,6 +332,15 @@ TextNoteBox* NoteControls::EnsureTextNote(int n) {
     b->setCursorPosition(std::clamp(cursor, 0, static_cast<int>(kept.size())));
   });
   return b;
+}
+
+void NoteControls::SizeTextNote(int n, TextNoteBox* b, double width) {
+  b->resize(ControlExtent(width), b->height());
+  // Scrolled no further than the text needs: all of it shows.
+  b->setCursorPosition(b->cursorPosition());
+  if (DotMoveTextNote->isVisible() && Canvas()->CurrentTextNote == n)
+    DotMoveTextNote->resize(std::max(1, b->width() - ControlExtent(kGripSize * Canvas()->Zoom())),
+                            DotMoveTextNote->height());
 }
 
 bool NoteControls::LeaveFocusedNote() {

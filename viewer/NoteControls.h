@@ -69,6 +69,8 @@ class NoteControls : public QObject {
   void SetNoteControl(const NoteLayout& note);
   YellowNoteFrame* EnsureFrame(int k);
   TextNoteBox* EnsureTextNote(int n);
+  // Text note n's box, and its move handle when shown, `width` drawing units wide.
+  void SizeTextNote(int n, TextNoteBox* b, double width);
   bool LeaveFocusedNote();
   void PlaceResizeGripsAround(int frame);
   void NoteGripMoved(int grip, QMouseEvent* event);

@@ -66,6 +66,24 @@ ProgramRun RunWithoutDisplay(ControlFixture& f, const std::string& program, cons
   return r;
 }
 
+// What each program that prints without a display made of `report`: kex2pdf,
+// kexprint, and a host of the library.
+struct PrintRun {
+  const char* program;
+  ProgramRun run;
+  std::string pdf;
+};
+std::vector<PrintRun> PrintWithoutDisplay(ControlFixture& f, const std::string& report) {
+  std::vector<PrintRun> runs;
+  runs.push_back({"kex2pdf", RunProgram(f, "kex2pdf", {report, f.dir / "a.pdf"}), f.dir / "a.pdf"});
+  runs.push_back({"kexprint",
+                  RunProgram(f, "kexprint", {"#EXPERTMODE|" + report + "|||1|0|1|1||100||1|0|" + f.dir / "b.pdf"}),
+                  f.dir / "b.pdf"});
+  runs.push_back({"kexhost", RunWithoutDisplay(f, std::string(KEX_PROGRAM_DIR) + "/kexhost", {report, f.dir / "c.pdf"}),
+                  f.dir / "c.pdf"});
+  return runs;
+}
+
 // What a box would only tell becomes a note and the call goes on; a call
 // fails only where it cannot go on, with the text of what stopped it.
 TEST(HostWithoutDisplay, ABoxThatOnlyTellsIsANoteAndOnlyAFaultEndsTheCall) {
@@ -175,24 +193,12 @@ TEST(Kex2Pdf, APageThatDrawsWithoutEndGoesOnAsAPicture) {
 // old value, and say which line of which report held it.
 TEST(NoDisplay, AValueThePageCannotTakeIsNotedAndTheRestPrints) {
   ControlFixture f;
-  const std::string host = std::string(KEX_PROGRAM_DIR) + "/kexhost";
   for (const char* command : {"C=16", "W=0.1", "S=0", "CS=999", "F=", "C=-1,0,0", "BOXF=1e40,0,10,10"}) {
     const std::string line = "{" + std::string(command) + "}Kept{\\N}";
     const std::string report = f.Write("bad.kex", "[HEADER]\n[DATA]\nBefore Kept{\\N}\n" + line + "\nAfter{\\N}\n");
     const std::string note =
         report + ": line \"" + line + "\": " + command + ": " + f.process->Language(kex::kTextCommandRefused);
-    struct Run {
-      const char* program;
-      ProgramRun run;
-      std::string pdf;
-    } runs[] = {
-        {"kex2pdf", RunProgram(f, "kex2pdf", {report, f.dir / "a.pdf"}), f.dir / "a.pdf"},
-        {"kexprint",
-         RunProgram(f, "kexprint", {"#EXPERTMODE|" + report + "|||1|0|1|1||100||1|0|" + f.dir / "b.pdf"}),
-         f.dir / "b.pdf"},
-        {"kexhost", RunWithoutDisplay(f, host, {report, f.dir / "c.pdf"}), f.dir / "c.pdf"},
-    };
-    for (const Run& r : runs) {
+    for (const PrintRun& r : PrintWithoutDisplay(f, report)) {
       SCOPED_TRACE(std::string(r.program) + " " + command);
       EXPECT_EQ(r.run.status, 0) << r.run.err;
       const std::string text = kextest::PdfText(r.pdf);
@@ -253,6 +259,45 @@ TEST(NoDisplay, ANoteNamesOnlyTheValueTheUserWrote) {
         EXPECT_NE(said.find(value + ": " + refused), std::string::npos) << said;
     }
   }
+}
+
+// A barcode run its kind cannot carry is drawn as no symbol, which would
+// read as other data, and said: kex2pdf, kexprint and a host of the
+// library without a display name the report and the line, and print the
+// rest; a run its kind reads by its own rule is drawn without a word.
+TEST(NoDisplay, ABarcodeItsKindCannotCarryIsNoted) {
+  ControlFixture f;
+  struct Case {
+    const char* word;
+    std::string run;
+    bool said;
+  } cases[] = {
+      {"B128B", "caf\xE9 x", true},     {"B128B", "tab\there", true},   {"B128B", "ok text", false},
+      {"BAR", "lower ok", false},        {"BAR", "AT@HOME", true},        {"EAN13", "12345", true},
+      {"EAN13", "40063813339X", true},   {"EAN13", "400638133393", false}, {"EAN8", "1234567", true},
+      {"B32", "12345678", true},         {"B2OF5INT", "123", true},       {"B2OF5BAR", "12A", true},
+      {"B128C", "123", false},           {"B128C", "12a4", true},         {"BEAN128", "--..--", true},
+      {"BEAN128N", "AB-12", false},
+  };
+  for (const Case& c : cases) {
+    const std::string line = "{100;" + std::string(c.word) + "}" + c.run + "{NOBAR}After{\\N}";
+    const std::string report = f.Write("bar.kex", "[HEADER]\n[DATA]\nBefore{\\N}\n" + line + "\n");
+    const std::string word = c.word == std::string("BAR") ? "B39" : c.word;
+    const std::string said = report + ": line \"" + line + "\": " +
+                             kex::EntryWithName(f.process->Language(kex::kTextBarcodeRefused), word + " \"" + c.run + "\"") +
+                             " " + f.process->Language(kex::kTextBarcodeTakes);
+    for (const PrintRun& r : PrintWithoutDisplay(f, report)) {
+      SCOPED_TRACE(std::string(r.program) + " " + c.word + " " + c.run);
+      EXPECT_EQ(r.run.status, 0) << r.run.err;
+      const std::string text = kextest::PdfText(r.pdf);
+      EXPECT_NE(text.find("Before"), std::string::npos) << text;
+      EXPECT_NE(text.find("After"), std::string::npos) << text;
+      EXPECT_EQ(r.run.err.find(said) != std::string::npos, c.said) << r.run.err;
+      if (!c.said) EXPECT_EQ(r.run.err.find(f.process->Language(kex::kTextBarcodeTakes)), std::string::npos) << r.run.err;
+      ::unlink(r.pdf.c_str());
+    }
+  }
+  EXPECT_EQ(f.WorkFilesLeft(), "");
 }
 
 // Each run is read in the code page of its font's character set, and the

@@ -135,8 +135,9 @@ TEST(Find, FindsWhatEachPageHolds) {
       {"letter case kept", PagedReport({{25, "Needle here{\\N}"}}), "needle", 1, false, 1, 0, {}},
       {"in the header", PagedReport({}), "head", 0, true, 1, 2, {"HEAD"}},
       {"a field as written", PagedReport({}, 40, footer), "@@PAG", 0, true, 1, 2, {}},
-      {"a field as drawn", PagedReport({}, 40, footer), "Page 2", 0, false, 1, 0, {}},
-      {"split by a style", PagedReport({{33, "Prod{B=1}uct 7{\\N}"}}), "product", 0, false, 1, 0, {}},
+      // As the page shows it: a field's value, a text across a style.
+      {"a field as drawn", PagedReport({}, 40, footer), "Page 2", 0, true, 2, 3, {"Page 2"}},
+      {"split by a style", PagedReport({{33, "Prod{B=1}uct 7{\\N}"}}), "product", 0, true, 4, 3, {"Prod", "uct 7"}},
       // The runs that hold a part of what was found are highlighted.
       {"a style as written", PagedReport({{33, "Prod{B=1}uct 7{\\N}"}}), "d{b=1}u", 0, true, 4, 3, {"Prod", "uct 7"}},
       {"a font typed with the text", PagedReport({{25, "{F=verdana}Hello{\\N}"}}), "{f=verdana}hello", 0, true, 3, 2,
@@ -460,8 +461,8 @@ TEST(Find, PassesPagesChoosingCharacterSetsInTurnsTogether) {
 // The lines the load notes as ones a find walk may not pass unmeasured: a
 // character set chosen in a block that begins its line passes (the walk
 // checks the sets the report meets), one chosen after text of the line (the
-// text on both sides reads as one), a spacing or a block it cannot read
-// whole does not.
+// text on both sides reads as one), a spacing, a mask or a case filter, or
+// a block it cannot read whole does not.
 TEST(Find, LinesChoosingACharacterSetMayBePassed) {
   std::string commands = "{";
   for (int i = 0; i < kMaxBlockCommands; ++i) commands += "B=1;";
@@ -485,6 +486,13 @@ TEST(Find, LinesChoosingACharacterSetMayBePassed) {
       {"  {CS=161}x{\\N}", '{', '}', true},
       {"x{CS=161}y{\\N}", '{', '}', false},
       {"{B=1}{CS=161}y{\\N}", '{', '}', false},
+      // A mask or a case filter changes what the runs after it show.
+      {"{FORMAT=000}7{\\N}", '{', '}', false},
+      {"{B=1;mask=##}7{\\N}", '{', '}', false},
+      {"{UPPER=Y}x{\\N}", '{', '}', false},
+      {"x{lcase=1}y{\\N}", '{', '}', false},
+      {"{FIRSTUP=S}x{\\N}", '{', '}', false},
+      {"{MARKER=1,2,3,4}{NUMBER=5}x{\\N}", '{', '}', true},
       {"{CS=161}x{\\N}", '[', ']', true},  // no block under these delimiters
       {"|CS=161|x|\\N|", '|', '|', false},  // blocks not told apart
   };

@@ -253,10 +253,13 @@ TEST(ApplyPrintBareWord, WordsAreMatchedWholeInAnyCase) {
   f.Command("Print");
   EXPECT_EQ(f.layout.PrintRegion, 1);
   EXPECT_TRUE(f.boxes.shown.empty());
-  for (const char* word : {" VERT", "NO PRINT", "NOLINK", "ENDLINK", "TEXT", "NUM", "SHOWPOS", "BEAN128N"})
-    f.Command(word);
-  EXPECT_EQ(f.boxes.shown.size(), 8u);
+  for (const char* word : {" VERT", "NO PRINT", "NOLINK", "ENDLINK", "TEXT", "NUM", "SHOWPOS"}) f.Command(word);
+  EXPECT_EQ(f.boxes.shown.size(), 7u);
   EXPECT_EQ(f.BoxTexts()[1], "<205>: NO PRINT\r\r<206>\r\r<208>");
+  // Its runs are barcodes on paper as on the page.
+  f.Command("bean128n");
+  EXPECT_EQ(f.layout.Barcode.BarcodeMode, kBarcodeEan128N);
+  EXPECT_EQ(f.boxes.shown.size(), 7u);
 }
 
 TEST(ApplyPrintBareWord, LineStepsMoveBothYsAndRestoreTheSpacing) {

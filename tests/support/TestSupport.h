@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -154,6 +155,20 @@ inline std::string OnePixelBitmap() {
   put(0, 4), put(4, 4), put(2835, 4), put(2835, 4), put(0, 4), put(0, 4);
   put(0xFF0000, 3), put(0, 1);
   return b;
+}
+
+// The seeds a property test runs: `first` on, `count` of them, unless the
+// variable `name` names others as FIRST[,COUNT]; `chosen` says it did.
+struct Seeds {
+  uint32_t first, count;
+  bool chosen = false;
+};
+inline Seeds SeedsOf(const char* name, uint32_t first, uint32_t count) {
+  const char* only = std::getenv(name);
+  if (!only) return {first, count};
+  const char* comma = std::strchr(only, ',');
+  return {static_cast<uint32_t>(std::strtoul(only, nullptr, 10)),
+          comma ? static_cast<uint32_t>(std::strtoul(comma + 1, nullptr, 10)) : 1, true};
 }
 
 }  // namespace kextest

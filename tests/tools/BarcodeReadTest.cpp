@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -233,5 +236,169 @@ TEST(BarcodeRead, SymbolsOnPaperReadAsTheirData) {
     }
     ASSERT_FALSE(pictures.empty());
     EXPECT_EQ(Scan(pictures), ReadsOf(symbols));
+  }
+}
+
+namespace {
+
+// A run of a barcode kind, its data drawn from the whole byte range and
+// lengths, and what the rules of its symbology say of it: drawn and read
+// as `read` ("" when no reader is sure to read it so: a check digit given
+// wrong, a start character inside, a kind zbar does not read), or said.
+struct GeneratedRun {
+  std::string word, data;
+  bool drawn = true, said = false;
+  std::string read;
+};
+
+// Words as the reports write them, and the one a note names them by.
+std::string NamedWord(const std::string& word) {
+  if (word == "BAR") return "B39";
+  if (word == "BEAN13") return "EAN13";
+  if (word == "BEAN8") return "EAN8";
+  return word;
+}
+
+GeneratedRun MakeRun(std::mt19937& rng) {
+  static const std::vector<std::string> kWords = {"BAR",    "B39",    "B32",      "B128B",    "BEAN128",
+                                                  "BEAN128N", "B128C", "EAN13",    "BEAN13",   "EAN8",
+                                                  "BEAN8",  "B2OF5BAR", "B2OF5INT", "B2OF5IND"};
+  auto below = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  GeneratedRun r;
+  r.word = kWords[below(kWords.size())];
+  // Lengths the kinds take more often than the rest of 0..16.
+  const size_t lengths[] = {8, 9, 12, 13};
+  const size_t length = below(3) == 0 ? lengths[below(4)] : below(17);
+  const int pool = static_cast<int>(below(4));
+  for (size_t i = 0; i < length; ++i) {
+    char c;
+    if (pool <= 1) {
+      c = static_cast<char>('0' + below(10));
+    } else if (pool == 2) {
+      c = static_cast<char>(' ' + below(95));
+    } else {
+      c = static_cast<char>(1 + below(255));
+    }
+    // Not the report's syntax: a block's opening, a line's end, a field code.
+    if (c == '{' || c == '\n' || c == '\r' || c == '@') c = 'x';
+    r.data += c;
+  }
+  const size_t b = r.data.find_first_not_of(' ');
+  const std::string t = b == std::string::npos ? "" : r.data.substr(b, r.data.find_last_not_of(' ') - b + 1);
+  auto all = [&](auto&& in) { return std::all_of(t.begin(), t.end(), in); };
+  auto digits = [&] { return all([](char c) { return c >= '0' && c <= '9'; }); };
+  const std::string w = NamedWord(r.word);
+  bool carries = true;
+  if (t.empty()) {
+    r.drawn = false;  // an empty run draws nothing and says nothing
+    return r;
+  }
+  // Weights 3 and 1 from the right of the digits before the check digit.
+  auto checkOf = [](const std::string& d) {
+    int sum = 0;
+    for (size_t i = 0; i < d.size(); ++i) sum += (d[d.size() - 1 - i] - '0') * (i % 2 == 0 ? 3 : 1);
+    return static_cast<char>('0' + (10 - sum % 10) % 10);
+  };
+  if (w == "B39") {
+    carries = all([](char c) {
+      return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+             std::string_view(" -.$/+%*#").find(c) != std::string_view::npos;
+    });
+    std::string upper = t;
+    for (char& c : upper)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (carries && t.find_first_of("*#") == std::string::npos) r.read = "CODE-39:" + upper;
+  } else if (w == "B32") {
+    carries = digits() && t.size() == 9;
+    if (carries) {
+      unsigned long n = std::stoul(t);
+      std::string base32;
+      for (int i = 0; i < 6; ++i, n /= 32) base32.insert(0, 1, "0123456789BCDFGHJKLMNPQRSTUVWXYZ"[n % 32]);
+      r.read = "CODE-39:" + base32;
+    }
+  } else if (w == "B128B") {
+    carries = all([](char c) { return static_cast<unsigned char>(c) >= 32 && static_cast<unsigned char>(c) <= 127; });
+    if (carries && t.find('\x7F') == std::string::npos) r.read = "CODE-128:" + t;
+  } else if (w == "BEAN128" || w == "BEAN128N") {
+    std::string kept;
+    for (char c : t)
+      if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) kept += c;
+    carries = !kept.empty();
+    if (carries && t.find('(') == std::string::npos) r.read = "CODE-128:" + kept;
+  } else if (w == "B128C") {
+    carries = digits();
+    if (carries) r.read = "CODE-128:" + (t.size() % 2 ? "0" + t : t);
+  } else if (w == "EAN13") {
+    carries = digits() && (t.size() == 12 || t.size() == 13);
+    if (carries && t.size() == 12) r.read = "EAN-13:" + t + checkOf(t);
+    if (carries && t.size() == 13 && checkOf(t.substr(0, 12)) == t[12]) r.read = "EAN-13:" + t;
+  } else if (w == "EAN8") {
+    carries = digits() && t.size() == 8;
+    if (carries && checkOf(t.substr(0, 7)) == t[7]) r.read = "EAN-8:" + t;
+  } else if (w == "B2OF5INT") {
+    carries = digits() && t.size() % 2 == 0;
+    if (carries && t.size() >= 6) r.read = "I2/5:" + t;
+  } else {
+    carries = digits();  // the 2 of 5 kinds zbar does not read
+  }
+  r.drawn = carries;
+  r.said = !carries;
+  return r;
+}
+
+// The reads of one page picture.
+std::vector<std::string> ScanOne(const std::string& picture) { return Scan({picture}); }
+
+}  // namespace
+
+// Runs of every barcode kind, their data from the whole byte range and
+// lengths, one a page, through kexsnap and kex2pdf: a run its kind can
+// carry is drawn and reads as its data; one it cannot shows no symbol and
+// is said, naming the kind. KEX_BARCODE_SEEDS=FIRST[,COUNT] runs others.
+TEST(BarcodeRead, GeneratedRunsAreDrawnAsTheirDataOrSaid) {
+  RequireTools();
+  const kextest::Seeds seeds = kextest::SeedsOf("KEX_BARCODE_SEEDS", 1, 3);
+  for (uint32_t seed = seeds.first; seed < seeds.first + seeds.count; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    std::vector<GeneratedRun> runs;
+    // Wide enough for the longest symbol.
+    std::string report = "PAGEWIDTH=24000\r\nPAGELENGTH=4000\r\nSPACING=1000\r\n[HEADER]\r\n[DATA]\r\n";
+    for (int i = 0; i < 14; ++i) {
+      runs.push_back(MakeRun(rng));
+      report += "{1440;BARWIDTH=3;BARHEIGHT=600;" + runs.back().word + "}" + runs.back().data + "{NOBAR}{\\N}{\\NP}\r\n";
+    }
+    kextest::TempDir dir;
+    kextest::WriteFile(dir / "runs.kex", report);
+    const kextest::ProgramRun pdf = RunProgramIn(dir, "kex2pdf", {dir / "runs.kex", dir / "runs.pdf"});
+    ASSERT_EQ(pdf.exitCode, 0) << pdf.err;
+    ASSERT_TRUE(kextest::RunTool({"pdftoppm", "-r", "200", "-png", dir / "runs.pdf", dir / "paper"}));
+    for (size_t i = 0; i < runs.size(); ++i) {
+      const GeneratedRun& r = runs[i];
+      SCOPED_TRACE(r.word + " \"" + r.data + "\"");
+      // Said, naming the kind and the run as the page takes it (without its
+      // outer blanks): on standard error of both programs.
+      const size_t b = r.data.find_first_not_of(' ');
+      const std::string trimmed = b == std::string::npos ? "" : r.data.substr(b, r.data.find_last_not_of(' ') - b + 1);
+      const std::string named = NamedWord(r.word) + " \"" + trimmed + "\"";
+      EXPECT_EQ(pdf.err.find(named) != std::string::npos, r.said) << pdf.err;
+      // One page a run: the PDF's page and the window's picture of it.
+      char name[32];
+      std::snprintf(name, sizeof name, "paper-%02zu.png", i + 1);
+      const std::vector<std::string> paper = ScanOne(dir / name);
+      const std::string picture = dir / ("snap" + std::to_string(i + 1) + ".png");
+      const kextest::ProgramRun snap =
+          RunProgramIn(dir, "kexsnap", {dir / "runs.kex", std::to_string(i + 1), "1", picture});
+      ASSERT_EQ(snap.exitCode, 0) << snap.err;
+      EXPECT_EQ(snap.err.find(named) != std::string::npos, r.said) << snap.err;
+      const std::vector<std::string> screen = ScanOne(picture);
+      if (!r.drawn) {
+        EXPECT_EQ(paper, std::vector<std::string>{});
+        EXPECT_EQ(screen, std::vector<std::string>{});
+      } else if (!r.read.empty()) {
+        EXPECT_EQ(paper, std::vector<std::string>{r.read});
+        EXPECT_EQ(screen, std::vector<std::string>{r.read});
+      }
+    }
   }
 }

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "output/PackReport.h"
 #include "support/GoldenImage.h"
 #include "support/ProgramRun.h"
+#include "support/ShownTextCases.h"
 #include "support/QtEnvironment.h"
 #include "support/TestSupport.h"
 #include "support/UsersFile.h"
@@ -60,6 +62,16 @@ std::string RowsOf(const QImage& image) {
   }
   return rows;
 }
+
+// kexfind on dir/r.kex finds `needle` on `page`, or, with page 0, says it
+// found nothing.
+void ExpectKexfindFinds(const kextest::TempDir& dir, const std::string& needle, int page) {
+  const kextest::ProgramRun run =
+      kextest::RunProgram("kexfind", {dir / "r.kex", needle}, {}, dir.path(), kextest::kHangSeconds);
+  EXPECT_EQ(run.exitCode, page != 0 ? 0 : 1) << run.err;
+  EXPECT_EQ(run.out, page != 0 ? std::to_string(page) + "\n" : "");
+}
+
 }  // namespace
 
 // Whole pages through the real loader and the Qt page picture: header,
@@ -247,6 +259,39 @@ TEST(Kexfind, PrintsThePageFindGoesTo) {
     const kextest::ProgramRun run = kextest::RunProgram("kexfind", {c.report, c.text}, {}, dir.path(), kextest::kHangSeconds);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     EXPECT_EQ(run.out, c.out);
+  }
+}
+
+// kexfind finds a text split across command blocks where the page shows it
+// whole, and nowhere else: generated reports, the rules of the page telling
+// (support/ShownTextCases.h). KEX_SHOWN_SEEDS=FIRST[,COUNT] runs others.
+TEST(Kexfind, FindsTextSplitByBlocksAsThePageShowsIt) {
+  kextest::TempDir dir;
+  const kextest::Seeds seeds = kextest::SeedsOf("KEX_SHOWN_SEEDS", 1001, 40);
+  for (uint32_t seed = seeds.first; seed < seeds.first + seeds.count; ++seed) {
+    const kextest::ShownCase c = kextest::shown::MakeCase(seed, false);
+    SCOPED_TRACE("seed " + std::to_string(seed) + ": \"" + c.needle + "\" in " + c.line);
+    kextest::WriteFile(dir / "r.kex", c.report);
+    ExpectKexfindFinds(dir, c.needle, c.page);
+  }
+}
+
+// Runs left untrimmed show their blanks: a text edged by blanks is found
+// where a run beside a block shows them, on a page passed over unmeasured
+// as on any other, and not where no blank is drawn.
+TEST(Kexfind, FindsTextEdgedByTheBlanksOfAnUntrimmedRun) {
+  kextest::TempDir dir;
+  std::string report = "REPORT_TITLE=Trim\r\nSPACING=200\r\n[HEADER]\r\n{TR=N}HEAD{\\N}\r\n[DATA]\r\n";
+  for (int i = 1; i <= 40; ++i)
+    report += std::string(i == 23 ? "Total {B=1}07{\\N}" : "Line of text{\\N}") + (i % 5 == 0 ? "{\\NP}" : "") + "\r\n";
+  kextest::WriteFile(dir / "r.kex", report);
+  const struct {
+    const char* needle;
+    int page;  // 0: not found
+  } cases[] = {{" 07", 5}, {"l 07", 5}, {"Total ", 5}, {"Total 07 ", 0}, {"07 ", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.needle + "\"");
+    ExpectKexfindFinds(dir, c.needle, c.page);
   }
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+// Which texts a barcode run can carry, told alike for the page and the
+// printer before either draws.
+#include <cstdint>
+#include <string_view>
+
+namespace kex {
+
+// Whether a barcode run of `mode` can be drawn as a symbol of exactly its
+// text (trimmed, as the drawers take it). A symbol of other data would be
+// read wrong: a character its symbology has no pattern for, a number of
+// digits it cannot take. What a symbology reads by its own rule stands:
+// Code 39 takes small letters as capitals, Code 128 C puts a 0 before an
+// odd number of digits, the automatic Code 128 leaves out what no subset
+// holds (a text with nothing else is refused). An empty run draws nothing
+// and is no refusal; nor is a mode no drawer serves.
+bool BarcodeCarries(int16_t mode, std::string_view text);
+
+// The report word that selects `mode` ("B39", "B128B", "EAN13", ...); empty
+// for plain text.
+std::string_view BarcodeModeWord(int16_t mode);
+
+}  // namespace kex
