@@ -1,6 +1,7 @@
 #include "viewer/LoadingDisplay.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
@@ -29,6 +30,8 @@ constexpr int kPdfButtonPosition = 24;
 constexpr std::initializer_list<int> kReloadButtonPositions = {26, 27};
 // Progress is shown in steps of a thousandth.
 constexpr int kProgressSteps = 1000;
+// How often a load lets the window answer the window system.
+constexpr int kYieldMs = 50;
 }  // namespace
 
 LoadingDisplay::LoadingDisplay(const WindowServices& services, WindowBars& bars, PageView& view,
@@ -129,7 +132,10 @@ bool LoadingDisplay::ShowDownload(const DownloadState& state) {
 
 // --- the page loops -------------------------------------------------------------
 
-void LoadingDisplay::SetPageStatus(const std::string& text) { bars_.SetPageStatus(text); }
+void LoadingDisplay::SetPageStatus(const std::string& text) {
+  bars_.SetPageStatus(text);
+  Yield();
+}
 void LoadingDisplay::RunViewerCommand(const std::string& command) { commands_.FromReport(command); }
 
 void LoadingDisplay::PageLimitReached(int32_t maxPages) {
@@ -174,14 +180,32 @@ void LoadingDisplay::Start(const std::string& caption, int64_t maximum) {
 
 void LoadingDisplay::Advance(int64_t value) {
   int step = static_cast<int>(std::clamp<int64_t>(value, 0, maximum_) * kProgressSteps / maximum_);
-  // A repaint for every tenth of a hundred: the load does not yield.
-  if (step / 10 == step_ / 10) return;
-  step_ = step;
-  QProgressBar* bar = bars_.Progressbar1;
-  bar->setValue(step);
-  if (bar->isVisible()) bar->repaint();
+  // A repaint for every tenth of a hundred.
+  if (step / 10 != step_ / 10) {
+    step_ = step;
+    QProgressBar* bar = bars_.Progressbar1;
+    bar->setValue(step);
+    if (bar->isVisible()) bar->repaint();
+  }
+  Yield();
 }
 
 void LoadingDisplay::Finish() { bars_.Progressbar1->hide(); }
+
+void LoadingDisplay::BeginLoad() {
+  ++services_.ctx.flags.Loading;
+  // The window as it stands first, its bars and the page area, before the
+  // load takes its time.
+  Yield(true);
+}
+
+void LoadingDisplay::EndLoad() { services_.ctx.flags.Loading = std::max(services_.ctx.flags.Loading - 1, 0); }
+
+void LoadingDisplay::Yield(bool now) {
+  if (services_.ctx.flags.Loading == 0) return;
+  if (!now && yielded_.isValid() && yielded_.elapsed() < kYieldMs) return;
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  yielded_.start();
+}
 
 }  // namespace kex

@@ -4,6 +4,7 @@
 // template bars, the buttons a report shows or presses, the start panel,
 // the report's own viewer commands (queued while the engine works), the
 // progress bar while the report is read, and the box of a long download.
+#include <QElapsedTimer>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -71,15 +72,25 @@ class LoadingDisplay : public LoaderUi, public ProgressSink {
   void Advance(int64_t value) override;
   void Finish() override;
 
+  // A load begins or has ended (ViewerFlags::Loading). While it works the
+  // window is given a moment now and then, a few times a second, to answer
+  // what the window system asks of it (to be painted, a new size): what
+  // the user types or clicks waits for the end of the load.
+  void BeginLoad();
+  void EndLoad();
+
  private:
   const WindowServices services_;
   WindowBars& bars_;
   PageView& view_;
   ReportCommands& commands_;
+  // Gives the window a moment when the last was long enough ago, or `now`.
+  void Yield(bool now = false);
   int64_t maximum_ = 1;
   int step_;
   DownloadWatch downloads_;
   bool holding_ = false;
+  QElapsedTimer yielded_;  // since the window was last given a moment
   std::vector<std::pair<std::string, std::string>> heldNotices_;  // text and title
 };
 
