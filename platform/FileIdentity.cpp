@@ -10,10 +10,6 @@
 #include <cstring>
 #include <memory>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include "platform/ScopedFd.h"
 
 namespace kex {
@@ -29,12 +25,13 @@ uint64_t Rotate(uint64_t v, int by) { return (v << by) | (v >> (64 - by)); }
 }  // namespace
 
 namespace {
-// The lanes taking `blocks` blocks of eight words, each lane one word of
+// The lanes taking `blocks` blocks of 32 words, each lane one word of
 // every block, low byte first: one product a word, so that each word
-// changes its lane one to one.
+// changes its lane one to one. Lanes apart keep the products of a block
+// from waiting on each other.
 void HashBlocks(uint64_t* lanes, const char* bytes, size_t blocks) {
-  for (size_t b = 0; b < blocks; ++b, bytes += 64) {
-    for (size_t k = 0; k < 8; ++k) {
+  for (size_t b = 0; b < blocks; ++b, bytes += 256) {
+    for (size_t k = 0; k < 32; ++k) {
       uint64_t word = 0;
       if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(&word, bytes + 8 * k, 8);
@@ -47,13 +44,20 @@ void HashBlocks(uint64_t* lanes, const char* bytes, size_t blocks) {
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// The same eight lanes in one register, where the processor has it.
+// The same lanes, eight to a register, where the processor has it.
+typedef uint64_t Words8 __attribute__((vector_size(64)));
 __attribute__((target("avx512f,avx512dq"))) void HashBlocksWide(uint64_t* lanes, const char* bytes, size_t blocks) {
-  __m512i l = _mm512_loadu_si512(lanes);
-  const __m512i multiplier = _mm512_set1_epi64(static_cast<long long>(kMultiplier));
-  for (size_t b = 0; b < blocks; ++b, bytes += 64)
-    l = _mm512_rol_epi64(_mm512_mullo_epi64(_mm512_xor_si512(l, _mm512_loadu_si512(bytes)), multiplier), 31);
-  _mm512_storeu_si512(lanes, l);
+  Words8 l[4];
+  std::memcpy(l, lanes, sizeof l);
+  for (size_t b = 0; b < blocks; ++b, bytes += 256) {
+    for (int r = 0; r < 4; ++r) {
+      Words8 word;
+      std::memcpy(&word, bytes + 64 * r, 64);
+      const Words8 m = (l[r] ^ word) * kMultiplier;
+      l[r] = (m << 31) | (m >> 33);
+    }
+  }
+  std::memcpy(lanes, l, sizeof l);
 }
 const bool kWideLanes = [] {
   __builtin_cpu_init();
@@ -62,8 +66,14 @@ const bool kWideLanes = [] {
 #endif
 }  // namespace
 
+ContentHash::ContentHash() {
+  // Each lane begins apart from the others.
+  uint64_t seed = 0x9E3779B97F4A7C15ull;
+  for (uint64_t& lane : lanes_) lane = seed = Rotate(seed * kMultiplier, 31) ^ kFinal;
+}
+
 void ContentHash::Blocks(const char* bytes, size_t blocks) {
-  static_assert(kLanes == 8 && kBlock == 64);
+  static_assert(kLanes == 32 && kBlock == 256);
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
   if (kWideLanes) return HashBlocksWide(lanes_, bytes, blocks);
 #endif

@@ -12,19 +12,18 @@ namespace kex {
 
 // A hash of a byte stream, the same whichever pieces it is given in. Tells
 // a changed file from the one read; no defence against a chosen collision.
-// Eight words at a time, each into a lane of its own: a load hashes the
+// 32 words at a time, each into a lane of its own: a load hashes the
 // report as it reads it, at a small part of the cost of the read.
 class ContentHash {
  public:
+  ContentHash();
   void Add(std::string_view bytes);
   uint64_t Value() const;
 
  private:
-  static constexpr size_t kLanes = 8, kBlock = 8 * kLanes;
+  static constexpr size_t kLanes = 32, kBlock = 8 * kLanes;
   void Blocks(const char* bytes, size_t blocks);
-  uint64_t lanes_[kLanes] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
-                             0x85EBCA77C2B2AE63ull, 0x27D4EB2F165667C5ull, 0x94D049BB133111EBull,
-                             0xBF58476D1CE4E5B9ull, 0xFF51AFD7ED558CCDull};
+  uint64_t lanes_[kLanes];
   uint64_t length_ = 0;
   char pending_[kBlock];  // bytes of an unfinished block
   unsigned pendingBytes_ = 0;
