@@ -816,42 +816,49 @@ TEST_F(WiredWindow, ALongLoadPaintsTheWindowAndShowsHowFarItHasCome) {
   kextest::WriteFile(dir / "long.kex", long_);
   rpg_01& w = Window();
   w.ShowInState(ctx.options.MainWindowState);
+  // What the window paints while the report loads: itself, and the page
+  // status as it is shown.
   struct Painted : QObject {
     const ViewerContext* ctx = nullptr;
+    QLabel* status = nullptr;
     int whileLoading = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == QEvent::Paint && ctx->flags.Loading > 0) ++whileLoading;
+    std::vector<std::string> statuses;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() != QEvent::Paint || ctx->flags.Loading == 0) return false;
+      if (watched == status) statuses.push_back(ToCp1252(status->text()));
+      else ++whileLoading;
       return false;
     }
   } painted;
   painted.ctx = &ctx;
+  painted.status = w.StatusPanel1;
   w.installEventFilter(&painted);
+  w.StatusPanel1->installEventFilter(&painted);
   std::vector<int> progress;
-  std::vector<std::string> statuses;
+  QObject::connect(w.Progressbar1, &QProgressBar::valueChanged, &painted, [&](int value) {
+    if (ctx.flags.Loading > 0) progress.push_back(value);
+  });
   bool closeAsked = false, shownWhileClosing = false;
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] {
-    if (ctx.flags.Loading == 0) return;
-    if (w.Progressbar1->isVisible()) progress.push_back(w.Progressbar1->value());
-    statuses.push_back(Status());
-    if (!closeAsked) {
-      closeAsked = true;
-      w.close();
-      shownWhileClosing = w.isVisible();
-    }
+    if (ctx.flags.Loading == 0 || closeAsked) return;
+    closeAsked = true;
+    w.close();
+    shownWhileClosing = w.isVisible();
   });
   timer.start(0);
   w.LoadReport(dir / "long.kex");
   timer.stop();
   w.removeEventFilter(&painted);
+  w.StatusPanel1->removeEventFilter(&painted);
   EXPECT_GT(painted.whileLoading, 0);
   ASSERT_GE(progress.size(), 2u);
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   EXPECT_LT(progress.front(), progress.back());
   const std::string counting = Lang(151) + " ";
-  EXPECT_NE(std::find_if(statuses.begin(), statuses.end(),
+  EXPECT_NE(std::find_if(painted.statuses.begin(), painted.statuses.end(),
                          [&](const std::string& s) { return s.rfind(counting, 0) == 0 && s.back() == '+'; }),
-            statuses.end());
+            painted.statuses.end());
   // The report is shown whole, then the window closes as asked.
   EXPECT_TRUE(shownWhileClosing);
   EXPECT_EQ(ToCp1252(w.windowTitle()), "Long");
