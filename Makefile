@@ -9,6 +9,10 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 TESTBUILD ?= build-test
 BENCHBUILD ?= build-bench
+# The release make bench times opening page 1 against (a commit of this
+# repository, built once into BASELINEBUILD); BASELINE= leaves it out.
+BASELINE ?= c947db6
+BASELINEBUILD ?= build-baseline
 FUZZBUILD ?= build-fuzz
 FUZZ_SECONDS ?= 300
 FUZZ_JOBS ?= $(JOBS)
@@ -62,7 +66,8 @@ install: build
 bench: deps
 	cmake -S . -B $(BENCHBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEX_TESTS=OFF -DKEX_BENCH=ON
 	cmake --build $(BENCHBUILD) -j $(JOBS)
-	bash bench/run.sh $(BENCHBUILD)
+	BENCH_BASELINE=$(if $(BASELINE),$$(bash scripts/baseline-build.sh $(BASELINE) $(BASELINEBUILD) $(JOBS))) \
+	  bash bench/run.sh $(BENCHBUILD)
 
 fuzz: deps test-build
 	cmake -S . -B $(FUZZBUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
@@ -72,4 +77,5 @@ fuzz: deps test-build
 	ASAN_OPTIONS=$(TESTASAN) SWEEP=$(SWEEP) JOBS=$(JOBS) bash scripts/sweep.sh $(TESTBUILD)
 
 clean:
-	rm -rf $(BUILD) $(TESTBUILD) $(BENCHBUILD) $(FUZZBUILD)
+	-[ ! -e $(BASELINEBUILD)/src ] || git worktree remove --force $(BASELINEBUILD)/src
+	rm -rf $(BUILD) $(TESTBUILD) $(BENCHBUILD) $(FUZZBUILD) $(BASELINEBUILD)

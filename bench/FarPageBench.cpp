@@ -1,7 +1,8 @@
 // The first jump to a far page as the user makes it: the last page of the
 // generated 1,000,000-line report shown through the main window right after
-// the load, against showing page 1 again, on the plain report and on one
-// whose every line chooses a character set. Each page starts from a state
+// the load, against showing page 1 again, on the plain report, on one
+// whose every line chooses a character set and on one whose every page
+// begins with a spacing line of its own. Each page starts from a state
 // pagination recorded, so the far page costs what page 1 does.
 #include <stdlib.h>
 #include <time.h>
@@ -62,13 +63,17 @@ int main(int argc, char** argv) {
   if (folder.empty()) return 1;
   const Jumps plain = Measure(app, folder, kexbench::GenerateReport(folder + "/plain.kex", kLines));
   const Jumps charsets = Measure(app, folder, kexbench::GenerateReport(folder + "/charsets.kex", kLines, true));
+  const Jumps spacings = Measure(app, folder, kexbench::GenerateReport(folder + "/spacings.kex", kLines, false, true));
   std::printf("1,000,000-line reports, processor time through the window (least of %d loads)\n", kRuns);
   std::printf("  plain:          last page first %7.4f s, page 1 again %7.4f s (%.2f x)\n", plain.last, plain.first,
               plain.last / plain.first);
   std::printf("  charset turns:  last page first %7.4f s, page 1 again %7.4f s (%.2f x)\n", charsets.last,
               charsets.first, charsets.last / charsets.first);
+  std::printf("  spacing a page: last page first %7.4f s, page 1 again %7.4f s (%.2f x)\n", spacings.last,
+              spacings.first, spacings.last / spacings.first);
   // One line for bench/peers.sh.
-  std::printf("far-page-cpu-seconds %.4f %.4f %.4f %.4f\n", plain.last, plain.first, charsets.last, charsets.first);
+  std::printf("far-page-cpu-seconds %.4f %.4f %.4f %.4f %.4f %.4f\n", plain.last, plain.first, charsets.last,
+              charsets.first, spacings.last, spacings.first);
   std::system(("rm -rf '" + folder + "'").c_str());
   return 0;
 }

@@ -8,17 +8,25 @@
 # the lines spread over 50 included files, and a plain-text listing of them
 # (its header chooses a spacing on every page); and every line on one page,
 # none ending its line, for the peak memory of that page in the window and
-# in kex2pdf. BENCH_SIZES picks the sizes
+# in kex2pdf; and the ledger with a spacing line of its own on every page.
+# Opening to page 1 is timed against one checksum of the file (md5sum), and,
+# when BENCH_BASELINE names the programs folder of a release build, against
+# that release's kexsnap, run by run in turns. BENCH_SIZES picks the sizes
 # (e.g. "10000 200000"), BENCH_SHAPES the shapes (e.g. "ledger charsets").
 set -euo pipefail
 build=${1:-build-bench}
 bin=$(cd "$build/bin" && pwd)
+baseline=""
+if [ -n "${BENCH_BASELINE:-}" ]; then
+  baseline=$(cd "$BENCH_BASELINE" && pwd)
+  [ -x "$baseline/kexsnap" ] || { echo "peers: no kexsnap in $BENCH_BASELINE"; exit 1; }
+fi
 sizes=${BENCH_SIZES:-10000 200000 1000000}
 work=$(mktemp -d /tmp/kex-peers-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen TERM=xterm LESS= LESSOPEN= LESSHISTFILE=-
 
-for tool in enscript ps2pdf grep less script taskset /usr/bin/time; do
+for tool in enscript ps2pdf grep less script taskset md5sum /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "peers: $tool is missing (make deps)"; exit 1; }
 done
 
@@ -52,6 +60,7 @@ generate() {
         printf "Region %d   Product %d   %d   %d.00\r\n", i % 17, i, i * 7 % 1000, i * 13 % 100000 >>out
         continue
       }
+      if (shape == "spacing" && i % 60 == 1) printf "{SPACING=%d}\r\n", (int(i / 60) % 2 ? 200 : 220) >>out
       if (shape == "onepage") {
         printf "{S=9}{100}Region %d{3000}Product %d{7000}%d{9000}%d.00\r\n", i % 17, i, i * 7 % 1000, i * 13 % 100000 >>out
         continue
@@ -88,6 +97,35 @@ best() {
     if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
   done
   echo "$best"
+}
+
+# pair RUNS CMD... -- PEER...: the least processor time of each of two
+# commands, run in turns, each on the processor the other had, as best does:
+# "CMD PEER".
+pair() {
+  local runs=$1 a=() b=() ta="" tb="" t r
+  shift
+  while [ "$1" != -- ]; do a+=("$1"); shift; done
+  shift
+  b=("$@")
+  for ((r = 0; r < runs; r++)); do
+    t=$(best_on "$r" "${a[@]}") || return 1
+    if [ -z "$ta" ] || awk -v x="$t" -v y="$ta" 'BEGIN { exit !(x < y) }'; then ta=$t; fi
+    t=$(best_on "$r" "${b[@]}") || return 1
+    if [ -z "$tb" ] || awk -v x="$t" -v y="$tb" 'BEGIN { exit !(x < y) }'; then tb=$t; fi
+  done
+  echo "$ta $tb"
+}
+
+# best_on R CMD...: the processor time of one run of CMD on processor R.
+best_on() {
+  local r=$1
+  shift
+  (
+    taskset -cp "${processors[r % ${#processors[@]}]}" "$BASHPID" >/dev/null || true
+    { TIMEFORMAT='%3U %3S'; time "$@" >/dev/null 2>&1; } 2>"$work/cpu$BASHPID" || { echo "peers: failed: $*" >&2; exit 1; }
+    awk '{ printf "%.3f", $1 + $2 }' "$work/cpu$BASHPID"
+  )
 }
 
 # Ends 0 when the command ends 0 or 1, as grep and kexfind end when they
@@ -140,9 +178,10 @@ fi
 # The first jump to the last page of 1,000,000-line reports through the
 # window, against showing page 1 again; no peer, page 1 beside it.
 if [ -x "$bin/bench_FarPage" ]; then
-  read -r plast pfirst clast cfirst < <("$bin/bench_FarPage" 2>/dev/null | awk '$1 == "far-page-cpu-seconds" { print $2, $3, $4, $5 }')
+  read -r plast pfirst clast cfirst slast sfirst < <("$bin/bench_FarPage" 2>/dev/null | awk '$1 == "far-page-cpu-seconds" { print $2, $3, $4, $5, $6, $7 }')
   row "window: last page first / page 1" 1000000 "${plast:--}" "${pfirst:--}" "$(ratio "${plast:-0}" "${pfirst:-0}")"
   row "window: the same, charset turns" 1000000 "${clast:--}" "${cfirst:--}" "$(ratio "${clast:-0}" "${cfirst:-0}")"
+  row "window: the same, a spacing a page" 1000000 "${slast:--}" "${sfirst:--}" "$(ratio "${slast:-0}" "${sfirst:-0}")"
 fi
 
 # The name of a shape in the table.
@@ -153,6 +192,7 @@ shape_name() {
     long) echo "400-char lines" ;;
     includes) echo "50 includes" ;;
     listing) echo "listing" ;;
+    spacing) echo "a spacing a page" ;;
     onepage) echo "one page" ;;
     *) echo "$1" ;;
   esac
@@ -170,7 +210,7 @@ for n in $sizes; do
   # kex, in the report's bytes (Windows-1252) for grep.
   absent="nothereé"
   absent_bytes=$(printf 'nothere\351')
-  for shape in ${BENCH_SHAPES:-ledger charsets commands long includes listing onepage}; do
+  for shape in ${BENCH_SHAPES:-ledger charsets commands long includes listing spacing onepage}; do
     report="$work/r$n-$shape.kex"
     [ "$shape" = listing ] && report="$work/r$n-$shape.txt"
     generate "$n" "$report" "$shape"
@@ -193,10 +233,17 @@ for n in $sizes; do
     label=""
     [ "$shape" = ledger ] || label=", $(shape_name "$shape")"
 
-    kex=$(best $runs "$bin/kexsnap" "$report" 1 1 "$work/p.png")
+    # Page 1 against one read of the bytes: a checksum of the file the
+    # report's lines are read from; and against the release, run in turns.
+    read -r kex peer < <(pair $runs "$bin/kexsnap" "$report" 1 1 "$work/p.png" -- md5sum "$text")
+    row "open${label:- to page 1} / md5sum" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
+    if [ -n "$baseline" ]; then
+      read -r kex peer < <(pair $runs "$bin/kexsnap" "$report" 1 1 "$work/p.png" -- "$baseline/kexsnap" "$report" 1 1 "$work/b.png")
+      row "open${label:- to page 1} / release" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
+    fi
     peer=$(best $runs enscript -q -p "$work/p.ps" "$text")
     row "open${label:- to page 1} / enscript -p" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
-    if [ "$shape" = ledger ] || [ "$shape" = charsets ]; then
+    if [ "$shape" = ledger ] || [ "$shape" = charsets ] || [ "$shape" = spacing ]; then
       # The last page, a page break every 60 lines, against page 1: each
       # page starts from what pagination recorded for it.
       first=$kex
@@ -212,7 +259,7 @@ for n in $sizes; do
     peer=$(awk -v a="$peer" -v b="$term" 'BEGIN { d = a - b; printf "%.3f", (d > 0.001 ? d : 0.001) }')
     row "find${label:- near the end} / less +/" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
 
-    if [ "$shape" = ledger ] || [ "$shape" = charsets ] || [ "$shape" = listing ]; then
+    if [ "$shape" = ledger ] || [ "$shape" = charsets ] || [ "$shape" = listing ] || [ "$shape" = spacing ]; then
       kex=$(best $runs found_or_not "$bin/kexfind" "$report" "$absent")
       peer=$(best $runs found_or_not env LC_ALL=C grep -n -i -F "$absent_bytes" "$text")
       row "find é, absent${label} / grep -n -i" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"

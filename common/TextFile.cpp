@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/FileIdentity.h"
 #include "platform/FileLookup.h"
 #include "platform/FileReplacement.h"
 
@@ -21,6 +22,10 @@ LineReader::LineReader(const std::string& path, size_t maxLine, size_t block) : 
   fd_ = OpenInputFileAnyCase(path, &bytes, &error_);
   if (fd_ < 0) return;
   size_ = bytes;
+  struct stat st;
+  if (ReadIdentity::Watching() && ::fstat(fd_, &st) == 0 &&
+      ReadIdentity::Watched(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)))
+    hash_ = std::make_unique<ContentHash>();
   // A small file, as most settings are, takes a buffer of its size; one more
   // byte sees the end at the first read.
   cap_ = static_cast<size_t>(std::min<int64_t>(bytes + 1, static_cast<int64_t>(std::max<size_t>(block, 2))));
@@ -54,6 +59,7 @@ bool LineReader::ReadOn() {
   do n = ::read(fd_, buf_.get() + len_, cap_ - len_);
   while (n < 0 && errno == EINTR);
   if (n > 0) {
+    if (hash_) hash_->Add(std::string_view(buf_.get() + len_, static_cast<size_t>(n)));
     fromStart_ = fromStart_ == static_cast<long long>(len_) ? fromStart_ + n : -1;
     len_ += static_cast<size_t>(n);
     read_ += n;
@@ -67,6 +73,13 @@ bool LineReader::ReadOn() {
     error_ = path_ + ": read error";
   }
   if (n <= 0 || failed_) eof_ = true;
+  // Read whole from its first byte: the file held what was hashed.
+  if (n == 0 && !failed_ && hash_) {
+    struct stat st;
+    if (::fstat(fd_, &st) == 0)
+      ReadIdentity::Read({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                          static_cast<int64_t>(st.st_size), hash_->Value()});
+  }
   return !failed_;
 }
 
@@ -98,6 +111,7 @@ bool LineReader::Rewind() {
   pos_ = len_ = 0;
   read_ = fromStart_ = 0;
   eof_ = false;
+  if (hash_) *hash_ = ContentHash();
   return true;
 }
 

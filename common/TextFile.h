@@ -17,6 +17,8 @@
 
 namespace kex {
 
+class ContentHash;
+
 // The longest report line: a longer one refuses the report.
 constexpr size_t kMaxReportLineLength = 1000;
 // The longest line kept of any other text file (settings, tables, data
@@ -216,6 +218,9 @@ class LineReader {
   std::string long_;  // the kept beginning of a line over the limit
   std::function<void()> spend_;
   std::string path_, error_;
+  // Of a file watched for its identity (ReadIdentity): the bytes read from
+  // its first on, hashed as they come; null for any other.
+  std::unique_ptr<ContentHash> hash_;
 };
 
 // Whole file as bytes; false when it cannot be opened or read, is no regular

@@ -61,11 +61,11 @@ bool ShapePassesSoon(std::string_view line, char open, char close) {
          ShapePasses(line, open, close);
 }
 
-// What an "=" that may end a command changing the character set or the
-// spacing (MayEndFindStop) does to the lines after it: nothing, when it
+// What an "=" that may end a command changing the character set
+// (MayEndFindStop) does to the lines after it: nothing, when it
 // stands in text or in another command; a character set chosen; or what a
-// find walk cannot tell without measuring (a spacing, a block left open, a
-// command past those a block holds).
+// find walk cannot tell without measuring (a block left open, a command
+// past those a block holds).
 enum class EqualsEffect { None, Charset, Stop };
 
 // The command of a block holding the "=" at `eq`, trimmed, into `command`,
@@ -119,7 +119,6 @@ EqualsEffect EffectOfCommand(std::string_view command, int& charset) {
     return EqualsEffect::Charset;
   }
   // The key whole, as the passes take it.
-  if (StartsWithUpper(command, "SPACING=")) return EqualsEffect::Stop;
   const size_t eq = command.find('=');
   for (std::string_view key : kRunFilterKeys)
     if (eq == key.size() && StartsWithUpper(command, key)) return EqualsEffect::Stop;
@@ -168,9 +167,9 @@ class EqualsReader {
 // when no line can hold the find text and none can change how the lines
 // after it are read. Measuring a page tells the same then: no hit, and the
 // layout the next page starts from as it was. What a line can change by:
-// a character set (CS=, CHARSET=), a line spacing (SPACING=), a block left
-// open at its end, or being a section heading. Anything else ends in
-// CurrentY and the footer's top, which each page's walk sets afresh. Where
+// a character set (CS=, CHARSET=), a block left open at its end, or being a
+// section heading. Anything else ends in CurrentY, the footer's top and the
+// spacing, which each page's walk sets afresh from its recorded start. Where
 // the store reads the lines from the report's text, the lines of many pages
 // are scanned together, counted by their line ends, up to the first that
 // may not pass; there a character set chosen in a page's own lines passes
@@ -258,7 +257,7 @@ class PassablePages {
     if (!ctx.Pages.PageCount || page < 1 || page > *ctx.Pages.PageCount || page >= static_cast<int32_t>(index.PageEndRecord.size()))
       return false;
     // A layout pages would not start from in the same state after a pass.
-    if (!l.CommandBlockText.empty() || l.LineSpacing != l.DefaultSpacing) return false;
+    if (!l.CommandBlockText.empty()) return false;
     if (l.OpenDelimiter == l.CloseDelimiter || l.OpenDelimiter == ' ' || l.CloseDelimiter == ' ') return false;
     // Two-byte text hides delimiters and letters in its characters.
     const int codePage = CodePageOfCharset(l.MeasureCharset);
@@ -315,8 +314,8 @@ class PassablePages {
       const int32_t keep = s_.CurrentRecord;
       const PageBlockRecords b = BlockRecordsOfPage(s_, page);
       s_.CurrentRecord = keep;
-      const bool passes = (b.headerFirst == 0 || RecordsPass(b.headerFirst, b.headerLast, true)) &&
-                          (b.footerFirst == 0 || RecordsPass(b.footerFirst, b.footerLast, true));
+      const bool passes = (b.headerFirst == 0 || RecordsPass(b.headerFirst, b.headerLast)) &&
+                          (b.footerFirst == 0 || RecordsPass(b.footerFirst, b.footerLast));
       it = blocks_.emplace(key, passes).first;
     }
     return it->second;
@@ -415,20 +414,17 @@ class PassablePages {
     return begin == run.size();
   }
 
-  // `block`: the lines of a header or footer, which every page walks
-  // afresh from the spacing recorded for it: a spacing chosen there
-  // changes no page's reading.
-  bool RecordsPass(int32_t first, int32_t last, bool block = false) {
+  bool RecordsPass(int32_t first, int32_t last) {
     bool passes = true;
     // The lines themselves where the store can give them: the find text
     // and the commands are then looked for over many lines at once.
     if (s_.Store.ForEachTextLine(
             first, last, [&](std::string_view line) { return passes = LineShapePasses(TrimmedView(line), open_, close_); },
-            [&](std::string_view run) { return passes = TextPasses(run, block); }))
+            [&](std::string_view run) { return passes = TextPasses(run); }))
       return passes;
     passes = true;
     if (s_.Store.ForEachTextRecord(first, last, [&](const WorkRecord& rec) {
-          return passes = !rec.Continue && LinePasses(TrimmedView(rec.registro), block);
+          return passes = !rec.Continue && LinePasses(TrimmedView(rec.registro));
         }))
       return passes;
     WorkRecord rec;
@@ -436,13 +432,13 @@ class PassablePages {
       // Past the end reads as the end of the report, which passes.
       if (!scan_.Read(r, rec)) continue;
       // A line over two records is read joined: left to the measure pass.
-      if (rec.Continue || !LinePasses(TrimmedView(rec.registro), block)) return false;
+      if (rec.Continue || !LinePasses(TrimmedView(rec.registro))) return false;
     }
     return true;
   }
 
-  bool LinePasses(std::string_view line, bool block = false) const {
-    return line.empty() || (LineShapePasses(line, open_, close_) && TextPasses(line, block));
+  bool LinePasses(std::string_view line) const {
+    return line.empty() || (LineShapePasses(line, open_, close_) && TextPasses(line));
   }
 
   // What no line of `text` may hold: the find text, or a command changing
@@ -450,11 +446,11 @@ class PassablePages {
   // false where each line alone would pass (the find text across a line's
   // end or in its outer blanks): the page is then measured, which tells the
   // same.
-  bool TextPasses(std::string_view line, bool block = false) const {
+  bool TextPasses(std::string_view line) const {
     if (search_.In(line, open_, close_) != std::string_view::npos) return false;
     for (const char* eq = static_cast<const char*>(std::memchr(line.data(), '=', line.size())); eq;
          eq = static_cast<const char*>(std::memchr(eq + 1, '=', line.size() - static_cast<size_t>(eq + 1 - line.data())))) {
-      if (!FindCommandPasses(line.substr(0, static_cast<size_t>(eq - line.data())), block)) return false;
+      if (!FindCommandPasses(line.substr(0, static_cast<size_t>(eq - line.data())))) return false;
     }
     return true;
   }
@@ -505,10 +501,10 @@ bool FindMayPassEqualsHere(std::string_view text, size_t at, char open, char clo
   return false;
 }
 
-bool FindCommandPasses(std::string_view before, bool block) {
+bool FindCommandPasses(std::string_view before) {
   for (std::string_view key : kRunFilterKeys)
     if (EndsWithUpper(before, key)) return false;
-  return !EndsWithUpper(before, "CS") && !EndsWithUpper(before, "CHARSET") && (block || !EndsWithUpper(before, "SPACING"));
+  return !EndsWithUpper(before, "CS") && !EndsWithUpper(before, "CHARSET");
 }
 
 bool FindInReport(ReportSession& s, FindMode mode, int32_t returnPage, BusyPointer& busy) {

@@ -24,25 +24,24 @@ bool FindInReport(ReportSession& s, FindMode mode, int32_t returnPage, BusyPoint
 
 // Whether a find walk may pass over a line of the text (its end aside)
 // without measuring it, the find text aside: one record, no marker, no
-// section heading, no block left open, no change of spacing, no mask or
-// case filter (they change what the runs after them show); `open` and
-// `close` are the delimiters in force. A character set chosen in a block
+// section heading, no block left open, no mask or case filter (they
+// change what the runs after them show; a spacing passes: every page is
+// measured from the spacing recorded for it); `open` and `close` are the
+// delimiters in force. A character set chosen in a block
 // with nothing but blanks before it in the line passes (after text, the
 // text on both sides reads as one): the walk takes the lines so noted only
 // while every character set the report meets finds the text alike.
 bool FindMayPassLine(std::string_view line, char open, char close);
 // The text up to an "=" does not end in a command changing the character
-// set, what runs show (a mask, a case filter) or, outside a header or
-// footer (`block`), the spacing.
-bool FindCommandPasses(std::string_view before, bool block = false);
+// set or what runs show (a mask, a case filter).
+bool FindCommandPasses(std::string_view before);
 // Whether the "=" at `at` of `text` may end a command changing the
-// character set, the spacing or what runs show: most "=" follow no two
-// bytes that could.
+// character set or what runs show: most "=" follow no two bytes that could.
 inline bool MayEndFindStop(std::string_view text, size_t at) {
   const char c1 = static_cast<char>(at >= 2 ? text[at - 1] | 0x20 : 0), c2 = static_cast<char>(at >= 2 ? text[at - 2] | 0x20 : 0);
-  // CS, CHARSET, SPACING; FORMAT, MASK, UPPER and LOWER, UCASE and LCASE, FUP and FIRSTUP.
-  return (c1 == 's' && c2 == 'c') || (c1 == 't' && c2 == 'e') || (c1 == 'g' && c2 == 'n') || (c1 == 't' && c2 == 'a') ||
-         (c1 == 'k' && c2 == 's') || (c1 == 'r' && c2 == 'e') || (c1 == 'e' && c2 == 's') || (c1 == 'p' && c2 == 'u');
+  // CS, CHARSET; FORMAT, MASK, UPPER and LOWER, UCASE and LCASE, FUP and FIRSTUP.
+  return (c1 == 's' && c2 == 'c') || (c1 == 't' && c2 == 'e') || (c1 == 't' && c2 == 'a') || (c1 == 'k' && c2 == 's') ||
+         (c1 == 'r' && c2 == 'e') || (c1 == 'e' && c2 == 's') || (c1 == 'p' && c2 == 'u');
 }
 // FindMayPassLine's look at the "=" at `at` of a text beginning with the
 // line that holds it.

@@ -303,6 +303,7 @@ StoreWriteResult LineStore::Write(const std::string& reportFile, ProgressSink* p
     // Stops noted before the first marker name no record of the store.
     if (planned->stops.known) h.stops = std::move(planned->stops);
     if (planned->measureStops.known) h.measureStops = std::move(planned->measureStops);
+    h.commands = planned->commands;
     h.text.Hold(std::move(planned->measured));
     // Spent.
     plan->state_ = std::make_unique<StorePlan::State>();

@@ -8,11 +8,13 @@
 // (WriteLineStore, Open) is kept mapped while it is open.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
 #include "common/TextFile.h"
+#include "interp/CommandTally.h"
 #include "interp/MaskedLines.h"
 
 namespace kex {
@@ -122,6 +124,10 @@ class StorePlan {
   void PlainNewLine(size_t at, std::string_view line) {
     if (holdNext_) HoldLine(at, line);
   }
+  // What the commands of the text's data lines (those of header and
+  // footer blocks aside) may set, as `tally` told them under `open` and
+  // `close` (LineStore::PlannedFields).
+  void NoteCommands(const CommandTally& tally, char open, char close);
   // The text ends at byte `size`; no line comes after.
   void Finish(size_t size);
 
@@ -259,6 +265,13 @@ class LineStore {
   // The first record of the line holding byte `at` of the text (a store
   // made from its text).
   int32_t RecordOfTextAt(size_t at) const;
+  // What the commands of the data lines of the text may set of the state a
+  // line leaves for the next (kCarried... fields), as the plan the store
+  // was written from tallied them under `open` and `close`; nothing when
+  // not known, or when a line's effect cannot be told from its own
+  // commands (CommandTally::Irregular). The lines of header and footer
+  // blocks are not told of.
+  std::optional<uint32_t> PlannedFields(char open, char close) const;
 
   // Calls `take(rec)` for records first..last (up to RecordCount) in order,
   // each as Record gives it, until `take` answers false. The text is read in

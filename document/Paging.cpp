@@ -159,11 +159,7 @@ MarksStart StartBeforeHeader(ReportSession& s, int32_t record) {
   return before;
 }
 
-// The page's own lines from its start record: a footer block among them takes
-// no room and is not drawn. Stops after `endRecord` when it is known, else
-// after the line that ends the page. `footerSeen`, when given, is set when a
-// footer block begins among them.
-void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pass pass, bool* footerSeen = nullptr) {
+void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pass pass, bool* footerSeen) {
   s.CurrentRecord = startRecord;
   std::string& current = s.Interp.Layout.CurrentLine;
   bool inFooter = false;
@@ -272,8 +268,6 @@ bool RemovePageBreak(ReportSession& s, int32_t r) {
   return true;
 }
 
-// What the report's first page begins with: the report's own spacing and
-// bar width, nothing a report shown or printed before set.
 PageStartState ReportStart(const InterpreterContext& ctx) {
   const LayoutState& l = ctx.Layout;
   PageStartState start;
@@ -315,11 +309,11 @@ void BeginMeasuredPage(ReportSession& s, int32_t page) {
   }
 }
 
-// Page CurrentPage walked as it is drawn on `surface`: header, footer at the
-// bottom of the data area, the COMMON line and the page's own lines. Measure
-// walks it without drawing (find), passing the footer once only. Every walk
-// begins from the state recorded for the page, or from `from` when given.
-void WalkPage(ReportSession& s, Pass pass, Surface& surface, const PageStartState* from = nullptr) {
+}  // namespace
+
+namespace paging {
+
+void WalkPage(ReportSession& s, Pass pass, Surface& surface, const PageStartState* from) {
   InterpreterContext& ctx = s.Interp;
   LayoutState& l = ctx.Layout;
   PageIndex& index = s.Pages;
@@ -346,201 +340,7 @@ void WalkPage(ReportSession& s, Pass pass, Surface& surface, const PageStartStat
   WalkPageLines(s, start, paginated ? Entry(index.PageEndRecord, page) : 0, pass);
 }
 
-// Pages walked as they are drawn, at 100 per cent on a surface that keeps
-// nothing, with nothing shown, run, queued, registered or found: the state
-// each leaves for the next. Whatever the walks touch is put back after them.
-class AsideWalk {
- public:
-  explicit AsideWalk(ReportSession& s) : s_(s), ctx_(s.Interp) {
-    nowhere_.record = false;
-    ctx_.Page = &nowhere_;
-    ctx_.Host = &host_;
-    ctx_.Boxes = &boxes_;
-    ctx_.Charts = nullptr;
-    ctx_.ShowInterpreterErrors = 'N';
-    ctx_.ExecArmed = 0;
-    ctx_.ReadingAnnotations = 0;
-    ctx_.Layout.ZoomFactor = 1;
-    ctx_.Layout.PassActive = false;
-    std::swap(ctx_.Search, search_);
-  }
-  ~AsideWalk() {
-    ctx_.Layout = std::move(layout_);
-    ctx_.Page = surface_;
-    ctx_.Host = hostKept_;
-    ctx_.Boxes = boxesKept_;
-    ctx_.Charts = charts_;
-    ctx_.ShowInterpreterErrors = showErrors_;
-    ctx_.ExecArmed = execArmed_;
-    ctx_.ReadingAnnotations = readingAnnotations_;
-    ctx_.PendingExecs = std::move(pendingExecs_);
-    ctx_.PostShowQueue = std::move(postShow_);
-    ctx_.Links = std::move(links_);
-    ctx_.ChartProperties = std::move(chartProperties_);
-    ctx_.ChartsOnPage = chartsOnPage_;
-    std::swap(ctx_.Search, search_);
-    ctx_.Markable = markable_;
-    ctx_.Pages.CurrentPage = page_;
-    s_.CurrentRecord = record_;
-  }
-  AsideWalk(const AsideWalk&) = delete;
-  AsideWalk& operator=(const AsideWalk&) = delete;
-
-  // What drawing page `page` from `start` leaves.
-  PageStartState Walk(int32_t page, const PageStartState& start) {
-    ctx_.Pages.CurrentPage = page;
-    WalkPage(s_, Pass::Draw, nowhere_, &start);
-    return Left();
-  }
-  // Page `page` begins from `start`, to be walked by the caller.
-  void Begin(int32_t page, const PageStartState& start) {
-    ctx_.Pages.CurrentPage = page;
-    BeginPage(ctx_, start, nowhere_);
-  }
-  // What the walk leaves for the next page.
-  PageStartState Left() const { return TakePageStart(ctx_, nowhere_); }
-
- private:
-  ReportSession& s_;
-  InterpreterContext& ctx_;
-  LayoutState layout_ = ctx_.Layout;
-  Surface* surface_ = ctx_.Page;
-  InterpreterHost* hostKept_ = ctx_.Host;
-  MessageBoxes* boxesKept_ = ctx_.Boxes;
-  ChartRenderer* charts_ = ctx_.Charts;
-  char showErrors_ = ctx_.ShowInterpreterErrors;
-  int16_t execArmed_ = ctx_.ExecArmed, readingAnnotations_ = ctx_.ReadingAnnotations;
-  std::vector<std::string> pendingExecs_ = ctx_.PendingExecs;
-  TextSlotList postShow_ = ctx_.PostShowQueue;
-  PageLinkAreas links_ = ctx_.Links;
-  ChartPropertyMap chartProperties_ = ctx_.ChartProperties;
-  int32_t chartsOnPage_ = ctx_.ChartsOnPage, page_ = ctx_.Pages.CurrentPage;
-  MarkableColourTable markable_ = ctx_.Markable;
-  int32_t record_ = s_.CurrentRecord;
-  SearchState search_;
-  RecordingSurface nowhere_;
-  AsideHost host_;
-  AsideBoxes boxes_;
-};
-
-// The pages of a laid-out report carried in order as WalkPage draws them
-// (LineCarry draws few of their lines), on an AsideWalk begun for each. The
-// header and footer blocks, walked again on every page, are read from the
-// store once, and the footer's measure, which reads a block left open by
-// the header on into the footer, is taken again where it meets the same.
-class PageCarry {
- public:
-  explicit PageCarry(ReportSession& s) : s_(s), carry_(s.Interp) {}
-
-  void Walk(int32_t page) {
-    InterpreterContext& ctx = s_.Interp;
-    LayoutState& l = ctx.Layout;
-    const PageIndex& index = s_.Pages;
-    l.CurrentY = 0;
-    const int32_t start = index.PageStartIndex[static_cast<size_t>(page)];
-    const int32_t footer = index.PageFooterStart[static_cast<size_t>(page)];
-    const int32_t header = index.PageHeaderStart[static_cast<size_t>(page)];
-    if (header > 0)
-      for (const std::string& line : BlockLines(header, true)) carry_.Line(line);
-    MeasureFooterAgain(footer);
-    if (footer > 0)
-      for (const std::string& line : BlockLines(footer, false)) carry_.Line(line);
-    l.CurrentLine = ctx.CommonLine;
-    carry_.Line(l.CurrentLine);
-    WalkPageLines(s_, start, index.PageEndRecord[static_cast<size_t>(page)], Pass(&carry_));
-    carry_.Settle();
-  }
-
- private:
-  const std::vector<std::string>& BlockLines(int32_t marker, bool header) {
-    auto it = blocks_.find({marker, header});
-    if (it == blocks_.end()) {
-      it = blocks_.emplace(std::make_pair(marker, header), std::vector<std::string>()).first;
-      WalkBlock(s_, marker, header, Pass(&it->second));
-    }
-    return it->second;
-  }
-
-  void MeasureFooterAgain(int32_t footer) {
-    LayoutState& l = s_.Interp.Layout;
-    for (const FooterMeasure& m : footers_) {
-      if (m.footer != footer || m.charset != l.MeasureCharset || m.spacing != l.LineSpacing ||
-          m.before != l.CommandBlockText)
-        continue;
-      l.CommandBlockText = m.after;
-      l.MeasureCharset = m.charsetAfter;
-      l.LineSpacing = m.spacingAfter;
-      l.FooterTop = m.top;
-      return;
-    }
-    FooterMeasure& m = footers_.emplace_back();
-    m.footer = footer;
-    m.charset = l.MeasureCharset;
-    m.spacing = l.LineSpacing;
-    m.before = l.CommandBlockText;
-    MeasureFooter(s_, footer);
-    m.after = l.CommandBlockText;
-    m.charsetAfter = l.MeasureCharset;
-    m.spacingAfter = l.LineSpacing;
-    m.top = l.FooterTop;
-    // Reports mostly meet one footer in one state.
-    if (footers_.size() > 8) footers_.erase(footers_.begin());
-  }
-
-  struct FooterMeasure {
-    int32_t footer = 0;
-    int charset = 0, charsetAfter = 0;
-    std::string before, after;
-    double spacing = 0, spacingAfter = 0, top = 0;
-  };
-  ReportSession& s_;
-  LineCarry carry_;
-  std::map<std::pair<int32_t, bool>, std::vector<std::string>> blocks_;
-  std::vector<FooterMeasure> footers_;
-};
-
-// The start page `page` takes from `recorded`: the spacing and character
-// set as pagination met them, which laid the pages out by them.
-PageStartState MeasuredStart(const PageIndex& index, int32_t page, PageStartState recorded) {
-  if (page >= 1 && page <= index.PagesStarted && static_cast<size_t>(page) < index.PageMeasureStart.size()) {
-    const PageIndex::MeasureStart& measured = index.PageMeasureStart[static_cast<size_t>(page)];
-    recorded.LineSpacing = measured.spacing;
-    recorded.Charset = measured.charset;
-  }
-  return recorded;
-}
-
-// Pages walked between two showings of the page status.
-constexpr int32_t kStatusEvery = 1024;
-
-// Records what every page of a laid-out report begins with, walking the
-// pages in order as they are drawn (LineCarry draws few of their lines).
-void RecordPageStarts(ReportSession& s) {
-  PageIndex& index = s.Pages;
-  const int32_t count = s.PageCount();
-  PageStartState start = ReportStart(s.Interp);
-  index.PageStarts.Clear();
-  index.PageStarts.Add(1, start);
-  AsideWalk aside(s);
-  PageCarry carry(s);
-  std::string status;
-  for (int32_t p = 1; p < count; ++p) {
-    aside.Begin(p, MeasuredStart(index, p, start));
-    carry.Walk(p);
-    start = aside.Left();
-    // Kept apart from the spacing and character set, so that pages alike share one.
-    PageStartState kept = start;
-    kept.LineSpacing = kDefaultLineSpacing;
-    kept.Charset = 0;
-    index.PageStarts.Add(p + 1, kept);
-    s.Store.ReleaseWalked(s.CurrentRecord);
-    if (p % kStatusEvery == 0) {
-      s.PageStatusText(status);
-      s.Ui->SetPageStatus(status);
-    }
-  }
-}
-}  // namespace
+}  // namespace paging
 
 void PaginateReport(ReportSession& s) {
   InterpreterContext& ctx = s.Interp;
@@ -573,9 +373,11 @@ void PaginateReport(ReportSession& s) {
   // Page 1 begins from the report's start, whatever was drawn before.
   index.PageStarts.Clear();
   index.PagesStarted = 0;
+  index.TailSetters.clear();
   BeginPage(ctx, ReportStart(ctx), *ctx.Page);
   l.CharsetsChosen.reset();
   if (s.Progress) s.Progress->Start({}, s.Store.RecordCount());
+  PageTails tails(s);
   while (true) {
     int32_t page = ++ctx.Pages.CurrentPage;
     index.Reach(page + 1);
@@ -605,6 +407,7 @@ void PaginateReport(ReportSession& s) {
     footerInPage[static_cast<size_t>(page)] = footerSeen;
     Entry(index.PageCharsetChosen, page) = l.CharsetChoices != choices ? l.MeasureCharset + 1 : 0;
     Entry(index.PageEndRecord, page) = s.CurrentRecord;
+    tails.Ended(page, footerSeen);
     if (Is(l.CurrentLine, "[HEADER]")) {
       // The next page starts after the new header block's "[DATA]".
       s.ReadLineHere();
@@ -735,19 +538,6 @@ std::vector<std::vector<std::string>> PageTextLines(ReportSession& s, const Loca
     }
   });
   return pages;
-}
-
-PageStartState StartOfPage(ReportSession& s, int32_t page) {
-  const PageStartTable& starts = s.Pages.PageStarts;
-  // Before pagination there is no start but the report's.
-  if (starts.Pages() == 0) return ReportStart(s.Interp);
-  page = std::clamp(page, 1, starts.Pages());
-  return MeasuredStart(s.Pages, page, *starts.Of(page));
-}
-
-PageStartState DrawnPageEnd(ReportSession& s, int32_t page, const PageStartState& start) {
-  AsideWalk aside(s);
-  return aside.Walk(page, start);
 }
 
 void DrawCurrentPage(ReportSession& s, int redraw) {

@@ -2,6 +2,7 @@
 // The page walk's own pieces, shared by pagination and by what finds where
 // marks are read: not for use beyond the document library.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 namespace kex {
 
 class PageLinePrinter;
+class Surface;
 
 namespace paging {
 
@@ -84,6 +86,44 @@ struct MarksStart {
 // What lines put before the [HEADER] line at `record` would begin a page
 // with (measured aside).
 MarksStart StartBeforeHeader(ReportSession& s, int32_t record);
+
+// The page's own lines from its start record: a footer block among them takes
+// no room and is not drawn. Stops after `endRecord` when it is known, else
+// after the line that ends the page. `footerSeen`, when given, is set when a
+// footer block begins among them.
+void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pass pass, bool* footerSeen = nullptr);
+
+// Page CurrentPage walked as it is drawn on `surface`: header, footer at the
+// bottom of the data area, the COMMON line and the page's own lines. Measure
+// walks it without drawing (find), passing the footer once only. Every walk
+// begins from the state recorded for the page, or from `from` when given.
+void WalkPage(ReportSession& s, Pass pass, Surface& surface, const PageStartState* from = nullptr);
+
+// What the report's first page begins with: the report's own spacing and
+// bar width, nothing a report shown or printed before set.
+PageStartState ReportStart(const InterpreterContext& ctx);
+
+// What the last line of each page sets of what a page leaves for the next,
+// noted as pagination lays the pages out (PageIndex::PageTail): where the
+// report's data lines may set no more than that line sets, the lines before
+// it on the page change nothing the next page begins with.
+class PageTails {
+ public:
+  explicit PageTails(ReportSession& s);
+  // Page `page`'s own lines ended at CurrentRecord, on CurrentLine;
+  // `footerSeen`: a footer block began among them.
+  void Ended(int32_t page, bool footerSeen);
+
+ private:
+  ReportSession& s_;
+  LineCarry lines_;
+  std::optional<uint32_t> needed_;  // none: no page's tail is told
+  std::string blocks_;
+};
+
+// Records what every page of a laid-out report begins with (PageStarts),
+// walking the pages in order as they are drawn.
+void RecordPageStarts(ReportSession& s);
 
 template <class T>
 T& Entry(std::vector<T>& v, int32_t p) {

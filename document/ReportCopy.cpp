@@ -145,6 +145,11 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
   // The copy ends every line in CR LF.
   c.plan.HoldMeasuredLines();
   bool settingsBlock = true;  // before the first "[HEADER]"
+  // What the commands of the data lines may set: a walk for the state a
+  // page leaves reads the lines that set it. Header and footer blocks,
+  // walked on their pages, are not told of.
+  CommandTally tally(open[0], close[0]);
+  bool dataLines = false;  // after a "[DATA]", before the next marker
   // A small report's buffer is its own size, not the block.
   CopyWriter copy(out, std::min<size_t>(kWriteChunk, static_cast<size_t>(std::max<long long>(report.Size(), 0))) +
                            kMaxReportLineLength + 8);
@@ -173,6 +178,8 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
     if (!FindMayPassLine(line, open[0], close[0])) c.plan.FindStop(copied);
     c.plan.MeasureLine(copied, line);
     const SectionMarker marker = c.plan.Line(copied, line);
+    if (dataLines && marker == SectionMarker::None) tally.Line(line);
+    if (marker != SectionMarker::None) dataLines = marker == SectionMarker::Data;
     if (marker == SectionMarker::Header) c.hasHeader = true;
     if (marker == SectionMarker::Data) c.hasData = true;
     if (settingsBlock) {
@@ -186,6 +193,12 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
     if (c.firstLines.size() < static_cast<size_t>(kSettingsWindowLines)) c.firstLines.emplace_back(line);
     copied += line.size() + 2;
     copy.Line(line, raw);
+  };
+  // Progress now and then: every run of plain lines, every few thousand others.
+  if (rules.Progress) rules.Progress->Start(rules.ProgressCaption, std::max<long long>(report.Size(), 1));
+  size_t sinceTold = 0;
+  auto tell = [&] {
+    if (rules.Progress) rules.Progress->Advance(static_cast<int64_t>(copied));
   };
   // Most lines are plain: ended by CR LF, no marker, no include, one record
   // each, past the settings block. Runs of them are copied as they were read.
@@ -237,7 +250,8 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
           ++n;
           return true;
         },
-        [&](const char* eq) { return FindMayPassEquals(held, static_cast<size_t>(eq - held.data()), openByte, closeByte); });
+        [&](const char* eq) { return FindMayPassEquals(held, static_cast<size_t>(eq - held.data()), openByte, closeByte); },
+        dataLines ? &tally : nullptr);
     if (taken == 0) return;
     c.plan.PlainLines(n);
     c.lines += static_cast<int64_t>(counted + n);
@@ -245,9 +259,11 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
     copied += taken;
     copy.Lines(held.substr(0, taken));
     report.Skip(taken);
+    tell();
   };
   std::string_view line, included;
   while (plainRun(), !tooLarge && report.Next(line)) {
+    if (++sinceTold % 4096 == 0) tell();
     ++ownLine;
     if (!IsIncludeLine(line, open[0])) {
       tooLongAt(report.TooLong(), ownLine, std::string());
@@ -288,6 +304,7 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
       else c.unreadIncludes.push_back(path + ": is empty");
     }
   }
+  if (rules.Progress) rules.Progress->Finish();
   const bool readOk = !report.Failed();
   bool writeOk = tooLarge || copy.Flush();
   int writeError = copy.Error();
@@ -303,6 +320,7 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
     c.expanded.clear();
     return readOk && !tooLarge ? ReportCopyFailure::CannotWrite : ReportCopyFailure::CannotRead;
   }
+  c.plan.NoteCommands(tally, open[0], close[0]);
   c.plan.Finish(copied);
   return ReportCopyFailure::None;
 }

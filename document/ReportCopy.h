@@ -33,6 +33,10 @@ struct ReportCopyRules {
   // one (AsIncludedText): for a copy that is opened again elsewhere, where
   // it would take in a file the window never read.
   bool NestedIncludesAsText = false;
+  // Told how far the copy has come, against the report's size, under
+  // `ProgressCaption`; none: nobody is told.
+  ProgressSink* Progress = nullptr;
+  std::string ProgressCaption;
 };
 
 // What the pass found out of the copy it wrote.

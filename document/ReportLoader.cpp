@@ -272,13 +272,20 @@ ActivationOutcome ReportLoader::LoadCurrentReportFile() {
   ui_.ApplyViewerOptions();
   c.file = CurrentReportFile;
   if (!ResolveAddress(c)) return ActivationOutcome::Refused;
-  // Before anything reads it: a file changed while it loads is then not
-  // the one a save may replace.
-  // Under the name it has: a save goes to that file, not a new one spelt
-  // as the user typed it.
+  // What the user's file held as the load read it is what a save may
+  // replace: told by the load's own read of it, which hashes it as it
+  // goes. A pack, which the archive library reads, is taken whole before
+  // anything reads it. Under the name it has: a save goes to that file,
+  // not a new one spelt as the user typed it.
+  std::optional<ReadIdentity> userRead;
+  std::string userPath;
   if (!c.webOrigin && c.file != kNoReport) {
-    c.file = FindFileAnyCase(c.file);
-    if (std::optional<FileIdentity> identity = IdentityOfFile(c.file)) c.userFile = FileRead{c.file, *identity};
+    c.file = userPath = FindFileAnyCase(c.file);
+    if (IsPackFile(c.file) != kIsPackFile) {
+      userRead.emplace(c.file);
+    } else if (std::optional<FileIdentity> identity = IdentityOfFile(c.file)) {
+      c.userFile = FileRead{c.file, *identity};
+    }
   }
   if (!DispatchByKind(c)) return ActivationOutcome::Refused;
 
@@ -290,6 +297,12 @@ ActivationOutcome ReportLoader::LoadCurrentReportFile() {
   if (!FileTests(c)) return ActivationOutcome::Refused;
   SetBusyPointer(1, busy_);
   if (!ExpandIncludes(c)) return ActivationOutcome::Refused;
+  if (userRead) {
+    // Read some other way than whole by a line reader: taken now.
+    std::optional<FileIdentity> identity = userRead->Identity();
+    if (!identity) identity = IdentityOfFile(userPath);
+    if (identity) c.userFile = FileRead{userPath, *identity};
+  }
   // A refused report leaves no work file behind.
   if (c.lines < 2) {
     DiscardReportCopies(c.expanded);
@@ -712,6 +725,8 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
   rules.WorkBase = WorkName("");
   rules.IncludeErrorText = (*s_.Interp.Language)(147);
   rules.MaxBytes = MaxCopyBytes;
+  rules.Progress = ui_.Progress();
+  rules.ProgressCaption = (*s_.Interp.Language)(137) + " %p%";
   const std::string reportFolder = FolderPart(c.file);
   rules.IncludedFile = [&](const std::string& name) {
     std::string path;

@@ -15,10 +15,11 @@ void PageIndex::Reset(int32_t maxPages) {
   // Room for every page is taken at once and touched only as pages are laid
   // out; growing never copies the tables.
   const size_t n = static_cast<size_t>(maxPages_) + 1;
-  for (auto* v : {&PageStartIndex, &PageEndRecord, &PageFooterStart, &PageHeaderStart, &PageCharsetChosen}) {
+  for (auto* v : {&PageStartIndex, &PageEndRecord, &PageFooterStart, &PageHeaderStart, &PageCharsetChosen, &PageTail}) {
     v->clear();
     v->reserve(n);
   }
+  TailSetters.clear();
   PageMarkSpacing.clear();
   PageMarkSpacing.reserve(n);
   PageOpensInBlock.clear();
@@ -32,24 +33,29 @@ void PageIndex::Reset(int32_t maxPages) {
   Reach(1);
 }
 
-void PageStartTable::Add(int32_t page, const PageStartState& start) {
-  ofPage_.resize(static_cast<size_t>(std::max(page, 1)) - 1);
+uint32_t PageStartTable::Add(int32_t page, const PageStartState& start) {
   // Reports mostly take turns between a few states, when they change at all.
   constexpr size_t kLookBack = 4;
   for (size_t k = 0; k < std::min(states_.size(), kLookBack); ++k) {
     const size_t i = states_.size() - 1 - k;
     if (states_[i] == start) {
-      ofPage_.push_back(static_cast<uint32_t>(i));
-      return;
+      Repeat(page, static_cast<uint32_t>(i));
+      return static_cast<uint32_t>(i);
     }
   }
   states_.push_back(start);
-  ofPage_.push_back(static_cast<uint32_t>(states_.size() - 1));
+  Repeat(page, static_cast<uint32_t>(states_.size() - 1));
+  return static_cast<uint32_t>(states_.size() - 1);
+}
+
+void PageStartTable::Repeat(int32_t page, uint32_t state) {
+  ofPage_.resize(static_cast<size_t>(std::max(page, 1)) - 1);
+  ofPage_.push_back(state);
 }
 
 void PageIndex::Reach(int32_t page) {
   const size_t n = static_cast<size_t>(std::clamp(page, 0, maxPages_)) + 1;
-  for (auto* v : {&PageStartIndex, &PageEndRecord, &PageFooterStart, &PageHeaderStart, &PageCharsetChosen})
+  for (auto* v : {&PageStartIndex, &PageEndRecord, &PageFooterStart, &PageHeaderStart, &PageCharsetChosen, &PageTail})
     if (v->size() < n) v->resize(n, 0);
   if (PageMarkSpacing.size() < n) PageMarkSpacing.resize(n, 0);
   if (PageOpensInBlock.size() < n) PageOpensInBlock.resize(n, 0);

@@ -42,7 +42,10 @@ class PageStartTable {
     ofPage_.clear();
   }
   // Page `page` begins with `start`; every page before it is told already.
-  void Add(int32_t page, const PageStartState& start);
+  // Gives the state's place among those kept.
+  uint32_t Add(int32_t page, const PageStartState& start);
+  // Page `page` begins with the state kept at `state` (as Add gave it).
+  void Repeat(int32_t page, uint32_t state);
   // What page `page` begins with; null for a page not told.
   const PageStartState* Of(int32_t page) const {
     if (page < 1 || static_cast<size_t>(page) > ofPage_.size()) return nullptr;
@@ -98,6 +101,13 @@ struct PageIndex {
   };
   std::vector<MeasureStart> PageMeasureStart;
   int32_t PagesStarted = 0;
+  // Entry p: 1 + the entry of TailSetters that page p's last line sets,
+  // when it sets all the report's data lines may set of what a page leaves
+  // for the next (PageTails); 0 when it does not, or that is not known.
+  std::vector<int32_t> PageTail;
+  // The blocks of such a line that set it, in order: pages ending alike
+  // share one.
+  std::vector<std::string> TailSetters;
   // The whole state each page begins with beyond the spacing and character
   // set above: page 1 the report's start, each next one what drawing the
   // page before it leaves (StartOfPage). Recorded by pagination.

@@ -138,6 +138,10 @@ void StorePlan::HoldLine(size_t at, std::string_view line) {
   if (line.size() <= kRecordTextLength) state_->measured.Add(at, line);
 }
 
+void StorePlan::NoteCommands(const CommandTally& tally, char open, char close) {
+  state_->commands = {true, open, close, tally.Fields(), tally.Irregular()};
+}
+
 void StorePlan::Finish(size_t size) {
   State& s = *state_;
   s.size = size;

@@ -51,6 +51,14 @@ struct FindStops {
 // pages anyway, and memory stays small.
 inline constexpr size_t kMaxFindStops = size_t(1) << 16;
 
+// What the commands of a text's data lines may set, as a plan tallied them.
+struct PlannedCommands {
+  bool known = false;
+  char open = 0, close = 0;
+  uint32_t fields = 0;
+  bool irregular = false;
+};
+
 // The marks of a store's records as its lines go by, made as the writer
 // makes the records.
 struct StorePlan::State {
@@ -66,6 +74,7 @@ struct StorePlan::State {
   FindStops measureStops;
   bool notingMeasure = false, measureCapped = false;
   HeldLines measured;  // the text of those lines, while room lasts
+  PlannedCommands commands;
 };
 
 }  // namespace kex

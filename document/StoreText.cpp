@@ -249,6 +249,13 @@ int32_t LineStore::RecordOfTextAt(size_t at) const {
   return h.here.first;
 }
 
+std::optional<uint32_t> LineStore::PlannedFields(char open, char close) const {
+  if (!held_) return std::nullopt;
+  const PlannedCommands& c = held_->commands;
+  if (!c.known || c.irregular || c.open != open || c.close != close) return std::nullopt;
+  return c.fields;
+}
+
 bool LineStore::WalkTextRuns(int32_t r, void* context, bool (*run)(void*, std::string_view)) const {
   if (!held_ || r < 1 || r > count_) return false;
   return held_->WalkRuns(r, context, run);

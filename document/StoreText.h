@@ -26,6 +26,7 @@ struct LineStore::HeldText {
   std::vector<Mark> marks;  // mark k: record k * kStep + 1
   FindStops stops;
   FindStops measureStops;
+  PlannedCommands commands;
 
   // A line of the text: its first record, where it begins, and the header
   // and footer in force before it.

@@ -209,6 +209,44 @@ void LineCarry::Line(std::string_view line) {
   }
 }
 
+bool LineCarry::SetsOf(std::string_view line, uint32_t& fields, std::string& blocks) {
+  fields = 0;
+  if (ClassifyReportLine(line) != ReportLineKind::Ordinary) return true;
+  if (!Bulk()) return false;
+  const LayoutState& l = ctx_.Layout;
+  const char open = l.OpenDelimiter, close = l.CloseDelimiter;
+  ++lines_;  // the blocks looked up stay known while it is read
+  size_t met = 0;
+  const char* const end = line.data() + line.size();
+  for (const char* at = line.data();;) {
+    const char* const opened = static_cast<const char*>(std::memchr(at, open, static_cast<size_t>(end - at)));
+    if (!opened) break;
+    // Blocks are short: their close is looked for byte by byte.
+    const char* closed = opened + 1;
+    while (closed < end && *closed != close) ++closed;
+    if (closed == end) return false;  // left open
+    const std::string_view block(opened, static_cast<size_t>(closed - opened) + 1);
+    at = closed + 1;
+    // As Take looks: only a block one of whose commands begins as a command
+    // that sets state does.
+    bool may = false;
+    for (size_t k = 1; k + 1 < block.size() && !may;) {
+      while (k + 1 < block.size() && block[k] == ' ') ++k;
+      may = k + 1 < block.size() && starts_[static_cast<unsigned char>(block[k])];
+      while (k + 1 < block.size() && block[k] != ';') ++k;
+      ++k;
+    }
+    // Take draws a line of more.
+    if (!may) continue;
+    if (++met > 12) return false;
+    const Block& b = Known(block);
+    if (b.follower || b.twoByte) return false;
+    fields |= b.fields;
+    if (b.fields != 0) blocks.append(block);
+  }
+  return true;
+}
+
 size_t LineCarry::Lines(std::string_view text, size_t most, bool& whole, size_t& used) {
   whole = false;
   used = 0;

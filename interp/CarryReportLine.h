@@ -40,6 +40,12 @@ class LineCarry {
   bool Bulk();
   // The context's state as the lines carried so far leave it.
   void Settle();
+  // What carrying `line` by Line would set, nothing carried: the parts
+  // (kCarried... fields) its blocks set, and those blocks in order appended
+  // to `blocks`. False when Line would not read it block by block in the
+  // quiet the state is in now (a block waits for the runs after it, chooses
+  // two-byte text or is left open).
+  bool SetsOf(std::string_view line, uint32_t& fields, std::string& blocks);
 
  private:
   // The commands of a block that set state, and what they set.

@@ -399,7 +399,10 @@ void ApplyDrawCommand(InterpreterContext& ctx, const PreparedDrawCommand& comman
   else ApplyDrawCommand(ctx, command.command);
 }
 
-LineStateChange LineStateChangeOf(std::string_view command) {
+namespace {
+// LineStateChangeOf, or with `anyValue` what the command may do whatever
+// its value.
+LineStateChange StateChangeOf(std::string_view command, bool anyValue) {
   using K = LineStateChange;
   if (IsBlank(command)) return {};
   const size_t eq = command.find('=');
@@ -428,19 +431,20 @@ LineStateChange LineStateChangeOf(std::string_view command) {
   const std::optional<DrawKeyword> keyword = FindDrawKeyword(Upper(std::string(command.substr(0, eq))));
   if (!keyword) return {};
   // A value the page cannot take sets nothing.
-  const std::string value = SplitCommand(command).value;
-  SurfaceFont font;
+  const std::string value = anyValue ? std::string() : SplitCommand(command).value;
   double barWidth = -1;
+  auto font = [&](uint32_t field) -> LineStateChange {
+    SurfaceFont f;
+    return {K::Setter, anyValue || ApplyFontCommand(f, *keyword, value, 1) ? field : 0};
+  };
   switch (*keyword) {
     case DrawKeyword::Ang: case DrawKeyword::Link: case DrawKeyword::BarHeight:
       return {K::Follower, 0};
-    case DrawKeyword::Font:
-      return {K::Setter, ApplyFontCommand(font, *keyword, value, 1) ? kCarriedFontName : 0};
-    case DrawKeyword::Size:
-      return {K::Setter, ApplyFontCommand(font, *keyword, value, 1) ? kCarriedFontSize : 0};
-    case DrawKeyword::Charset:
-      return {K::Setter, ApplyFontCommand(font, *keyword, value, 1) ? kCarriedCharset : 0};
+    case DrawKeyword::Font: return font(kCarriedFontName);
+    case DrawKeyword::Size: return font(kCarriedFontSize);
+    case DrawKeyword::Charset: return font(kCarriedCharset);
     case DrawKeyword::BarWidth:
+      if (anyValue) return {K::Setter, kCarriedBarWidth};
       SetBarSize(barWidth, value);
       return {K::Setter, barWidth != -1 ? kCarriedBarWidth : 0};
     case DrawKeyword::ChartProperty: return {K::Setter, kCarriedChart};
@@ -450,6 +454,16 @@ LineStateChange LineStateChangeOf(std::string_view command) {
     default:
       return {};
   }
+}
+}  // namespace
+
+LineStateChange LineStateChangeOf(std::string_view command) { return StateChangeOf(command, false); }
+LineStateChange MostLineStateChangeOf(std::string_view command) { return StateChangeOf(command, true); }
+
+void ForEachCommandWord(const std::function<void(std::string_view, const LineStateChange&)>& take) {
+  for (const auto& [key, keyword] : DrawKeywords()) take(std::string(key) + "=", MostLineStateChangeOf(std::string(key) + "=1"));
+  for (const std::string& key : ChartPropertyKeys()) take(key + "=", MostLineStateChangeOf(key + "=1"));
+  for (const auto& [word, bare] : BareWords()) take(word, MostLineStateChangeOf(word));
 }
 
 bool MayBeginLineStateCommand(char c) {

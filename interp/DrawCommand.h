@@ -3,6 +3,7 @@
 // by keyword, bare words by word.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -125,6 +126,13 @@ constexpr uint32_t kCarriedFontName = 1u << 0, kCarriedFontSize = 1u << 1, kCarr
                    kCarriedRunFilters = 1u << 9;
 constexpr int kCarriedFieldCount = 10;
 LineStateChange LineStateChangeOf(std::string_view command);
+// What a command of that key or word may do, whatever its value: the most
+// LineStateChangeOf tells of any command so begun.
+LineStateChange MostLineStateChangeOf(std::string_view command);
+// Calls `take(word, change)` for every key (with its "=") and bare word a
+// command may begin with, upper-cased, with what a command of it may do
+// whatever its value (MostLineStateChangeOf).
+void ForEachCommandWord(const std::function<void(std::string_view, const LineStateChange&)>& take);
 // Whether a command beginning with `c` may be one LineStateChangeOf tells
 // of (some others begin so too).
 bool MayBeginLineStateCommand(char c);

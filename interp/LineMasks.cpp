@@ -88,6 +88,8 @@ BlockMasks NarrowBlock(const char* at, char open, char close, char mark) {
     set(b.backslashes, c == '\\');
     set(b.ens, lower == 'n');
     set(b.letters, lower >= 'a' && lower <= 'z');
+    set(b.esses, lower == 's');
+    set(b.effs, lower == 'f');
   }
   return b;
 }
@@ -98,7 +100,7 @@ BlockMasks NarrowBlock(const char* at, char open, char close, char mark) {
 // they would not be compiled for the wider registers.
 namespace {
 struct WideBytes {
-  __m256i open, close, semicolon, blank, lower, first, span, lf, cr, mark, backslash, en, a, z;
+  __m256i open, close, semicolon, blank, lower, first, span, lf, cr, mark, backslash, en, a, z, es, ef;
 };
 __attribute__((target("avx2"))) inline __m256i WideBroadcast(char c) {
   return _mm256_broadcastb_epi8(_mm_cvtsi32_si128(static_cast<unsigned char>(c)));
@@ -107,7 +109,7 @@ __attribute__((target("avx2"))) inline WideBytes WideBytesOf(char open, char clo
   return {WideBroadcast(open),    WideBroadcast(close),   _mm256_set1_epi8(';'),      _mm256_set1_epi8(' '),
           _mm256_set1_epi8(0x20), _mm256_set1_epi8('c'),  _mm256_set1_epi8('|' - 'c'), _mm256_set1_epi8('\n'),
           _mm256_set1_epi8('\r'), WideBroadcast(mark),    _mm256_set1_epi8('\\'),     _mm256_set1_epi8('n'),
-          _mm256_set1_epi8('a'),  _mm256_set1_epi8('z' - 'a')};
+          _mm256_set1_epi8('a'),  _mm256_set1_epi8('z' - 'a'), _mm256_set1_epi8('s'),      _mm256_set1_epi8('f')};
 }
 __attribute__((target("avx2"))) inline uint64_t WideBits(__m256i low, __m256i high) {
   return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(low))} |
@@ -144,6 +146,8 @@ __attribute__((target("avx2"))) inline BlockMasks WideBlock(const char* at, cons
   b.backslashes = WideIs(v, x.backslash);
   b.ens = WideIs(lower, x.en);
   b.letters = WideIn(lower, x.a, x.z);
+  b.esses = WideIs(lower, x.es);
+  b.effs = WideIs(lower, x.ef);
   return b;
 }
 __attribute__((target("avx2"))) void MaskBlocksWide(const char* text, size_t blocks, char open, char close, char mark,
@@ -158,6 +162,7 @@ __attribute__((target("avx512bw"))) void MaskBlocksWidest(const char* text, size
   const __m512i vBlank = _mm512_set1_epi8(' '), vBackslash = _mm512_set1_epi8('\\'), vEn = _mm512_set1_epi8('n');
   const __m512i vLower = _mm512_set1_epi8(0x20), vFirst = _mm512_set1_epi8('c'), vSpan = _mm512_set1_epi8('|' - 'c');
   const __m512i vA = _mm512_set1_epi8('a'), vZ = _mm512_set1_epi8('z' - 'a');
+  const __m512i vEs = _mm512_set1_epi8('s'), vEf = _mm512_set1_epi8('f');
   for (size_t j = 0; j < blocks; ++j) {
     const __m512i v = _mm512_loadu_si512(text + 64 * j);
     const __m512i lower = _mm512_or_si512(v, vLower);
@@ -173,6 +178,8 @@ __attribute__((target("avx512bw"))) void MaskBlocksWidest(const char* text, size
     b.backslashes = _mm512_cmpeq_epi8_mask(v, vBackslash);
     b.ens = _mm512_cmpeq_epi8_mask(lower, vEn);
     b.letters = _mm512_cmple_epu8_mask(_mm512_sub_epi8(lower, vA), vZ);
+    b.esses = _mm512_cmpeq_epi8_mask(lower, vEs);
+    b.effs = _mm512_cmpeq_epi8_mask(lower, vEf);
   }
 }
 }  // namespace

@@ -258,6 +258,7 @@ struct BlockMasks {
   uint64_t lfs, crs, marks;
   uint64_t opens, closes, semicolons, words;
   uint64_t blanks, backslashes, ens, letters;  // "N" in either case; ASCII letters
+  uint64_t esses, effs;                        // "S" and "F" in either case: the size and font keys
 };
 // Fills out[0..blocks) for text[0 .. 64 × blocks).
 void MaskBlocks(const char* text, size_t blocks, char open, char close, char mark, BlockMasks* out);

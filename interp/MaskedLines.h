@@ -4,11 +4,14 @@
 // blocks' rather than made again from its bytes, and most lines are told
 // plain new lines (IsPlainNewLine) from the blocks' masks alone.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
 #include "common/TextFile.h"
+#include "interp/CommandTally.h"
+#include "interp/DrawCommand.h"
 #include "interp/LineMasks.h"
 
 namespace kex {
@@ -27,10 +30,18 @@ class MaskedText {
   const BlockMasks& Block(size_t i) {
     const size_t j = i / 64;
     if (j >= end_) Make(j);
+    asked_ = j;
     return held_[kKept + j - first_];
   }
   // The delimiters its masks are made under.
   bool Under(char open, char close) const { return open == openByte_ && close == closeByte_; }
+  // The commands of the lines taken go to `tally` (under the mark "="
+  // only): those of each batch made once the next is asked for, those of
+  // the last, up to byte `taken`, by TallyTaken.
+  void TallyInto(CommandTally* tally) { tally_ = tally; }
+  void TallyTaken(size_t taken) {
+    if (tally_) Tally(std::min(asked_ + 1, taken / 64 + 1), taken);
+  }
   // The LineMasks of `line`, bytes of the text of at most 64 × kCommonWords;
   // false when its blocks are not held.
   bool Cut(std::string_view line, LineMasks& m) const {
@@ -80,6 +91,10 @@ class MaskedText {
     // byte where the delimiters do not take turns or a line ends inside a
     // block.
     uint64_t others;
+    // For a CommandTally, under the mark "=": the sizes and fonts ("S=",
+    // "F="), and the other commands begun by a letter or a blank; every
+    // byte of unread where others has them all.
+    uint64_t sizes, fonts, unread;
   };
 
   bool Holds(std::string_view line, size_t& from) const {
@@ -89,7 +104,34 @@ class MaskedText {
            (at + line.size() - 1) / 64 < end_;
   }
 
+  // The commands of the blocks made up to block `end` (not included) not
+  // told yet, and of no byte from byte `before` on, go to the tally.
+  void Tally(size_t end, size_t before = SIZE_MAX) {
+    const char* const stop = text_.data() + text_.size();
+    uint64_t sizes = 0, fonts = 0;
+    for (size_t j = std::max(tallied_, first_); j < std::min(end, end_); ++j) {
+      const Commands& c = commands_[kKept + j - first_];
+      const uint64_t bytes = before / 64 > j ? ~uint64_t{0} : before / 64 < j ? 0 : (uint64_t{1} << (before % 64)) - 1;
+      sizes |= c.sizes & bytes;
+      fonts |= c.fonts & bytes;
+      if ((c.unread & bytes) == 0) continue;
+      if (c.unread == ~uint64_t{0}) {
+        tally_->SetIrregular();
+        continue;
+      }
+      for (uint64_t u = c.unread & bytes; u != 0; u &= u - 1) {
+        const char* const command = text_.data() + 64 * j + __builtin_ctzll(u);
+        if (*command == ' ') tally_->SetIrregular();
+        else tally_->Command(command, stop);
+      }
+    }
+    tally_->Add((sizes != 0 ? kCarriedFontSize : 0) | (fonts != 0 ? kCarriedFontName : 0));
+    tallied_ = std::max(tallied_, end);
+  }
+
   void Make(size_t j) {
+    // Every block made before was asked for: what they hold is told.
+    if (tally_) Tally(end_);
     // The last blocks made stay before the new ones.
     kept_ = j == end_ ? std::min(kKept, end_ - first_) : 0;
     const size_t made = end_ - first_;
@@ -128,12 +170,17 @@ class MaskedText {
         ((b.lfs | b.crs) & inside) != 0) {
       // Read again from the next line's beginning, outside any block.
       s.open = s.cut = 0;
-      return {0, ~uint64_t{0}};
+      return {0, ~uint64_t{0}, 0, 0, ~uint64_t{0}};
     }
     s.open = inside >> 63;
     const uint64_t cuts = o | b.semicolons;
-    const uint64_t commands = ((cuts << 1) | s.cut) & inside & b.words & ~o;
+    const uint64_t begun = ((cuts << 1) | s.cut) & inside & ~o;
+    const uint64_t commands = begun & b.words;
     s.cut = cuts >> 63;
+    // Bit i: byte i + 1 is an "=".
+    const uint64_t markAfter = b.marks >> 1 | next.marks << 63;
+    const uint64_t keyed = begun & b.letters & markAfter;  // a key of one letter
+    const uint64_t sizes = keyed & b.esses, fonts = keyed & b.effs;
     // Bit i: byte i + 1 is a letter, an "N"; byte i + 2 a close.
     const uint64_t letterAfter = b.letters >> 1 | next.letters << 63;
     const uint64_t enAfter = b.ens >> 1 | next.ens << 63;
@@ -141,7 +188,9 @@ class MaskedText {
     const uint64_t newLines = commands & b.backslashes & enAfter & closeTwoAfter & openBefore;
     // A command of neither: its word begins with no letter before a letter, never a layout word's.
     const uint64_t others = commands & (b.blanks | letterAfter) & ~newLines;
-    return {newLines, others};
+    // Keys of one letter set nothing carried but the size and the font.
+    const uint64_t unread = begun & (b.letters | b.blanks) & ~keyed;
+    return {newLines, others, sizes, fonts, unread};
   }
 
   std::string_view text_;
@@ -151,6 +200,9 @@ class MaskedText {
   size_t batch_ = 8;            // blocks the next Make makes
   size_t kept_ = 0;             // blocks held before them
   ReadState read_{};
+  CommandTally* tally_ = nullptr;
+  size_t asked_ = 0;    // the block asked for last
+  size_t tallied_ = 0;  // blocks before it are told to the tally
   BlockMasks held_[kKept + kMade + 1];
   Commands commands_[kKept + kMade];
 };
@@ -159,11 +211,17 @@ class MaskedText {
 // LineMasks of a line (or part of one) out of `masked` under the
 // delimiters `open` and `close`. With AfterLetters, `mark` hears only of
 // the Mark bytes that follow two ASCII letters.
+// With a `tally` (Mark "="), the commands of every line taken, and of the
+// bytes of the last block read past them, go to it.
 template <char Mark, bool AfterLetters = false, class Line, class OnMark>
-size_t TakeMaskedLfLines(std::string_view text, char open, char close, Line&& line, OnMark&& mark) {
+size_t TakeMaskedLfLines(std::string_view text, char open, char close, Line&& line, OnMark&& mark,
+                         CommandTally* tally = nullptr) {
   MaskedText masked(text, open, close, Mark);
+  if (Mark == '=') masked.TallyInto(tally);
   uint64_t lettersBefore = 0;  // of the block before
-  return TakeLfLinesOfBlocks<Mark>(
+  // The bytes of whole blocks: a line past them is told to the tally alone.
+  const size_t whole = text.size() / 64 * 64;
+  const size_t taken = TakeLfLinesOfBlocks<Mark>(
       text,
       [&](size_t i, uint64_t& lf, uint64_t& cr, uint64_t& mk) {
         const BlockMasks& b = masked.Block(i);
@@ -175,13 +233,20 @@ size_t TakeMaskedLfLines(std::string_view text, char open, char close, Line&& li
           lettersBefore = b.letters;
         }
       },
-      [&](const char* b, const char* e) { return line(b, e, static_cast<const MaskedText&>(masked)); },
+      [&](const char* b, const char* e) {
+        // A line the whole blocks do not hold, past the last of them.
+        if (Mark == '=' && tally && static_cast<size_t>(e - text.data()) > whole)
+          tally->Line(std::string_view(b, static_cast<size_t>(e - b)));
+        return line(b, e, static_cast<const MaskedText&>(masked));
+      },
       [&](const char* at) {
         // The bytes after the last whole block are not masked.
         auto letter = [](char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; };
         if (AfterLetters && (at - text.data() < 2 || !letter(at[-1]) || !letter(at[-2]))) return true;
         return mark(at);
       });
+  masked.TallyTaken(taken);
+  return taken;
 }
 
 }  // namespace kex

@@ -1,6 +1,7 @@
 #include "viewer/LoadingDisplay.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
@@ -25,6 +26,8 @@ constexpr const char* kReportEditorWord = "KexEdit ";
 // The main toolbar's PDF button and the two buttons of the reload.
 constexpr int kPdfButtonPosition = 24;
 constexpr std::initializer_list<int> kReloadButtonPositions = {26, 27};
+// How often a load lets the window answer the window system.
+constexpr int kYieldMs = 50;
 }  // namespace
 
 LoadingDisplay::LoadingDisplay(const WindowServices& services, WindowBars& bars, PageView& view,
@@ -115,7 +118,7 @@ void LoadingDisplay::EnableReportButtons() {
   if (OnEnableReportButtons) OnEnableReportButtons();
 }
 
-ProgressSink* LoadingDisplay::Progress() { return &bars_; }
+ProgressSink* LoadingDisplay::Progress() { return this; }
 
 bool LoadingDisplay::ShowDownload(const DownloadState& state) {
   // A viewer on its way out stops what it was fetching.
@@ -124,7 +127,10 @@ bool LoadingDisplay::ShowDownload(const DownloadState& state) {
 
 // --- the page loops -------------------------------------------------------------
 
-void LoadingDisplay::SetPageStatus(const std::string& text) { bars_.SetPageStatus(text); }
+void LoadingDisplay::SetPageStatus(const std::string& text) {
+  bars_.SetPageStatus(text);
+  Yield();
+}
 void LoadingDisplay::RunViewerCommand(const std::string& command) { commands_.FromReport(command); }
 
 void LoadingDisplay::PageLimitReached(int32_t maxPages) {
@@ -160,4 +166,6 @@ void LoadingDisplay::SetText(const std::string& name) {
 
 void LoadingDisplay::Hide() { bars_.Toolbar3->hide(); }
 
+// How often a load lets the window answer the window system.
+constexpr int kYieldMs = 50;
 }  // namespace kex

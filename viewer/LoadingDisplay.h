@@ -4,6 +4,7 @@
 // template bars, the buttons a report shows or presses, the start panel,
 // the report's own viewer commands (queued while the engine works), the
 // progress bar while the report is read, and the box of a long download.
+#include <QElapsedTimer>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,7 +21,7 @@ class PageView;
 class ReportCommands;
 class WindowBars;
 
-class LoadingDisplay : public LoaderUi {
+class LoadingDisplay : public LoaderUi, public ProgressSink {
  public:
   LoadingDisplay(const WindowServices& services, WindowBars& bars, PageView& view, ReportCommands& commands);
 
@@ -67,11 +68,25 @@ class LoadingDisplay : public LoaderUi {
   void HoldNotices() { holding_ = true; }
   void ShowHeldNotices();
 
+  // ProgressSink
+  void Start(const std::string& caption, int64_t maximum) override;
+  void Advance(int64_t value) override;
+  void Finish() override;
+
+  // A load begins or has ended (ViewerFlags::Loading). While it works the
+  // window is given a moment now and then, a few times a second, to answer
+  // what the window system asks of it (to be painted, a new size): what
+  // the user types or clicks waits for the end of the load.
+  void BeginLoad();
+  void EndLoad();
+
  private:
   const WindowServices services_;
   WindowBars& bars_;
   PageView& view_;
   ReportCommands& commands_;
+  // Gives the window a moment when the last was long enough ago, or `now`.
+  void Yield(bool now = false);
   DownloadWatch downloads_;
   bool holding_ = false;
   struct HeldNotice {
@@ -79,6 +94,7 @@ class LoadingDisplay : public LoaderUi {
     BoxIcon icon;
   };
   std::vector<HeldNotice> heldNotices_;
+  QElapsedTimer yielded_;  // since the window was last given a moment
 };
 
 }  // namespace kex

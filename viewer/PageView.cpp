@@ -423,6 +423,8 @@ std::optional<bool> PageView::DrawOnPicture(const std::function<bool(Surface&)>&
 }
 
 bool PageView::DrawPageAt(int32_t page) {
+  // A report half loaded has no page to draw yet: the load draws its first.
+  if (services_.ctx.flags.Loading > 0) return false;
   ReportEngine& engine = services_.engine;
   if (!engine.HasReport() || commands_.Ending()) return false;
   const double zoom = services_.ctx.ZoomFactor;

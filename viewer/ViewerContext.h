@@ -32,6 +32,9 @@ struct ViewerFlags {
   int PanInProgress = 0;
   // 1 once the user reloaded or opened a report during this run.
   int ReportReopened = 0;
+  // Above 0 while a report loads: the window paints itself and shows the
+  // load's progress, but draws no page and does not close until it has ended.
+  int Loading = 0;
 };
 
 // What start-up sets for the page canvas and the annotations; that layer

@@ -406,9 +406,16 @@ void rpg_01::LoadReport(const std::string& file) {
   loading_->HoldNotices();
   {
     ReportCommands::EngineBusy loading(commands_);
+    loading_->BeginLoad();
     outcome = engine_.Load(ctx_.CurrentReportFile);
+    loading_->EndLoad();
   }
   busy_.SetBusy(false);
+  // The window was asked to close while the report loaded.
+  if (closeAsked_) {
+    closeAsked_ = false;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  }
 
   if (outcome == LoadOutcome::Loaded) {
     view_->HideStartPanel();
@@ -551,6 +558,12 @@ bool rpg_01::Form_Terminate() {
 }
 
 void rpg_01::closeEvent(QCloseEvent* event) {
+  // Not half way through a load: once it has ended.
+  if (ctx_.flags.Loading > 0) {
+    closeAsked_ = true;
+    event->ignore();
+    return;
+  }
   if (!ProgramEnding() && !Form_Terminate()) {
     event->ignore();
     return;

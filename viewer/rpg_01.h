@@ -82,6 +82,7 @@ class rpg_01 : public QMainWindow, public OptionWindow, public ViewerCommandTarg
   std::unique_ptr<CanvasGlue> glue_;
   std::unique_ptr<PageTurns> turns_;
   std::unique_ptr<LoadingDisplay> loading_;
+  bool closeAsked_ = false;  // while a report loaded
   std::unique_ptr<OutputActions> output_;
 
  public:

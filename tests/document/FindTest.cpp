@@ -325,6 +325,9 @@ TEST(Find, PassesLongStretchesAsMeasuringEveryPage) {
   turkishLater.emplace(1750, "{CS=162}x{\\N}");
   std::string commands = "{";
   for (int i = 0; i < kMaxBlockCommands; ++i) commands += "B=1;";
+  // A spacing line of its own on every page, two spacings in turns.
+  std::map<int, std::string> spacings{{1702, "Needle{\\N}"}};
+  for (int i = 5; i < kLines; i += 10) spacings.emplace(i, i % 20 == 5 ? "{SPACING=300}" : "{spacing=150}");
   struct Case {
     const char* name;
     std::string report;
@@ -347,6 +350,7 @@ TEST(Find, PassesLongStretchesAsMeasuringEveryPage) {
        "needle", FindMode::Normal, 1},
       {"after a character set", report({{300, "{CS=204}"}, {1700, cyrillic}}), "абв", FindMode::Normal, 1},
       {"after a spacing", report({{300, "{spacing=900}"}, {1702, "Needle{\\N}"}}), "needle", FindMode::Normal, 1},
+      {"a spacing line on every page", report(spacings), "needle", FindMode::Normal, 1},
       {"after an open block", report({{800, "x{CS=204;"}, {801, "}y{\\N}"}, {1700, cyrillic}}), "абв",
        FindMode::Normal, 1},
       {"after a section heading", report({{500, ":Part two"}, {1600, "{PAGE=7}needle{\\N}"}}), "needle",
@@ -434,10 +438,13 @@ TEST(Find, PassesPagesChoosingCharacterSetsInTurnsTogether) {
   // How often a walk shows its status: once for each page it measures,
   // once for pages passed over together.
   auto statuses = [](const std::string& other, const char* text,
-                     const std::string& head = "[HEADER]\r\nHEAD{\\N}\r\n[DATA]\r\n") {
+                     const std::string& head = "[HEADER]\r\nHEAD{\\N}\r\n[DATA]\r\n", int spacingEvery = 0) {
     std::string report = head;
-    for (int i = 1; i <= 1800; ++i)
+    for (int i = 1; i <= 1800; ++i) {
+      if (spacingEvery != 0 && i % spacingEvery == 0)
+        report += std::string("{SPACING=") + (i / spacingEvery % 2 ? "300" : "150") + "}\r\n";
       report += (other.empty() ? "" : i % 2 ? "{CHARSET=0}" : "{CS=" + other + "}") + "Row " + std::to_string(i) + "{\\N}\r\n";
+    }
     FindFixture f(report, true, 300, true);
     EXPECT_GT(f.session.PageCount(), 100);
     f.ui.statuses.clear();
@@ -448,6 +455,12 @@ TEST(Find, PassesPagesChoosingCharacterSetsInTurnsTogether) {
   EXPECT_LT(plain, 10u);
   // A header choosing a spacing, as a listing's does, is walked afresh on every page.
   EXPECT_EQ(statuses("", "absent", "[HEADER]\r\n{SPACING=400;\\N}HEAD{\\N}\r\n[FOOTER]\r\n{SPACING=50}F{\\N}\r\n[DATA]\r\n"), plain);
+  // So are pages holding a spacing line of their own: each page is
+  // measured from the spacing recorded for it, whatever the page before
+  // chose. (Their last page, not full, holds the report's end and is
+  // looked at alone.)
+  EXPECT_LE(statuses("", "absent", "[HEADER]\r\nHEAD{\\N}\r\n[DATA]\r\n", 25), plain + 1);
+  EXPECT_LE(statuses("161", "nothereé", "[HEADER]\r\nHEAD{\\N}\r\n[DATA]\r\n", 7), plain + 1);
   struct Case {
     const char* other;
     const char* text;
@@ -461,8 +474,9 @@ TEST(Find, PassesPagesChoosingCharacterSetsInTurnsTogether) {
 // The lines the load notes as ones a find walk may not pass unmeasured: a
 // character set chosen in a block that begins its line passes (the walk
 // checks the sets the report meets), one chosen after text of the line (the
-// text on both sides reads as one), a spacing, a mask or a case filter, or
-// a block it cannot read whole does not.
+// text on both sides reads as one), a mask or a case filter, or a block it
+// cannot read whole does not. A spacing passes: every page is measured
+// from its recorded start.
 TEST(Find, LinesChoosingACharacterSetMayBePassed) {
   std::string commands = "{";
   for (int i = 0; i < kMaxBlockCommands; ++i) commands += "B=1;";
@@ -477,8 +491,8 @@ TEST(Find, LinesChoosingACharacterSetMayBePassed) {
       {"{B=1;CS=204}x{\\N}", '{', '}', true},
       {"CS=204 in text{\\N}", '{', '}', true},
       {"{GRAPHICS=1;LINESPACING=2}x{\\N}", '{', '}', true},
-      {"{SPACING=300}x{\\N}", '{', '}', false},
-      {"{CS=161;SPACING=300}x{\\N}", '{', '}', false},
+      {"{SPACING=300}x{\\N}", '{', '}', true},
+      {"{CS=161;SPACING=300}x{\\N}", '{', '}', true},
       {commands + "CS=204}x{\\N}", '{', '}', false},  // past the commands a block holds
       {"x{CS=204", '{', '}', false},                 // left open
       {"x{CS=204;y", '{', '}', false},

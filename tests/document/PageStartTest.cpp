@@ -170,6 +170,51 @@ std::string GeneratedReport(unsigned seed) {
   return r;
 }
 
+// A report whose lines change what a page leaves only by commands that set
+// it outright (sizes, fonts, character sets, printing regions, barcodes and
+// their widths), each at a period of its own, with spacing lines of their
+// own, page breaks, footer blocks and headers begun anew: pages whose last
+// line sets what the lines may set, and pages whose does not. Now and then
+// a line of another kind (a link waiting for its run, a block left open,
+// two-byte text), after which every page is walked whole.
+std::string RegularReport(unsigned seed) {
+  std::mt19937 random(seed);
+  auto pick = [&](std::initializer_list<const char*> items) {
+    return std::string(items.begin()[random() % items.size()]);
+  };
+  // Each kind on every line, now and then, or never: pages whose last
+  // line sets all the lines set.
+  const bool aligned = random() % 2 == 0;
+  // The same value of each kind throughout, now and then: pages alike.
+  const bool steady = random() % 2 == 0;
+  auto value = [&](std::initializer_list<const char*> items) { return steady ? std::string(*items.begin()) : pick(items); };
+  auto every = [&](int most) {
+    const unsigned way = random() % 4;
+    return way == 0 || (aligned && way != 1) ? 1 : way == 1 ? 100000 : 1 + static_cast<int>(random() % static_cast<unsigned>(most));
+  };
+  const int sizes = every(7), fonts = every(14), sets = every(21), regions = every(28), bars = every(35),
+            spacings = every(21), breaks = 8 + every(20) % 20;
+  const bool odd = random() % 3 == 0;
+  std::string r = "[HEADER]\r\n" + pick({"{S=10;B=1}", "{F=verdana}", "", "{CS=161}"}) + "Head{\\N}\r\n[FOOTER]\r\n" +
+                  pick({"{S=8}", "", "{NOPRINT}Hidden{\\N}{PRINT}"}) + "Foot{\\N}\r\n[DATA]\r\n";
+  for (int i = 1; i <= 300; ++i) {
+    std::string l;
+    if (i % spacings == 0) r += pick({"{SPACING=300}", "{spacing=150}", "  {SPACING=200}  "}) + "\r\n";
+    if (i % sizes == 0) l += "{S=" + value({"9", "12", "14", "abc"}) + "}";
+    if (i % fonts == 0) l += "{F=" + value({"courier", "arial", "verdana"}) + "}";
+    if (i % sets == 0) l += "{CS=" + value({"0", "161", "204"}) + "}";
+    if (i % regions == 0) l += value({"{NOPRINT}", "{PRINT}", "{noprint;S=11}"});
+    if (i % bars == 0) l += value({"{BAR}", "{NOBAR}", "{EAN13}", "{BARWIDTH=2}", "{B39;BARWIDTH=3}"});
+    l += pick({"Row ", "{100}Row ", "{3000}{B=1}Row "}) + std::to_string(i) + pick({"{\\N}", "{\\N}", ""});
+    if (i % breaks == 0) l += "{\\NP}";
+    if (random() % 40 == 0) l += "\r\n[FOOTER]\r\n" + pick({"{S=7}", "{F=courier}"}) + "F2{\\N}\r\n[DATA]";
+    if (random() % 60 == 0) l += "\r\n[HEADER]\r\n" + pick({"{S=15}", "{CS=204}"}) + "H2{\\N}\r\n[DATA]";
+    if (odd && i == 150) l += pick({"{LINK=KEXCMDNEXT}", "x{S=12;", "{CS=128}\x83{x{\\N}", "{GRAPH_TITLE=T}"});
+    r += l + "\r\n";
+  }
+  return r;
+}
+
 }  // namespace
 
 // Each page's start as pagination recorded it is what drawing the pages
@@ -179,25 +224,44 @@ std::string GeneratedReport(unsigned seed) {
 TEST(PageStart, RecordedStartsEqualDrawingThePagesInOrder) {
   for (unsigned seed = 1; seed <= 40; ++seed) {
     const std::string report = GeneratedReport(seed);
-    for (const bool fromText : {false, true}) {
-      SCOPED_TRACE("seed " + std::to_string(seed) + (fromText ? ", from the text" : ""));
+    // From the store's file; from the text; from the text with the plan
+    // the loader's include pass makes of it, which tells what its data lines
+    // may set, so pages ending alike are walked once.
+    for (const int way : {0, 1, 2}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + (way == 1 ? ", from the text" : way == 2 ? ", as loaded" : ""));
       SessionFixture f;
       kex::SurfaceBarcodeDrawer barcodes;
       f.session.Interp.Barcodes = &barcodes;
-      f.holdText = fromText;
+      f.holdText = way > 0;
+      f.copyText = way == 2;
       f.Open(report);
       kex::PaginateReport(f.session);
       const int32_t count = f.session.PageCount();
       ASSERT_GT(count, 3);
-      kex::PageStartState drawn = kex::StartOfPage(f.session, 1);
-      for (int32_t p = 1; p <= count; ++p) {
-        const kex::PageStartState recorded = kex::StartOfPage(f.session, p);
-        // Spacing and character set are pagination's own: the rest is the draw pass's.
-        drawn.LineSpacing = recorded.LineSpacing;
-        drawn.Charset = recorded.Charset;
-        ASSERT_EQ(recorded, drawn) << "page " << p;
-        drawn = kex::DrawnPageEnd(f.session, p, drawn);
-      }
+      f.ExpectStartsAsDrawnInOrder();
+      if (testing::Test::HasFatalFailure()) return;
     }
+  }
+}
+
+// Pages that begin alike and end on a line setting the same are walked
+// once: what each page begins with is still what drawing the pages before
+// it in order leaves, page by page, and every page is drawn from its own
+// start as it is drawn in order.
+TEST(PageStart, PagesEndingAlikeBeginWhereDrawingInOrderLeaves) {
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    const std::string report = RegularReport(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    SessionFixture f;
+    kex::SurfaceBarcodeDrawer barcodes;
+    f.session.Interp.Barcodes = &barcodes;
+    f.holdText = true;
+    f.copyText = true;
+    f.Open(report);
+    kex::PaginateReport(f.session);
+    const int32_t count = f.session.PageCount();
+    ASSERT_GT(count, 10);
+    f.ExpectStartsAsDrawnInOrder();
+    if (testing::Test::HasFatalFailure()) return;
   }
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -39,8 +40,11 @@ class LoaderWindow : public LoaderUi {
   std::string caption, address;
   bool startPanel = false;
   double pageWidth = 0, pageHeight = 0, zoom = 0;
+  // Run when the report asks for a viewer command.
+  std::function<void(const std::string&)> onCommand;
   void RunViewerCommand(const std::string& c) override {
     commands.push_back(c);
+    if (onCommand) onCommand(c);
     if (Upper(c) == "ZULCMDFIRSTPAGE" && session) {
       session->Interp.Pages.CurrentPage = 1;
       DrawCurrentPage(*session, 0);
@@ -195,6 +199,46 @@ TEST(ReportLoader, KnowsTheFileTheReportWasReadFromAndWhetherItChangedSince) {
   ::unlink(file.c_str());
   EXPECT_EQ(f.loader.ChangedSinceRead(file),
             file + " is no longer there as it was opened: another program removed or replaced it.");
+}
+
+// What the user's file held is told by the load's own read of it, which
+// hashes it as it goes: a report of many read blocks, of lines ended by LF
+// alone, or in a pack, is known as it was read; one another program
+// rewrites while it loads, once read, is not the file read any more.
+TEST(ReportLoader, TheFileReadIsKnownAsTheLoadReadIt) {
+  std::string many = kSimple;
+  while (many.size() < (size_t(3) << 20)) many += "{S=9}{100}A line of the report that fills many blocks{\\N}\r\n";
+  std::string lineFeeds = kSimple;
+  for (size_t at = lineFeeds.find("\r\n"); at != std::string::npos; at = lineFeeds.find("\r\n", at)) lineFeeds.erase(at, 1);
+  for (const std::string& text : {kSimple, many, lineFeeds}) {
+    LoaderFixture f;
+    const std::string file = f.Report("sales.kex", text);
+    ASSERT_EQ(f.Load(file), ActivationOutcome::Loaded) << f.LastBox();
+    EXPECT_EQ(f.loader.FileReadAt(file), IdentityOfFile(file)) << text.size();
+    EXPECT_EQ(f.loader.ChangedSinceRead(file), "");
+  }
+  {
+    LoaderFixture f;
+    WriteFile(f.dir / "packed.kex", kSimple);
+    const std::string container = f.dir / "bundle.kpc";
+    ASSERT_GE(AddFileToPackContainer(f.dir / "packed.kex", container, "packed", f.language.BuiltInShiftKey), 0);
+    ASSERT_TRUE(CreatePackFile(container, f.dir / "bundle.kex"));
+    ASSERT_EQ(f.Load(f.dir / "bundle.kex"), ActivationOutcome::Loaded) << f.LastBox();
+    EXPECT_EQ(f.loader.FileReadAt(f.dir / "bundle.kex"), IdentityOfFile(f.dir / "bundle.kex"));
+  }
+  // Its settings block runs a command once the report is read: there
+  // another program writes the file anew, as long as it was.
+  LoaderFixture f;
+  const std::string file = f.Report("sales.kex", many);
+  f.ui.onCommand = [&](const std::string& command) {
+    if (Upper(command) != "KEXCMDFIRSTPAGE") return;
+    std::string rewritten = many;
+    rewritten[rewritten.size() - 5] = 'X';
+    WriteFile(file, rewritten);
+  };
+  ASSERT_EQ(f.Load(file), ActivationOutcome::Loaded) << f.LastBox();
+  EXPECT_EQ(f.loader.ChangedSinceRead(file),
+            file + " was changed by another program after it was opened here (its content changed).");
 }
 
 TEST(ReportLoader, FileAndHomeAddressesOpenTheFileTheyName) {

@@ -1,6 +1,8 @@
 #pragma once
 // A report session over a line store written from report text, on a
 // recording surface, with a window that records what it is told.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "common/LanguageTable.h"
 #include "document/Find.h"
 #include "document/Paging.h"
+#include "document/ReportCopy.h"
 #include "document/ReportSession.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxes.h"
@@ -61,23 +64,40 @@ struct SessionFixture {
   // With holdText: the store takes a plan of the text made as the loader
   // makes it, the lines a find walk or pagination may not pass noted.
   bool planText = false;
+  // With holdText: the report goes through the loader's include pass, and
+  // the store is written from its copy with the plan that pass made.
+  bool copyText = false;
 
   // Writes the store for `report` and prepares the page index as the loader does.
   void Open(const std::string& report, double maxY = 2000, int32_t maxPages = 100) {
     WriteFile(dir / "r.kex", report);
-    if (holdText && planText) {
+    if (holdText && copyText) {
+      kex::ReportCopyRules rules;
+      rules.WorkBase = dir / "copy";
+      rules.IncludedFile = [&](const std::string& name) { return dir / name; };
+      kex::ReportWorkCopy copy;
+      std::string error;
+      if (kex::WriteReportCopy(dir / "r.kex", rules, copy, error) != kex::ReportCopyFailure::None) ADD_FAILURE() << error;
+      session.Store.Write(copy.expanded, nullptr, kex::StoreEnd::BlanksThenEnd, copy.Plan());
+    } else if (holdText && planText) {
       kex::StorePlan plan;
       plan.NoteFindStops('{', '}');
       plan.NoteMeasureLines('{', '}');
       kex::LineReader reader(dir / "r.kex", kex::kMaxReportLineLength);
       size_t at = 0;
       std::string_view line;
+      // The commands of the data lines, as the load tallies them.
+      kex::CommandTally tally('{', '}');
+      bool dataLines = false;
       while (reader.Next(line)) {
         if (!kex::FindMayPassLine(line, '{', '}')) plan.FindStop(at);
         plan.MeasureLine(at, line);
-        plan.Line(at, line);
+        const kex::SectionMarker marker = plan.Line(at, line);
+        if (marker == kex::SectionMarker::None && dataLines) tally.Line(line);
+        if (marker != kex::SectionMarker::None) dataLines = marker == kex::SectionMarker::Data;
         at += reader.Raw().size();
       }
+      plan.NoteCommands(tally, '{', '}');
       plan.Finish(at);
       session.Store.Write(dir / "r.kex", nullptr, kex::StoreEnd::BlanksThenEnd, &plan);
     } else if (holdText) {
@@ -108,6 +128,20 @@ struct SessionFixture {
     session.Interp.Pages.CurrentPage = p;
     kex::DrawCurrentPage(session, 0);
     return surface.PrintedTexts();
+  }
+
+  // Each page's recorded start is what drawing the pages before it in
+  // order leaves (spacing and character set aside, pagination's own).
+  void ExpectStartsAsDrawnInOrder() {
+    const int32_t count = session.PageCount();
+    kex::PageStartState drawn = kex::StartOfPage(session, 1);
+    for (int32_t p = 1; p <= count; ++p) {
+      const kex::PageStartState recorded = kex::StartOfPage(session, p);
+      drawn.LineSpacing = recorded.LineSpacing;
+      drawn.Charset = recorded.Charset;
+      ASSERT_EQ(recorded, drawn) << "page " << p;
+      drawn = kex::DrawnPageEnd(session, p, drawn);
+    }
   }
 };
 

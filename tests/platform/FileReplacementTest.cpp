@@ -328,13 +328,14 @@ TEST(FileReplacement, ReplacesOnlyTheFileThatWasRead) {
 TEST(ContentHash, DoesNotDependOnThePiecesItIsGiven) {
   std::mt19937 random(11);
   for (int round = 0; round < 200; ++round) {
-    std::string bytes(random() % 100, '\0');
+    // Across the blocks of words it takes at once, and the bytes left over.
+    std::string bytes(random() % 700, '\0');
     for (char& b : bytes) b = static_cast<char>(random());
     ContentHash whole;
     whole.Add(bytes);
     ContentHash pieces;
     for (size_t at = 0; at < bytes.size();) {
-      const size_t n = std::min<size_t>(random() % 11, bytes.size() - at);
+      const size_t n = std::min<size_t>(random() % (round % 2 ? 11 : 300), bytes.size() - at);
       pieces.Add(std::string_view(bytes).substr(at, n));
       at += n;
     }

@@ -22,6 +22,7 @@
 #include <QToolTip>
 #include <QHelpEvent>
 #include <QToolBar>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -893,4 +894,67 @@ TEST_F(WiredWindow, HelpSaysWhenItsPageCannotBeOpened) {
   }
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{Lang(430) + "\n" + ctx.HelpFile +
                                                  "\n(xdg-open: the program that opens it failed)"});
+}
+
+// A report that takes a while to open: the window is painted while it
+// loads, and shows how far the load has come, the progress bar as the report
+// is read and the page count as its pages are laid out. A close asked for
+// meanwhile waits for the load to end, and no page is drawn half loaded.
+TEST_F(WiredWindow, ALongLoadPaintsTheWindowAndShowsHowFarItHasCome) {
+  std::string long_ = "REPORT_TITLE=Long\r\nPAPERSIZE=A4\r\n[HEADER]\r\n{S=10}Head{\\N}\r\n[DATA]\r\n";
+  for (int i = 1; i <= 60000; ++i) long_ += "{S=9}{100}Row " + std::to_string(i) + "{3000}of the long report{\\N}\r\n";
+  kextest::WriteFile(dir / "long.kex", long_);
+  rpg_01& w = Window();
+  w.ShowInState(ctx.options.MainWindowState);
+  // What the window paints while the report loads: itself, and the page
+  // status as it is shown.
+  struct Painted : QObject {
+    const ViewerContext* ctx = nullptr;
+    QLabel* status = nullptr;
+    int whileLoading = 0;
+    std::vector<std::string> statuses;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() != QEvent::Paint || ctx->flags.Loading == 0) return false;
+      if (watched == status) statuses.push_back(ToCp1252(status->text()));
+      else ++whileLoading;
+      return false;
+    }
+  } painted;
+  painted.ctx = &ctx;
+  painted.status = w.StatusPanel1;
+  w.installEventFilter(&painted);
+  w.StatusPanel1->installEventFilter(&painted);
+  std::vector<int> progress;
+  QObject::connect(w.Progressbar1, &QProgressBar::valueChanged, &painted, [&](int value) {
+    if (ctx.flags.Loading > 0) progress.push_back(value);
+  });
+  bool closeAsked = false, shownWhileClosing = false;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (ctx.flags.Loading == 0 || closeAsked) return;
+    closeAsked = true;
+    w.close();
+    shownWhileClosing = w.isVisible();
+  });
+  timer.start(0);
+  w.LoadReport(dir / "long.kex");
+  timer.stop();
+  w.removeEventFilter(&painted);
+  w.StatusPanel1->removeEventFilter(&painted);
+  EXPECT_GT(painted.whileLoading, 0);
+  ASSERT_GE(progress.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_LT(progress.front(), progress.back());
+  const std::string counting = Lang(151) + " ";
+  EXPECT_NE(std::find_if(painted.statuses.begin(), painted.statuses.end(),
+                         [&](const std::string& s) { return s.rfind(counting, 0) == 0 && s.back() == '+'; }),
+            painted.statuses.end());
+  // The report is shown whole, then the window closes as asked.
+  EXPECT_TRUE(shownWhileClosing);
+  EXPECT_EQ(ToCp1252(w.windowTitle()), "Long");
+  EXPECT_EQ(Page(), 1);
+  EXPECT_FALSE(ctx.exitDone);
+  QApplication::processEvents();
+  EXPECT_TRUE(w.ProgramEnding());
+  EXPECT_FALSE(w.isVisible());
 }

@@ -1,0 +1,328 @@
+// What each page of a laid-out report begins with: recorded as the pages
+// are walked in order once they are laid out, so a page is drawn, found and
+// printed from its own start, whichever page came before it.
+#include <algorithm>
+#include <array>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "document/Paging.h"
+#include "document/PagingWalk.h"
+#include "document/ReportSession.h"
+#include "interp/CarryReportLine.h"
+#include "interp/CommandTally.h"
+#include "interp/DrawCommand.h"
+#include "platform/CodePage.h"
+#include "platform/MessageBoxes.h"
+#include "platform/RecordingSurface.h"
+#include "platform/Surface.h"
+
+namespace kex {
+namespace paging {
+namespace {
+
+// Pages walked as they are drawn, at 100 per cent on a surface that keeps
+// nothing, with nothing shown, run, queued, registered or found: the state
+// each leaves for the next. Whatever the walks touch is put back after them.
+class AsideWalk {
+ public:
+  explicit AsideWalk(ReportSession& s) : s_(s), ctx_(s.Interp) {
+    nowhere_.record = false;
+    ctx_.Page = &nowhere_;
+    ctx_.Host = &host_;
+    ctx_.Boxes = &boxes_;
+    ctx_.Charts = nullptr;
+    ctx_.ShowInterpreterErrors = 'N';
+    ctx_.ExecArmed = 0;
+    ctx_.ReadingAnnotations = 0;
+    ctx_.Layout.ZoomFactor = 1;
+    ctx_.Layout.PassActive = false;
+    std::swap(ctx_.Search, search_);
+  }
+  ~AsideWalk() {
+    ctx_.Layout = std::move(layout_);
+    ctx_.Page = surface_;
+    ctx_.Host = hostKept_;
+    ctx_.Boxes = boxesKept_;
+    ctx_.Charts = charts_;
+    ctx_.ShowInterpreterErrors = showErrors_;
+    ctx_.ExecArmed = execArmed_;
+    ctx_.ReadingAnnotations = readingAnnotations_;
+    ctx_.PendingExecs = std::move(pendingExecs_);
+    ctx_.PostShowQueue = std::move(postShow_);
+    ctx_.Links = std::move(links_);
+    ctx_.ChartProperties = std::move(chartProperties_);
+    ctx_.ChartsOnPage = chartsOnPage_;
+    std::swap(ctx_.Search, search_);
+    ctx_.Markable = markable_;
+    ctx_.Pages.CurrentPage = page_;
+    s_.CurrentRecord = record_;
+  }
+  AsideWalk(const AsideWalk&) = delete;
+  AsideWalk& operator=(const AsideWalk&) = delete;
+
+  // What drawing page `page` from `start` leaves.
+  PageStartState Walk(int32_t page, const PageStartState& start) {
+    ctx_.Pages.CurrentPage = page;
+    WalkPage(s_, Pass::Draw, nowhere_, &start);
+    return Left();
+  }
+  // Page `page` begins from `start`, to be walked by the caller.
+  void Begin(int32_t page, const PageStartState& start) {
+    ctx_.Pages.CurrentPage = page;
+    BeginPage(ctx_, start, nowhere_);
+  }
+  // What the walk leaves for the next page.
+  PageStartState Left() const { return TakePageStart(ctx_, nowhere_); }
+
+ private:
+  ReportSession& s_;
+  InterpreterContext& ctx_;
+  LayoutState layout_ = ctx_.Layout;
+  Surface* surface_ = ctx_.Page;
+  InterpreterHost* hostKept_ = ctx_.Host;
+  MessageBoxes* boxesKept_ = ctx_.Boxes;
+  ChartRenderer* charts_ = ctx_.Charts;
+  char showErrors_ = ctx_.ShowInterpreterErrors;
+  int16_t execArmed_ = ctx_.ExecArmed, readingAnnotations_ = ctx_.ReadingAnnotations;
+  std::vector<std::string> pendingExecs_ = ctx_.PendingExecs;
+  TextSlotList postShow_ = ctx_.PostShowQueue;
+  PageLinkAreas links_ = ctx_.Links;
+  ChartPropertyMap chartProperties_ = ctx_.ChartProperties;
+  int32_t chartsOnPage_ = ctx_.ChartsOnPage, page_ = ctx_.Pages.CurrentPage;
+  MarkableColourTable markable_ = ctx_.Markable;
+  int32_t record_ = s_.CurrentRecord;
+  SearchState search_;
+  RecordingSurface nowhere_;
+  AsideHost host_;
+  AsideBoxes boxes_;
+};
+
+// The pages of a laid-out report carried in order as WalkPage draws them
+// (LineCarry draws few of their lines), on an AsideWalk begun for each. The
+// header and footer blocks, walked again on every page, are read from the
+// store once, and the footer's measure, which reads a block left open by
+// the header on into the footer, is taken again where it meets the same.
+class PageCarry {
+ public:
+  explicit PageCarry(ReportSession& s) : s_(s), carry_(s.Interp) {}
+
+  // Whether the header and footer blocks and the COMMON line read block by
+  // block, nothing in them waiting for the runs after it: what a page
+  // leaves then follows from its own lines as it does without them.
+  bool Regular(int32_t header, int32_t footer) {
+    const auto key = std::make_pair(header, footer);
+    auto it = regular_.find(key);
+    if (it == regular_.end()) {
+      const LayoutState& l = s_.Interp.Layout;
+      CommandTally tally(l.OpenDelimiter, l.CloseDelimiter);
+      if (header > 0)
+        for (const std::string& line : BlockLines(header, true)) tally.Line(line);
+      if (footer > 0)
+        for (const std::string& line : BlockLines(footer, false)) tally.Line(line);
+      tally.Line(s_.Interp.CommonLine);
+      it = regular_.emplace(key, !tally.Irregular()).first;
+    }
+    return it->second;
+  }
+
+  void Walk(int32_t page) {
+    InterpreterContext& ctx = s_.Interp;
+    LayoutState& l = ctx.Layout;
+    const PageIndex& index = s_.Pages;
+    l.CurrentY = 0;
+    const int32_t start = index.PageStartIndex[static_cast<size_t>(page)];
+    const int32_t footer = index.PageFooterStart[static_cast<size_t>(page)];
+    const int32_t header = index.PageHeaderStart[static_cast<size_t>(page)];
+    if (header > 0)
+      for (const std::string& line : BlockLines(header, true)) carry_.Line(line);
+    MeasureFooterAgain(footer);
+    if (footer > 0)
+      for (const std::string& line : BlockLines(footer, false)) carry_.Line(line);
+    l.CurrentLine = ctx.CommonLine;
+    carry_.Line(l.CurrentLine);
+    WalkPageLines(s_, start, index.PageEndRecord[static_cast<size_t>(page)], Pass(&carry_));
+    carry_.Settle();
+  }
+
+ private:
+  const std::vector<std::string>& BlockLines(int32_t marker, bool header) {
+    auto it = blocks_.find({marker, header});
+    if (it == blocks_.end()) {
+      it = blocks_.emplace(std::make_pair(marker, header), std::vector<std::string>()).first;
+      WalkBlock(s_, marker, header, Pass(&it->second));
+    }
+    return it->second;
+  }
+
+  void MeasureFooterAgain(int32_t footer) {
+    LayoutState& l = s_.Interp.Layout;
+    for (const FooterMeasure& m : footers_) {
+      if (m.footer != footer || m.charset != l.MeasureCharset || m.spacing != l.LineSpacing ||
+          m.before != l.CommandBlockText)
+        continue;
+      l.CommandBlockText = m.after;
+      l.MeasureCharset = m.charsetAfter;
+      l.LineSpacing = m.spacingAfter;
+      l.FooterTop = m.top;
+      return;
+    }
+    FooterMeasure& m = footers_.emplace_back();
+    m.footer = footer;
+    m.charset = l.MeasureCharset;
+    m.spacing = l.LineSpacing;
+    m.before = l.CommandBlockText;
+    MeasureFooter(s_, footer);
+    m.after = l.CommandBlockText;
+    m.charsetAfter = l.MeasureCharset;
+    m.spacingAfter = l.LineSpacing;
+    m.top = l.FooterTop;
+    // Reports mostly meet one footer in one state.
+    if (footers_.size() > 8) footers_.erase(footers_.begin());
+  }
+
+  struct FooterMeasure {
+    int32_t footer = 0;
+    int charset = 0, charsetAfter = 0;
+    std::string before, after;
+    double spacing = 0, spacingAfter = 0, top = 0;
+  };
+  ReportSession& s_;
+  LineCarry carry_;
+  std::map<std::pair<int32_t, bool>, std::vector<std::string>> blocks_;
+  std::map<std::pair<int32_t, int32_t>, bool> regular_;  // by header and footer
+  std::vector<FooterMeasure> footers_;
+};
+
+// The start page `page` takes from `recorded`: the spacing and character
+// set as pagination met them, which laid the pages out by them.
+PageStartState MeasuredStart(const PageIndex& index, int32_t page, PageStartState recorded) {
+  if (page >= 1 && page <= index.PagesStarted && static_cast<size_t>(page) < index.PageMeasureStart.size()) {
+    const PageIndex::MeasureStart& measured = index.PageMeasureStart[static_cast<size_t>(page)];
+    recorded.LineSpacing = measured.spacing;
+    recorded.Charset = measured.charset;
+  }
+  return recorded;
+}
+
+// Pages walked between two showings of the page status.
+constexpr int32_t kStatusEvery = 1024;
+
+// Of what a page leaves for the next, the parts a line may set that the
+// draw pass keeps from page to page (a trimming or run filter lasts to the
+// page's end, and chart properties are kept one key at a time).
+constexpr uint32_t kPageStartFields = kCarriedFontName | kCarriedFontSize | kCarriedCharset | kCarriedRegion |
+                                      kCarriedBarcode | kCarriedBarWidth | kCarriedLink;
+// Past so many different tails pages are walked whole.
+constexpr size_t kMaxTails = 4096;
+
+}  // namespace
+
+PageTails::PageTails(ReportSession& s) : s_(s), lines_(s.Interp) {
+  const LayoutState& l = s.Interp.Layout;
+  const std::optional<uint32_t> fields = s.Store.PlannedFields(l.OpenDelimiter, l.CloseDelimiter);
+  if (fields && (*fields & ~kPageStartFields & ~(kCarriedTrim | kCarriedRunFilters)) == 0)
+    needed_ = *fields & kPageStartFields;
+}
+
+void PageTails::Ended(int32_t page, bool footerSeen) {
+  int32_t& tail = Entry(s_.Pages.PageTail, page);
+  tail = 0;
+  const std::string& line = s_.Interp.Layout.CurrentLine;
+  if (!needed_ || footerSeen || Is(line, "[HEADER]") || Is(line, "END_OF_FILE")) return;
+  uint32_t fields = 0;
+  blocks_.clear();
+  if (*needed_ != 0 && (!lines_.SetsOf(line, fields, blocks_) || (*needed_ & ~fields) != 0)) return;
+  std::vector<std::string>& setters = s_.Pages.TailSetters;
+  // Pages mostly end alike, or in turns of a few.
+  for (size_t k = 0; k < std::min<size_t>(setters.size(), 8); ++k) {
+    if (setters[setters.size() - 1 - k] == blocks_) {
+      tail = static_cast<int32_t>(setters.size() - k);
+      return;
+    }
+  }
+  if (setters.size() >= kMaxTails) return;
+  setters.push_back(blocks_);
+  tail = static_cast<int32_t>(setters.size());
+}
+
+void RecordPageStarts(ReportSession& s) {
+  PageIndex& index = s.Pages;
+  const int32_t count = s.PageCount();
+  index.PageStarts.Clear();
+  uint32_t from = index.PageStarts.Add(1, ReportStart(s.Interp));
+  AsideWalk aside(s);
+  PageCarry carry(s);
+  // A page that begins as one walked before it, under the same header and
+  // footer and in the same spacing and character set, and whose last line
+  // sets the same, leaves what that one left: what its lines before the
+  // last set is set again there. Told so while the text is read one byte a
+  // character.
+  bool tails = true;
+  for (size_t c = 0; c < index.CharsetsMet.size(); ++c)
+    if (index.CharsetsMet[c] && IsDoubleByteCodePage(CodePageOfCharset(static_cast<int>(c)))) tails = false;
+  struct Walked {
+    uint32_t from = 0;
+    double spacing = 0;
+    int32_t charset = 0, header = 0, footer = 0, tail = 0;
+    uint32_t to = 0;
+  };
+  std::array<Walked, 8> walked{};
+  size_t next = 0;
+  std::string status;
+  for (int32_t p = 1; p < count; ++p) {
+    const size_t i = static_cast<size_t>(p);
+    const PageIndex::MeasureStart& m = index.PageMeasureStart[i];
+    Walked key{from, m.spacing, m.charset, index.PageHeaderStart[i], index.PageFooterStart[i], tails ? index.PageTail[i] : 0};
+    const bool alike = key.tail > 0 && carry.Regular(key.header, key.footer) &&
+                       s.Store.ReadsTextOf(index.PageStartIndex[i] + 1, index.PageEndRecord[i]);
+    const Walked* same = nullptr;
+    for (const Walked& w : walked)
+      if (alike && w.tail == key.tail && w.from == key.from && w.spacing == key.spacing && w.charset == key.charset &&
+          w.header == key.header && w.footer == key.footer)
+        same = &w;
+    if (same) {
+      from = same->to;
+      index.PageStarts.Repeat(p + 1, from);
+    } else {
+      aside.Begin(p, MeasuredStart(index, p, *index.PageStarts.Of(p)));
+      carry.Walk(p);
+      // Kept apart from the spacing and character set, so that pages alike share one.
+      PageStartState kept = aside.Left();
+      kept.LineSpacing = kDefaultLineSpacing;
+      kept.Charset = 0;
+      const uint32_t to = index.PageStarts.Add(p + 1, kept);
+      if (alike) {
+        key.to = to;
+        walked[next++ % walked.size()] = key;
+      }
+      from = to;
+      s.Store.ReleaseWalked(s.CurrentRecord);
+    }
+    if (p % kStatusEvery == 0) {
+      s.PageStatusText(status);
+      s.Ui->SetPageStatus(status);
+    }
+  }
+}
+
+}  // namespace paging
+
+using namespace paging;
+
+PageStartState StartOfPage(ReportSession& s, int32_t page) {
+  const PageStartTable& starts = s.Pages.PageStarts;
+  // Before pagination there is no start but the report's.
+  if (starts.Pages() == 0) return ReportStart(s.Interp);
+  page = std::clamp(page, 1, starts.Pages());
+  return MeasuredStart(s.Pages, page, *starts.Of(page));
+}
+
+PageStartState DrawnPageEnd(ReportSession& s, int32_t page, const PageStartState& start) {
+  AsideWalk aside(s);
+  return aside.Walk(page, start);
+}
+
+}  // namespace kex
