@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QToolBar>
+#include <algorithm>
 
 #include "platform/MessageBoxes.h"
 #include "platform/net/Downloader.h"
@@ -166,6 +167,32 @@ void LoadingDisplay::SetText(const std::string& name) {
 
 void LoadingDisplay::Hide() { bars_.Toolbar3->hide(); }
 
-// How often a load lets the window answer the window system.
-constexpr int kYieldMs = 50;
+// --- the progress bar over the status bar while the report is read ------------------
+
+// The bar is the window's; a load gives the window a moment as it moves.
+void LoadingDisplay::Start(const std::string& caption, int64_t maximum) { bars_.Start(caption, maximum); }
+
+void LoadingDisplay::Advance(int64_t value) {
+  bars_.Advance(value);
+  Yield();
+}
+
+void LoadingDisplay::Finish() { bars_.Finish(); }
+
+void LoadingDisplay::BeginLoad() {
+  ++services_.ctx.flags.Loading;
+  // The window as it stands first, its bars and the page area, before the
+  // load takes its time.
+  Yield(true);
+}
+
+void LoadingDisplay::EndLoad() { services_.ctx.flags.Loading = std::max(services_.ctx.flags.Loading - 1, 0); }
+
+void LoadingDisplay::Yield(bool now) {
+  if (services_.ctx.flags.Loading == 0) return;
+  if (!now && yielded_.isValid() && yielded_.elapsed() < kYieldMs) return;
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  yielded_.start();
+}
+
 }  // namespace kex
