@@ -10,43 +10,20 @@
 #include <map>
 #include <set>
 
-#include "common/ViewerSettings.h"
-#include "control/PrintFixture.h"
+#include "control/WindowBesidePaper.h"
 #include "interp/ReportErrors.h"
-#include "tools/SnapSession.h"
 
 namespace {
 
 using kextest::ControlFixture;
-
-// The window without a window: the viewer's loader, pages and marks layer,
-// with the viewer's settings from the test's data folder.
-struct Window {
-  kextest::SnapSession snap{KEX_PROGRAM_DIR};
-
-  Window(const ControlFixture& f, const std::string& report) {
-    kex::ReadViewerSettings(f.dataFolder, snap.settings);
-    loaded = snap.Load(report) == kex::ActivationOutcome::Loaded;
-  }
-  int Pages() { return snap.session.PageCount(); }
-  QImage Page(int32_t page) { return snap.DrawPage(page, 1) ? snap.TakeImage() : QImage(); }
-
-  bool loaded = false;
-};
-
-// Page `page` of a PDF as pdftoppm draws it at 96 dots an inch, the
-// window's 100 per cent; null when there is no such page.
-QImage PdfPage(const std::string& pdf, int page) {
-  const std::string shot = pdf + ".page" + std::to_string(page);
-  const std::string n = std::to_string(page);
-  const std::string command =
-      "pdftoppm -r 96 -png -f " + n + " -l " + n + " -singlefile '" + pdf + "' '" + shot + "' 2>/dev/null";
-  if (std::system(command.c_str()) != 0) return {};
-  return QImage(QString::fromStdString(shot + ".png"));
-}
-
-// Ink: what is not paper white or near it (a yellow mark included).
-bool Ink(QRgb c) { return std::min({qRed(c), qGreen(c), qBlue(c)}) < 160; }
+using kextest::Ink;
+using kextest::kPrograms;
+using kextest::PagesOfLines;
+using kextest::PdfPage;
+using kextest::Printed;
+using kextest::PrintedWord;
+using kextest::PrintWith;
+using kextest::Window;
 
 std::set<std::pair<int, int>> InkIn(const QImage& page, const QRect& box) {
   std::set<std::pair<int, int>> ink;
@@ -68,27 +45,6 @@ int InkedBands(const QImage& page) {
     in = inked;
   }
   return bands;
-}
-
-// The printing programs, each into `pdf`: the converter, the print program
-// as the viewer starts it, and a host of the library.
-struct Printed {
-  kextest::ProgramRun run;
-  bool ok = false;  // a page printed and the program said so
-};
-
-const char* const kPrograms[] = {"kex2pdf", "kexprint", "kexhost"};
-
-Printed PrintWith(ControlFixture& f, const std::string& program, const std::string& report, const std::string& pdf) {
-  ::unlink(pdf.c_str());
-  Printed p;
-  if (std::string(program) == "kexprint")
-    p.run = f.RunHere("kexprint", {"#EXPERTMODE|" + report + "|||1|0|1|1||100||1|0|" + pdf});
-  else
-    p.run = f.RunHere(program, {report, pdf});
-  const bool answered = program != "kexhost" || p.run.out.find("response: 0|") != std::string::npos;
-  p.ok = p.run.exitCode == 0 && answered && kextest::PdfPages(pdf) > 0;
-  return p;
 }
 
 // A check mark is the window's picture on paper: the same dots, the same
@@ -118,14 +74,6 @@ TEST(PaperShowsTheWindow, ACheckMarkPrintsAsTheWindowShowsIt) {
       EXPECT_LE(printed.size(), expected.size() * 11 / 10);
     }
   }
-}
-
-// Where a word of the window's page 1 stands on paper, in points from the
-// page's top-left corner; none when no page shows it.
-std::optional<kextest::PdfWord> PrintedWord(const std::string& pdf, const std::string& word) {
-  for (const kextest::PdfWord& w : kextest::PdfWords(pdf))
-    if (w.text == word) return w;
-  return std::nullopt;
 }
 
 // A printed page takes the shape of the window's page, turned papers and
@@ -181,15 +129,6 @@ TEST(PaperShowsTheWindow, APrintedPageHasTheShapeOfTheWindowsPage) {
     EXPECT_LE(sheet.width(), sheet.height()) << c.settings;
     EXPECT_EQ(printer.Orientation, shown.width() > shown.height() ? 2 : 1) << c.settings;
   }
-}
-
-// The page of every printed line of a PDF: line names ("LINE017") to the
-// pages they stand on.
-std::map<std::string, std::vector<int>> PagesOfLines(const std::string& pdf, const std::string& prefix) {
-  std::map<std::string, std::vector<int>> pages;
-  for (const kextest::PdfWord& w : kextest::PdfWords(pdf))
-    if (w.text.rfind(prefix, 0) == 0) pages[w.text].push_back(w.page);
-  return pages;
 }
 
 // A page larger than the paper the report sends it to is printed as far as
