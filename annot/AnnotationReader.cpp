@@ -79,6 +79,23 @@ void AnnotationReader::BeginLoad() {
   warned_ = false;
 }
 
+AnnotationReader::Point AnnotationReader::Keep(const AnnotationTable& table) const {
+  return {table.AnnotationCount, table.CurrentAnnotation, table.MarkerColour, YellowNoteColours, TextNoteColours,
+          YellowNoteTextBuffer, TextNoteTextBuffer, YellowNoteTextBegun};
+}
+
+void AnnotationReader::Back(AnnotationTable& table, const Point& point) {
+  table.FreeAfter(point.count);
+  table.AnnotationCount = point.count;
+  table.CurrentAnnotation = point.current;
+  table.MarkerColour = point.markerColour;
+  YellowNoteColours = point.yellowColours;
+  TextNoteColours = point.textColours;
+  YellowNoteTextBuffer = point.yellowText;
+  TextNoteTextBuffer = point.textText;
+  YellowNoteTextBegun = point.yellowBegun;
+}
+
 void AnnotationReader::Warn(InterpreterContext& ctx, const std::string& command) {
   if (warned_) return;
   warned_ = true;

@@ -47,6 +47,17 @@ class AnnotationReader {
 
   bool Warned() const { return warned_; }
 
+  // Where reading a report's marks into `table` stands, and back to it: the
+  // marks read since are forgotten, as pagination lays a page out again.
+  // Marks are read into a table emptied for the load, one slot after another.
+  struct Point {
+    int32_t count = 0, current = 0, markerColour = 0;
+    std::string yellowColours, textColours, yellowText, textText;
+    bool yellowBegun = false;
+  };
+  Point Keep(const AnnotationTable& table) const;
+  void Back(AnnotationTable& table, const Point& point);
+
  private:
   void Warn(InterpreterContext& ctx, const std::string& command);
   bool warned_ = false;

@@ -1,5 +1,7 @@
 #include "annot/AnnotationTable.h"
 
+#include <algorithm>
+
 #include <utility>
 
 #include "common/Numbers.h"
@@ -121,6 +123,11 @@ void AnnotationTable::Free(int32_t slot) {
   AnnotationEntry& e = Slot(slot);
   e.Kind.clear();
   e.Page = 0;
+}
+
+void AnnotationTable::FreeAfter(int32_t slot) {
+  for (int32_t i = std::max(slot, 0) + 1; i <= last_; ++i) Free(i);
+  last_ = std::min(last_, std::max(slot, 0));
 }
 
 int32_t AnnotationTable::UsedCount() const {

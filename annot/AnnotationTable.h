@@ -111,6 +111,8 @@ struct AnnotationTable {
   void ReplaceMarks(std::vector<AnnotationEntry> marks);
   // Frees one slot.
   void Free(int32_t slot);
+  // Frees every slot after `slot`.
+  void FreeAfter(int32_t slot);
 
   int32_t UsedCount() const;
   // Marks of `page` of `kind`.

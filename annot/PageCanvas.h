@@ -214,6 +214,8 @@ class PageCanvas : public AnnotationHooks {
   void BeginReadingAnnotations() override;
   void ReadAnnotationCommand(AnnotationCommandKind kind, const std::string& command) override;
   void EndReadingAnnotations() override;
+  void KeepReadingPoint() override { readPoint_ = Reader.Keep(Table); }
+  void BackToReadingPoint() override { Reader.Back(Table, readPoint_); }
   void DrawPageAnnotations() override;
 
   // Page picture events; x and y in the page picture's drawing coordinates.
@@ -337,6 +339,7 @@ class PageCanvas : public AnnotationHooks {
   YellowNoteDefaults& defaults_;
   std::string programFolder_;
   std::string workFolder_;
+  AnnotationReader::Point readPoint_;
   bool drawingTextNotes_ = false;
   bool undoFailureTold_ = false;
 };

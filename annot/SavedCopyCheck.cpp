@@ -73,6 +73,8 @@ class MarkCollector : public AnnotationHooks {
   void ReadAnnotationCommand(AnnotationCommandKind kind, const std::string& command) override {
     reader_.Read(Table, s_.Interp, kind, command, AnnotationReadSetup{});
   }
+  void KeepReadingPoint() override { point_ = reader_.Keep(Table); }
+  void BackToReadingPoint() override { reader_.Back(Table, point_); }
   void EndReadingAnnotations() override {
     // As the window: a page measured past the last one is no page.
     if (const std::optional<int32_t> pages = s_.Interp.Pages.PageCount)
@@ -83,6 +85,7 @@ class MarkCollector : public AnnotationHooks {
  private:
   ReportSession& s_;
   AnnotationReader reader_;
+  AnnotationReader::Point point_;
 };
 
 // Boxes of a load nobody sees: the first text tells why it was refused.

@@ -67,8 +67,10 @@ ReportPage ReadReportPage(const std::function<std::string(const char* key)>& set
   };
   page.LeftMargin = margin("LM", std::min(page.PageWidth, page.ShownWidth()), 0);
   page.TopMargin = margin("TM", page.PageLength, 0);
+  // A print-only margin the paper cannot take leaves the report's own in
+  // force, as if the report gave none.
   auto paperMargin = [&](const char* key, double extent, double shared) {
-    return TrimBlanks(setting(key)).empty() ? shared : margin(key, extent, 0);
+    return TrimBlanks(setting(key)).empty() ? shared : margin(key, extent, shared);
   };
   page.PaperLeftMargin = paperMargin("PLM", page.PageWidth, page.LeftMargin);
   page.PaperTopMargin = paperMargin("PTM", page.PageLength, page.TopMargin);
@@ -77,6 +79,7 @@ ReportPage ReadReportPage(const std::function<std::string(const char* key)>& set
   // at its bottom still stands whole on the page, on screen and on paper
   // alike (a line as tall as the spacing; at most half the page).
   const double room = page.PageLength - std::max(page.TopMargin, page.PaperTopMargin);
+  page.Foot = room;
   const double line = std::min(page.Spacing, room / 2);
   const double foot =
       std::max(std::isfinite(maxYDefault) && maxYDefault > 0 && maxYDefault < room ? maxYDefault : 0, line);

@@ -28,7 +28,8 @@ struct ReportPage {
   // lines begin on the page, with at least the smallest page side of room
   // beyond it; any other counts as none. LM and TM serve the window and the
   // paper, so they fit the window's page (DES applied) and the paper; PLM
-  // and PTM serve the paper alone, in place of LM and TM, and fit the paper.
+  // and PTM serve the paper alone, in place of LM and TM, and fit the paper:
+  // one the paper cannot take leaves LM or TM in force there.
   double LeftMargin = 0, TopMargin = 0;
   double PaperLeftMargin = 0, PaperTopMargin = 0;
   // The bottom of the data area, counted from where lines begin: MAXY when
@@ -37,6 +38,9 @@ struct ReportPage {
   // less one line where MAXYDEFAULT leaves less. One value for both sides,
   // so both break the report into the same pages and show every line.
   double MaxY = 0;
+  // The page's edge counted from where lines begin, below the larger top
+  // margin of the window and the paper: no line may reach past it.
+  double Foot = 0;
   // The settings the report gives that the page cannot take, as KEY=value;
   // in ShownRefused those only the window's page uses (DES), which paper
   // has no use for.

@@ -31,6 +31,7 @@
 #include "platform/FileLookup.h"
 #include "platform/MessageBoxes.h"
 #include "platform/net/SafeFiles.h"
+#include "platform/qt/QtSurface.h"
 #include "printinterp/PrintContext.h"
 
 namespace kex {
@@ -180,6 +181,36 @@ void ApplyReportSettings(ControlProcess& p, PrintJob& job) {
   l.PageLength = page.PageLength;
   l.PageWidth = page.PageWidth;
   l.MaxY = page.MaxY;
+  l.PageFoot = page.Foot;
+}
+
+// Where pagination laid pages out otherwise than the report asks, told of
+// the job: a line taller than a page's room, which the page's edge cuts, and
+// the pages whose header and footer left no room for a line.
+void TellPageFitNotes(ControlProcess& p, const PrintJob& job) {
+  using Note = PageIndex::FitNote;
+  for (const Note& note : job.Pages.FitNotes) {
+    if (note.What != Note::LineCut) continue;
+    p.NoteLine = &note.Line;
+    p.Tell("the line reaches past the foot of page " + std::to_string(note.Page) +
+               " and is taller than the room a page has for it, so the page's edge cuts it.",
+           kProgramTitle, BoxIcon::Exclamation);
+    p.NoteLine = nullptr;
+  }
+  for (const Note::Kind kind : {Note::FooterLeftOut, Note::HeaderLeftOut, Note::BlocksLeftOut}) {
+    std::vector<int32_t> pages;
+    for (const Note& note : job.Pages.FitNotes)
+      if (note.What == kind) pages.push_back(note.Page);
+    if (pages.empty()) continue;
+    const std::string where = pages.size() == 1 ? "page " + std::to_string(pages.front())
+                                                : std::to_string(pages.size()) + " pages from page " +
+                                                      std::to_string(pages.front());
+    const std::string what = kind == Note::FooterLeftOut   ? "the footer was"
+                             : kind == Note::HeaderLeftOut ? "the header was"
+                                                           : "the header and footer were";
+    TellOfTheJob(p, Named(p, "the header and footer leave no room for a line on " + where + ", so " + what +
+                                 " left out there."));
+  }
 }
 
 // The store of the work copy, made from its text as the window makes it,
@@ -196,7 +227,9 @@ bool LayOutPages(ControlProcess& p, PrintJob& job, ReportWorkCopy& copy) {
     return false;
   }
   job.Pages.PageStartIndex[1] = data;
+  job.LineMeasure = &p.MeasuringBox();
   PaginateReport(job);
+  TellPageFitNotes(p, job);
   if (job.Window.LimitReached) {
     job.Error = Named(p, "the report has more pages than the page limit (" + std::to_string(job.Pages.MaxPages()) +
                              ") allows; MAXPAGES of maxpages.dat sets it.");

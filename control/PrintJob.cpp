@@ -53,6 +53,14 @@ void PrintJob::ReadAnnotationCommand(AnnotationCommandKind kind, const std::stri
   MarkReader.Read(Marks, Interp, kind, command, setup);
 }
 
+ReportOrigin PrintJob::Origin() const {
+  ReportOrigin origin = ReportSession::Origin();
+  origin.ReportAddress = Process.Request.ReportAddress;
+  const std::string& folder = Process.Request.PictureBaseFolder;
+  if (!folder.empty()) origin.PictureFolder = folder.back() == '/' ? folder : folder + "/";
+  return origin;
+}
+
 void JobAnnotationPrinter::PrintPageAnnotations(Surface& printer, int pass, const AnnotationPrintState& state) {
   PrintAnnotationParams params;
   params.Page = state.CurrentPage;

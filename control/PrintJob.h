@@ -83,6 +83,13 @@ struct PrintJob : PrintJobParts, ReportSession {
 
   // InterpreterHost
   void ReadAnnotationCommand(AnnotationCommandKind kind, const std::string& command) override;
+  // Pictures named without a folder are found where printing finds them.
+  ReportOrigin Origin() const override;
+  void KeepMarksReadPoint() override { markPoint_ = MarkReader.Keep(Marks); }
+  void BackToMarksReadPoint() override { MarkReader.Back(Marks, markPoint_); }
+
+ private:
+  AnnotationReader::Point markPoint_;
 };
 
 // The annotation layers of a printed page, drawn from the job's marks.

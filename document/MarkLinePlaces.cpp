@@ -8,6 +8,40 @@
 
 namespace kex {
 
+namespace paging {
+
+// What lines put before the [HEADER] line at `record` would begin a page
+// with. The page that line ends alone is laid out with the header it
+// begins; lines before it are read with the header in force before it.
+// Measured aside: the layout, the page's label and the marks read stay as
+// they were.
+MarksStart StartBeforeHeader(ReportSession& s, int32_t record) {
+  InterpreterContext& ctx = s.Interp;
+  LayoutState& l = ctx.Layout;
+  const int32_t header = record > 1 ? s.Store.Record(record - 1).HeaderStart : 0;
+  const int32_t footer = s.Store.Record(record).FooterStart;
+  const LayoutState layout = l;
+  const int32_t page = ctx.Pages.CurrentPage;
+  const bool labelled = page >= 0 && static_cast<size_t>(page) < ctx.Pages.PageLabels.size();
+  const std::string label = labelled ? ctx.Pages.PageLabels[static_cast<size_t>(page)] : std::string();
+  const int32_t hits = ctx.Search.SearchHits;
+  AsideHost aside;
+  InterpreterHost* host = ctx.Host;
+  ctx.Host = &aside;
+  if (header > 0) WalkBlock(s, header, true, Pass::Measure);
+  MeasureFooter(s, footer);
+  l.CurrentLine = ctx.CommonLine;
+  MeasureReportLine(ctx);
+  const MarksStart before{OpenBlockLeft(l), l.LineSpacing};
+  ctx.Host = host;
+  l = layout;
+  if (labelled) ctx.Pages.PageLabels[static_cast<size_t>(page)] = label;
+  ctx.Search.SearchHits = hits;
+  return before;
+}
+
+}  // namespace paging
+
 using namespace paging;
 
 namespace {
@@ -19,9 +53,8 @@ void MeasurePageStart(ReportSession& s, int32_t page) {
   ctx.Pages.CurrentPage = page;
   l.CurrentY = 0;
   ResetPageCanvas(s);
-  const WorkRecord first = s.Store.Record(Entry(s.Pages.PageStartIndex, page) + 1);
-  if (first.HeaderStart > 0) WalkBlock(s, first.HeaderStart, true, Pass::Measure);
-  MeasureFooter(s, Entry(s.Pages.PageFooterStart, page));
+  if (const int32_t header = ShownHeader(s.Pages, page); header > 0) WalkBlock(s, header, true, Pass::Measure);
+  MeasureFooter(s, ShownFooter(s.Pages, page));
   l.CurrentLine = ctx.CommonLine;
   MeasureReportLine(ctx);
 }

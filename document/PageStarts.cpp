@@ -28,9 +28,10 @@ namespace {
 // each leaves for the next. Whatever the walks touch is put back after them.
 class AsideWalk {
  public:
-  explicit AsideWalk(ReportSession& s) : s_(s), ctx_(s.Interp) {
+  // `surface`: what the walks draw on, else a surface that keeps nothing.
+  explicit AsideWalk(ReportSession& s, Surface* surface = nullptr) : s_(s), ctx_(s.Interp) {
     nowhere_.record = false;
-    ctx_.Page = &nowhere_;
+    ctx_.Page = surface ? surface : &nowhere_;
     ctx_.Host = &host_;
     ctx_.Boxes = &boxes_;
     ctx_.Charts = nullptr;
@@ -63,10 +64,11 @@ class AsideWalk {
   AsideWalk(const AsideWalk&) = delete;
   AsideWalk& operator=(const AsideWalk&) = delete;
 
-  // What drawing page `page` from `start` leaves.
-  PageStartState Walk(int32_t page, const PageStartState& start) {
+  // What drawing page `page` from `start` leaves; `printer`, when given,
+  // draws each line.
+  PageStartState Walk(int32_t page, const PageStartState& start, PageLinePrinter* printer = nullptr) {
     ctx_.Pages.CurrentPage = page;
-    WalkPage(s_, Pass::Draw, nowhere_, &start);
+    WalkPage(s_, printer ? Pass(Pass::Print, printer) : Pass(Pass::Draw), *ctx_.Page, &start);
     return Left();
   }
   // Page `page` begins from `start`, to be walked by the caller.
@@ -75,7 +77,7 @@ class AsideWalk {
     BeginPage(ctx_, start, nowhere_);
   }
   // What the walk leaves for the next page.
-  PageStartState Left() const { return TakePageStart(ctx_, nowhere_); }
+  PageStartState Left() const { return TakePageStart(ctx_, *ctx_.Page); }
 
  private:
   ReportSession& s_;
@@ -96,7 +98,7 @@ class AsideWalk {
   int32_t record_ = s_.CurrentRecord;
   SearchState search_;
   RecordingSurface nowhere_;
-  AsideHost host_;
+  AsideHost host_{hostKept_};
   AsideBoxes boxes_;
 };
 
@@ -134,8 +136,8 @@ class PageCarry {
     const PageIndex& index = s_.Pages;
     l.CurrentY = 0;
     const int32_t start = index.PageStartIndex[static_cast<size_t>(page)];
-    const int32_t footer = index.PageFooterStart[static_cast<size_t>(page)];
-    const int32_t header = index.PageHeaderStart[static_cast<size_t>(page)];
+    const int32_t footer = ShownFooter(index, page);
+    const int32_t header = ShownHeader(index, page);
     if (header > 0)
       for (const std::string& line : BlockLines(header, true)) carry_.Line(line);
     MeasureFooterAgain(footer);
@@ -275,7 +277,7 @@ void RecordPageStarts(ReportSession& s) {
   for (int32_t p = 1; p < count; ++p) {
     const size_t i = static_cast<size_t>(p);
     const PageIndex::MeasureStart& m = index.PageMeasureStart[i];
-    Walked key{from, m.spacing, m.charset, index.PageHeaderStart[i], index.PageFooterStart[i], tails ? index.PageTail[i] : 0};
+    Walked key{from, m.spacing, m.charset, ShownHeader(index, p), ShownFooter(index, p), tails ? index.PageTail[i] : 0};
     const bool alike = key.tail > 0 && carry.Regular(key.header, key.footer) &&
                        s.Store.ReadsTextOf(index.PageStartIndex[i] + 1, index.PageEndRecord[i]);
     const Walked* same = nullptr;
@@ -323,6 +325,23 @@ PageStartState StartOfPage(ReportSession& s, int32_t page) {
 PageStartState DrawnPageEnd(ReportSession& s, int32_t page, const PageStartState& start) {
   AsideWalk aside(s);
   return aside.Walk(page, start);
+}
+
+PageStartState paging::CarryPagesAside(ReportSession& s, int32_t from, int32_t to, PageStartState start) {
+  AsideWalk aside(s);
+  PageCarry carry(s);
+  for (int32_t p = from; p < to; ++p) {
+    aside.Begin(p, MeasuredStart(s.Pages, p, start));
+    carry.Walk(p);
+    start = aside.Left();
+  }
+  return start;
+}
+
+PageStartState paging::DrawPageAside(ReportSession& s, int32_t page, const PageStartState& start, Surface& surface,
+                                     PageLinePrinter& printer) {
+  AsideWalk aside(s, &surface);
+  return aside.Walk(page, MeasuredStart(s.Pages, page, start), &printer);
 }
 
 }  // namespace kex

@@ -12,6 +12,7 @@
 
 #include "common/Numbers.h"
 #include "common/TextFile.h"
+#include "document/PageFit.h"
 #include "document/ReportSession.h"
 #include "interp/CommandBlock.h"
 #include "interp/DrawCommand.h"
@@ -127,36 +128,6 @@ void MeasureFooter(ReportSession& s, int32_t footerRecord, KeptBlockMeasure* kep
 char OpenBlockLeft(const LayoutState& l) {
   if (l.CommandBlockText.empty()) return 0;
   return BlockHoldsSavedMark(l.CommandBlockText + l.CloseDelimiter, l.OpenDelimiter, l.CloseDelimiter) ? 2 : 1;
-}
-
-// What lines put before the [HEADER] line at `record` would begin a page
-// with. The page that line ends alone is laid out with the header it
-// begins; lines before it are read with the header in force before it.
-// Measured aside: the layout, the page's label and the marks read stay as
-// they were.
-MarksStart StartBeforeHeader(ReportSession& s, int32_t record) {
-  InterpreterContext& ctx = s.Interp;
-  LayoutState& l = ctx.Layout;
-  const int32_t header = record > 1 ? s.Store.Record(record - 1).HeaderStart : 0;
-  const int32_t footer = s.Store.Record(record).FooterStart;
-  const LayoutState layout = l;
-  const int32_t page = ctx.Pages.CurrentPage;
-  const bool labelled = page >= 0 && static_cast<size_t>(page) < ctx.Pages.PageLabels.size();
-  const std::string label = labelled ? ctx.Pages.PageLabels[static_cast<size_t>(page)] : std::string();
-  const int32_t hits = ctx.Search.SearchHits;
-  AsideHost aside;
-  InterpreterHost* host = ctx.Host;
-  ctx.Host = &aside;
-  if (header > 0) WalkBlock(s, header, true, Pass::Measure);
-  MeasureFooter(s, footer);
-  l.CurrentLine = ctx.CommonLine;
-  MeasureReportLine(ctx);
-  const MarksStart before{OpenBlockLeft(l), l.LineSpacing};
-  ctx.Host = host;
-  l = layout;
-  if (labelled) ctx.Pages.PageLabels[static_cast<size_t>(page)] = label;
-  ctx.Search.SearchHits = hits;
-  return before;
 }
 
 void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pass pass, bool* footerSeen) {
@@ -324,9 +295,13 @@ void WalkPage(ReportSession& s, Pass pass, Surface& surface, const PageStartStat
   l.CurrentY = 0;
   const int32_t start = Entry(index.PageStartIndex, page);
   const WorkRecord first = s.Store.Record(start + 1);
-  const bool paginated = ctx.Pages.PageCount.has_value() && page <= *ctx.Pages.PageCount;
-  const int32_t footer = paginated ? Entry(index.PageFooterStart, page) : first.FooterStart;
-  if (first.HeaderStart > 0) WalkBlock(s, first.HeaderStart, true, pass);
+  // Pagination chose the page's header and footer (one leaving no room for
+  // a line is left out) and where it ends.
+  const bool laidOut = page >= 1 && page <= index.PagesStarted;
+  const bool paginated = laidOut || (ctx.Pages.PageCount.has_value() && page <= *ctx.Pages.PageCount);
+  const int32_t header = laidOut ? ShownHeader(index, page) : first.HeaderStart;
+  const int32_t footer = paginated ? ShownFooter(index, page) : first.FooterStart;
+  if (header > 0) WalkBlock(s, header, true, pass);
   const double headerEnd = l.CurrentY;
   MeasureFooter(s, footer);
   if (footer > 0 && (pass == Pass::Draw || pass == Pass::Print)) {
@@ -378,6 +353,8 @@ void PaginateReport(ReportSession& s) {
   l.CharsetsChosen.reset();
   if (s.Progress) s.Progress->Start({}, s.Store.RecordCount());
   PageTails tails(s);
+  PageFit fit(s);
+  index.FitNotes.clear();
   while (true) {
     int32_t page = ++ctx.Pages.CurrentPage;
     index.Reach(page + 1);
@@ -386,27 +363,56 @@ void PaginateReport(ReportSession& s) {
     ResetPageCanvas(s);
     Entry(index.PageMeasureStart, page) = {l.LineSpacing, l.MeasureCharset};
     index.PagesStarted = page;
+    Entry(index.PageEndRecord, page) = 0;
     const int32_t start = Entry(index.PageStartIndex, page);
     const WorkRecord first = s.Store.Record(start + 1);
     // A page of nothing but the [HEADER] line that ends it: its marks are
     // written before that line.
     std::optional<MarksStart> marksStart;
     if (first.HeaderStart == start + 1) marksStart = StartBeforeHeader(s, start + 1);
-    if (first.HeaderStart > 0) keptHeader.Measure(s, first.HeaderStart, true);
-    MeasureFooter(s, first.FooterStart, &keptFooter);
+    PageBegin begun(s, page);
+    PageBlocks blocks{first.HeaderStart, first.FooterStart};
+    int32_t& header = blocks.header;
+    int32_t& footer = blocks.footer;
+    auto measureBlocks = [&] {
+      if (header > 0) keptHeader.Measure(s, header, true);
+      blocks.headerHeight = l.CurrentY;
+      MeasureFooter(s, footer, &keptFooter);
+      blocks.footerHeight = footer > 0 ? l.MaxY - l.FooterTop : 0;
+      // A block left out still gives the page the marks saved in it.
+      if (header == 0 && first.HeaderStart > 0) ReadMarksOfBlock(s, first.HeaderStart, true);
+      if (footer == 0 && first.FooterStart > 0) ReadMarksOfBlock(s, first.FooterStart, false);
+      l.CurrentLine = ctx.CommonLine;
+      MeasureReportLine(ctx);
+    };
+    measureBlocks();
+    if (PageFull(l)) LeaveOutBlocks(s, page, begun, blocks, measureBlocks);
     Entry(index.PageFooterStart, page) = first.FooterStart;
     Entry(index.PageHeaderStart, page) = first.HeaderStart;
-    l.CurrentLine = ctx.CommonLine;
-    MeasureReportLine(ctx);
+    Entry(index.PageLeavesOut, page) =
+        static_cast<char>((header != first.HeaderStart ? PageIndex::kHeaderLeftOut : 0) |
+                          (footer != first.FooterStart ? PageIndex::kFooterLeftOut : 0));
+    const bool fullAtStart = PageFull(l);
     Entry(index.PageMarkSpacing, page) = marksStart ? marksStart->spacing : l.LineSpacing;
     Entry(index.PageOpensInBlock, page) = marksStart ? marksStart->openBlock : OpenBlockLeft(l);
     bool footerSeen = false;
     l.CharsetsChosen.set(static_cast<size_t>(l.MeasureCharset));
-    const uint64_t choices = l.CharsetChoices;
+    uint64_t choices = l.CharsetChoices;
     WalkPageLines(s, start, 0, Pass::Measure, &footerSeen);
+    Entry(index.PageEndRecord, page) = s.CurrentRecord;
+    // A line that would reach past the page's edge begins the next page:
+    // the page is laid out again up to the line before it.
+    if (const int32_t kept = fit.LastRecordKept(page, s.CurrentRecord, fullAtStart); kept != s.CurrentRecord) {
+      begun.Back();
+      measureBlocks();
+      l.CharsetsChosen.set(static_cast<size_t>(l.MeasureCharset));
+      choices = l.CharsetChoices;
+      footerSeen = false;
+      WalkPageLines(s, start, kept, Pass::Measure, &footerSeen);
+      Entry(index.PageEndRecord, page) = s.CurrentRecord;
+    }
     footerInPage[static_cast<size_t>(page)] = footerSeen;
     Entry(index.PageCharsetChosen, page) = l.CharsetChoices != choices ? l.MeasureCharset + 1 : 0;
-    Entry(index.PageEndRecord, page) = s.CurrentRecord;
     tails.Ended(page, footerSeen);
     if (Is(l.CurrentLine, "[HEADER]")) {
       // The next page starts after the new header block's "[DATA]".
@@ -550,7 +556,7 @@ void DrawCurrentPage(ReportSession& s, int redraw) {
   if (redraw == 0) page.Cls();
   s.Interp.Search.FirstHighlight.reset();
   WalkPage(s, Pass::Draw, page);
-  s.Ui->SetPageStatus(s.PageStatusText());
+  s.Ui->SetPageStatus(s.PageStatusText() + PageFitText(s, s.Interp.Pages.CurrentPage));
   FinishPageDisplay(s, redraw == 1 ? 1 : 0);
   if (s.Annotations) s.Annotations->DrawPageAnnotations();
 }

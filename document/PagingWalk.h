@@ -48,6 +48,23 @@ struct Pass {
   std::vector<std::string>* collected = nullptr;
 };
 
+// Whether the page is full: a line after this one would begin the next.
+bool PageFull(const LayoutState& l);
+
+// The header and footer page `page` of a laid-out report shows (0: none).
+inline int32_t ShownHeader(const PageIndex& index, int32_t page) {
+  const size_t p = static_cast<size_t>(page);
+  if (page < 0 || p >= index.PageHeaderStart.size()) return 0;
+  return p < index.PageLeavesOut.size() && (index.PageLeavesOut[p] & PageIndex::kHeaderLeftOut) ? 0
+                                                                                              : index.PageHeaderStart[p];
+}
+inline int32_t ShownFooter(const PageIndex& index, int32_t page) {
+  const size_t p = static_cast<size_t>(page);
+  if (page < 0 || p >= index.PageFooterStart.size()) return 0;
+  return p < index.PageLeavesOut.size() && (index.PageLeavesOut[p] & PageIndex::kFooterLeftOut) ? 0
+                                                                                              : index.PageFooterStart[p];
+}
+
 // A header or footer block: from its marker record to the line that ends it.
 // Returns the last record read. `onlyLayout`, when given, is cleared when a
 // line run may have done more than move the layout.
@@ -64,9 +81,15 @@ void MeasureFooter(ReportSession& s, int32_t footerRecord, KeptBlockMeasure* kep
 char OpenBlockLeft(const LayoutState& l);
 
 // Runs a measure that must leave nothing behind: no section, no mark read.
+// Pictures a line names are found beside the report of `report`, when given.
 class AsideHost final : public InterpreterHost {
  public:
+  explicit AsideHost(const InterpreterHost* report = nullptr) : report_(report) {}
   void AddSection(std::string&) override {}
+  ReportOrigin Origin() const override { return report_ ? report_->Origin() : ReportOrigin{}; }
+
+ private:
+  const InterpreterHost* report_;
 };
 
 // What a walk aside would tell went to the user when the page was laid out.
@@ -134,6 +157,18 @@ T& Entry(std::vector<T>& v, int32_t p) {
   }
   return v[static_cast<size_t>(p)];
 }
+
+// What the report's first page begins with.
+PageStartState ReportStart(const InterpreterContext& ctx);
+
+// The state page `to` begins with when pages `from`..`to`-1 are drawn in
+// order, page `from` from `start`, as pagination recorded them: aside,
+// nothing shown, run or read.
+PageStartState CarryPagesAside(ReportSession& s, int32_t from, int32_t to, PageStartState start);
+// Page `page` drawn aside from `start` on `surface`, `printer` drawing each
+// of its lines; what it leaves for the next page.
+PageStartState DrawPageAside(ReportSession& s, int32_t page, const PageStartState& start, Surface& surface,
+                             PageLinePrinter& printer);
 
 // Runs `walk` on the session's interpreter apart from the report shown: no
 // mark is read, nothing is fetched, run or charted, and the layout, the

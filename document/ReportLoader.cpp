@@ -665,6 +665,7 @@ void ReportLoader::ApplyReportSettings(Candidate& c) {
   if (r.FrozenRows > 0 || r.FrozenColumns > 0) ui_.SetFreezeButtons(r.FrozenRows > 0, r.FrozenColumns > 0);
   layout.PageWidth = page.ShownWidth();
   layout.MaxY = page.MaxY;
+  layout.PageFoot = page.Foot;
   r.DecimalPoint = get("DECIMALPOINT");
   Report = r;
 }

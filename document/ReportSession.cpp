@@ -24,9 +24,12 @@ void PageIndex::Reset(int32_t maxPages) {
   PageMarkSpacing.reserve(n);
   PageOpensInBlock.clear();
   PageOpensInBlock.reserve(n);
+  PageLeavesOut.clear();
+  PageLeavesOut.reserve(n);
   PageMeasureStart.clear();
   PageMeasureStart.reserve(n);
   PagesStarted = 0;
+  FitNotes.clear();
   PageStarts.Clear();
   EndSpacing = 0;
   CharsetsMet.reset();
@@ -59,6 +62,7 @@ void PageIndex::Reach(int32_t page) {
     if (v->size() < n) v->resize(n, 0);
   if (PageMarkSpacing.size() < n) PageMarkSpacing.resize(n, 0);
   if (PageOpensInBlock.size() < n) PageOpensInBlock.resize(n, 0);
+  if (PageLeavesOut.size() < n) PageLeavesOut.resize(n, 0);
   if (PageMeasureStart.size() < n) PageMeasureStart.resize(n);
 }
 

@@ -69,6 +69,12 @@ struct PageIndex {
   std::vector<int32_t> PageFooterStart;
   // Entry p: the header record in force at page p's first record (0: none).
   std::vector<int32_t> PageHeaderStart;
+  // Entry p: what of its header (kHeaderLeftOut) and footer (kFooterLeftOut)
+  // page p leaves out, as they left no room for a line: the page neither
+  // shows it nor lays its lines out under it; the marks saved in it are
+  // read all the same.
+  static constexpr char kHeaderLeftOut = 1, kFooterLeftOut = 2;
+  std::vector<char> PageLeavesOut;
   // Entry p: the line spacing in force where page p's own lines begin, the
   // spacing a mark saved at the start of the page is read back with.
   // Here and in PageOpensInBlock, a page of nothing but the [HEADER] line
@@ -108,6 +114,17 @@ struct PageIndex {
   // The blocks of such a line that set it, in order: pages ending alike
   // share one.
   std::vector<std::string> TailSetters;
+  // Where pagination laid a page out otherwise than the report asks, and
+  // why: a line taller than the page's room, cut by its edge; a header and
+  // footer that left no room for a line, left out there.
+  struct FitNote {
+    enum Kind { LineCut, FooterLeftOut, HeaderLeftOut, BlocksLeftOut };
+    int32_t Page = 0;
+    Kind What = LineCut;
+    std::string Line;  // LineCut: the line, as the report holds it
+    bool operator==(const FitNote&) const = default;
+  };
+  std::vector<FitNote> FitNotes;
   // The whole state each page begins with beyond the spacing and character
   // set above: page 1 the report's start, each next one what drawing the
   // page before it leaves (StartOfPage). Recorded by pagination.
@@ -137,6 +154,10 @@ class AnnotationHooks {
   virtual void ReadAnnotationCommand(AnnotationCommandKind kind, const std::string& command) {}
   // Pagination has read every saved mark of the report and counted its pages.
   virtual void EndReadingAnnotations() {}
+  // Where reading the saved marks stands as pagination begins a page, and
+  // back to it when the page is laid out again.
+  virtual void KeepReadingPoint() {}
+  virtual void BackToReadingPoint() {}
   // The last step of drawing a page: its marks over it.
   virtual void DrawPageAnnotations() {}
 };
@@ -161,6 +182,9 @@ class ReportSession : public InterpreterHost {
   ReportLoader* Loader = nullptr;
   const Folders* Paths = nullptr;
   Downloader* PictureDownloader = nullptr;
+  // Measures the text and pictures of a line as pagination lays the pages
+  // out, alike for the window and the paper; none: the page's own surface.
+  Surface* LineMeasure = nullptr;
   // The files the pages of the report shown read as they were drawn (its
   // pictures): sources of every output of it, as the loader lists them.
   SourceFiles Drawn;
@@ -180,6 +204,13 @@ class ReportSession : public InterpreterHost {
   void ReadAnnotationCommand(AnnotationCommandKind kind, const std::string& command) override;
   ReportOrigin Origin() const override;
   std::string FetchPicture(const std::string& address) override;
+  // Where reading the report's saved marks stands, and back to it.
+  virtual void KeepMarksReadPoint() {
+    if (Annotations) Annotations->KeepReadingPoint();
+  }
+  virtual void BackToMarksReadPoint() {
+    if (Annotations) Annotations->BackToReadingPoint();
+  }
 
   // Reads the line at the next record into Interp.Layout.CurrentLine
   // (both records of a continued line), advancing CurrentRecord.

@@ -25,6 +25,13 @@ void SectionTable::ClearSections(SectionBar& bar) {
   slots_.resize(1);
 }
 
+void SectionTable::KeepFirst(int count, SectionBar& bar) {
+  if (count < 0 || count >= Count()) return;
+  slots_.resize(static_cast<size_t>(count) + 1);
+  bar.ClearList();
+  for (int i = 1; i <= count; ++i) bar.AddItem(slots_[static_cast<size_t>(i)].SectionName);
+}
+
 int SectionTable::Find(const std::string& name) const {
   if (TrimBlanks(name).empty()) return 0;
   for (int i = 1; i <= Count(); ++i)

@@ -35,6 +35,8 @@ class SectionTable {
   // True when a new section was recorded.
   bool AddSection(std::string& line, int32_t startRecord, SectionBar& bar);
   void ClearSections(SectionBar& bar);
+  // The first `count` sections stay, the bar lists them alone.
+  void KeepFirst(int count, SectionBar& bar);
 
   // The section shown for a page that starts after record `pageStart` and
   // whose next page starts after `nextStart` (0: not known): the first section

@@ -70,6 +70,9 @@ struct LayoutState {
   double TopMargin = 0;
   double MaxY = 0;        // bottom of the page's data area
   double FooterTop = 0;
+  // The page's edge: no line may reach past it (0: none known, nothing is
+  // measured against it).
+  double PageFoot = 0;
 
   // Line spacing: SPACING governs the next line advance only, then the
   // report's spacing is back.

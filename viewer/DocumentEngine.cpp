@@ -28,6 +28,7 @@ DocumentEngine::DocumentEngine(ViewerContext& context, MessageBoxes& boxes, Busy
   session_.Loader = &loader_;
   session_.Paths = &context.folders;
   session_.PictureDownloader = &downloader_;
+  session_.LineMeasure = lineMeasure_.get();
   // Reports, includes, templates and pictures alike: the window watches
   // every transfer and may stop it.
   downloader_.SetProgress([this](const DownloadState& state) {

@@ -11,6 +11,7 @@
 #include "barcode/SurfaceBarcodeDrawer.h"
 #include "convert/ReportConverter.h"
 #include "document/ReportLoader.h"
+#include "platform/qt/MeasuringSurface.h"
 #include "platform/qt/QtChartRenderer.h"
 #include "platform/RecordingSurface.h"
 #include "platform/net/Downloader.h"
@@ -104,6 +105,9 @@ class DocumentEngine : public ReportEngine, public LoaderUi {
   // Pages are laid out here before the window draws one; it also keeps the
   // drawing state (font, colours, margins) a page hands on to the next.
   RecordingSurface carried_;
+  // Measures the pictures a report names as pagination lays it out, as the
+  // printer does.
+  std::unique_ptr<Surface> lineMeasure_ = NewMeasuringSurface();
   SurfaceBarcodeDrawer barcodes_;
   Downloader downloader_;
   QtChartRenderer charts_;

@@ -14,6 +14,7 @@
 
 #include "common/Numbers.h"
 #include "common/ViewerSettings.h"
+#include "document/PageFit.h"
 #include "platform/MessageBoxes.h"
 #include "platform/qt/Encoding.h"
 #include "platform/qt/QtSurface.h"
@@ -444,8 +445,10 @@ void PageView::DrawCurrentPage() {
 
 void PageView::ShowPageStatus() {
   ReportEngine& engine = services_.engine;
-  bars_.StatusPanel1->setText(
-      FromCp1252(PageStatusText(services_.ctx.language, engine.CurrentPage(), engine.PageCount())));
+  std::string status = PageStatusText(services_.ctx.language, engine.CurrentPage(), engine.PageCount());
+  // What the page's edge cuts, or what was left out to make room for its lines.
+  if (const ReportSession* session = engine.Session()) status += paging::PageFitText(*session, engine.CurrentPage());
+  bars_.StatusPanel1->setText(FromCp1252(status));
 }
 
 void PageView::KeepPageSurface(std::unique_ptr<QtSurface> surface) {

@@ -1,4 +1,5 @@
 #include "platform/qt/QtSurface.h"
+#include "platform/qt/MeasuringSurface.h"
 
 #include <QImageReader>
 #include <QPagedPaintDevice>
@@ -215,6 +216,8 @@ std::unique_ptr<QtSurface> QtSurface::MeasuringOnly(double widthTwips, double he
   surface->scaleHeight_ = std::isfinite(heightTwips) ? std::max(0.0, heightTwips) : 0;
   return surface;
 }
+
+std::unique_ptr<Surface> NewMeasuringSurface() { return QtSurface::MeasuringOnly(15, 15); }
 
 QImage QtSurface::TakeImage() {
   FillPending();

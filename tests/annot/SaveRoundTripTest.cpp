@@ -381,6 +381,11 @@ TEST(SaveRoundTrip, SavesThatChangedWhatTheReportShows) {
   std::string lastHeaderAfterOpen = "MAXY=1000\r\nSPACING=240\r\n[HEADER]\r\nHead{S=9;\r\n[DATA]\r\n";
   for (int i = 1; i <= 12; ++i) lastHeaderAfterOpen += "Row " + std::to_string(i) + "{\\N}\r\n";
   lastHeaderAfterOpen += "[HEADER]\r\nLast head{\\N}\r\n{Check=300,100,3}\r\n";
+  std::string pageOfFooterLine = "MAXY=1500\r\nSPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n";
+  for (int i = 1; i <= 6; ++i) pageOfFooterLine += "Row " + std::to_string(i) + "{\\N}\r\n";
+  pageOfFooterLine += "[FOOTER]\r\n";
+  for (int i = 1; i <= 5; ++i) pageOfFooterLine += "Foot " + std::to_string(i) + "{\\N}\r\n";
+  pageOfFooterLine += "[DATA]\r\nRow 7{\\N}\r\nRow 8{\\N}\r\n";
   std::string eofInHeader = "MAXY=2000\r\nSPACING=300\r\n[HEADER]\r\nEND_OF_FILE\r\n[DATA]\r\n";
   for (int i = 1; i <= 8; ++i) eofInHeader += "Row " + std::to_string(i) + "{\\N}\r\n";
   eofInHeader += "{Check=5752,2761,1}Row 9{\\N}\r\n";
@@ -425,6 +430,11 @@ TEST(SaveRoundTrip, SavesThatChangedWhatTheReportShows) {
        {"Row 2{\\N}"}},
       {"a converted report", "CONVERSION=accents\r\n[HEADER]\r\nh{\\N}\r\n[DATA]\r\nCaf\x82{\\N}\r\n{Check=100,200,1}\r\n",
        true, {"#CONVERSION=accents"}},
+      // A footer that leaves no room for a line is left out where it leaves
+      // none: the pages it would have filled are the data's own.
+      {"a footer leaving no room for a line", ReadFile(std::string(KEX_TEST_DATA) + "/../fuzz/corpus/marks/page-inside-a-footer"),
+       true, {}},
+      {"a page of nothing but the [FOOTER] line of a footer taller than the page", pageOfFooterLine, true, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -457,21 +467,14 @@ TEST(SaveRoundTrip, SavesThatChangedWhatTheReportShows) {
   }
 }
 
-// Inputs the writer cannot save so that they read back the same: pages
-// laid out from the lines of a footer block (every such line is read again
-// with the footer on every page), and a page whose only line is the
-// [HEADER] or [FOOTER] line that gives it its header or footer (a line
+// Inputs the writer cannot save so that they read back the same: a page
+// whose only line is the [HEADER] line that gives it its header (a line
 // before it would begin the page under the one before). The save is
 // refused, says why, and the report stays as it was.
 TEST(SaveRoundTrip, MarksWithNoPlaceOfTheirOwnAreRefusedAndTheReportKept) {
   std::string laterHeader = "MAXY=1500\r\nSPACING=240\r\n[HEADER]\r\nHead 1{\\N}\r\n[DATA]\r\n";
   for (int i = 1; i <= 6; ++i) laterHeader += "Row " + std::to_string(i) + "{\\N}\r\n";
   laterHeader += "[HEADER]\r\nNext head{\\N}\r\n[DATA]\r\nRow 7{\\N}\r\n";
-  std::string tallFooter = "MAXY=1500\r\nSPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n";
-  for (int i = 1; i <= 6; ++i) tallFooter += "Row " + std::to_string(i) + "{\\N}\r\n";
-  tallFooter += "[FOOTER]\r\n";
-  for (int i = 1; i <= 5; ++i) tallFooter += "Foot " + std::to_string(i) + "{\\N}\r\n";
-  tallFooter += "[DATA]\r\nRow 7{\\N}\r\nRow 8{\\N}\r\n";
   // Three rows fill the first page exactly: the next group's heading is a
   // page of its own.
   const std::string groups =
@@ -483,8 +486,6 @@ TEST(SaveRoundTrip, MarksWithNoPlaceOfTheirOwnAreRefusedAndTheReportKept) {
     std::string cause;
     int32_t page = 1;  // of the check mark made before the save
   } cases[] = {
-      {"pages inside a footer", ReadFile(std::string(KEX_TEST_DATA) + "/../fuzz/corpus/marks/page-inside-a-footer"),
-       "<477>\r\rWith its marks written in, a "},
       {"a page of nothing but a later [HEADER] line", laterHeader,
        "<477>\r\rPage 2 of $ shows nothing but the heading \"Next head\" of the part that follows, and the report "
        "has no place to keep a mark on such a page. Move the mark to page 3,",
@@ -493,8 +494,6 @@ TEST(SaveRoundTrip, MarksWithNoPlaceOfTheirOwnAreRefusedAndTheReportKept) {
        "<477>\r\rPage 2 of $ shows nothing but the heading \"Region South\" of the part that follows, and the report "
        "has no place to keep a mark on such a page. Move the mark to page 3, where the lines of that part begin",
        2},
-      {"a page of nothing but the [FOOTER] line of a footer taller than the page", tallFooter,
-       "<477>\r\rWith its marks written in, $ would have 2 pages; this window shows 10.", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

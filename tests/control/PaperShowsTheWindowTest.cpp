@@ -13,67 +13,20 @@
 #include <set>
 #include <sstream>
 
-#include "common/ViewerSettings.h"
-#include "control/PrintFixture.h"
+#include "control/WindowBesidePaper.h"
 #include "interp/ReportErrors.h"
-#include "tools/SnapSession.h"
 
 namespace {
 
 using kextest::ControlFixture;
-
-// The window without a window: the viewer's loader, pages and marks layer,
-// with the viewer's settings from the test's data folder.
-struct Window {
-  kextest::SnapSession snap{KEX_PROGRAM_DIR};
-
-  Window(const ControlFixture& f, const std::string& report) {
-    kex::ReadViewerSettings(f.dataFolder, snap.settings);
-    loaded = snap.Load(report) == kex::ActivationOutcome::Loaded;
-  }
-  int Pages() { return snap.session.PageCount(); }
-  QImage Page(int32_t page) { return snap.DrawPage(page, 1) ? snap.TakeImage() : QImage(); }
-
-  // Each page's bands of lines and its height, drawn once for every printer
-  // the window's pages are compared with.
-  struct Lines {
-    int bands = 0, height = 0;
-  };
-  const std::vector<Lines>& LinesOfPages();
-
-  bool loaded = false;
-
- private:
-  std::vector<Lines> lines_;
-};
-
-// Page `page` of a PDF as pdftoppm draws it at 96 dots an inch, the
-// window's 100 per cent; null when there is no such page.
-QImage PdfPage(const std::string& pdf, int page) {
-  const std::string shot = pdf + ".page" + std::to_string(page);
-  const std::string n = std::to_string(page);
-  const std::string command =
-      "pdftoppm -r 96 -png -f " + n + " -l " + n + " -singlefile '" + pdf + "' '" + shot + "' 2>/dev/null";
-  if (std::system(command.c_str()) != 0) return {};
-  return QImage(QString::fromStdString(shot + ".png"));
-}
-
-// The height of each page of a PDF as pdftoppm draws it at 96 dots an
-// inch, from one reading of the file.
-std::vector<int> PdfPageHeights(const std::string& pdf) {
-  std::vector<int> heights;
-  std::istringstream info(kextest::RunCommand("pdfinfo -box -f 1 -l 1000000 '" + pdf + "' 2>/dev/null"));
-  for (std::string line; std::getline(info, line);) {
-    double x0, y0, x1, y1;
-    int page;
-    if (std::sscanf(line.c_str(), "Page %d MediaBox: %lf %lf %lf %lf", &page, &x0, &y0, &x1, &y1) == 5)
-      heights.push_back(static_cast<int>(std::ceil((y1 - y0) * 96 / 72 - 1e-6)));
-  }
-  return heights;
-}
-
-// Ink: what is not paper white or near it (a yellow mark included).
-bool Ink(QRgb c) { return std::min({qRed(c), qGreen(c), qBlue(c)}) < 160; }
+using kextest::Ink;
+using kextest::kPrograms;
+using kextest::PagesOfLines;
+using kextest::PdfPage;
+using kextest::Printed;
+using kextest::PrintedWord;
+using kextest::PrintWith;
+using kextest::Window;
 
 std::set<std::pair<int, int>> InkIn(const QImage& page, const QRect& box) {
   std::set<std::pair<int, int>> ink;
@@ -95,36 +48,6 @@ int InkedBands(const QImage& page) {
     in = inked;
   }
   return bands;
-}
-
-const std::vector<Window::Lines>& Window::LinesOfPages() {
-  if (lines_.empty())
-    for (int page = 1; page <= Pages(); ++page) {
-      const QImage shown = Page(page);
-      lines_.push_back({InkedBands(shown), shown.height()});
-    }
-  return lines_;
-}
-
-// The printing programs, each into `pdf`: the converter, the print program
-// as the viewer starts it, and a host of the library.
-struct Printed {
-  kextest::ProgramRun run;
-  bool ok = false;  // a page printed and the program said so
-};
-
-const char* const kPrograms[] = {"kex2pdf", "kexprint", "kexhost"};
-
-Printed PrintWith(ControlFixture& f, const std::string& program, const std::string& report, const std::string& pdf) {
-  ::unlink(pdf.c_str());
-  Printed p;
-  if (std::string(program) == "kexprint")
-    p.run = f.RunHere("kexprint", {"#EXPERTMODE|" + report + "|||1|0|1|1||100||1|0|" + pdf});
-  else
-    p.run = f.RunHere(program, {report, pdf});
-  const bool answered = program != "kexhost" || p.run.out.find("response: 0|") != std::string::npos;
-  p.ok = p.run.exitCode == 0 && answered && kextest::PdfPages(pdf) > 0;
-  return p;
 }
 
 // A check mark is the window's picture on paper: the same dots, the same
@@ -154,14 +77,6 @@ TEST(PaperShowsTheWindow, ACheckMarkPrintsAsTheWindowShowsIt) {
       EXPECT_LE(printed.size(), expected.size() * 11 / 10);
     }
   }
-}
-
-// Where a word of the window's page 1 stands on paper, in points from the
-// page's top-left corner; none when no page shows it.
-std::optional<kextest::PdfWord> PrintedWord(const std::string& pdf, const std::string& word) {
-  for (const kextest::PdfWord& w : kextest::PdfWords(pdf))
-    if (w.text == word) return w;
-  return std::nullopt;
 }
 
 // A printed page takes the shape of the window's page, turned papers and
@@ -217,15 +132,6 @@ TEST(PaperShowsTheWindow, APrintedPageHasTheShapeOfTheWindowsPage) {
     EXPECT_LE(sheet.width(), sheet.height()) << c.settings;
     EXPECT_EQ(printer.Orientation, shown.width() > shown.height() ? 2 : 1) << c.settings;
   }
-}
-
-// The page of every printed line of a PDF: line names ("LINE017") to the
-// pages they stand on.
-std::map<std::string, std::vector<int>> PagesOfLines(const std::string& pdf, const std::string& prefix) {
-  std::map<std::string, std::vector<int>> pages;
-  for (const kextest::PdfWord& w : kextest::PdfWords(pdf))
-    if (w.text.rfind(prefix, 0) == 0) pages[w.text].push_back(w.page);
-  return pages;
 }
 
 // A page larger than the paper the report sends it to is printed as far as
@@ -288,9 +194,37 @@ TEST(PaperShowsTheWindow, APrintOnlyMarginFitsThePaperWhateverTheWindowsWidth) {
   }
 }
 
+// The height of each page of a PDF as pdftoppm draws it at 96 dots an
+// inch, from one reading of the file.
+std::vector<int> PdfPageHeights(const std::string& pdf) {
+  std::vector<int> heights;
+  std::istringstream info(kextest::RunCommand("pdfinfo -box -f 1 -l 1000000 '" + pdf + "' 2>/dev/null"));
+  for (std::string line; std::getline(info, line);) {
+    double x0, y0, x1, y1;
+    int page;
+    if (std::sscanf(line.c_str(), "Page %d MediaBox: %lf %lf %lf %lf", &page, &x0, &y0, &x1, &y1) == 5)
+      heights.push_back(static_cast<int>(std::ceil((y1 - y0) * 96 / 72 - 1e-6)));
+  }
+  return heights;
+}
+
+// The window's pages as lines: each page's bands of lines and its height,
+// drawn once for every printer they are compared with.
+struct ShownLines {
+  int bands = 0, height = 0;
+};
+std::vector<ShownLines> LinesOfPages(Window& window) {
+  std::vector<ShownLines> lines;
+  for (int page = 1; page <= window.Pages(); ++page) {
+    const QImage shown = window.Page(page);
+    lines.push_back({InkedBands(shown), shown.height()});
+  }
+  return lines;
+}
+
 // Every line of the report stands once on a page of the window and the
 // paper alike: the window's page shows as many lines as the printed page.
-void ExpectEveryLineOnAPage(ControlFixture& f, Window& window, const std::string& pdf, const std::string& prefix,
+void ExpectEveryLineOnAPage(const std::vector<ShownLines>& shown, const std::string& pdf, const std::string& prefix,
                             int lines) {
   const std::map<std::string, std::vector<int>> pages = PagesOfLines(pdf, prefix);
   EXPECT_EQ(pages.size(), static_cast<size_t>(lines));
@@ -300,9 +234,8 @@ void ExpectEveryLineOnAPage(ControlFixture& f, Window& window, const std::string
     for (int page : on) ++perPage[page];
   }
   const std::vector<int> heights = PdfPageHeights(pdf);
-  ASSERT_EQ(static_cast<size_t>(window.Pages()), heights.size());
-  const std::vector<Window::Lines>& shown = window.LinesOfPages();
-  for (int page = 1; page <= window.Pages(); ++page) {
+  ASSERT_EQ(shown.size(), heights.size());
+  for (int page = 1; page <= static_cast<int>(shown.size()); ++page) {
     EXPECT_EQ(shown[page - 1].bands, perPage[page]) << "page " << page;
     EXPECT_NEAR(heights[page - 1], shown[page - 1].height, 1) << "page " << page;
   }
@@ -331,11 +264,12 @@ TEST(PaperShowsTheWindow, EveryLineStandsOnAPageOfBoth) {
     const std::string report = f.Write("lines.kex", std::string(settings) + "[HEADER]\n[DATA]\n" + body);
     Window window(f, report);
     ASSERT_TRUE(window.loaded) << settings;
+    const std::vector<ShownLines> shown = LinesOfPages(window);
     for (const std::string program : {"kex2pdf", "kexhost"}) {
       SCOPED_TRACE(program + ": " + settings);
       const Printed p = PrintWith(f, program, report, f.dir / "lines.pdf");
       ASSERT_TRUE(p.ok) << p.run.err << p.run.out;
-      ExpectEveryLineOnAPage(f, window, f.dir / "lines.pdf", "LINE", 200);
+      ExpectEveryLineOnAPage(shown, f.dir / "lines.pdf", "LINE", 200);
     }
   }
 }
@@ -379,7 +313,7 @@ TEST(PaperShowsTheWindow, ListingMarginsNoPageCanTakeGiveWayOnBothSides) {
       const std::optional<kextest::PdfWord> first = PrintedWord(f.dir / "list.pdf", "ENTRY101");
       ASSERT_TRUE(first.has_value());
       EXPECT_NEAR(first->y, c.firstY, 12);
-      ExpectEveryLineOnAPage(f, window, f.dir / "list.pdf", "ENTRY", 60);
+      ExpectEveryLineOnAPage(LinesOfPages(window), f.dir / "list.pdf", "ENTRY", 60);
     }
   }
 }

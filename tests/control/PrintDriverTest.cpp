@@ -288,7 +288,8 @@ TEST(PrintDriver, ReportSettingsGiveThePageAndTheSpacing) {
       {"PAPERSIZE=A4\nLM=-5000\nTM=-3000\n", 16840, 11900, 16340, 200, 1, "100"},
       {"PAPERSIZE=A4\nLM=20000\nTM=16121\n", 16840, 11900, 16340, 200, 1, "100"},
       {"PAPERSIZE=A4\nLM=1000\nPLM=500\nTM=16120\n", 16840, 11900, 220, 200, 1, "100", 100, -500, -16120},
-      {"PAPERSIZE=A4\nDES=120\nLM=8801\nPTM=-1\nTM=700\n", 16840, 11900, 15640, 200, 1, "100", 120},
+      // A print-only margin the paper cannot take leaves the report's own.
+      {"PAPERSIZE=A4\nDES=120\nLM=8801\nPTM=-1\nTM=700\n", 16840, 11900, 15640, 200, 1, "100", 120, 0, -700},
       // The printer's own margin fits the paper, which DES does not narrow.
       {"PAPERSIZE=A4\nDES=190\nPLM=2000\nPTM=3000\n", 16840, 11900, 13340, 200, 1, "100", 190, -2000, -3000},
   };

@@ -93,13 +93,14 @@ TEST_F(CanvasWindow, AnExitSaveIsCheckedAndARefusedOneLeavesTheReportAsItWas) {
   window.reset();
   engine.reset();
 
-  // Pages laid out from the lines of a footer block: their marks have no
-  // line of their own.
-  const std::string refused =
-      kextest::ReadFile(std::string(KEX_TEST_DATA) + "/../fuzz/corpus/marks/page-inside-a-footer");
-  ASSERT_FALSE(refused.empty());
+  // A page of nothing but the [HEADER] line of the part that follows: its
+  // marks have no line of their own.
+  std::string refused = "MAXY=1500\r\nSPACING=240\r\n[HEADER]\r\nHead 1{\\N}\r\n[DATA]\r\n";
+  for (int i = 1; i <= 6; ++i) refused += "Row " + std::to_string(i) + "{\\N}\r\n";
+  refused += "[HEADER]\r\nNext head{\\N}\r\n[DATA]\r\nRow 7{\\N}\r\n";
   kextest::WriteFile(report, refused);
   rpg_01& second = Open();
+  second.GoToNextPage();
   Tool(kCheckButton);
   Click({200, 100});
   boxes.shown.clear();
@@ -109,7 +110,7 @@ TEST_F(CanvasWindow, AnExitSaveIsCheckedAndARefusedOneLeavesTheReportAsItWas) {
   EXPECT_EQ(kextest::ReadFile(report), refused);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_NE(boxes.shown[0].text.find(ctx.language(477)), std::string::npos) << boxes.shown[0].text;
-  EXPECT_NE(boxes.shown[0].text.find("With its marks written in, a "), std::string::npos) << boxes.shown[0].text;
+  EXPECT_NE(boxes.shown[0].text.find("shows nothing but the heading"), std::string::npos) << boxes.shown[0].text;
   // No copy can keep the only mark made: none is offered, and OK goes on
   // without it.
   EXPECT_EQ(boxes.shown[0].buttons, BoxButtons::OkCancel);

@@ -203,6 +203,22 @@ TEST_F(WiredWindow, ABoxALoadRaisesShowsOverTheFirstPage) {
   EXPECT_EQ(ToCp1252(w.comboaddress->currentText()), report);
 }
 
+// The status of a page whose edge cuts a line taller than any page's room
+// names the line; where a header leaves no room for a line, it says the
+// header was left out. Other pages say nothing of it.
+TEST_F(WiredWindow, ThePageStatusSaysWhatThePageCouldNotHoldWhole) {
+  kextest::WriteFile(report, "PAPERSIZE=A6\r\n[HEADER]\r\n[DATA]\r\nFirst{\\N}\r\n{S=400}{100}HUGE{\\N}\r\n");
+  Open();
+  EXPECT_EQ(Status(), Lang(151) + " 1 " + Lang(152) + " 1 " + Lang(420) + " \"{S=400}{100}HUGE{\\N}\"");
+  kextest::WriteFile(report, "PAGELENGTH=2500\r\nPAGEWIDTH=8000\r\nSPACING=1200\r\n[HEADER]\r\nH1{\\N}\r\nH2{\\N}\r\n"
+                             "[DATA]\r\nD1{\\N}\r\nD2{\\N}\r\nD3{\\N}\r\n");
+  Open();
+  EXPECT_EQ(Status(), Lang(151) + " 1 " + Lang(152) + " 2 " + Lang(422));
+  kextest::WriteFile(report, FivePageReport());
+  Open();
+  EXPECT_EQ(Status(), PageStatus(1));
+}
+
 TEST_F(WiredWindow, ZoomWalksTheLadderBothWays) {
   rpg_01& w = Open();
   const double height = w.p1->height();

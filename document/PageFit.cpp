@@ -1,0 +1,522 @@
+#include "document/PageFit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#ifdef __SSE2__
+#include <immintrin.h>
+#endif
+
+#include "common/LanguageTable.h"
+#include "common/Numbers.h"
+#include "common/TextFile.h"
+#include "document/Paging.h"
+#include "document/PagingWalk.h"
+#include "document/ReportSession.h"
+#include "interp/CommandBlock.h"
+#include "interp/DrawCommand.h"
+#include "interp/DrawReportLine.h"
+#include "interp/ReportLineKind.h"
+#include "platform/RecordingSurface.h"
+
+namespace kex {
+namespace paging {
+
+namespace {
+
+// Language entries of what the window's status says of a page.
+constexpr int kTextLineCut = 420;
+constexpr int kTextFooterLeftOut = 421;
+constexpr int kTextHeaderLeftOut = 422;
+constexpr int kTextBlocksLeftOut = 423;
+
+// The surface pagination draws a page aside on: it keeps nothing but how
+// far down the line being drawn reaches, its text and pictures measured by
+// `measure` as both the window and the paper lay pages out.
+class ReachSurface final : public RecordingSurface {
+ public:
+  explicit ReachSurface(Surface* measure) : measure_(measure) { record = false; }
+
+  void BeginLine() {
+    reach = -std::numeric_limits<double>::infinity();
+    drew = false;
+  }
+  double reach = 0;
+  bool drew = false;
+
+  void Print(std::string_view text) override {
+    if (text.find_first_not_of(' ') != std::string_view::npos) Reach(CurrentY + TextHeight(text));
+    RecordingSurface::Print(text);
+  }
+  void Line(double x1, double y1, double x2, double y2, std::optional<int32_t> color) override {
+    Reach(std::max(y1, y2));
+    RecordingSurface::Line(x1, y1, x2, y2, color);
+  }
+  void Box(double x1, double y1, double x2, double y2, std::optional<int32_t> color) override {
+    Reach(std::max(y1, y2));
+    RecordingSurface::Box(x1, y1, x2, y2, color);
+  }
+  void FilledBox(double x1, double y1, double x2, double y2, std::optional<int32_t> color) override {
+    Reach(std::max(y1, y2));
+    RecordingSurface::FilledBox(x1, y1, x2, y2, color);
+  }
+  void Bar(double x1, double y1, double x2, double y2) override {
+    Reach(std::max(y1, y2));
+    RecordingSurface::Bar(x1, y1, x2, y2);
+  }
+  void Circle(double x, double y, double radius, std::optional<int32_t> color, double aspect,
+              std::optional<double> startAngle, std::optional<double> endAngle) override {
+    Reach(y + std::abs(radius) * std::max(1.0, std::abs(aspect)));
+    RecordingSurface::Circle(x, y, radius, color, aspect, startAngle, endAngle);
+  }
+  bool PaintPicture(const std::string& file, double x, double y, double width, double height) override {
+    Reach(std::max(y, y + height));
+    return RecordingSurface::PaintPicture(file, x, y, width, height);
+  }
+  std::optional<std::pair<double, double>> PictureSize(const std::string& file) override {
+    return measure_ ? measure_->PictureSize(file) : RecordingSurface::PictureSize(file);
+  }
+  double TextHeight(std::string_view text) override {
+    if (!measure_) return RecordingSurface::TextHeight(text);
+    measure_->Font = Font;
+    return measure_->TextHeight(text);
+  }
+
+ private:
+  void Reach(double y) {
+    if (std::isfinite(y)) reach = std::max(reach, y);
+    drew = true;
+  }
+  Surface* measure_;
+};
+
+// A font's cell is no taller than this many times its size (twips a point
+// each): lines of text smaller than the room below the data area need no
+// look.
+constexpr double kCellsOfSize = 1.5 * 20;
+
+}  // namespace
+
+// --- the bound read from the text ------------------------------------------------
+
+namespace {
+
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// Where the command holding byte `at` begins, blanks passed; npos when the
+// byte stands outside a block (a block left open at a line's end runs on,
+// so a line's beginning may be inside one).
+size_t CommandBegin(std::string_view text, size_t at, char open, char close) {
+  size_t begin = at;
+  while (begin > 0 && text[begin - 1] != open && text[begin - 1] != close && text[begin - 1] != ';' &&
+         text[begin - 1] != '\n')
+    --begin;
+  if (begin > 0 && text[begin - 1] == close) return std::string_view::npos;
+  while (begin < at && text[begin] == ' ') ++begin;
+  return begin;
+}
+
+// The command from `begin` to the next ";", close delimiter or line end.
+std::string_view CommandAt(std::string_view text, size_t begin, char close) {
+  size_t end = begin;
+  while (end < text.size() && text[end] != ';' && text[end] != close && !IsLineEnd(text[end])) ++end;
+  return text.substr(begin, end - begin);
+}
+
+bool IsMove(std::string_view command) {
+  const std::string_view c = TrimmedView(command);
+  return EqualsUpper(c, "\\N") || EqualsUpper(c, "\\NP") || EqualsUpper(c, "\\P");
+}
+
+
+// The length of the line from byte `at` of `text` ending at `end`, its
+// line end left out.
+size_t LineLength(std::string_view text, size_t at, size_t end) {
+  size_t length = end - at;
+  if (length > 0 && text[at + length - 1] == '\r') --length;
+  return length;
+}
+
+// Whether the line from byte `at` of `text` is a marker line.
+bool IsMarkerAt(std::string_view text, size_t at) {
+  if (at >= text.size()) return false;
+  const char first = text[at];
+  if (first != '[' && first != ' ' && first != 'E' && first != 'e') return false;
+  size_t end = text.find('\n', at);
+  if (end == std::string_view::npos) end = text.size();
+  return SectionMarkerOf(text.substr(at, LineLength(text, at, end))) != SectionMarker::None;
+}
+
+// Calls `take(at)` for each byte of `text` a command the scan looks at may
+// begin with ("=", "\", "V" in either case) and each line end, in order,
+// until it answers false; sixteen bytes are looked at together.
+template <class Take>
+void ForEachLookedAtByte(std::string_view text, Take&& take) {
+  const char* const p = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i eq = _mm_set1_epi8('='), backslash = _mm_set1_epi8('\\'), lf = _mm_set1_epi8('\n'),
+                v = _mm_set1_epi8('v'), lower = _mm_set1_epi8(0x20);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, eq), _mm_cmpeq_epi8(b, backslash)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(_mm_or_si128(b, lower), v)));
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0; mask &= mask - 1)
+      if (!take(i + static_cast<size_t>(__builtin_ctz(mask)))) return;
+  }
+#endif
+  for (; i < n; ++i) {
+    const char c = p[i];
+    if ((c == '=' || c == '\\' || c == '\n' || c == 'V' || c == 'v') && !take(i)) return;
+  }
+}
+
+}  // namespace
+
+bool ReachScan::DrawsNothingAfter(std::string_view line, size_t at, char open, char close) {
+  bool inBlock = true;
+  for (size_t i = at; i < line.size() && !IsLineEnd(line[i]); ++i) {
+    const char c = line[i];
+    if (c == ' ') continue;
+    if (!inBlock) {
+      if (c != open) return false;  // text below the line's top
+      inBlock = true;
+      continue;
+    }
+    if (c == close) {
+      inBlock = false;
+      continue;
+    }
+    if (c == ';') continue;
+    // A command of a block: a move, a spacing or a size alone.
+    const std::string_view command = CommandAt(line, i, close);
+    if (!IsMove(command) && !StartsWithUpper(command, "SPACING=") && !StartsWithUpper(command, "S=")) return false;
+    i += command.size() - 1;
+  }
+  return true;
+}
+
+
+size_t ReachScan::Read(std::string_view text, char open, char close, bool counts, int32_t most, int32_t& lines) {
+  lines = 0;
+  // Delimiters that cannot be told from the bytes looked for.
+  if (open == close || open == ' ' || close == ' ' || open == '=' || close == '=' || open == '\\' || close == '\\' ||
+      open == '\n' || close == '\n') {
+    if (counts) bound_.unbounded = true;
+    return 0;
+  }
+  if (most > 0 && IsMarkerAt(text, 0)) return 0;
+  auto sizeSet = [&](double size) {
+    if (!(size > 0 && size <= kMaxFontSize)) return;
+    size_ = size;
+    if (counts && size > bound_.size) bound_.size = size;
+  };
+  size_t read = text.size(), lineStart = 0;
+  ForEachLookedAtByte(text, [&](size_t at) __attribute__((always_inline)) {
+    switch (text[at]) {
+      case '\n':
+        if (most > 0 && LineLength(text, lineStart, at) > kRecordTextLength) {
+          read = lineStart;
+          return false;
+        }
+        ++lines;
+        lineStart = at + 1;
+        if (lines == most || (most > 0 && IsMarkerAt(text, lineStart))) {
+          read = lineStart;
+          return false;
+        }
+        return true;
+      case '=': {
+        // Mostly a size of its own, a few digits: "{S=9}".
+        if (at >= 2 && (text[at - 1] == 'S' || text[at - 1] == 's') && (text[at - 2] == open || text[at - 2] == ';')) {
+          double size = 0;
+          size_t i = at + 1;
+          while (i < text.size() && i < at + 6 && text[i] >= '0' && text[i] <= '9') size = size * 10 + (text[i++] - '0');
+          if (i > at + 1 && i < text.size() && (text[i] == close || text[i] == ';')) {
+            sizeSet(size);
+            return true;
+          }
+        }
+        const size_t begin = CommandBegin(text, at, open, close);
+        if (begin == std::string_view::npos) return true;
+        const std::string_view key = text.substr(begin, at - begin);
+        if (EqualsUpper(key, "S")) {
+          const std::string_view value = CommandAt(text, at + 1, close);
+          sizeSet(NumberFromText(value.substr(0, value.find('='))));
+        } else if (counts) {
+          for (const std::string_view tall : {"PIC", "BOX", "BOXF", "CIRCLE", "CIRC", "ANYLINE", "XYLINE", "XY",
+                                              "BUILDGRAPH", "BARHEIGHT", "ANG"})
+            if (EqualsUpper(key, tall)) bound_.unbounded = true;
+        }
+        return true;
+      }
+      case '\\': {
+        if (!counts) return true;
+        // Mostly a line's last block: "{\N}" and its end.
+        if (at > 0 && text[at - 1] == open && at + 2 < text.size() && (text[at + 1] == 'N' || text[at + 1] == 'n') &&
+            text[at + 2] == close && (at + 3 == text.size() || IsLineEnd(text[at + 3])))
+          return true;
+        // A move to another line, and whatever is drawn after it on its line.
+        if (CommandBegin(text, at, open, close) != at) return true;
+        const std::string_view command = CommandAt(text, at, close);
+        if (IsMove(command) && !DrawsNothingAfter(text, at + command.size(), open, close)) bound_.unbounded = true;
+        return true;
+      }
+      default:
+        // Barcodes turned upright run down the page.
+        if (counts && CommandBegin(text, at, open, close) == at && StartsWithUpper(text.substr(at), "VERT"))
+          bound_.unbounded = true;
+        return true;
+    }
+  });
+  // The text's last line may end with it.
+  if (read == text.size() && lineStart < text.size()) {
+    if (most > 0 && LineLength(text, lineStart, text.size()) > kRecordTextLength) return lineStart;
+    ++lines;
+  }
+  return read;
+}
+
+// --- the page's lines ------------------------------------------------------------
+
+namespace {
+
+// Each line of the page's own drawn on the reach surface, with where it
+// began and how far it reached.
+class ReachPrinter final : public PageLinePrinter {
+ public:
+  ReachPrinter(ReportSession& s, ReachSurface& surface, std::vector<LineReach>& lines)
+      : s_(s), surface_(surface), lines_(lines) {}
+
+  void Line(PagePart part) override {
+    InterpreterContext& ctx = s_.Interp;
+    if (part != PagePart::Lines) {
+      DrawReportLine(ctx);
+      return;
+    }
+    LineReach line;
+    line.top = ctx.Layout.CurrentY;
+    surface_.BeginLine();
+    DrawReportLine(ctx);
+    line.reach = surface_.reach;
+    line.drew = surface_.drew;
+    // A line of two records is read at its second.
+    line.first = s_.CurrentRecord;
+    if (line.first > 1 && s_.Store.Record(line.first - 1).Continue) --line.first;
+    lines_.push_back(line);
+  }
+
+ private:
+  ReportSession& s_;
+  ReachSurface& surface_;
+  std::vector<LineReach>& lines_;
+};
+
+}  // namespace
+
+PageFit::PageFit(ReportSession& s)
+    : s_(s), scan_(ReportStart(s.Interp).FontSize), carried_(ReportStart(s.Interp)) {}
+
+PageFit::~PageFit() = default;
+
+namespace {
+// The lines of the header or footer block at `marker`, read aside: the
+// walk goes on from the line it stands at.
+std::vector<std::string> LinesOfBlock(ReportSession& s, int32_t marker, bool header) {
+  std::vector<std::string> lines;
+  const int32_t record = s.CurrentRecord;
+  const std::string line = s.Interp.Layout.CurrentLine;
+  WalkBlock(s, marker, header, Pass(&lines));
+  s.CurrentRecord = record;
+  s.Interp.Layout.CurrentLine = line;
+  return lines;
+}
+}  // namespace
+
+const std::vector<std::string>& PageFit::BlockLines(int32_t marker, bool header) {
+  const int64_t key = static_cast<int64_t>(marker) * 2 + (header ? 1 : 0);
+  auto it = blocks_.find(key);
+  if (it == blocks_.end()) it = blocks_.emplace(key, LinesOfBlock(s_, marker, header)).first;
+  return it->second;
+}
+
+namespace {
+int32_t At(const std::vector<int32_t>& v, int32_t p) {
+  return p >= 0 && static_cast<size_t>(p) < v.size() ? v[static_cast<size_t>(p)] : 0;
+}
+}  // namespace
+
+void PageFit::Scan(int32_t page, int32_t end) {
+  const LayoutState& l = s_.Interp.Layout;
+  const PageIndex& index = s_.Pages;
+  const char open = l.OpenDelimiter, close = l.CloseDelimiter;
+  if (const int32_t header = ShownHeader(index, page); header > 0)
+    for (const std::string& line : BlockLines(header, true)) scan_.Text(line, open, close, false);
+  if (const int32_t footer = ShownFooter(index, page); footer > 0)
+    for (const std::string& line : BlockLines(footer, false)) scan_.Text(line, open, close, false);
+  scan_.Text(s_.Interp.CommonLine, open, close, false);
+  scan_.BeginLines();
+  // The page's own lines are read straight from the report's text, many at
+  // a time, as long as each makes one record: a marker or a long line, and
+  // whatever follows, is read record by record.
+  int32_t r = At(index.PageStartIndex, page) + 1;
+  if (r <= end && s_.Store.ReadsTextOf(r, end)) {
+    s_.Store.ForEachTextRun(r, [&](std::string_view run) {
+      int32_t lines = 0;
+      const size_t read = scan_.Read(run, open, close, true, end - r + 1, lines);
+      r += lines;
+      return read == run.size() && r <= end;
+    });
+  }
+  std::string line;
+  for (; r <= end; ++r) {
+    s_.Store.ReadLine(r, line);
+    scan_.Text(line, open, close, true);
+  }
+}
+
+int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full) {
+  const LayoutState& l = s_.Interp.Layout;
+  const double foot = l.PageFoot;
+  const double sizeBefore = scan_.Size();
+  Scan(page, end);
+  if (!(foot > 0)) return end;
+  const ReachBound bound = scan_.Bound();
+  // Once the page was not full before its first line, every line begins at
+  // most at the bottom of the data area: text there stands whole when its
+  // cell ends above the edge.
+  if (!full && !bound.unbounded && l.MaxY + kCellsOfSize * bound.size <= foot) return end;
+
+  // The page drawn aside from the state the pages before it leave.
+  if (carriedPage_ < page) carried_ = CarryPagesAside(s_, carriedPage_, page, carried_);
+  const PageStartState start = carried_;
+  std::vector<LineReach> lines;
+  ReachSurface surface(s_.LineMeasure ? s_.LineMeasure : s_.Interp.Page);
+  ReachPrinter printer(s_, surface, lines);
+  carried_ = DrawPageAside(s_, page, start, surface, printer);
+  carriedPage_ = page + 1;
+  if (lines.empty()) return end;
+
+  const double room = foot - lines.front().top;
+  bool before = false;  // a line before it stands on the page
+  for (const LineReach& line : lines) {
+    if (line.drew && line.reach > foot) {
+      if (before && line.reach - line.top <= room) {
+        // The line begins the next page: the page is read again up to it.
+        carriedPage_ = page;
+        carried_ = start;
+        scan_.SetSize(sizeBefore);
+        Scan(page, line.first - 1);
+        return line.first - 1;
+      }
+      int32_t r = line.first;
+      s_.Pages.FitNotes.push_back({page, PageIndex::FitNote::LineCut, s_.Store.ReadLine(r)});
+    }
+    before = before || line.drew;
+  }
+  return end;
+}
+
+PageBegin::PageBegin(ReportSession& s, int32_t page)
+    : s_(s), page_(page), sections_(s.Sections.Count()),
+      label_(static_cast<size_t>(page) < s.Interp.Pages.PageLabels.size()
+                 ? s.Interp.Pages.PageLabels[static_cast<size_t>(page)]
+                 : std::string()),
+      spacing_(s.Interp.Layout.LineSpacing), charset_(s.Interp.Layout.MeasureCharset),
+      choices_(s.Interp.Layout.CharsetChoices), chosen_(s.Interp.Layout.CharsetsChosen) {
+  s.KeepMarksReadPoint();
+}
+
+void PageBegin::Back() {
+  LayoutState& l = s_.Interp.Layout;
+  s_.BackToMarksReadPoint();
+  s_.Sections.KeepFirst(sections_, *s_.Ui);
+  if (static_cast<size_t>(page_) < s_.Interp.Pages.PageLabels.size())
+    s_.Interp.Pages.PageLabels[static_cast<size_t>(page_)] = label_;
+  ResetPageCanvas(s_);
+  l.CurrentY = 0;
+  l.LineSpacing = spacing_;
+  l.MeasureCharset = charset_;
+  l.CharsetChoices = choices_;
+  l.CharsetsChosen = chosen_;
+}
+
+namespace {
+// Whether a header or footer block leaves a block open, which what is read
+// after it takes in: it stays on its pages whatever room it takes.
+bool LeavesBlockOpen(ReportSession& s, int32_t marker, bool header) {
+  if (marker <= 0) return false;
+  const LayoutState& l = s.Interp.Layout;
+  bool open = false;
+  for (const std::string& line : LinesOfBlock(s, marker, header))
+    for (const char c : line) {
+      if (c == l.OpenDelimiter) open = true;
+      else if (c == l.CloseDelimiter) open = false;
+    }
+  return open;
+}
+}  // namespace
+
+void LeaveOutBlocks(ReportSession& s, int32_t page, PageBegin& begun, PageBlocks& blocks,
+                    const std::function<void()>& measure) {
+  const int32_t h = blocks.header, f = blocks.footer;
+  // Blocks that took no room left it: the page is full for another cause.
+  const bool headerRoom = h > 0 && blocks.headerHeight > 0, footerRoom = f > 0 && blocks.footerHeight > 0;
+  if (!headerRoom && !footerRoom) return;
+  if (LeavesBlockOpen(s, h, true) || LeavesBlockOpen(s, f, false)) return;
+  for (const auto& [withHeader, withFooter] : {std::pair{h, 0}, std::pair{0, f}, std::pair{0, 0}}) {
+    if (!PageFull(s.Interp.Layout)) break;
+    if ((withHeader == blocks.header && withFooter == blocks.footer) || (withHeader == 0 && !headerRoom && h > 0) ||
+        (withFooter == 0 && !footerRoom && f > 0))
+      continue;
+    begun.Back();
+    blocks.header = withHeader;
+    blocks.footer = withFooter;
+    measure();
+  }
+  if (PageFull(s.Interp.Layout) && (blocks.header != h || blocks.footer != f)) {
+    begun.Back();
+    blocks.header = h;
+    blocks.footer = f;
+    measure();
+  }
+  using Note = PageIndex::FitNote;
+  const bool headerOut = h > 0 && blocks.header == 0, footerOut = f > 0 && blocks.footer == 0;
+  const Note::Kind what = headerOut && footerOut ? Note::BlocksLeftOut
+                          : headerOut            ? Note::HeaderLeftOut
+                                                 : Note::FooterLeftOut;
+  if (headerOut || footerOut) s.Pages.FitNotes.push_back({page, what, {}});
+}
+
+void ReadMarksOfBlock(ReportSession& s, int32_t marker, bool header) {
+  LayoutState& l = s.Interp.Layout;
+  const LayoutState layout = l;
+  const int32_t record = s.CurrentRecord;
+  l.CurrentY = 0;
+  WalkBlock(s, marker, header, Pass::Measure);
+  l = layout;
+  s.CurrentRecord = record;
+}
+
+std::string PageFitText(const ReportSession& s, int32_t page) {
+  const LanguageTable& language = *s.Interp.Language;
+  std::string text;
+  for (const PageIndex::FitNote& note : s.Pages.FitNotes) {
+    if (note.Page != page) continue;
+    switch (note.What) {
+      case PageIndex::FitNote::LineCut:
+        text += " " + language(kTextLineCut) + " \"" + note.Line + "\"";
+        break;
+      case PageIndex::FitNote::FooterLeftOut: text += " " + language(kTextFooterLeftOut); break;
+      case PageIndex::FitNote::HeaderLeftOut: text += " " + language(kTextHeaderLeftOut); break;
+      case PageIndex::FitNote::BlocksLeftOut: text += " " + language(kTextBlocksLeftOut); break;
+    }
+  }
+  return text;
+}
+
+}  // namespace paging
+}  // namespace kex

@@ -1,0 +1,154 @@
+#pragma once
+// Every line of a page stands whole above the page's edge: pagination asks
+// here, once a page's lines are laid out, where the page must end so that a
+// line reaching past the edge begins the next page. Only a line nothing
+// stands before on its page, or one taller than a page's room, stays where
+// it is: the edge cuts it, and the page says so.
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "interp/InterpreterContext.h"
+
+namespace kex {
+
+class ReportSession;
+
+namespace paging {
+
+// What the lines of a page may draw below the tops of their lines, read from
+// their text without drawing them: the largest font size they may print in,
+// and whether they may draw further down than a line of text (pictures,
+// boxes, circles, barcodes, charts, text moved down within its line).
+struct ReachBound {
+  double size = 0;         // the largest font size in points
+  bool unbounded = false;  // anything else that may reach further
+};
+
+// Reads the bound of a page's lines from their text without drawing them.
+// Only the bytes a command that may set a size or draw below its line
+// begins with are looked at ("=", "\\" and "V"), so that a page costs little
+// more than a look for three bytes; a command it cannot place counts. The
+// font size in force is carried from line to line and page to page in
+// drawing order.
+class ReachScan {
+ public:
+  // The size pages begin in, before any line sets one.
+  explicit ReachScan(double size) : size_(size) {}
+  // Whole lines of `text` from its start, at most `most` of them (0: all),
+  // each of one record: reading stops before a marker or a line longer than
+  // a record. A page's header, footer and COMMON line are read only for the
+  // size they leave, a page's own lines (`counts`) for their bound too. The
+  // bytes read; `lines` the lines they hold.
+  size_t Read(std::string_view text, char open, char close, bool counts, int32_t most, int32_t& lines);
+  // One line read so.
+  void Text(std::string_view line, char open, char close, bool counts) {
+    int32_t lines = 0;
+    Read(line, open, close, counts, 0, lines);
+  }
+  // The page's own lines begin: their bound is read from here on.
+  void BeginLines() { bound_ = {size_, false}; }
+  ReachBound Bound() const { return bound_; }
+  // The size in force after the lines read, and back to one read before.
+  double Size() const { return size_; }
+  void SetSize(double size) { size_ = size; }
+
+ private:
+  // Whether the rest of a line from `at`, just after a move to another
+  // line, draws nothing there.
+  static bool DrawsNothingAfter(std::string_view line, size_t at, char open, char close);
+  double size_;
+  ReachBound bound_;
+};
+
+// A line of a page's own drawn aside: its first record, where it begins
+// and how far down it reaches; `drew` false when it drew nothing.
+struct LineReach {
+  int32_t first = 0;
+  double top = 0, reach = 0;
+  bool drew = false;
+};
+
+// The pagination of one report asks it page after page, in order.
+class PageFit {
+ public:
+  explicit PageFit(ReportSession& s);
+  ~PageFit();
+  PageFit(const PageFit&) = delete;
+  PageFit& operator=(const PageFit&) = delete;
+
+  // Page `page` is laid out with its header, footer and COMMON line
+  // measured and its own lines up to record `end` (PageEndRecord). `full`:
+  // the page was full before its first line. The last record the page keeps
+  // so that its lines stand whole: `end`, or the record before the first
+  // line that must begin the next page. Lines the edge cuts where they stand
+  // are noted in the page index.
+  int32_t LastRecordKept(int32_t page, int32_t end, bool full);
+
+ private:
+  // Reads the font sizes of page `page`'s header, footer and COMMON line
+  // and its own lines up to record `end` into the scan.
+  void Scan(int32_t page, int32_t end);
+  const std::vector<std::string>& BlockLines(int32_t marker, bool header);
+
+  ReportSession& s_;
+  ReachScan scan_;
+  // The state page carriedPage_ begins with, drawn so far (pages are drawn
+  // aside only once one needs a look).
+  int32_t carriedPage_ = 1;
+  PageStartState carried_;
+  // The lines of each header and footer block, read once.
+  std::unordered_map<int64_t, std::vector<std::string>> blocks_;
+};
+
+// What laying a page out changes beyond its layout, kept as the page
+// begins so that it can be laid out again from there: the marks read, the
+// sections met, its label, the line spacing and the character sets.
+class PageBegin {
+ public:
+  PageBegin(ReportSession& s, int32_t page);
+  void Back();
+
+ private:
+  ReportSession& s_;
+  int32_t page_;
+  int sections_;
+  std::string label_;
+  double spacing_;
+  int charset_;
+  uint64_t choices_;
+  std::bitset<256> chosen_;
+};
+
+// The header and footer a page is laid out with (0: none), and the room
+// each took as they were measured last.
+struct PageBlocks {
+  int32_t header = 0, footer = 0;
+  double headerHeight = 0, footerHeight = 0;
+};
+
+// Page `page` is full before its first line. When its header and footer
+// took room and leave no block open (which what is read after them takes
+// in), the footer is left out, else the header, else both, until `measure`
+// (the header, footer and COMMON line measured from the page's beginning
+// into `blocks`) leaves room for a line; the page index notes what was left
+// out. Where nothing left out leaves room, the page keeps both.
+void LeaveOutBlocks(ReportSession& s, int32_t page, PageBegin& begun, PageBlocks& blocks,
+                    const std::function<void()>& measure);
+
+// The marks saved in the header or footer block at `marker`, read for the
+// page being laid out as measuring the block there reads them, the layout
+// left as it was: the page leaves the block out.
+void ReadMarksOfBlock(ReportSession& s, int32_t marker, bool header);
+
+// The status of page `page` in the window: what its page status says, and
+// what the page's edge cut or what was left out to leave room for its lines.
+std::string PageFitText(const ReportSession& s, int32_t page);
+
+}  // namespace paging
+}  // namespace kex
