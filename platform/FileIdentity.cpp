@@ -81,6 +81,7 @@ void ContentHash::Blocks(const char* bytes, size_t blocks) {
 }
 
 void ContentHash::Add(std::string_view bytes) {
+  if (bytes.empty()) return;  // may hold no pointer at all
   length_ += bytes.size();
   const char* at = bytes.data();
   size_t left = bytes.size();

@@ -334,6 +334,7 @@ TEST(ContentHash, DoesNotDependOnThePiecesItIsGiven) {
     ContentHash whole;
     whole.Add(bytes);
     ContentHash pieces;
+    pieces.Add(std::string_view());  // nothing, as a read at the end gives
     for (size_t at = 0; at < bytes.size();) {
       const size_t n = std::min<size_t>(random() % (round % 2 ? 11 : 300), bytes.size() - at);
       pieces.Add(std::string_view(bytes).substr(at, n));

@@ -288,14 +288,13 @@ std::vector<RefusedReport> RefusedReports() {
     groups += "[HEADER]\r\n{S=9}{300}{B=Y}Group head " + std::to_string(g) + "{B=N;\\N}\r\n[DATA]\r\n";
     for (int r = 1; r <= 3; ++r) groups += "{S=9}{300}Row " + std::to_string(g) + "." + std::to_string(r) + "{\\N}\r\n";
   }
-  std::string footer = "MAXY=1500\r\nSPACING=240\r\n[HEADER]\r\n{S=9}{300}Head{\\N}\r\n[DATA]\r\n";
-  for (int i = 1; i <= 6; ++i) footer += "{S=9}{300}Row " + std::to_string(i) + "{\\N}\r\n";
-  footer += "[FOOTER]\r\n";
-  for (int i = 1; i <= 5; ++i) footer += "{S=9}{300}Group foot " + std::to_string(i) + "{\\N}\r\n";
-  footer += "[DATA]\r\n{S=9}{300}Row 7{\\N}\r\n{S=9}{300}Row 8{\\N}\r\n";
+  // A page of nothing but the [HEADER] line of the part that follows.
+  std::string later = "MAXY=1500\r\nSPACING=240\r\n[HEADER]\r\n{S=9}{300}Head{\\N}\r\n[DATA]\r\n";
+  for (int i = 1; i <= 6; ++i) later += "{S=9}{300}Row " + std::to_string(i) + "{\\N}\r\n";
+  later += "[HEADER]\r\n{S=9}{300}Next head{\\N}\r\n[DATA]\r\n{S=9}{300}Row 7{\\N}\r\n{S=9}{300}Row 8{\\N}\r\n";
   return {
       {"group headings on pages of their own", groups, {2, 3, 4}, {2, 4}},
-      {"pages of nothing but a footer", footer, {1, 2}, {2}},
+      {"a page of nothing but a later heading", later, {1, 2, 3}, {2}},
   };
 }
 
