@@ -15,9 +15,10 @@ namespace {
 
 // The end of a file: "startxref", its offset and "%%EOF" lie within it.
 constexpr int64_t kTailBytes = 1024;
-// The dictionaries read (catalog, page tree, pages) are short; a longer
-// object is only checked to begin where the table says.
-constexpr int64_t kDictionaryBytes = 64 * 1024;
+// The dictionaries read (catalog, page tree, pages) are mostly short: they
+// are read this much at first, and more, doubling, while no end is met (a
+// flat page tree lists every page of a long print).
+constexpr int64_t kDictionaryBytes = 4 * 1024;
 // A page tree deeper than this is taken for a loop.
 constexpr int kMaxTreeDepth = 64;
 
@@ -171,14 +172,18 @@ class PdfFile {
       return false;
     }
     const int64_t at = offsets_[static_cast<size_t>(n)];
-    if (!Read(at, std::min(kDictionaryBytes, size_ - at), dict)) return false;
-    size_t end = std::min(dict.find("endobj"), dict.find("stream"));
-    if (end == std::string::npos) {
-      error_ = "object " + std::to_string(n) + " has no end";
-      return false;
+    for (int64_t length = kDictionaryBytes;; length *= 2) {
+      const int64_t take = std::min(length, size_ - at);
+      if (!Read(at, take, dict)) return false;
+      const size_t end = std::min(dict.find("endobj"), dict.find("stream"));
+      if (end != std::string::npos) {
+        dict.resize(end);
+        return true;
+      }
+      if (take == size_ - at) break;
     }
-    dict.resize(end);
-    return true;
+    error_ = "object " + std::to_string(n) + " has no end";
+    return false;
   }
 
   // Counts the pages below the page tree node `n`.

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <cstdio>
+#include <vector>
 
 #include "platform/qt/PdfOutputFile.h"
 #include "support/TestSupport.h"
@@ -52,6 +54,34 @@ TEST(PdfReadBack, APdfIsPlacedOnlyWhenItHoldsEveryPageDrawn) {
   EXPECT_EQ(kextest::ReadFile(path), "precious");
   ASSERT_TRUE(DrawPdf(path, 3, 3, &error)) << error;
   EXPECT_EQ(kextest::RunCommand("pdfinfo '" + path + "' | grep '^Pages:' | tr -s ' '"), "Pages: 3\n");
+}
+
+// A long print's page tree lists every page in one object, far longer than
+// the short objects around it: it is read to its end.
+TEST(PdfReadBack, ALongPrintsPageTreeIsReadWhole) {
+  const int pages = 20000;
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  auto object = [&](const std::string& body) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  object("<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  for (int page = 0; page < pages; ++page) kids += std::to_string(page + 3) + " 0 R ";
+  object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+  for (int page = 0; page < pages; ++page) object("<< /Type /Page /Parent 2 0 R >>");
+  const size_t table = pdf.size();
+  pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t at : offsets) {
+    char entry[24];
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", at);
+    pdf += entry;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(table) + "\n%%EOF\n";
+  EXPECT_EQ(Problem(pdf, pages), "");
+  EXPECT_EQ(Problem(pdf, pages + 1), "read back, the PDF holds 20000 pages of the 20001 printed");
 }
 
 // Whatever part of a finished document is lost or moved, it is not whole.
