@@ -18,7 +18,7 @@ namespace {
 
 // 2,000 seeds in 20 shards, from seed 0; make test runs the first of each
 // shard's block.
-constexpr kextest::SeedPlan kMarkSeeds{20, 100, 40};
+constexpr kextest::SeedPlan kMarkSeeds{20, 100, 60};
 
 class MarksRoundTrip : public testing::TestWithParam<uint32_t> {};
 

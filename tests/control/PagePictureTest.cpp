@@ -550,7 +550,7 @@ TEST(PagePictures, MarksAndLinesStandOnPaperWhereTheWindowShowsThem) {
 class PagePictures : public testing::TestWithParam<unsigned> {};
 
 // 300 seeds in 10 shards; make test runs the first of each shard's block.
-constexpr kextest::SeedPlan kPageSeeds{10, 30, 10};
+constexpr kextest::SeedPlan kPageSeeds{10, 30, 20};
 
 // Every generated report or listing: the window shows every line on a
 // page, and each route prints the window's pages, or the window and the

@@ -361,7 +361,7 @@ std::string GeneratedWithState(unsigned seed, const std::string& folder) {
 class WindowAndPaperRuns : public testing::TestWithParam<unsigned> {};
 
 // 300 seeds in 6 shards; make test runs the first of each shard's block.
-constexpr kextest::SeedPlan kRunSeeds{6, 50, 20};
+constexpr kextest::SeedPlan kRunSeeds{6, 50, 30};
 
 TEST_P(WindowAndPaperRuns, EveryRunStandsAlikeOnScreenAndOnPaper) {
   PrintFixture f;
