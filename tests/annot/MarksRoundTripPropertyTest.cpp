@@ -37,11 +37,8 @@ TEST_P(MarksRoundTrip, EveryGeneratedReportKeepsItsPagesAndMarks) {
   std::vector<uint32_t> seeds;
   for (unsigned seed : kextest::ShardSeeds(kMarkSeeds, GetParam())) seeds.push_back(seed - 1);
   // KEX_MARKS_SEEDS=FIRST[,COUNT] runs those seeds in shard 0 alone, to look into one.
-  if (const char* only = std::getenv("KEX_MARKS_SEEDS")) {
+  if (const auto [first, count, chosen] = kextest::SeedsOf("KEX_MARKS_SEEDS", 0, 0); chosen) {
     if (GetParam() != 0) GTEST_SKIP();
-    const uint32_t first = static_cast<uint32_t>(std::strtoul(only, nullptr, 10));
-    const char* comma = std::strchr(only, ',');
-    const uint32_t count = comma ? static_cast<uint32_t>(std::strtoul(comma + 1, nullptr, 10)) : 1;
     seeds.clear();
     for (uint32_t seed = first; seed < first + count; ++seed) seeds.push_back(seed);
   }

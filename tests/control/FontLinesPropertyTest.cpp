@@ -168,12 +168,7 @@ std::string Difference(const FontLines& g, const QImage& window, const QImage& p
 // KEX_FONT_SEEDS=FIRST[,COUNT] runs those seeds instead, to look further
 // or into one.
 TEST(FontLinesProperty, ThePaperShowsTheWindowsTextAtEverySizeAndStyle) {
-  unsigned first = 1, count = 12;
-  if (const char* only = std::getenv("KEX_FONT_SEEDS")) {
-    first = static_cast<unsigned>(std::strtoul(only, nullptr, 10));
-    const char* comma = std::strchr(only, ',');
-    count = comma ? static_cast<unsigned>(std::strtoul(comma + 1, nullptr, 10)) : 1;
-  }
+  const auto [first, count, chosen] = kextest::SeedsOf("KEX_FONT_SEEDS", 1, 12);
   PrintFixture f;
   int alike = 0;
   for (unsigned seed = first; seed < first + count; ++seed) {

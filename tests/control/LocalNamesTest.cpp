@@ -216,12 +216,7 @@ GeneratedName Generate(std::mt19937& rng) {
 // reaches the proxy and is printed or said missing; a web one reaches it.
 // KEX_ADDRESS_SEEDS=FIRST[,COUNT] runs other seeds.
 TEST(LocalNames, GeneratedNamesReachTheWebOnlyAsHosts) {
-  uint32_t first = 1, count = 3;
-  if (const char* only = std::getenv("KEX_ADDRESS_SEEDS")) {
-    first = static_cast<uint32_t>(std::strtoul(only, nullptr, 10));
-    const char* comma = std::strchr(only, ',');
-    count = comma ? static_cast<uint32_t>(std::strtoul(comma + 1, nullptr, 10)) : 1;
-  }
+  const auto [first, count, chosen] = kextest::SeedsOf("KEX_ADDRESS_SEEDS", 1, 3);
   ProxiedFixture f;
   ASSERT_GT(f.proxy.port(), 0);
   for (const char* folder : kHereFolders) ::mkdir((f.dir / folder).c_str(), 0700);
@@ -265,9 +260,11 @@ TEST(LocalNames, GeneratedNamesReachTheWebOnlyAsHosts) {
       }
     }
   }
-  // Both kinds came up.
-  EXPECT_GT(web, 5);
-  EXPECT_GT(local, 5);
+  // Both kinds came up, in the seeds the suite runs.
+  if (!chosen) {
+    EXPECT_GT(web, 5);
+    EXPECT_GT(local, 5);
+  }
 }
 
 }  // namespace

@@ -310,12 +310,7 @@ std::string RefusedSaveRoutes::Run(uint32_t seed) {
 }  // namespace
 
 TEST_F(RefusedSaveRoutes, EveryWayOutKeepsTheFileAndOffersOnlyACopyThatShowsTheReport) {
-  uint32_t first = 0, count = kSeeds;
-  if (const char* only = std::getenv("KEX_REFUSED_SAVE_SEEDS")) {
-    first = static_cast<uint32_t>(std::strtoul(only, nullptr, 10));
-    const char* comma = std::strchr(only, ',');
-    count = comma ? static_cast<uint32_t>(std::strtoul(comma + 1, nullptr, 10)) : 1;
-  }
+  const auto [first, count, chosen] = kextest::SeedsOf("KEX_REFUSED_SAVE_SEEDS", 0, kSeeds);
   std::map<std::string, int> outcomes;
   for (uint32_t seed = first; seed < first + count; ++seed) {
     const Case c = Draw(seed);
