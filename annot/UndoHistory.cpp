@@ -19,8 +19,6 @@ namespace kex {
 namespace {
 
 constexpr int kLinesPerEntry = 14;
-// Names tried for one step when others hold the plain one.
-constexpr int kNameAttempts = 1000;
 
 std::string Encode(std::string_view text) {
   std::string out;
@@ -64,15 +62,9 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-// Creates `path` for writing only when no file of that name exists.
-bool CreateExclusively(const std::string& path, const std::string& bytes, bool& taken, std::string* error) {
-  taken = false;
-  const int fd = CreateProcessFile(path, O_WRONLY);
-  if (fd < 0) {
-    taken = errno == EEXIST;
-    if (error) *error = path + ": " + std::strerror(errno);
-    return false;
-  }
+// `bytes` into the new file `path` open as `fd`, which is closed; a file
+// that could not be written whole goes.
+bool WriteNewFile(int fd, const std::string& path, const std::string& bytes, std::string* error) {
   size_t done = 0;
   bool ok = true;
   while (done < bytes.size()) {
@@ -190,15 +182,13 @@ bool UndoHistory::Record(const AnnotationTable& table, std::string* error) {
     // A step of this load written before an undo: replaced whole.
     if (!WriteFileAtomically(path, text, error)) return false;
   } else {
-    const std::string base = (folder_.empty() ? std::string(".") : folder_) + "/" + stamp_ + std::to_string(step);
-    bool written = false;
-    for (int attempt = 0; attempt < kNameAttempts && !written; ++attempt) {
-      path = attempt == 0 ? base : base + "_" + std::to_string(attempt);
-      bool taken = false;
-      written = CreateExclusively(path, text, taken, error);
-      if (!written && !taken) return false;
+    const std::string stem = (folder_.empty() ? std::string(".") : folder_) + "/" + stamp_ + std::to_string(step);
+    const int fd = CreateWorkFile(stem, "", path);
+    if (fd < 0) {
+      if (error) *error = stem + ": " + std::strerror(errno);
+      return false;
     }
-    if (!written) return false;
+    if (!WriteNewFile(fd, path, text, error)) return false;
     files_[step] = path;
   }
   UndoStep = step;

@@ -21,6 +21,7 @@
 #include "platform/FileLookup.h"
 #include "platform/MessageBoxes.h"
 #include "platform/ProcessFiles.h"
+#include "platform/net/SafeFiles.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/RegionalClock.h"
 #include "platform/qt/QtSurface.h"
@@ -178,13 +179,11 @@ std::string ControlWorkFolder() {
 
 std::string MakeCallFolder(ControlProcess& p, std::string& error) {
   const std::string temp = WorkSubfolder(p.Dirs, "Temp");
-  std::string folder = temp + "/callXXXXXX";
-  ProcessFileStep step;
-  if (!::mkdtemp(folder.data())) {
+  std::string folder, why;
+  if (!MakeFreshFolder(temp, "call", folder, &why)) {
     error = temp + ": no work folder can be made there: " + std::strerror(errno);
     return {};
   }
-  NoteProcessFile(folder);
   p.Request.MadeFolders.push_back(folder);
   return folder;
 }

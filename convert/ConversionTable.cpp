@@ -20,8 +20,10 @@
 #include "convert/WorkFiles.h"
 #include "document/DownloadCache.h"
 #include "interp/ReportErrors.h"
+#include "platform/Clock.h"
 #include "platform/FileLookup.h"
 #include "platform/InputFile.h"
+#include "platform/ProcessFiles.h"
 #include "platform/net/Downloader.h"
 
 namespace kex {
@@ -311,7 +313,7 @@ bool ConvertIntoWorkCopy(const std::string& source, const std::string& extension
                          const std::string& tablePath, const std::string& fetchError,
                          ConversionContext& ctx, std::string& copy, std::string& error,
                          const std::string& shownTable) {
-  const int fd = OpenTimeNamedFile(ctx.Dirs.WorkFolder, ctx.Time, extension, copy);
+  const int fd = OpenTimedWorkFile(ctx.Dirs.WorkFolder, "", extension, ctx.Time.Now(), copy);
   if (fd < 0) {
     error = ctx.Dirs.WorkFolder + ": the work folder cannot be written.";
     return false;

@@ -6,14 +6,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/Clock.h"
-#include "platform/ProcessFiles.h"
 #include "platform/net/SafeFiles.h"
 
 namespace kex {
 
 namespace {
-constexpr int kNameAttempts = 1000;
 // Work copies keep their source's extension only when it looks like one.
 constexpr size_t kMaxExtensionBytes = 16;
 constexpr size_t kWorkWriteChunk = size_t(64) << 10;
@@ -27,29 +24,6 @@ bool AtomicLineWriter::Commit(std::string& error) {
   if (file_.Commit()) return true;
   error = file_.Error();
   return false;
-}
-
-int OpenTimeNamedFile(const std::string& folder, Clock& clock, const std::string& extension,
-                      std::string& path) {
-  LocalDateTime t = clock.Now();
-  const std::string base =
-      folder + "/" + std::to_string(t.hour) + std::to_string(t.minute) + std::to_string(t.second);
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    path = base + (attempt ? "_" + std::to_string(attempt) : std::string()) + extension;
-    const int fd = CreateProcessFile(path, O_WRONLY);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) break;
-  }
-  path.clear();
-  return -1;
-}
-
-bool CreateTimeNamedFile(const std::string& folder, Clock& clock, const std::string& extension,
-                         std::string& path) {
-  const int fd = OpenTimeNamedFile(folder, clock, extension, path);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
 }
 
 WorkFileWriter::~WorkFileWriter() {

@@ -10,8 +10,6 @@
 
 namespace kex {
 
-class Clock;
-
 // Where converted lines go, one line at a time (without its line end).
 class LineSink {
  public:
@@ -42,16 +40,6 @@ class AtomicLineWriter : public LineSink {
  private:
   FileReplacement file_;
 };
-
-// A new file in `folder` named from the time of day (hour, minute and second
-// without leading zeros) and `extension`; a name taken already gets a suffix.
-// The name is returned in `path`; false when no file could be made.
-bool CreateTimeNamedFile(const std::string& folder, Clock& clock, const std::string& extension,
-                         std::string& path);
-
-// The same, left open for writing: the descriptor, or -1 (`path` empty).
-int OpenTimeNamedFile(const std::string& folder, Clock& clock, const std::string& extension,
-                      std::string& path);
 
 // Bytes written straight into a file this process has just made for itself
 // (a work copy), where a replacement would guard nothing; owns `fd`.

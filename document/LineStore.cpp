@@ -168,17 +168,11 @@ class FileLines {
 // a suffix instead of being overwritten.
 int CreateStoreFile(const std::string& workFolder, int hour, int minute, int second,
                     StoreWriteResult& result) {
-  std::string base = workFolder + "/" + std::to_string(hour) + std::to_string(minute) +
-                     std::to_string(second);
-  int fd = -1;
-  for (int attempt = 0; attempt < 1000 && fd < 0; ++attempt) {
-    result.path = base + (attempt ? "_" + std::to_string(attempt) : std::string()) + ".$$$";
-    fd = CreateProcessFile(result.path, O_RDWR);
-    if (fd < 0 && errno != EEXIST) break;
-  }
+  const std::string stem = WorkFileStem(workFolder, "", hour, minute, second);
+  const int fd = CreateWorkFile(stem, ".$$$", result.path, O_RDWR);
   if (fd < 0) {
     result.status = StoreWriteStatus::CannotWriteStore;
-    result.error = result.path + ": " + std::strerror(errno);
+    result.error = stem + ".$$$: " + std::strerror(errno);
   }
   return fd;
 }

@@ -28,17 +28,6 @@ namespace {
 // what was read is still in the cache when it is written out.
 constexpr size_t kCopyReadBlock = size_t(256) << 10;
 
-// Opens a new file named `base` + `extension` (or with a suffix when that
-// name is taken) for writing; the name is returned in `path`.
-int CreateWorkFile(const std::string& base, const std::string& extension, std::string& path) {
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    path = base + (attempt ? "_" + std::to_string(attempt) : std::string()) + extension;
-    const int fd = CreateProcessFile(path, O_WRONLY);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
 // The work copy as the include pass writes it: each line ended by CR LF.
 // Where the report's own lines end so, they go out from where the report
 // was read, a stretch of them at a time; the others are gathered in a

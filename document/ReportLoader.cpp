@@ -132,7 +132,7 @@ void ReportLoader::WorkTime(int& hour, int& minute, int& second) const {
 std::string ReportLoader::WorkName(const std::string& extension) {
   int h = 0, m = 0, sec = 0;
   WorkTime(h, m, sec);
-  return folders_.WorkFolder + "/" + std::to_string(h) + std::to_string(m) + std::to_string(sec) + extension;
+  return WorkFileStem(folders_.WorkFolder, "", h, m, sec) + extension;
 }
 
 void ReportLoader::Refuse(int message, const std::string& detail) {
@@ -399,8 +399,21 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
   auto is = [&](const char* longExt, const char* shortExt) {
     return EndsWithNoCase(c.file, longExt) || EndsWithNoCase(c.file, shortExt);
   };
-  auto workFile = [&]() { return folders_.WorkFolder + "/$$$.$$$"; };
   std::string error;
+  // Each merge or conversion a name of its own, the last one's gone: two
+  // windows loading at once never write into one file.
+  auto workFile = [&]() {
+    std::string path;
+    const int fd = CreateWorkFile(folders_.WorkFolder + "/$$$", ".$$$", path);
+    if (fd < 0) {
+      error = folders_.WorkFolder + ": no work file can be made there (" + std::strerror(errno) + ").";
+      return std::string();
+    }
+    ::close(fd);
+    if (!mergeFile_.empty()) ::unlink(mergeFile_.c_str());
+    mergeFile_ = path;
+    return path;
+  };
   const MergeRequest request{ReportAddress, RefreshDownloads != 0};
   // A pack is unpacked under any of these names, never merged or converted;
   // the entry it holds goes through the tests after it like any other file.
@@ -434,11 +447,10 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
     if (packed == Pack::Refused) return false;
     if (packed == Pack::Unpacked) continue;
     std::string target = workFile();
-    if (!(conversions_.*d.merge)(c.file, target, request, CurrentTemplateFile, error)) {
+    if (target.empty() || !(conversions_.*d.merge)(c.file, target, request, CurrentTemplateFile, error)) {
       RefuseConversion(kTextCannotMerge, c.fromPack ? NamedInPack(error, c.file, ShownName()) : error);
       return false;
     }
-    NoteProcessFile(target);
     c.file = target;
     c.derived = true;
   }
@@ -460,11 +472,10 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
     if (packed == Pack::Refused) return false;
     if (packed == Pack::Unpacked) continue;
     std::string target = workFile();
-    if (!conversions_.ConvertTextToReport(c.file, target, settings_.Profile(t.kind), c.textFit, error)) {
+    if (target.empty() || !conversions_.ConvertTextToReport(c.file, target, settings_.Profile(t.kind), c.textFit, error)) {
       RefuseConversion(kTextCannotConvert, c.fromPack ? NamedInPack(error, c.file, ShownName()) : error);
       return false;
     }
-    NoteProcessFile(target);
     c.file = target;
     c.derived = true;
   }

@@ -243,6 +243,8 @@ class ReportLoader {
   // The expanded copy of the report shown, whose work files a load replacing
   // it deletes.
   std::string shownCopy_;
+  // The work file the last merge or conversion wrote.
+  std::string mergeFile_;
   // The files the includes of the report shown were read from.
   std::vector<std::string> includedFiles_;
   // Every other file the load of the report shown read (tables).

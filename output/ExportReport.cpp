@@ -13,6 +13,7 @@
 #include "output/Exports.h"
 #include "output/PackReport.h"
 #include "platform/FileLookup.h"
+#include "platform/ProcessFiles.h"
 #include "platform/Processes.h"
 #include "platform/net/Downloader.h"
 #include "platform/net/SafeFiles.h"

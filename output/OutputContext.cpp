@@ -75,23 +75,6 @@ bool CanWriteFile(const std::string& path, std::string& error, const SourceFiles
   return error.empty();
 }
 
-std::string CreateTimedWorkFile(const std::string& folder, const std::string& prefix,
-                                const std::string& extension, const LocalDateTime& now) {
-  const std::string stem = folder + "/" + prefix + std::to_string(now.hour) +
-                           std::to_string(now.minute) + std::to_string(now.second);
-  constexpr int kAttempts = 1000;
-  for (int i = 1; i <= kAttempts; ++i) {
-    std::string candidate = stem + (i == 1 ? "" : "-" + std::to_string(i)) + extension;
-    const int fd = CreateProcessFile(candidate, O_WRONLY);
-    if (fd >= 0) {
-      ::close(fd);
-      return candidate;
-    }
-    if (errno != EEXIST) return {};
-  }
-  return {};
-}
-
 ExportLayoutGuard::ExportLayoutGuard(InterpreterContext& ctx)
     : ctx_(ctx), saved_(ctx.Layout), foreColor_(ctx.Page->ForeColor) {
   ctx_.Layout.CommandBlockText.clear();

@@ -151,18 +151,9 @@ int OpenTempBeside(const std::string& target, std::string& tempPath, unsigned mo
   // A leading dot keeps half-written files out of listings.
   std::string base = "." + BaseOf(target);
   if (base.size() > kMaxTempBaseBytes) base.resize(kMaxTempBaseBytes);
-  for (int i = 0; i < kNameAttempts; ++i) {
-    std::string candidate = folder + "/" + base + "." + RandomNameSuffix();
-    // A process that dies before the rename leaves it to the next start.
-    const int fd = CreateProcessFile(candidate, O_WRONLY, mode);
-    if (fd >= 0) {
-      tempPath = candidate;
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  errno = EEXIST;
-  return -1;
+  // A process that dies before the rename leaves it to the next start.
+  return CreateFirstFreeFile([&](int) { return folder + "/" + base + "." + RandomNameSuffix(); }, kNameAttempts,
+                             tempPath, O_WRONLY, mode);
 }
 
 namespace {
@@ -352,16 +343,12 @@ bool FileReplacement::LinkIntoPlace() {
     named_.clear();
     return true;
   }
-  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-  auto link = [&](const std::string& name) {
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-    // Without /proc the descriptor itself may be linked, where the system allows it.
-    return errno == ENOENT && ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
-  };
+  auto link = [&](const std::string& name) { return LinkOpenFile(fd_, name); };
   if (!existed_) {
     if (link(target_)) return true;
-    if (errno != EEXIST) return Fail(errno);
+    if (errno != EEXIST || exclusive_) return Fail(errno);
   }
+  if (exclusive_) return Fail(EEXIST);
   // A name cannot be linked over an existing file: the content takes a name
   // for the moment of the rename. In a folder of ours on the same file
   // system, a process killed in that moment leaves it to that folder's
@@ -379,12 +366,15 @@ bool FileReplacement::LinkIntoPlace() {
     for (int i = 0;; ++i) {
       if (i == kNameAttempts) return Fail(EEXIST);
       const std::string name = prefixes[p] + RandomNameSuffix();
+      // Listed before it is there: a process killed then leaves it listed.
+      const std::optional<std::string> before = NoteProcessFileToCome(name, fd_);
       if (!link(name)) {
-        if (errno == EEXIST) continue;
-        if (errno == EXDEV && fallsBack) break;
-        return Fail(errno);
+        const int why = errno;
+        ForgetProcessFileToCome(name, before);
+        if (why == EEXIST) continue;
+        if (why == EXDEV && fallsBack) break;
+        return Fail(why);
       }
-      NoteProcessFile(name);
       if (::rename(name.c_str(), target_.c_str()) == 0) return true;
       const int saved = errno;
       ::unlink(name.c_str());
@@ -488,11 +478,17 @@ bool FileReplacement::Place() {
   bool ok;
   {
     // A work file of this process stays one with its new content, listed
-    // in the same step as it takes its place.
+    // under its name before the content takes it.
     ProcessFileStep step;
+    const bool listed = goesWithProcess_ || ProcessFileListed(target_);
+    std::optional<std::string> before;
+    if (listed) {
+      ScopedFd named;
+      if (!unnamed_) named.reset(::open(named_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+      before = NoteProcessFileToCome(target_, unnamed_ ? fd_ : named.get());
+    }
     ok = LinkIntoPlace();
-    if (ok && goesWithProcess_) NoteProcessFile(target_);
-    else if (ok) NoteProcessFileReplaced(target_);
+    if (!ok && listed) ForgetProcessFileToCome(target_, before);
     if (ok) placed_ = ready_;
   }
   if (ok) {
@@ -548,6 +544,16 @@ bool ReplaceFileWithContentOf(const std::string& path, const std::string& source
   const bool ok = file.IsOpen() && file.WriteContentOf(source) && file.Commit();
   if (!ok && error) *error = file.Error();
   return ok;
+}
+
+bool MoveToNewName(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system that cannot rename without replacing: a link is never
+  // made over a file either.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
 }
 
 ScratchFile::ScratchFile(const std::string& folder, const std::string& name) {

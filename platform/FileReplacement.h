@@ -86,6 +86,9 @@ class FileReplacement {
   // What is put in place is a work file of this process, made here: it
   // goes with the process however it ends, as CreateProcessFile's do.
   void GoesWithProcess() { goesWithProcess_ = true; }
+  // The content takes the target's name only where nothing stands yet:
+  // Place fails with EEXIST ("File exists") where a file is there.
+  void NewNameOnly() { exclusive_ = true; }
 
   // The file the target must still be when the content takes its place: a
   // file changed or put there since `was` was read is left as it is.
@@ -115,6 +118,7 @@ class FileReplacement {
   bool failed_ = false;
   bool prepared_ = false;
   bool goesWithProcess_ = false;
+  bool exclusive_ = false;
   ContentHash written_;
   ContentCheck check_;
   std::optional<FileIdentity> expected_;
@@ -151,6 +155,10 @@ class ScratchFile {
   std::string path_;
   std::string error_;
 };
+
+// Gives the whole, checked file `from` the name `to`, where nothing stands
+// there yet; `from` goes. False with errno set (EEXIST: the name is taken).
+bool MoveToNewName(const std::string& from, const std::string& to);
 
 // Eight random letters and digits for names of temporary files.
 std::string RandomNameSuffix();

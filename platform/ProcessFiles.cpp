@@ -16,9 +16,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
+
+#include "platform/Clock.h"
 
 namespace kex {
 namespace {
@@ -109,26 +112,29 @@ struct FileIdentity {
   bool folder = false;
 };
 
-FileIdentity IdentityOf(const char* path) {
+// The identity of the file open as `fd`, or, with `fd` -1, of `path`.
+FileIdentity IdentityOf(int fd, const char* path) {
   FileIdentity id;
   struct statx st;
-  // Opened, where it may be, for the generation: never through a link,
-  // and never waiting on a pipe.
-  const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   const bool read = fd >= 0 ? ::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO | STATX_BTIME, &st) == 0
                             : ::statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_BTIME, &st) == 0;
-  if (fd >= 0) {
-    int generation = 0;
-    if (read && ::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0)
-      id.generation = static_cast<unsigned int>(generation);
-    ::close(fd);
-  }
   if (!read) return id;
+  int generation = 0;
+  if (fd >= 0 && ::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0) id.generation = static_cast<unsigned int>(generation);
   id.device = (static_cast<unsigned long long>(st.stx_dev_major) << 32) | st.stx_dev_minor;
   id.inode = st.stx_ino;
   if (st.stx_mask & STATX_BTIME)
     id.born = static_cast<unsigned long long>(st.stx_btime.tv_sec) * 1000000000ull + st.stx_btime.tv_nsec;
   id.folder = S_ISDIR(st.stx_mode);
+  return id;
+}
+
+FileIdentity IdentityOf(const char* path) {
+  // Opened, where it may be, for the generation: never through a link,
+  // and never waiting on a pipe.
+  const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const FileIdentity id = IdentityOf(fd, path);
+  if (fd >= 0) ::close(fd);
   return id;
 }
 
@@ -150,38 +156,25 @@ const char* StandingEntry(const char* line, FileIdentity& now) {
   return p;
 }
 
-void RemoveEntry(const char* line) {
-  FileIdentity now;
-  const char* p = StandingEntry(line, now);
-  if (!p) return;
-  if (!now.folder) {
-    ::unlink(p);
-  } else {
-    const int dir = ::open(p, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0) return;
-    EmptyFolder(dir, 8);
-    ::close(dir);
-    ::rmdir(p);
-  }
-}
-
-// Each line of the list in the file `fd`, to `visit(line)`.
+// Each line of the list in the file `fd` from `from` on, to `visit(line,
+// next)`, `next` where the line after it begins.
 template <class Visit>
-void ForEachListed(int fd, Visit visit) {
+void ForEachListed(int fd, Visit visit, off_t from = 0) {
   char buffer[PATH_MAX + 64];
   size_t held = 0;
-  off_t at = 0;
+  off_t at = from;
   for (;;) {
     const ssize_t n = ::pread(fd, buffer + held, sizeof buffer - 1 - held, at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     at += n;
     held += static_cast<size_t>(n);
+    const off_t base = at - static_cast<off_t>(held);  // where buffer[0] lies in the file
     size_t start = 0;
     for (size_t i = 0; i < held; ++i) {
       if (buffer[i] != '\n') continue;
       buffer[i] = 0;
-      visit(static_cast<const char*>(buffer + start));
+      visit(static_cast<const char*>(buffer + start), base + static_cast<off_t>(i) + 1);
       start = i + 1;
     }
     // A line longer than the buffer names nothing of ours.
@@ -191,8 +184,50 @@ void ForEachListed(int fd, Visit visit) {
   }
 }
 
+// A folder is listed "d <path>" before it is made, as its name is known
+// before anything stands there, and "x <path>" once it is made and listed
+// whole or was not made: the folder of a line not settled after it is one
+// a process ended while making.
+const char* PendingFolder(int fd, const char* line, off_t next) {
+  if (line[0] != 'd' || line[1] != ' ' || line[2] != '/') return nullptr;
+  const char* path = line + 2;
+  bool settled = false;
+  ForEachListed(
+      fd,
+      [&](const char* later, off_t) {
+        if (later[0] == 'x' && later[1] == ' ' && std::strcmp(later + 2, path) == 0) settled = true;
+      },
+      next);
+  return settled ? nullptr : path;
+}
+
+void RemoveFolder(const char* path) {
+  const int dir = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0) return;
+  struct stat st;
+  // Only a folder of this user: the name was ours to make.
+  if (::fstat(dir, &st) == 0 && st.st_uid == ::geteuid()) {
+    EmptyFolder(dir, 8);
+    ::close(dir);
+    ::rmdir(path);
+    return;
+  }
+  ::close(dir);
+}
+
+void RemoveEntry(int fd, const char* line, off_t next) {
+  if (const char* pending = PendingFolder(fd, line, next)) return RemoveFolder(pending);
+  FileIdentity now;
+  const char* p = StandingEntry(line, now);
+  if (!p) return;
+  if (now.folder) RemoveFolder(p);
+  else ::unlink(p);
+}
+
 // Removes what the list in the file `fd` names.
-void RemoveListed(int fd) { ForEachListed(fd, RemoveEntry); }
+void RemoveListed(int fd) {
+  ForEachListed(fd, [fd](const char* line, off_t next) { RemoveEntry(fd, line, next); });
+}
 
 void WaitForTheEnd() {
   for (;;) ::pause();
@@ -304,30 +339,36 @@ void SetEndingSignals(State& s) {
   std::atexit(EndAtExit);
 }
 
-void Append(State& s, const std::string& name) {
-  if (s.fd < 0 || name.empty() || name.find('\n') != std::string::npos) return;
-  const FileIdentity id = IdentityOf(name.c_str());
-  if (id.inode == 0) return;
-  // The list is read from anywhere: a relative name is made whole here.
-  std::string path = name;
-  if (path[0] != '/') {
-    char here[PATH_MAX];
-    if (!::getcwd(here, sizeof here)) return;
-    path = std::string(here) + "/" + name;
-  }
+// `name` made whole: the list is read from anywhere. Empty when it cannot be.
+std::string ListedPath(const std::string& name) {
+  if (name.empty() || name.find('\n') != std::string::npos || name[0] == '/') return name;
+  char here[PATH_MAX];
+  if (!::getcwd(here, sizeof here)) return {};
+  return std::string(here) + "/" + name;
+}
+
+// Lists the file `id` under `name`; the identity listed before for it, if any.
+std::optional<std::string> Append(State& s, const std::string& name, const FileIdentity& id) {
+  const std::string path = ListedPath(name);
+  if (s.fd < 0 || path.empty() || id.inode == 0) return std::nullopt;
   const std::string identity = std::to_string(id.device) + " " + std::to_string(id.inode) + " " +
                                std::to_string(id.born) + " " + std::to_string(id.generation);
+  std::optional<std::string> before;
   const auto known = s.listed.find(path);
-  if (known != s.listed.end() && known->second == identity) return;
+  if (known != s.listed.end()) before = known->second;
+  if (before == identity) return before;
   const std::string line = std::string(id.folder ? "D " : "F ") + identity + " " + path + "\n";
-  if (line.size() > PATH_MAX) return;
+  if (line.size() > PATH_MAX) return before;
   // One write: a line is never torn by another thread's.
   ssize_t n;
   do {
     n = ::write(s.fd, line.data(), line.size());
   } while (n < 0 && errno == EINTR);
   s.listed[path] = identity;
+  return before;
 }
+
+void Append(State& s, const std::string& name) { Append(s, name, IdentityOf(name.c_str())); }
 
 }  // namespace
 
@@ -354,9 +395,51 @@ ProcessFileStep::~ProcessFileStep() {
   ::pthread_sigmask(SIG_SETMASK, &kept_, nullptr);
 }
 
+bool LinkOpenFile(int fd, const std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  // Without /proc the descriptor itself may be linked, where the system allows it.
+  return errno == ENOENT && ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+std::optional<std::string> NoteProcessFileToCome(const std::string& path, int fd) {
+  State& s = Files();
+  ProcessFileStep step;
+  std::lock_guard guard(s.lock);
+  return Append(s, path, IdentityOf(fd, path.c_str()));
+}
+
+void ForgetProcessFileToCome(const std::string& path, const std::optional<std::string>& before) {
+  State& s = Files();
+  ProcessFileStep step;
+  std::lock_guard guard(s.lock);
+  const std::string listed = ListedPath(path);
+  if (before) s.listed[listed] = *before;
+  else s.listed.erase(listed);
+}
+
 int CreateProcessFile(const std::string& path, int flags, unsigned mode) {
   ProcessFileStep step;
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  // Made without a name and listed before it takes one: a process killed
+  // at any moment leaves no file of its own that its list does not name,
+  // and the name is taken only where nothing stands.
+  const int access = (flags & O_ACCMODE) == O_RDONLY ? O_RDWR : flags & O_ACCMODE;
   int fd;
+  do fd = ::open(folder.c_str(), O_TMPFILE | access | (flags & O_APPEND) | O_CLOEXEC, static_cast<mode_t>(mode));
+  while (fd < 0 && errno == EINTR);
+  if (fd >= 0) {
+    const std::optional<std::string> before = NoteProcessFileToCome(path, fd);
+    if (LinkOpenFile(fd, path)) return fd;
+    const int why = errno;
+    ForgetProcessFileToCome(path, before);
+    ::close(fd);
+    errno = why;
+    return -1;
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
+  // A file system without unnamed files: named at once, listed right after.
   do fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
   while (fd < 0 && errno == EINTR);
   if (fd >= 0) {
@@ -365,6 +448,47 @@ int CreateProcessFile(const std::string& path, int flags, unsigned mode) {
     errno = saved;
   }
   return fd;
+}
+
+int CreateFirstFreeFile(const std::function<std::string(int attempt)>& nameOf, int attempts, std::string& path,
+                        int flags, unsigned mode) {
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    const std::string candidate = nameOf(attempt);
+    const int fd = CreateProcessFile(candidate, flags, mode);
+    if (fd >= 0) {
+      path = candidate;
+      return fd;
+    }
+    // A link where the name is asked for is a name taken too.
+    if (errno != EEXIST && errno != ELOOP) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+int CreateWorkFile(const std::string& stem, const std::string& ending, std::string& path, int flags, unsigned mode) {
+  constexpr int kNameAttempts = 1000;
+  return CreateFirstFreeFile(
+      [&](int attempt) { return stem + (attempt ? "_" + std::to_string(attempt) : std::string()) + ending; },
+      kNameAttempts, path, flags, mode);
+}
+
+std::string WorkFileStem(const std::string& folder, const std::string& prefix, int hour, int minute, int second) {
+  return folder + "/" + prefix + std::to_string(hour) + std::to_string(minute) + std::to_string(second);
+}
+
+int OpenTimedWorkFile(const std::string& folder, const std::string& prefix, const std::string& ending,
+                      const LocalDateTime& now, std::string& path, int flags) {
+  return CreateWorkFile(WorkFileStem(folder, prefix, now.hour, now.minute, now.second), ending, path, flags);
+}
+
+std::string CreateTimedWorkFile(const std::string& folder, const std::string& prefix, const std::string& ending,
+                                const LocalDateTime& now) {
+  std::string path;
+  const int fd = OpenTimedWorkFile(folder, prefix, ending, now, path);
+  if (fd < 0) return {};
+  ::close(fd);
+  return path;
 }
 
 bool IsProcessLockName(const std::string& name) {
@@ -409,8 +533,10 @@ bool StartProcessFiles(const std::string& workFolder) {
     const bool own = s.fd >= 0 && handlerOwner.load() == ::getpid();
     std::string carried;
     if (own)
-      ForEachListed(s.fd, [&](const char* line) {
+      ForEachListed(s.fd, [&](const char* line, off_t next) {
         if (FileIdentity now; StandingEntry(line, now)) carried.append(line).push_back('\n');
+        // A folder being made goes on as pending, settled or not.
+        else if (PendingFolder(s.fd, line, next)) carried.append(line).push_back('\n');
       });
     if (!WriteWhole(fd, carried)) {
       ::unlink(path.c_str());
@@ -441,6 +567,29 @@ bool StartProcessFiles(const std::string& workFolder) {
   return false;
 }
 
+bool MakeProcessFolder(const std::string& path, unsigned mode) {
+  State& s = Files();
+  ProcessFileStep step;
+  std::lock_guard guard(s.lock);
+  const std::string listed = ListedPath(path);
+  // Its name first: killed at any moment, the process leaves no folder of
+  // its own that its list does not name.
+  auto line = [&](char kind) {
+    if (s.fd < 0 || listed.empty() || listed.size() + 3 > PATH_MAX) return;
+    const std::string text = std::string(1, kind) + " " + listed + "\n";
+    ssize_t n;
+    do n = ::write(s.fd, text.data(), text.size());
+    while (n < 0 && errno == EINTR);
+  };
+  line('d');
+  const bool made = ::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0;
+  const int why = errno;
+  if (made) Append(s, path);
+  line('x');
+  errno = why;
+  return made;
+}
+
 void NoteProcessFile(const std::string& path) {
   State& s = Files();
   ProcessFileStep step;
@@ -448,11 +597,10 @@ void NoteProcessFile(const std::string& path) {
   Append(s, path);
 }
 
-void NoteProcessFileReplaced(const std::string& path) {
+bool ProcessFileListed(const std::string& path) {
   State& s = Files();
-  ProcessFileStep step;
   std::lock_guard guard(s.lock);
-  if (s.listed.contains(path)) Append(s, path);
+  return s.listed.contains(ListedPath(path));
 }
 
 void EndProcessFiles() {

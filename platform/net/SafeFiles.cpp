@@ -31,9 +31,7 @@ bool MakeFreshFolder(const std::string& parent, const std::string& prefix, std::
                      std::string* error) {
   for (int i = 0; i < kNameAttempts; ++i) {
     std::string candidate = parent + "/" + prefix + RandomNameSuffix();
-    ProcessFileStep step;
-    if (::mkdir(candidate.c_str(), 0700) == 0) {
-      NoteProcessFile(candidate);
+    if (MakeProcessFolder(candidate)) {
       folder = candidate;
       return true;
     }

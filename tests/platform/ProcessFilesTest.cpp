@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <random>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -271,4 +274,54 @@ TEST(ProcessFiles, FilesListedBeforeTheLockMovesGoWithTheProcess) {
     EXPECT_FALSE(Exists(second / "store.$$$"));
     EXPECT_FALSE(Exists(Lock(second.path(), pid)));
   }
+}
+
+// Killed outright at any moment of its work, a process leaves nothing of
+// its own that the next start on the folder keeps: each file and folder it
+// makes is listed before it takes its name, whichever way it is made (a
+// work file named from the time, whose name others hold too; a picture
+// written whole beside its name; a folder; a name taken again), and nothing
+// another process made is taken. The moments are drawn; the outcome is the
+// same at every one.
+TEST(ProcessFiles, AProcessKilledAtAnyMomentLeavesNothingOfItsOwnBehind) {
+  TempDir dir;
+  const std::string work = dir / "work";
+  ::mkdir(work.c_str(), 0700);
+  kextest::WriteFile(work + "/unlisted.kex", "not of a process");
+  kextest::WriteFile(work + "/7.$$1", "another process's");
+  const std::set<std::string> before = kextest::FolderNames(work);
+  std::mt19937 rng(20240305);
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (!StartProcessFiles(work)) ::_exit(1);
+      for (int i = 0;; ++i) {
+        std::string path;
+        const int fd = CreateWorkFile(work + "/7", ".$$1", path);
+        if (fd >= 0) {
+          (void)!::write(fd, "copy", 4);
+          ::close(fd);
+        }
+        FileReplacement picture(work + "/chart" + std::to_string(i % 3) + ".bmp");
+        picture.GoesWithProcess();
+        picture.Write(std::string(4096, 'B'));
+        picture.Commit();
+        MakeProcessFolder(work + "/pack-" + std::to_string(i));
+        const int store = CreateProcessFile(work + "/store" + std::to_string(i) + ".$$$", O_RDWR);
+        if (store >= 0) ::close(store);
+        if (i % 4 == 3) ::unlink(path.c_str());
+      }
+    }
+    ASSERT_GT(pid, 0);
+    // From the first moments of its start to well into its work.
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % (1000 + 500 * round)));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    Child next(work, [] {});
+    ASSERT_TRUE(next.Started());
+    next.Finish();
+    EXPECT_EQ(kextest::FolderNames(work), before);
+  }
+  EXPECT_EQ(kextest::ReadFile(work + "/7.$$1"), "another process's");
 }
