@@ -1,6 +1,9 @@
 #include "output/PrintQueueSender.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +12,7 @@
 #include "common/Settings.h"
 #include "common/TextFile.h"
 #include "output/RemotePrint.h"
+#include "platform/ScopedFd.h"
 
 namespace kex {
 
@@ -92,6 +96,13 @@ QueueSendReport SendPrintQueue(const std::string& queueFolder, const QueueMailSe
   for (const std::string& stamp : JobStamps(queueFolder)) {
     const std::string jobPath = FileIn(queueFolder, stamp, kPrintJobExtension);
     const std::string dataPath = FileIn(queueFolder, stamp, kPrintJobDataExtension);
+    // A job is sent by one sender: another that holds it, or sent it
+    // already, has it.
+    ScopedFd claim(::open(jobPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (claim.get() < 0 || ::flock(claim.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(claim.get(), &st) != 0 ||
+        st.st_nlink == 0)
+      continue;
     PrintJobFile job;
     if (!ReadPrintJobFile(jobPath, job)) {
       report.Failures.push_back(jobPath + ": no recipient");

@@ -8,16 +8,20 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "common/Fields.h"
 #include "common/Numbers.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
 #include "common/TextFile.h"
+#include "document/PackFile.h"
 #include "output/PackReport.h"
 #include "output/PrintOptions.h"
 #include "output/SubReport.h"
 #include "platform/FileLookup.h"
+#include "platform/FileReplacement.h"
+#include "platform/ProcessFiles.h"
 
 namespace kex {
 
@@ -139,7 +143,7 @@ LocalDateTime NextSecond(const LocalDateTime& t) {
 RemoteJobPlan PlanRemoteJobs(ReportSession& s, const RemotePrintRequest& r) {
   RemoteJobPlan plan;
   const double copies = std::trunc(r.Copies);
-  if (std::isnan(copies) || copies > kMaxPrintCopies) {
+  if (!(copies >= 1 && copies <= kMaxPrintCopies)) {
     plan.status = RemoteJobPlan::CopiesRefused;
     return plan;
   }
@@ -180,7 +184,7 @@ RemoteJobPlan PlanRemoteJobs(ReportSession& s, const RemotePrintRequest& r) {
   const bool onePage = plan.Parts.size() == 1 && (only.First > 0 ? only.First == only.Last : count == 1);
   // Every page, however asked for: the report as it stands.
   if (plan.Parts.size() == 1 && plan.Parts[0].First == 1 && plan.Parts[0].Last == count) plan.Parts[0] = {};
-  const int64_t asked = copies < 1 ? 1 : static_cast<int64_t>(copies);
+  const int64_t asked = static_cast<int64_t>(copies);
   if (r.Collate && asked > 1 && !onePage) plan.Sets = asked;
   else plan.CopiesEach = asked;
   return plan;
@@ -188,28 +192,67 @@ RemoteJobPlan PlanRemoteJobs(ReportSession& s, const RemotePrintRequest& r) {
 
 namespace {
 
-// The first second from `from` on whose stamp no job and no work file has.
-LocalDateTime FreeSecond(LocalDateTime from, const std::string& temp, const std::string& queue) {
-  constexpr int kStampAttempts = 86400;
-  for (int i = 0; i < kStampAttempts; ++i) {
-    const std::string stamp = JobStamp(from);
-    if (!Taken(temp + "/" + stamp + kPrintJobDataExtension) &&
-        !Taken(queue + "/" + stamp + kPrintJobDataExtension) && !Taken(queue + "/" + stamp + kPrintJobExtension))
-      break;
-    from = NextSecond(from);
+// A new work file of the job in the Temp folder, named from its stamp.
+std::string NewJobFile(const std::string& stem, const char* ending, RemoteQueueResult& result) {
+  std::string path;
+  const int fd = CreateWorkFile(stem, ending, path);
+  if (fd < 0) {
+    result.Detail = stem + ending + ": " + std::strerror(errno);
+    return {};
   }
-  return from;
+  ::close(fd);
+  result.ReportsMade.push_back(path);
+  return path;
+}
+
+// Puts the pack and the job file, each whole, into the queue under the first
+// stamp from `when` on that no other job holds: the pack takes its name
+// only where nothing stands, then the job file. The stamp taken, or none
+// with `result.Detail` set.
+std::optional<LocalDateTime> EnterQueue(const std::string& pack, const std::string& job, const std::string& queue,
+                                        LocalDateTime when, RemoteQueueResult& result) {
+  constexpr int kStampAttempts = 86400;
+  const std::string first = JobStamp(when);
+  for (int i = 0; i < kStampAttempts; ++i, when = NextSecond(when)) {
+    const std::string stamp = JobStamp(when);
+    const std::string data = queue + "/" + stamp + kPrintJobDataExtension;
+    const std::string jobFile = queue + "/" + stamp + kPrintJobExtension;
+    // A job file left without its pack holds the stamp as well.
+    if (Taken(jobFile)) continue;
+    if (!MoveToNewName(pack, data)) {
+      if (errno == EEXIST) continue;
+      result.Detail = data + ": " + std::strerror(errno);
+      return std::nullopt;
+    }
+    if (MoveToNewName(job, jobFile)) {
+      result.Jobs.push_back({stamp, data, jobFile});
+      return when;
+    }
+    const int why = errno;
+    // The pack is this job's alone until its job file stands beside it.
+    if (!MoveToNewName(data, pack)) ::unlink(data.c_str());
+    if (why == EEXIST) continue;
+    result.Detail = jobFile + ": " + std::strerror(why);
+    return std::nullopt;
+  }
+  result.Detail = queue + ": every stamp of a day from " + first + " on is taken";
+  return std::nullopt;
 }
 
 // One job: the part of the report, with the remote printer's line first and
-// the copies after it, packed into the queue, then its job file.
-RemoteQueueResult::Status QueueOneJob(RemoteJobSource& src, const std::string& temp, const std::string& queue,
-                                      const RemotePrinter& printer, const RemoteJobPlan::Part& part,
-                                      int64_t copies, const LocalDateTime& when, const std::string& jobText,
-                                      RemoteQueueResult& result) {
-  const std::string stamp = JobStamp(when);
-  const std::string report = temp + "/" + stamp + kPrintJobDataExtension;
-  result.ReportsMade.push_back(report);
+// the copies after it, packed, checked and put into the queue with its job
+// file. The stamp it took.
+std::optional<LocalDateTime> QueueOneJob(RemoteJobSource& src, const std::string& temp, const std::string& queue,
+                                         const RemotePrinter& printer, const RemoteJobPlan::Part& part,
+                                         int64_t copies, const LocalDateTime& when, const std::string& jobText,
+                                         RemoteQueueResult& result) {
+  auto failed = [&](RemoteQueueResult::Status status) {
+    result.status = status;
+    return std::nullopt;
+  };
+  const std::string stem = temp + "/" + JobStamp(when);
+  const std::string report = NewJobFile(stem, kPrintJobDataExtension, result);
+  if (report.empty()) return failed(RemoteQueueResult::CannotWrite);
   std::string error;
   if (part.First > 0) {
     switch (WriteSubReport(src.Session, src.Report, report, part.First, part.Last, {}, &error)) {
@@ -218,13 +261,13 @@ RemoteQueueResult::Status QueueOneJob(RemoteJobSource& src, const std::string& t
       case SubReportStatus::SectionNotFound:
       case SubReportStatus::PagesNotFound:
         result.Detail = std::to_string(part.First) + "-" + std::to_string(part.Last);
-        return RemoteQueueResult::NoPages;
+        return failed(RemoteQueueResult::NoPages);
       case SubReportStatus::CannotRead:
         result.Detail = error;
-        return RemoteQueueResult::CannotRead;
+        return failed(RemoteQueueResult::CannotRead);
       case SubReportStatus::CannotWrite:
         result.Detail = error;
-        return RemoteQueueResult::CannotWrite;
+        return failed(RemoteQueueResult::CannotWrite);
     }
   }
   // The remote printer's line first, then the copies: the first line of a
@@ -233,7 +276,7 @@ RemoteQueueResult::Status QueueOneJob(RemoteJobSource& src, const std::string& t
     LineReader in(part.First > 0 ? report : src.Report);
     if (!in.IsOpen()) {
       result.Detail = in.Error().empty() ? src.Report : in.Error();
-      return RemoteQueueResult::CannotRead;
+      return failed(RemoteQueueResult::CannotRead);
     }
     std::string text = "PRINTER=" + printer.RemoteName + "\r\nCOPIES=" + std::to_string(copies) + "\r\n", line;
     while (in.Next(line)) {
@@ -243,34 +286,34 @@ RemoteQueueResult::Status QueueOneJob(RemoteJobSource& src, const std::string& t
     }
     if (in.Failed()) {
       result.Detail = in.Error();
-      return RemoteQueueResult::CannotRead;
+      return failed(RemoteQueueResult::CannotRead);
     }
     if (!WriteFileAtomically(report, text, &error)) {
       result.Detail = error.empty() ? report : error;
-      return RemoteQueueResult::CannotWrite;
+      return failed(RemoteQueueResult::CannotWrite);
     }
   }
-  // Packed with its pictures and sounds, then moved into the queue whole.
-  const std::string pack = report + ".kex";
+  // Packed with its pictures and sounds, read back whole by the packer.
+  const std::string pack = NewJobFile(report, ".kex", result);
+  if (pack.empty()) return failed(RemoteQueueResult::CannotWrite);
   PackOptions options = src.Pack;
   options.Now = when;
   result.Pack = PackReport(report, pack, src.BaseFolder, options);
   if (!result.Pack.RewrittenReport.empty()) result.ReportsMade.push_back(result.Pack.RewrittenReport);
-  if (result.Pack.status != PackStatus::Packed) return RemoteQueueResult::PackFailed;
-  const std::string data = queue + "/" + stamp + kPrintJobDataExtension;
-  if (::rename(pack.c_str(), data.c_str()) != 0) {
-    ::unlink(pack.c_str());
-    result.Detail = data + ": " + std::strerror(errno);
-    return RemoteQueueResult::CannotWrite;
+  if (result.Pack.status != PackStatus::Packed) return failed(RemoteQueueResult::PackFailed);
+  if (IsPackFile(pack) != kIsPackFile) {
+    result.Detail = pack + ": read back, it is no pack";
+    return failed(RemoteQueueResult::CannotWrite);
   }
-  const std::string jobFile = queue + "/" + stamp + kPrintJobExtension;
-  if (!WriteFileAtomically(jobFile, jobText, &error)) {
-    ::unlink(data.c_str());
-    result.Detail = error.empty() ? jobFile : error;
-    return RemoteQueueResult::CannotWrite;
+  const std::string job = NewJobFile(stem, kPrintJobExtension, result);
+  if (job.empty()) return failed(RemoteQueueResult::CannotWrite);
+  if (!WriteFileAtomically(job, jobText, &error)) {
+    result.Detail = error.empty() ? job : error;
+    return failed(RemoteQueueResult::CannotWrite);
   }
-  result.Jobs.push_back({stamp, data, jobFile});
-  return RemoteQueueResult::Queued;
+  const std::optional<LocalDateTime> taken = EnterQueue(pack, job, queue, when, result);
+  if (!taken) return failed(RemoteQueueResult::CannotWrite);
+  return taken;
 }
 
 }  // namespace
@@ -295,9 +338,11 @@ RemoteQueueResult QueueRemotePrint(RemoteJobSource& src, const Folders& dirs, co
   LocalDateTime when = now;
   for (int64_t set = 0; set < plan.Sets; ++set) {
     for (const RemoteJobPlan::Part& part : plan.Parts) {
-      when = FreeSecond(when, temp, queue);
-      result.status = QueueOneJob(src, temp, queue, printer, part, plan.CopiesEach, when, jobText, result);
-      if (result.status != RemoteQueueResult::Queued) {
+      const std::optional<LocalDateTime> taken =
+          QueueOneJob(src, temp, queue, printer, part, plan.CopiesEach, when, jobText, result);
+      if (!taken) {
+        // All the jobs of the print or none: the job file goes first, so
+        // no sender takes a job whose pack is gone.
         for (const QueuedJob& job : result.Jobs) {
           ::unlink(job.JobFile.c_str());
           ::unlink(job.DataFile.c_str());
@@ -305,7 +350,8 @@ RemoteQueueResult QueueRemotePrint(RemoteJobSource& src, const Folders& dirs, co
         result.Jobs.clear();
         return result;
       }
-      when = NextSecond(when);
+      // The jobs of a print keep their order in the queue.
+      when = NextSecond(*taken);
     }
   }
   return result;
@@ -322,6 +368,11 @@ OutputStatus QueueRemotePrintJob(OutputContext& ctx, const RemotePrinter& printe
   RemoteJobSource source{ctx.Session, ctx.Loader.CurrentReportFile, ctx.Loader.ResourceFolder(),
                          ShownReportPackOptions(ctx)};
   const RemoteQueueResult queued = QueueRemotePrint(source, ctx.Dirs, printer, request, ctx.Time().Now());
+  // The status bar says what this print did, never what one before did.
+  ctx.Ui.SetStatusText(queued.status == RemoteQueueResult::Queued
+                           ? PagesText(ctx.Language(), static_cast<int64_t>(queued.Jobs.size()), outtext::kJobQueued,
+                                       outtext::kJobsQueued) + " " + printer.ShownName
+                           : ctx.Text(outtext::kNothingQueued) + " " + printer.ShownName);
   switch (queued.status) {
     case RemoteQueueResult::Queued:
       if (jobs) *jobs = queued.Jobs;

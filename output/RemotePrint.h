@@ -75,7 +75,7 @@ struct RemotePrintRequest {
   std::string Section;   // not empty: the section's pages, whatever else is chosen
   bool OddPages = true;
   bool EvenPages = true;
-  double Copies = 1;  // its whole part counts, 1 below 1; at most kMaxPrintCopies
+  double Copies = 1;  // its whole part counts: 1 to kMaxPrintCopies
   bool Collate = false;
 };
 
@@ -89,7 +89,7 @@ struct RemoteJobPlan {
     Planned,
     NoSuchSection,
     NoPages,       // no page of the report is among the pages asked for
-    CopiesRefused  // not a number, or more than kMaxPrintCopies
+    CopiesRefused  // not a number, or a whole part outside 1 to kMaxPrintCopies
   } status = Planned;
   struct Part {
     int32_t First = 0, Last = 0;  // both 0: the report as it stands
@@ -121,15 +121,18 @@ struct RemoteQueueResult {
   std::string Detail;
   PackResult Pack;
   std::vector<QueuedJob> Jobs;            // in the order they print
-  std::vector<std::string> ReportsMade;  // work files of the jobs' reports, left in Temp
+  std::vector<std::string> ReportsMade;  // the jobs' work files in Temp
 };
 
 // Queues the jobs PlanRemoteJobs makes of `request` for `printer`: each
 // the report or its part with "PRINTER=" and the remote printer's name as
 // its first line and the copies after it, packed with its pictures and
-// sounds into the queue as stamp + ".data", then stamp + ".Printjob". A job
-// takes the first second from now that no other job has. All the jobs of
-// the print are queued or none.
+// sounds into the queue as stamp + ".data", then stamp + ".Printjob". Each
+// file is made whole under a name of its own in the Temp folder and
+// checked; then the job takes the first second from now (or after the job
+// before it) whose stamp no other job holds, however many processes queue
+// at once: neither file ever takes the name of one standing. All the jobs
+// of the print are queued or none.
 RemoteQueueResult QueueRemotePrint(RemoteJobSource& source, const Folders& dirs, const RemotePrinter& printer,
                                    const RemotePrintRequest& request, const LocalDateTime& now);
 

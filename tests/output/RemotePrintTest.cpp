@@ -2,12 +2,17 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <ctime>
+#include <thread>
+
 #include "document/PackContainer.h"
 #include "document/PackFile.h"
 #include "output/OutputFixture.h"
 #include "output/PrintQueueSender.h"
 #include "output/RemotePrint.h"
 #include "output/SmtpSink.h"
+#include "support/RemoteJobTable.h"
 
 using namespace kex;
 using kextest::OutputFixture;
@@ -225,4 +230,27 @@ TEST(PrintQueue, JobsTheServerRefusesStayQueued) {
   WriteFile(f.folders.DataFolder + "/E-PRINTER.INI", "SMTP_SERVER=smtp://mail.example.com\r\nSMTP_REQUIRE_TLS=n\r\n");
   ASSERT_TRUE(ReadQueueMailSettings(f.folders.DataFolder, settings));
   EXPECT_FALSE(settings.Server.RequireTls);
+}
+
+// Senders at once (two windows that printed to another site each send the
+// queue): each job goes out once, by one of them.
+TEST(PrintQueue, SendersAtOnceSendEachJobOnce) {
+  RemoteFixture f;
+  kextest::TempDir received;
+  kextest::SmtpSink sink(received.path());
+  ASSERT_GT(sink.port(), 0);
+  WriteFile(f.folders.DataFolder + "/E-PRINTER.INI",
+            kPrinters + "SMTP_SERVER=" + sink.url() + "\r\nMY_E-MAIL_ADDRESS=ann@example.com\r\n");
+  constexpr int kJobs = 6, kSenders = 4;
+  for (int i = 0; i < kJobs; ++i) ASSERT_EQ(QueueRemotePrintJob(f.ctx, f.Office(), {}), OutputStatus::Done);
+  QueueMailSettings settings;
+  ASSERT_TRUE(ReadQueueMailSettings(f.folders.DataFolder, settings));
+  std::vector<std::thread> senders;
+  std::atomic<int> sent{0};
+  for (int s = 0; s < kSenders; ++s)
+    senders.emplace_back([&] { sent += SendPrintQueue(f.queue, settings, std::time(nullptr)).Sent; });
+  for (std::thread& t : senders) t.join();
+  EXPECT_EQ(sent, kJobs);
+  EXPECT_EQ(kextest::FilesEndingIn(received.path(), ".env").size(), static_cast<size_t>(kJobs));
+  EXPECT_EQ(kextest::RunProgram("ls", {f.queue}).out, "");
 }
