@@ -1,5 +1,7 @@
 #include "output/SubReport.h"
 
+#include <algorithm>
+
 #include "common/Fields.h"
 #include "common/Numbers.h"
 #include "common/TextFile.h"
@@ -19,10 +21,26 @@ int32_t IndexEntry(const std::vector<int32_t>& index, int64_t page) {
   return index[static_cast<size_t>(page)];
 }
 
-// A line's page-number words (PAG, alone in a command of a block) print the
-// whole report's page numbers: they become PAGAUX_R, which adds the pages
-// left out in front. Only whole commands count, not the letters in a value
-// or in text.
+// Text between blocks with its field code of the page's number ("@@pag",
+// not "@@page", the label, nor "@@pagaux") as "@@pagaux_r", which adds the
+// pages left out in front.
+void AppendTextNumbered(std::string& out, std::string_view text) {
+  constexpr std::string_view kCode = "@@PAG";
+  const std::string upper = Upper(std::string(text));
+  size_t from = 0;
+  for (size_t at; (at = upper.find(kCode, from)) != std::string::npos;) {
+    const size_t after = at + kCode.size();
+    out.append(text, from, after - from);
+    from = after;
+    if (upper.compare(after, 1, "E") != 0 && upper.compare(after, 3, "AUX") != 0) out += "aux_r";
+  }
+  out.append(text, from, std::string_view::npos);
+}
+
+// A line's page-number words (PAG, alone in a command of a block, and the
+// field code "@@pag" in its text) print the whole report's page numbers:
+// they become PAGAUX_R, which adds the pages left out in front. Only whole
+// commands count, not the letters in a value.
 std::string NumberedAsTheWholeReport(const std::string& line, char open, char close) {
   std::string out;
   size_t at = 0;
@@ -32,7 +50,8 @@ std::string NumberedAsTheWholeReport(const std::string& line, char open, char cl
     // A block runs to the next close delimiter, or on past the line's end.
     const size_t end = line.find(close, start + 1);
     const size_t stop = end == std::string::npos ? line.size() : end;
-    out.append(line, at, start + 1 - at);
+    AppendTextNumbered(out, std::string_view(line).substr(at, start - at));
+    out += open;
     for (size_t command = start + 1;;) {
       const size_t semicolon = line.find(';', command);
       const size_t cut = semicolon == std::string::npos || semicolon > stop ? stop : semicolon;
@@ -48,7 +67,7 @@ std::string NumberedAsTheWholeReport(const std::string& line, char open, char cl
     out += close;
     at = end + 1;
   }
-  out.append(line, at, std::string::npos);
+  AppendTextNumbered(out, std::string_view(line).substr(std::min(at, line.size())));
   return out;
 }
 
@@ -168,6 +187,11 @@ SubReportStatus WriteSubReport(ReportSession& s, const std::string& source,
   if (headerStart > 0) CopyBlock(s, headerStart, true, out, open, close);
   if (footerStart > 0) CopyBlock(s, footerStart, false, out, open, close);
   out.WriteLine("[DATA]");
+  // The first page keeps its label, the later ones count on from it as the
+  // whole report's do, unless a page of theirs sets its own.
+  const std::vector<std::string>& labels = s.Interp.Pages.PageLabels;
+  if (first > 1 && static_cast<size_t>(first) < labels.size() && !labels[static_cast<size_t>(first)].empty())
+    out.WriteLine(std::string(1, open) + "PAGE=" + labels[static_cast<size_t>(first)] + close);
 
   const LayoutState& layout = s.Interp.Layout;
   s.CurrentRecord = IndexEntry(index, first);

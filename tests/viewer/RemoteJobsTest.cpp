@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <regex>
 
 #include "common/Folders.h"
 #include "common/Numbers.h"
@@ -40,6 +41,43 @@ using kextest::OnNextModal;
 namespace {
 
 constexpr int kPrintSetupButton = 18;
+
+// The text of each page of the PDF files a print wrote (`pdf`, then
+// NAME-2.pdf, ...), blanks squeezed.
+std::vector<std::string> PrintedPages(const std::string& pdf) {
+  std::vector<std::string> pages;
+  const std::string stem = pdf.substr(0, pdf.size() - 4);
+  for (int n = 1;; ++n) {
+    const std::string file = n == 1 ? pdf : stem + "-" + std::to_string(n) + ".pdf";
+    if (!kextest::Exists(file)) break;
+    const std::string text = kextest::RunCommand("pdftotext -layout '" + file + "' - 2>/dev/null");
+    size_t start = 0;
+    for (size_t ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1) {
+      std::string page;
+      bool blank = true;
+      for (char c : text.substr(start, ff - start)) {
+        const bool space = c == ' ' || c == '\n';
+        if (space && !blank) page += c == '\n' ? '/' : ' ';
+        if (!space) page += c;
+        blank = space;
+      }
+      pages.push_back(page);
+    }
+  }
+  return pages;
+}
+
+// `pages` as `copies` copies of them print: the set again and again when
+// collated, else each page again and again.
+std::vector<std::string> Copied(const std::vector<std::string>& pages, int64_t copies, bool collate) {
+  std::vector<std::string> out;
+  if (collate)
+    for (int64_t c = 0; c < copies; ++c) out.insert(out.end(), pages.begin(), pages.end());
+  else
+    for (const std::string& page : pages) out.insert(out.end(), static_cast<size_t>(copies), page);
+  return out;
+}
+
 
 struct RemoteJobs : ::testing::Test {
   RemoteJobs() {
@@ -119,6 +157,35 @@ struct RemoteJobs : ::testing::Test {
     return said;
   }
 
+  // The pages the site prints of every queued job, each as many times as
+  // the job's COPIES asks; jobs alike are printed once. Their text, blanks
+  // squeezed, in stamp order.
+  std::vector<std::string> PrintedAtTheSite(const std::string& route) {
+    std::vector<std::string> printed;
+    for (const std::string& data : kextest::FilesEndingIn(Queue(), ".data")) {
+      std::string container, error;
+      kex::UnpackedContainer unpacked;
+      if (!kex::OpenPackFile(Queue() + "/" + data, site.folder, container, &error) ||
+          !kex::UnpackPackContainer(container, site.folder, kex::AssembleBuiltInShiftKey(), unpacked, &error)) {
+        ADD_FAILURE() << route << ": " << data << ": " << error;
+        continue;
+      }
+      const double copies = kex::NumberFromText(kex::ReadSettingValue(unpacked.report, "COPIES").value_or(""));
+      std::vector<std::string>& once = printedJobs[kextest::ReadFile(unpacked.report)];
+      if (once.empty()) {
+        const std::string pdf = site.folder + "/" + data + ".pdf";
+        const kextest::ProgramRun job = kextest::RunProgram(
+            "kexprint", {"#EXPERTMODE|" + unpacked.report + "|||1|0|1|1||100||1|0|" + pdf}, Environment(false),
+            dir.path(), 120);
+        EXPECT_EQ(job.exitCode, 0) << route << ": " << job.err;
+        once = PrintedPages(pdf);
+      }
+      const std::vector<std::string> pagesOfJob = Copied(once, static_cast<int64_t>(copies), false);
+      printed.insert(printed.end(), pagesOfJob.begin(), pagesOfJob.end());
+    }
+    return printed;
+  }
+
   kextest::TempDir dir;
   std::string report;
   ViewerContext ctx;
@@ -129,6 +196,7 @@ struct RemoteJobs : ::testing::Test {
   std::unique_ptr<DocumentEngine> engine;
   std::unique_ptr<rpg_01> window;
   kextest::RemoteSite site{dir / "site"};
+  std::map<std::string, std::vector<std::string>> printedJobs;  // a job's report, its pages
   bool offered = true;  // the dialog listed the section asked for
 };
 
@@ -162,17 +230,89 @@ TEST_F(RemoteJobs, EveryRouteQueuesThePagesAndCopiesAsked) {
 
 namespace {
 
+// The number each page-number word printed on each page of `pages`: "Head
+// W3=12" on page 2 gives "page 2 Head W3" -> "12".
+std::map<std::string, std::string> NumbersPrinted(const std::vector<std::string>& pages) {
+  static const std::regex word("(Head|Foot|P[0-9]+)|W([0-9]+)= *([^ /]*)");
+  std::map<std::string, std::string> numbers;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    std::string line = "?";
+    for (std::sregex_iterator m(pages[p].begin(), pages[p].end(), word), end; m != end; ++m) {
+      if ((*m)[1].matched) line = (*m)[1].str();
+      else numbers["page " + std::to_string(p + 1) + " " + line + " W" + (*m)[2].str()] = (*m)[3].str();
+    }
+  }
+  return numbers;
+}
+
+}  // namespace
+
+// Every field code and page-number word prints in a job for a printer at
+// another site the numbers it prints in the report here: the page, its
+// label (a page that calls itself 20 makes the next ones 21, 22, ...), the
+// numbers with the report's offset, the page count; in the header, the
+// footer and a page's own line; through every route.
+TEST_F(RemoteJobs, EveryPageNumberWordPrintsTheReportsOwnNumbersInAJob) {
+  static const char* const kWords[] = {"@@pag",  "@@PAG",  "@@Pag",     "@@page",   "@@pagaux",   "@@pagaux_r",
+                                       "@@ofpag", "{PAG}", "{pag}", "{B;PAG;B}", "{PAGAUX}", "{PAGAUX_R}", "{OFPAG}"};
+  std::string words;
+  for (size_t i = 0; i < std::size(kWords); ++i) words += " W" + std::to_string(i) + "=" + kWords[i];
+  std::string text = "PAGAUX=10\r\nPAGELENGTH=3000\r\nPAGEWIDTH=30000\r\nMAXY=2500\r\n[HEADER]\r\nHead" + words +
+                     "{\\N}\r\n[FOOTER]\r\nFoot" + words + "{\\N}\r\n[DATA]\r\n";
+  for (int p = 1; p <= 8; ++p)
+    text += std::string(p == 5 ? "{PAGE=20}" : "") + "P" + std::to_string(p) + words + (p < 8 ? "{\\NP}" : "{\\N}") + "\r\n";
+  kextest::WriteFile(report, text);
+  const kextest::RemoteJobRow rows[] = {
+      {"pages after the first", "3-4", "", 1, false, true, true, ""},
+      {"the page that names itself and one after it", "5-6", "", 1, false, true, true, ""},
+      {"runs apart, after the named page", "2,7-8", "", 1, false, true, true, ""},
+  };
+  for (const kextest::RemoteJobRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string local = dir / "local.pdf";
+    kextest::ProgramRun run = kextest::RunProgram(
+        "kexprint", {kextest::RemoteJobArguments(row, report, "") + "|0|" + local}, Environment(false), dir.path(), 120);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::map<std::string, std::string> here = NumbersPrinted(PrintedPages(local));
+    ASSERT_EQ(here.size(), 3 * std::size(kWords) * static_cast<size_t>(std::count(row.pages.begin(), row.pages.end(), ',') + 2));
+    const auto same = [&](const std::string& route) {
+      std::string differ;
+      for (const auto& [where, number] : NumbersPrinted(PrintedAtTheSite(route)))
+        if (here.contains(where) && here.at(where) != number)
+          differ += where + " (" + kWords[std::stoul(where.substr(where.rfind('W') + 1))] + "): " + number +
+                    ", here " + here.at(where) + "\n";
+      return differ;
+    };
+    EmptyQueue();
+    ThroughTheDialog(row);
+    EXPECT_EQ(same("window"), "") << "the window's print dialog";
+    EmptyQueue();
+    run = kextest::RunProgram("kexprint", {kextest::RemoteJobArguments(row, report)}, Environment(false), dir.path(), 120);
+    EXPECT_EQ(same("kexprint"), "") << "kexprint\n" << run.err;
+    EmptyQueue();
+    run = kextest::RunProgram("kexhost", {"--print", kextest::RemoteJobArguments(row, report)}, Environment(true),
+                              dir.path(), 120);
+    EXPECT_EQ(same("kexhost"), "") << "the library\n" << run.out;
+    EXPECT_EQ(NumbersPrinted(PrintedAtTheSite("kexhost")).size(), here.size());
+  }
+}
+
+namespace {
+
 // A report drawn from `rng`: pages ended by a page break or by running
 // over, sections starting anywhere, and a header (and a footer) printing
 // the page number in the forms a report writes it, and the page count.
 std::string GeneratedReport(std::mt19937& rng, int& pages) {
   auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  static const char* const kNumbers[] = {"{PAG}", "{pag}", "{B;PAG}", "{PAG;B}", "{B;Pag;B}", "{PAGAUX}", "{ PAG }"};
+  static const char* const kForms[] = {"{PAG}",  "{pag}",    "{B;PAG}",  "{PAG;B}",     "{B;Pag;B}", "{PAGAUX}",
+                                       "{ PAG }", "{PAGAUX_R}", "@@pag", "@@PAG", "@@page", "@@pagaux",
+                                       "@@pagaux_r"};
+  auto number = [&]() { return std::string(kForms[pick(static_cast<int>(std::size(kForms)))]); };
   std::string text = "PAGELENGTH=3000\r\nPAGEWIDTH=12000\r\nMAXY=2500\r\n";
   if (pick(3) == 0) text += "COPIES=" + std::to_string(1 + pick(4)) + "\r\n";
   if (pick(3) == 0) text += "PAGAUX=" + std::to_string(pick(5)) + "\r\n";
-  text += "[HEADER]\r\nHead " + std::string(kNumbers[pick(7)]) + (pick(2) ? " of {OFPAG}" : "") + "{\\N}\r\n";
-  if (pick(3) == 0) text += "[FOOTER]\r\nFoot " + std::string(kNumbers[pick(7)]) + "{\\N}\r\n";
+  text += "[HEADER]\r\nHead " + number() + (pick(2) ? pick(2) ? " of {OFPAG}" : " of @@ofpag" : "") + "{\\N}\r\n";
+  if (pick(3) == 0) text += "[FOOTER]\r\nFoot " + number() + "{\\N}\r\n";
   text += "[DATA]\r\n";
   pages = 1 + pick(10);
   int sections = 0;
@@ -183,7 +323,9 @@ std::string GeneratedReport(std::mt19937& rng, int& pages) {
       if (pick(6) == 0 || (p == 1 && k == 1 && pick(2) == 0)) text += ":S" + std::to_string(++sections) + "\r\n";
       if (pick(8) == 0) text += "\r\n";
       text += "L" + n + "x" + std::to_string(k) + " {B}bold{B} end";
-      if (pick(10) == 0) text += " page " + std::string(kNumbers[pick(7)]);
+      if (pick(10) == 0) text += " page " + number();
+      // A page that numbers itself: the pages after it count on from it.
+      if (pick(30) == 0) text += "{PAGE=" + std::to_string(pick(40)) + "}";
       if (pick(15) == 0) text += " " + std::string(600, 'w');  // a line of two records
       text += "{\\N}\r\n";
     }
@@ -231,42 +373,6 @@ std::string GeneratedPageList(std::mt19937& rng, int pages) {
   return list;
 }
 
-// The text of each page of the PDF files a print wrote (`pdf`, then
-// NAME-2.pdf, ...), blanks squeezed.
-std::vector<std::string> PrintedPages(const std::string& pdf) {
-  std::vector<std::string> pages;
-  const std::string stem = pdf.substr(0, pdf.size() - 4);
-  for (int n = 1;; ++n) {
-    const std::string file = n == 1 ? pdf : stem + "-" + std::to_string(n) + ".pdf";
-    if (!kextest::Exists(file)) break;
-    const std::string text = kextest::RunCommand("pdftotext -layout '" + file + "' - 2>/dev/null");
-    size_t start = 0;
-    for (size_t ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1) {
-      std::string page;
-      bool blank = true;
-      for (char c : text.substr(start, ff - start)) {
-        const bool space = c == ' ' || c == '\n';
-        if (space && !blank) page += c == '\n' ? '/' : ' ';
-        if (!space) page += c;
-        blank = space;
-      }
-      pages.push_back(page);
-    }
-  }
-  return pages;
-}
-
-// `pages` as `copies` copies of them print: the set again and again when
-// collated, else each page again and again.
-std::vector<std::string> Copied(const std::vector<std::string>& pages, int64_t copies, bool collate) {
-  std::vector<std::string> out;
-  if (collate)
-    for (int64_t c = 0; c < copies; ++c) out.insert(out.end(), pages.begin(), pages.end());
-  else
-    for (const std::string& page : pages) out.insert(out.end(), static_cast<size_t>(copies), page);
-  return out;
-}
-
 }  // namespace
 
 // Choices drawn from their whole range, sent to the remote printer through
@@ -303,34 +409,6 @@ TEST_F(RemoteJobs, GeneratedChoicesQueueWhatTheSameChoicePrintsHere) {
     const std::vector<std::string> here = Copied(PrintedPages(local), row.copies, row.collate);
     ASSERT_EQ(run.exitCode, here.empty() ? 1 : 0) << run.err;
 
-    // The site prints each job with the copies it carries; jobs alike are
-    // printed once.
-    std::map<std::string, std::vector<std::string>> printedJobs;
-    auto remote = [&](const std::string& route) {
-      std::vector<std::string> printed;
-      for (const std::string& data : kextest::FilesEndingIn(Queue(), ".data")) {
-        std::string container, error;
-        kex::UnpackedContainer unpacked;
-        if (!kex::OpenPackFile(Queue() + "/" + data, site.folder, container, &error) ||
-            !kex::UnpackPackContainer(container, site.folder, kex::AssembleBuiltInShiftKey(), unpacked, &error)) {
-          ADD_FAILURE() << route << ": " << data << ": " << error;
-          continue;
-        }
-        const double copies = kex::NumberFromText(kex::ReadSettingValue(unpacked.report, "COPIES").value_or(""));
-        std::vector<std::string>& once = printedJobs[kextest::ReadFile(unpacked.report)];
-        if (once.empty()) {
-          const std::string pdf = site.folder + "/" + data + ".pdf";
-          const kextest::ProgramRun job = kextest::RunProgram(
-              "kexprint", {"#EXPERTMODE|" + unpacked.report + "|||1|0|1|1||100||1|0|" + pdf}, Environment(false),
-              dir.path(), 120);
-          EXPECT_EQ(job.exitCode, 0) << route << ": " << job.err;
-          once = PrintedPages(pdf);
-        }
-        const std::vector<std::string> pagesOfJob = Copied(once, static_cast<int64_t>(copies), false);
-        printed.insert(printed.end(), pagesOfJob.begin(), pagesOfJob.end());
-      }
-      return printed;
-    };
     auto same = [&here](const std::vector<std::string>& printed) {
       if (printed == here) return std::string("same");
       std::string diff = std::to_string(printed.size()) + " pages, here " + std::to_string(here.size());
@@ -351,7 +429,7 @@ TEST_F(RemoteJobs, GeneratedChoicesQueueWhatTheSameChoicePrintsHere) {
       // A section the report does not have is one the dialog does not list.
       EXPECT_TRUE(here.empty());
     } else if (windowTakesIt) {
-      EXPECT_EQ(same(remote("window")), "same") << "the window's print dialog\n" << said;
+      EXPECT_EQ(same(PrintedAtTheSite("window")), "same") << "the window's print dialog\n" << said;
       EXPECT_EQ(said.empty(), !here.empty()) << said;
     } else {
       EXPECT_TRUE(kextest::FilesEndingIn(Queue(), ".data").empty());
@@ -363,7 +441,7 @@ TEST_F(RemoteJobs, GeneratedChoicesQueueWhatTheSameChoicePrintsHere) {
       arguments = kextest::RemoteJobArguments(row, report);
       run = host ? kextest::RunProgram("kexhost", {"--print", arguments}, Environment(true), dir.path(), 120)
                  : kextest::RunProgram("kexprint", {arguments}, Environment(false), dir.path(), 120);
-      EXPECT_EQ(same(remote(host ? "kexhost" : "kexprint")), "same") << (host ? "the library" : "kexprint") << "\n"
+      EXPECT_EQ(same(PrintedAtTheSite(host ? "kexhost" : "kexprint")), "same") << (host ? "the library" : "kexprint") << "\n"
                                                                       << run.out << run.err;
     }
   }
