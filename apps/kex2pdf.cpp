@@ -22,7 +22,8 @@ namespace {
 
 constexpr const char* kUsage = "usage: kex2pdf SOURCE, TARGET, -V\n";
 constexpr const char* kHelp =
-    "Prints the report SOURCE into the PDF file TARGET, every page once.\n"
+    "Prints the report SOURCE into the PDF file TARGET: every page, as many\n"
+    "times as the report's COPIES asks (once when it does not say).\n"
     "SOURCE and TARGET come as arguments of their own or as one line.\n"
     "  -V...         accepted, changes nothing\n"
     "  --pictures=FOLDER  relative picture names of SOURCE are found in FOLDER\n"
@@ -90,9 +91,9 @@ int main(int argc, char** argv) {
   control.PrintToPdf = target;
   // Whoever started the conversion may follow it page by page.
   process.Printer.OnPageBegun = kex::PageCountKeeper();
-  // Every page once, with its marks: the print options of a report do not
-  // make copies of a PDF.
-  control.ViewerArguments = "#EXPERTMODE|" + source + "|||1|0|1|1||100|" + pictures + "|1";
+  // Every page with its marks, as many times as the report's own COPIES
+  // asks: a print that names no copies prints those, by whatever route.
+  control.ViewerArguments = "#EXPERTMODE|" + source + "||||0|1|1||100|" + pictures + "|1";
   for (const std::string* name : {&source, &pictures}) {
     if (name->find('|') != std::string::npos) {
       std::fprintf(stderr, "kex2pdf: %s: a name holding \"|\" cannot be printed\n", name->c_str());

@@ -122,6 +122,14 @@ double NumberFromText(std::string_view text) {
   return ReadNumber(text, pos, digits);
 }
 
+std::optional<double> LeadingNumberFromText(std::string_view text) {
+  size_t pos = 0;
+  bool digits = false;
+  const double value = ReadNumber(text, pos, digits);
+  if (!digits) return std::nullopt;
+  return value;
+}
+
 int64_t RoundHalfEven(double value) {
   if (std::isnan(value)) return 0;
   constexpr double kMax = 9.2e18;

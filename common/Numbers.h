@@ -14,6 +14,10 @@ namespace kex {
 // at the first character that cannot continue the number; no number gives 0.
 double NumberFromText(std::string_view text);
 
+// The number a text begins with, read as NumberFromText reads it; none
+// when it begins with no number.
+std::optional<double> LeadingNumberFromText(std::string_view text);
+
 // Rounds to the nearest whole number, a half going to the even neighbour.
 // Values outside the 64-bit range are clamped.
 int64_t RoundHalfEven(double value);

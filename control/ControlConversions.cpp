@@ -28,7 +28,7 @@ void Kex::TxtToKex(Variant& FILE_TXT, Variant& FILE_KEX, Variant& KexConversion,
                    Variant& KexPaperLength, Variant& KexPaperWidth, Variant& KexFontName,
                    Variant& KexFontSize) {
   CallNotes notes(*this);
-  lastError_.clear();
+  BeginCall();
   try {
     const std::string given = FILE_TXT.Text();
     ControlConversions conversions(process_, given);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,10 @@ struct ExpertFields {
   std::string ExpertModeText;
   std::string ExpertPrinter;
   std::string ExpertPageRange;
-  double ExpertCopies = 0;
+  // The copies field: none when it is empty, so the report's own COPIES
+  // count; its leading number; NaN when it begins with none.
+  std::optional<double> ExpertCopies;
+  std::string ExpertCopiesText;  // as given
   double ExpertCollate = 0;
   double ExpertEvenPages = 0;
   double ExpertOddPages = 0;

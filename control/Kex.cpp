@@ -155,6 +155,11 @@ void Kex::Initialize() {
   if (!error.empty()) Fail(error);
 }
 
+void Kex::BeginCall() {
+  Response = kResponseDone;
+  lastError_.clear();
+}
+
 void Kex::Fail(const std::string& why) {
   Response = kResponseFailed;
   lastError_ = why;
@@ -178,8 +183,9 @@ Kex::CallNotes::~CallNotes() {
   ControlProcess& p = kex_.process_;
   std::string& said = kex_.lastError_;
   for (const std::string& note : p.Notes) {
-    // A box the call ended on says what its error says already.
-    if (said.find(note) != std::string::npos) continue;
+    // A box the call ended on says what its error says already, or that
+    // and no more.
+    if (said.find(note) != std::string::npos || (!said.empty() && note.find(said) != std::string::npos)) continue;
     if (!said.empty()) said += '\n';
     said += note;
   }
@@ -189,6 +195,7 @@ Kex::CallNotes::~CallNotes() {
 }
 
 void Kex::ViewKexReport() {
+  BeginCall();
   std::string options;
   if (!ViewerArguments.empty()) {
     options = "/" + ViewerArguments;
@@ -213,8 +220,7 @@ void Kex::ViewKexReport() {
 }
 
 void Kex::KillReport() {
-  lastError_.clear();
-  Response = kResponseDone;
+  BeginCall();
   if (!DeleteMatchingFiles(KexFileName.Text(), lastError_)) Response = kResponseDeleteFailed;
 }
 

@@ -136,6 +136,8 @@ class Kex {
 
  private:
   void Initialize();
+  // Every call answers for itself: done and nothing to say, until it says otherwise.
+  void BeginCall();
   void Fail(const std::string& why);
   // Ends a call that a failure left: its text becomes the call's error.
   void FailWith(const std::exception& failure, const char* call);

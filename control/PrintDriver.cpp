@@ -30,6 +30,7 @@
 #include "output/RemotePrint.h"
 #include "platform/FileLookup.h"
 #include "platform/MessageBoxes.h"
+#include "platform/ProcessFiles.h"
 #include "platform/net/SafeFiles.h"
 #include "platform/qt/QtSurface.h"
 #include "printinterp/PrintContext.h"
@@ -320,12 +321,15 @@ void PrintOneCopy(PrintJob& job, PrintContext& ctx, int32_t page, bool layered) 
 }
 
 // Copies are made one by one: a bound keeps a slip of the pen from running
-// for hours or until no file can be opened. Why `copies` are too many; empty
-// when they are not.
+// for hours or until no file can be opened, and a count that is none is
+// no count of one. Why `copies` (their whole part) are no count a print
+// makes; empty when they are.
 std::string CopiesRefusal(ControlProcess& p, double copies, const char* done) {
-  if (!std::isnan(copies) && std::trunc(copies) <= kMaxPrintCopies) return {};
-  return Named(p, NumberToText(std::trunc(copies)) + " copies were asked for, more than the " +
-                      std::to_string(kMaxPrintCopies) + " a print makes: nothing was " + done + ".");
+  const double whole = std::trunc(copies);
+  if (whole >= 1 && whole <= kMaxPrintCopies) return {};
+  const std::string asked = std::isnan(whole) ? "\"" + p.Request.Expert.ExpertCopiesText + "\"" : NumberToText(whole);
+  return Named(p, asked + " copies were asked for, where a print makes 1 to " + std::to_string(kMaxPrintCopies) +
+                      ": nothing was " + done + ".");
 }
 
 // Where the driver stands after the report is prepared: it goes on with
@@ -359,7 +363,9 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
       o.PrinterName = e.ExpertPrinter;
       remoteAllowed = true;
     }
-    o.Copies = e.ExpertCopies;
+    // A print string that names no copies prints the report's own COPIES,
+    // as a print without one does.
+    if (e.ExpertCopies) o.Copies = *e.ExpertCopies;
     o.Collate = static_cast<int>(e.ExpertCollate);
     o.EvenPages = static_cast<int>(e.ExpertEvenPages);
     o.OddPages = static_cast<int>(e.ExpertOddPages);
@@ -415,12 +421,12 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
       TellOfTheJob(p, why + ": it was printed here.");
     }
   }
+  job.Error = CopiesRefusal(p, o.Copies, "printed");
+  if (!job.Error.empty()) return PrintStatus::Failed;
   if (!printer.CanPrint()) {
     job.Error = Named(p, "No printer is installed to print it on.");
     return PrintStatus::Failed;
   }
-  job.Error = CopiesRefusal(p, o.Copies, "printed");
-  if (!job.Error.empty()) return PrintStatus::Failed;
 
   ApplyMarginCalibration(p, job);
 
@@ -671,7 +677,7 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   ReportWorkCopy copy;
   const ReportCopyRules rules = ControlCopyRules(
       p, names,
-      p.Dirs.WorkFolder + "/" + std::to_string(now.hour) + std::to_string(now.minute) + std::to_string(now.second));
+      WorkFileStem(p.Dirs.WorkFolder, "", now.hour, now.minute, now.second));
   if (WriteReportCopy(local, rules, copy, error) != ReportCopyFailure::None) return fail(error);
   job.ExpandedReport = copy.expanded;
   p.Request.MadeFiles.push_back(job.ExpandedReport);

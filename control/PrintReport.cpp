@@ -1,6 +1,7 @@
 // PrintReport: what KexFileName (or an expert-mode string) names becomes a
 // local report file, downloaded, unpacked, merged or converted, which the
 // print driver prints.
+#include <cmath>
 #include <exception>
 #include <optional>
 
@@ -87,7 +88,7 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
   ControlProcess& p = process_;
   PrintRequest& r = p.Request;
   CallNotes notes(*this);
-  lastError_.clear();
+  BeginCall();
   RestoreFileName restore(KexFileName);
   try {
     CallWorkFiles made(r);
@@ -98,7 +99,6 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
     r.Confined = false;
     r.Derived = false;
     std::string name = KexFileName.Text();
-    Response = kResponseDone;
     p.Options.PrintOutcome = 0;
     p.Dirs.WorkFolder = ControlWorkFolder();
     r.Sources = SourceFiles();
@@ -127,7 +127,9 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
       name = NthField(a, 2, "|");
       e.ExpertPrinter = NthField(a, 3, "|");
       e.ExpertPageRange = NthField(a, 4, "|");
-      e.ExpertCopies = NumberFromText(NthField(a, 5, "|"));
+      e.ExpertCopiesText = NthField(a, 5, "|");
+      if (!TrimBlanks(e.ExpertCopiesText).empty())
+        e.ExpertCopies = LeadingNumberFromText(e.ExpertCopiesText).value_or(std::nan(""));
       e.ExpertCollate = NumberFromText(NthField(a, 6, "|"));
       e.ExpertEvenPages = NumberFromText(NthField(a, 7, "|"));
       e.ExpertOddPages = NumberFromText(NthField(a, 8, "|"));

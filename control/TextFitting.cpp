@@ -64,7 +64,7 @@ std::string GapText(double gap) { return NumberWithDigits(gap, kGapDigits); }
 }  // namespace
 
 Variant Kex::TextWidth(Variant& InputStr, Variant& FontName, Variant& FontSize, Variant& FontBold) {
-  lastError_.clear();
+  BeginCall();
   double size = 0, bold = 0;
   if (!FontSize.ToNumber(size) || !FontBold.ToNumber(bold)) {
     Fail("TextWidth: the font size or bold value is no number.");
@@ -76,7 +76,7 @@ Variant Kex::TextWidth(Variant& InputStr, Variant& FontName, Variant& FontSize, 
 }
 
 Variant Kex::TextHeight(Variant& InputStr, Variant& FontName, Variant& FontSize, Variant& FontBold) {
-  lastError_.clear();
+  BeginCall();
   double size = 0, bold = 0;
   if (!FontSize.ToNumber(size) || !FontBold.ToNumber(bold)) {
     Fail("TextHeight: the font size or bold value is no number.");
@@ -89,7 +89,7 @@ Variant Kex::TextHeight(Variant& InputStr, Variant& FontName, Variant& FontSize,
 
 Variant Kex::WordWrap(Variant& InputStr, Variant& MaxLength, Variant& FontName, Variant& FontSize,
                       Variant& FontBold, Variant& LineNumber) {
-  lastError_.clear();
+  BeginCall();
   double maxLength = 0, size = 0, bold = 0, lineNumber = 0;
   if (!MaxLength.ToNumber(maxLength) || !FontSize.ToNumber(size) || !FontBold.ToNumber(bold) ||
       !LineNumber.ToNumber(lineNumber)) {
@@ -157,7 +157,7 @@ Variant Kex::WordWrap(Variant& InputStr, Variant& MaxLength, Variant& FontName, 
 
 Variant Kex::Stretch(Variant& InputStr, Variant& MaxLength, Variant& FontName, Variant& FontSize,
                      Variant& FontBold, Variant& OpenSign, Variant& CloseSign) {
-  lastError_.clear();
+  BeginCall();
   if (OpenSign.Text().empty()) OpenSign = "{";
   if (CloseSign.Text().empty()) CloseSign = "}";
   double maxLength = 0, size = 0, bold = 0;
@@ -206,7 +206,7 @@ Variant Kex::Stretch(Variant& InputStr, Variant& MaxLength, Variant& FontName, V
 }
 
 Variant Kex::ForceToFit(Variant& InputStr, Variant& MaxLength, Variant& FontName, Variant& FontBold) {
-  lastError_.clear();
+  BeginCall();
   double maxLength = 0, boldValue = 0;
   if (!MaxLength.ToNumber(maxLength) || !FontBold.ToNumber(boldValue)) {
     Fail("ForceToFit: the width or bold value is no number.");
@@ -217,7 +217,6 @@ Variant Kex::ForceToFit(Variant& InputStr, Variant& MaxLength, Variant& FontName
   InputStr = text;
   Surface& s = MeasuringSurface(process_);
   SetFont(s, FontName.Text(), 1, bold);
-  Response = kResponseDone;
   Variant result;
   auto measure = [&]() { return Single(s.TextWidth(text)); };
 

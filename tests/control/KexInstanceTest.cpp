@@ -127,7 +127,7 @@ TEST(KexInstance, ViewKexReportStartsTheViewerWithTheOptionLetters) {
     std::string expected = "argc=" + std::to_string(c.expected.size()) + "\n";
     for (const auto& a : c.expected) expected += "[" + a + "]\n";
     EXPECT_EQ(kextest::AwaitFile(log), expected) << c.name;
-    EXPECT_TRUE(f.kex->Response.IsEmpty()) << c.name;
+    EXPECT_EQ(f.ResponseCode(), kex::kResponseDone) << c.name;
   }
 }
 
@@ -135,7 +135,7 @@ TEST(KexInstance, ViewKexReportWithoutTheViewerDoesNothing) {
   ControlFixture f;
   f.kex->KexFileName = "r.kex";
   f.kex->ViewKexReport();
-  EXPECT_TRUE(f.kex->Response.IsEmpty());
+  EXPECT_EQ(f.ResponseCode(), kex::kResponseDone);
   EXPECT_TRUE(f.boxes.shown.empty());
 }
 

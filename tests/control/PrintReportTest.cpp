@@ -147,7 +147,7 @@ TEST(PrintReport, ExpertModeStringNamesTheFileAndTheOptions) {
   EXPECT_NE(f.kex->LastError().find("odd"), std::string::npos) << f.kex->LastError();
   EXPECT_TRUE(f.kex->KexFileName.IsEmpty());
   const kex::ExpertFields& e = f.process->Request.Expert;
-  EXPECT_EQ(e.ExpertCopies, 0);
+  EXPECT_FALSE(e.ExpertCopies);
   EXPECT_EQ(e.ExpertCollate, 0);
   EXPECT_EQ(e.ExpertPrinter, "");
   EXPECT_EQ(e.ExpertPageRange, "");
@@ -196,7 +196,8 @@ TEST(PrintReport, CopiesCollationAndPageListsMakeTheJobs) {
       {"list out of order", 4, "|Office Printer|3,1|2|0|1|1|", {{"P1"}, {"P1"}, {"P3", "P3"}}},
       {"odd pages", 5, "|Office Printer||1|0|0|1|", {{"P1", "P3", "P5"}}},
       {"no such pages", 3, "|Office Printer|7-9|1|0|1|1|", {}, kex::kResponseNothingPrinted},
-      {"copies below one print once", 2, "|Office Printer||0|0|1|1|", {{"P1", "P2"}}},
+      {"copies below one are refused", 2, "|Office Printer||0|0|1|1|", {}, kex::kResponseFailed},
+      {"no copies named print the report's one", 2, "|Office Printer|||0|1|1|", {{"P1", "P2"}}},
   };
   for (const LoopCase& c : cases) {
     PrintFixture f;

@@ -20,6 +20,7 @@
 #include "control/PrintFixture.h"
 #include "support/GoldenImage.h"
 #include "support/ProgramRun.h"
+#include "support/RemoteJobTable.h"
 #include "interp/ReportErrors.h"
 #include "net/LoopbackServer.h"
 
@@ -152,8 +153,9 @@ TEST(Kex2Pdf, PrintsTheReportIntoAValidPdf) {
     EXPECT_NE(kextest::RunCommand("qpdf --check '" + path + "' 2>&1").find("No syntax or stream encoding errors"),
               std::string::npos)
         << pdf;
-    // Each page once, whatever copies the report asks the printer for.
-    EXPECT_EQ(kextest::PdfPages(path), 2) << pdf;
+    // Each page as many times as the report's COPIES asks, as a print
+    // naming no copies prints it.
+    EXPECT_EQ(kextest::PdfPages(path), 6) << pdf;
     const std::string text = kextest::PdfText(path);
     EXPECT_LT(text.find("Title line"), text.find("First"));
     EXPECT_NE(text.find("Second"), std::string::npos);
@@ -582,47 +584,130 @@ TEST(KexPrint, CopiesGoIntoTheOneFileNamed) {
   }
 }
 
-// A print asking for more copies than a print makes (999, as the print
-// dialog offers) is refused whole, saying how many were asked for, before a
-// page is made: copies are made one by one, and a slip of the pen would run
-// for hours or until no file could be opened.
-TEST(KexPrint, MoreCopiesThanAPrintMakesAreRefusedBeforeAPageIsMade) {
+// A print asking for a count of copies a print does not make (1 to 999,
+// as the print dialog offers) is refused whole, alike on every route and
+// for every count: too many, none, fewer than none, a fraction under one
+// or no number at all. It says what was asked before a page is made or a
+// job queued: copies are made one by one, and a slip of the pen would run
+// for hours; a count that is none is no count of one.
+TEST(KexPrint, CopiesAPrintDoesNotMakeAreRefusedAlikeBeforeAPageIsMade) {
   ControlFixture f;
+  kextest::WriteFile(f.dataFolder + "/E-PRINTER.INI", kextest::RemoteJobPrinters());
   const std::string plain = f.Write("r.kex", "[HEADER]\n[DATA]\nText{\\N}\n");
   const std::string many = f.Write("many.kex", "COPIES=1e9\n[HEADER]\n[DATA]\nText{\\N}\n");
   const std::string pdf = f.dir / "out.pdf";
-  const std::string bound = " copies were asked for, more than the 999 a print makes: nothing was printed.";
-  auto print = [&](const std::string& copies, const std::string& collate) {
-    return "#EXPERTMODE|" + plain + "|||" + copies + "|" + collate + "|1|1||100||1|0|" + pdf;
+  const std::string bound = " copies were asked for, where a print makes 1 to 999: nothing was ";
+  auto print = [&](const std::string& copies, const std::string& collate, const std::string& printer = "") {
+    return "#EXPERTMODE|" + plain + "|" + printer + "||" + copies + "|" + collate + "|1|1||100||1|0|" +
+           (printer.empty() ? pdf : "");
   };
+  // The counts, as given and as said.
+  const struct Count {
+    std::string given, said;
+  } counts[] = {{"0", "0"}, {"-1", "-1"}, {"abc", "\"abc\""}, {"0.5", "0"}, {"1000", "1000"}, {"1e9", "1000000000"}};
   struct Case {
-    const char* name;
-    std::string program;
+    std::string name, program;
     std::vector<std::string> args;
     int status;
     std::string said;
-  } cases[] = {
-      {"the report's COPIES, printed by a host", "kexhost", {many, pdf}, 0,
-       "response: 8|" + many + ": 1000000000" + bound},
-      {"the print arguments' copies", "kexprint", {print("1e9", "0")}, 1, "kexprint: " + plain + ": 1000000000" + bound},
-      {"one more than the bound", "kexprint", {print("1000", "0")}, 1, "kexprint: " + plain + ": 1000" + bound},
-      {"collated", "kexprint", {print("5000", "1")}, 1, "kexprint: " + plain + ": 5000" + bound},
   };
+  std::vector<Case> cases{{"the report's COPIES, printed by a host", "kexhost", {many, pdf}, 0,
+                           "response: 8|" + many + ": 1000000000" + bound + "printed."}};
+  for (const Count& c : counts) {
+    cases.push_back({"kexprint, " + c.given, "kexprint", {print(c.given, "0")}, 1,
+                     "kexprint: " + plain + ": " + c.said + bound + "printed."});
+    cases.push_back({"kexprint collated, " + c.given, "kexprint", {print(c.given, "1")}, 1,
+                     "kexprint: " + plain + ": " + c.said + bound + "printed."});
+    cases.push_back({"the library's print arguments, " + c.given, "kexhost", {"--print", print(c.given, "0"), pdf}, 0,
+                     "response: 8|" + plain + ": " + c.said + bound + "printed."});
+    cases.push_back({"kexprint to a printer at another site, " + c.given, "kexprint", {print(c.given, "0", "Branch")},
+                     1, "kexprint: " + plain + ": " + c.said + bound + "queued."});
+    cases.push_back({"the library to a printer at another site, " + c.given, "kexhost",
+                     {"--print", print(c.given, "1", "Branch")}, 0,
+                     "response: 8|" + plain + ": " + c.said + bound + "queued."});
+  }
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     const kextest::ProgramRun run = f.RunHere(c.program, c.args);
-    EXPECT_FALSE(run.timedOut) << c.name;
-    EXPECT_EQ(run.exitCode, c.status) << c.name << ": " << run.err;
-    EXPECT_NE((run.out + run.err).find(c.said), std::string::npos) << c.name << ": " << run.out << run.err;
-    EXPECT_FALSE(kextest::Exists(pdf)) << c.name;
-    EXPECT_FALSE(kextest::Exists(f.dir / "out-2.pdf")) << c.name;
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, c.status) << run.err;
+    EXPECT_NE((run.out + run.err).find(c.said + "\n"), std::string::npos) << run.out << run.err;
+    EXPECT_FALSE(kextest::Exists(pdf));
+    EXPECT_FALSE(kextest::Exists(f.dir / "out-2.pdf"));
+    EXPECT_TRUE(kextest::FilesEndingIn(f.workFolder + "/E-Queue", ".data").empty());
   }
 
   // Handed a work copy by the window, it names the report the user opened.
   const kextest::ProgramRun named =
       f.RunHere("kexprint", {print("1000", "0")}, {{kex::kPrintReportNameVariable, "/home/ann/Sales report.kex"}});
   EXPECT_EQ(named.exitCode, 1) << named.err;
-  EXPECT_NE(named.err.find("kexprint: /home/ann/Sales report.kex: 1000" + bound + "\n"), std::string::npos) << named.err;
+  EXPECT_NE(named.err.find("kexprint: /home/ann/Sales report.kex: 1000" + bound + "printed.\n"), std::string::npos)
+      << named.err;
   EXPECT_EQ(named.err.find(plain), std::string::npos) << named.err;
+}
+
+// One report, one print: a print that names no copies (the library without
+// print arguments, print arguments whose copies field is empty, kex2pdf,
+// the window's PDF export) prints the report's own COPIES, on paper, into a
+// PDF file and to a printer at another site alike; a print that names its
+// copies prints those.
+TEST(KexPrint, APrintThatNamesNoCopiesPrintsTheReportsOwn) {
+  ControlFixture f;
+  kextest::WriteFile(f.dataFolder + "/E-PRINTER.INI", kextest::RemoteJobPrinters());
+  const std::string report =
+      f.Write("r.kex", "COPIES=3\n[HEADER]\n[DATA]\nFirst{\\N}\n{\\NP}\nSecond{\\N}\n");
+  const std::string pdf = f.dir / "out.pdf";
+  auto print = [&](const std::string& copies, const std::string& printer = "") {
+    return "#EXPERTMODE|" + report + "|" + printer + "||" + copies + "|0|1|1||100||1|0|" + (printer.empty() ? pdf : "");
+  };
+  const std::vector<std::string> three{"First", "First", "First", "Second", "Second", "Second"};
+  struct Case {
+    const char* name;
+    std::string program;
+    std::vector<std::string> args;
+    std::vector<std::string> pages;  // none: a job to a printer at another site
+    std::string copies;              // what that job asks for
+  } cases[] = {
+      {"the library without print arguments", "kexhost", {report, pdf}, three, ""},
+      {"the library's print arguments without copies", "kexhost", {"--print", print(""), pdf}, three, ""},
+      {"kexprint's print arguments without copies", "kexprint", {print("")}, three, ""},
+      {"kex2pdf", "kex2pdf", {report, pdf}, three, ""},
+      {"the window's PDF export", "kexexport", {report, pdf}, three, ""},
+      {"kexprint to a printer at another site without copies", "kexprint", {print("", "Branch")}, {}, "3"},
+      {"kexprint's print arguments with one copy", "kexprint", {print("1")}, {"First", "Second"}, ""},
+      {"kexprint's print arguments with two copies", "kexprint", {print("2")},
+       {"First", "First", "Second", "Second"}, ""},
+      {"the library to a printer at another site with one copy", "kexhost", {"--print", print("1", "Branch")}, {},
+       "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(pdf.c_str());
+    for (const std::string& name : kextest::FolderNames(f.workFolder + "/E-Queue"))
+      ::unlink((f.workFolder + "/E-Queue/" + name).c_str());
+    const kextest::ProgramRun run = f.RunHere(c.program, c.args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.find("response: 8"), std::string::npos) << run.out;
+    if (c.pages.empty()) {
+      // The one job asks the site for the copies.
+      const std::vector<std::string> jobs = kextest::FilesEndingIn(f.workFolder + "/E-Queue", ".data");
+      ASSERT_EQ(jobs.size(), 1u);
+      std::string container, error;
+      kex::UnpackedContainer unpacked;
+      ASSERT_TRUE(kex::OpenPackFile(f.workFolder + "/E-Queue/" + jobs[0], f.dir.path(), container, &error) &&
+                  kex::UnpackPackContainer(container, f.dir.path(), kex::AssembleBuiltInShiftKey(), unpacked, &error))
+          << error;
+      EXPECT_EQ(kex::ReadSettingValue(unpacked.report, "COPIES").value_or(""), c.copies);
+      continue;
+    }
+    std::vector<std::string> shown;
+    for (std::string page : kextest::PdfPageTexts(pdf)) {
+      page.erase(0, page.find_first_not_of(" \n"));
+      page.erase(page.find_last_not_of(" \n") + 1);
+      shown.push_back(page);
+    }
+    EXPECT_EQ(shown, c.pages);
+  }
 }
 
 // Whatever a call of the library could not do, its Response says it did
@@ -679,7 +764,7 @@ TEST(HostWithoutDisplay, EveryFailureNamesTheFileAndTheCause) {
                                "sets it.\n"},
       // TxtToKex and SaveAsPack write the report all the same, and say so.
       {"an empty listing converted", {"--txt", emptyListing, f.dir / "out.kex"},
-       "response: |" + emptyListing + ": " + f.process->Language(210) + "\n"},
+       "response: 0|" + emptyListing + ": " + f.process->Language(210) + "\n"},
       // A pipe with no writer is refused, never waited on, table or none.
       {"a pipe converted through a table", {"--txt", pipe, f.dir / "out.kex", "nosuch"},
        "response: 8|" + pipe + ": is not a regular file\n"},
@@ -742,7 +827,7 @@ TEST(HostWithoutDisplay, ATableOrIncludeThatCannotBeReadIsNotedWithItsCause) {
     const kextest::ProgramRun run = f.RunHere("kexhost", {"--txt", listing, out, c.table});
     EXPECT_FALSE(run.timedOut) << c.name;
     // The note names the listing first.
-    EXPECT_NE(run.out.find("response: |" + listing + ": " + c.said + "\n"), std::string::npos)
+    EXPECT_NE(run.out.find("response: 0|" + listing + ": " + c.said + "\n"), std::string::npos)
         << c.name << ": " << run.out << run.err;
     EXPECT_NE(kextest::ReadFile(out).find("two"), std::string::npos) << c.name;
   }
@@ -798,6 +883,47 @@ TEST(HostWithoutDisplay, AnUnknownLanguageServesTheEnglishTextsAndIsSaid) {
       << run.out;
 }
 
+// Every call of the library answers for itself: one that did its work
+// leaves Response 0 and LastError empty, whatever the call before it on
+// the same Kex left, for every method.
+TEST(HostWithoutDisplay, EveryCallSetsItsOwnResponse) {
+  ControlFixture f;
+  const std::string listing = f.Write("list.txt", "one\n");
+  const std::string report = f.Write("r.kex", kextest::PagedReport(1));
+  const std::string pdf = f.dir / "out.pdf";
+  const struct Case {
+    const char* name;
+    std::string failing, good;  // a call's words, tabs between them
+  } cases[] = {
+      {"TxtToKex", "--txt\t" + f.dir / "gone.txt" + "\t" + f.dir / "a.kex", "--txt\t" + listing + "\t" + f.dir / "b.kex"},
+      {"TextWidth", "--width\tabc\tArial\tten\t0", "--width\tabc\tArial\t10\t0"},
+      {"TextHeight", "--height\tabc\tArial\t10\tno", "--height\tabc\tArial\t10\t0"},
+      {"WordWrap", "--wrap\tone two\twide\tArial\t10\t0\t1", "--wrap\tone two\t5000\tArial\t10\t0\t1"},
+      {"Stretch", "--stretch\tone two\t3000\tArial\tbig\t0", "--stretch\tone two\t3000\tArial\t10\t0"},
+      {"ForceToFit", "--fit\tone\twide\tArial\t0", "--fit\tone\t3000\tArial\t0"},
+      {"SaveAsPack", "--pack\t" + report + "\t", "--pack\t" + report + "\t" + f.dir / "p.kex"},
+      {"PrintReport", report + "\t" + f.dir / "gone/out.pdf", report + "\t" + pdf},
+      {"KillReport", "--kill\t" + f.dir / "gone.kex", "--kill\t" + pdf},
+  };
+  std::string calls;
+  for (const Case& c : cases) calls += c.failing + "\n" + c.good + "\n";
+  kextest::WriteFile(f.dir / "calls.txt", calls);
+  const kextest::ProgramRun run = f.RunHere("kexhost", {"--one", f.dir / "calls.txt"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  // What each call answered: the text from its response line to the next call.
+  std::vector<std::string> answers;
+  for (size_t at = 0; (at = run.out.find("response: ", at)) != std::string::npos; ++at) {
+    std::string answer = run.out.substr(at, run.out.find("\ncall: ", at) - at);
+    if (answer.ends_with("\n")) answer.pop_back();
+    answers.push_back(answer);
+  }
+  ASSERT_EQ(answers.size(), 2 * std::size(cases)) << run.out;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(answers[2 * i].rfind("response: 0|", 0), std::string::npos) << cases[i].name << ": " << answers[2 * i];
+    EXPECT_EQ(answers[2 * i + 1], "response: 0|") << cases[i].name;
+  }
+}
+
 // TxtToKex takes the page and the font size from the host as they are:
 // one that is no number above 0 ends the call naming it, and nothing is
 // written, the host's listing variable left as it was.
@@ -825,7 +951,7 @@ TEST(HostWithoutDisplay, TxtToKexRefusesAPageOrFontSizeThatIsNoSize) {
   }
   // Sizes in any plain number form are taken as they stand.
   const kextest::ProgramRun run = f.RunHere("kexhost", {"--txt", listing, out, "", " 16840 ", "1.19e4", "10.5"});
-  EXPECT_NE(run.out.find("response: |\n"), std::string::npos) << run.out << run.err;
+  EXPECT_NE(run.out.find("response: 0|\n"), std::string::npos) << run.out << run.err;
   EXPECT_NE(kextest::ReadFile(out).find("PAGEWIDTH=1.19e4\r\n"), std::string::npos) << kextest::ReadFile(out);
 }
 

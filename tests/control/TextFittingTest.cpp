@@ -50,7 +50,7 @@ TEST(TextFitting, WidthAndHeightMeasureInTheFontAndBoldOnlyForOne) {
   ASSERT_TRUE(f.kex->TextHeight(t, font, size, bold).ToNumber(height));
   EXPECT_GT(height, 150);
   EXPECT_LT(height, 400);
-  EXPECT_TRUE(f.kex->Response.IsEmpty());
+  EXPECT_EQ(f.ResponseCode(), kex::kResponseDone);
 
   Variant bad = "ten";
   EXPECT_TRUE(f.kex->TextWidth(t, font, bad, bold).IsEmpty());
@@ -82,7 +82,7 @@ TEST(TextFitting, WordWrapGivesLinesAndTheirCount) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(f.Wrap(c.text, c.max, c.line), c.expected) << c.text << " line " << c.line;
-  EXPECT_TRUE(f.kex->Response.IsEmpty());
+  EXPECT_EQ(f.ResponseCode(), kex::kResponseDone);
 }
 
 TEST(TextFitting, WordWrapCutsAWordWiderThanTheLine) {
@@ -123,13 +123,13 @@ TEST(TextFitting, WordWrapKeepsTheLineBreakAndStopsAfterFiftyLines) {
   for (int i = 0; i < 60; ++i) many += "word ";
   const double oneWord = f.Width(" word") + 1;
   EXPECT_EQ(f.Wrap(many, oneWord, 10), Variant("word"));
-  EXPECT_TRUE(f.kex->Response.IsEmpty());
+  EXPECT_EQ(f.ResponseCode(), kex::kResponseDone);
   EXPECT_EQ(f.Wrap(many, oneWord, 0), Variant(""));
   EXPECT_EQ(f.ResponseCode(), kex::kResponseTooManyLines);
   // Narrower than any character: empty lines until the limit.
   f.kex->Response = Variant();
   EXPECT_EQ(f.Wrap("abc", 1, 3), Variant(""));
-  EXPECT_TRUE(f.kex->Response.IsEmpty());
+  EXPECT_EQ(f.ResponseCode(), kex::kResponseDone);
   EXPECT_EQ(f.Wrap("abc", 1, 0), Variant(""));
   EXPECT_EQ(f.ResponseCode(), kex::kResponseTooManyLines);
 }
@@ -146,7 +146,7 @@ TEST(TextFitting, StretchEndsTheLineAtTheWidthWithATabCommand) {
   EXPECT_EQ(text, Variant(result));
   const double gap = kex::NumberFromText(result.substr(10));
   EXPECT_NEAR(gap, max - f.Width("alpha") - f.Width("beta"), 1.0);
-  EXPECT_TRUE(f.kex->Response.IsEmpty());
+  EXPECT_EQ(f.ResponseCode(), kex::kResponseDone);
 
   // Three words: the first gap takes the rest, the second stays blanks.
   Variant three = "a b c", o = "[", c = "]";
@@ -173,7 +173,7 @@ TEST(TextFitting, StretchOutcomes) {
   Variant word = std::string("word\0", 5);
   EXPECT_EQ(f.Stretch(word, 5000, open, close), Variant("word"));
   EXPECT_EQ(word, Variant("word"));
-  EXPECT_TRUE(f.kex->Response.IsEmpty());
+  EXPECT_EQ(f.ResponseCode(), kex::kResponseDone);
 
   // Bold for any value but 0: wider than regular, so it no longer fits.
   Variant boldText = "alpha beta";
