@@ -25,8 +25,6 @@
 namespace kex {
 namespace {
 
-constexpr int kTextPackFailed = 290;
-constexpr int kTextNoAccess = 47;
 constexpr const char* kPackFailedTitle = "Error";
 constexpr const char* kNotPackable =
     "not a kind that can be packed: reports (.kex), listings (.txt, .lst, .prn) and data files (.kdn, .ktp) can be";
@@ -40,6 +38,7 @@ char Delimiter(const std::string& report, const char* key, char fallback) {
 
 void Kex::SaveAsPack(Variant& NameOfPackedFile) {
   CallNotes notes(*this);
+  BeginCall();
   try {
     PackNow(NameOfPackedFile);
   } catch (const std::exception& e) {
@@ -50,10 +49,8 @@ void Kex::SaveAsPack(Variant& NameOfPackedFile) {
 void Kex::PackNow(Variant& NameOfPackedFile) {
   ControlProcess& p = process_;
   CallWorkFiles made(p.Request);
-  lastError_.clear();
   p.Dirs.DataFolder = DataFolder();
   p.Dirs.WorkFolder = ControlWorkFolder();
-  Response = kResponseDone;
   std::string input = KexFileName.Text();
   // A file:// or ~ address, or a relative path, is the absolute path it names.
   if (std::string given = input; ClassifyAddress(given, AddressRule::Control) == kLocalAddress) {
@@ -171,7 +168,7 @@ void Kex::PackNow(Variant& NameOfPackedFile) {
   if (result.status != PackStatus::Packed) {
     // A pack refused its place names the file it would replace, no folder.
     if (result.status != PackStatus::Refused)
-      p.Tell(p.Language(kTextPackFailed) + " " + p.Language(kTextNoAccess), kPackFailedTitle, BoxIcon::Critical);
+      p.Tell(PackNotWrittenText(p.Language, result.error), kPackFailedTitle, BoxIcon::Critical);
     return Fail(result.error.empty() ? destination + ": the pack cannot be written." : result.error);
   }
   // The caller's variable names the file written.

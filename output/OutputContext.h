@@ -43,6 +43,9 @@ constexpr int kPagesWritten = 412;
 constexpr int kPageWritten = 413;
 constexpr int kPdfCannotCreate = 440;
 constexpr int kWritten = 441;
+constexpr int kJobQueued = 446;
+constexpr int kJobsQueued = 447;
+constexpr int kNothingQueued = 448;
 constexpr int kProgramNotInstalled = 460;
 constexpr int kPrintingInto = 488;
 constexpr int kPagesPrinted = 489;
@@ -173,13 +176,6 @@ bool ConfirmReplace(OutputContext& ctx, const std::string& path, int titleEntry 
 // file that is there already, and `path` is none of `sources`; else
 // `error` tells why.
 bool CanWriteFile(const std::string& path, std::string& error, const SourceFiles* sources = nullptr);
-
-// The name of a work file from the time of day: `prefix` + hour + minute +
-// second as plain numbers + `extension`, in `folder`, created empty and
-// exclusively; a taken name gets "-2", "-3", ... before the extension.
-// Empty when nothing could be created.
-std::string CreateTimedWorkFile(const std::string& folder, const std::string& prefix,
-                                const std::string& extension, const LocalDateTime& now);
 
 // Restores the interpreter's layout and the page picture's colour when an
 // export pass is done, so an export never leaves a pending link, a moved

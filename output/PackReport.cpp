@@ -15,6 +15,7 @@
 #include "document/PackContainer.h"
 #include "document/PackFile.h"
 #include "platform/FileLookup.h"
+#include "platform/ProcessFiles.h"
 #include "platform/ScopedFd.h"
 #include "platform/net/SafeFiles.h"
 #include "platform/qt/QtPictures.h"
@@ -350,15 +351,18 @@ PackFailureBox PackFailure(OutputContext& ctx, const PackResult& result) {
       return {withDetail(outtext::kReportUnreadable), ctx.Text(outtext::kBoxTitle)};
     case PackStatus::Refused:
       return {withDetail(outtext::kCannotCreate), ctx.Text(outtext::kBoxTitle)};
-    case PackStatus::CannotCreate: {
-      std::string text = ctx.Text(outtext::kPackFailed) + " " + ctx.Text(outtext::kNoAccess);
-      if (!result.error.empty()) text += "\r\r" + result.error;
-      return {text, kPackErrorTitle};
-    }
+    case PackStatus::CannotCreate:
+      return {PackNotWrittenText(ctx.Language(), result.error), kPackErrorTitle};
   }
   return {};
 }
 }  // namespace
+
+std::string PackNotWrittenText(const LanguageTable& language, const std::string& cause) {
+  // The cause, where it is known, says what keeps the pack; the advice
+  // fits a missing folder or a forbidden one only.
+  return language(outtext::kPackFailed) + " " + (cause.empty() ? language(outtext::kNoAccess) : cause);
+}
 
 void ShowPackFailure(OutputContext& ctx, const PackResult& result) {
   const PackFailureBox box = PackFailure(ctx, result);

@@ -97,6 +97,9 @@ OutputStatus PackShownReport(OutputContext& ctx, const std::string& destination,
 
 // Shows the box for a failed pack.
 void ShowPackFailure(OutputContext& ctx, const PackResult& result);
+// What a box says of a pack that could not be written for `cause` (which
+// names the file and the system's reason; empty when unknown).
+std::string PackNotWrittenText(const LanguageTable& language, const std::string& cause);
 // Why a pack failed, in one line for a box that says more: the file and
 // what keeps it from being written.
 std::string PackFailureCause(OutputContext& ctx, const PackResult& result);

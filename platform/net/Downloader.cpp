@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "platform/net/CurlLibrary.h"
 #include "platform/net/SafeFiles.h"
@@ -27,6 +29,13 @@ struct Transfer {
   // ended, and where it sends the client on.
   bool headersEnded = false;
   std::string location;
+  // What came of the server, headers included, and when it last came.
+  int64_t arrived = 0;
+  std::optional<std::chrono::steady_clock::time_point> lastArrival;
+  void Arrived(size_t n) {
+    arrived += static_cast<int64_t>(n);
+    if (n > 0) lastArrival = std::chrono::steady_clock::now();
+  }
 };
 
 bool StartsWithNoCase(std::string_view text, std::string_view start) {
@@ -39,6 +48,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view start) {
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t n = size * count;
+  t->Arrived(n);
   std::string_view line(data, n);
   if (StartsWithNoCase(line, "HTTP/")) {
     t->headersEnded = false;
@@ -71,6 +81,7 @@ bool LeadsElsewhere(const std::string& location) {
 size_t OnData(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t n = size * count;
+  t->Arrived(n);
   // The cap holds for what arrives, whatever the server announced.
   if (t->written + static_cast<int64_t>(n) > t->cap) {
     t->tooLarge = true;
@@ -124,6 +135,36 @@ DownloadResult Outcome(DownloadStatus status, const std::string& url, const std:
   r.status = status;
   r.error = "Cannot download " + RedactAddress(url) + ": " + why;
   return r;
+}
+
+std::string Bytes(int64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
+
+std::string Seconds(long n) { return std::to_string(n) + (n == 1 ? " second" : " seconds"); }
+
+// A transfer the time limits ended, said as it went: late, silent from the
+// start, silent since a moment, or coming too slowly to go on.
+DownloadResult TimeOutOutcome(const std::string& url, const Transfer& t, const DownloadLimits& limits,
+                              bool stalled, std::chrono::steady_clock::time_point ended,
+                              std::chrono::steady_clock::duration elapsed) {
+  using std::chrono::duration;
+  const double took = duration<double>(elapsed).count();
+  if (!stalled)
+    return Outcome(DownloadStatus::TimedOut, url,
+                   "the download took longer than the " + Seconds(limits.totalTimeoutSeconds) + " it may take (" +
+                       Bytes(t.arrived) + " came)");
+  if (!t.lastArrival)
+    return Outcome(DownloadStatus::Stalled, url,
+                   "the server did not answer (nothing came for " + Seconds(limits.stallSeconds) + ")");
+  // Curl's clock starts a moment after ours: half a second of it is no
+  // sign of a byte.
+  const double silent = duration<double>(ended - *t.lastArrival).count();
+  if (silent + 0.5 >= static_cast<double>(limits.stallSeconds))
+    return Outcome(DownloadStatus::Stalled, url,
+                   "the server stopped sending (nothing came for " + Seconds(limits.stallSeconds) + ")");
+  return Outcome(DownloadStatus::Stalled, url,
+                 "the server sends too slowly to go on (less than " + Bytes(limits.stallBytesPerSecond) +
+                     " a second for " + Seconds(limits.stallSeconds) + "; " + Bytes(t.arrived) + " came in " +
+                     Seconds(std::lround(took)) + ")");
 }
 
 // Tells `progress` where the transfer stands.
@@ -260,7 +301,8 @@ DownloadResult Downloader::Download(const std::string& url, const std::string& t
   const auto started = std::chrono::steady_clock::now();
   bool cancelled = false;
   CURLcode code = Run(api, curl, progress_, state_, cancel_, cancelled);
-  const auto elapsed = std::chrono::steady_clock::now() - started;
+  const auto ended = std::chrono::steady_clock::now();
+  const auto elapsed = ended - started;
   // curl says only "timed out": the limit the time spent lies nearer to is
   // the one that ended it (our clock starts a moment before curl's).
   auto StalledRatherThanLate = [this](std::chrono::steady_clock::duration spent) {
@@ -298,12 +340,8 @@ DownloadResult Downloader::Download(const std::string& url, const std::string& t
     r = Outcome(DownloadStatus::ServerError, url, "the server answered with status " + std::to_string(response));
   } else if (code == CURLE_REMOTE_FILE_NOT_FOUND) {
     r = Outcome(DownloadStatus::ServerError, url, "the server has no such file");
-  } else if (code == CURLE_OPERATION_TIMEDOUT && StalledRatherThanLate(elapsed)) {
-    r = Outcome(DownloadStatus::Stalled, url,
-                "the server stopped sending (nothing came for " + std::to_string(limits_.stallSeconds) +
-                    " seconds)");
   } else if (code == CURLE_OPERATION_TIMEDOUT) {
-    r = Outcome(DownloadStatus::TimedOut, url, "the server did not answer in time");
+    r = TimeOutOutcome(url, t, limits_, StalledRatherThanLate(elapsed), ended, elapsed);
   } else if (code == CURLE_UNSUPPORTED_PROTOCOL && http && response >= 300 && response <= 399 &&
              LeadsElsewhere(t.location)) {
     r = Outcome(DownloadStatus::NotAllowed, url,

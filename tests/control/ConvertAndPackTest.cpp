@@ -37,7 +37,7 @@ TEST(TxtToKex, WritesTheReportFromTheHostsValues) {
   Variant in = listing, out = f.dir / "list.kex", table = "upper", orientation = "landscape ",
           length = 16840, width = 11900, font = "Courier New", size = 10;
   f.kex->TxtToKex(in, out, table, orientation, length, width, font, size);
-  EXPECT_TRUE(f.kex->Response.IsEmpty()) << f.kex->LastError();
+  EXPECT_EQ(f.ResponseCode(), kex::kResponseDone) << f.kex->LastError();
   // The table worked on a copy, which the host's variable now names.
   EXPECT_NE(in.Text(), listing);
   EXPECT_EQ(ReadFile(listing), "Total {net}\r\n.b=y\r\n");
@@ -153,7 +153,9 @@ TEST(SaveAsPack, Refusals) {
   f.kex->SaveAsPack(unwritable);
   EXPECT_EQ(f.ResponseCode(), kex::kResponseFailed);
   ASSERT_EQ(f.boxes.shown.size(), 1u);
-  EXPECT_EQ(f.boxes.shown[0].text, f.process->Language(290) + " " + f.process->Language(47));
+  // The cause, which says what keeps the pack.
+  EXPECT_EQ(f.boxes.shown[0].text, f.process->Language(290) + " " + f.dir /
+                                       "no/such/folder/out.kex: cannot be written (No such file or directory)");
   EXPECT_EQ(f.boxes.shown[0].title, "Error");
 }
 

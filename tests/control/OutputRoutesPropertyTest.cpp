@@ -385,10 +385,7 @@ class Run {
       }
       if (after.count(name) != before.count(name) || (after.count(name) && after.at(name) != before.at(name)))
         Problem(row, "failed, and changed the target: " + said);
-      // A workbook the library could not write whole is told by reading it back.
-      if (said.find(condition_.cause) == std::string::npos &&
-          said.find(name + ": read back, the workbook is damaged") == std::string::npos)
-        Problem(row, "failed without naming the cause: " + said);
+      if (said.find(condition_.cause) == std::string::npos) Problem(row, "failed without naming the cause: " + said);
       return std::nullopt;
     }
     if (!after.count(name)) {

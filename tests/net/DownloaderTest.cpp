@@ -119,6 +119,9 @@ TEST_F(DownloaderTest, FailuresLeaveTheTargetAlone) {
     EXPECT_EQ(r.status, c.status) << c.url << ": " << r.error;
     EXPECT_EQ(r.responseCode, c.responseCode) << c.url;
     EXPECT_NE(r.error.find("Cannot download "), std::string::npos) << r.error;
+    // Late, not silent: bytes came all the while.
+    if (c.status == DownloadStatus::TimedOut)
+      EXPECT_NE(r.error.find("the download took longer than the 1 second it may take ("), std::string::npos) << r.error;
     EXPECT_EQ(ReadFile(out), "an older copy") << c.url;
     EXPECT_EQ(Names(target.path()), std::vector<std::string>{"copy.kex"}) << c.url;
   }
@@ -248,20 +251,29 @@ TEST(RedactAddress, DropsUserAndPassword) {
 }
 
 // A server that stops sending, sends too slowly or never answers ends the
-// transfer after the stall time, long before the total time-out; the
-// progress function is called all the while, so a window can stay alive.
+// transfer after the stall time, long before the total time-out, and the
+// message says which it was: nothing came since some bytes, nothing came
+// at all, or bytes kept coming too slowly to go on. The progress function
+// is called all the while, so a window can stay alive.
 TEST_F(DownloaderTest, StalledTransfersEndWithAMessage) {
   // Unless told otherwise a transfer waits half a minute for a silent server.
   EXPECT_EQ(Downloader().Limits().stallSeconds, 30);
   DownloadLimits limits;
-  limits.stallSeconds = 2;
+  limits.stallSeconds = 3;
   struct Case {
     std::string path;
+    std::string said;
     DownloadResult result;
     int reportsWhileRunning = 0;
     std::chrono::steady_clock::duration took{};
   };
-  std::vector<Case> cases = {{"/stall"}, {"/trickle"}, {"/silent"}};
+  std::vector<Case> cases = {
+      {"/stall", "the server stopped sending (nothing came for 3 seconds)"},
+      {"/silent", "the server did not answer (nothing came for 3 seconds)"},
+      // A byte every two seconds: less than the byte a second a transfer
+      // must keep up, yet never silent for the stall time.
+      {"/trickle", "the server sends too slowly to go on (less than 1 byte a second for 3 seconds; "},
+  };
   const std::string base = Http().base();
   std::vector<std::thread> runs;
   // The three at once.
@@ -278,8 +290,7 @@ TEST_F(DownloaderTest, StalledTransfersEndWithAMessage) {
   for (auto& t : runs) t.join();
   for (const Case& c : cases) {
     EXPECT_EQ(c.result.status, DownloadStatus::Stalled) << c.path << ": " << c.result.error;
-    EXPECT_NE(c.result.error.find("stopped sending (nothing came for 2 seconds)"), std::string::npos)
-        << c.result.error;
+    EXPECT_NE(c.result.error.find(c.said), std::string::npos) << c.result.error;
     EXPECT_LT(c.took, std::chrono::seconds(limits.stallSeconds + 20)) << c.path;
     // Called often while nothing arrived, not only when bytes came.
     EXPECT_GT(c.reportsWhileRunning, limits.stallSeconds * 5) << c.path;

@@ -14,10 +14,12 @@
 #include <set>
 
 #include "annot/AnnotationTable.h"
+#include "common/Folders.h"
 #include "annot/PageCanvas.h"
 #include "output/dialogs/XLSFormat.h"
 #include "viewer/WindowBars.h"
 #include "OutputWiringFixture.h"
+#include "support/RemoteJobTable.h"
 
 using namespace kex;
 using kextest::OnNextModal;
@@ -89,6 +91,43 @@ TEST_F(OutputWiring, CopiesPrintedIntoAPdfFileGoIntoTheOneFileNamed) {
   }
 }
 
+// The status bar says what a print to a printer at another site did:
+// how many jobs it queued, or that it queued none; never what a print
+// before it did.
+TEST_F(OutputWiring, TheStatusBarSaysWhatAPrintToAnotherSiteDid) {
+  kextest::WriteFile(ctx.folders.DataFolder + "/E-PRINTER.INI", kextest::RemoteJobPrinters());
+  // As the window's start makes them.
+  std::string error;
+  ASSERT_TRUE(CreateWorkFolders(ctx.folders, FolderOwner::Viewer, &error)) << error;
+  rpg_01& w = Open();
+  const struct Case {
+    const char* pages;
+    bool even;
+    std::string said;
+  } cases[] = {
+      {"2", true, "1 " + ctx.language(446) + " Branch"},
+      {"1,3", true, "2 " + ctx.language(447) + " Branch"},
+      {"2", false, ctx.language(448) + " Branch"},  // page 2 is no odd page
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pages) + (c.even ? "" : ", odd pages"));
+    const std::string pdf = dir / ("pages " + std::to_string(&c - cases) + ".pdf");
+    PrintIntoPdf(w, pdf);
+    ASSERT_EQ(ToCp1252(w.StatusText()), ctx.language(441) + " " + pdf);
+    boxes.shown.clear();
+    OnNextModal<printersetup>([&c](printersetup* d) {
+      d->Combo1->setEditText("Branch");
+      d->Check1->click();  // a page list
+      d->pagefrom->setText(c.pages);
+      d->pares->setChecked(c.even);
+      d->imprimir->click();
+      if (d->isVisible()) d->salir->click();  // a field refused
+    });
+    w.Toolbar1Button(kextest::kPrintSetupButton).Action->trigger();
+    EXPECT_EQ(ToCp1252(w.StatusText()), c.said) << ::testing::PrintToString(BoxTexts());
+  }
+}
+
 // A workbook the library wrote only in part (its rows went into a work
 // file that could not grow) is read back and refused: the user's file
 // stays, and the window says it was not written, and why.
@@ -110,7 +149,8 @@ TEST_F(OutputWiring, AWorkbookCutShortLeavesTheFileAsItWasAndSaysSo) {
   EXPECT_EQ(kextest::ReadFile(book), "precious");
   EXPECT_EQ(ToCp1252(w.StatusText()), ctx.language(158) + " " + book);
   ASSERT_EQ(boxes.shown.size(), 2u) << ::testing::PrintToString(BoxTexts());
-  EXPECT_NE(boxes.shown[1].text.find(book + ": read back, the workbook is damaged"), std::string::npos)
+  // The cause named as the other writers name it.
+  EXPECT_NE(boxes.shown[1].text.find(book + ": cannot be written (File too large)"), std::string::npos)
       << boxes.shown[1].text;
   EXPECT_NE(boxes.shown[1].text.find("it was left as it is"), std::string::npos) << boxes.shown[1].text;
 }
