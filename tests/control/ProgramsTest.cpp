@@ -924,6 +924,41 @@ TEST(HostWithoutDisplay, EveryCallSetsItsOwnResponse) {
   }
 }
 
+// A folder on a read-only file system: every writer of the library and
+// the programs says so, naming the file and the system's cause, and no
+// advice about folders that would send the user looking elsewhere.
+TEST(HostWithoutDisplay, AReadOnlyFileSystemIsNamedByEveryWriter) {
+  ControlFixture f;
+  const std::string script = std::string(KEX_TEST_DATA) + "/../tools/on_read_only.sh";
+  const std::string folder = f.dir / "readonly";
+  ::mkdir(folder.c_str(), 0755);
+  const std::string said = kextest::RunCommand("sh '" + script + "' --probe '" + folder + "' 2>&1 && echo mounted");
+  if (said.find("mounted") == std::string::npos) GTEST_SKIP() << "no read-only folder can be made here: " << said;
+  const std::string report = f.Write("r.kex", kextest::PagedReport(1));
+  const std::string listing = f.Write("list.txt", "one\n");
+  const std::string program = std::string(KEX_PROGRAM_DIR) + "/";
+  const struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"the library's pack", {program + "kexhost", "--pack", report, folder + "/p.kex"}},
+      {"the library's print into a PDF file", {program + "kexhost", report, folder + "/o.pdf"}},
+      {"the library's report of a listing", {program + "kexhost", "--txt", listing, folder + "/l.kex"}},
+      {"kexprint", {program + "kexprint", "#EXPERTMODE|" + report + "|||1|0|1|1||100||1|0|" + folder + "/o.pdf"}},
+      {"kex2pdf", {program + "kex2pdf", report, folder + "/o.pdf"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{script, folder};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const kextest::ProgramRun run = f.RunHere("/bin/sh", args);
+    ASSERT_NE(run.exitCode, 125) << run.err;
+    EXPECT_NE((run.out + run.err).find("Read-only file system"), std::string::npos) << run.out << run.err;
+    EXPECT_EQ((run.out + run.err).find(f.process->Language(47)), std::string::npos) << run.out << run.err;
+    EXPECT_TRUE(kextest::FolderNames(folder).empty());
+  }
+}
+
 // TxtToKex takes the page and the font size from the host as they are:
 // one that is no number above 0 ends the call naming it, and nothing is
 // written, the host's listing variable left as it was.
