@@ -138,7 +138,7 @@ TEST(PackReport, PacksTheFilesTheReportNamesAndLoadsBack) {
 
   // A second pack in the same second gets a work file of its own.
   PackResult again = PackReport(source, pack, base, o);
-  EXPECT_EQ(again.RewrittenReport, f.folders.WorkFolder + "/KEXTMP953-2");
+  EXPECT_EQ(again.RewrittenReport, f.folders.WorkFolder + "/KEXTMP953_1");
 }
 
 // Only what the report shows or plays goes into a pack that may be mailed

@@ -187,13 +187,20 @@ TEST(RemotePrintJob, ReportsThatForbidPrintingQueueNothing) {
   EXPECT_EQ(kextest::RunProgram("ls", {f.queue}).out, "");
 }
 
-TEST(PrintQueue, JobsGoToTheMailServerWithTheirPack) {
-  RemoteFixture f;
+// A queue sent to a mail server of the test's own, which keeps what it takes.
+struct MailedQueue : RemoteFixture {
   kextest::TempDir received;
-  kextest::SmtpSink sink(received.path());
-  ASSERT_GT(sink.port(), 0);
-  WriteFile(f.folders.DataFolder + "/E-PRINTER.INI",
-            kPrinters + "SMTP_SERVER=" + sink.url() + "\r\nMY_E-MAIL_ADDRESS=ann@example.com\r\n");
+  kextest::SmtpSink sink{received.path()};
+  MailedQueue() {
+    EXPECT_GT(sink.port(), 0);
+    WriteFile(folders.DataFolder + "/E-PRINTER.INI",
+              kPrinters + "SMTP_SERVER=" + sink.url() + "\r\nMY_E-MAIL_ADDRESS=ann@example.com\r\n");
+  }
+};
+
+TEST(PrintQueue, JobsGoToTheMailServerWithTheirPack) {
+  MailedQueue f;
+  const kextest::TempDir& received = f.received;
   std::vector<QueuedJob> jobs;
   ASSERT_EQ(QueueRemotePrintJob(f.ctx, f.Office(), {}, &jobs), OutputStatus::Done);
   ASSERT_EQ(jobs.size(), 1u);
@@ -235,12 +242,7 @@ TEST(PrintQueue, JobsTheServerRefusesStayQueued) {
 // Senders at once (two windows that printed to another site each send the
 // queue): each job goes out once, by one of them.
 TEST(PrintQueue, SendersAtOnceSendEachJobOnce) {
-  RemoteFixture f;
-  kextest::TempDir received;
-  kextest::SmtpSink sink(received.path());
-  ASSERT_GT(sink.port(), 0);
-  WriteFile(f.folders.DataFolder + "/E-PRINTER.INI",
-            kPrinters + "SMTP_SERVER=" + sink.url() + "\r\nMY_E-MAIL_ADDRESS=ann@example.com\r\n");
+  MailedQueue f;
   constexpr int kJobs = 6, kSenders = 4;
   for (int i = 0; i < kJobs; ++i) ASSERT_EQ(QueueRemotePrintJob(f.ctx, f.Office(), {}), OutputStatus::Done);
   QueueMailSettings settings;
@@ -251,6 +253,6 @@ TEST(PrintQueue, SendersAtOnceSendEachJobOnce) {
     senders.emplace_back([&] { sent += SendPrintQueue(f.queue, settings, std::time(nullptr)).Sent; });
   for (std::thread& t : senders) t.join();
   EXPECT_EQ(sent, kJobs);
-  EXPECT_EQ(kextest::FilesEndingIn(received.path(), ".env").size(), static_cast<size_t>(kJobs));
+  EXPECT_EQ(kextest::FilesEndingIn(f.received.path(), ".env").size(), static_cast<size_t>(kJobs));
   EXPECT_EQ(kextest::RunProgram("ls", {f.queue}).out, "");
 }
