@@ -214,7 +214,9 @@ TEST(PackReport, FailuresAreSaidAndTheViewerGoesOn) {
   EXPECT_EQ(f.LastBox(), "<346>: a web address cannot be written to");
   EXPECT_EQ(f.boxes.shown.back().title, "<0>");
   EXPECT_EQ(PackShownReport(f.ctx, f.dir / "missing/x.kex"), OutputStatus::Failed);
-  EXPECT_EQ(f.LastBox().substr(0, 11), "<290> <47>\r");
+  // The cause, not advice that fits a missing folder and a forbidden one alike.
+  EXPECT_EQ(f.LastBox().rfind("<290> " + f.dir / "missing/", 0), 0u) << f.LastBox();
+  EXPECT_NE(f.LastBox().find("No such file or directory"), std::string::npos) << f.LastBox();
   EXPECT_EQ(f.boxes.shown.back().title, "Error");
   EXPECT_TRUE(f.marks.changed);  // nothing was saved
   EXPECT_FALSE(f.ui.busyNow);

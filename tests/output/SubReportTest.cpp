@@ -37,7 +37,7 @@ TEST(SubReport, PageRangeKeepsTheWholeReportsPageNumbers) {
   ASSERT_EQ(f.Write(2, 4), SubReportStatus::Written);
   EXPECT_EQ(ReadFile(f.dir / "part.kex"),
             "PAGAUX_R=1\r\nOFPAG_R=5\r\n" + kHead +
-                "PAGAUX=3\r\n[HEADER]\r\nHead {B;PAGAUX_R;I} {PAGAUX_R} {PAGE=3}\r\n[DATA]\r\n"
+                "PAGAUX=3\r\n[HEADER]\r\nHead {B;PAGAUX_R;I} {PAGAUX_R} {PAGE=3}\r\n[DATA]\r\n{PAGE=3}\r\n"
                 "P2 line{\\N}\r\nP2 end  {\\NP}\r\n:Second\r\nP3 line{\\N}\r\nP3 end{\\NP}\r\n"
                 "P4 line{\\N}\r\nTotal{SPACING=0;SPACING=0;\\N}\r\n");
 
@@ -66,7 +66,7 @@ TEST(SubReport, SectionsRunToTheirLastPageOrToTheEnd) {
   ASSERT_EQ(f.Write(0, 0, "Second"), SubReportStatus::Written);
   part = ReadFile(f.dir / "part.kex");
   EXPECT_EQ(part.substr(0, 12), "PAGAUX_R=2\r\n");
-  EXPECT_TRUE(part.ends_with("[DATA]\r\n:Second\r\nP3 line{\\N}\r\nP3 end{\\NP}\r\nP4 line{\\N}\r\n"
+  EXPECT_TRUE(part.ends_with("[DATA]\r\n{PAGE=3}\r\n:Second\r\nP3 line{\\N}\r\nP3 end{\\NP}\r\nP4 line{\\N}\r\n"
                              "Total{\\NP}\r\nP5 line{\\N}\r\n"))
       << part;
   EXPECT_EQ(part.find("END_OF_FILE"), std::string::npos);
@@ -115,6 +115,6 @@ TEST(SubReport, PageNumberWordsAnywhereNumberOnFromTheWholeReport) {
             SubReportStatus::Written);
   EXPECT_EQ(ReadFile(f.dir / "part.kex"),
             "PAGAUX_R=1\r\nOFPAG_R=2\r\nPAGELENGTH=3000\r\nPAGEWIDTH=12000\r\nMAXY=2500\r\nPAGAUX=1\r\n"
-            "[HEADER]\r\nHead {PAGAUX}{\\N}\r\n[FOOTER]\r\nFoot { PAGAUX_R ;B}{\\N}\r\n[DATA]\r\n"
+            "[HEADER]\r\nHead {PAGAUX}{\\N}\r\n[FOOTER]\r\nFoot { PAGAUX_R ;B}{\\N}\r\n[DATA]\r\n{PAGE=9}\r\n"
             "P2 pag;pag {B;PAGAUX_R;PAGAUX_R}{PAGE=9;PAGAUX_R\r\n{\\N}\r\n");
 }
