@@ -146,11 +146,13 @@ void Kex::PackNow(Variant& NameOfPackedFile) {
   if (WriteReportCopy(report, rules, copy, error) != ReportCopyFailure::None) return Fail(error);
   for (const std::string& included : copy.included) sources.Add(included);
   NoteUnreadIncludes(p, input, copy);
-  // The table the report is read through is one of its files too; a web
-  // table is fetched by whoever opens the pack, never replaced by it.
-  if (std::string address = copy.conversion, why;
-      !address.empty() && ClassifyAddress(address, AddressRule::Control) != kWebAddress)
-    sources.Add(ControlConversionTable(p, copy.conversion, FolderPart(local), why));
+  // The pack holds the text as read through the report's table, as the
+  // window's pack does: a table of this machine is not there where the
+  // pack is opened. The table is one of the pack's files too.
+  p.NoteReport = input;
+  std::string table;
+  if (!ConvertControlCopy(p, copy, local, error, &table)) return Fail(error);
+  sources.Add(table);
   std::string packed = copy.expanded;
   if (report != local && ::rename(packed.c_str(), report.c_str()) == 0) packed = report;
   const char open = Delimiter(packed, "OPEN", '{'), close = Delimiter(packed, "CLOSE", '}');
