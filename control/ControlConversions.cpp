@@ -10,6 +10,7 @@
 #include "document/ReportCopy.h"
 #include "interp/ReportErrors.h"
 #include "platform/FileLookup.h"
+#include "platform/FileWrites.h"
 #include "platform/FileReplacement.h"
 #include "platform/MessageBoxes.h"
 #include "platform/net/SafeFiles.h"
@@ -67,6 +68,7 @@ std::string EmptyListingText(ControlProcess& p, const std::string& listing, cons
 void Kex::TxtToKex(Variant& FILE_TXT, Variant& FILE_KEX, Variant& KexConversion, Variant& KexOrientation,
                    Variant& KexPaperLength, Variant& KexPaperWidth, Variant& KexFontName,
                    Variant& KexFontSize) {
+  FileSizeSignalHeld held;
   CallNotes notes(*this);
   lastError_.clear();
   try {

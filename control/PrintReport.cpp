@@ -20,6 +20,7 @@
 #include "document/PackContainer.h"
 #include "document/PackFile.h"
 #include "platform/FileLookup.h"
+#include "platform/FileWrites.h"
 #include "platform/InputFile.h"
 #include "platform/MessageBoxes.h"
 
@@ -84,6 +85,7 @@ TextInputKind TextKindOf(InputKind kind) {
 }  // namespace
 
 void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t& PrintNoPrint) {
+  FileSizeSignalHeld held;
   ControlProcess& p = process_;
   PrintRequest& r = p.Request;
   CallNotes notes(*this);

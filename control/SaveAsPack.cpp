@@ -19,6 +19,7 @@
 #include "output/PackReport.h"
 #include "platform/Clock.h"
 #include "platform/FileLookup.h"
+#include "platform/FileWrites.h"
 #include "platform/MessageBoxes.h"
 #include "platform/net/SafeFiles.h"
 
@@ -39,6 +40,7 @@ char Delimiter(const std::string& report, const char* key, char fallback) {
 }  // namespace
 
 void Kex::SaveAsPack(Variant& NameOfPackedFile) {
+  FileSizeSignalHeld held;
   CallNotes notes(*this);
   try {
     PackNow(NameOfPackedFile);
