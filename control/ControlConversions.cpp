@@ -35,7 +35,7 @@ bool ConvertControlCopy(ControlProcess& p, ReportWorkCopy& copy, const std::stri
       copy,
       [&](const std::string& name, std::string& why) {
         std::string table = ControlConversionTable(p, name, FolderPart(local), why), address = name;
-        notFetched = table.empty() && ClassifyAddress(address, AddressRule::Control) == kWebAddress;
+        notFetched = table.empty() && ClassifyAddress(address, AddressRule::InReport) == kWebAddress;
         if (tableUsed) *tableUsed = table;
         return table;
       },
@@ -44,7 +44,7 @@ bool ConvertControlCopy(ControlProcess& p, ReportWorkCopy& copy, const std::stri
         // host is told, in a box where one can be shown, else a note.
         std::string tableNote;
         if (!ApplyConversionTable(file, table, ReportErrorBoxes{p.Boxes, p.Language, silent}, why, &tableNote,
-                                  ShownTableName(copy.conversion)))
+                                  ShownTableName(copy.conversion), copy.conversion))
           return false;
         if (!tableNote.empty()) p.Tell(named(tableNote), kProgramTitle, BoxIcon::Exclamation);
         return true;

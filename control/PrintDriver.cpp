@@ -96,9 +96,9 @@ std::string ControlConversionTable(ControlProcess& p, const std::string& name, c
   std::string address = name;
   // A report from the web or a pack names tables of the data folder only.
   const std::optional<std::string> local =
-      p.Request.Confined ? std::nullopt : ReportLocalFile(name, reportFolder, AddressRule::Control);
+      p.Request.Confined ? std::nullopt : ReportLocalFile(name, reportFolder);
   if (local && FileExists(*local) == 1) return *local;
-  if (!local && ClassifyAddress(address, AddressRule::Control) == kWebAddress) {
+  if (!local && ClassifyAddress(address, AddressRule::InReport) == kWebAddress) {
     // A table of its own for each call, gone with the call.
     const std::string table = CreateTimedWorkFile(p.Dirs.WorkFolder, "ccf", ".cnv", p.Time.Now());
     if (table.empty()) {
@@ -557,10 +557,9 @@ ReportCopyRules ControlCopyRules(ControlProcess& p, const IncludeNames& names, c
     std::string address = name;
     if (!names.Confined) {
       if (const std::optional<std::string> local = ReportLocalFile(name, names.ReportFolder)) return *local;
-      ClassifyAddress(address);  // the scheme a host-like name lacks
       return fetch(address);
     }
-    if (ClassifyAddress(address) == kWebAddress) return fetch(address);
+    if (ClassifyAddress(address, AddressRule::InReport) == kWebAddress) return fetch(address);
     if (!names.WebBase.empty() && ClassifyPath(name) == kRelativePath && name.find("..") == std::string::npos)
       return fetch(names.WebBase + ToLocalSeparators(name));
     if (!IsPlainName(name)) return {};

@@ -304,7 +304,8 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
       emit(errorLine, {});
       if (name.empty()) c.unreadIncludes.push_back(trimmed + ": names no file");
       else if (path.empty()) c.unreadIncludes.push_back(name + ": no such file, or none this report may include");
-      else if (!inc.IsOpen() || inc.Failed()) c.unreadIncludes.push_back(inc.Error().empty() ? path + ": cannot be read" : inc.Error());
+      else if (!inc.IsOpen() || inc.Failed())
+        c.unreadIncludes.push_back(inc.Error().empty() ? path + ": cannot be read" : SaidMissing(inc.Error(), name));
       else if (!text) c.unreadIncludes.push_back(path + ": is not text");
       else c.unreadIncludes.push_back(path + ": is empty");
     }

@@ -5,7 +5,6 @@
 // library's host included, never by the signal.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -20,15 +19,6 @@
 namespace {
 
 using kextest::ControlFixture;
-
-std::set<std::string> FolderNames(const std::string& folder) {
-  std::set<std::string> names;
-  if (DIR* d = ::opendir(folder.c_str())) {
-    while (dirent* e = ::readdir(d)) names.insert(e->d_name);
-    ::closedir(d);
-  }
-  return names;
-}
 
 // Forty lines: its PDF, spreadsheet and workbook some 6 KiB, its work
 // copies and delimited text some 1 KiB.
@@ -71,7 +61,7 @@ TEST(FileSizeLimit, EveryWriterFailsAsAWriteAndNoneEnds) {
   for (const Route& r : routes) {
     SCOPED_TRACE(r.what);
     const std::string target = f.Write(r.target, "precious");
-    const std::set<std::string> before = FolderNames(f.dir.path());
+    const std::set<std::string> before = kextest::FolderNames(f.dir.path());
     std::vector<std::string> args = {"-c", "ulimit -f " + std::to_string(r.blocks) + "; exec \"$0\" \"$@\"",
                                      program + "/" + r.program};
     args.insert(args.end(), r.args.begin(), r.args.end());
@@ -87,7 +77,7 @@ TEST(FileSizeLimit, EveryWriterFailsAsAWriteAndNoneEnds) {
       EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
     }
     EXPECT_EQ(kextest::ReadFile(target), "precious");
-    EXPECT_EQ(FolderNames(f.dir.path()), before);
+    EXPECT_EQ(kextest::FolderNames(f.dir.path()), before);
   }
   EXPECT_EQ(f.WorkFilesLeft(), "");
 }
