@@ -201,10 +201,12 @@ void ApplyCsvCommand(CsvLineWriter& w, std::string_view command) {
 
 void WriteCsvLine(CsvLineWriter& w) {
   LayoutState& l = w.Ctx.Layout;
+  // What the page shows of the line: markers and section headings nothing,
+  // a bracketed title an empty line. With columns a heading would join the
+  // next line's first field.
+  const ReportLineKind kind = ClassifyReportLine(TrimBlanks(l.CurrentLine));
+  if (kind == ReportLineKind::SectionHeading || kind == ReportLineKind::EndOfSection) return;
   if (w.PositionFields) {
-    // What the page shows of the line: markers and section headings nothing,
-    // a bracketed title an empty line.
-    const ReportLineKind kind = ClassifyReportLine(TrimBlanks(l.CurrentLine));
     if (kind == ReportLineKind::Bracketed) WriteLineEnds(w, 1);
     if (kind != ReportLineKind::Ordinary) return;
   }

@@ -161,11 +161,12 @@ TEST(CsvExport, FieldsReadBackWithPythonsCsvModule) {
 
 // With columns, what stands between two delimiters is one field however
 // many runs and values make it: runs are joined as the page joins them,
-// never read as a doubled quote.
+// never read as a doubled quote; a section's heading, which the page does
+// not show, joins none.
 TEST(CsvExport, RunsWithNoDelimiterBetweenThemAreOneField) {
   OutputFixture f;
-  ASSERT_TRUE(f.Load("j.kex", kPage + "$COL2=3000\r\n[HEADER]\r\n[DATA]\r\n"
-                                      "{100}Name{$COL2}Smith{6000}Jones{\\N}\r\n"
+  ASSERT_TRUE(f.Load("j.kex", kPage + "$COL2=3000\r\n[HEADER]\r\n[DATA]\r\n:North\r\n"
+                                      "{100}Name{$COL2}Smith{6000}Jones{\\N}\r\n:ENDOFSECTION\r\n"
                                       "{100}Over{$COL2}two\r\nlines{\\N}\r\n"
                                       "{100}Total:{PAG}{\\N}\r\n"
                                       "{100}Say \"hi\"{6000}there{$COL2}x{6000}   {7000}y{\\N}\r\n"

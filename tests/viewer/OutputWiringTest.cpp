@@ -164,8 +164,8 @@ TEST_F(OutputWiring, TheExportDialogWritesDelimitedText) {
   AnswerSaveDialog(target, 3);
   w.Toolbar1Button(kCsvButton).Action->trigger();
   const std::string csv = kextest::ReadFile(target);
-  // The section line before it has no line end: its run joins the field.
-  EXPECT_NE(csv.find("\":NorthName\";\"Amount\""), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\"Name\";\"Amount\""), std::string::npos) << csv;
+  EXPECT_EQ(csv.find("North"), std::string::npos) << csv;
   EXPECT_NE(csv.find("\"Widget\";"), std::string::npos) << csv;
   EXPECT_EQ(ToCp1252(w.StatusText()), ctx.language(441) + " " + target);
   EXPECT_TRUE(w.Progressbar1->isHidden());
