@@ -12,6 +12,7 @@
 
 #include "common/Numbers.h"
 #include "common/TextFile.h"
+#include "platform/FileWrites.h"
 #include "platform/ProcessFiles.h"
 
 namespace kex {
@@ -65,20 +66,13 @@ std::vector<std::string> SplitLines(const std::string& text) {
 // `bytes` into the new file `path` open as `fd`, which is closed; a file
 // that could not be written whole goes.
 bool WriteNewFile(int fd, const std::string& path, const std::string& bytes, std::string* error) {
-  size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  ok = ::close(fd) == 0 && ok;
+  const bool written = WriteAll(fd, bytes.data(), bytes.size());
+  int cause = errno;
+  const bool closed = ::close(fd) == 0;
+  if (written && !closed) cause = errno;
+  const bool ok = written && closed;
   if (!ok) {
-    if (error) *error = path + ": " + std::strerror(errno);
+    if (error) *error = path + ": " + std::strerror(cause);
     ::unlink(path.c_str());
   }
   return ok;

@@ -12,6 +12,7 @@
 #include "common/ProgramOptions.h"
 #include "common/StartupOptions.h"
 #include "platform/Clock.h"
+#include "platform/FileWrites.h"
 #include "platform/qt/RegionalClock.h"
 #include "platform/qt/Encoding.h"
 #include "platform/qt/QtDesktop.h"
@@ -56,6 +57,9 @@ void ArrangeSnapshot(kex::rpg_01& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Ours alone, the process holds no write to the file-size limit's
+  // signal: a write past a user's ulimit fails and is said.
+  kex::IgnoreFileSizeSignal();
   switch (kex::FindStandardOption({argv + 1, argv + argc})) {
     case kex::StandardOption::Help: std::fputs(Usage().c_str(), stdout); return 0;
     case kex::StandardOption::Version: std::puts(kex::VersionLine("kex").c_str()); return 0;

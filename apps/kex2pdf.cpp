@@ -17,6 +17,7 @@
 #include "common/ProgramOptions.h"
 #include "control/ControlProcess.h"
 #include "control/Kex.h"
+#include "platform/FileWrites.h"
 
 namespace {
 
@@ -68,6 +69,9 @@ bool ReadArguments(int argc, char** argv, std::string& source, std::string& targ
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Ours alone, the process holds no write to the file-size limit's
+  // signal: a write past a user's ulimit fails and is said.
+  kex::IgnoreFileSizeSignal();
   switch (kex::FindStandardOption({argv + 1, argv + argc})) {
     case kex::StandardOption::Help: std::printf("%s%s", kUsage, kHelp); return 0;
     case kex::StandardOption::Version: std::puts(kex::VersionLine("kex2pdf").c_str()); return 0;

@@ -14,6 +14,7 @@
 #include "control/ControlProcess.h"
 #include "control/Kex.h"
 #include "control/PrintDriver.h"
+#include "platform/FileWrites.h"
 
 namespace {
 constexpr const char* kUsage = "usage: kexprint \"#EXPERTMODE|report|printer|pages|copies|...\"\n";
@@ -26,6 +27,9 @@ constexpr const char* kHelp =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Ours alone, the process holds no write to the file-size limit's
+  // signal: a write past a user's ulimit fails and is said.
+  kex::IgnoreFileSizeSignal();
   switch (kex::FindStandardOption({argv + 1, argv + argc})) {
     case kex::StandardOption::Help: std::printf("%s%s", kUsage, kHelp); return 0;
     case kex::StandardOption::Version: std::puts(kex::VersionLine("kexprint").c_str()); return 0;

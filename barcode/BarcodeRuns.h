@@ -2,6 +2,7 @@
 // Which texts a barcode run can carry, told alike for the page and the
 // printer before either draws.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace kex {
@@ -15,6 +16,13 @@ namespace kex {
 // holds (a text with nothing else is refused). An empty run draws nothing
 // and is no refusal; nor is a mode no drawer serves.
 bool BarcodeCarries(int16_t mode, std::string_view text);
+
+// The check digit a run of `mode` ought to end with, where the symbology
+// takes it as written (EAN-13 of 13 digits, EAN-8, Code 32) and the run's
+// own is another: such a symbol is drawn, but no scanner reads it. nullopt
+// when the run's check digit is right, computed by the symbology, or the
+// run cannot be carried at all.
+std::optional<char> BarcodeRightCheckDigit(int16_t mode, std::string_view text);
 
 // The report word that selects `mode` ("B39", "B128B", "EAN13", ...); empty
 // for plain text.

@@ -41,6 +41,10 @@ std::string_view Code39DrawPattern(unsigned char c) {
   return Lookup(c);
 }
 
+bool Code39CarriesCharacter(unsigned char c) {
+  return c != '*' && c != '#' && !Code39DrawPattern(c).empty();
+}
+
 std::string Code39WidthSymbols(unsigned char c) {
   if (c == '*') return {};
   std::string out;

@@ -14,6 +14,11 @@ namespace kex {
 // character has no pattern.
 std::string_view Code39DrawPattern(unsigned char c);
 
+// Whether a symbol may carry `c` between its start and stop: the 43 data
+// characters and small letters. "*" and "#" are the start/stop pattern,
+// which inside a symbol ends it for every scanner.
+bool Code39CarriesCharacter(unsigned char c);
+
 // The same table in width symbols for the 43 data characters only
 // ("1" narrow bar, "3" wide bar, "A" narrow space, "C" wide space); empty for
 // any other character, lower case and "*" included.

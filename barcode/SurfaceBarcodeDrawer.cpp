@@ -150,8 +150,11 @@ void PlotModules(Surface& surface, std::string_view modules, double x0, double y
 
 bool PlotCode39(Surface& surface, std::string_view symbol, double x0, double y0, double scale,
                 double length, int32_t angle) {
-  for (char c : symbol)
-    if (Code39DrawPattern(static_cast<unsigned char>(c)).empty()) return false;
+  if (symbol.size() < 2 || Code39DrawPattern(static_cast<unsigned char>(symbol.front())).empty() ||
+      Code39DrawPattern(static_cast<unsigned char>(symbol.back())).empty())
+    return false;
+  for (char c : symbol.substr(1, symbol.size() - 2))
+    if (!Code39CarriesCharacter(static_cast<unsigned char>(c))) return false;
   if (!IsDrawnAngle(angle)) return true;
   const double direction = angle == 90 ? -1 : 1;
   double p = angle == 0 ? x0 : y0;

@@ -32,9 +32,10 @@ std::string_view ModuleSymbologyName(int16_t barcodeMode);
 // begins one twip below the start point.
 void PlotModules(Surface& surface, std::string_view modules, double x0, double y0, double step,
                  double length, int32_t angle);
-// The Code 39 patterns of `symbol` at `scale` (narrow bar 10, wide bar 30,
-// narrow space 16, wide space 36, 33 after each character); false, and
-// nothing drawn, when a character has no pattern.
+// The Code 39 patterns of `symbol`, its start and stop characters
+// included, at `scale` (narrow bar 10, wide bar 30, narrow space 16, wide
+// space 36, 33 after each character); false, and nothing drawn, when a
+// character between them is none a symbol may carry (Code39CarriesCharacter).
 bool PlotCode39(Surface& surface, std::string_view symbol, double x0, double y0, double scale,
                 double length, int32_t angle);
 

@@ -9,6 +9,7 @@
 
 #include "common/ProgramOptions.h"
 #include "platform/FileReplacement.h"
+#include "platform/FileWrites.h"
 #include "platform/Processes.h"
 #include "platform/ScopedFd.h"
 
@@ -43,7 +44,7 @@ std::function<void(int64_t pagesBegun)> PageCountKeeper() {
   if (fd->get() < 0) return nullptr;
   return [fd](int64_t pages) {
     const std::string count = std::to_string(pages) + "\n";
-    (void)!::pwrite(fd->get(), count.data(), count.size(), 0);
+    (void)!WriteAllAt(fd->get(), count.data(), count.size(), 0);
   };
 }
 

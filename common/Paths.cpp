@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "common/Fields.h"
@@ -134,28 +135,50 @@ bool LooksLikeHost(std::string_view text) {
   return Upper(std::string(host)) == "LOCALHOST" || IsIpv4(host) || IsDomainName(host);
 }
 
-int ClassifyAddress(std::string& address, AddressRule) {
+namespace {
+
+// A host whose name no file's first word could have: one beginning "www.",
+// localhost, an IPv4 or [IPv6] address, any host with a port.
+bool NoFilesWord(std::string_view host) {
+  if (!LooksLikeHost(host)) return false;
+  if (host.starts_with("[") || host.find(':') != std::string_view::npos) return true;
+  return StartsWithNoCase(host, "www.") || Upper(std::string(host)) == "LOCALHOST" || IsIpv4(host);
+}
+
+bool LocalByItsForm(const std::string& a) {
+  return a.find('\\') != std::string::npos || a.starts_with("/") || a.starts_with("./") || a.starts_with("../") ||
+         a.starts_with("~") || StartsWithNoCase(a, "file:/");
+}
+
+}  // namespace
+
+int ClassifyAddress(std::string& address, AddressRule rule) {
   address = TrimBlanks(address);
   const std::string& a = address;
-  if (a.find('\\') != std::string::npos) return kLocalAddress;
-  if (a.starts_with("/") || a.starts_with("./") || a.starts_with("../") || a.starts_with("~") ||
-      StartsWithNoCase(a, "file:/"))
-    return kLocalAddress;
+  if (LocalByItsForm(a)) return kLocalAddress;
   if (HasWebScheme(a)) return kWebAddress;
+  // Nothing written in a report is fetched on a guess.
+  if (rule == AddressRule::InReport) return kLocalAddress;
   if (a.empty() || NamesSomething(a)) return kLocalAddress;
-  // Without a scheme only a host that names nothing here makes a web
-  // address: a relative path whose folder is missing, or a link that cannot
-  // be followed, is a local name that cannot be read. What comes before the
-  // first "/" is the host, so the viewer's rule (the first blank-separated
-  // word) and the control's (the whole address) agree: a blank before it is
-  // in no host.
-  const size_t slash = a.find('/');
-  const std::string host = a.substr(0, slash);
-  const bool hostLike = (slash != std::string::npos || CountFields(host, ".") > 2) && LooksLikeHost(host) &&
-                        !NamesAnyEntry(host);
-  if (!hostLike) return kLocalAddress;
+  // What comes before the first "/" is the host, so the viewer's rule (the
+  // first blank-separated word) and the control's (the whole address)
+  // agree: a blank before it is in no host.
+  const std::string host = a.substr(0, a.find('/'));
+  if (!NoFilesWord(host) || NamesAnyEntry(host)) return kLocalAddress;
   address = "http://" + address;
   return kWebAddress;
+}
+
+std::string SaidMissing(std::string said, std::string_view name) {
+  static const std::string kMissing = std::strerror(ENOENT);
+  const std::string a = TrimBlanks(std::string(name));
+  if (!said.ends_with(kMissing) || LocalByItsForm(a) || HasWebScheme(a)) return said;
+  // Shaped as the names once fetched on a guess: a host before a "/", or
+  // one of three dotted parts or more.
+  const size_t slash = a.find('/');
+  const std::string host = a.substr(0, slash);
+  if (!LooksLikeHost(host) || (slash == std::string::npos && CountFields(host, ".") < 3)) return said;
+  return said + "; to fetch it from the web, write http://" + a;
 }
 
 std::string PercentDecode(std::string_view text) {
@@ -273,13 +296,9 @@ std::string ExistingFileAnyCase(const std::string& path) {
 
 int FileExists(const std::string& path) { return ExistingFileAnyCase(path).empty() ? 0 : 1; }
 
-std::optional<std::string> ReportLocalFile(std::string_view name, const std::string& reportFolder,
-                                           AddressRule rule) {
+std::optional<std::string> ReportLocalFile(std::string_view name, const std::string& reportFolder) {
   std::string address = TrimBlanks(std::string(name));
-  // A web address as ClassifyAddress has it: "\" makes even one with a
-  // scheme a local name.
-  if (std::string web = address; HasWebScheme(address) && ClassifyAddress(web, rule) == kWebAddress)
-    return std::nullopt;
+  if (std::string web = address; ClassifyAddress(web, AddressRule::InReport) == kWebAddress) return std::nullopt;
   const std::string local = LocalPathOfAddress(address);
   std::string beside;
   if (ClassifyPath(local) == kRelativePath) {
@@ -287,11 +306,8 @@ std::optional<std::string> ReportLocalFile(std::string_view name, const std::str
     if (!reportFolder.empty()) {
       beside = reportFolder.back() == '/' ? reportFolder + local : reportFolder + "/" + local;
       if (std::string found = ExistingFileAnyCase(beside); !found.empty()) return found;
-      // A folder beside the report named like a host is that folder.
-      if (NamesAnyEntry(reportFolder + "/" + local.substr(0, local.find('/')))) return MissingFileNamed(local, beside);
     }
   }
-  if (ClassifyAddress(address, rule) == kWebAddress) return std::nullopt;
   return beside.empty() ? FindFileAnyCase(local) : MissingFileNamed(local, beside);
 }
 

@@ -19,22 +19,35 @@ constexpr int kAbsolutePath = 2;
 // one, else "\"), or the empty text when it holds neither.
 std::string FolderPart(std::string_view text);
 
-// The viewer searches only the first blank-separated word for "/", the
-// control the whole address; with the host taken before the first "/" and
-// never holding a blank, both come to the same answer.
+// Whose name an address is. A name the user types (the command line, the
+// address bar) or a host hands over may leave out its scheme: the viewer
+// searches only the first blank-separated word for "/", the control the
+// whole address; with the host taken before the first "/" and never
+// holding a blank, both come to the same answer. A name written inside a
+// report or a file of ours (an include, a table, a picture, a template) is
+// the web's only with a scheme: folders and files with dots are ordinary.
 enum class AddressRule {
   Viewer,
   Control,
+  InReport,
 };
 
-// 1 for a local path, 2 for a web address. Trims `address`; a host-like web
-// address without a scheme gets "http://" in front. On Linux a text beginning
-// "/", "./", "../", "~" or "file://", holding "\", or naming something that
-// exists is local. Without a scheme a text is a web address only when what
-// comes before its first "/" looks like a host (LooksLikeHost) and names
-// nothing here; a text without "/" needs three dot-separated parts besides.
-// A blank before the first "/" (or in a text without one) is in no host.
+// 1 for a local path, 2 for a web address. Trims `address`. On Linux a text
+// beginning "/", "./", "../", "~" or "file://", or holding "\", is local;
+// one beginning http://, https:// or ftp:// is a web address. By the
+// InReport rule every other text is local. By the others a text naming
+// something that exists is local, and a web address besides is one whose
+// first word (before its first "/") no file's could be: a host that begins
+// "www.", localhost, an IPv4 or [IPv6] address, or any host with a port,
+// naming nothing here; it gets "http://" in front. A bare file name never
+// is one, however many dots it holds.
 int ClassifyAddress(std::string& address, AddressRule rule = AddressRule::Viewer);
+
+// What is said of a missing file `name` names, written without a scheme:
+// `said` (its cause), and when the name reads as a host's ("conf.d/x.kex",
+// "sales.q1.kex"), how to have it fetched instead. Any other cause, or a
+// name that could not be a web address, gives `said` as it is.
+std::string SaidMissing(std::string said, std::string_view name);
 
 // A host of an address: "localhost", an IPv4 address, an [IPv6] address or
 // a name of two labels or more (letters, digits, "-"), the last not a
@@ -78,9 +91,9 @@ std::string ExistingFileAnyCase(const std::string& path);
 // current folder, else from the report's own folder `reportFolder`, so a
 // program started from anywhere finds what lies beside the report; any
 // other local name as written, found in any letter case. nullopt for a web
-// address (ClassifyAddress by `rule`), which the caller fetches.
-std::optional<std::string> ReportLocalFile(std::string_view name, const std::string& reportFolder,
-                                           AddressRule rule = AddressRule::Viewer);
+// address (one with a scheme: AddressRule::InReport), which the caller
+// fetches.
+std::optional<std::string> ReportLocalFile(std::string_view name, const std::string& reportFolder);
 
 // Creates the file, or empties an existing one: 0 on success, 1 on failure.
 int TryCreateFile(const std::string& path);

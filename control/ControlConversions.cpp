@@ -1,12 +1,19 @@
 #include "control/ControlConversions.h"
 
+#include "common/Paths.h"
 #include "common/TextFile.h"
 #include "control/ControlProcess.h"
 #include "control/Kex.h"
+#include "control/PrintDriver.h"
+#include "convert/ConversionTable.h"
 #include "convert/TextToReport.h"
+#include "document/ReportCopy.h"
 #include "interp/ReportErrors.h"
+#include "platform/FileLookup.h"
+#include "platform/FileWrites.h"
 #include "platform/FileReplacement.h"
 #include "platform/MessageBoxes.h"
+#include "platform/net/SafeFiles.h"
 
 namespace kex {
 
@@ -19,6 +26,40 @@ ControlConversions::ControlConversions(ControlProcess& p, const std::string& sho
   };
 }
 
+bool ConvertControlCopy(ControlProcess& p, ReportWorkCopy& copy, const std::string& local, std::string& error,
+                        std::string* tableUsed) {
+  auto named = [&p](const std::string& text) { return p.NoteReport + ": " + text; };
+  char silent = 'N';
+  bool notFetched = false;
+  const CopyConversion converted = ConvertReportCopy(
+      copy,
+      [&](const std::string& name, std::string& why) {
+        std::string table = ControlConversionTable(p, name, FolderPart(local), why), address = name;
+        notFetched = table.empty() && ClassifyAddress(address, AddressRule::InReport) == kWebAddress;
+        if (tableUsed) *tableUsed = table;
+        return table;
+      },
+      [&](const std::string& file, const std::string& table, std::string& why) {
+        // A table that cannot be loaded leaves the report as it is; the
+        // host is told, in a box where one can be shown, else a note.
+        std::string tableNote;
+        if (!ApplyConversionTable(file, table, ReportErrorBoxes{p.Boxes, p.Language, silent}, why, &tableNote,
+                                  ShownTableName(copy.conversion), copy.conversion))
+          return false;
+        if (!tableNote.empty()) p.Tell(named(tableNote), kProgramTitle, BoxIcon::Exclamation);
+        return true;
+      },
+      error);
+  // A table that cannot be fetched is one that cannot be loaded: the report
+  // stands as it is, as the window shows it, and the host is told.
+  if (converted == CopyConversion::NoTable && notFetched) {
+    p.Tell(named(EntryWithName(p.Language(kTextTableNotLoaded), error + ".")), kProgramTitle, BoxIcon::Exclamation);
+    error.clear();
+    return true;
+  }
+  return converted != CopyConversion::NoTable && converted != CopyConversion::Failed;
+}
+
 std::string EmptyListingText(ControlProcess& p, const std::string& listing, const std::string& shown) {
   const LineReader in(listing);
   return in.IsOpen() && in.Size() == 0 ? shown + ": " + p.Language(kTextEmptyInput) : std::string();
@@ -27,6 +68,7 @@ std::string EmptyListingText(ControlProcess& p, const std::string& listing, cons
 void Kex::TxtToKex(Variant& FILE_TXT, Variant& FILE_KEX, Variant& KexConversion, Variant& KexOrientation,
                    Variant& KexPaperLength, Variant& KexPaperWidth, Variant& KexFontName,
                    Variant& KexFontSize) {
+  FileSizeSignalHeld held;
   CallNotes notes(*this);
   BeginCall();
   try {

@@ -15,6 +15,7 @@
 #include "common/TextFile.h"
 #include "control/ControlProcess.h"
 #include "platform/FileLookup.h"
+#include "platform/FileWrites.h"
 #include "platform/Processes.h"
 
 namespace kex {
@@ -151,6 +152,9 @@ Kex::Kex(ControlProcess& process) : process_(process) { Initialize(); }
 Kex::~Kex() = default;
 
 void Kex::Initialize() {
+  // A write past the host's file-size limit fails as a write; the host's
+  // own handling of the signal stays as it is.
+  FileSizeSignalHeld held;
   const std::string error = InitializeControlProcess(process_);
   if (!error.empty()) Fail(error);
 }

@@ -17,6 +17,7 @@
 #include "common/ReportPage.h"
 #include "common/Settings.h"
 #include "common/TextFile.h"
+#include "control/ControlConversions.h"
 #include "control/ControlProcess.h"
 #include "control/PaperSelection.h"
 #include "control/PrintDialog.h"
@@ -96,9 +97,9 @@ std::string ControlConversionTable(ControlProcess& p, const std::string& name, c
   std::string address = name;
   // A report from the web or a pack names tables of the data folder only.
   const std::optional<std::string> local =
-      p.Request.Confined ? std::nullopt : ReportLocalFile(name, reportFolder, AddressRule::Control);
+      p.Request.Confined ? std::nullopt : ReportLocalFile(name, reportFolder);
   if (local && FileExists(*local) == 1) return *local;
-  if (!local && ClassifyAddress(address, AddressRule::Control) == kWebAddress) {
+  if (!local && ClassifyAddress(address, AddressRule::InReport) == kWebAddress) {
     // A table of its own for each call, gone with the call.
     const std::string table = CreateTimedWorkFile(p.Dirs.WorkFolder, "ccf", ".cnv", p.Time.Now());
     if (table.empty()) {
@@ -562,10 +563,9 @@ ReportCopyRules ControlCopyRules(ControlProcess& p, const IncludeNames& names, c
     std::string address = name;
     if (!names.Confined) {
       if (const std::optional<std::string> local = ReportLocalFile(name, names.ReportFolder)) return *local;
-      ClassifyAddress(address);  // the scheme a host-like name lacks
       return fetch(address);
     }
-    if (ClassifyAddress(address) == kWebAddress) return fetch(address);
+    if (ClassifyAddress(address, AddressRule::InReport) == kWebAddress) return fetch(address);
     if (!names.WebBase.empty() && ClassifyPath(name) == kRelativePath && name.find("..") == std::string::npos)
       return fetch(names.WebBase + ToLocalSeparators(name));
     if (!IsPlainName(name)) return {};
@@ -685,32 +685,7 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   if (const int entry = NotAReportEntry(copy)) return fail(Named(p, p.Language(entry)));
   NoteUnreadIncludes(p, p.NoteReport, copy);
   // The report through its character table, as the window reads it.
-  char silent = 'N';
-  bool notFetched = false;
-  const CopyConversion converted = ConvertReportCopy(
-      copy,
-      [&](const std::string& name, std::string& why) {
-        std::string table = ControlConversionTable(p, name, FolderPart(local), why), address = name;
-        notFetched = table.empty() && ClassifyAddress(address, AddressRule::Control) == kWebAddress;
-        return table;
-      },
-      [&](const std::string& file, const std::string& table, std::string& why) {
-        // A table that cannot be loaded leaves the report as it is, which is
-        // printed; the host is told, in a box where one can be shown, else a note.
-        std::string tableNote;
-        if (!ApplyConversionTable(file, table, ReportErrorBoxes{p.Boxes, p.Language, silent}, why, &tableNote,
-                                  ShownTableName(copy.conversion)))
-          return false;
-        if (!tableNote.empty()) p.Tell(Named(p, tableNote), kProgramTitle, BoxIcon::Exclamation);
-        return true;
-      },
-      error);
-  // A table that cannot be fetched is one that cannot be loaded: the report
-  // prints as it stands, as the window shows it, and the host is told.
-  if (converted == CopyConversion::NoTable && notFetched)
-    p.Tell(Named(p, EntryWithName(p.Language(kTextTableNotLoaded), error + ".")), kProgramTitle, BoxIcon::Exclamation);
-  else if (converted == CopyConversion::NoTable || converted == CopyConversion::Failed)
-    return fail(error);
+  if (!ConvertControlCopy(p, copy, local, error)) return fail(error);
 
   // The settings that decide the paper.
   const SettingsFile settings(job.ExpandedReport);

@@ -21,6 +21,7 @@
 #include "document/PackContainer.h"
 #include "document/PackFile.h"
 #include "platform/FileLookup.h"
+#include "platform/FileWrites.h"
 #include "platform/InputFile.h"
 #include "platform/MessageBoxes.h"
 
@@ -85,6 +86,7 @@ TextInputKind TextKindOf(InputKind kind) {
 }  // namespace
 
 void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t& PrintNoPrint) {
+  FileSizeSignalHeld held;
   ControlProcess& p = process_;
   PrintRequest& r = p.Request;
   CallNotes notes(*this);
@@ -141,6 +143,7 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
     }
     // A file:// or ~ address, or a relative path, is the absolute path it
     // names from here on.
+    const std::string written = name;
     if (std::string given = name; ClassifyAddress(given, AddressRule::Control) == kLocalAddress) {
       std::string refused;
       name = AbsolutePathOfAddress(name, &refused);
@@ -190,7 +193,7 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
     }
     if (FileExists(name) != 1) {
       Response = kResponseNotFound;
-      lastError_ = unreadable.empty() ? name + ": No such file or directory" : unreadable;
+      lastError_ = SaidMissing(unreadable.empty() ? name + ": No such file or directory" : unreadable, written);
       return;
     }
     if (!unreadable.empty()) return Fail(unreadable);

@@ -19,6 +19,7 @@
 #include "output/PackReport.h"
 #include "platform/Clock.h"
 #include "platform/FileLookup.h"
+#include "platform/FileWrites.h"
 #include "platform/MessageBoxes.h"
 #include "platform/net/SafeFiles.h"
 
@@ -37,6 +38,7 @@ char Delimiter(const std::string& report, const char* key, char fallback) {
 }  // namespace
 
 void Kex::SaveAsPack(Variant& NameOfPackedFile) {
+  FileSizeSignalHeld held;
   CallNotes notes(*this);
   BeginCall();
   try {
@@ -143,11 +145,13 @@ void Kex::PackNow(Variant& NameOfPackedFile) {
   if (WriteReportCopy(report, rules, copy, error) != ReportCopyFailure::None) return Fail(error);
   for (const std::string& included : copy.included) sources.Add(included);
   NoteUnreadIncludes(p, input, copy);
-  // The table the report is read through is one of its files too; a web
-  // table is fetched by whoever opens the pack, never replaced by it.
-  if (std::string address = copy.conversion, why;
-      !address.empty() && ClassifyAddress(address, AddressRule::Control) != kWebAddress)
-    sources.Add(ControlConversionTable(p, copy.conversion, FolderPart(local), why));
+  // The pack holds the text as read through the report's table, as the
+  // window's pack does: a table of this machine is not there where the
+  // pack is opened. The table is one of the pack's files too.
+  p.NoteReport = input;
+  std::string table;
+  if (!ConvertControlCopy(p, copy, local, error, &table)) return Fail(error);
+  sources.Add(table);
   std::string packed = copy.expanded;
   if (report != local && ::rename(packed.c_str(), report.c_str()) == 0) packed = report;
   const char open = Delimiter(packed, "OPEN", '{'), close = Delimiter(packed, "CLOSE", '}');

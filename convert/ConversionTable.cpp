@@ -231,9 +231,11 @@ bool ConvertThrough(const std::string& source, const ConversionTable& table, std
 namespace {
 // Loads the table, telling the user when it cannot be loaded completely.
 void LoadOrReport(const std::string& tablePath, const std::string& shownTable, const std::string& fetchError,
-                  ConversionTable& table, const ReportErrorBoxes& errors, std::string* note = nullptr) {
+                  ConversionTable& table, const ReportErrorBoxes& errors, std::string* note = nullptr,
+                  const std::string& written = {}) {
   std::string why = fetchError;
   if (!why.empty() || !LoadConversionTable(tablePath, table, why)) {
+    why = SaidMissing(why, written);
     const std::string& shown = shownTable.empty() ? tablePath : shownTable;
     std::string name = tablePath.empty() ? std::string() : shown + ": ";
     std::string text = EntryWithName(errors.Language(kTextTableNotLoaded), name + why + ".");
@@ -279,9 +281,9 @@ class SpentConversionLines {
 
 bool ApplyConversionTable(const std::string& file, const std::string& tablePath,
                           const ReportErrorBoxes& errors, std::string& error, std::string* tableNote,
-                          const std::string& shownTable) {
+                          const std::string& shownTable, const std::string& written) {
   ConversionTable table;
-  LoadOrReport(tablePath, shownTable, {}, table, errors, tableNote);
+  LoadOrReport(tablePath, shownTable, {}, table, errors, tableNote, written);
   const std::string path = FindFileAnyCase(file);
   std::optional<AtomicLineWriter> out;
   auto ready = [&] {
@@ -347,13 +349,13 @@ bool ConvertIntoWorkCopyBy(const std::string& source, const std::string& extensi
 }
 
 std::string ShownTableName(std::string reference) {
-  if (ClassifyAddress(reference) == kLocalAddress) return {};
+  if (ClassifyAddress(reference, AddressRule::InReport) == kLocalAddress) return {};
   return RedactAddress(reference);
 }
 
 std::string ResolveConversionTable(std::string reference, const Folders& folders,
                                    Downloader& downloader, std::string* why) {
-  if (ClassifyAddress(reference) == kLocalAddress) {
+  if (ClassifyAddress(reference, AddressRule::InReport) == kLocalAddress) {
     std::string local = ToLocalSeparators(reference);
     if (std::string found = ExistingFileAnyCase(local); !found.empty()) return found;
     // A path is the table it names, there or not: the load says why it

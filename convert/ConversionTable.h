@@ -62,10 +62,11 @@ class TableConverter {
 // is then unchanged. With `tableNote` given, the table's fault is put there
 // instead of the box, for a caller that tells it its own way. `shownTable`,
 // when given, names the table in what is said (the address it was fetched
-// from, not its copy).
+// from, not its copy); `written`, the table as the report names it, for
+// what is said of a missing one (SaidMissing).
 bool ApplyConversionTable(const std::string& file, const std::string& tablePath,
                           const ReportErrorBoxes& errors, std::string& error, std::string* tableNote = nullptr,
-                          const std::string& shownTable = {});
+                          const std::string& shownTable = {}, const std::string& written = {});
 
 // The local table file a reference names: an existing file as named; a
 // path as named, there or not; a bare name is a table name in the data

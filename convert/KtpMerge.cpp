@@ -471,7 +471,7 @@ std::string ResolveTemplateName(const std::string& name, const MergeRequest& req
     if (ClassifyPath(name) == kRelativePath) found = ExistingFileAnyCase(folder + ToLocalSeparators(name));
     address = name;
   }
-  const bool web = webData || (found.empty() && ClassifyAddress(address) == kWebAddress);
+  const bool web = webData || (found.empty() && ClassifyAddress(address, AddressRule::InReport) == kWebAddress);
   if (web) {
     CacheFetch fetch;
     FetchIntoCache(ctx.Net, WorkSubfolder(ctx.Dirs, "Cache"), address, request.Refresh, fetch);

@@ -33,8 +33,8 @@ bool ReportConverter::ConvertTextToReport(const std::string& input, const std::s
 }
 
 bool ReportConverter::ApplyConversionTable(const std::string& report, const std::string& table,
-                                           std::string& error) {
-  return kex::ApplyConversionTable(report, table, ctx_.ErrorBoxes(), error);
+                                           const std::string& written, std::string& error) {
+  return kex::ApplyConversionTable(report, table, ctx_.ErrorBoxes(), error, nullptr, {}, written);
 }
 
 bool ReportConverter::MergeWithListedTemplate(int index, const std::string& target,

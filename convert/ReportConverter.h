@@ -22,7 +22,7 @@ class ReportConverter : public ConversionServices {
                                   std::string& error) override;
   bool ConvertTextToReport(const std::string& input, const std::string& target,
                            const TextInputProfile& profile, TextFit& fit, std::string& error) override;
-  bool ApplyConversionTable(const std::string& report, const std::string& table,
+  bool ApplyConversionTable(const std::string& report, const std::string& table, const std::string& written,
                             std::string& error) override;
 
   // The template bar's pick: the data file last merged, merged again with

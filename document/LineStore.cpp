@@ -16,6 +16,7 @@
 #include "document/TextWindows.h"
 #include "interp/MeasureReportLine.h"
 #include "platform/FileLookup.h"
+#include "platform/FileWrites.h"
 #include "platform/InputFile.h"
 #include "platform/ProcessFiles.h"
 
@@ -78,16 +79,9 @@ class RecordWriter {
     if (buf_.size() >= kBufRecords * kRecordLength) Flush();
   }
   bool Flush() {
-    size_t done = 0;
-    while (done < buf_.size() && ok_) {
-      ssize_t w = ::pwrite(fd_, buf_.data() + done, buf_.size() - done, at_);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        ok_ = false;
-      } else {
-        done += static_cast<size_t>(w);
-        at_ += w;
-      }
+    if (ok_ && !buf_.empty()) {
+      ok_ = WriteAllAt(fd_, buf_.data(), buf_.size(), at_);
+      if (ok_) at_ += static_cast<off_t>(buf_.size());
     }
     buf_.clear();
     return ok_;

@@ -24,6 +24,7 @@ constexpr int kTextCannotPrepare = 454;
 // A report on its way in: everything a load finds out before it commits.
 struct ReportLoader::Candidate : ReportWorkCopy {
   std::string file;       // the local file being worked on
+  std::string written;    // the report's name as it came, before it was made absolute
   bool webOrigin = false;
   std::string settingsCopy;
   std::vector<std::string> settingsLines;  // the first lines of its settings block

@@ -44,12 +44,6 @@ std::string OfThePack(const std::string& why, const std::string& copy) {
   return rest.starts_with(": ") ? rest.substr(2) : "it" + rest;
 }
 
-bool WriteAt(int fd, const char* bytes, size_t size, off_t offset) {
-  ssize_t n;
-  do n = ::pwrite(fd, bytes, size, offset);
-  while (n < 0 && errno == EINTR);
-  return n == static_cast<ssize_t>(size);
-}
 }  // namespace
 
 int IsPackFile(const std::string& path) {
@@ -148,7 +142,7 @@ bool OpenPackFile(const std::string& path, const std::string& tempFolder, std::s
       break;
     }
   }
-  ok = ok && WriteAt(out, "PK", 2, 0);
+  ok = ok && WriteAllAt(out, "PK", 2, 0);
   const std::string copyError = ok ? "" : SystemErrorText(errno);
   ::close(in);
   if (::close(out) != 0 && ok) return Fail(error, "Cannot copy the pack " + named + ": " + SystemErrorText(errno));

@@ -18,6 +18,7 @@
 #include "document/Includes.h"
 #include "document/ReportSettings.h"
 #include "interp/MaskedLines.h"
+#include "platform/FileWrites.h"
 #include "platform/InputFile.h"
 #include "platform/ProcessFiles.h"
 
@@ -57,6 +58,7 @@ class CopyWriter {
   }
   // Writes what was gathered; false once a write has failed.
   bool Flush() {
+    FileSizeSignalHeld held;
     for (size_t i = 0; i < pieces_.size() && ok_;) {
       const ssize_t n = ::writev(fd_, pieces_.data() + i, static_cast<int>(std::min<size_t>(pieces_.size() - i, IOV_MAX)));
       if (n < 0 && errno == EINTR) continue;
@@ -127,7 +129,10 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
   // Room for a copy of the report's size taken at once: each block written
   // then costs the file system less. A hint only: a copy that grows takes
   // more as it goes, and a file system that cannot do it is written as ever.
-  if (report.Size() > 0) (void)::fallocate(out, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(report.Size()));
+  if (report.Size() > 0) {
+    FileSizeSignalHeld held;
+    (void)::fallocate(out, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(report.Size()));
+  }
   c.plan.Expect(static_cast<size_t>(std::max<long long>(report.Size(), 0)));
   c.plan.NoteFindStops(open[0], close[0]);
   c.plan.NoteMeasureLines(open[0], close[0]);
@@ -288,7 +293,8 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
       emit(errorLine, {});
       if (name.empty()) c.unreadIncludes.push_back(trimmed + ": names no file");
       else if (path.empty()) c.unreadIncludes.push_back(name + ": no such file, or none this report may include");
-      else if (!inc.IsOpen() || inc.Failed()) c.unreadIncludes.push_back(inc.Error().empty() ? path + ": cannot be read" : inc.Error());
+      else if (!inc.IsOpen() || inc.Failed())
+        c.unreadIncludes.push_back(inc.Error().empty() ? path + ": cannot be read" : SaidMissing(inc.Error(), name));
       else if (!text) c.unreadIncludes.push_back(path + ": is not text");
       else c.unreadIncludes.push_back(path + ": is empty");
     }

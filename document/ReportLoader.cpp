@@ -107,7 +107,7 @@ bool ConversionServices::ConvertTextToReport(const std::string& input, const std
   error = input + ": plain-text listings cannot be converted to reports yet.";
   return false;
 }
-bool ConversionServices::ApplyConversionTable(const std::string&, const std::string& table,
+bool ConversionServices::ApplyConversionTable(const std::string&, const std::string& table, const std::string&,
                                               std::string& error) {
   error = table + ": character conversion tables cannot be applied yet.";
   return false;
@@ -226,13 +226,13 @@ SourceFiles ReportLoader::ReportSources(bool withTemplate) const {
   std::string address = ReportAddress;
   if (ClassifyAddress(address) == kLocalAddress) sources.Add(LocalPathOfAddress(ReportAddress));
   std::string templateAddress = CurrentTemplateFile;
-  if (withTemplate && ClassifyAddress(templateAddress) == kLocalAddress)
+  if (withTemplate && ClassifyAddress(templateAddress, AddressRule::InReport) == kLocalAddress)
     sources.Add(LocalPathOfAddress(CurrentTemplateFile));
   for (const std::string& included : includedFiles_) sources.Add(included);
   // And whatever else it read: tables, pictures drawn, files packed.
   sources.AddAll(read_);
   sources.AddAll(s_.Drawn);
-  if (!withTemplate && ClassifyAddress(templateAddress) == kLocalAddress)
+  if (!withTemplate && ClassifyAddress(templateAddress, AddressRule::InReport) == kLocalAddress)
     sources.Remove(LocalPathOfAddress(CurrentTemplateFile));
   return sources;
 }
@@ -291,7 +291,7 @@ ActivationOutcome ReportLoader::LoadCurrentReportFile() {
 
   const bool placeholder = c.file == kNoReport;
   if (placeholder || FileExists(c.file) != 1) {
-    ShowNoReport(!placeholder, placeholder ? std::string() : InputFileRefusal(c.file));
+    ShowNoReport(!placeholder, placeholder ? std::string() : SaidMissing(InputFileRefusal(c.file), c.written));
     return ReportShown ? ActivationOutcome::Refused : ActivationOutcome::NoReport;
   }
   if (!FileTests(c)) return ActivationOutcome::Refused;
@@ -363,6 +363,7 @@ bool ReportLoader::ResolveAddress(Candidate& c) {
     // names from here on: a reload, the history and the pictures beside it
     // do not depend on the current folder.
     std::string refused;
+    c.written = address;
     c.file = AbsolutePathOfAddress(address, &refused);
     if (!refused.empty()) {
       Refuse(kTextCannotRead, refused);
@@ -440,7 +441,7 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
   for (const auto& d : dataFiles) {
     if (!is(d.longExt, d.shortExt)) continue;
     if (FileExists(c.file) != 1) {
-      Refuse(134, InputFileRefusal(c.file));
+      Refuse(134, SaidMissing(InputFileRefusal(c.file), c.written));
       return false;
     }
     const Pack packed = unpack();
@@ -465,7 +466,7 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
     CurrentTemplateFile.clear();
     ui_.SetTemplateSaveEnabled(false);
     if (FileExists(c.file) != 1) {
-      Refuse(135, InputFileRefusal(c.file));
+      Refuse(135, SaidMissing(InputFileRefusal(c.file), c.written));
       return false;
     }
     const Pack packed = unpack();
@@ -527,14 +528,13 @@ void ReportLoader::ApplyConversionLine(Candidate& c) {
     std::string value = given;
     if (const std::optional<std::string> local = ReportLocalFile(value, FolderPart(c.file)))
       return FileExists(*local) == 1 ? *local : folders_.DataFolder + "/" + value + ".cnv";
-    ClassifyAddress(value);  // the scheme a host-like name lacks
     CacheFetch fetch;
     if (FetchIntoCache(downloader_, WorkSubfolder(folders_, "Cache"), value, true, fetch)) return fetch.path;
     error = RedactAddress(value);
     return {};
   };
   auto apply = [&](const std::string& copy, const std::string& table, std::string& error) {
-    return conversions_.ApplyConversionTable(copy, table, error);
+    return conversions_.ApplyConversionTable(copy, table, c.conversion, error);
   };
   std::string error;
   const CopyConversion done = ConvertReportCopy(c, tableOf, apply, error);
@@ -746,7 +746,7 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
     const std::optional<std::string> local = c.webOrigin ? std::nullopt : ReportLocalFile(name, reportFolder);
     if (local) {
       path = *local;
-    } else if (ClassifyAddress(address) == kWebAddress) {
+    } else if (ClassifyAddress(address, AddressRule::InReport) == kWebAddress) {
       CacheFetch fetch;
       if (FetchIntoCache(downloader_, WorkSubfolder(folders_, "Cache"), address, true, fetch)) path = fetch.path;
     } else if (c.webOrigin) {

@@ -74,8 +74,9 @@ class ConversionServices {
                                           std::string& error);
   virtual bool ConvertTextToReport(const std::string& input, const std::string& target,
                                    const TextInputProfile& profile, TextFit& fit, std::string& error);
-  // Rewrites `report` in place through the table `table`.
-  virtual bool ApplyConversionTable(const std::string& report, const std::string& table,
+  // Rewrites `report` in place through the table `table`, which the
+  // report names `written`.
+  virtual bool ApplyConversionTable(const std::string& report, const std::string& table, const std::string& written,
                                     std::string& error);
 };
 

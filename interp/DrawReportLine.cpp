@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "barcode/BarcodeDrawer.h"
-#include "barcode/BarcodeRuns.h"
 #include "interp/CommandBlock.h"
 #include "interp/DrawCommand.h"
 #include "interp/LineScanner.h"
@@ -162,8 +161,9 @@ class LinePass {
   // where it was.
   void DrawBarcodeRun(const std::string& text) {
     BarcodeFields& fields = layout_.Barcode;
-    // The drawers draw nothing of such a text: it is said, not left blank.
-    if (!BarcodeCarries(fields.BarcodeMode, text)) ReportBarcodeRefused(ctx_, text);
+    // A text the drawers draw nothing of, or a symbol no scanner reads, is
+    // said, not left to be found.
+    ReportBarcodeFault(ctx_, text);
     BarcodeDrawer& drawer = *ctx_.Barcodes;
     const double zoom = layout_.ZoomFactor;
     page_.CurrentX = layout_.CurrentX;

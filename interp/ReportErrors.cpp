@@ -36,13 +36,19 @@ void ReportValueError(InterpreterContext& ctx, int before, int after, std::strin
   ReportValueError(ctx.ErrorBoxes(), before, after, command);
 }
 
-std::string BarcodeRefusedText(const LanguageTable& language, int16_t mode, std::string_view run) {
-  return EntryWithName(language(kTextBarcodeRefused), std::string(BarcodeModeWord(mode)) + " \"" + std::string(run) + "\"") +
-         "\r\r" + language(kTextBarcodeTakes);
+std::string BarcodeRunFault(const LanguageTable& language, int16_t mode, std::string_view run) {
+  const std::string named = std::string(BarcodeModeWord(mode)) + " \"" + std::string(run) + "\"";
+  if (!BarcodeCarries(mode, run))
+    return EntryWithName(language(kTextBarcodeRefused), named) + "\r\r" + language(kTextBarcodeTakes);
+  if (const std::optional<char> right = BarcodeRightCheckDigit(mode, run))
+    return EntryWithName(language(kTextCheckDigitWrong), named) + "\r\r" +
+           EntryWithName(language(kTextCheckDigitRight), std::string(1, *right));
+  return {};
 }
 
-void ReportBarcodeRefused(InterpreterContext& ctx, std::string_view run) {
-  ShowReportError(ctx, BarcodeRefusedText(*ctx.Language, ctx.Layout.Barcode.BarcodeMode, run));
+void ReportBarcodeFault(InterpreterContext& ctx, std::string_view run) {
+  const std::string fault = BarcodeRunFault(*ctx.Language, ctx.Layout.Barcode.BarcodeMode, run);
+  if (!fault.empty()) ShowReportError(ctx, fault);
 }
 
 void ShowCommandWarning(InterpreterContext& ctx, std::string_view command) {

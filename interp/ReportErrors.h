@@ -28,6 +28,8 @@ constexpr int kTextSilenceErrors = 208;       // the question closing every box
 constexpr int kTextUnknownColumn = 209;       // before the column name
 constexpr int kTextBarcodeRefused = 424;      // before the barcode word and the run
 constexpr int kTextBarcodeTakes = 425;        // after them: what each barcode takes
+constexpr int kTextCheckDigitWrong = 426;     // before the barcode word and the run
+constexpr int kTextCheckDigitRight = 427;     // before the check digit the run ought to end with
 
 constexpr const char* kErrorSpecifyingColumn = "Error specifying column";
 
@@ -50,12 +52,15 @@ void ReportUnknownCommand(InterpreterContext& ctx, std::string_view command);
 void ReportValueError(const ReportErrorBoxes& boxes, int before, int after, std::string_view command);
 void ReportValueError(InterpreterContext& ctx, int before, int after, std::string_view command);
 
-// A barcode run its symbology cannot carry (BarcodeCarries): entry 424,
-// ": ", the barcode word of `mode` and the run in quotes, two carriage
-// returns, entry 425.
-std::string BarcodeRefusedText(const LanguageTable& language, int16_t mode, std::string_view run);
-// In the interpreter's error box.
-void ReportBarcodeRefused(InterpreterContext& ctx, std::string_view run);
+// What is said of a barcode run before it is drawn, "" when nothing. One
+// its symbology cannot carry (BarcodeCarries), drawn as no symbol: entry
+// 424, ": ", the barcode word of `mode` and the run in quotes, two carriage
+// returns, entry 425. One drawn with a wrong check digit
+// (BarcodeRightCheckDigit): entry 426, the word and the run alike, two
+// carriage returns, entry 427, ": " and the right digit.
+std::string BarcodeRunFault(const LanguageTable& language, int16_t mode, std::string_view run);
+// In the interpreter's error box, when there is anything to say.
+void ReportBarcodeFault(InterpreterContext& ctx, std::string_view run);
 
 // The warning for a command whose value the page cannot take: the command as
 // written, ". " and entry 207. Shown even while error boxes are silenced,

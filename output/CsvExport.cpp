@@ -46,6 +46,20 @@ void EndRow(CsvLineWriter& w) {
   w.RowX = 0;
 }
 
+// With "$" columns: what was joined since the last delimiter or line end
+// becomes one field.
+void CloseColumnField(CsvLineWriter& w) {
+  if (!w.FieldOpen) return;
+  w.Out += QuoteCsvField(w.Field);
+  w.Field.clear();
+  w.FieldOpen = false;
+}
+
+void JoinColumnField(CsvLineWriter& w, std::string_view text) {
+  w.Field += text;
+  w.FieldOpen = true;
+}
+
 bool RowHoldsAnything(const CsvLineWriter& w) { return w.RowStarted || !TrimBlanks(w.Field).empty(); }
 
 // A position command: in the position mode a move to the right after
@@ -66,14 +80,19 @@ void WriteValue(CsvLineWriter& w, const std::string& value) {
     w.Field += TrimBlanks(value);
     return;
   }
-  w.Out += QuoteCsvField(value);
+  JoinColumnField(w, value);
+  CloseColumnField(w);
   w.Out += w.Delimiter;
 }
 
 void WriteLineEnds(CsvLineWriter& w, int count) {
   for (int i = 0; i < count; ++i) {
-    if (w.PositionFields) EndRow(w);
-    else w.Out += kLineEnd;
+    if (w.PositionFields) {
+      EndRow(w);
+    } else {
+      CloseColumnField(w);
+      w.Out += kLineEnd;
+    }
   }
 }
 
@@ -93,6 +112,7 @@ bool ReportUsesColumns(const LineStore& store, const std::string& commonLine, ch
 
 void EndCsvRow(CsvLineWriter& w) {
   if (w.PositionFields && RowHoldsAnything(w)) EndRow(w);
+  if (!w.PositionFields) CloseColumnField(w);
 }
 
 bool HasColumnCommand(std::string_view line, char open, char close) {
@@ -152,6 +172,7 @@ void ApplyCsvCommand(CsvLineWriter& w, std::string_view command) {
     return;
   }
   if (!command.empty() && command.front() == '$') {
+    CloseColumnField(w);
     w.Out += w.Delimiter;
     return;
   }
@@ -180,10 +201,12 @@ void ApplyCsvCommand(CsvLineWriter& w, std::string_view command) {
 
 void WriteCsvLine(CsvLineWriter& w) {
   LayoutState& l = w.Ctx.Layout;
+  // What the page shows of the line: markers and section headings nothing,
+  // a bracketed title an empty line. With columns a heading would join the
+  // next line's first field.
+  const ReportLineKind kind = ClassifyReportLine(TrimBlanks(l.CurrentLine));
+  if (kind == ReportLineKind::SectionHeading || kind == ReportLineKind::EndOfSection) return;
   if (w.PositionFields) {
-    // What the page shows of the line: markers and section headings nothing,
-    // a bracketed title an empty line.
-    const ReportLineKind kind = ClassifyReportLine(TrimBlanks(l.CurrentLine));
     if (kind == ReportLineKind::Bracketed) WriteLineEnds(w, 1);
     if (kind != ReportLineKind::Ordinary) return;
   }
@@ -209,7 +232,7 @@ void WriteCsvLine(CsvLineWriter& w) {
           const std::string number = NormalizeNumber(pending, w.Rule);
           if (number != kNoNumber) pending = number;
           const std::string field = TrimBlanks(pending);
-          if (!field.empty()) w.Out += QuoteCsvField(field);
+          if (!field.empty()) JoinColumnField(w, field);
         }
         pending.clear();
       },
@@ -295,6 +318,7 @@ OutputStatus ExportToCsv(OutputContext& ctx, OutputState& state, char method, co
         flush();
         if (end) break;
       }
+      EndCsvRow(w);
     } else {
       // Every section the pages show: headers where they stand, the data,
       // and the footers after it.

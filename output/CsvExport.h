@@ -29,6 +29,10 @@ struct CsvLineWriter {
   std::string Field;
   bool RowStarted = false;
   double RowX = 0;
+  // With "$" columns, runs and values with no delimiter between them are
+  // one field: whether one is open (its text in Field), also from one
+  // report line into the next.
+  bool FieldOpen = false;
 };
 
 // A field: the text between double quotes, quotes inside doubled.
@@ -37,14 +41,15 @@ std::string QuoteCsvField(std::string_view text);
 // Writes Layout.CurrentLine: text runs that are not blank as quoted fields
 // (numbers in their number form), "$" commands as delimiters, page, date and
 // time words as quoted values followed by a delimiter, \N and \P as a line
-// end, \NP as two. "[DATA]" and "END_OF_FILE" write nothing.
+// end, \NP as two. Runs and a value with no delimiter or line end between
+// them make one field. "[DATA]" and "END_OF_FILE" write nothing.
 void WriteCsvLine(CsvLineWriter& w);
 
 // One command of a block, as the block split left it.
 void ApplyCsvCommand(CsvLineWriter& w, std::string_view command);
 
 // Ends the row under way with a line end, in the position mode, when it
-// holds anything.
+// holds anything; with "$" columns, writes the open field.
 void EndCsvRow(CsvLineWriter& w);
 
 // True when a command block of `line` holds a column command (a bare word

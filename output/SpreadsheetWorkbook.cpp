@@ -13,6 +13,7 @@
 #include "output/WorkbookReadBack.h"
 #include "output/Exports.h"
 #include "output/XlsxLibrary.h"
+#include "platform/FileWrites.h"
 #include "platform/qt/Encoding.h"
 
 namespace kex {
@@ -119,6 +120,8 @@ OutputStatus WriteSpreadsheetWorkbook(OutputContext& ctx, OutputState& state, co
   options.constant_memory = LXW_TRUE;
   options.tmpdir = tmpdir.data();
   options.use_zip64 = LXW_TRUE;
+  // The library writes with writes of its own, from here to its close.
+  FileSizeSignalHeld held;
   lxw_workbook* book = x->workbook_new_opt(workbook.Path().c_str(), &options);
   if (!book) {
     ShowOutputError(ctx, outtext::kCannotCreate, target);

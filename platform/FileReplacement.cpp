@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/FileLookup.h"
+#include "platform/FileWrites.h"
 #include "platform/ProcessFiles.h"
 #include "platform/ScopedFd.h"
 
@@ -281,17 +282,7 @@ bool FileReplacement::Fail(int error) {
 }
 
 bool FileReplacement::Flush() {
-  const char* p = buffer_.data();
-  size_t left = buffer_.size();
-  while (left > 0) {
-    const ssize_t w = ::write(fd_, p, left);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return Fail(errno);
-    }
-    p += w;
-    left -= static_cast<size_t>(w);
-  }
+  if (!WriteAll(fd_, buffer_.data(), buffer_.size())) return Fail(errno);
   buffer_.clear();
   return true;
 }

@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "platform/Clock.h"
+#include "platform/FileWrites.h"
 
 namespace kex {
 namespace {
@@ -294,16 +295,6 @@ void RemoveFilesOfEndedProcesses(const std::string& folder, const std::string& o
   });
 }
 
-bool WriteWhole(int fd, const std::string& text) {
-  for (size_t at = 0; at < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    at += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 void GiveUpLock(State& s) {
   if (s.fd < 0) return;
   handlerFd.store(-1);
@@ -360,6 +351,7 @@ std::optional<std::string> Append(State& s, const std::string& name, const FileI
   const std::string line = std::string(id.folder ? "D " : "F ") + identity + " " + path + "\n";
   if (line.size() > PATH_MAX) return before;
   // One write: a line is never torn by another thread's.
+  FileSizeSignalHeld held;
   ssize_t n;
   do {
     n = ::write(s.fd, line.data(), line.size());
@@ -538,7 +530,7 @@ bool StartProcessFiles(const std::string& workFolder) {
         // A folder being made goes on as pending, settled or not.
         else if (PendingFolder(s.fd, line, next)) carried.append(line).push_back('\n');
       });
-    if (!WriteWhole(fd, carried)) {
+    if (!WriteAll(fd, carried.data(), carried.size())) {
       ::unlink(path.c_str());
       ::close(fd);
       return false;

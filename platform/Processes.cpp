@@ -18,6 +18,8 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/FileWrites.h"
+
 extern char** environ;
 
 namespace kex {
@@ -64,8 +66,30 @@ int32_t Spawn(const std::string& program, const std::vector<std::string>& args, 
   posix_spawn_file_actions_t actions;
   ::posix_spawn_file_actions_init(&actions);
   if (errorFd >= 0) ::posix_spawn_file_actions_adddup2(&actions, errorFd, 2);
+  // A program started gets the file-size signal as it would from a shell,
+  // not as we hold it for our own writes.
+  posix_spawnattr_t attributes;
+  ::posix_spawnattr_init(&attributes);
+  short flags = 0;
+  const ChildFileSizeSignal child = ChildFileSizeSignalOf();
+  if (child.resetHandling) {
+    sigset_t reset;
+    sigemptyset(&reset);
+    sigaddset(&reset, SIGXFSZ);
+    ::posix_spawnattr_setsigdefault(&attributes, &reset);
+    flags |= POSIX_SPAWN_SETSIGDEF;
+  }
+  if (child.unblock) {
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    sigdelset(&mask, SIGXFSZ);
+    ::posix_spawnattr_setsigmask(&attributes, &mask);
+    flags |= POSIX_SPAWN_SETSIGMASK;
+  }
+  ::posix_spawnattr_setflags(&attributes, flags);
   pid_t pid = 0;
-  int rc = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  int rc = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+  ::posix_spawnattr_destroy(&attributes);
   ::posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     if (error) *error = program + ": " + std::strerror(rc);

@@ -183,12 +183,11 @@ void PrintBarcodeRun(PrintContext& ctx, int pass, std::string_view run) {
   // Drawn once on a layered page, with the text: a barcode in a header
   // drawn again in the last layer would cover the notes laid over it.
   if (pass == kPassWholePage || pass == kPassText) {
-    // The drawers draw nothing of such a text: it is said, not left blank.
-    if (!BarcodeCarries(ctx.Layout.Barcode.BarcodeMode, run)) {
-      const LanguageTable& language = *ctx.Language;
-      ctx.Boxes->Show(BarcodeRefusedText(language, ctx.Layout.Barcode.BarcodeMode, run), language(kTextBoxTitle),
-                      BoxIcon::Exclamation, BoxButtons::Ok);
-    }
+    // A text the drawers draw nothing of, or a symbol no scanner reads, is
+    // said, not left to be found.
+    const LanguageTable& language = *ctx.Language;
+    if (const std::string fault = BarcodeRunFault(language, ctx.Layout.Barcode.BarcodeMode, run); !fault.empty())
+      ctx.Boxes->Show(fault, language(kTextBoxTitle), BoxIcon::Exclamation, BoxButtons::Ok);
     DrawRun(ctx, printer, run);
     return;
   }

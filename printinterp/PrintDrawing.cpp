@@ -254,7 +254,7 @@ std::optional<std::string> ResolvePictureFile(PrintContext& ctx, const std::stri
     }
   }
   std::string address = name;
-  if (ClassifyAddress(address, AddressRule::Control) == kWebAddress)
+  if (ClassifyAddress(address, AddressRule::InReport) == kWebAddress)
     return ctx.Hooks->FetchPicture(address, ctx.RefreshDownloads != 0);
   return FindFileAnyCase(ToLocalSeparators(name));
 }

@@ -29,8 +29,8 @@ PACKAGES=(
   fonts-liberation fonts-dejavu-core fontconfig
   # regional date forms and number reading checked in other locales
   locales-all
-  # running the window headless
-  xvfb xauth
+  # running the window headless, and finding its boxes there
+  xvfb xauth xdotool
   # opening documents, addresses and mail with the desktop's programs
   xdg-utils
   # installing as a desktop program: entry, file types, their checks

@@ -41,20 +41,6 @@ bool MakeFreshFolder(const std::string& parent, const std::string& prefix, std::
   return false;
 }
 
-bool WriteAll(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t w = ::write(fd, p, size);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    size -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
 std::string SystemErrorText(int error) {
   char buf[256];
   // The GNU form returns the text, which may or may not live in buf.

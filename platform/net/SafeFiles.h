@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/FileReplacement.h"
+#include "platform/FileWrites.h"
 
 namespace kex {
 
@@ -21,9 +22,6 @@ std::string SafeFileNameComponent(std::string_view name);
 // random suffix. False with `error` set when it cannot be made.
 bool MakeFreshFolder(const std::string& parent, const std::string& prefix, std::string& folder,
                      std::string* error = nullptr);
-
-// Writes all of `size` bytes, retrying after interruptions.
-bool WriteAll(int fd, const void* data, size_t size);
 
 // The text of the last system error, for messages.
 std::string SystemErrorText(int error);

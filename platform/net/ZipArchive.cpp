@@ -129,7 +129,11 @@ bool ZipArchive::Create(const std::string& target, const std::string& comment,
   }
   if (Z().set_archive_comment(z, comment.data(), static_cast<zip_uint16_t>(comment.size())) != 0)
     return abandon(target + ": " + Z().strerror(z));
-  if (Z().close(z) != 0) return abandon(target + ": " + Z().strerror(z));
+  {
+    // The archive is written as it closes, by the library's own writes.
+    FileSizeSignalHeld held;
+    if (Z().close(z) != 0) return abandon(target + ": " + Z().strerror(z));
+  }
   return true;
 }
 

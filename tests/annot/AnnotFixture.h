@@ -118,8 +118,10 @@ class TableConversions : public kex::ConversionServices {
   kex::MessageBoxes* boxes = nullptr;
   const kex::LanguageTable* language = nullptr;
   char show = 'Y';
-  bool ApplyConversionTable(const std::string& report, const std::string& table, std::string& error) override {
-    return kex::ApplyConversionTable(report, table, kex::ReportErrorBoxes{*boxes, *language, show}, error);
+  bool ApplyConversionTable(const std::string& report, const std::string& table, const std::string& written,
+                            std::string& error) override {
+    return kex::ApplyConversionTable(report, table, kex::ReportErrorBoxes{*boxes, *language, show}, error, nullptr,
+                                     {}, written);
   }
 };
 

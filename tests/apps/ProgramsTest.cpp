@@ -120,6 +120,60 @@ TEST(Programs, ExitWordsInTheFirstReportEndTheViewer) {
   }
 }
 
+// The viewer started from a shell whose file-size limit the report's work
+// copy does not fit in stays up and says why in its box, as on a full
+// disk, rather than end by the limit's signal; an ending signal still ends
+// it tidily. On a display of its own, where the box is found by its title.
+TEST(Programs, TheViewerUnderAFileSizeLimitSaysWhyAndStaysUp) {
+  ProgramFixture f;
+  std::string text = "[HEADER]\r\n[DATA]\r\n";
+  for (int line = 1; line <= 2000; ++line) text += "Line " + std::to_string(line) + " of a long report{\\N}\r\n";
+  const std::string report = f.Write("big.kex", text);
+  const std::string script =
+      "(ulimit -f 16; exec \"$0\" \"$1\") & viewer=$!\n"
+      "while kill -0 $viewer 2>/dev/null; do\n"
+      "  if xdotool search --onlyvisible --name '^Error$' >/dev/null 2>&1; then echo box; kill $viewer; break; fi\n"
+      "  sleep 0.2\n"
+      "done\n"
+      "wait $viewer\n"
+      "echo \"ended $?\"\n";
+  const ProgramRun run =
+      f.Run("/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1024x768x24", "/bin/sh", "-c", script,
+                                  std::string(KEX_PROGRAM_DIR) + "/kex", report},
+            {{"QT_QPA_PLATFORM", std::nullopt}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+  EXPECT_EQ(run.out, "box\nended 143\n") << run.err;
+  EXPECT_EQ(f.WorkFiles(), std::vector<std::string>{});
+}
+
+// A name given to the viewer on its command line that could be a file's,
+// dots in its folder or its name, is looked for here only: missing, it is
+// said in a box and nothing asks the proxy for it.
+TEST(Programs, TheViewerTakesANameWithDotsAsAFile) {
+  ProgramFixture f;
+  kextest::LoopbackProxy proxy(f.dir / "proxy.log");
+  ASSERT_GT(proxy.port(), 0);
+  ::mkdir((f.dir / "conf.d").c_str(), 0700);
+  const std::string script =
+      "for name in \"$@\"; do\n"
+      "  \"$0\" \"$name\" & viewer=$!\n"
+      "  while kill -0 $viewer 2>/dev/null; do\n"
+      "    if xdotool search --onlyvisible --name '^Error$' >/dev/null 2>&1; then echo box; kill $viewer; break; fi\n"
+      "    sleep 0.2\n"
+      "  done\n"
+      "  wait $viewer\n"
+      "done\n";
+  Env env = proxy.Environment();
+  env["QT_QPA_PLATFORM"] = std::nullopt;
+  env["ASAN_OPTIONS"] = "detect_leaks=0";
+  const ProgramRun run =
+      f.Run("/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1024x768x24", "/bin/sh", "-c", script,
+                                  std::string(KEX_PROGRAM_DIR) + "/kex", "backup.old/r.kex", "sales.q1.kex",
+                                  "conf.d/x.kex"},
+            env);
+  EXPECT_EQ(run.out, "box\nbox\nbox\n") << run.err;
+  EXPECT_EQ(proxy.Requests(), "");
+}
+
 // The transfer, zip and workbook libraries are opened when first used, not
 // at start-up: a local report leaves them unloaded, a web report loads the
 // transfer library and is shown or converted all the same, a workbook

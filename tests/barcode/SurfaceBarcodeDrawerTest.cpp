@@ -184,11 +184,6 @@ TEST_F(DrawerFixture, Code39Geometry) {
   ASSERT_EQ(surface.calls.size(), upper.calls.size());
   for (size_t i = 0; i < surface.calls.size(); ++i) EXPECT_EQ(surface.calls[i].x1, upper.calls[i].x1);
 
-  // "#" inside the text draws the start pattern with its extra narrow space.
-  surface.Clear();
-  drawer.DrawRunAsCode39(surface, fields, 1, "A#A");
-  EXPECT_EQ(surface.CallsOf(Kind::Bar).back().x2, 1000 + 223 + 207 + 223 + 207 + 174);
-
   // 90 grows upwards with bars to the right, 180 downwards.
   for (int angle : {90, 180}) {
     surface.Clear();
@@ -276,6 +271,7 @@ TEST_F(DrawerFixture, TextsThatCannotBeEncodedDrawNothing) {
       {kBarcodeEan13, "12"},           {kBarcodeEan13, "40063813339X"},
       {kBarcode25Interleaved, "123"},  {kBarcodeCode32, "1234567"},
       {kBarcodeCode128C, "12-34"},     {kBarcodeCode39, "A@B"},
+      {kBarcodeCode39, "AB*CD"},       {kBarcodeCode39, "A#B"},
       {kBarcodeCode39, "caf\xE9"},     {kBarcodeCode128B, "tab\there"},
       {kBarcodeCode128B, "caf\xE9"},   {kBarcodeEan128, "-./"},
   };

@@ -3,7 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "common/Paths.h"
+#include "common/TextFile.h"
 #include "platform/Desktop.h"
 #include "platform/FileLookup.h"
 #include "platform/Processes.h"
@@ -22,56 +26,61 @@ TEST(FolderPart, Table) {
   EXPECT_EQ(FolderPart("/home/u/"), "/home/u/");
 }
 
+// A name typed or handed over is the web's with a scheme, or when its
+// first word could be no file's; a name written in a report only with a
+// scheme. Folders and files with dots are files.
 TEST(ClassifyAddress, Table) {
   TempDir dir;
   kextest::WriteFile(dir / "my.daily.report.kex", "x");
   struct Case {
     std::string in;
-    int kind;
-    std::string out;
+    int kind;         // typed (the viewer's and the control's rule)
+    std::string out;  // the typed address afterwards
+    int inReport;     // written in a report
   } cases[] = {
-      {"  HTTP://host/a.kex  ", 2, "HTTP://host/a.kex"},
-      {"https://host/a.kex", 2, "https://host/a.kex"},
-      {"ftp://host/a.kex", 2, "ftp://host/a.kex"},
-      {"http://host/a\\b.kex", 1, "http://host/a\\b.kex"},
-      {"www.example.com", 2, "http://www.example.com"},
-      {"example.com/reports/a.kex", 2, "http://example.com/reports/a.kex"},
-      {"a.kex", 1, "a.kex"},
-      {"example.com", 1, "example.com"},
-      {"a.kex /E", 1, "a.kex /E"},
-      {"www.example.com/r.kex /E", 2, "http://www.example.com/r.kex /E"},
-      {"", 1, ""},
-      {"/home/u/my.daily.report.kex", 1, "/home/u/my.daily.report.kex"},
-      {"./r/a.kex", 1, "./r/a.kex"},
-      {"../r/a.kex", 1, "../r/a.kex"},
-      {"~/r.kex", 1, "~/r.kex"},
-      {"file:///tmp/a.kex", 1, "file:///tmp/a.kex"},
-      {"file:/tmp/a.kex", 1, "file:/tmp/a.kex"},
-      {"file://otherhost/a.kex", 1, "file://otherhost/a.kex"},
-      {"C:\\Reports\\a.kex", 1, "C:\\Reports\\a.kex"},
-      {dir / "my.daily.report.kex", 1, dir / "my.daily.report.kex"},
-      {"my.daily.report.kex", 2, "http://my.daily.report.kex"},
-      // Without a scheme, only a host makes a web address: a relative path
-      // whose folder is missing here stays a local name.
-      {"inc/nothere.kex", 1, "inc/nothere.kex"},
-      {"localhost/r.kex", 2, "http://localhost/r.kex"},
-      {"LocalHost:8080/r.kex", 2, "http://LocalHost:8080/r.kex"},
-      {"127.0.0.1/r.kex", 2, "http://127.0.0.1/r.kex"},
-      {"127.0.0.1:8080/r.kex", 2, "http://127.0.0.1:8080/r.kex"},
-      {"[::1]:8080/r.kex", 2, "http://[::1]:8080/r.kex"},
-      {"a-b.example.org/x/r.kex", 2, "http://a-b.example.org/x/r.kex"},
-      {"v1.2/r.kex", 1, "v1.2/r.kex"},                    // a number is no top-level name
-      {"1.2.3/r.kex", 1, "1.2.3/r.kex"},
-      {"256.1.1.1/r.kex", 1, "256.1.1.1/r.kex"},
-      {"under_score.com/r.kex", 1, "under_score.com/r.kex"},
-      {"-a.example.com/r.kex", 1, "-a.example.com/r.kex"},
-      {"a..example.com/r.kex", 1, "a..example.com/r.kex"},
-      {"example.com:99999/r.kex", 1, "example.com:99999/r.kex"},
-      {"example.com:/r.kex", 1, "example.com:/r.kex"},
-      {"my folder.com/r.kex", 1, "my folder.com/r.kex"},
-      {"M\xC3\xA4rz.de/r.kex", 1, "M\xC3\xA4rz.de/r.kex"},
-      {"localhost", 1, "localhost"},                       // a file name, without a "/"
-      {"a.b..c", 1, "a.b..c"},
+      {"  HTTP://host/a.kex  ", 2, "HTTP://host/a.kex", 2},
+      {"https://host/a.kex", 2, "https://host/a.kex", 2},
+      {"ftp://host/a.kex", 2, "ftp://host/a.kex", 2},
+      {"http://host/a\\b.kex", 1, "http://host/a\\b.kex", 1},
+      {"www.example.com", 2, "http://www.example.com", 1},
+      {"WWW.Example.com/r.kex", 2, "http://WWW.Example.com/r.kex", 1},
+      {"www.example.com/r.kex /E", 2, "http://www.example.com/r.kex /E", 1},
+      {"localhost/r.kex", 2, "http://localhost/r.kex", 1},
+      {"LocalHost:8080/r.kex", 2, "http://LocalHost:8080/r.kex", 1},
+      {"localhost", 2, "http://localhost", 1},
+      {"127.0.0.1/r.kex", 2, "http://127.0.0.1/r.kex", 1},
+      {"127.0.0.1:8080/r.kex", 2, "http://127.0.0.1:8080/r.kex", 1},
+      {"[::1]:8080/r.kex", 2, "http://[::1]:8080/r.kex", 1},
+      {"reports.example.com:8443/r.kex", 2, "http://reports.example.com:8443/r.kex", 1},
+      {"example.com:8080", 2, "http://example.com:8080", 1},
+      // A first word a file's could be: a file here, however many dots.
+      {"example.com/reports/a.kex", 1, "example.com/reports/a.kex", 1},
+      {"a-b.example.org/x/r.kex", 1, "a-b.example.org/x/r.kex", 1},
+      {"conf.d/x.kex", 1, "conf.d/x.kex", 1},
+      {"sales.q1.kex", 1, "sales.q1.kex", 1},
+      {"backup.old/r.kex", 1, "backup.old/r.kex", 1},
+      {"my.daily.report.kex", 1, "my.daily.report.kex", 1},
+      {"example.com", 1, "example.com", 1},
+      {"a.kex", 1, "a.kex", 1},
+      {"a.kex /E", 1, "a.kex /E", 1},
+      {"", 1, "", 1},
+      {"/home/u/my.daily.report.kex", 1, "/home/u/my.daily.report.kex", 1},
+      {"./r/a.kex", 1, "./r/a.kex", 1},
+      {"../r/a.kex", 1, "../r/a.kex", 1},
+      {"~/r.kex", 1, "~/r.kex", 1},
+      {"file:///tmp/a.kex", 1, "file:///tmp/a.kex", 1},
+      {"file:/tmp/a.kex", 1, "file:/tmp/a.kex", 1},
+      {"file://otherhost/a.kex", 1, "file://otherhost/a.kex", 1},
+      {"C:\\Reports\\a.kex", 1, "C:\\Reports\\a.kex", 1},
+      {dir / "my.daily.report.kex", 1, dir / "my.daily.report.kex", 1},
+      {"inc/nothere.kex", 1, "inc/nothere.kex", 1},
+      {"v1.2/r.kex", 1, "v1.2/r.kex", 1},
+      {"256.1.1.1/r.kex", 1, "256.1.1.1/r.kex", 1},
+      {"www.under_score.com/r.kex", 1, "www.under_score.com/r.kex", 1},
+      {"example.com:99999/r.kex", 1, "example.com:99999/r.kex", 1},
+      {"example.com:/r.kex", 1, "example.com:/r.kex", 1},
+      {"www.my folder.com/r.kex", 1, "www.my folder.com/r.kex", 1},
+      {"a.b..c", 1, "a.b..c", 1},
   };
   for (auto c : cases) {
     std::string a = c.in;
@@ -79,7 +88,28 @@ TEST(ClassifyAddress, Table) {
     EXPECT_EQ(a, c.out) << c.in;
     std::string control = c.in;
     EXPECT_EQ(ClassifyAddress(control, AddressRule::Control), c.kind) << c.in;
+    std::string written = c.in;
+    EXPECT_EQ(ClassifyAddress(written, AddressRule::InReport), c.inReport) << c.in;
+    EXPECT_EQ(written, kex::TrimBlanks(c.in)) << c.in;
   }
+}
+
+// What is said of a missing name tells how to fetch it where the name
+// reads as a web address; a name that could not be one, or another cause,
+// is said as it is.
+TEST(SaidMissing, HintsAtTheSchemeOnlyForNamesShapedAsAddresses) {
+  const std::string missing = std::string("r.kex: ") + std::strerror(ENOENT);
+  struct Case {
+    const char* name;
+    bool hinted;
+  } cases[] = {{"conf.d/x.kex", true},   {"sales.q1.kex", true},   {"backup.old/r.kex", true},
+               {"nothere.kex", false},   {"inc/x.kex", false},     {"./conf.d/x.kex", false},
+               {"/abs/conf.d/x.kex", false}, {"http://conf.d/x.kex", false}, {"v1.2/r.kex", false}};
+  for (const Case& c : cases) {
+    const std::string said = SaidMissing(missing, c.name);
+    EXPECT_EQ(said, c.hinted ? missing + "; to fetch it from the web, write http://" + c.name : missing) << c.name;
+  }
+  EXPECT_EQ(SaidMissing("r.kex: Permission denied", "conf.d/x.kex"), "r.kex: Permission denied");
 }
 
 // A host's name that is a folder, a file or a link here is that folder,
@@ -116,7 +146,8 @@ TEST(ReportLocalFile, NamesTheFileBesideTheReportThatCannotBeRead) {
   EXPECT_EQ(ReportLocalFile("www.example.com/part.kex", folder), dir / "www.example.com/part.kex");
   EXPECT_EQ(ReportLocalFile("www.example.com/gone.kex", folder), dir / "www.example.com/gone.kex");
   EXPECT_EQ(ReportLocalFile("inc/gone.kex", folder), "inc/gone.kex");
-  EXPECT_EQ(ReportLocalFile("www.example.org/gone.kex", folder), std::nullopt);
+  EXPECT_EQ(ReportLocalFile("www.example.org/gone.kex", folder), "www.example.org/gone.kex");
+  EXPECT_EQ(ReportLocalFile("http://www.example.org/gone.kex", folder), std::nullopt);
 }
 
 TEST(LocalPathOfAddress, FileAddressesAndHomeFolders) {

@@ -111,6 +111,35 @@ TEST(SaveAsPack, PacksTheReportWithItsPicturesAndIncludes) {
   EXPECT_EQ(Lines(packed), expected);
 }
 
+// A pack opens elsewhere as its report printed here: its text is read
+// through the report's character table before it is packed, wherever the
+// table lies, so the pack needs no table of its own. Packed by a host of
+// the library, printed again by kex2pdf.
+TEST(SaveAsPack, APackReadsAsItsReportThroughTheReportsTable) {
+  ControlFixture f;
+  ::mkdir((f.dir / "r").c_str(), 0755);
+  ::mkdir((f.dir / "tables").c_str(), 0755);
+  const std::string table = "35=35,33\r\n";  // "#" reads "#!"
+  kextest::WriteFile(f.dir / "tables/hash.bang.cnv", table);
+  kextest::WriteFile(f.dir / "r/beside.cnv", table);
+  kextest::WriteFile(f.dataFolder + "/hashbang.cnv", table);
+  const std::string names[] = {f.dir / "tables/hash.bang.cnv", "beside.cnv", "hashbang", "../tables/hash.bang.cnv"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string report = f.Write("r/r.kex", "CONVERSION=" + name + "\n[HEADER]\n[DATA]\nHash # here{\\N}\n");
+    const std::string pack = f.dir / "p.kex", pdf = f.dir / "p.pdf";
+    ::unlink(pack.c_str());
+    const kextest::ProgramRun packed = f.RunHere(std::string(KEX_PROGRAM_DIR) + "/kexhost", {"--pack", report, pack});
+    EXPECT_NE(packed.out.find("response: 0|\n"), std::string::npos) << packed.out << packed.err;
+    EXPECT_EQ(ReadFile(report).find("#!"), std::string::npos);  // the report stays as it was
+    const kextest::ProgramRun printed = f.RunHere(std::string(KEX_PROGRAM_DIR) + "/kex2pdf", {pack, pdf});
+    EXPECT_EQ(printed.exitCode, 0) << printed.err;
+    EXPECT_EQ(printed.err.find("kex2pdf:"), std::string::npos) << printed.err;
+    EXPECT_NE(kextest::PdfText(pdf).find("Hash #! here"), std::string::npos) << kextest::PdfText(pdf);
+  }
+  EXPECT_EQ(f.WorkFilesLeft(), "");
+}
+
 TEST(SaveAsPack, ConvertsListingsAndKeepsANameEndingInKex) {
   ControlFixture f;
   const std::string listing = f.Write("list.txt", "one\ntwo\n");

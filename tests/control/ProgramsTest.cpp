@@ -266,36 +266,46 @@ TEST(NoDisplay, ANoteNamesOnlyTheValueTheUserWrote) {
 // A barcode run its kind cannot carry is drawn as no symbol, which would
 // read as other data, and said: kex2pdf, kexprint and a host of the
 // library without a display name the report and the line, and print the
-// rest; a run its kind reads by its own rule is drawn without a word.
+// rest; a run its kind reads by its own rule is drawn without a word. A
+// symbol drawn with a wrong check digit, which no scanner reads, is said
+// with the digit it takes.
 TEST(NoDisplay, ABarcodeItsKindCannotCarryIsNoted) {
   ControlFixture f;
+  enum Said { kNothing, kRefused, kCheckDigit };
   struct Case {
     const char* word;
     std::string run;
-    bool said;
+    Said said;
+    char right = 0;
   } cases[] = {
-      {"B128B", "caf\xE9 x", true},     {"B128B", "tab\there", true},   {"B128B", "ok text", false},
-      {"BAR", "lower ok", false},        {"BAR", "AT@HOME", true},        {"EAN13", "12345", true},
-      {"EAN13", "40063813339X", true},   {"EAN13", "400638133393", false}, {"EAN8", "1234567", true},
-      {"B32", "12345678", true},         {"B2OF5INT", "123", true},       {"B2OF5BAR", "12A", true},
-      {"B128C", "123", false},           {"B128C", "12a4", true},         {"BEAN128", "--..--", true},
-      {"BEAN128N", "AB-12", false},
+      {"B128B", "caf\xE9 x", kRefused},      {"B128B", "tab\there", kRefused},  {"B128B", "ok text", kNothing},
+      {"BAR", "lower ok", kNothing},          {"BAR", "AT@HOME", kRefused},      {"B39", "AB*CD", kRefused},
+      {"BAR", "A#B", kRefused},               {"EAN13", "12345", kRefused},      {"EAN13", "40063813339X", kRefused},
+      {"EAN13", "400638133393", kNothing},
+      {"EAN13", "4006381333932", kCheckDigit, '1'},                              {"EAN8", "1234567", kRefused},
+      {"EAN8", "96385070", kCheckDigit, '4'}, {"B32", "12345678", kRefused},     {"B32", "012345670", kCheckDigit, '6'},
+      {"B2OF5INT", "123", kRefused},          {"B2OF5BAR", "12A", kRefused},     {"B128C", "123", kNothing},
+      {"B128C", "12a4", kRefused},            {"BEAN128", "--..--", kRefused},   {"BEAN128N", "AB-12", kNothing},
   };
+  const kex::LanguageTable& language = f.process->Language;
   for (const Case& c : cases) {
     const std::string line = "{100;" + std::string(c.word) + "}" + c.run + "{NOBAR}After{\\N}";
     const std::string report = f.Write("bar.kex", "[HEADER]\n[DATA]\nBefore{\\N}\n" + line + "\n");
-    const std::string word = c.word == std::string("BAR") ? "B39" : c.word;
-    const std::string said = report + ": line \"" + line + "\": " +
-                             kex::EntryWithName(f.process->Language(kex::kTextBarcodeRefused), word + " \"" + c.run + "\"") +
-                             " " + f.process->Language(kex::kTextBarcodeTakes);
+    const std::string named = std::string(c.word == std::string("BAR") ? "B39" : c.word) + " \"" + c.run + "\"";
+    const std::string said =
+        report + ": line \"" + line + "\": " +
+        (c.said == kCheckDigit ? kex::EntryWithName(language(kex::kTextCheckDigitWrong), named) + " " +
+                                     kex::EntryWithName(language(kex::kTextCheckDigitRight), std::string(1, c.right))
+                               : kex::EntryWithName(language(kex::kTextBarcodeRefused), named) + " " +
+                                     language(kex::kTextBarcodeTakes));
     for (const PrintRun& r : PrintWithoutDisplay(f, report)) {
       SCOPED_TRACE(std::string(r.program) + " " + c.word + " " + c.run);
       EXPECT_EQ(r.run.status, 0) << r.run.err;
       const std::string text = kextest::PdfText(r.pdf);
       EXPECT_NE(text.find("Before"), std::string::npos) << text;
       EXPECT_NE(text.find("After"), std::string::npos) << text;
-      EXPECT_EQ(r.run.err.find(said) != std::string::npos, c.said) << r.run.err;
-      if (!c.said) EXPECT_EQ(r.run.err.find(f.process->Language(kex::kTextBarcodeTakes)), std::string::npos) << r.run.err;
+      EXPECT_EQ(r.run.err.find(said) != std::string::npos, c.said != kNothing) << r.run.err;
+      if (c.said == kNothing) EXPECT_EQ(r.run.err.find(": line \""), std::string::npos) << r.run.err;
       ::unlink(r.pdf.c_str());
     }
   }

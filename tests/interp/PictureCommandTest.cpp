@@ -127,15 +127,14 @@ TEST(PictureCommand, WebPicturesComeFromTheCacheAlsoWhereNothingIsDrawn) {
   f.host.cacheCopies["http://pics.example.com/p/logo.gif"] = copy;
   f.host.cacheCopies["http://www.example.com/logo.gif"] = copy;
   ApplyDrawCommand(f.ctx, "PIC=http://pics.example.com/p/logo.gif,100,100");
-  // A host-like name without a scheme is an address.
+  // A name shaped as a host's but without a scheme is a file here: never fetched.
   ApplyDrawCommand(f.ctx, "PIC=www.example.com/logo.gif,100,100");
   f.layout().PrintRegion = 0;
   f.layout().ShowNonPrinting = 0;
   ApplyDrawCommand(f.ctx, "PIC=http://pics.example.com/p/logo.gif,100,100");
   EXPECT_EQ(f.host.fetched, (std::vector<std::string>{"http://pics.example.com/p/logo.gif",
-                                                       "http://www.example.com/logo.gif",
                                                        "http://pics.example.com/p/logo.gif"}));
-  ASSERT_EQ(f.Painted().size(), 2u);
+  ASSERT_EQ(f.Painted().size(), 1u);
   EXPECT_EQ(f.Painted()[0].text, copy);
 
   // A relative name in a report from the web is never fetched.

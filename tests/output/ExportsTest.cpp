@@ -127,12 +127,12 @@ TEST(CsvExport, NewMethodInterpretsEveryStoredLine) {
             ",\"Common\"\r\n"
             "\"Name\",\"Amount\"\r\n"
             ",\"Name\"\r\n"
-            "\"A\"\"B\"\r\n"
-            "\"Total:\"\" 1\",\" 2\",\" 1\",\r\n"
+            "\"AB\"\r\n"
+            "\"Total: 1\",\" 2\",\" 1\",\r\n"
             "\r\n\r\n"
-            "\"2012/01/16\"\"1234.50\"\r\n"
+            "\"2012/01/161234.50\"\r\n"
             "\"Say \"\"hi\"\"\"\r\n"
-            "\r\n\r\n\":Sec\"\"05/03/2026\",\"5\",\"3\",\"2026\",\"09:05:03\",\"9\",\"5\",\"3\",\r\n");
+            "\r\n\r\n\":Sec05/03/2026\",\"5\",\"3\",\"2026\",\"09:05:03\",\"9\",\"5\",\"3\",\r\n");
   // The bad alignment was reported, and the export left the layout as it was.
   ASSERT_EQ(f.boxes.shown.size(), 1u);
   EXPECT_EQ(f.boxes.shown[0].text, "<197>: A=X\r\r<198>\r\r<208>");
@@ -157,6 +157,25 @@ TEST(CsvExport, FieldsReadBackWithPythonsCsvModule) {
   EXPECT_EQ(CsvRows(f.dir / "c.csv", ","),
             "[[\"Name\", \"Amount\", \"Note\"], [\"Widget, large\", \"1234.50\", \"Say \\\"hi\\\"; ok\"], "
             "[\"Total:\", \" 1\", \"\"]]\n");
+}
+
+// With columns, what stands between two delimiters is one field however
+// many runs and values make it: runs are joined as the page joins them,
+// never read as a doubled quote; a section's heading, which the page does
+// not show, joins none.
+TEST(CsvExport, RunsWithNoDelimiterBetweenThemAreOneField) {
+  OutputFixture f;
+  ASSERT_TRUE(f.Load("j.kex", kPage + "$COL2=3000\r\n[HEADER]\r\n[DATA]\r\n:North\r\n"
+                                      "{100}Name{$COL2}Smith{6000}Jones{\\N}\r\n:ENDOFSECTION\r\n"
+                                      "{100}Over{$COL2}two\r\nlines{\\N}\r\n"
+                                      "{100}Total:{PAG}{\\N}\r\n"
+                                      "{100}Say \"hi\"{6000}there{$COL2}x{6000}   {7000}y{\\N}\r\n"
+                                      "{100}a{$COL2}{$COL2}b{6000}1,234.50\r\n"))
+      << f.LastBox();
+  ASSERT_EQ(ExportToCsv(f.ctx, f.state, 'C', f.dir / "j.csv", ","), OutputStatus::Done);
+  EXPECT_EQ(CsvRows(f.dir / "j.csv", ","),
+            "[[\"Name\", \"SmithJones\"], [\"Over\", \"twolines\"], [\"Total: 1\", \"\"], "
+            "[\"Say \\\"hi\\\"there\", \"xy\"], [\"a\", \"\", \"b1234.50\"]]\n");
 }
 
 TEST(CsvExport, WithoutColumnsAPositionMovingRightEndsAField) {

@@ -136,7 +136,6 @@ TEST(FileReplacement, AFailedOrKilledWriteLeavesTheOldFileAndNothingElse) {
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit {100000, 100000};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     FileReplacement out(file);

@@ -85,27 +85,23 @@ inline std::set<std::string> FolderNames(const std::string& folder) {
   return names;
 }
 
-// No file this process writes may grow past `bytes` for one scope: a write
-// beyond fails (EFBIG) instead of going to disk.
+// No file this process writes may grow past `bytes` for one scope, as a
+// user's shell sets the limit: a write beyond raises SIGXFSZ, whose
+// default action ends the process unless the code writing holds it back.
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(int64_t bytes) {
     ::getrlimit(RLIMIT_FSIZE, &old_);
     rlimit limit = old_;
     limit.rlim_cur = static_cast<rlim_t>(bytes);
-    oldSignal_ = ::signal(SIGXFSZ, SIG_IGN);
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    ::signal(SIGXFSZ, oldSignal_);
-  }
+  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &old_); }
   FileSizeLimit(const FileSizeLimit&) = delete;
   FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
  private:
   rlimit old_{};
-  sighandler_t oldSignal_ = SIG_DFL;
 };
 
 // Sets or unsets an environment variable for one scope.

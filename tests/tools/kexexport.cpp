@@ -2,7 +2,6 @@
 // exports it with the writers the window's export uses, the kind taken from
 // the target's extension, for shell checks and for people. Several targets
 // are written one after the other, as the window's export writes them.
-#include <signal.h>
 #include <sys/resource.h>
 
 #include <QGuiApplication>
@@ -69,8 +68,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (limit) {
-    // A write past the limit fails (EFBIG) instead of ending the program.
-    ::signal(SIGXFSZ, SIG_IGN);
+    // As a user's shell sets it: a write past it raises SIGXFSZ, which the
+    // export's writers hold back to fail as writes.
     const rlimit bytes{*limit, *limit};
     ::setrlimit(RLIMIT_FSIZE, &bytes);
   }

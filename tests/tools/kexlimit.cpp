@@ -1,7 +1,8 @@
-// Runs a program as on a nearly full disk: no file it writes may grow past
-// BYTES, and a write beyond fails (EFBIG) instead of ending the program.
-// What it writes to standard output and error passes through pipes, which
-// the limit leaves alone, so its words arrive even where it has no room.
+// Runs a program under a file-size limit as a user's shell sets it (ulimit
+// -f): no file it writes may grow past BYTES, and a write beyond raises
+// SIGXFSZ, whose handling is the program's own affair. What it writes to
+// standard output and error passes through pipes, which the limit leaves
+// alone, so its words arrive even where it has no room.
 //   kexlimit BYTES PROGRAM [ARGUMENTS...]
 #include <poll.h>
 #include <signal.h>
@@ -56,8 +57,7 @@ int main(int argc, char** argv) {
     ::close(out[1]);
     ::close(err[0]);
     ::close(err[1]);
-    // Ignored, the signal stays ignored in the program started.
-    if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
       std::perror("kexlimit");
       _exit(2);
     }

@@ -1,6 +1,7 @@
 // The window says a barcode run its kind cannot carry, in the report-error
 // box a bad value of a report takes, rather than show no symbol without a
-// word; a run the kind carries shows its symbol and no box.
+// word; a run the kind carries shows its symbol and no box; a symbol with a
+// wrong check digit is shown as written, and said.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -44,14 +45,18 @@ TEST(BarcodeSaidWindow, ARunItsKindCannotCarryIsSaidNotLeftBlank) {
   DocumentEngine engine(ctx, boxes, busy, clock);
   rpg_01 w(ctx, engine, boxes, busy);
   w.resize(1000, 700);
+  enum Said { kNothing, kRefused, kCheckDigit };
   struct Case {
     const char* word;
     std::string run;
-    bool said;
+    Said said;
+    char right = 0;
   } cases[] = {
-      {"B128B", "caf\xE9 x", true}, {"B128B", "tab\there", true}, {"B128B", "Plain 128", false},
-      {"EAN13", "12345", true},     {"BAR", "AT@HOME", true},     {"B2OF5INT", "12345", true},
-      {"B128C", "12a", true},       {"BEAN128", "--", true},      {"EAN8", "96385074", false},
+      {"B128B", "caf\xE9 x", kRefused}, {"B128B", "tab\there", kRefused}, {"B128B", "Plain 128", kNothing},
+      {"EAN13", "12345", kRefused},     {"BAR", "AT@HOME", kRefused},      {"B2OF5INT", "12345", kRefused},
+      {"B128C", "12a", kRefused},       {"BEAN128", "--", kRefused},       {"EAN8", "96385074", kNothing},
+      {"B39", "AB*CD", kRefused},       {"BAR", "A#B", kRefused},          {"EAN13", "4006381333932", kCheckDigit, '1'},
+      {"EAN8", "96385070", kCheckDigit, '4'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.word) + " " + c.run);
@@ -60,18 +65,22 @@ TEST(BarcodeSaidWindow, ARunItsKindCannotCarryIsSaidNotLeftBlank) {
                                    std::string(c.word) + "}" + c.run + "{NOBAR}{\\N}\r\n");
     boxes.shown.clear();
     w.LoadReport(report);
-    const std::string word = c.word == std::string("BAR") ? "B39" : c.word;
-    const std::string named = EntryWithName(ctx.language(kTextBarcodeRefused), word + " \"" + c.run + "\"");
-    bool said = false;
-    for (const auto& b : boxes.shown) said = said || b.text.find(named) != std::string::npos;
-    EXPECT_EQ(said, c.said);
-    if (said) {
-      // The interpreter's error box: its text, what each kind takes, and the question.
-      const auto& b = boxes.shown.front();
-      EXPECT_EQ(b.buttons, BoxButtons::YesNo);
-      EXPECT_NE(b.text.find(ctx.language(kTextBarcodeTakes)), std::string::npos);
+    const std::string named = std::string(c.word == std::string("BAR") ? "B39" : c.word) + " \"" + c.run + "\"";
+    const std::string said =
+        c.said == kCheckDigit
+            ? EntryWithName(ctx.language(kTextCheckDigitWrong), named) + "\r\r" +
+                  EntryWithName(ctx.language(kTextCheckDigitRight), std::string(1, c.right))
+            : EntryWithName(ctx.language(kTextBarcodeRefused), named) + "\r\r" + ctx.language(kTextBarcodeTakes);
+    // Said in the interpreter's error box, with its question; nothing said
+    // of a run that is right.
+    if (c.said == kNothing) {
+      EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
+    } else {
+      ASSERT_FALSE(boxes.shown.empty());
+      EXPECT_EQ(boxes.shown.front().buttons, BoxButtons::YesNo);
+      EXPECT_EQ(boxes.shown.front().text.substr(0, said.size()), said);
     }
-    // No symbol where none can be right; the symbol where it is.
-    EXPECT_EQ(DarkIn(w.p1->Image(), QRect(90, 0, 600, 120)) > 0, !c.said);
+    // No symbol where none can be right; the symbol, as written, where it is.
+    EXPECT_EQ(DarkIn(w.p1->Image(), QRect(90, 0, 600, 120)) > 0, c.said != kRefused);
   }
 }

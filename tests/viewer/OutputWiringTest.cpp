@@ -165,6 +165,7 @@ TEST_F(OutputWiring, TheExportDialogWritesDelimitedText) {
   w.Toolbar1Button(kCsvButton).Action->trigger();
   const std::string csv = kextest::ReadFile(target);
   EXPECT_NE(csv.find("\"Name\";\"Amount\""), std::string::npos) << csv;
+  EXPECT_EQ(csv.find("North"), std::string::npos) << csv;
   EXPECT_NE(csv.find("\"Widget\";"), std::string::npos) << csv;
   EXPECT_EQ(ToCp1252(w.StatusText()), ctx.language(441) + " " + target);
   EXPECT_TRUE(w.Progressbar1->isHidden());

@@ -24,8 +24,10 @@
 #include <QToolBar>
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 #include <thread>
 
 #include "commands/CommandFixture.h"
@@ -36,6 +38,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/qt/Encoding.h"
 #include "net/LoopbackServer.h"
+#include "support/GeneratedNames.h"
 #include "viewer/DocumentEngine.h"
 #include "output/dialogs/PrinterCatalog.h"
 #include "viewer/DownloadWatch.h"
@@ -868,7 +871,10 @@ TEST_F(WiredWindow, TheAddressBarNeverFetchesALocalName) {
     std::string name, said;
   } cases[] = {{"inc/nothere.kex", "inc/nothere.kex: No such file or directory"},
                {"loop.kex", "loop.kex: Too many levels of symbolic links"},
-               {"sub/l2.kex", "sub/l2.kex: Too many levels of symbolic links"}};
+               {"sub/l2.kex", "sub/l2.kex: Too many levels of symbolic links"},
+               {"backup.old/r.kex",
+                "backup.old/r.kex: No such file or directory; to fetch it from the web, write http://backup.old/r.kex"},
+               {"sales.q1.kex", "sales.q1.kex: No such file or directory; to fetch it from the web, write http://sales.q1.kex"}};
   for (const auto& c : cases) {
     boxes.shown.clear();
     enter(c.name);
@@ -881,6 +887,56 @@ TEST_F(WiredWindow, TheAddressBarNeverFetchesALocalName) {
   ::mkdir((ctx.folders.WorkFolder + "/Cache").c_str(), 0700);
   enter("www.example.org/r.kex");
   EXPECT_EQ(proxy.Requests(), "GET http://www.example.org/r.kex\n") << (boxes.shown.empty() ? "" : boxes.shown[0].text);
+}
+
+// Generated names typed into the address bar (folders and files with dots,
+// dashes, digits, either case, links; hosts of every form): one that could
+// be a file's is never asked of the proxy, and the report shown stays when
+// it cannot be read; one that is the web's reaches it, or is refused as an
+// address the web cannot take. KEX_ADDRESS_SEEDS=FIRST[,COUNT] runs others.
+TEST_F(WiredWindow, TheAddressBarFetchesGeneratedNamesOnlyAsTheRuleSays) {
+  const auto [first, count, chosen] = kextest::SeedsOf("KEX_ADDRESS_SEEDS", 1, 2);
+  kextest::LoopbackProxy proxy(dir / "proxy.log");
+  ASSERT_GT(proxy.port(), 0);
+  kextest::LoopbackProxy::InThisProcess proxied(proxy);
+  kextest::FolderGuard in(dir.path());
+  kextest::MakeNameWorld(dir.path());
+  rpg_01& w = Open();
+  int web = 0, local = 0;
+  for (uint32_t seed = first; seed < first + count; ++seed) {
+    std::mt19937 rng(seed);
+    for (int n = 0; n < 30; ++n) {
+      const kextest::GeneratedName g = kextest::GenerateName(rng);
+      // The window reads a name without a dot as a report's, ".kex" after it.
+      const std::string read = g.text.find('.') == std::string::npos ? g.text + ".kex" : g.text;
+      const bool typedWeb = kextest::TypedWeb(read);
+      SCOPED_TRACE("seed " + std::to_string(seed) + ": \"" + g.text + "\"" + (typedWeb ? " (web)" : " (local)"));
+      (typedWeb ? web : local)++;
+      ::unlink((dir / "proxy.log").c_str());
+      // Nothing fetched before may stand for a fetch.
+      std::filesystem::remove_all(ctx.folders.WorkFolder + "/Cache");
+      ::mkdir((ctx.folders.WorkFolder + "/Cache").c_str(), 0700);
+      boxes.shown.clear();
+      w.comboaddress->setEditText(PathToQt(g.text));
+      emit w.comboaddress->lineEdit()->returnPressed();
+      const std::string requests = proxy.Requests();
+      if (typedWeb) {
+        const std::string said = boxes.shown.empty() ? "" : boxes.shown[0].text;
+        const bool refused = said.find("cannot be downloaded") != std::string::npos ||
+                             said.find("Cannot download ") != std::string::npos;
+        EXPECT_TRUE(!requests.empty() || refused) << said;
+      } else {
+        EXPECT_EQ(requests, "");
+        if (!boxes.shown.empty()) EXPECT_EQ(ToCp1252(w.windowTitle()), "Five pages") << boxes.shown[0].text;
+      }
+      // Back to the report, for the next name to leave or keep.
+      w.LoadReport(report);
+    }
+  }
+  if (!chosen) {
+    EXPECT_GT(web, 3);
+    EXPECT_GT(local, 10);
+  }
 }
 
 // Help says when its page is not there, and, once the desktop's handler
