@@ -1,4 +1,5 @@
 #include "annot/AnnotatedReport.h"
+#include "annot/NoteTextForm.h"
 
 #include <algorithm>
 #include <climits>
@@ -47,17 +48,6 @@ std::string Components(const std::string& colourText) {
          std::to_string((c >> 16) & 0xFF);
 }
 
-// Note text inside a block: the close delimiter and ";" would end or cut
-// it; an open delimiter there is a character like any.
-std::string Escape(std::string_view text, char close) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c == close) c = ')';
-    else if (c == ';') c = ':';
-  }
-  return out;
-}
-
 // A font name that keeps its fields and its block whole.
 std::string SafeFontName(std::string_view name, char close) {
   std::string out;
@@ -66,45 +56,6 @@ std::string SafeFontName(std::string_view name, char close) {
     out += c;
   }
   return out;
-}
-
-// One line of a yellow note cut into pieces at the first blank past 350
-// characters; a piece with no such blank before 900 characters is cut there.
-void AppendPieces(std::string_view line, std::vector<std::string>& pieces) {
-  while (line.size() > kNotePieceLength) {
-    const size_t blank = line.find(' ', kNotePieceLength);
-    if (blank != std::string_view::npos && blank < kMaxNotePieceLength) {
-      pieces.emplace_back(line.substr(0, blank));
-      line.remove_prefix(blank + 1);
-    } else if (line.size() > kMaxNotePieceLength) {
-      pieces.emplace_back(line.substr(0, kMaxNotePieceLength));
-      line.remove_prefix(kMaxNotePieceLength);
-    } else {
-      break;
-    }
-  }
-  pieces.emplace_back(line);
-}
-
-// A text note's text on as few lines as fit: the reader joins them with a
-// blank, so a cut at a blank comes back exactly.
-std::vector<std::string> TextNotePieces(std::string text) {
-  for (char& c : text)
-    if (c == '\r' || c == '\n') c = ' ';
-  std::vector<std::string> pieces;
-  std::string_view rest(text);
-  while (rest.size() > kMaxNotePieceLength) {
-    size_t blank = rest.rfind(' ', kMaxNotePieceLength);
-    if (blank == std::string_view::npos || blank == 0) {
-      pieces.emplace_back(rest.substr(0, kMaxNotePieceLength));
-      rest.remove_prefix(kMaxNotePieceLength);
-    } else {
-      pieces.emplace_back(rest.substr(0, blank));
-      rest.remove_prefix(blank + 1);
-    }
-  }
-  pieces.emplace_back(rest);
-  return pieces;
 }
 
 // Exactly what the measure pass reads back as a mark: a command it would not
@@ -287,8 +238,12 @@ std::string FormatAnnotationCommands(const AnnotationEntry& e, char open, char c
   };
   auto flag = [](bool b) { return b ? std::string("1") : std::string("0"); };
   // Readers that know no such field take the fields before it as ever.
-  const std::string charset =
-      e.Charset != 0 || boxesCharset != 0 ? "," + std::to_string(e.Charset) : std::string();
+  const bool note = e.Kind == kYellowNoteKind || e.Kind == kTextNoteKind;
+  const NoteTextPieces text =
+      note ? NoteTextInPieces(e.Text, e.Kind == kYellowNoteKind, open, close, CodePageOfCharset(e.Charset))
+           : NoteTextPieces{};
+  std::string charset = e.Charset != 0 || boxesCharset != 0 || text.Escaped ? "," + std::to_string(e.Charset) : "";
+  if (text.Escaped) charset += std::string(",") + kEscapedNoteText;
   if (e.Kind == kCheckKind) {
     const int n = CheckPictureNumber(e.Text);
     command("Check=" + Position(e.X) + "," + Position(e.Y) + "," + (n ? std::to_string(n) : std::string()));
@@ -297,15 +252,13 @@ std::string FormatAnnotationCommands(const AnnotationEntry& e, char open, char c
             std::to_string(PaletteNumberOf(ColourFromText(e.BackColour))));
   } else if (e.Kind == kYellowNoteKind) {
     command("YNoteColor=" + Components(e.ForeColour) + "," + Components(e.BackColour));
-    std::vector<std::string> pieces;
-    for (const std::string& line : TextLines(e.Text)) AppendPieces(line, pieces);
-    for (const std::string& piece : pieces) command("YnoteText=" + Escape(piece, close));
+    for (const std::string& piece : text.Pieces) command("YnoteText=" + piece);
     command("YNote=" + Position(e.X) + "," + Position(e.Y) + "," + Number(e.Width) + "," + Number(e.Height) + "," +
             SafeFontName(e.FontName, close) + "," + Number(e.FontSize) + "," + flag(e.Bold) + "," +
             flag(e.Italic) + charset);
   } else if (e.Kind == kTextNoteKind) {
     command("TNoteColor=" + Components(e.ForeColour) + "," + Components(e.BackColour));
-    for (const std::string& piece : TextNotePieces(e.Text)) command("TnoteText=" + Escape(piece, close));
+    for (const std::string& piece : text.Pieces) command("TnoteText=" + piece);
     command("TNote=" + Position(e.X) + "," + Position(e.Y) + "," + SafeFontName(e.FontName, close) + "," +
             Number(e.FontSize) + "," + flag(e.Bold) + "," + flag(e.Italic) + charset);
   }
@@ -549,7 +502,6 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
     if (place.Record > 0 && (at != lineOfRecord.end() || atEnd)) {
       pagesBefore[atEnd ? body.size() : at->second].emplace_back(p, place.Spacing);
       placed[p] = true;
-      if (place.BeforeItsHeading) result.headingPages.push_back(p);
     }
   }
   // A page with no such place, a block open over all its lines: its marks

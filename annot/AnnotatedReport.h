@@ -9,17 +9,13 @@
 #include <vector>
 
 #include "annot/AnnotationTable.h"
+#include "annot/NoteTextForm.h"
 #include "document/WorkFileUse.h"
 
 namespace kex {
 
 class ReportSession;
 
-// A piece of a yellow note's text is cut at the first blank past this many
-// characters, so no written line comes near the report's line limit.
-constexpr size_t kNotePieceLength = 350;
-// The longest piece written: a piece with no blank to cut at is cut here.
-constexpr size_t kMaxNotePieceLength = 900;
 // Font names are written at most this long.
 constexpr size_t kMaxWrittenFontName = 200;
 
@@ -56,10 +52,6 @@ struct AnnotatedCopyResult {
   // Written, but read back it does not show what the report shows: it may
   // replace no file of the report's.
   bool refused = false;
-  // Pages that show nothing but the header their [HEADER] line begins,
-  // whose marks went before that line: read there they move the page
-  // under the header before.
-  std::vector<int32_t> headingPages;
   // Refused: whether the copy at `path` may be kept beside the report. It
   // shows every page as the window does, and every mark but those
   // `leftOut` names ("the check mark on page 2"), which it has no place for.

@@ -19,34 +19,12 @@ namespace kex {
 
 namespace {
 
-// A note's text as typed, as a saved note can carry it: every letter, the
-// close delimiter and ";" as the other characters they are written as, no
-// blank at the end of a line (the reader trims its commands), and a line
-// break alike to a blank (long lines are cut at blanks into lines).
-std::string CarriedText(const AnnotationEntry& e, char close) {
-  const std::u32string typed = DecodeCodePage(e.Text, CodePageOfCharset(e.Charset));
-  const char32_t closing = static_cast<unsigned char>(close) < 0x80 ? static_cast<char32_t>(close) : 0;
-  std::u32string out;
-  size_t lineStart = 0;
-  auto endLine = [&] {
-    while (out.size() > lineStart && out.back() == U' ') out.pop_back();
-  };
-  for (size_t i = 0; i < typed.size(); ++i) {
-    const char32_t c = typed[i];
-    if (c == U'\r' || c == U'\n') {
-      if (c == U'\r' && i + 1 < typed.size() && typed[i + 1] == U'\n') ++i;
-      endLine();
-      out += U' ';
-      lineStart = out.size();
-      continue;
-    }
-    out += closing != 0 && c == closing ? U')' : c == U';' ? U':' : c;
-  }
-  endLine();
-  return EncodeUtf8(out);
+// A note's text as typed, every letter of it.
+std::string TypedText(const AnnotationEntry& e) {
+  return EncodeUtf8(DecodeCodePage(e.Text, CodePageOfCharset(e.Charset)));
 }
 
-std::vector<ShownMark> MarksOf(const AnnotationTable& table, char close) {
+std::vector<ShownMark> MarksOf(const AnnotationTable& table) {
   std::vector<ShownMark> marks;
   for (int32_t i = 1; i <= table.LastSlot(); ++i) {
     const AnnotationEntry& e = table.Slot(i);
@@ -54,7 +32,7 @@ std::vector<ShownMark> MarksOf(const AnnotationTable& table, char close) {
     ShownMark m{e.Kind, e.Page, e.X, e.Y, {}};
     if (e.Kind == kCheckKind) m.Text = std::to_string(CheckPictureNumber(e.Text));
     else if (e.Kind == kMarkerKind) m.Text = std::to_string(PaletteNumberOf(ColourFromText(e.BackColour)));
-    else m.Text = CarriedText(e, close);
+    else m.Text = TypedText(e);
     marks.push_back(std::move(m));
   }
   std::sort(marks.begin(), marks.end());
@@ -209,8 +187,7 @@ std::string ReportOrNamed(const std::string& report) { return report.empty() ? "
 
 namespace {
 ShownReport ShownAt(ReportSession& session, const AnnotationTable& table, const LocalDateTime& at) {
-  const LayoutState& l = session.Interp.Layout;
-  return {at, PageTextLines(session, at), MarksOf(table, l.CloseDelimiter)};
+  return {at, PageTextLines(session, at), MarksOf(table)};
 }
 }  // namespace
 
@@ -273,19 +250,6 @@ CopyCheck CheckSavedCopy(const ReportLoader& loader, const ReportSession& sessio
 }
 
 namespace {
-// A page that shows nothing but the header the next part of the report
-// begins with: the report holds no line that is read on that page alone.
-std::string HeadingPageCause(const ShownReport& shown, int32_t page, const std::string& report) {
-  std::string heading;
-  if (page >= 1 && static_cast<size_t>(page) <= shown.Pages.size())
-    for (const std::string& line : shown.Pages[static_cast<size_t>(page - 1)])
-      heading += (heading.empty() ? "" : " / ") + LineText(line);
-  const std::string next = std::to_string(page + 1);
-  return "Page " + std::to_string(page) + " of " + report + " shows nothing but the heading " + Quoted(heading) +
-         " of the part that follows, and the report has no place to keep a mark on such a page. Move the mark to page " +
-         next + ", where the lines of that part begin, and save again.";
-}
-
 struct Attempt {
   AnnotatedCopyResult written;
   int32_t page = 0;  // where the copy first differs from `shown`, when refused
@@ -315,9 +279,6 @@ Attempt WriteFixedCopy(const ReportLoader& loader, ReportSession& session, const
     ReadBack back = ReadCopyBack(loader, session, written.path, shown, true, report);
     if (!back.check.Passed) {
       a.page = back.check.Page;
-      const auto& headings = written.headingPages;
-      if (std::find(headings.begin(), headings.end(), back.check.Page) != headings.end())
-        return refuse(HeadingPageCause(shown, back.check.Page, report));
       return refuse(back.check.Cause);
     }
     if (back.again == bytes) return a;
@@ -363,7 +324,6 @@ AnnotatedCopyResult WriteCheckedAnnotatedCopy(const ReportLoader& loader, Report
   AnnotatedCopyResult result = attempt.written;
   AnnotationTable kept = table;
   ShownReport keptShown = shown;
-  const char close = session.Interp.Layout.CloseDelimiter;
   std::vector<ShownMark> leftOut;
   for (int round = 0; round < kLeaveOutRounds; ++round) {
     const std::vector<int32_t> slots = MarksToLeaveOut(kept, attempt.page);
@@ -371,12 +331,12 @@ AnnotatedCopyResult WriteCheckedAnnotatedCopy(const ReportLoader& loader, Report
     for (int32_t slot : slots) {
       AnnotationTable one;
       one.Slot(one.NewSlot()) = kept.Slot(slot);
-      leftOut.push_back(MarksOf(one, close).front());
+      leftOut.push_back(MarksOf(one).front());
       kept.Free(slot);
     }
     // A copy without a mark of the window's keeps nothing worth a file.
     if (kept.UsedCount() == 0) break;
-    keptShown.Marks = MarksOf(kept, close);
+    keptShown.Marks = MarksOf(kept);
     attempt = WriteFixedCopy(loader, session, currentReportFile, kept, keptShown, report);
     if (attempt.written.ok) {
       std::sort(leftOut.begin(), leftOut.end(), [](const ShownMark& a, const ShownMark& b) {
