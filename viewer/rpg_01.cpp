@@ -561,6 +561,7 @@ void rpg_01::closeEvent(QCloseEvent* event) {
   // Not half way through a load: once it has ended.
   if (ctx_.flags.Loading > 0) {
     closeAsked_ = true;
+    loading_->CloseAsked();
     event->ignore();
     return;
   }

@@ -72,13 +72,23 @@ TEST(UndoHistory, StepsBackAndForthOverTheLoadedTable) {
   Stroke(f, 1800);
   EXPECT_TRUE(f.canvas.Table.Slot(count + 1).InUse());
 
-  // Delete all takes no step: undo goes back to before the last change.
-  const size_t beforeLast = f.Used().size() - 1;
-  f.canvas.DeleteAllAnnotations();
+  // Delete all is a step: undo brings every mark back, redo takes them again.
+  const size_t all = f.Used().size();
+  f.boxes.answers.push_back(BoxAnswer::Yes);
+  ASSERT_TRUE(f.canvas.DeleteAllAsked());
   EXPECT_TRUE(f.Used().empty());
   f.canvas.UndoAnnotationChange();
-  EXPECT_EQ(f.Used().size(), beforeLast);
+  EXPECT_EQ(f.Used().size(), all);
   EXPECT_EQ(f.canvas.Table.AnnotationsChanged, 1);
+  f.canvas.RedoAnnotationChange();
+  EXPECT_TRUE(f.Used().empty());
+
+  // A table that is the step it stands on takes no step: redo stays offered.
+  f.canvas.UndoAnnotationChange();
+  const int32_t stood = f.canvas.History.UndoStep;
+  f.canvas.RecordAnnotationChange();
+  EXPECT_EQ(f.canvas.History.UndoStep, stood);
+  EXPECT_TRUE(f.view.redo);
 }
 
 TEST(UndoHistory, SnapshotsKeepEveryCharacterOfANote) {

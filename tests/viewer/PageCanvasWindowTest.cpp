@@ -181,6 +181,59 @@ TEST_F(CanvasWindow, UndoAndRedoWalkTheStepsAndRedrawThePage) {
   EXPECT_EQ(CountKind(kCheckKind), 2);
 }
 
+// Undo pressed while a note still has the focus takes back what was typed,
+// then the note, then the mark before it; redo brings each back as it was.
+TEST_F(CanvasWindow, UndoAndRedoTakeBackANoteStillBeingTypedStepByStep) {
+  struct Note {
+    int tool;
+    std::string kind;
+    std::function<QWidget*(rpg_01&)> control;
+  } notes[] = {
+      {kYellowNoteButton, std::string(kYellowNoteKind), [](rpg_01& w) { return w.commentbox(1)->textocommentbox; }},
+      {kTextNoteButton, std::string(kTextNoteKind), [](rpg_01& w) { return w.TextNote(1); }},
+  };
+  for (const Note& note : notes) {
+    SCOPED_TRACE(note.kind);
+    kextest::WriteFile(report, TwoPageReport());
+    rpg_01& w = Open();
+    Tool(kCheckButton);
+    Click({200, 100});
+    Tool(note.tool);
+    Click({300, 150});
+    QTest::keyClicks(note.control(w), "undo note");
+    ASSERT_EQ(QApplication::focusWidget(), note.control(w));
+    using Marks = std::vector<std::pair<std::string, std::string>>;
+    auto marks = [&] {
+      Marks m;
+      for (const AnnotationEntry& e : Used()) m.push_back({e.Kind, e.Kind == kCheckKind ? "" : e.Text});
+      return m;
+    };
+    const std::string check(kCheckKind);
+    const Marks steps[] = {{}, {{check, ""}}, {{check, ""}, {note.kind, ""}}, {{check, ""}, {note.kind, "undo note"}}};
+    QAction* undo = w.Toolbar5Button(kUndoButton).Action;
+    QAction* redo = w.Toolbar5Button(kRedoButton).Action;
+    for (int i = 2; i >= 0; --i) {
+      undo->trigger();
+      EXPECT_EQ(marks(), steps[i]) << "undo to " << i;
+    }
+    EXPECT_FALSE(undo->isEnabled());
+    for (int i = 1; i <= 3; ++i) {
+      ASSERT_TRUE(redo->isEnabled()) << i;
+      redo->trigger();
+      EXPECT_EQ(marks(), steps[i]) << "redo to " << i;
+    }
+    EXPECT_FALSE(redo->isEnabled());
+    // The note shows what it holds again.
+    QWidget* control = note.control(w);
+    const QString shown = note.tool == kYellowNoteButton ? w.commentbox(1)->textocommentbox->toPlainText()
+                                                         : w.TextNote(1)->text();
+    EXPECT_TRUE(control->isVisible());
+    EXPECT_EQ(shown, "undo note");
+    window.reset();
+    engine.reset();
+  }
+}
+
 TEST_F(CanvasWindow, TheEraserAndTheNoteMenuRemoveNotes) {
   rpg_01& w = Open();
   Tool(kYellowNoteButton);

@@ -3,6 +3,9 @@
 // window's own handlers and the viewer commands.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +22,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <QToolTip>
 #include <QHelpEvent>
 #include <QToolBar>
@@ -414,6 +418,43 @@ TEST_F(WiredWindow, EveryWayOutTakesTheOneExitRoutine) {
     EXPECT_FALSE(w.isVisible()) << way.name;
     EXPECT_EQ(ctx.CurrentReportFile, "") << way.name;
   }
+}
+
+// A server that takes the connection and never reads the request: the
+// download waits for an answer. Closing the window as the window system asks
+// (Alt+F4, the title bar's close) stops it, and the window goes.
+TEST_F(WiredWindow, ClosingTheWindowStopsADownloadThatHearsNothing) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  ::mkdir((ctx.folders.WorkFolder + "/Cache").c_str(), 0700);
+  rpg_01& w = Window();
+  w.show();
+  bool asked = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (!asked && top->objectName() == "DownloadBox" && top->isVisible()) {
+        asked = true;
+        w.windowHandle()->close();
+      }
+  });
+  watch.start(20);
+  w.LoadReport("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/web.kex");
+  watch.stop();
+  ::close(listener);
+  ASSERT_TRUE(asked);
+  EXPECT_NE(Status().find("the download was stopped"), std::string::npos) << Status();
+  QApplication::processEvents();
+  EXPECT_TRUE(w.ProgramEnding());
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
 }
 
 bool HasColour(const QImage& image, QRgb colour) {
