@@ -210,6 +210,8 @@ bool UndoHistory::Record(const AnnotationTable& table, std::string* error) {
   UndoStep = step;
   LastUndoStep = step;
   UndoEnabled = UndoStep > 1;
+  // What was undone before this change can no longer be redone.
+  RedoEnabled = false;
   shown_ = text;
   return true;
 }

@@ -231,6 +231,7 @@ void rpg_01::EnableReportButtons() {
   in.Permissions = engine_.Permissions();
   in.ShowNonPrinting = ctx_.ShowNonPrinting;
   bars_->EnableReportButtons(in);
+  if (glue_) glue_->KeepMarkToolsAsShown();
 }
 
 // --- viewer commands ----------------------------------------------------------

@@ -61,9 +61,10 @@ TEST(UndoHistory, StepsBackAndForthOverTheLoadedTable) {
   EXPECT_EQ(f.canvas.History.UndoStep, 3);
   EXPECT_EQ(f.canvas.History.LastUndoStep, 4);
   EXPECT_TRUE(f.view.undo && f.view.redo);
-  // A new change drops what could have been redone.
+  // A new change drops what could have been redone, and Redo goes grey.
   Stroke(f, 1500);
   EXPECT_EQ(f.canvas.History.LastUndoStep, 4);
+  EXPECT_FALSE(f.view.redo);
   f.canvas.RedoAnnotationChange();
   EXPECT_EQ(f.canvas.History.UndoStep, 4);
   EXPECT_FALSE(f.view.redo);

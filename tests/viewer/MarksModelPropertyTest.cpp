@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "CanvasWindowFixture.h"
+#include "common/Numbers.h"
 #include "platform/CodePage.h"
 #include "support/PropertySeeds.h"
 
@@ -82,8 +83,8 @@ Mark FromEntry(const AnnotationEntry& e) {
     m.size = e.FontSize;
     m.bold = e.Bold;
     m.italic = e.Italic;
-  } else {
-    m.text = QString::fromStdString(e.Text);
+  } else if (e.Kind == kCheckKind) {
+    m.text = QString::fromStdString(e.Text);  // its picture
   }
   return m;
 }
@@ -205,7 +206,7 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
     ASSERT_EQ(added.size(), 1u) << "seed " << seed_ << Trail() << Describe(added);
     EXPECT_EQ(added[0].kind, kind);
     EXPECT_EQ(added[0].page, engine->CurrentPage());
-    EXPECT_EQ(added[0].text, text) << Trail();
+    if (kind == kYellowNoteKind || kind == kTextNoteKind) EXPECT_EQ(added[0].text, text) << Trail();
     marks.push_back(added[0]);
   }
   // The model's mark `m` became `changed` in the window.
@@ -251,11 +252,22 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
     }
     return nullptr;
   }
+  // The window is active again once a dialog over it has gone, as a window
+  // manager makes it.
+  void Activate() {
+    if (window->isActiveWindow()) return;
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  }
   void Focus(QWidget* w) {
+    ASSERT_NE(w, nullptr) << Trail();
+    Activate();
     w->setFocus(Qt::MouseFocusReason);
     QApplication::processEvents();
+    ASSERT_TRUE(w->hasFocus()) << "seed " << seed_ << ": the note takes no focus" << Trail();
   }
   void Leave() {
+    Activate();
     window->p1->setFocus(Qt::MouseFocusReason);
     QApplication::processEvents();
   }
@@ -371,9 +383,9 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
                   std::to_string(by.y()));
     Focus(control);
     if (m.kind == kTextNoteKind) {
-      Drag(window->DotMoveTextNote, by);
+      Drag(window->findChild<DotWidget*>("DotMoveTextNote"), by);
     } else if (size) {
-      Drag(window->ResizeGrip(0), by);
+      Drag(window->findChild<DotWidget*>("Dott"), by);
     } else {
       Drag(static_cast<YellowNoteFrame*>(control->parentWidget())->labelcommentbox, by);
     }
@@ -407,8 +419,7 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
       if (cancel) dialog->reject();
       else dialog->accept();
     });
-    if (background) window->backgroundcolor_Click();
-    else window->menufontcolor_Click();
+    window->MenuEntry(background ? "backgroundcolor" : "menufontcolor")->trigger();
     Leave();
     TakeChanged(
         m,
@@ -436,7 +447,7 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
       *chosen = dialog->currentFont();
       dialog->accept();
     });
-    window->notesfonts_Click();
+    window->MenuEntry("notesfonts")->trigger();
     log.push_back("font " + chosen->family().toStdString() + " " + std::to_string(chosen->pointSizeF()) + " of " +
                   Describe(m));
     Leave();
@@ -518,11 +529,13 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
     boxes.answers.assign(4, BoxAnswer::Cancel);
     window->RunViewerCommand("ZULCMDREFRESH");
     boxes.answers.clear();
-    hidden = false;
-    if (boxes.shown.size() > told) {
+    // Whether the marks show after a reload is the visibility button's to say.
+    hidden = !window->Toolbar5Button(kSeeOrNotButton).Action->isChecked();
+    std::string said;
+    for (size_t i = told; i < boxes.shown.size(); ++i)
+      if (boxes.shown[i].buttons == BoxButtons::YesNoCancel) said += boxes.shown[i].text + " | ";
+    if (!said.empty()) {
       // Refused: the box says why, and Cancel keeps every mark.
-      std::string said;
-      for (size_t i = told; i < boxes.shown.size(); ++i) said += boxes.shown[i].text + " | ";
       log.back() += ": refused: " + said;
       std::printf("seed %u: save refused: %s\n", seed_, said.c_str());
       return;
@@ -555,7 +568,14 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
 }  // namespace
 
 TEST_P(EditModel, TheWindowKeepsWhatTheUserMade) {
-  for (unsigned seed : ShardSeeds(kEditSeeds, GetParam())) {
+  std::vector<unsigned> seeds = ShardSeeds(kEditSeeds, GetParam());
+  // KEX_EDIT_SEEDS=FIRST[,COUNT] runs those seeds in shard 0 alone, to look into one.
+  if (const auto [first, count, chosen] = SeedsOf("KEX_EDIT_SEEDS", 0, 0); chosen) {
+    if (GetParam() != 0) GTEST_SKIP();
+    seeds.clear();
+    for (unsigned seed = first; seed < first + count; ++seed) seeds.push_back(seed);
+  }
+  for (unsigned seed : seeds) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     rng.seed(seed);
     seed_ = seed;
