@@ -109,7 +109,9 @@ bool Keepable(const QString& text) {
       char* op = out;
       size_t il = static_cast<size_t>(letter.size()), ol = sizeof out;
       iconv(to, nullptr, nullptr, nullptr, nullptr);
-      if (iconv(to, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) {
+      // Converters that wait for a combining mark give what they hold at the flush.
+      if (iconv(to, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0 ||
+          iconv(to, nullptr, nullptr, &op, &ol) == static_cast<size_t>(-1)) {
         ok = false;
         break;
       }
@@ -121,6 +123,7 @@ bool Keepable(const QString& text) {
       char* ap = again;
       size_t bl = bytes.size(), al = sizeof again;
       const bool read = iconv(back, &bp, &bl, &ap, &al) != static_cast<size_t>(-1) && bl == 0 &&
+                        iconv(back, nullptr, nullptr, &ap, &al) != static_cast<size_t>(-1) &&
                         QByteArray(again, static_cast<qsizetype>(ap - again)) == letter;
       iconv_close(back);
       const bool cut = bytes.size() > 1 && wide &&
@@ -259,6 +262,14 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   }
+  // Ctrl and a letter, as a keyboard sends it: the control character as its text.
+  static void Chord(QWidget* w, Qt::Key key) {
+    const QString text(QChar(key - Qt::Key_A + 1));
+    QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::ControlModifier, text);
+    QApplication::sendEvent(w, &release);
+  }
   void Focus(QWidget* w) {
     ASSERT_NE(w, nullptr) << Trail();
     Activate();
@@ -333,7 +344,7 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
       if (Chance(40)) pasted += "\n" + Letters();
       what = "paste \"" + pasted.toStdString() + "\"";
       QGuiApplication::clipboard()->setText(pasted);
-      QTest::keyClick(control, Qt::Key_V, Qt::ControlModifier);
+      Chord(control, Qt::Key_V);
       QString kept = yellow ? pasted : QString(pasted).replace('\n', ' ');
       if (Keepable(text + kept)) text += kept;
       else if (!pasted.isEmpty()) ++refused;
@@ -349,7 +360,7 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
         text += "\n";
       } else {
         what = "select all, delete";
-        QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
+        Chord(control, Qt::Key_A);
         QTest::keyClick(control, Qt::Key_Delete);
         text.clear();
       }
