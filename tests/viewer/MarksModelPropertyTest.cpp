@@ -12,6 +12,7 @@
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -239,6 +240,12 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
         out.push_back(m);
     return out;
   }
+  // A note of the page shown, when it has one and the marks show.
+  std::optional<Mark> AnyNote() {
+    const std::vector<Mark> notes = OnPage({kYellowNoteKind, kTextNoteKind});
+    if (notes.empty() || hidden) return std::nullopt;
+    return notes[static_cast<size_t>(Draw(static_cast<int>(notes.size())))];
+  }
   // The slot of the window's entry for `m`, and the control the page gives it.
   int32_t SlotOf(const Mark& m) {
     for (int32_t i = 1; i <= Canvas().Table.LastSlot(); ++i)
@@ -314,9 +321,9 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
     Edited();
   }
   void Type() {
-    const std::vector<Mark> notes = OnPage({kYellowNoteKind, kTextNoteKind});
-    if (notes.empty() || hidden) return;
-    const Mark m = notes[static_cast<size_t>(Draw(static_cast<int>(notes.size())))];
+    const std::optional<Mark> note = AnyNote();
+    if (!note) return;
+    const Mark m = *note;
     QWidget* control = ControlOf(m);
     ASSERT_NE(control, nullptr) << Describe(m) << Trail();
     const bool yellow = m.kind == kYellowNoteKind;
@@ -383,9 +390,9 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
     send(QEvent::MouseButtonRelease, QPoint(2, 2) + by, Qt::LeftButton, Qt::NoButton);
   }
   void MoveOrSize() {
-    const std::vector<Mark> notes = OnPage({kYellowNoteKind, kTextNoteKind});
-    if (notes.empty() || hidden) return;
-    const Mark m = notes[static_cast<size_t>(Draw(static_cast<int>(notes.size())))];
+    const std::optional<Mark> note = AnyNote();
+    if (!note) return;
+    const Mark m = *note;
     QWidget* control = ControlOf(m);
     ASSERT_NE(control, nullptr);
     const QPoint by(Draw(301) - 150, Draw(201) - 100);
@@ -414,9 +421,9 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
     Edited();
   }
   void Colour() {
-    const std::vector<Mark> notes = OnPage({kYellowNoteKind, kTextNoteKind});
-    if (notes.empty() || hidden) return;
-    const Mark m = notes[static_cast<size_t>(Draw(static_cast<int>(notes.size())))];
+    const std::optional<Mark> note = AnyNote();
+    if (!note) return;
+    const Mark m = *note;
     Focus(ControlOf(m));
     const bool background = Chance(50);
     const QColor colour(Draw(256), Draw(256), Draw(256));
@@ -441,9 +448,9 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
     Edited();
   }
   void Font() {
-    const std::vector<Mark> notes = OnPage({kYellowNoteKind, kTextNoteKind});
-    if (notes.empty() || hidden) return;
-    const Mark m = notes[static_cast<size_t>(Draw(static_cast<int>(notes.size())))];
+    const std::optional<Mark> note = AnyNote();
+    if (!note) return;
+    const Mark m = *note;
     Focus(ControlOf(m));
     const QStringList families = QFontDatabase::families();
     QFont wanted(families.isEmpty() ? QString("Sans") : families[Draw(static_cast<int>(families.size()))]);
