@@ -129,6 +129,9 @@ bool DownloadWatch::Watch(const DownloadState& state) {
     gate_ = new InputGate(box_);
     box_->Show(state);
     box_->show();
+    // Escape and Enter go to the box, as they would to a modal one.
+    box_->raise();
+    box_->activateWindow();
   }
   if (box_) box_->Show(state);
   // Until the box is up, what the user types or clicks waits for the end of

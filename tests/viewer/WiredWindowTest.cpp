@@ -70,6 +70,13 @@ std::string FivePageReport(const std::string& settings = "") {
   return r;
 }
 
+// The box of a running download, while it shows.
+DownloadBox* ShownDownloadBox() {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<DownloadBox*>(top); box && box->isVisible()) return box;
+  return nullptr;
+}
+
 // Boxes that let a test look at the window while one is up.
 struct WatchedBoxes : ScriptedMessageBoxes {
   std::function<void()> whileShown;
@@ -439,11 +446,10 @@ TEST_F(WiredWindow, ClosingTheWindowStopsADownloadThatHearsNothing) {
   bool asked = false;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (!asked && top->objectName() == "DownloadBox" && top->isVisible()) {
-        asked = true;
-        w.windowHandle()->close();
-      }
+    if (!asked && ShownDownloadBox()) {
+      asked = true;
+      w.windowHandle()->close();
+    }
   });
   watch.start(20);
   w.LoadReport("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/web.kex");
@@ -794,7 +800,7 @@ TEST_F(WiredWindow, AStoppedDownloadLeavesTheShownReport) {
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] {
     ++ticks;
-    auto* box = qobject_cast<DownloadBox*>(QApplication::activeModalWidget());
+    auto* box = ShownDownloadBox();
     if (!box || stopped) return;
     stopped = true;
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -809,6 +815,7 @@ TEST_F(WiredWindow, AStoppedDownloadLeavesTheShownReport) {
   EXPECT_GT(ticks, 2);  // the window's own timers ran meanwhile
   EXPECT_EQ(boxes.shown.size(), asked);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(ShownDownloadBox(), nullptr);
   EXPECT_EQ(ToCp1252(w.windowTitle()), "Five pages");
   EXPECT_EQ(ToCp1252(w.comboaddress->currentText()), report);
   EXPECT_EQ(Page(), 3);
@@ -834,6 +841,7 @@ TEST_F(WiredWindow, AStalledWebReportEndsWithAMessage) {
   EXPECT_EQ(ToCp1252(w.windowTitle()), "Five pages");
   EXPECT_EQ(ToCp1252(w.comboaddress->currentText()), report);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(ShownDownloadBox(), nullptr);
 }
 
 // A web report named at start-up: the window is up before the download
@@ -847,7 +855,7 @@ TEST_F(WiredWindow, AWebReportAtStartUpShowsTheWindowFirst) {
   QWidget* boxParent = nullptr;
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<DownloadBox*>(QApplication::activeModalWidget());
+    auto* box = ShownDownloadBox();
     if (!box || boxParent) return;
     windowUp = w.isVisible();
     boxParent = box->parentWidget();
@@ -861,6 +869,7 @@ TEST_F(WiredWindow, AWebReportAtStartUpShowsTheWindowFirst) {
   EXPECT_EQ(boxParent, &w);
   EXPECT_EQ(boxes.shown.size(), 0u);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(ShownDownloadBox(), nullptr);
   EXPECT_EQ(ToCp1252(w.comboaddress->currentText()), "");
   EXPECT_FALSE(w.ProgramEnding());
   // The window takes the next report as usual.
