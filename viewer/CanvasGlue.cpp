@@ -259,6 +259,11 @@ void CanvasGlue::ApplyOptions() {
   if (PageCanvas* canvas = Canvas()) canvas->AnnotationToolsHidden = services_.ctx.options.NoAnnotationTools;
 }
 
+void CanvasGlue::KeepMarkToolsAsShown() {
+  if (PageCanvas* canvas = Canvas(); canvas && canvas->Table.AnnotationsVisible == 0)
+    SetMarkToolsEnabled(false, false);
+}
+
 // --- what the canvas asks of the window -------------------------------------------
 
 void CanvasGlue::RedrawPage() { parts_.view.DrawCurrentPage(); }
