@@ -45,6 +45,13 @@ std::optional<NoteBytes> NoteTextBytes(std::u32string_view typed, int32_t charse
 // left open stays.
 std::string StripAnnotationCommands(std::string_view line, char open, char close, bool* leftOpen = nullptr);
 
+// What a copy holds, told by its length and a hash of its bytes.
+struct CopyDigest {
+  int64_t Size = 0;
+  uint64_t Hash = 0;
+  bool operator==(const CopyDigest&) const = default;
+};
+
 struct AnnotatedCopyResult {
   bool ok = false;
   std::string path;   // the copy, `currentReportFile` + "wm2"
@@ -57,6 +64,7 @@ struct AnnotatedCopyResult {
   // `leftOut` names ("the check mark on page 2"), which it has no place for.
   bool keepable = false;
   std::vector<std::string> leftOut;
+  CopyDigest digest;  // of the copy written
 };
 
 // Writes the report shown in `session` (its settings copy `currentReportFile`
@@ -66,5 +74,10 @@ struct AnnotatedCopyResult {
 // pagination gave it.
 AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& session, const std::string& currentReportFile,
                                        const AnnotationTable& table);
+
+// What WriteAnnotatedCopy would write, without writing it; nothing when the
+// copy cannot be made.
+std::optional<CopyDigest> AnnotatedCopyDigest(ReportSession& session, const std::string& currentReportFile,
+                                              const AnnotationTable& table);
 
 }  // namespace kex

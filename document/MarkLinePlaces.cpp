@@ -141,9 +141,9 @@ std::vector<bool> RecordsReadForMarks(ReportSession& s) {
   auto note = [&](int32_t from, int32_t to) {
     for (int32_t r = std::max(from, 1); r <= to && r <= s.Store.RecordCount(); ++r) read[static_cast<size_t>(r)] = true;
   };
-  for (int32_t page = 1; page <= s.PageCount(); ++page) {
-    const int32_t start = Entry(s.Pages.PageStartIndex, page);
-    Aside(s, [&] {
+  Aside(s, [&] {
+    for (int32_t page = 1; page <= s.PageCount(); ++page) {
+      const int32_t start = Entry(s.Pages.PageStartIndex, page);
       const PageBlockRecords blocks = BlockRecordsOfPage(s, page);
       note(blocks.headerFirst, blocks.headerLast);
       note(blocks.footerFirst, blocks.footerLast);
@@ -157,10 +157,10 @@ std::vector<bool> RecordsReadForMarks(ReportSession& s) {
         if (Is(line, "[FOOTER]")) inFooter = true;
         if (Is(line, "[DATA]")) inFooter = false;
         if (!inFooter) note(here, s.CurrentRecord);
-        if (Is(line, "END_OF_FILE")) return;
+        if (Is(line, "END_OF_FILE")) break;
       }
-    });
-  }
+    }
+  });
   return read;
 }
 

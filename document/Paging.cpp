@@ -514,38 +514,6 @@ void PaginateReport(ReportSession& s) {
   if (limitReached) s.Ui->PageLimitReached(maxPages);
 }
 
-std::vector<std::vector<std::string>> PageTextLines(ReportSession& s, const LocalDateTime& at) {
-  std::vector<std::vector<std::string>> pages;
-  Aside(s, [&] {
-    InterpreterContext& ctx = s.Interp;
-    RecordingSurface surface;
-    FixedClock clock(at);
-    ctx.Page = &surface;
-    ctx.Time = &clock;
-    // Where a line stands, in twips of the page whatever the window's zoom.
-    ctx.Layout.ZoomFactor = 1;
-    if (s.Progress) s.Progress->Start({}, s.PageCount());
-    for (int32_t p = 1; p <= s.PageCount(); ++p) {
-      if (s.Progress) s.Progress->Advance(p);
-      ctx.Pages.CurrentPage = p;
-      surface.calls.clear();
-      surface.Cls();
-      WalkPage(s, Pass::Draw, surface);
-      std::vector<std::string>& lines = pages.emplace_back();
-      std::optional<double> y;
-      for (const SurfaceCall& c : surface.calls) {
-        if (c.kind != SurfaceCallKind::Print || c.text.empty()) continue;
-        if (y && *y != c.state.CurrentY) lines.back() += " @" + NumberToText(*y);
-        if (!y || *y != c.state.CurrentY) lines.emplace_back();
-        y = c.state.CurrentY;
-        lines.back() += c.text;
-      }
-      if (y) lines.back() += " @" + NumberToText(*y);
-    }
-  });
-  return pages;
-}
-
 void DrawCurrentPage(ReportSession& s, int redraw) {
   SourceRecording drawn(s.Drawn);
   const LayoutState& l = s.Interp.Layout;

@@ -82,6 +82,12 @@ void PaginateReport(ReportSession& s);
 // commands stay as they were; nothing is fetched, run or charted.
 // Times and dates read `at`.
 std::vector<std::vector<std::string>> PageTextLines(ReportSession& s, const LocalDateTime& at);
+// The text lines of page `page` alone, as PageTextLines gives them.
+std::vector<std::string> PageTextLinesOf(ReportSession& s, const LocalDateTime& at, int32_t page);
+// Each page's text lines as a digest, in place of the lines: two pages
+// alike show the same lines where their digests are the same. Only one
+// page's lines are held at a time.
+std::vector<uint64_t> PageTextDigests(ReportSession& s, const LocalDateTime& at);
 
 // Where a line of nothing but marks may stand to be read on page `page`
 // of a laid-out report, in the place its numbers say: before record
