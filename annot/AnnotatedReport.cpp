@@ -1,4 +1,5 @@
 #include "annot/AnnotatedReport.h"
+#include "annot/NoteTextForm.h"
 
 #include <algorithm>
 #include <climits>
@@ -20,6 +21,8 @@
 #include "interp/MeasureReportLine.h"
 #include "interp/ReportLineKind.h"
 #include "platform/CodePage.h"
+#include "platform/FileIdentity.h"
+#include "platform/FileReplacement.h"
 #include "platform/ProcessFiles.h"
 
 namespace kex {
@@ -47,17 +50,6 @@ std::string Components(const std::string& colourText) {
          std::to_string((c >> 16) & 0xFF);
 }
 
-// Note text inside a block: the close delimiter and ";" would end or cut
-// it; an open delimiter there is a character like any.
-std::string Escape(std::string_view text, char close) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c == close) c = ')';
-    else if (c == ';') c = ':';
-  }
-  return out;
-}
-
 // A font name that keeps its fields and its block whole.
 std::string SafeFontName(std::string_view name, char close) {
   std::string out;
@@ -66,45 +58,6 @@ std::string SafeFontName(std::string_view name, char close) {
     out += c;
   }
   return out;
-}
-
-// One line of a yellow note cut into pieces at the first blank past 350
-// characters; a piece with no such blank before 900 characters is cut there.
-void AppendPieces(std::string_view line, std::vector<std::string>& pieces) {
-  while (line.size() > kNotePieceLength) {
-    const size_t blank = line.find(' ', kNotePieceLength);
-    if (blank != std::string_view::npos && blank < kMaxNotePieceLength) {
-      pieces.emplace_back(line.substr(0, blank));
-      line.remove_prefix(blank + 1);
-    } else if (line.size() > kMaxNotePieceLength) {
-      pieces.emplace_back(line.substr(0, kMaxNotePieceLength));
-      line.remove_prefix(kMaxNotePieceLength);
-    } else {
-      break;
-    }
-  }
-  pieces.emplace_back(line);
-}
-
-// A text note's text on as few lines as fit: the reader joins them with a
-// blank, so a cut at a blank comes back exactly.
-std::vector<std::string> TextNotePieces(std::string text) {
-  for (char& c : text)
-    if (c == '\r' || c == '\n') c = ' ';
-  std::vector<std::string> pieces;
-  std::string_view rest(text);
-  while (rest.size() > kMaxNotePieceLength) {
-    size_t blank = rest.rfind(' ', kMaxNotePieceLength);
-    if (blank == std::string_view::npos || blank == 0) {
-      pieces.emplace_back(rest.substr(0, kMaxNotePieceLength));
-      rest.remove_prefix(kMaxNotePieceLength);
-    } else {
-      pieces.emplace_back(rest.substr(0, blank));
-      rest.remove_prefix(blank + 1);
-    }
-  }
-  pieces.emplace_back(rest);
-  return pieces;
 }
 
 // Exactly what the measure pass reads back as a mark: a command it would not
@@ -287,8 +240,12 @@ std::string FormatAnnotationCommands(const AnnotationEntry& e, char open, char c
   };
   auto flag = [](bool b) { return b ? std::string("1") : std::string("0"); };
   // Readers that know no such field take the fields before it as ever.
-  const std::string charset =
-      e.Charset != 0 || boxesCharset != 0 ? "," + std::to_string(e.Charset) : std::string();
+  const bool note = e.Kind == kYellowNoteKind || e.Kind == kTextNoteKind;
+  const NoteTextPieces text =
+      note ? NoteTextInPieces(e.Text, e.Kind == kYellowNoteKind, open, close, CodePageOfCharset(e.Charset))
+           : NoteTextPieces{};
+  std::string charset = e.Charset != 0 || boxesCharset != 0 || text.Escaped ? "," + std::to_string(e.Charset) : "";
+  if (text.Escaped) charset += std::string(",") + kEscapedNoteText;
   if (e.Kind == kCheckKind) {
     const int n = CheckPictureNumber(e.Text);
     command("Check=" + Position(e.X) + "," + Position(e.Y) + "," + (n ? std::to_string(n) : std::string()));
@@ -297,15 +254,13 @@ std::string FormatAnnotationCommands(const AnnotationEntry& e, char open, char c
             std::to_string(PaletteNumberOf(ColourFromText(e.BackColour))));
   } else if (e.Kind == kYellowNoteKind) {
     command("YNoteColor=" + Components(e.ForeColour) + "," + Components(e.BackColour));
-    std::vector<std::string> pieces;
-    for (const std::string& line : TextLines(e.Text)) AppendPieces(line, pieces);
-    for (const std::string& piece : pieces) command("YnoteText=" + Escape(piece, close));
+    for (const std::string& piece : text.Pieces) command("YnoteText=" + piece);
     command("YNote=" + Position(e.X) + "," + Position(e.Y) + "," + Number(e.Width) + "," + Number(e.Height) + "," +
             SafeFontName(e.FontName, close) + "," + Number(e.FontSize) + "," + flag(e.Bold) + "," +
             flag(e.Italic) + charset);
   } else if (e.Kind == kTextNoteKind) {
     command("TNoteColor=" + Components(e.ForeColour) + "," + Components(e.BackColour));
-    for (const std::string& piece : TextNotePieces(e.Text)) command("TnoteText=" + Escape(piece, close));
+    for (const std::string& piece : text.Pieces) command("TnoteText=" + piece);
     command("TNote=" + Position(e.X) + "," + Position(e.Y) + "," + SafeFontName(e.FontName, close) + "," +
             Number(e.FontSize) + "," + flag(e.Bold) + "," + flag(e.Italic) + charset);
   }
@@ -358,10 +313,69 @@ std::string StripAnnotationCommands(std::string_view line, char open, char close
   return out;
 }
 
-AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& currentReportFile,
-                                       const AnnotationTable& table) {
-  AnnotatedCopyResult result;
-  result.path = currentReportFile + kAnnotatedCopySuffix;
+namespace {
+
+// Where the copy's lines go, each trimmed, none blank, ended by CR LF: into
+// the file being written, when there is one, and into a digest of them.
+class CopyLines {
+ public:
+  explicit CopyLines(FileReplacement* file = nullptr) : file_(file) {}
+  void Write(std::string_view line) {
+    const std::string_view kept = TrimmedView(line);
+    if (kept.empty()) return;
+    hash_.Add(kept);
+    hash_.Add(kCrLf);
+    size_ += static_cast<int64_t>(kept.size()) + 2;
+    if (file_) file_->WriteLine(kept);
+  }
+  CopyDigest Digest() const { return {size_, hash_.Value()}; }
+
+ private:
+  FileReplacement* file_;
+  ContentHash hash_;
+  int64_t size_ = 0;
+};
+
+// A line of the body: its first record and its text.
+struct BodyLine {
+  int32_t record = 0;
+  std::string text;
+  bool data = false;  // a non-empty line of a [DATA] part
+};
+
+// Reads the body of the store, line after line, as the report holds it: a
+// trailing page break pagination took from the store stays. The store
+// ends in an END_OF_FILE of its own; one of the report's stays with the
+// lines after it.
+class BodyReader {
+ public:
+  explicit BodyReader(ReportSession& s) : s_(s), last_(s.Store.RecordCount() - 1) {
+    if (s_.Progress) s_.Progress->Start({}, last_);
+  }
+  bool Next(BodyLine& b) {
+    if (r_ > last_) return false;
+    b.record = r_;
+    s_.Store.ReadLine(r_, b.text);
+    if (b.record == s_.Pages.PageBreakRemoved.Record) b.text = s_.Pages.PageBreakRemoved.Line;
+    const SectionMarker marker = SectionMarkerOf(b.text);
+    if (marker != SectionMarker::None) section_ = marker;
+    b.data = marker == SectionMarker::None && section_ == SectionMarker::Data && !b.text.empty();
+    ++r_;
+    // What was read leaves memory as the walk goes on.
+    s_.Store.ReleaseWalked(r_);
+    if (s_.Progress) s_.Progress->Advance(r_);
+    return true;
+  }
+
+ private:
+  ReportSession& s_;
+  const int32_t last_;
+  int32_t r_ = 1;
+  SectionMarker section_ = SectionMarker::None;
+};
+
+bool WriteCopy(ReportSession& s, const std::string& currentReportFile, const AnnotationTable& table, CopyLines& out,
+               std::string& error) {
   const LayoutState& layout = s.Interp.Layout;
   const char open = layout.OpenDelimiter, close = layout.CloseDelimiter;
   const int boxesCharset = s.Interp.Language ? s.Interp.Language->ActiveCharset : 0;
@@ -373,81 +387,39 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
     const std::string settingsCopy = currentReportFile + kSettingsCopySuffix;
     LineReader reader(settingsCopy);
     if (!reader.IsOpen()) {
-      result.error = settingsCopy + ": cannot be read.";
-      return result;
+      error = settingsCopy + ": cannot be read.";
+      return false;
     }
     std::string line;
     while (reader.Next(line) && !IsMarkerLine(line)) settings.push_back(line);
     if (reader.Failed()) {
-      result.error = settingsCopy + ": read error.";
-      return result;
+      error = settingsCopy + ": read error.";
+      return false;
     }
   }
   if (!s.Store.IsOpen()) {
-    result.error = "No report is loaded.";
-    return result;
+    error = "No report is loaded.";
+    return false;
   }
 
-  // The body: each line with its first record and the section it stands
-  // in, as the report holds it: a trailing page break pagination took from
-  // the store stays.
-  struct BodyLine {
-    int32_t record;
-    std::string text;  // as the passes read it, cleared of marks below
-    bool data;         // a non-empty line of a [DATA] part
-  };
-  std::vector<BodyLine> body;
-  {
-    SectionMarker section = SectionMarker::None;
-    int32_t r = 1;
-    std::string line;
-    // The store ends in an END_OF_FILE of its own; one of the report's
-    // stays with the lines after it.
-    const int32_t last = s.Store.RecordCount() - 1;
-    while (r <= last) {
-      const int32_t at = r;
-      s.Store.ReadLine(r, line);
-      if (at == s.Pages.PageBreakRemoved.Record) line = s.Pages.PageBreakRemoved.Line;
-      const SectionMarker marker = SectionMarkerOf(line);
-      if (marker != SectionMarker::None) section = marker;
-      body.push_back({at, line, marker == SectionMarker::None && section == SectionMarker::Data && !line.empty()});
-      ++r;
-    }
-  }
   const std::vector<bool> readForMarks = RecordsReadForMarks(s);
   auto readsMarks = [&](int32_t record) {
     return record >= 0 && static_cast<size_t>(record) < readForMarks.size() && readForMarks[static_cast<size_t>(record)];
   };
-
   const int32_t pageCount = s.Interp.Pages.PageCount.value_or(1);
   const PageIndex& index = s.Pages;
   auto entry = [](const auto& v, int32_t p) {
     return p >= 0 && static_cast<size_t>(p) < v.size() ? v[static_cast<size_t>(p)] : 0;
   };
-
-  // Each line as the copy holds it, its marks cleared where the passes read
-  // them. The block they carry from line to line, as pagination measures a
-  // page: none where a header begins; into a footer, what its header left,
-  // while the lines of data around a footer among them, which the page walk
-  // passes over, carry theirs past it; into the first line of data a page
-  // walks, what pagination found there.
   // The records of page p's own lines: after `start`, up to `end`.
   auto pageEnd = [&](int32_t p) {
     const int32_t start = entry(index.PageStartIndex, p);
     const int32_t end = entry(index.PageEndRecord, p);
     return end > start ? end : p < pageCount ? entry(index.PageStartIndex, p + 1) : INT32_MAX;
   };
-  std::map<size_t, int32_t> pageOfFirstLine;
   std::set<int32_t> pageLastRecords;  // after which another page begins
   for (int32_t p = 2; p <= pageCount; ++p) pageLastRecords.insert(entry(index.PageStartIndex, p));
-  for (int32_t p = 1; p <= pageCount; ++p) {
-    const int32_t start = entry(index.PageStartIndex, p), end = pageEnd(p);
-    for (size_t i = 0; i < body.size() && body[i].record <= end; ++i)
-      if (body[i].record > start && body[i].data) {
-        pageOfFirstLine.emplace(i, p);
-        break;
-      }
-  }
+
   // One line cleared of its read marks, the carried block moved past it.
   auto clearLine = [&](std::string& line, int32_t record, bool& inBlock, bool& dropped, bool inFooter) {
     // A line no page reads holds no mark read, and carries no block.
@@ -467,37 +439,187 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
       inBlock = dropped = false;
     }
   };
-  // The block each header leaves open, by its marker's record (none for
-  // no header). A footer is read after the header of its pages, which may
-  // stand after it: where all its pages' headers leave the same, the footer
-  // is cleared with that.
+
+  // A first walk over the body, which keeps no line: the first line of
+  // data of each page, and the block each header leaves open, by its
+  // marker's record (none for no header).
+  std::map<int32_t, int32_t> pageOfFirstLine;  // record -> page
   std::map<int32_t, std::pair<bool, bool>> headerLeaves{{0, {false, false}}};
-  for (size_t i = 0; i < body.size(); ++i) {
-    if (SectionMarkerOf(body[i].text) != SectionMarker::Header) continue;
+  {
+    BodyReader body(s);
+    BodyLine b;
+    int32_t p = 1, header = 0;
     bool inBlock = false, dropped = false;
-    for (size_t j = i + 1; j < body.size() && SectionMarkerOf(body[j].text) == SectionMarker::None; ++j) {
-      std::string line = body[j].text;
-      clearLine(line, body[j].record, inBlock, dropped, false);
+    while (body.Next(b)) {
+      const SectionMarker marker = SectionMarkerOf(b.text);
+      if (header > 0 && marker != SectionMarker::None) headerLeaves[header] = {inBlock, dropped}, header = 0;
+      if (marker == SectionMarker::Header) {
+        header = b.record;
+        inBlock = dropped = false;
+      } else if (header > 0) {
+        clearLine(b.text, b.record, inBlock, dropped, false);
+      }
+      while (p <= pageCount && b.record > pageEnd(p)) ++p;
+      if (p <= pageCount && b.record > entry(index.PageStartIndex, p) && b.data) pageOfFirstLine.emplace(b.record, p++);
     }
-    headerLeaves[body[i].record] = {inBlock, dropped};
+    if (header > 0) headerLeaves[header] = {inBlock, dropped};
   }
+  // A footer is read after the header of its pages, which may stand after
+  // it: where all its pages' headers leave the same, the footer is cleared
+  // with that.
   std::map<int32_t, std::optional<std::pair<bool, bool>>> footerCarries;  // by marker record
   for (int32_t p = 1; p <= pageCount; ++p) {
-    const int32_t first = entry(index.PageStartIndex, p) + 1;
-    if (first > s.Store.RecordCount()) continue;
-    const WorkRecord r = s.Store.Record(first);
-    const auto leaves = headerLeaves.find(r.HeaderStart);
-    if (r.FooterStart <= 0) continue;
+    if (entry(index.PageStartIndex, p) + 1 > s.Store.RecordCount()) continue;
+    const int32_t footer = entry(index.PageFooterStart, p);
+    const auto leaves = headerLeaves.find(entry(index.PageHeaderStart, p));
+    if (footer <= 0) continue;
     const auto state = leaves != headerLeaves.end() ? std::optional(leaves->second) : std::nullopt;
-    if (auto [at, added] = footerCarries.emplace(r.FooterStart, state); !added && at->second != state)
-      at->second.reset();
+    if (auto [at, added] = footerCarries.emplace(footer, state); !added && at->second != state) at->second.reset();
   }
+
+  // Where each page's marks go: on lines of their own where the passes
+  // read them on that page, no block open and the spacing known.
+  std::map<int32_t, std::vector<std::pair<int32_t, double>>> pagesBefore;  // line record -> pages, spacing
+  std::set<int32_t> marked;  // pages with marks
+  std::set<int32_t> placed;
+  for (int32_t i = 1; i <= table.LastSlot(); ++i)
+    if (table.Slot(i).InUse()) marked.insert(table.Slot(i).Page);
+  const std::vector<bool> blocks = RecordsOfBlocks(s);
+  const int32_t lastLine = s.Store.RecordCount() - 1;
+  for (int32_t p : marked) {
+    if (p < 1 || p > pageCount) continue;
+    const MarkLinePlace place = MarkLinePlaceOf(s, p, blocks);
+    // Before the store's own end: after the report's last line.
+    const bool atEnd = place.Record > 0 && place.Record >= s.Store.RecordCount();
+    const bool found = place.Record > 0 && place.Record <= lastLine && !s.Store.Record(place.Record - 1).Continue;
+    if (found || atEnd) {
+      pagesBefore[atEnd ? INT32_MAX : place.Record].emplace_back(p, place.Spacing);
+      placed.insert(p);
+    }
+  }
+  // The pages with no such place, a block open over all their lines: their
+  // lines are held until the page ends, to find where its marks go.
+  std::vector<int32_t> unplaced;
+  for (int32_t p : marked)
+    if (p >= 1 && p <= pageCount && !placed.count(p)) unplaced.push_back(p);
+
+  // A marker's band top is its centre less half the spacing the reader will
+  // add back where it meets the command, whatever the lines around set.
+  auto marksOf = [&](int32_t page, double spacing) {
+    std::string text;
+    for (int32_t i = 1; i <= table.LastSlot(); ++i) {
+      const AnnotationEntry& e = table.Slot(i);
+      if (!e.InUse() || e.Page != page) continue;
+      const std::string commands = FormatAnnotationCommands(e, open, close, spacing, boxesCharset);
+      if (!commands.empty()) text += (text.empty() ? "" : kCrLf) + commands;
+    }
+    return text;
+  };
+  auto writeMarks = [&](int32_t page, double spacing) {
+    for (const std::string& line : TextLines(marksOf(page, spacing))) out.Write(line);
+  };
+  auto marksOnOneLine = [&](int32_t page) {
+    std::string text = marksOf(page, entry(index.PageMarkSpacing, page));
+    for (size_t at = text.find(kCrLf); at != std::string::npos; at = text.find(kCrLf, at))
+      text.erase(at, std::string_view(kCrLf).size());
+    return text;
+  };
+
+  // Column variables first, with the values the table holds now: those the
+  // loader read from the lines before the first marker, which come first
+  // in the table. One on a line after the marker stays where it stands,
+  // which may be a line of the page.
+  int fromSettings = 0;
+  for (const std::string& line : settings) {
+    const std::string trimmed = TrimBlanks(line);
+    fromSettings += !trimmed.empty() && (trimmed[0] == '$' || trimmed[0] == '@');
+  }
+  for (int i = 1; i <= std::min(fromSettings, kMaxReportVariables); ++i) {
+    const ReportVariable& v = s.Interp.Variables.Slots[static_cast<size_t>(i)];
+    if (!v.Name.empty() && v.Name[0] == '$') out.Write(TrimBlanks(v.Name) + "=" + TrimBlanks(v.Value));
+  }
+  for (const std::string& line : settings) {
+    const std::string trimmed = TrimBlanks(line);
+    if (trimmed.empty() || trimmed[0] != '$') out.Write(AsIncludedText(line, open));
+  }
+
+  // A page without a place of its own: its marks go where the block open
+  // over its lines is closed before them and opened again after them, or
+  // after the line that closes it; the check of the copy tells whether they
+  // are read back there.
+  std::map<int32_t, std::vector<int32_t>> fallbackBefore;  // line record -> pages
+  std::map<int32_t, std::vector<int32_t>> pagesAfter;      // on the line's end
+  std::set<int32_t> closeBefore;                           // line records
+  auto placeOnPage = [&](int32_t p, const std::vector<BodyLine>& lines) {
+    bool carried = entry(index.PageOpensInBlock, p) == 1;
+    int32_t first = -1, freeLine = -1, freeData = -1, closing = -1;
+    for (const BodyLine& b : lines) {
+      if (first < 0) first = b.record;
+      if (!carried && freeLine < 0) freeLine = b.record;
+      if (!b.data) continue;
+      if (!carried) {
+        freeData = b.record;
+        break;
+      }
+      carried = BlockOpenAfter(b.text, open, close, carried);
+      if (!carried && closing < 0 && freeLine < 0) closing = b.record;
+    }
+    if (first < 0) return;
+    // The carried block closes on the page's last line: its commands run
+    // there, after that line's text, so the marks follow it on that line
+    // rather than close the block early.
+    if (freeLine < 0 && closing >= 0) {
+      pagesAfter[closing].push_back(p);
+      placed.insert(p);
+      return;
+    }
+    const int32_t at = freeData >= 0 ? freeData : freeLine >= 0 ? freeLine : first;
+    if (freeLine < 0) closeBefore.insert(at);
+    fallbackBefore[at].push_back(p);
+    placed.insert(p);
+  };
+  auto writeLine = [&](const BodyLine& b) {
+    const bool closed = closeBefore.count(b.record) != 0;
+    if (closed) out.Write(std::string{open, ';', close});
+    if (auto pages = pagesBefore.find(b.record); pages != pagesBefore.end())
+      for (const auto& [p, spacing] : pages->second) writeMarks(p, spacing);
+    if (auto pages = fallbackBefore.find(b.record); pages != fallbackBefore.end())
+      for (int32_t p : pages->second) writeMarks(p, entry(index.PageMarkSpacing, p));
+    // The page's lines were read inside the block: opened again after the
+    // marks, it takes them in as before, and none is read as a mark.
+    if (closed && SectionMarkerOf(b.text) != SectionMarker::Header) out.Write(std::string{open});
+    if (b.text.empty()) return;
+    if (auto after = pagesAfter.find(b.record); after != pagesAfter.end()) {
+      std::string withMarks = b.text;
+      for (int32_t p : after->second) withMarks += marksOnOneLine(p);
+      out.Write(withMarks);
+    } else {
+      out.Write(b.text);
+    }
+  };
+
+  // Each line as the copy holds it, its marks cleared where the passes read
+  // them. The block they carry from line to line, as pagination measures a
+  // page: none where a header begins; into a footer, what its header left,
+  // while the lines of data around a footer among them, which the page walk
+  // passes over, carry theirs past it; into the first line of data a page
+  // walks, what pagination found there.
+  SectionMarker lastMarker = SectionMarker::None;
   {
+    BodyReader body(s);
+    BodyLine b;
     bool inBlock = false, dropped = false;
     bool headerInBlock = false, headerDropped = false, inHeader = false;
     bool dataInBlock = false, dataDropped = false, inFooter = false;
-    for (size_t i = 0; i < body.size(); ++i) {
-      std::string& line = body[i].text;
+    size_t nextUnplaced = 0;
+    std::vector<BodyLine> held;  // the lines of the page whose marks wait for a place
+    auto release = [&] {
+      placeOnPage(unplaced[nextUnplaced++], held);
+      for (const BodyLine& h : held) writeLine(h);
+      held.clear();
+    };
+    while (body.Next(b)) {
+      std::string& line = b.text;
       const SectionMarker marker = SectionMarkerOf(line);
       if (inHeader && marker != SectionMarker::None) {
         headerInBlock = inBlock, headerDropped = dropped;
@@ -513,183 +635,72 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
       } else if (marker == SectionMarker::Footer) {
         if (!inFooter) dataInBlock = inBlock, dataDropped = dropped;
         inBlock = headerInBlock, dropped = headerDropped;
-        if (auto carries = footerCarries.find(body[i].record); carries != footerCarries.end() && carries->second)
+        if (auto carries = footerCarries.find(b.record); carries != footerCarries.end() && carries->second)
           std::tie(inBlock, dropped) = *carries->second;
         inFooter = true;
       }
-      if (auto page = pageOfFirstLine.find(i); page != pageOfFirstLine.end()) {
+      if (auto page = pageOfFirstLine.find(b.record); page != pageOfFirstLine.end()) {
         // The block a header or footer leaves open: one with a mark went there.
         inBlock = entry(index.PageOpensInBlock, page->second) != 0;
         dropped = entry(index.PageOpensInBlock, page->second) == 2;
       }
-      clearLine(line, body[i].record, inBlock, dropped, inFooter);
+      clearLine(line, b.record, inBlock, dropped, inFooter);
       // The copy holds the includes' lines: an include line among them was
       // text there and stays text. Lines are read back trimmed.
       line = TrimBlanks(AsIncludedText(line, open));
-      body[i].data = body[i].data && !line.empty();
-    }
-  }
+      b.data = b.data && !line.empty();
+      if (SectionMarkerOf(line) != SectionMarker::None) lastMarker = SectionMarkerOf(line);
 
-  // Where each page's marks go: on lines of their own where the passes
-  // read them on that page, no block open and the spacing known.
-  std::map<int32_t, size_t> lineOfRecord;
-  for (size_t i = 0; i < body.size(); ++i) lineOfRecord.emplace(body[i].record, i);
-  std::map<size_t, std::vector<std::pair<int32_t, double>>> pagesBefore;  // line index -> pages, spacing
-  std::set<int32_t> marked;  // pages with marks
-  std::map<int32_t, bool> placed;
-  for (int32_t i = 1; i <= table.LastSlot(); ++i)
-    if (table.Slot(i).InUse()) marked.insert(table.Slot(i).Page);
-  const std::vector<bool> blocks = RecordsOfBlocks(s);
-  for (int32_t p : marked) {
-    if (p < 1 || p > pageCount) continue;
-    const MarkLinePlace place = MarkLinePlaceOf(s, p, blocks);
-    const auto at = lineOfRecord.find(place.Record);
-    // Before the store's own end: after the report's last line.
-    const bool atEnd = place.Record > 0 && place.Record >= s.Store.RecordCount();
-    if (place.Record > 0 && (at != lineOfRecord.end() || atEnd)) {
-      pagesBefore[atEnd ? body.size() : at->second].emplace_back(p, place.Spacing);
-      placed[p] = true;
-      if (place.BeforeItsHeading) result.headingPages.push_back(p);
+      while (nextUnplaced < unplaced.size() && b.record > pageEnd(unplaced[nextUnplaced])) release();
+      const bool holding =
+          nextUnplaced < unplaced.size() && b.record > entry(index.PageStartIndex, unplaced[nextUnplaced]);
+      if (holding) held.push_back(std::move(b));
+      else writeLine(b);
     }
+    while (nextUnplaced < unplaced.size()) release();
   }
-  // A page with no such place, a block open over all its lines: its marks
-  // go where that block is closed before them and opened again after them,
-  // or after the line that closes it; the check of the copy tells whether
-  // they are read back there.
-  std::map<int32_t, std::vector<int32_t>> fallbackBefore;  // line index -> pages
-  std::map<int32_t, std::vector<int32_t>> pagesAfter;      // on the line's end
-  std::set<int32_t> closeBefore;                           // line indexes
-  for (int32_t p = 1; p <= pageCount; ++p) {
-    if (placed.count(p) || !marked.count(p)) continue;
-    const int32_t start = entry(index.PageStartIndex, p), end = pageEnd(p);
-    bool carried = entry(index.PageOpensInBlock, p) == 1;
-    int32_t first = -1, freeLine = -1, freeData = -1, closing = -1;
-    for (size_t i = 0; i < body.size() && freeData < 0; ++i) {
-      if (body[i].record <= start) continue;
-      if (body[i].record > end) break;
-      const int32_t at = static_cast<int32_t>(i);
-      if (first < 0) first = at;
-      if (!carried && freeLine < 0) freeLine = at;
-      if (!body[i].data) continue;
-      if (!carried) freeData = at;
-      carried = BlockOpenAfter(body[i].text, open, close, carried);
-      if (!carried && closing < 0 && freeLine < 0) closing = at;
-    }
-    if (first < 0) continue;
-    // The carried block closes on the page's last line: its commands run
-    // there, after that line's text, so the marks follow it on that line
-    // rather than close the block early.
-    if (freeLine < 0 && closing >= 0 && marked.count(p)) {
-      pagesAfter[closing].push_back(p);
-      placed[p] = true;
-      continue;
-    }
-    const int32_t at = freeData >= 0 ? freeData : freeLine >= 0 ? freeLine : first;
-    if (freeLine < 0 && marked.count(p)) closeBefore.insert(at);
-    fallbackBefore[at].push_back(p);
-    placed[p] = true;
-  }
-
-  // The copy takes the form a pack keeps of it, each line trimmed and no
-  // line blank: the copy the check reads back is the report that replaces
-  // the user's, packed or not.
-  std::string out;
-  auto write = [&](std::string_view line) {
-    const std::string kept = TrimBlanks(std::string(line));
-    if (kept.empty()) return;
-    out += kept;
-    out += kCrLf;
-  };
-  // A marker's band top is its centre less half the spacing the reader will
-  // add back where it meets the command, whatever the lines around set.
-  auto marksOf = [&](int32_t page, double spacing) {
-    std::string text;
-    for (int32_t i = 1; i <= table.LastSlot(); ++i) {
-      const AnnotationEntry& e = table.Slot(i);
-      if (!e.InUse() || e.Page != page) continue;
-      const std::string commands = FormatAnnotationCommands(e, open, close, spacing, boxesCharset);
-      if (!commands.empty()) text += (text.empty() ? "" : kCrLf) + commands;
-    }
-    return text;
-  };
-  auto writeMarks = [&](int32_t page, double spacing) {
-    const std::string text = marksOf(page, spacing);
-    if (!text.empty()) write(text);
-  };
-  auto marksOnOneLine = [&](int32_t page) {
-    std::string text = marksOf(page, entry(index.PageMarkSpacing, page));
-    for (size_t at = text.find(kCrLf); at != std::string::npos; at = text.find(kCrLf, at))
-      text.erase(at, std::string_view(kCrLf).size());
-    return text;
-  };
-
-
-  // Column variables first, with the values the table holds now: those the
-  // loader read from the lines before the first marker, which come first
-  // in the table. One on a line after the marker stays where it stands,
-  // which may be a line of the page.
-  int fromSettings = 0;
-  for (const std::string& line : settings) {
-    const std::string trimmed = TrimBlanks(line);
-    fromSettings += !trimmed.empty() && (trimmed[0] == '$' || trimmed[0] == '@');
-  }
-  for (int i = 1; i <= std::min(fromSettings, kMaxReportVariables); ++i) {
-    const ReportVariable& v = s.Interp.Variables.Slots[static_cast<size_t>(i)];
-    if (!v.Name.empty() && v.Name[0] == '$') write(TrimBlanks(v.Name) + "=" + TrimBlanks(v.Value));
-  }
-  std::vector<std::string> kept;
-  for (const std::string& line : settings) {
-    const std::string trimmed = TrimBlanks(line);
-    if (trimmed.empty() || trimmed[0] != '$') kept.push_back(AsIncludedText(line, open));
-  }
-  for (const std::string& line : kept) write(line);
-  for (size_t i = 0; i < body.size(); ++i) {
-    const bool closed = closeBefore.count(static_cast<int32_t>(i)) != 0;
-    if (closed) write(std::string{open, ';', close});
-    if (auto pages = pagesBefore.find(i); pages != pagesBefore.end())
-      for (const auto& [p, spacing] : pages->second) writeMarks(p, spacing);
-    if (auto pages = fallbackBefore.find(static_cast<int32_t>(i)); pages != fallbackBefore.end())
-      for (int32_t p : pages->second) writeMarks(p, entry(index.PageMarkSpacing, p));
-    const std::string& line = body[i].text;
-    // The page's lines were read inside the block: opened again after the
-    // marks, it takes them in as before, and none is read as a mark.
-    if (closed && SectionMarkerOf(line) != SectionMarker::Header) write(std::string{open});
-    if (line.empty()) continue;
-    if (auto after = pagesAfter.find(static_cast<int32_t>(i)); after != pagesAfter.end()) {
-      std::string withMarks = line;
-      for (int32_t p : after->second) withMarks += marksOnOneLine(p);
-      write(withMarks);
-    } else {
-      write(line);
-    }
-  }
-  if (auto pages = pagesBefore.find(body.size()); pages != pagesBefore.end())
+  if (auto pages = pagesBefore.find(INT32_MAX); pages != pagesBefore.end())
     for (const auto& [p, spacing] : pages->second) writeMarks(p, spacing);
   // Marks of pages whose data pagination never reached: at the end, where
   // the copy's last page takes them.
-  std::vector<int32_t> rest;
+  std::set<int32_t> rest;
   for (int32_t i = 1; i <= table.LastSlot(); ++i) {
     const AnnotationEntry& e = table.Slot(i);
-    if (e.InUse() && e.Page >= 1 && !placed.count(e.Page)) rest.push_back(e.Page);
+    if (e.InUse() && e.Page >= 1 && !placed.count(e.Page)) rest.insert(e.Page);
   }
-  std::sort(rest.begin(), rest.end());
-  rest.erase(std::unique(rest.begin(), rest.end()), rest.end());
   if (!rest.empty()) {
     // Marks in a header or footer block would be read on every page.
-    SectionMarker last = SectionMarker::None;
-    for (const BodyLine& b : body)
-      if (SectionMarkerOf(b.text) != SectionMarker::None) last = SectionMarkerOf(b.text);
-    if (last != SectionMarker::Data) write("[DATA]");
+    if (lastMarker != SectionMarker::Data) out.Write("[DATA]");
     for (int32_t p : rest) writeMarks(p, index.EndSpacing);
   }
+  return true;
+}
 
-  if (!WriteFileAtomically(result.path, out, &result.error)) {
-    if (result.error.empty()) result.error = result.path + ": cannot be written.";
+}  // namespace
+
+AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& currentReportFile,
+                                       const AnnotationTable& table) {
+  AnnotatedCopyResult result;
+  result.path = currentReportFile + kAnnotatedCopySuffix;
+  FileReplacement file(result.path);
+  CopyLines out(&file);
+  if (!WriteCopy(s, currentReportFile, table, out, result.error)) return result;
+  if (!file.Commit()) {
+    result.error = file.Error().empty() ? result.path + ": cannot be written." : file.Error();
     return result;
   }
   NoteProcessFile(result.path);
+  result.digest = out.Digest();
   result.ok = true;
   return result;
+}
+
+std::optional<CopyDigest> AnnotatedCopyDigest(ReportSession& s, const std::string& currentReportFile,
+                                              const AnnotationTable& table) {
+  CopyLines out;
+  std::string error;
+  if (!WriteCopy(s, currentReportFile, table, out, error)) return std::nullopt;
+  return out.Digest();
 }
 
 }  // namespace kex

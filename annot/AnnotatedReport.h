@@ -9,17 +9,13 @@
 #include <vector>
 
 #include "annot/AnnotationTable.h"
+#include "annot/NoteTextForm.h"
 #include "document/WorkFileUse.h"
 
 namespace kex {
 
 class ReportSession;
 
-// A piece of a yellow note's text is cut at the first blank past this many
-// characters, so no written line comes near the report's line limit.
-constexpr size_t kNotePieceLength = 350;
-// The longest piece written: a piece with no blank to cut at is cut here.
-constexpr size_t kMaxNotePieceLength = 900;
 // Font names are written at most this long.
 constexpr size_t kMaxWrittenFontName = 200;
 
@@ -49,6 +45,13 @@ std::optional<NoteBytes> NoteTextBytes(std::u32string_view typed, int32_t charse
 // left open stays.
 std::string StripAnnotationCommands(std::string_view line, char open, char close, bool* leftOpen = nullptr);
 
+// What a copy holds, told by its length and a hash of its bytes.
+struct CopyDigest {
+  int64_t Size = 0;
+  uint64_t Hash = 0;
+  bool operator==(const CopyDigest&) const = default;
+};
+
 struct AnnotatedCopyResult {
   bool ok = false;
   std::string path;   // the copy, `currentReportFile` + "wm2"
@@ -56,15 +59,12 @@ struct AnnotatedCopyResult {
   // Written, but read back it does not show what the report shows: it may
   // replace no file of the report's.
   bool refused = false;
-  // Pages that show nothing but the header their [HEADER] line begins,
-  // whose marks went before that line: read there they move the page
-  // under the header before.
-  std::vector<int32_t> headingPages;
   // Refused: whether the copy at `path` may be kept beside the report. It
   // shows every page as the window does, and every mark but those
   // `leftOut` names ("the check mark on page 2"), which it has no place for.
   bool keepable = false;
   std::vector<std::string> leftOut;
+  CopyDigest digest;  // of the copy written
 };
 
 // Writes the report shown in `session` (its settings copy `currentReportFile`
@@ -74,5 +74,10 @@ struct AnnotatedCopyResult {
 // pagination gave it.
 AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& session, const std::string& currentReportFile,
                                        const AnnotationTable& table);
+
+// What WriteAnnotatedCopy would write, without writing it; nothing when the
+// copy cannot be made.
+std::optional<CopyDigest> AnnotatedCopyDigest(ReportSession& session, const std::string& currentReportFile,
+                                              const AnnotationTable& table);
 
 }  // namespace kex

@@ -7,6 +7,7 @@
 
 #include "annot/AnnotationDrawing.h"
 #include "annot/AnnotationTexts.h"
+#include "annot/NoteTextForm.h"
 #include "common/Fields.h"
 #include "common/LanguageTable.h"
 #include "common/Numbers.h"
@@ -238,15 +239,17 @@ void AnnotationReader::Read(AnnotationTable& table, InterpreterContext& ctx, Ann
       e.Charset = charset && *charset >= 0 && *charset <= 255 ? *charset
                   : ctx.Language                               ? ctx.Language->ActiveCharset
                                                                : 0;
+      // The form of the text, after the character set.
+      const bool escaped = TrimBlanks(Field(value, fontField + 5)) == kEscapedNoteText;
       if (yellow) {
-        e.Text = YellowNoteTextBuffer;
+        e.Text = escaped ? UnescapedNoteText(YellowNoteTextBuffer, true) : YellowNoteTextBuffer;
         YellowNoteTextBuffer.clear();
         YellowNoteTextBegun = false;
         // The frame that shows it: yellow notes of the page so far.
         e.ControlIndex = Index16(table.CountOnPage(page, kYellowNoteKind));
         NoteColours(YellowNoteColours, e);
       } else {
-        e.Text = TextNoteTextBuffer;
+        e.Text = escaped ? UnescapedNoteText(TextNoteTextBuffer, false) : TextNoteTextBuffer;
         TextNoteTextBuffer.clear();
         // The box that shows it: marks of any kind on the page so far, while
         // that names one of the page's boxes; past them, the first box no

@@ -215,6 +215,8 @@ double PageCanvas::TextNoteKeyPress(int32_t box, const std::string& text, int ke
   double width = boxWidth;
   const double wanted = TextNoteTextWidth(slot, text + typed + "W");
   if (wanted > width) width = wanted;
+  // Backspace in an empty box takes nothing away: the box stays as it is.
+  if (key == kBackspace && text.empty()) return boxWidth;
   if (key == kBackspace) width = TextNoteTextWidth(slot, text + typed);
   if (slot != 0) Table.Slot(slot).Width = Whole(width / Zoom());
   return width;

@@ -183,7 +183,8 @@ void PageCanvas::DrawPageAnnotations() {
 // --- changes, undo and redo ------------------------------------------------
 
 void PageCanvas::RecordAnnotationChange() {
-  Table.AnnotationsChanged = 1;
+  // A note left as it was changes nothing to save.
+  if (History.Unrecorded(Table)) Table.AnnotationsChanged = 1;
   std::string error;
   if (!History.Record(Table, &error) && !undoFailureTold_) {
     undoFailureTold_ = true;
@@ -197,6 +198,9 @@ void PageCanvas::UndoAnnotationChange() { StepHistory(&UndoHistory::Undo); }
 void PageCanvas::RedoAnnotationChange() { StepHistory(&UndoHistory::Redo); }
 
 void PageCanvas::StepHistory(bool (UndoHistory::*step)(AnnotationTable&, std::string*)) {
+  // A change still open (a note being typed into, a grip not left) is a
+  // step of its own first: undo takes back that change, not the one before.
+  if (History.Unrecorded(Table)) RecordAnnotationChange();
   const int32_t before = History.UndoStep;
   std::string error;
   if (!(History.*step)(Table, &error)) {
@@ -229,7 +233,8 @@ bool PageCanvas::DeleteAllAsked() {
     return false;
   DeleteAllAnnotations();
   view_.RedrawPage();
-  Table.AnnotationsChanged = 1;
+  // A step like any other change, so undo brings every mark back.
+  RecordAnnotationChange();
   return true;
 }
 
@@ -354,6 +359,8 @@ void PageCanvas::PlaceTextNote(double x, double y) {
   e.Width = Whole(n.Width / z);
   n.BackColour = kTextNoteBackground;
   n.ForeColour = 0;
+  // The note placed is a step; what is typed into it is the next.
+  RecordAnnotationChange();
   view_.ShowNewNote(n);
 }
 
@@ -412,6 +419,7 @@ void PageCanvas::PlaceYellowNote(double x, double y) {
   Table.CurrentTool = std::string(kHandTool);
   view_.UpdateToolMenuChecks(Table.CurrentTool);
   SetToolPointer(PointerShape::Arrow, ProgramFile(programFolder_, kHandCursor));
+  RecordAnnotationChange();
   view_.ShowNewNote(n);
 }
 

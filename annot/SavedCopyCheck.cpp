@@ -12,6 +12,7 @@
 #include "document/WorkFileUse.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "platform/FileReplacement.h"
 #include "platform/MessageBoxes.h"
 #include "platform/RecordingSurface.h"
 
@@ -19,34 +20,12 @@ namespace kex {
 
 namespace {
 
-// A note's text as typed, as a saved note can carry it: every letter, the
-// close delimiter and ";" as the other characters they are written as, no
-// blank at the end of a line (the reader trims its commands), and a line
-// break alike to a blank (long lines are cut at blanks into lines).
-std::string CarriedText(const AnnotationEntry& e, char close) {
-  const std::u32string typed = DecodeCodePage(e.Text, CodePageOfCharset(e.Charset));
-  const char32_t closing = static_cast<unsigned char>(close) < 0x80 ? static_cast<char32_t>(close) : 0;
-  std::u32string out;
-  size_t lineStart = 0;
-  auto endLine = [&] {
-    while (out.size() > lineStart && out.back() == U' ') out.pop_back();
-  };
-  for (size_t i = 0; i < typed.size(); ++i) {
-    const char32_t c = typed[i];
-    if (c == U'\r' || c == U'\n') {
-      if (c == U'\r' && i + 1 < typed.size() && typed[i + 1] == U'\n') ++i;
-      endLine();
-      out += U' ';
-      lineStart = out.size();
-      continue;
-    }
-    out += closing != 0 && c == closing ? U')' : c == U';' ? U':' : c;
-  }
-  endLine();
-  return EncodeUtf8(out);
+// A note's text as typed, every letter of it.
+std::string TypedText(const AnnotationEntry& e) {
+  return EncodeUtf8(DecodeCodePage(e.Text, CodePageOfCharset(e.Charset)));
 }
 
-std::vector<ShownMark> MarksOf(const AnnotationTable& table, char close) {
+std::vector<ShownMark> MarksOf(const AnnotationTable& table) {
   std::vector<ShownMark> marks;
   for (int32_t i = 1; i <= table.LastSlot(); ++i) {
     const AnnotationEntry& e = table.Slot(i);
@@ -54,7 +33,7 @@ std::vector<ShownMark> MarksOf(const AnnotationTable& table, char close) {
     ShownMark m{e.Kind, e.Page, e.X, e.Y, {}};
     if (e.Kind == kCheckKind) m.Text = std::to_string(CheckPictureNumber(e.Text));
     else if (e.Kind == kMarkerKind) m.Text = std::to_string(PaletteNumberOf(ColourFromText(e.BackColour)));
-    else m.Text = CarriedText(e, close);
+    else m.Text = TypedText(e);
     marks.push_back(std::move(m));
   }
   std::sort(marks.begin(), marks.end());
@@ -121,15 +100,20 @@ std::string LineText(const std::string& line) {
 
 std::string PageName(size_t page) { return "page " + std::to_string(page); }
 
-// The first difference between the report shown and the copy read back, in
-// the words of someone looking at the pages of `report`.
-CopyCheck Compare(const ShownReport& shown, const ShownReport& read, const std::string& report) {
+// The first difference between the report shown (`shown` of `shownPages`)
+// and the copy read back (`read` of `readPages`), in the words of someone
+// looking at the pages of `report`. The lines of a page that differs are
+// drawn again to say how.
+CopyCheck Compare(ReportSession& shownPages, const ShownReport& shown, ReportSession& readPages,
+                  const ShownReport& read, const std::string& report) {
   CopyCheck d;
   const std::string with = "With its marks written in, ";
   auto of = [&](size_t page) { return PageName(page) + " of " + report; };
   for (size_t p = 0; p < std::min(shown.Pages.size(), read.Pages.size()) && d.Cause.empty(); ++p) {
-    const auto& a = shown.Pages[p];
-    const auto& b = read.Pages[p];
+    if (shown.Pages[p] == read.Pages[p]) continue;
+    const int32_t page = static_cast<int32_t>(p + 1);
+    const std::vector<std::string> a = PageTextLinesOf(shownPages, shown.At, page);
+    const std::vector<std::string> b = PageTextLinesOf(readPages, shown.At, page);
     for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
       if (i < a.size() && i < b.size() && a[i] == b[i]) continue;
       d.Page = static_cast<int32_t>(p + 1);
@@ -209,8 +193,7 @@ std::string ReportOrNamed(const std::string& report) { return report.empty() ? "
 
 namespace {
 ShownReport ShownAt(ReportSession& session, const AnnotationTable& table, const LocalDateTime& at) {
-  const LayoutState& l = session.Interp.Layout;
-  return {at, PageTextLines(session, at), MarksOf(table, l.CloseDelimiter)};
+  return {at, PageTextDigests(session, at), MarksOf(table)};
 }
 }  // namespace
 
@@ -221,14 +204,15 @@ ShownReport WhatIsShown(ReportSession& session, const AnnotationTable& table) {
 namespace {
 struct ReadBack {
   CopyCheck check;
-  std::string again;  // the copy the report read back saves in its turn
+  CopyDigest again;  // what the report read back writes when it is saved in its turn
 };
 
-// Reads `copy` aside and compares it with `shown`; one that passes is
-// saved again from what was read back, with the marks read back. Causes
-// name `report`, never the copies.
-ReadBack ReadCopyBack(const ReportLoader& loader, const ReportSession& session, const std::string& copy,
-                      const ShownReport& shown, bool saveAgain, const std::string& report) {
+// Reads `copy` aside and compares it with `shown`, the report `session`
+// shows; one that passes is saved again from what was read back, with the
+// marks read back, and where that save writes other bytes than `expected`
+// they take the place of `copy`. Causes name `report`, never the copies.
+ReadBack ReadCopyBack(const ReportLoader& loader, ReportSession& session, const std::string& copy,
+                      const ShownReport& shown, const std::optional<CopyDigest>& expected, const std::string& report) {
   ReadBack back;
   CopyCheck& check = back.check;
   const InterpreterContext& ctx = session.Interp;
@@ -250,15 +234,24 @@ ReadBack ReadCopyBack(const ReportLoader& loader, const ReportSession& session, 
     return back;
   }
   const ShownReport read = ShownAt(aside, marks.Table, shown.At);
-  check = Compare(shown, read, report);
+  check = Compare(session, shown, aside, read, report);
   check.Passed = check.Cause.empty();
-  if (check.Passed && saveAgain) {
-    const AnnotatedCopyResult again = WriteAnnotatedCopy(aside, load.WorkCopy, marks.Table);
-    if (!again.ok || !ReadWholeFile(again.path, back.again)) {
+  if (check.Passed && expected) {
+    std::optional<CopyDigest> again = AnnotatedCopyDigest(aside, load.WorkCopy, marks.Table);
+    std::string error;
+    if (again && *again != *expected) {
+      const AnnotatedCopyResult written = WriteAnnotatedCopy(aside, load.WorkCopy, marks.Table);
+      FileReplacement kept(copy);
+      if (!written.ok || !kept.WriteContentOf(written.path) || !kept.Commit()) {
+        error = NamingTheReport(written.ok ? kept.Error() : written.error, {written.path, load.WorkCopy, copy}, report);
+        again.reset();
+      }
+    }
+    if (again) {
+      back.again = *again;
+    } else {
       check.Passed = false;
-      check.Cause = with + " could not be saved again" +
-                    (again.error.empty() ? std::string(".")
-                                         : ": " + NamingTheReport(again.error, {again.path, load.WorkCopy}, report));
+      check.Cause = with + " could not be saved again" + (error.empty() ? std::string(".") : ": " + error);
     }
   }
   aside.Store.Close();
@@ -267,25 +260,12 @@ ReadBack ReadCopyBack(const ReportLoader& loader, const ReportSession& session, 
 }
 }  // namespace
 
-CopyCheck CheckSavedCopy(const ReportLoader& loader, const ReportSession& session, const std::string& copy,
+CopyCheck CheckSavedCopy(const ReportLoader& loader, ReportSession& session, const std::string& copy,
                          const ShownReport& shown, const std::string& reportName) {
-  return ReadCopyBack(loader, session, copy, shown, false, ReportOrNamed(reportName)).check;
+  return ReadCopyBack(loader, session, copy, shown, std::nullopt, ReportOrNamed(reportName)).check;
 }
 
 namespace {
-// A page that shows nothing but the header the next part of the report
-// begins with: the report holds no line that is read on that page alone.
-std::string HeadingPageCause(const ShownReport& shown, int32_t page, const std::string& report) {
-  std::string heading;
-  if (page >= 1 && static_cast<size_t>(page) <= shown.Pages.size())
-    for (const std::string& line : shown.Pages[static_cast<size_t>(page - 1)])
-      heading += (heading.empty() ? "" : " / ") + LineText(line);
-  const std::string next = std::to_string(page + 1);
-  return "Page " + std::to_string(page) + " of " + report + " shows nothing but the heading " + Quoted(heading) +
-         " of the part that follows, and the report has no place to keep a mark on such a page. Move the mark to page " +
-         next + ", where the lines of that part begin, and save again.";
-}
-
 struct Attempt {
   AnnotatedCopyResult written;
   int32_t page = 0;  // where the copy first differs from `shown`, when refused
@@ -305,26 +285,20 @@ Attempt WriteFixedCopy(const ReportLoader& loader, ReportSession& session, const
     written.error = cause;
     return a;
   };
-  std::string bytes;
-  if (!ReadWholeFile(written.path, bytes)) return refuse("The copy of " + report + " with its marks cannot be read back.");
   // A save is a fixed point: the copy kept is one its own save writes again
   // byte for byte. The first may place marks by blocks the marks it cleared
   // had opened; the copy read back has none left, and places them for good.
   constexpr int kRewrites = 3;
+  CopyDigest digest = written.digest;
   for (int round = 0;; ++round) {
-    ReadBack back = ReadCopyBack(loader, session, written.path, shown, true, report);
+    const ReadBack back = ReadCopyBack(loader, session, written.path, shown, digest, report);
     if (!back.check.Passed) {
       a.page = back.check.Page;
-      const auto& headings = written.headingPages;
-      if (std::find(headings.begin(), headings.end(), back.check.Page) != headings.end())
-        return refuse(HeadingPageCause(shown, back.check.Page, report));
       return refuse(back.check.Cause);
     }
-    if (back.again == bytes) return a;
+    if (back.again == digest) return a;
     if (round == kRewrites) return refuse("With its marks written in, " + report + " would move them at every save.");
-    if (!WriteFileAtomically(written.path, back.again, &written.error))
-      return refuse(written.error.empty() ? written.path + ": cannot be written." : written.error);
-    bytes = std::move(back.again);
+    digest = back.again;
   }
 }
 
@@ -363,7 +337,6 @@ AnnotatedCopyResult WriteCheckedAnnotatedCopy(const ReportLoader& loader, Report
   AnnotatedCopyResult result = attempt.written;
   AnnotationTable kept = table;
   ShownReport keptShown = shown;
-  const char close = session.Interp.Layout.CloseDelimiter;
   std::vector<ShownMark> leftOut;
   for (int round = 0; round < kLeaveOutRounds; ++round) {
     const std::vector<int32_t> slots = MarksToLeaveOut(kept, attempt.page);
@@ -371,12 +344,12 @@ AnnotatedCopyResult WriteCheckedAnnotatedCopy(const ReportLoader& loader, Report
     for (int32_t slot : slots) {
       AnnotationTable one;
       one.Slot(one.NewSlot()) = kept.Slot(slot);
-      leftOut.push_back(MarksOf(one, close).front());
+      leftOut.push_back(MarksOf(one).front());
       kept.Free(slot);
     }
     // A copy without a mark of the window's keeps nothing worth a file.
     if (kept.UsedCount() == 0) break;
-    keptShown.Marks = MarksOf(kept, close);
+    keptShown.Marks = MarksOf(kept);
     attempt = WriteFixedCopy(loader, session, currentReportFile, kept, keptShown, report);
     if (attempt.written.ok) {
       std::sort(leftOut.begin(), leftOut.end(), [](const ShownMark& a, const ShownMark& b) {

@@ -26,11 +26,11 @@ struct ShownMark {
   auto operator<=>(const ShownMark&) const = default;
 };
 
-// What a report shows: each page's text lines in order, and its marks in
-// a fixed order.
+// What a report shows: each page's text lines in order, as a digest of
+// them (PageTextDigests), and its marks in a fixed order.
 struct ShownReport {
   LocalDateTime At;  // what times and dates on the pages read
-  std::vector<std::vector<std::string>> Pages;
+  std::vector<uint64_t> Pages;
   std::vector<ShownMark> Marks;
 };
 
@@ -46,9 +46,9 @@ struct CopyCheck {
 
 // Reads the report file `copy` as `loader` loads reports, apart from the
 // report shown (its work files go again), and compares what it shows with
-// `shown`. The cause names the report as `reportName` ("the report" when
-// empty), never a copy of it.
-CopyCheck CheckSavedCopy(const ReportLoader& loader, const ReportSession& session, const std::string& copy,
+// `shown`, what `session` shows. The cause names the report as
+// `reportName` ("the report" when empty), never a copy of it.
+CopyCheck CheckSavedCopy(const ReportLoader& loader, ReportSession& session, const std::string& copy,
                          const ShownReport& shown, const std::string& reportName = "");
 
 // WriteAnnotatedCopy, checked: what `session` shows with the marks of

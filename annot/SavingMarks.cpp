@@ -1,5 +1,7 @@
 // Saving the marks into the report, and what the user is offered when the
 // report cannot take them.
+#include <algorithm>
+
 #include "annot/AnnotationTexts.h"
 #include "annot/PageCanvas.h"
 #include "annot/SavedCopyCheck.h"
@@ -10,6 +12,45 @@
 #include "platform/net/Downloader.h"
 
 namespace kex {
+
+namespace {
+
+// The save draws the report's pages, writes the copy, reads it back and
+// draws it again, each pass starting a bar of its own: the user sees one
+// bar that only moves on, each pass its share.
+class SavePasses final : public ProgressSink {
+ public:
+  explicit SavePasses(ProgressSink* bar) : bar_(bar) {
+    if (bar_) bar_->Start({}, kScale);
+  }
+  ~SavePasses() override {
+    if (bar_) bar_->Finish();
+  }
+  void Start(const std::string&, int64_t maximum) override {
+    ++pass_;
+    maximum_ = std::max<int64_t>(maximum, 1);
+    Advance(0);
+  }
+  void Advance(int64_t value) override {
+    if (!bar_ || pass_ == 0) return;
+    // A save that rewrites its copy makes more passes: they share the last.
+    const int64_t k = std::min(pass_, kPasses) - 1;
+    const int64_t at = (k * maximum_ + std::clamp<int64_t>(value, 0, maximum_)) * kScale / (kPasses * maximum_);
+    if (at <= shown_) return;
+    shown_ = at;
+    bar_->Advance(at);
+  }
+  // A pass's end is not the save's.
+  void Finish() override {}
+
+ private:
+  static constexpr int64_t kScale = 10000;
+  static constexpr int64_t kPasses = 7;  // of a save whose copy holds at once
+  ProgressSink* bar_;
+  int64_t pass_ = 0, maximum_ = 1, shown_ = -1;
+};
+
+}  // namespace
 
 ReportPacker::ReportPacker()
     : CopyQuestion(annottext::kSaveBesideQuestion), CopyKept(annottext::kSavedBeside) {}
@@ -72,11 +113,11 @@ bool PageCanvas::WriteAnnotatedReport(const std::string& currentReportFile, cons
     // window shows how far it got.
     struct Progress {
       ReportSession& s;
-      explicit Progress(ReportSession& session, ProgressSink* sink) : s(session) { s.Progress = sink; }
-      ~Progress() {
-        if (s.Progress) s.Progress->Finish();
-        s.Progress = nullptr;
+      SavePasses passes;
+      explicit Progress(ReportSession& session, ProgressSink* sink) : s(session), passes(sink) {
+        if (sink) s.Progress = &passes;
       }
+      ~Progress() { s.Progress = nullptr; }
     } progress(session_, view_.Progress());
     if (session_.Loader)
       written = WriteCheckedAnnotatedCopy(*session_.Loader, session_, currentReportFile, Table, ReportName());

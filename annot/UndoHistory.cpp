@@ -161,6 +161,7 @@ void UndoHistory::BeginLoad(const std::string& workFolder, int hour, int minute,
   UndoStep = 0;
   LastUndoStep = 0;
   UndoEnabled = false;
+  shown_.clear();
 }
 
 std::string UndoHistory::StepFile(int32_t step) const {
@@ -168,9 +169,14 @@ std::string UndoHistory::StepFile(int32_t step) const {
   return it == files_.end() ? std::string() : it->second;
 }
 
+bool UndoHistory::Unrecorded(const AnnotationTable& table) const {
+  return UndoStep == 0 || SnapshotText(table) != shown_;
+}
+
 bool UndoHistory::Record(const AnnotationTable& table, std::string* error) {
   const int32_t step = UndoStep + 1;
   const std::string text = SnapshotText(table);
+  if (UndoStep > 0 && text == shown_) return true;
   std::string path = StepFile(step);
   if (!path.empty()) {
     // A step of this load written before an undo: replaced whole.
@@ -188,6 +194,9 @@ bool UndoHistory::Record(const AnnotationTable& table, std::string* error) {
   UndoStep = step;
   LastUndoStep = step;
   UndoEnabled = UndoStep > 1;
+  // What was undone before this change can no longer be redone.
+  RedoEnabled = false;
+  shown_ = text;
   return true;
 }
 
@@ -202,13 +211,20 @@ bool UndoHistory::LoadStep(int32_t step, AnnotationTable& table, std::string* er
   return true;
 }
 
+bool UndoHistory::Step(int32_t step, AnnotationTable& table, std::string* error) {
+  if (!LoadStep(step, table, error)) return false;
+  UndoStep = step;
+  // What was read, as the table now holds it.
+  shown_ = SnapshotText(table);
+  return true;
+}
+
 bool UndoHistory::Undo(AnnotationTable& table, std::string* error) {
   if (UndoStep <= 1) {
     UndoEnabled = false;
     return true;
   }
-  if (!LoadStep(UndoStep - 1, table, error)) return false;
-  --UndoStep;
+  if (!Step(UndoStep - 1, table, error)) return false;
   UndoEnabled = UndoStep > 1;
   RedoEnabled = true;
   return true;
@@ -217,8 +233,7 @@ bool UndoHistory::Undo(AnnotationTable& table, std::string* error) {
 bool UndoHistory::Redo(AnnotationTable& table, std::string* error) {
   bool ok = true;
   if (UndoStep < LastUndoStep) {
-    if (LoadStep(UndoStep + 1, table, error)) ++UndoStep;
-    else ok = false;
+    ok = Step(UndoStep + 1, table, error);
   }
   if (UndoStep >= LastUndoStep) RedoEnabled = false;
   if (UndoStep > 1) UndoEnabled = true;

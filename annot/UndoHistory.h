@@ -32,10 +32,15 @@ class UndoHistory {
   // before are deleted.
   void BeginLoad(const std::string& workFolder, int hour, int minute, int second);
 
-  // Saves the table, as it is after a change, as the next step. False, with
+  // Saves the table, as it is after a change, as the next step. A table
+  // that is the step it stands on takes none: an undo is never spent on
+  // nothing, and nothing that could be redone is dropped. False, with
   // `error` set, when the step cannot be saved: the step stays where it was
   // (the change itself is kept).
   bool Record(const AnnotationTable& table, std::string* error = nullptr);
+  // True when the table holds a change no step has kept yet (a note still
+  // being typed into, a grip not yet left).
+  bool Unrecorded(const AnnotationTable& table) const;
 
   // One step back or forward. The table is replaced only when the step's
   // file was read; false with `error` set otherwise, and nothing changes.
@@ -51,9 +56,14 @@ class UndoHistory {
   const std::string& SessionStamp() const { return stamp_; }
 
  private:
+  // The table of `step`, which becomes the one stood on.
+  bool Step(int32_t step, AnnotationTable& table, std::string* error);
+
   std::string folder_;
   std::string stamp_;
   std::map<int32_t, std::string> files_;
+  // The snapshot of the step the table stands on.
+  std::string shown_;
 };
 
 }  // namespace kex

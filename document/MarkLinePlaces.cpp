@@ -10,34 +10,47 @@ namespace kex {
 
 namespace paging {
 
-// What lines put before the [HEADER] line at `record` would begin a page
-// with. The page that line ends alone is laid out with the header it
-// begins; lines before it are read with the header in force before it.
-// Measured aside: the layout, the page's label and the marks read stay as
-// they were.
-MarksStart StartBeforeHeader(ReportSession& s, int32_t record) {
-  InterpreterContext& ctx = s.Interp;
-  LayoutState& l = ctx.Layout;
-  const int32_t header = record > 1 ? s.Store.Record(record - 1).HeaderStart : 0;
-  const int32_t footer = s.Store.Record(record).FooterStart;
-  const LayoutState layout = l;
-  const int32_t page = ctx.Pages.CurrentPage;
-  const bool labelled = page >= 0 && static_cast<size_t>(page) < ctx.Pages.PageLabels.size();
-  const std::string label = labelled ? ctx.Pages.PageLabels[static_cast<size_t>(page)] : std::string();
-  const int32_t hits = ctx.Search.SearchHits;
-  AsideHost aside;
-  InterpreterHost* host = ctx.Host;
-  ctx.Host = &aside;
-  if (header > 0) WalkBlock(s, header, true, Pass::Measure);
-  MeasureFooter(s, footer);
-  l.CurrentLine = ctx.CommonLine;
-  MeasureReportLine(ctx);
-  const MarksStart before{OpenBlockLeft(l), l.LineSpacing};
-  ctx.Host = host;
-  l = layout;
-  if (labelled) ctx.Pages.PageLabels[static_cast<size_t>(page)] = label;
-  ctx.Search.SearchHits = hits;
-  return before;
+namespace {
+// A line of nothing but blocks of saved marks, or of blocks the save
+// closes before them.
+bool IsMarkLine(std::string_view line, char open, char close) {
+  line = TrimmedView(line);
+  return !line.empty() && LaysNothingOut(line, open, close);
+}
+
+// Whether `line` leaves a block open at its end.
+bool LeavesBlockOpen(std::string_view line, char open, char close) {
+  const size_t opened = line.rfind(open);
+  return opened != std::string_view::npos && line.find(close, opened + 1) == std::string_view::npos;
+}
+}  // namespace
+
+int32_t PastMarkLines(ReportSession& s, int32_t record, int32_t last) {
+  const LayoutState& l = s.Interp.Layout;
+  std::string line;
+  for (int32_t r = record; r <= last;) {
+    int32_t at = r;
+    s.Store.ReadLine(at, line);
+    if (!IsMarkLine(line, l.OpenDelimiter, l.CloseDelimiter)) return r;
+    r = at + 1;
+  }
+  return record;
+}
+
+int32_t BeforeMarkLines(ReportSession& s, int32_t start, int32_t kept) {
+  const LayoutState& l = s.Interp.Layout;
+  auto lineEndingAt = [&](int32_t r) { return r > 1 && s.Store.Record(r - 1).Continue ? r - 1 : r; };
+  std::string line;
+  while (kept > start + 1) {
+    int32_t at = lineEndingAt(kept);
+    const int32_t first = at;
+    s.Store.ReadLine(at, line);
+    if (first <= start + 1 || !IsMarkLine(line, l.OpenDelimiter, l.CloseDelimiter)) break;
+    int32_t before = lineEndingAt(first - 1);
+    if (LeavesBlockOpen(s.Store.ReadLine(before), l.OpenDelimiter, l.CloseDelimiter)) break;
+    kept = first - 1;
+  }
+  return kept;
 }
 
 }  // namespace paging
@@ -85,25 +98,17 @@ MarkLinePlace MarkLinePlaceOf(ReportSession& s, int32_t page, const std::vector<
     LayoutState& l = ctx.Layout;
     const int32_t start = Entry(s.Pages.PageStartIndex, page);
     const int32_t end = Entry(s.Pages.PageEndRecord, page);
-    const int32_t header = s.Store.Record(start + 1).HeaderStart;
-    if (header == start + 1) {
+    if (s.Store.Record(start + 1).HeaderStart == start + 1) {
       // A page of nothing but the [HEADER] line that ends it. A header
       // block running to the report's end serves this page alone: a line
       // at its end is read there, with that header.
       ctx.Pages.CurrentPage = page;
       l.CurrentY = 0;
       ResetPageCanvas(s);
-      // What the header before it leaves open is no matter here: this
-      // page measures its own header alone.
       if (WalkBlock(s, start + 1, true, Pass::Measure) >= s.Store.RecordCount()) {
         if (OpenBlockLeft(l) == 0) place = {s.Store.RecordCount(), l.LineSpacing};
         return;
       }
-      // Else a line put before that line is read with the header in force
-      // before it.
-      const MarksStart before = StartBeforeHeader(s, start + 1);
-      if (before.openBlock == 0) place = {start + 1, before.spacing, true};
-      return;
     }
     MeasurePageStart(s, page);
     bool inFooter = false;
@@ -113,10 +118,13 @@ MarkLinePlace MarkLinePlaceOf(ReportSession& s, int32_t page, const std::vector<
       s.ReadNextLine();
       const std::string& line = l.CurrentLine;
       if (Is(line, "END_OF_FILE")) return;
+      // Before the [HEADER] or [FOOTER] line a page begins with, it leaves
+      // the page that line's blocks; before another marker it would take
+      // the place of the marker's record.
+      const bool leads = here == start + 1 && (Is(line, "[HEADER]") || Is(line, "[FOOTER]"));
       if (Is(line, "[FOOTER]")) inFooter = true;
-      // A line of its own is read as it stands only where no block is open;
-      // before a marker it would take the place of the marker's record.
-      if (!inFooter && l.CommandBlockText.empty() && !IsMarkerExactly(line) && !ofBlock(here)) {
+      // A line of its own is read as it stands only where no block is open.
+      if ((leads || (!inFooter && !IsMarkerExactly(line))) && l.CommandBlockText.empty() && !ofBlock(here)) {
         place = {here, l.LineSpacing};
         return;
       }
@@ -133,9 +141,9 @@ std::vector<bool> RecordsReadForMarks(ReportSession& s) {
   auto note = [&](int32_t from, int32_t to) {
     for (int32_t r = std::max(from, 1); r <= to && r <= s.Store.RecordCount(); ++r) read[static_cast<size_t>(r)] = true;
   };
-  for (int32_t page = 1; page <= s.PageCount(); ++page) {
-    const int32_t start = Entry(s.Pages.PageStartIndex, page);
-    Aside(s, [&] {
+  Aside(s, [&] {
+    for (int32_t page = 1; page <= s.PageCount(); ++page) {
+      const int32_t start = Entry(s.Pages.PageStartIndex, page);
       const PageBlockRecords blocks = BlockRecordsOfPage(s, page);
       note(blocks.headerFirst, blocks.headerLast);
       note(blocks.footerFirst, blocks.footerLast);
@@ -149,10 +157,10 @@ std::vector<bool> RecordsReadForMarks(ReportSession& s) {
         if (Is(line, "[FOOTER]")) inFooter = true;
         if (Is(line, "[DATA]")) inFooter = false;
         if (!inFooter) note(here, s.CurrentRecord);
-        if (Is(line, "END_OF_FILE")) return;
+        if (Is(line, "END_OF_FILE")) break;
       }
-    });
-  }
+    }
+  });
   return read;
 }
 

@@ -365,11 +365,9 @@ void PaginateReport(ReportSession& s) {
     index.PagesStarted = page;
     Entry(index.PageEndRecord, page) = 0;
     const int32_t start = Entry(index.PageStartIndex, page);
-    const WorkRecord first = s.Store.Record(start + 1);
-    // A page of nothing but the [HEADER] line that ends it: its marks are
-    // written before that line.
-    std::optional<MarksStart> marksStart;
-    if (first.HeaderStart == start + 1) marksStart = StartBeforeHeader(s, start + 1);
+    // Marks saved before a [HEADER] or [FOOTER] line that begins a page
+    // leave the page its header and footer.
+    const WorkRecord first = s.Store.Record(PastMarkLines(s, start + 1, s.Store.RecordCount()));
     PageBegin begun(s, page);
     PageBlocks blocks{first.HeaderStart, first.FooterStart};
     int32_t& header = blocks.header;
@@ -393,8 +391,8 @@ void PaginateReport(ReportSession& s) {
         static_cast<char>((header != first.HeaderStart ? PageIndex::kHeaderLeftOut : 0) |
                           (footer != first.FooterStart ? PageIndex::kFooterLeftOut : 0));
     const bool fullAtStart = PageFull(l);
-    Entry(index.PageMarkSpacing, page) = marksStart ? marksStart->spacing : l.LineSpacing;
-    Entry(index.PageOpensInBlock, page) = marksStart ? marksStart->openBlock : OpenBlockLeft(l);
+    Entry(index.PageMarkSpacing, page) = l.LineSpacing;
+    Entry(index.PageOpensInBlock, page) = OpenBlockLeft(l);
     bool footerSeen = false;
     l.CharsetsChosen.set(static_cast<size_t>(l.MeasureCharset));
     uint64_t choices = l.CharsetChoices;
@@ -402,7 +400,9 @@ void PaginateReport(ReportSession& s) {
     Entry(index.PageEndRecord, page) = s.CurrentRecord;
     // A line that would reach past the page's edge begins the next page:
     // the page is laid out again up to the line before it.
-    if (const int32_t kept = fit.LastRecordKept(page, s.CurrentRecord, fullAtStart); kept != s.CurrentRecord) {
+    // The marks saved right before that line go with it.
+    if (const int32_t kept = BeforeMarkLines(s, start, fit.LastRecordKept(page, s.CurrentRecord, fullAtStart));
+        kept != s.CurrentRecord) {
       begun.Back();
       measureBlocks();
       l.CharsetsChosen.set(static_cast<size_t>(l.MeasureCharset));
@@ -514,38 +514,6 @@ void PaginateReport(ReportSession& s) {
   if (limitReached) s.Ui->PageLimitReached(maxPages);
 }
 
-std::vector<std::vector<std::string>> PageTextLines(ReportSession& s, const LocalDateTime& at) {
-  std::vector<std::vector<std::string>> pages;
-  Aside(s, [&] {
-    InterpreterContext& ctx = s.Interp;
-    RecordingSurface surface;
-    FixedClock clock(at);
-    ctx.Page = &surface;
-    ctx.Time = &clock;
-    // Where a line stands, in twips of the page whatever the window's zoom.
-    ctx.Layout.ZoomFactor = 1;
-    if (s.Progress) s.Progress->Start({}, s.PageCount());
-    for (int32_t p = 1; p <= s.PageCount(); ++p) {
-      if (s.Progress) s.Progress->Advance(p);
-      ctx.Pages.CurrentPage = p;
-      surface.calls.clear();
-      surface.Cls();
-      WalkPage(s, Pass::Draw, surface);
-      std::vector<std::string>& lines = pages.emplace_back();
-      std::optional<double> y;
-      for (const SurfaceCall& c : surface.calls) {
-        if (c.kind != SurfaceCallKind::Print || c.text.empty()) continue;
-        if (y && *y != c.state.CurrentY) lines.back() += " @" + NumberToText(*y);
-        if (!y || *y != c.state.CurrentY) lines.emplace_back();
-        y = c.state.CurrentY;
-        lines.back() += c.text;
-      }
-      if (y) lines.back() += " @" + NumberToText(*y);
-    }
-  });
-  return pages;
-}
-
 void DrawCurrentPage(ReportSession& s, int redraw) {
   SourceRecording drawn(s.Drawn);
   const LayoutState& l = s.Interp.Layout;
@@ -576,8 +544,7 @@ int32_t FirstDataRecord(ReportSession& s) {
 
 PageBlockRecords BlockRecordsOfPage(ReportSession& s, int32_t page) {
   PageBlockRecords blocks;
-  const WorkRecord first = s.Store.Record(Entry(s.Pages.PageStartIndex, page) + 1);
-  blocks.headerFirst = first.HeaderStart;
+  blocks.headerFirst = Entry(s.Pages.PageHeaderStart, page);
   blocks.footerFirst = Entry(s.Pages.PageFooterStart, page);
   if (blocks.headerFirst > 0) blocks.headerLast = WalkBlock(s, blocks.headerFirst, true, Pass::Skip);
   if (blocks.footerFirst > 0) blocks.footerLast = WalkBlock(s, blocks.footerFirst, false, Pass::Skip);

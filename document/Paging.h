@@ -82,21 +82,23 @@ void PaginateReport(ReportSession& s);
 // commands stay as they were; nothing is fetched, run or charted.
 // Times and dates read `at`.
 std::vector<std::vector<std::string>> PageTextLines(ReportSession& s, const LocalDateTime& at);
+// The text lines of page `page` alone, as PageTextLines gives them.
+std::vector<std::string> PageTextLinesOf(ReportSession& s, const LocalDateTime& at, int32_t page);
+// Each page's text lines as a digest, in place of the lines: two pages
+// alike show the same lines where their digests are the same. Only one
+// page's lines are held at a time.
+std::vector<uint64_t> PageTextDigests(ReportSession& s, const LocalDateTime& at);
 
 // Where a line of nothing but marks may stand to be read on page `page`
 // of a laid-out report, in the place its numbers say: before record
 // `Record`, a line of the page's own the walk reads with no block open and
 // outside every header and footer block (`blocks`, from RecordsOfBlocks:
-// a line there is read on every page that block serves), or, for a page of
-// nothing but the [HEADER] line that ends it, before that line; with
-// `Spacing` in force. Record 0: the page has no such place.
+// a line there is read on every page that block serves), or before the
+// [HEADER] or [FOOTER] line the page begins with; with `Spacing` in force.
+// Record 0: the page has no such place.
 struct MarkLinePlace {
   int32_t Record = 0;
   double Spacing = 0;
-  // Before the [HEADER] line of a page that shows nothing but the header
-  // it begins: read there, the line moves the page under the header before
-  // it, so the page shows that one unless both draw alike.
-  bool BeforeItsHeading = false;
 };
 MarkLinePlace MarkLinePlaceOf(ReportSession& s, int32_t page, const std::vector<bool>& blocks);
 

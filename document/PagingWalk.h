@@ -100,15 +100,16 @@ class AsideBoxes final : public MessageBoxes {
   }
 };
 
-// Where a page's marks are read from: the block left open and the line spacing.
-struct MarksStart {
-  char openBlock;
-  double spacing;
-};
-
-// What lines put before the [HEADER] line at `record` would begin a page
-// with (measured aside).
-MarksStart StartBeforeHeader(ReportSession& s, int32_t record);
+// A line of nothing but blocks of saved marks (or empty ones) is read on
+// the page of the line after it, where the save put it. The first record from `record` on, up to
+// `last`, that holds more than marks: what a page begun at `record` shows
+// (its header and footer) is told by that record.
+int32_t PastMarkLines(ReportSession& s, int32_t record, int32_t last);
+// A page laid out again up to record `kept`, before a line that begins the
+// next page: the record it ends on so that the lines of nothing but marks
+// right before that line go with it. The page keeps its first line
+// (`start` + 1) and what a block left open takes in.
+int32_t BeforeMarkLines(ReportSession& s, int32_t start, int32_t kept);
 
 // The page's own lines from its start record: a footer block among them takes
 // no room and is not drawn. Stops after `endRecord` when it is known, else

@@ -15,6 +15,7 @@
 #include "document/ReportLoader.h"
 #include "output/PackReport.h"
 #include "platform/Desktop.h"
+#include "platform/FileReplacement.h"
 #include "platform/MessageBoxes.h"
 #include "platform/net/Downloader.h"
 #include "platform/qt/Encoding.h"
@@ -112,7 +113,7 @@ class CanvasGlue::MarksPacker : public ReportPacker {
     OutputContext out{*session, *loader, ctx.folders, ui, glue_.AnnotationWriter(), ctx.LastFolder};
     PackOptions options = ShownReportPackOptions(out);
     options.Replaces = Replaces;
-    if (namedByUser_) options.Sources = out.Sources();
+    if (namedByUser_ || copyNamed_) options.Sources = out.Sources();
     const PackResult result = kex::PackReport(source, destination, loader->ResourceFolder(), options);
     if (result.status != PackStatus::Packed) {
       Failure = PackFailureCause(out, result);
@@ -122,7 +123,10 @@ class CanvasGlue::MarksPacker : public ReportPacker {
     return true;
   }
   std::string CopyPlace(const std::string& destination) override {
-    if (!namedByUser_) return ReportPacker::CopyPlace(destination);
+    // A folder that takes no new file takes no copy beside the report.
+    if (!namedByUser_)
+      if (std::string beside = ReportPacker::CopyPlace(destination); WhyNotWritable(beside).empty()) return beside;
+    copyNamed_ = true;
     ReportSession* session = glue_.services_.engine.Session();
     ReportLoader* loader = glue_.services_.engine.Loader();
     if (!session || !loader) return {};
@@ -150,6 +154,7 @@ class CanvasGlue::MarksPacker : public ReportPacker {
  private:
   CanvasGlue& glue_;
   bool namedByUser_;
+  bool copyNamed_ = false;  // the copy's place was asked for
 };
 
 class CanvasGlue::MarksWriter : public AnnotatedReportWriter {
@@ -257,6 +262,11 @@ void CanvasGlue::BuildMenus() {
 
 void CanvasGlue::ApplyOptions() {
   if (PageCanvas* canvas = Canvas()) canvas->AnnotationToolsHidden = services_.ctx.options.NoAnnotationTools;
+}
+
+void CanvasGlue::KeepMarkToolsAsShown() {
+  if (PageCanvas* canvas = Canvas(); canvas && canvas->Table.AnnotationsVisible == 0)
+    SetMarkToolsEnabled(false, false);
 }
 
 // --- what the canvas asks of the window -------------------------------------------
@@ -561,6 +571,10 @@ bool CanvasGlue::WriteAnnotatedReport(const std::string& destination, bool pack)
   const bool packsPlainText = target.Place == MarksPlace::InPlace && FileExists(target.Path) == 1 &&
                               IsPackFile(target.Path) != kIsPackFile;
   MarksPacker packer(*this);
+  if (!WhyNotWritable(FreeNameBeside(target.Path)).empty()) {
+    packer.CopyQuestion = kCopyNamedQuestion;
+    packer.CopyKept = outtext::kWritten;
+  }
   bool givenUp = false;
   const bool written =
       Canvas()->WriteAnnotatedReport(current, target.Path, FolderPart(target.Path), true, &packer, &givenUp);

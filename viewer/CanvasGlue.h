@@ -68,6 +68,9 @@ class CanvasGlue : public QObject, public CanvasView {
   void ShowColourChooser(ColourTarget target);
   // The options in force applied to the canvas.
   void ApplyOptions();
+  // The mark tools as the marks' visibility has them: a report loaded while
+  // the marks are hidden leaves them off.
+  void KeepMarkToolsAsShown();
 
   // A new page surface: the canvas goes on with it, the column guides come.
   void PageSurfaceKept();

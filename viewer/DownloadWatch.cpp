@@ -1,5 +1,6 @@
 #include "viewer/DownloadWatch.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,7 +34,8 @@ std::string ReceivedText(int64_t received, int64_t total) {
 DownloadBox::DownloadBox(QWidget* parent, const LanguageTable& language) : QDialog(parent) {
   setObjectName("DownloadBox");
   setWindowTitle(FromCp1252(language(kBoxTitle)));
-  setWindowModality(Qt::ApplicationModal);
+  // Not modal: a modal box would keep the window from being closed.
+  setWindowModality(Qt::NonModal);
   setMinimumWidth(kBoxWidthPx);
   auto* layout = new QVBoxLayout(this);
   Address = new QLabel(this);
@@ -69,9 +71,44 @@ void DownloadBox::reject() {
   Stop->setEnabled(false);
 }
 
+// Holds back, while the box shows, what the user types or clicks anywhere
+// but in the box; closing a window passes.
+class DownloadWatch::InputGate : public QObject {
+ public:
+  explicit InputGate(DownloadBox* box) : box_(box) { qApp->installEventFilter(this); }
+  ~InputGate() override { qApp->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::Wheel:
+      case QEvent::Shortcut:
+      case QEvent::ShortcutOverride:
+      case QEvent::ContextMenu:
+      case QEvent::TouchBegin:
+      case QEvent::TabletPress:
+        break;
+      default:
+        return false;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    return !(widget && (widget == box_ || box_->isAncestorOf(widget)));
+  }
+
+ private:
+  DownloadBox* box_;
+};
+
 DownloadWatch::~DownloadWatch() { Close(); }
 
 void DownloadWatch::Close() {
+  delete gate_;
+  gate_ = nullptr;
   delete box_;
   box_ = nullptr;
 }
@@ -79,6 +116,7 @@ void DownloadWatch::Close() {
 bool DownloadWatch::Watch(const DownloadState& state) {
   if (!state.running) {
     running_ = false;
+    closing_ = false;
     Close();
     return true;
   }
@@ -88,14 +126,19 @@ bool DownloadWatch::Watch(const DownloadState& state) {
   }
   if (!box_ && since_.elapsed() >= kDownloadBoxDelayMs) {
     box_ = new DownloadBox(window_, language_);
+    gate_ = new InputGate(box_);
     box_->Show(state);
     box_->show();
+    // Escape and Enter go to the box, as they would to a modal one.
+    box_->raise();
+    box_->activateWindow();
   }
   if (box_) box_->Show(state);
   // Until the box is up, what the user types or clicks waits for the end of
-  // the download; once it is up, the box alone takes it.
+  // the download; once it is up, the box alone takes it, and a window may
+  // be closed.
   QCoreApplication::processEvents(box_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
-  return !(box_ && box_->Stopped());
+  return !closing_ && !(box_ && box_->Stopped());
 }
 
 }  // namespace kex

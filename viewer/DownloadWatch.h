@@ -1,9 +1,10 @@
 #pragma once
 // What the main window shows while a download runs. The window keeps
-// painting and moving; after a moment a small modal box names the address,
-// shows how much came and offers Stop (Escape and closing the box stop too),
-// so nothing else can be started meanwhile and a stalled server never
-// freezes the window.
+// painting and moving; after a moment a small box names the address, shows
+// how much came and offers Stop (Escape and closing the box stop too). What
+// the user types or clicks elsewhere is not taken meanwhile, so nothing else
+// can be started; closing the window (Alt+F4, the title bar) is, and stops
+// the download: a stalled server never holds the window.
 #include <QDialog>
 #include <QElapsedTimer>
 
@@ -49,15 +50,20 @@ class DownloadWatch {
   bool Watch(const DownloadState& state);
   // The box of the running download; null while none is shown.
   DownloadBox* Box() const { return box_; }
+  // Asked by the window while a download runs: it stops at its next report.
+  void StopForClose() { closing_ = true; }
 
  private:
+  class InputGate;
   void Close();
 
   QWidget* window_;
   const LanguageTable& language_;
   DownloadBox* box_ = nullptr;
+  InputGate* gate_ = nullptr;
   QElapsedTimer since_;
   bool running_ = false;
+  bool closing_ = false;
 };
 
 // How much came, and of how much when the size is known: "12 / 340 KB".

@@ -79,6 +79,8 @@ class LoadingDisplay : public LoaderUi, public ProgressSink {
   // the user types or clicks waits for the end of the load.
   void BeginLoad();
   void EndLoad();
+  // The window was asked to close while the load ran: a download stops.
+  void CloseAsked() { downloads_.StopForClose(); }
 
  private:
   const WindowServices services_;

@@ -231,6 +231,7 @@ void rpg_01::EnableReportButtons() {
   in.Permissions = engine_.Permissions();
   in.ShowNonPrinting = ctx_.ShowNonPrinting;
   bars_->EnableReportButtons(in);
+  if (glue_) glue_->KeepMarkToolsAsShown();
 }
 
 // --- viewer commands ----------------------------------------------------------
@@ -561,6 +562,7 @@ void rpg_01::closeEvent(QCloseEvent* event) {
   // Not half way through a load: once it has ended.
   if (ctx_.flags.Loading > 0) {
     closeAsked_ = true;
+    loading_->CloseAsked();
     event->ignore();
     return;
   }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <utility>
+
 #include "annot/AnnotatedReport.h"
 #include "annot/AnnotFixture.h"
 #include "common/Numbers.h"
@@ -46,45 +49,39 @@ TEST(FormatAnnotationCommands, WritesEachKindAsTheReaderTakesIt) {
   text.FontName = "Tahoma";
   text.FontSize = 8;
   text.Italic = true;
-  text.Text = "see {total}; ok";
+  text.Text = "call back";
   EXPECT_EQ(FormatAnnotationCommands(text, '{', '}', 240),
-            "{TNoteColor=255,0,0,224,224,224}\r\n{TnoteText=see {total): ok}\r\n{TNote=10,20,Tahoma,8,0,1}");
+            "{TNoteColor=255,0,0,224,224,224}\r\n{TnoteText=call back}\r\n{TNote=10,20,Tahoma,8,0,1}");
+  // A text the plain form would change goes escaped, and its note says so
+  // after its character set.
+  text.Text = "see {total}; 5% ";
+  EXPECT_EQ(FormatAnnotationCommands(text, '{', '}', 240),
+            "{TNoteColor=255,0,0,224,224,224}\r\n{TnoteText=see %7Btotal%7D%3B 5%25%20}\r\n"
+            "{TNote=10,20,Tahoma,8,0,1,0,1}");
 
   EXPECT_EQ(FormatAnnotationCommands(AnnotationEntry{}, '{', '}', 240), "");
 }
 
 TEST(FormatAnnotationCommands, LongNoteTextsStayWithinTheLineLimit) {
-  AnnotationEntry note = Entry(kYellowNoteKind, 1, 0, 0);
-  // 800 characters with blanks: cut at the first blank past 350 of each piece.
+  // Long lines with and without blanks, a yellow note's and a text note's,
+  // of plain letters and of letters every one of which is escaped.
   std::string words;
   while (words.size() < 800) words += "word" + std::to_string(words.size() % 10) + " ";
   words.resize(800);
-  note.Text = words + "\r\n";
-  std::string commands = FormatAnnotationCommands(note, '{', '}', 240);
-  std::vector<std::string> pieces;
-  for (size_t at = 0; (at = commands.find("{YnoteText=", at)) != std::string::npos; at += 11)
-    pieces.push_back(commands.substr(at + 11, commands.find('}', at) - at - 11));
-  ASSERT_EQ(pieces.size(), 4u);  // three pieces and the empty line after the CR LF
-  EXPECT_EQ(pieces[3], "");
-  EXPECT_EQ(pieces[0] + " " + pieces[1] + " " + pieces[2], words);
-  for (const auto& p : pieces) EXPECT_LE(p.size(), kMaxNotePieceLength);
-
-  // No blank to cut at, and a text note of 2000 characters: no line over the limit.
-  note.Text = std::string(2000, 'q');
-  AnnotationEntry text = Entry(kTextNoteKind, 1, 0, 0);
-  text.Text = std::string(2000, 'z');
-  for (const AnnotationEntry& e : {note, text}) {
-    std::string all = FormatAnnotationCommands(e, '{', '}', 240);
-    size_t start = 0, letters = 0;
-    while (start <= all.size()) {
-      size_t end = all.find("\r\n", start);
-      std::string line = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
-      EXPECT_LT(line.size(), kMaxReportLineLength);
-      letters += std::count(line.begin(), line.end(), e.Kind == kTextNoteKind ? 'z' : 'q');
-      if (end == std::string::npos) break;
-      start = end + 2;
+  for (const std::string& letters : {words + "\r\n" + words, std::string(2000, 'q'), std::string(2000, ';')}) {
+    for (std::string_view kind : {kYellowNoteKind, kTextNoteKind}) {
+      AnnotationEntry e = Entry(kind, 1, 0, 0);
+      e.Text = letters;
+      const std::string all = FormatAnnotationCommands(e, '{', '}', 240);
+      std::string joined;
+      for (const std::string& line : TextLines(all)) {
+        EXPECT_LT(line.size(), kMaxReportLineLength);
+        const size_t at = line.find("noteText=");
+        if (at != std::string::npos) joined += (joined.empty() ? "" : kind == kYellowNoteKind ? "\r\n" : " ") +
+                                              line.substr(at + 9, line.size() - at - 10);
+      }
+      EXPECT_EQ(UnescapedNoteText(joined, kind == kYellowNoteKind), letters) << kind;
     }
-    EXPECT_EQ(letters, 2000u);
   }
 }
 
@@ -159,6 +156,45 @@ TEST(AnnotatedReport, MarksComeBackOnTheirPagesAndSavingAgainAddsNothing) {
   EXPECT_EQ(copy.find("$COL", 1), std::string::npos);
   EXPECT_NE(copy.find("Line 27{\\N}"), std::string::npos);
   EXPECT_TRUE(f.boxes.shown.empty());
+}
+
+// A note keeps every letter typed through a save and a load: blanks at
+// either end, nothing but blanks, none, several lines, the delimiters and
+// ";", the escape's own "%", other alphabets, long lines; in reports with
+// either pair of delimiters, yellow and text notes alike.
+TEST(AnnotatedReport, NoteTextsComeBackLetterForLetter) {
+  std::string words;
+  while (words.size() < 800) words += "word" + std::to_string(words.size() % 7) + "  ";
+  const std::string texts[] = {"abc ", "two words  ", " lead", "", "   ", "first\r\nsecond ", "line\r\n\r\n",
+                               "\xCF\x84\xCE\xB9\xCE\xBC\xCE\xAE {};", "50% off %20 %", "<tag>; {x} %%",
+                               "tab\there", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E}", words, std::string(1200, 'x')};
+  for (const auto& [open, close] : {std::pair{'{', '}'}, std::pair{'<', '>'}}) {
+    SCOPED_TRACE(std::string(1, open));
+    AnnotFixture f;
+    const std::string delimiters = open == '{' ? "" : "OPEN=<\r\nCLOSE=>\r\n";
+    ASSERT_EQ(f.Load(delimiters + "SPACING=240\r\n[HEADER]\r\n[DATA]\r\nLine" + open + "\\N" + close + "\r\n"),
+              ActivationOutcome::Loaded);
+    AnnotationTable& t = f.canvas.Table;
+    std::multiset<std::pair<std::string, std::string>> typed, read;
+    int32_t y = 0;
+    for (const std::string& text : texts) {
+      for (std::string_view kind : {kYellowNoteKind, kTextNoteKind}) {
+        const std::optional<NoteBytes> bytes = NoteTextBytes(DecodeUtf8(text), 0, open, close);
+        ASSERT_TRUE(bytes) << text;
+        AnnotationEntry note = Entry(kind, 1, 100, y += 10);
+        note.Text = bytes->Text;
+        note.Charset = bytes->Charset;
+        note.FontName = "Arial";
+        note.FontSize = 8;
+        t.Slot(t.NewSlot()) = note;
+        typed.emplace(kind, text);
+      }
+    }
+    ASSERT_EQ(f.SaveAndReload(), ActivationOutcome::Loaded);
+    for (const AnnotationEntry& e : f.Used())
+      read.emplace(e.Kind, EncodeUtf8(DecodeCodePage(e.Text, CodePageOfCharset(e.Charset))));
+    EXPECT_EQ(read, typed);
+  }
 }
 
 TEST(AnnotatedReport, ReadsTheCommandsAReportHolds) {

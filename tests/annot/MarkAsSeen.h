@@ -9,14 +9,12 @@ namespace kextest {
 
 // A mark as the page shows it: a marker's text is never used, a text note's
 // box is as wide as its text, and which note control shows a note is the
-// window's affair. A block cannot carry its close delimiter or a ";", nor a
-// field a ",": a note's text and font name are taken as a report can hold them.
+// window's affair. A note keeps every letter of its text; its font name,
+// a field of a command, cannot carry the close delimiter, a ";" or a ",".
 inline kex::AnnotationEntry AsSeen(kex::AnnotationEntry e, char close) {
   if (e.Kind == kex::kMarkerKind) e.Text.clear();
-  if (e.Kind == kex::kYellowNoteKind || e.Kind == kex::kTextNoteKind) {
-    for (char& c : e.Text) c = c == close ? ')' : c == ';' ? ':' : c;
+  if (e.Kind == kex::kYellowNoteKind || e.Kind == kex::kTextNoteKind)
     std::erase_if(e.FontName, [close](char c) { return c == close || c == ';' || c == ','; });
-  }
   if (e.Kind == kex::kTextNoteKind) e.Width = 0;
   e.ControlIndex = 0;
   return e;

@@ -103,7 +103,7 @@ class Builder {
   uint32_t seed_;
   char open_ = '{', close_ = '}';
   std::string eol_;
-  bool shared_ = false, split_ = false, conversion_ = false;
+  bool shared_ = false, split_ = false, conversion_ = false, splitting_ = false;
   int spacing_ = 240, headerLines_ = 1, footerLines_ = 0, rowsPerPage_ = 6, maxY_ = 2000;
   int row_ = 0;
   std::vector<std::string> lines_;
@@ -224,6 +224,19 @@ class Builder {
     for (int i = 0; i < n; ++i) Row(true);
   }
 
+  // A piece of a note's text as a saved report holds it: plain, or
+  // escaped as its note's last field says.
+  std::string NoteText(bool escaped) {
+    if (escaped) {
+      static const char* const kEscaped[] = {"trail%20", "%7Bbraced%7D%3B", "50%25 off", "%20%20", "", "go on%",
+                                             "line%0D%0Abreak"};
+      return kEscaped[Pick(7)];
+    }
+    static const char* const kPlain[] = {"first words", "", " lead", "more, words", "call back", "50% = half"};
+    const int n = Pick(splitting_ ? 6 : 7);
+    return n == 6 ? "a" + std::string(1, open_) + "b" : kPlain[n];
+  }
+
   std::string Coordinate(int limit) { return Chance(4) ? "0" : std::to_string(Between(0, limit)); }
 
   // The commands of one mark of a random kind, the last one the mark itself.
@@ -239,13 +252,15 @@ class Builder {
                   std::to_string(Between(1, 5)));
     } else if (kind == 2) {
       if (Chance(50)) c.push_back("YNoteColor=0,0,0," + std::to_string(Between(128, 255)) + ",255,128");
-      for (int i = Pick(3); i > 0; --i) c.push_back("YnoteText=" + std::string(i == 1 ? "first words" : "more"));
+      const bool escaped = Chance(25);
+      for (int i = Pick(3); i > 0; --i) c.push_back("YnoteText=" + NoteText(escaped));
       c.push_back("YNote=" + x + "," + y + ",2655,1215,Arial," + std::to_string(Between(7, 12)) + ",0," +
-                  std::to_string(Pick(2)));
+                  std::to_string(Pick(2)) + (escaped ? ",0,1" : ""));
     } else {
       if (Chance(50)) c.push_back("TNoteColor=0,0,0,224,224," + std::to_string(Between(100, 255)));
-      c.push_back("TnoteText=call back " + std::to_string(Between(1, 99)));
-      c.push_back("TNote=" + x + "," + y + ",Tahoma,8," + std::to_string(Pick(2)) + ",0");
+      const bool escaped = Chance(25);
+      c.push_back("TnoteText=" + NoteText(escaped) + " " + std::to_string(Between(1, 99)));
+      c.push_back("TNote=" + x + "," + y + ",Tahoma,8," + std::to_string(Pick(2)) + ",0" + (escaped ? ",0,1" : ""));
     }
     return c;
   }
@@ -253,8 +268,11 @@ class Builder {
   // One mark where the report stands, in one of the forms a report may
   // hold it, before `rowText` when there is one.
   void MarkHere(const std::string& rowText = "") {
-    std::vector<std::string> c = MarkCommands();
     const int form = split_ && Chance(50) ? 3 : shared_ && Chance(60) ? 2 : Pick(2);
+    // A note text holding the open delimiter is not cut over lines: the
+    // passes draw such a block's tail unlike the other lines of a page.
+    splitting_ = form == 3;
+    std::vector<std::string> c = MarkCommands();
     if (form == 0) {
       // Each command a block on a line of its own.
       for (const std::string& command : c) Line(Block(command));

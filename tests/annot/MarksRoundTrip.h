@@ -48,6 +48,26 @@ inline const std::vector<NoteLetters>& NoteAlphabets() {
   return kAlphabets;
 }
 
+// A note's text from its whole range: nothing, blanks alone or at either
+// end of a line, letters of `letters` with the format's own delimiters,
+// "%" and other signs among them, lines longer than a command holds, and
+// for a yellow note several lines.
+inline std::u32string TypedText(std::mt19937& random, const std::u32string& letters, bool lines) {
+  static const std::u32string kSigns = U"{}<>;%,=()\"' \t";
+  std::u32string t;
+  if (random() % 8 == 0) return t;
+  auto blanks = [&] { return std::u32string(1 + random() % 3, U' '); };
+  for (uint32_t line = 0, count = lines && random() % 3 == 0 ? 2 + random() % 3 : 1; line < count; ++line) {
+    if (line > 0) t += U"\r\n";
+    if (random() % 4 == 0) t += blanks();
+    const uint32_t length = random() % 5 == 0 ? 300 + random() % 900 : random() % 16;
+    for (uint32_t n = 0; n < length; ++n)
+      t += random() % 4 == 0 ? kSigns[random() % kSigns.size()] : letters[random() % letters.size()];
+    if (random() % 3 == 0) t += blanks();
+  }
+  return t;
+}
+
 // A mark made on a page as a user makes it.
 struct NewMark {
   enum Kind { Check, MarkerStroke, YellowNote, TextNote } kind = Check;
@@ -70,8 +90,7 @@ struct NewMark {
     m.kind = static_cast<Kind>(random() % 4);
     m.length = 300 + random() % 2000;
     const NoteLetters& a = NoteAlphabets()[random() % NoteAlphabets().size()];
-    m.typed = U"Note ";
-    for (uint32_t n = 1 + random() % 12; n > 0; --n) m.typed += a.letters[random() % a.letters.size()];
+    m.typed = TypedText(random, a.letters, m.kind == YellowNote);
     m.oneSet = a.oneSet;
     m.replaced = random() % 8 == 0 ? 1 + static_cast<int>(random() % 3) : 0;
     return m;

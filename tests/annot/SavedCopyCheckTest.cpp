@@ -26,7 +26,8 @@ TEST(SavedCopyCheck, TellsTheFirstDifferenceOfPagesLinesAndMarks) {
   ASSERT_EQ(f.Load(kReport), ActivationOutcome::Loaded);
   const ShownReport shown = WhatIsShown(f.session, f.canvas.Table);
   ASSERT_EQ(shown.Pages.size(), 1u);
-  EXPECT_EQ(shown.Pages[0], (std::vector<std::string>{"Head @0", "Row 1 @240", "Row 2 @480", "Row 3 @720"}));
+  EXPECT_EQ(PageTextLines(f.session, shown.At),
+            (std::vector<std::vector<std::string>>{{"Head @0", "Row 1 @240", "Row 2 @480", "Row 3 @720"}}));
   ASSERT_EQ(shown.Marks.size(), 2u);
   const std::string page = f.session.Interp.Pages.PageLabels[1];
   const std::set<std::string> workFiles = kextest::FolderNames(f.dir / "work");

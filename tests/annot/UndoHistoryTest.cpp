@@ -61,9 +61,10 @@ TEST(UndoHistory, StepsBackAndForthOverTheLoadedTable) {
   EXPECT_EQ(f.canvas.History.UndoStep, 3);
   EXPECT_EQ(f.canvas.History.LastUndoStep, 4);
   EXPECT_TRUE(f.view.undo && f.view.redo);
-  // A new change drops what could have been redone.
+  // A new change drops what could have been redone, and Redo goes grey.
   Stroke(f, 1500);
   EXPECT_EQ(f.canvas.History.LastUndoStep, 4);
+  EXPECT_FALSE(f.view.redo);
   f.canvas.RedoAnnotationChange();
   EXPECT_EQ(f.canvas.History.UndoStep, 4);
   EXPECT_FALSE(f.view.redo);
@@ -72,13 +73,23 @@ TEST(UndoHistory, StepsBackAndForthOverTheLoadedTable) {
   Stroke(f, 1800);
   EXPECT_TRUE(f.canvas.Table.Slot(count + 1).InUse());
 
-  // Delete all takes no step: undo goes back to before the last change.
-  const size_t beforeLast = f.Used().size() - 1;
-  f.canvas.DeleteAllAnnotations();
+  // Delete all is a step: undo brings every mark back, redo takes them again.
+  const size_t all = f.Used().size();
+  f.boxes.answers.push_back(BoxAnswer::Yes);
+  ASSERT_TRUE(f.canvas.DeleteAllAsked());
   EXPECT_TRUE(f.Used().empty());
   f.canvas.UndoAnnotationChange();
-  EXPECT_EQ(f.Used().size(), beforeLast);
+  EXPECT_EQ(f.Used().size(), all);
   EXPECT_EQ(f.canvas.Table.AnnotationsChanged, 1);
+  f.canvas.RedoAnnotationChange();
+  EXPECT_TRUE(f.Used().empty());
+
+  // A table that is the step it stands on takes no step: redo stays offered.
+  f.canvas.UndoAnnotationChange();
+  const int32_t stood = f.canvas.History.UndoStep;
+  f.canvas.RecordAnnotationChange();
+  EXPECT_EQ(f.canvas.History.UndoStep, stood);
+  EXPECT_TRUE(f.view.redo);
 }
 
 TEST(UndoHistory, SnapshotsKeepEveryCharacterOfANote) {

@@ -70,7 +70,7 @@ struct Round {
   bool loaded = false;
   bool saved = false;       // the window's save went through
   std::string report;       // the report it packed over the file
-  std::vector<std::vector<std::string>> pages;  // each page's text lines as shown
+  std::vector<uint64_t> pages;                  // each page's text lines as shown, as a digest
   std::vector<kex::AnnotationEntry> marks;      // as shown, sorted
 };
 

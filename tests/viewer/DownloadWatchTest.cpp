@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -54,7 +55,18 @@ TEST(DownloadWatch, ALongDownloadShowsWhereItStandsAndServesEvents) {
   EXPECT_TRUE(served);
   DownloadBox* box = f.watch.Box();
   EXPECT_TRUE(box->isVisible());
-  EXPECT_TRUE(box->isModal());
+  // The window behind takes no clicks, but may still be closed.
+  EXPECT_FALSE(box->isModal());
+  bool clicked = false;
+  struct Clicks : QWidget {
+    bool* seen;
+    explicit Clicks(QWidget* parent, bool* s) : QWidget(parent), seen(s) {}
+    void mousePressEvent(QMouseEvent*) override { *seen = true; }
+  } target(&f.window, &clicked);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(&target, &press);
+  EXPECT_FALSE(clicked);
   f.state.received = 20480;
   EXPECT_TRUE(f.watch.Watch(f.state));
   EXPECT_EQ(box->Address->text(), "Opening http://example.org/r.kex");

@@ -65,10 +65,7 @@ TEST_F(CanvasWindow, AReportTheSaveCannotReplaceOffersTheCopyBesideOrGoesOnWitho
 }
 
 // The window's exit save reads its copy back before it replaces the report.
-// A report whose lines after an END_OF_FILE line no page shows keeps them; a
-// last page of nothing but a header block with a mark in it has no line of
-// its own for marks: the save is refused with the cause and the report
-// stays byte for byte; no copy can keep the only mark, so none is offered.
+// A report whose lines after an END_OF_FILE line no page shows keeps them.
 TEST_F(CanvasWindow, AnExitSaveIsCheckedAndARefusedOneLeavesTheReportAsItWas) {
   const std::string kept = "[HEADER]\r\nh{\\N}\r\n[DATA]\r\nrow{\\N}\r\nEND_OF_FILE\r\nafter{\\N}\r\n{Check=100,200,1}\r\n";
   kextest::WriteFile(report, kept);
@@ -90,38 +87,6 @@ TEST_F(CanvasWindow, AnExitSaveIsCheckedAndARefusedOneLeavesTheReportAsItWas) {
   EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
   EXPECT_EQ(IsPackFile(report), kIsPackFile);
   EXPECT_FALSE(kextest::Exists(dir / "MARKS.KEX"));
-  window.reset();
-  engine.reset();
-
-  // A page of nothing but the [HEADER] line of the part that follows: its
-  // marks have no line of their own.
-  std::string refused = "MAXY=1500\r\nSPACING=240\r\n[HEADER]\r\nHead 1{\\N}\r\n[DATA]\r\n";
-  for (int i = 1; i <= 6; ++i) refused += "Row " + std::to_string(i) + "{\\N}\r\n";
-  refused += "[HEADER]\r\nNext head{\\N}\r\n[DATA]\r\nRow 7{\\N}\r\n";
-  kextest::WriteFile(report, refused);
-  rpg_01& second = Open();
-  second.GoToNextPage();
-  Tool(kCheckButton);
-  Click({200, 100});
-  boxes.shown.clear();
-  boxes.answers = {BoxAnswer::Cancel};
-  EXPECT_FALSE(second.ExitViewer());
-  EXPECT_TRUE(second.AnnotationsChanged());
-  EXPECT_EQ(kextest::ReadFile(report), refused);
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_NE(boxes.shown[0].text.find(ctx.language(477)), std::string::npos) << boxes.shown[0].text;
-  EXPECT_NE(boxes.shown[0].text.find("shows nothing but the heading"), std::string::npos) << boxes.shown[0].text;
-  // No copy can keep the only mark made: none is offered, and OK goes on
-  // without it.
-  EXPECT_EQ(boxes.shown[0].buttons, BoxButtons::OkCancel);
-  EXPECT_TRUE(boxes.shown[0].text.ends_with(ctx.language(416))) << boxes.shown[0].text;
-
-  boxes.shown.clear();
-  boxes.answers = {BoxAnswer::Ok};
-  EXPECT_TRUE(second.ExitViewer());
-  EXPECT_EQ(kextest::ReadFile(report), refused);
-  EXPECT_EQ(boxes.shown.size(), 1u);
-  EXPECT_FALSE(kextest::Exists(dir / "marks with marks.kex"));
 }
 
 // Reports are written again by other programs while one is shown, over
@@ -218,45 +183,47 @@ TEST_F(CanvasWindow, AReportAnotherProgramWroteSinceItWasOpenedIsLeftAsItIs) {
 // only mark, OK goes on without it at exit, at reload and at a close of
 // the window; Cancel goes back.
 TEST_F(CanvasWindow, ARefusedSaveSaysWhyInPlainWordsAndGoesOnWithoutTheMarksWhenTold) {
-  // Three rows fill page 1 exactly: the next group's heading is page 2.
-  const std::string groups =
-      "MAXY=720\r\nSPACING=240\r\n[HEADER]\r\n{S=9}{300}Region North{\\N}\r\n[DATA]\r\n{S=9}{300}Anna{\\N}\r\n"
-      "{S=9}{300}Ben{\\N}\r\n{S=9}{300}Cleo{\\N}\r\n[HEADER]\r\n{S=9}{300}Region South{\\N}\r\n[DATA]\r\n"
-      "{S=9}{300}Dora{\\N}\r\n";
-  kextest::WriteFile(report, groups);
+  // A note saved cut over two lines inside the block the header leaves
+  // open, which the window does not show and the copy would.
+  const std::string unseen =
+      "[HEADER]\r\n{S=9}{300}Region North{\\N}\r\n{S=12;\r\n[DATA]\r\n{YnoteText=x;YNote=500,147,2655,\r\n"
+      "1215,Arial,7,0,0}\r\n{S=9}{300}Anna{\\N}\r\n";
+  kextest::WriteFile(report, unseen);
   rpg_01& w = Open();
   ASSERT_EQ(ctx.options.AutoSave, 1);
-  auto markPage2 = [&] {
-    w.GoToNextPage();
+  auto mark = [&] {
     Tool(kCheckButton);
     Click({200, 100});
     ASSERT_TRUE(w.AnnotationsChanged());
     boxes.shown.clear();
   };
-  markPage2();
+  mark();
   boxes.answers = {BoxAnswer::Cancel};
   EXPECT_FALSE(w.ExitViewer());
   ASSERT_EQ(boxes.shown.size(), 1u);
-  const std::string& told = boxes.shown[0].text;
-  EXPECT_NE(told.find("Page 2 of " + report + " shows nothing but the heading \"Region South\""), std::string::npos)
+  const std::string told = boxes.shown[0].text;
+  EXPECT_NE(told.find("With its marks written in, a yellow note \"\" would appear on page 1 of " + report +
+                      ", which has none now."),
+            std::string::npos)
       << told;
-  EXPECT_NE(told.find("Move the mark to page 3"), std::string::npos) << told;
   EXPECT_EQ(told.find(" @"), std::string::npos) << told;
   EXPECT_NE(told.find(ctx.language(416)), std::string::npos) << told;
   EXPECT_EQ(boxes.shown[0].buttons, BoxButtons::OkCancel);
   EXPECT_TRUE(w.AnnotationsChanged());
 
-  // Reload: OK reloads the report as it was, without the mark.
+  // Reload: OK reloads the report as it was, without the mark; what the
+  // report's own commands tell follows.
   boxes.shown.clear();
   boxes.answers = {BoxAnswer::Ok};
   w.RunViewerCommand("ZULCMDREFRESH");
-  EXPECT_EQ(boxes.shown.size(), 1u);
+  ASSERT_GE(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, told);
   EXPECT_EQ(CountKind(kCheckKind), 0);
   EXPECT_FALSE(w.AnnotationsChanged());
-  EXPECT_EQ(kextest::ReadFile(report), groups);
+  EXPECT_EQ(kextest::ReadFile(report), unseen);
 
   // The window's close button: Cancel keeps it, OK closes it.
-  markPage2();
+  mark();
   boxes.answers = {BoxAnswer::Cancel};
   EXPECT_FALSE(w.close());
   EXPECT_TRUE(w.isVisible());
@@ -264,8 +231,9 @@ TEST_F(CanvasWindow, ARefusedSaveSaysWhyInPlainWordsAndGoesOnWithoutTheMarksWhen
   boxes.answers = {BoxAnswer::Ok};
   EXPECT_TRUE(w.close());
   EXPECT_TRUE(w.ProgramEnding());
-  EXPECT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(kextest::ReadFile(report), groups);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, told);
+  EXPECT_EQ(kextest::ReadFile(report), unseen);
 }
 
 namespace {
@@ -273,80 +241,7 @@ namespace {
 // What the window shows of its report: each page's lines and the marks.
 ShownReport ShownIn(DocumentEngine& engine, rpg_01& w) { return WhatIsShown(*engine.Session(), w.Canvas()->Table); }
 
-// Reports whose saves are refused: a mark on a page of nothing but the
-// next group's heading, or on a page laid out from the lines of a footer.
-struct RefusedReport {
-  const char* name;
-  std::string text;
-  std::vector<int32_t> marked;   // pages given a check mark each
-  std::vector<int32_t> leftOut;  // pages whose marks no copy can keep
-};
-
-std::vector<RefusedReport> RefusedReports() {
-  std::string groups = "MAXY=720\r\nSPACING=240\r\n";
-  for (int g = 1; g <= 4; ++g) {
-    groups += "[HEADER]\r\n{S=9}{300}{B=Y}Group head " + std::to_string(g) + "{B=N;\\N}\r\n[DATA]\r\n";
-    for (int r = 1; r <= 3; ++r) groups += "{S=9}{300}Row " + std::to_string(g) + "." + std::to_string(r) + "{\\N}\r\n";
-  }
-  // A page of nothing but the [HEADER] line of the part that follows.
-  std::string later = "MAXY=1500\r\nSPACING=240\r\n[HEADER]\r\n{S=9}{300}Head{\\N}\r\n[DATA]\r\n";
-  for (int i = 1; i <= 6; ++i) later += "{S=9}{300}Row " + std::to_string(i) + "{\\N}\r\n";
-  later += "[HEADER]\r\n{S=9}{300}Next head{\\N}\r\n[DATA]\r\n{S=9}{300}Row 7{\\N}\r\n{S=9}{300}Row 8{\\N}\r\n";
-  return {
-      {"group headings on pages of their own", groups, {2, 3, 4}, {2, 4}},
-      {"a page of nothing but a later heading", later, {1, 2, 3}, {2}},
-  };
-}
-
 }  // namespace
-
-// A save the report cannot take offers a copy beside it. The copy is
-// checked as the save is: read back, it shows every page as the window
-// does, with every mark but those the box names as left out; the report
-// stays byte for byte, and no box speaks of a work file.
-TEST_F(CanvasWindow, ACopyOfferedForARefusedSaveShowsThePagesAsTheWindowDoes) {
-  const std::string beside = dir / "marks with marks.kex";
-  for (const RefusedReport& c : RefusedReports()) {
-    SCOPED_TRACE(c.name);
-    window.reset();
-    engine.reset();
-    ::unlink(beside.c_str());
-    kextest::WriteFile(report, c.text);
-    rpg_01& w = Open();
-    for (int32_t page : c.marked) {
-      w.GoToPageNumber(page);
-      Tool(kCheckButton);
-      Click({200, 100});
-    }
-    const ShownReport shown = ShownIn(*engine, w);
-    ASSERT_EQ(shown.Marks.size(), c.marked.size());
-    boxes.shown.clear();
-    boxes.answers = {BoxAnswer::Yes, BoxAnswer::Ok};
-    EXPECT_TRUE(w.ExitViewer());
-    EXPECT_EQ(kextest::ReadFile(report), c.text);
-    ASSERT_EQ(boxes.shown.size(), 2u) << BoxTexts().front();
-    const std::string& asked = boxes.shown[0].text;
-    EXPECT_EQ(asked.rfind(ctx.language(477) + "\r\r", 0), 0u) << asked;
-    std::string named;
-    for (int32_t page : c.leftOut) named += (named.empty() ? " " : "; ") + ("the check mark on page " + std::to_string(page));
-    EXPECT_NE(asked.find(ctx.language(415) + named + ".\r\r" + ctx.language(478)), std::string::npos) << asked;
-    EXPECT_EQ(boxes.shown[1].text, ctx.language(479) + " " + beside);
-    for (const auto& box : boxes.shown) {
-      EXPECT_EQ(box.text.find("Saved,"), std::string::npos) << box.text;
-      EXPECT_EQ(box.text.find(ctx.folders.WorkFolder), std::string::npos) << box.text;
-    }
-
-    window.reset();
-    engine.reset();
-    rpg_01& copy = Open(beside);
-    const ShownReport read = ShownIn(*engine, copy);
-    EXPECT_EQ(read.Pages, shown.Pages);
-    std::vector<ShownMark> kept;
-    for (const ShownMark& m : shown.Marks)
-      if (std::find(c.leftOut.begin(), c.leftOut.end(), m.Page) == c.leftOut.end()) kept.push_back(m);
-    EXPECT_EQ(read.Marks, kept);
-  }
-}
 
 // A report opened from the web cannot take its marks. Leaving it with
 // AutoSave on asks once, in the same three answers as every refused save:

@@ -223,7 +223,6 @@ TEST_F(OutputWiring, EveryLongOutputShowsHowFarItIsWhileItWorks) {
     std::function<void(PaintLog&)> start;
     std::string saidOnTheWay;  // a status painted while it worked; "": none in particular
     size_t steps;              // how many values the bar showed at least
-    bool onePass;              // the bar only moved on, or it began again for each pass
   };
   const std::string pdf = dir / "long.pdf", printed = dir / "page.pdf";
   auto spreadsheet = [&](const std::string& target, int filter) {
@@ -249,11 +248,11 @@ TEST_F(OutputWiring, EveryLongOutputShowsHowFarItIsWhileItWorks) {
          AnswerSaveDialog(pdf);
          w.Toolbar1Button(kextest::kPdfButton).Action->trigger();
        },
-       ctx.language(159) + " " + pdf + ": 12 " + ctx.language(412), 2, true},
-      {"delimited text", dir / "long.csv", exported(dir / "long.csv", 3), "", 10, true},
-      {"plain text", dir / "long.txt", exported(dir / "long.txt", 4), "", 10, true},
-      {"spreadsheet", dir / "long.xls", spreadsheet(dir / "long.xls", 1), "", 10, true},
-      {"workbook", dir / "long.xlsx", spreadsheet(dir / "long.xlsx", 2), "", 10, true},
+       ctx.language(159) + " " + pdf + ": 12 " + ctx.language(412), 2},
+      {"delimited text", dir / "long.csv", exported(dir / "long.csv", 3), "", 10},
+      {"plain text", dir / "long.txt", exported(dir / "long.txt", 4), "", 10},
+      {"spreadsheet", dir / "long.xls", spreadsheet(dir / "long.xls", 1), "", 10},
+      {"workbook", dir / "long.xlsx", spreadsheet(dir / "long.xlsx", 2), "", 10},
       {"a page printed into a PDF file", printed,
        [&](PaintLog&) {
          OnNextModal<printersetup>([&](printersetup* d) {
@@ -268,7 +267,7 @@ TEST_F(OutputWiring, EveryLongOutputShowsHowFarItIsWhileItWorks) {
          });
          w.Toolbar1Button(kextest::kPrintSetupButton).Action->trigger();
        },
-       ctx.language(488) + " " + printed + ": 1 " + ctx.language(411), 1, true},
+       ctx.language(488) + " " + printed + ": 1 " + ctx.language(411), 1},
       {"the marks saved", report,
        [&](PaintLog&) {
          AnnotationTable& marks = w.Canvas()->Table;
@@ -280,7 +279,7 @@ TEST_F(OutputWiring, EveryLongOutputShowsHowFarItIsWhileItWorks) {
          marks.AnnotationsChanged = 1;
          EXPECT_TRUE(w.WriteAnnotatedReport(report, dir.path(), true));
        },
-       "", 10, false},
+       "", 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -291,7 +290,8 @@ TEST_F(OutputWiring, EveryLongOutputShowsHowFarItIsWhileItWorks) {
     const std::vector<int> values = log.BarValues();
     // On its way the bar was painted moving on, near to its end.
     EXPECT_GE(values.size(), c.steps);
-    if (c.onePass) EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    // It only moved on: one bar for all the passes of the work.
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
     EXPECT_GE(values.empty() ? 0 : *std::max_element(values.begin(), values.end()), kProgressSteps * 9 / 10);
     if (!c.saidOnTheWay.empty()) EXPECT_TRUE(log.Said(c.saidOnTheWay)) << c.saidOnTheWay;
     EXPECT_FALSE(w.Progressbar1->isVisible());

@@ -2,6 +2,12 @@
 // notes made with the mouse and the keyboard on the page picture, drawn on
 // the page, undone and redone, and saved into the report when the viewer
 // reloads or ends.
+#include <pthread.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
+
 #include "CanvasWindowFixture.h"
 
 using namespace kex;
@@ -179,6 +185,152 @@ TEST_F(CanvasWindow, UndoAndRedoWalkTheStepsAndRedrawThePage) {
   EXPECT_FALSE(RegionHolds(w.p1->Image(), QRect(201, 94, 15, 15), PaletteColour(3)));
   undo->trigger();
   EXPECT_EQ(CountKind(kCheckKind), 2);
+}
+
+// Undo pressed while a note still has the focus takes back what was typed,
+// then the note, then the mark before it; redo brings each back as it was.
+TEST_F(CanvasWindow, UndoAndRedoTakeBackANoteStillBeingTypedStepByStep) {
+  struct Note {
+    int tool;
+    std::string kind;
+    std::function<QWidget*(rpg_01&)> control;
+  } notes[] = {
+      {kYellowNoteButton, std::string(kYellowNoteKind), [](rpg_01& w) { return w.commentbox(1)->textocommentbox; }},
+      {kTextNoteButton, std::string(kTextNoteKind), [](rpg_01& w) { return w.TextNote(1); }},
+  };
+  for (const Note& note : notes) {
+    SCOPED_TRACE(note.kind);
+    kextest::WriteFile(report, TwoPageReport());
+    rpg_01& w = Open();
+    Tool(kCheckButton);
+    Click({200, 100});
+    Tool(note.tool);
+    Click({300, 150});
+    QTest::keyClicks(note.control(w), "undo note");
+    ASSERT_EQ(QApplication::focusWidget(), note.control(w));
+    using Marks = std::vector<std::pair<std::string, std::string>>;
+    auto marks = [&] {
+      Marks m;
+      for (const AnnotationEntry& e : Used()) m.push_back({e.Kind, e.Kind == kCheckKind ? "" : e.Text});
+      return m;
+    };
+    const std::string check(kCheckKind);
+    const Marks steps[] = {{}, {{check, ""}}, {{check, ""}, {note.kind, ""}}, {{check, ""}, {note.kind, "undo note"}}};
+    QAction* undo = w.Toolbar5Button(kUndoButton).Action;
+    QAction* redo = w.Toolbar5Button(kRedoButton).Action;
+    for (int i = 2; i >= 0; --i) {
+      undo->trigger();
+      EXPECT_EQ(marks(), steps[i]) << "undo to " << i;
+    }
+    EXPECT_FALSE(undo->isEnabled());
+    for (int i = 1; i <= 3; ++i) {
+      ASSERT_TRUE(redo->isEnabled()) << i;
+      redo->trigger();
+      EXPECT_EQ(marks(), steps[i]) << "redo to " << i;
+    }
+    EXPECT_FALSE(redo->isEnabled());
+    // The note shows what it holds again.
+    QWidget* control = note.control(w);
+    const QString shown = note.tool == kYellowNoteButton ? w.commentbox(1)->textocommentbox->toPlainText()
+                                                         : w.TextNote(1)->text();
+    EXPECT_TRUE(control->isVisible());
+    EXPECT_EQ(shown, "undo note");
+    window.reset();
+    engine.reset();
+  }
+}
+
+// What the window shows of its first page: the picture and each note over it.
+struct FirstPage {
+  QImage page;
+  std::vector<std::tuple<bool, QRect, QString>> notes;
+  bool operator==(const FirstPage& o) const { return page == o.page && notes == o.notes; }
+};
+
+// A report's first page with a yellow note comes up the same whatever the
+// window system does while the report loads (sizes, states, hiding, paint
+// requests, at any of the load's turns and in any order) and however short
+// of processor time the load is.
+TEST_F(CanvasWindow, TheFirstPageShowsItsNotesWhateverTheLoadMeets) {
+  kextest::WriteFile(report,
+                     "PAGELENGTH=4400\r\nPAGEWIDTH=10500\r\n[HEADER]\r\n{S=10}{100}Totals by region{\\N}\r\n[DATA]\r\n"
+                     "{S=9}{100}North 120{\\N}\r\n{S=9}{100}South 80{\\N}\r\n{S=9}{100}East 45{\\N}\r\n"
+                     "{S=9}{100}West 60{\\N}\r\n{S=9}{100}All 305{\\N}\r\n{YNoteColor=0,0,0,255,255,128}"
+                     "{YnoteText=check the totals}{YNote=1700,600,2400,900,MS Sans Serif,8,1,0}\r\n");
+  using Disturb = std::function<void(rpg_01&)>;
+  const Disturb disturbances[] = {
+      [](rpg_01& w) { w.resize(1600, 1000); },
+      [](rpg_01& w) { w.resize(700, 500); },
+      [](rpg_01& w) { w.showMaximized(); },
+      [](rpg_01& w) { w.showNormal(); },
+      [](rpg_01& w) { w.hide(); },
+      [](rpg_01& w) { w.show(); },
+      [](rpg_01& w) { w.DrawCurrentPage(); },
+      [](rpg_01& w) { w.repaint(); },
+  };
+  // Opens the report in a new window that the disturbances meet at the
+  // load's turns `at` (one a turn of the event loop), the processor shared
+  // with `busy` spinning threads when starved.
+  auto open = [&](const std::vector<std::pair<int, int>>& at, bool starved) {
+    window.reset();
+    engine.reset();
+    engine = std::make_unique<DocumentEngine>(ctx, boxes, busy, clock);
+    window = std::make_unique<rpg_01>(ctx, *engine, boxes, busy);
+    window->resize(1000, 700);
+    window->show();
+    int turn = 0;
+    std::function<void()> next = [&] {
+      for (const auto& [when, which] : at)
+        if (when == turn) disturbances[which](*window);
+      if (++turn <= 40) QTimer::singleShot(0, next);
+    };
+    QTimer::singleShot(0, next);
+    std::atomic<bool> spin{starved};
+    std::vector<std::thread> spinners;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(0, &one);
+    cpu_set_t all;
+    pthread_getaffinity_np(pthread_self(), sizeof all, &all);
+    if (starved) {
+      pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+      for (int i = 0; i < 3; ++i)
+        spinners.emplace_back([&spin, one] {
+          pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+          while (spin) {
+          }
+        });
+    }
+    window->LoadReport(report);
+    spin = false;
+    for (std::thread& t : spinners) t.join();
+    pthread_setaffinity_np(pthread_self(), sizeof all, &all);
+    while (turn <= 40) QApplication::processEvents();
+    window->showNormal();
+    window->show();
+    window->resize(1000, 700);
+    QApplication::processEvents();
+    FirstPage shown{window->p1->Image(), {}};
+    for (int k = 1; k <= kMaxYellowNotesOnPage; ++k)
+      if (YellowNoteFrame* f = window->commentbox(k))
+        shown.notes.push_back({f->isVisibleTo(window.get()), QRect(f->pos() - window->p1->pos(), f->size()),
+                               f->textocommentbox->toPlainText()});
+    return shown;
+  };
+  const FirstPage quiet = open({}, false);
+  ASSERT_EQ(quiet.notes.size(), 1u);
+  EXPECT_TRUE(std::get<0>(quiet.notes[0]));
+  EXPECT_EQ(std::get<2>(quiet.notes[0]), "check the totals");
+  std::mt19937 rng(7);
+  for (int round = 0; round < 12; ++round) {
+    std::vector<std::pair<int, int>> at;
+    for (int n = 0; n < 4; ++n)
+      at.push_back({static_cast<int>(rng() % 12), static_cast<int>(rng() % std::size(disturbances))});
+    const bool starved = round % 3 == 2;
+    std::string said = starved ? "starved:" : "";
+    for (const auto& [when, which] : at) said += " " + std::to_string(which) + "@" + std::to_string(when);
+    EXPECT_TRUE(open(at, starved) == quiet) << said;
+  }
 }
 
 TEST_F(CanvasWindow, TheEraserAndTheNoteMenuRemoveNotes) {
@@ -526,6 +678,12 @@ TEST_F(CanvasWindow, MarksHiddenAndShownFixLinesAndTheDoubleClick) {
   EXPECT_EQ(Canvas().Table.CurrentTool, kHandTool);
   EXPECT_FALSE(w.Toolbar5Button(kCheckButton).Action->isEnabled());
   EXPECT_FALSE(w.Toolbar5Button(kTextNoteButton).Action->isEnabled());
+  // A reload keeps them hidden, and the tools off: no mark is made unseen.
+  w.RunViewerCommand("ZULCMDREFRESH");
+  EXPECT_FALSE(see->isChecked());
+  EXPECT_FALSE(w.commentbox(1)->isVisible());
+  for (int tool : {kMarkerButton, kCheckButton, kYellowNoteButton, kTextNoteButton})
+    EXPECT_FALSE(w.Toolbar5Button(tool).Action->isEnabled()) << tool;
   see->trigger();
   EXPECT_TRUE(RegionHolds(w.p1->Image(), QRect(201, 94, 15, 15), PaletteColour(3)));
   EXPECT_TRUE(w.commentbox(1)->isVisible());

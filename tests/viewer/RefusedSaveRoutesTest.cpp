@@ -1,6 +1,7 @@
 // Reports whose marks save is refused, drawn from a seed: group headings
 // on pages of their own, pages laid out from footer lines, a report on the
-// web, a read-only or locked file, one another program replaced; each left
+// web, a read-only or locked file, one in a read-only folder, one another
+// program replaced; each left
 // by every way out of the window (Ctrl+Q, the window's close, the Exit
 // menu, a reload, Save As) and every answer its box offers. Whatever the
 // answer, the user's file is as it was (or, saved, shows what the window
@@ -11,12 +12,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <random>
 
 #include "CanvasWindowFixture.h"
 #include "annot/LeftOutMarks.h"
 #include "common/Fields.h"
+#include "common/Paths.h"
 #include "annot/SavedCopyCheck.h"
 #include "net/LoopbackServer.h"
 #include "support/UsersFile.h"
@@ -27,13 +30,14 @@ using namespace kextest;
 namespace {
 
 // Seeds run by every test run; KEX_REFUSED_SAVE_SEEDS=FIRST[,COUNT] runs others.
-constexpr uint32_t kSeeds = 25;
+constexpr uint32_t kSeeds = 30;
 
 enum class Shape { Groups, InnerFooter, Plain };
-enum class Keeper { Nothing, ReadOnly, Locked, Replaced, Web };
+enum class Keeper { Nothing, ReadOnly, Locked, Replaced, Web, ReadOnlyFolder };
 enum class Route { CtrlQ, Close, ExitMenu, Reload, SaveAs };
 constexpr const char* kShapeNames[] = {"group headings", "inner footer", "plain pages"};
-constexpr const char* kKeeperNames[] = {"a file", "a read-only file", "a locked file", "a replaced file", "the web"};
+constexpr const char* kKeeperNames[] = {"a file",          "a read-only file", "a locked file",
+                                        "a replaced file", "the web",          "a read-only folder"};
 constexpr const char* kRouteNames[] = {"Ctrl+Q", "the window's close", "the Exit menu", "a reload", "Save As"};
 
 // Answers every question with its `choice`-th button (counted round its
@@ -83,8 +87,8 @@ Case Draw(uint32_t seed) {
   Case c;
   c.shape = static_cast<Shape>(pick(0, 2));
   // Every keeper and every route meets every other over the fixed seeds.
-  c.keeper = static_cast<Keeper>(seed % 5);
-  c.route = static_cast<Route>((seed / 5 + seed) % 5);
+  c.keeper = static_cast<Keeper>(seed % 6);
+  c.route = static_cast<Route>((seed / 6 + seed) % 5);
   c.choice = pick(0, 2);
   const int spacing = 240;
   const int rowsPerPage = pick(2, 5);
@@ -113,11 +117,11 @@ Case Draw(uint32_t seed) {
   return c;
 }
 
-// The files of `folder` and their bytes, leaving out the viewer's own.
+// The files of `folder` and their bytes, leaving out folders (the viewer's own among them).
 std::map<std::string, std::string> FilesIn(const std::string& folder) {
   std::map<std::string, std::string> files;
   for (const std::string& name : FolderNames(folder))
-    if (name != "work" && name != "data") files[name] = ReadFile(folder + "/" + name);
+    if (!std::filesystem::is_directory(folder + "/" + name)) files[name] = ReadFile(folder + "/" + name);
   return files;
 }
 
@@ -152,8 +156,17 @@ std::string RefusedSaveRoutes::Run(uint32_t seed) {
   outcome = "?";
   std::string fault;
   auto fail = [&](const std::string& what) { fault += what + "\n"; };
+  // A folder of its own, which may be made read-only.
+  const std::string folder = dir / ("in" + std::to_string(seed));
+  ::mkdir(folder.c_str(), 0755);
   const std::string file = c.keeper == Keeper::Web ? site / ("web" + std::to_string(seed) + ".kex")
-                                                   : dir / ("r" + std::to_string(seed) + ".kex");
+                                                   : folder + "/r" + std::to_string(seed) + ".kex";
+  // The files of the report's folder and of the one a save dialog is answered in.
+  auto filesNow = [&] {
+    std::map<std::string, std::string> files = FilesIn(dir.path()), inFolder = FilesIn(folder);
+    files.merge(inFolder);
+    return files;
+  };
   WriteFile(file, c.text);
   const std::string address = c.keeper == Keeper::Web ? Site().url("/web" + std::to_string(seed) + ".kex") : file;
   choosing.choice = c.choice;
@@ -184,10 +197,15 @@ std::string RefusedSaveRoutes::Run(uint32_t seed) {
       WriteFile(file + ".new", theirs);
       ::rename((file + ".new").c_str(), file.c_str());
       break;
+    case Keeper::ReadOnlyFolder:
+      // Bits alone do not stop a process run as root.
+      ::chmod(folder.c_str(), 0555);
+      SetFileAttribute(folder, FS_IMMUTABLE_FL, true);
+      break;
     case Keeper::Nothing:
     case Keeper::Web: break;
   }
-  const auto before = FilesIn(dir.path());
+  const auto before = filesNow();
   const std::string chosen = dir / ("chosen" + std::to_string(seed));
   // A save dialog, of Save As or of the web's copy, is answered with a new
   // name without an extension, whenever one shows.
@@ -218,7 +236,9 @@ std::string RefusedSaveRoutes::Run(uint32_t seed) {
   const bool changed = w.AnnotationsChanged();
   SetFileAttribute(file, FS_IMMUTABLE_FL, false);
   ::chmod(file.c_str(), 0644);
-  auto after = FilesIn(dir.path());
+  SetFileAttribute(folder, FS_IMMUTABLE_FL, false);
+  ::chmod(folder.c_str(), 0755);
+  auto after = filesNow();
 
   for (const auto& box : boxes) {
     if (box.text.find("Saved,") != std::string::npos) fail("a box says \"Saved,\": " + box.text);
@@ -268,6 +288,10 @@ std::string RefusedSaveRoutes::Run(uint32_t seed) {
       return fault + "the first box asks nothing: " + asked.text;
     if (reportChanged && !(c.keeper == Keeper::Replaced && after[reportName] == theirs))
       fail("the refused save changed the report");
+    // No copy can be made beside a report in a read-only folder.
+    if (c.keeper == Keeper::ReadOnlyFolder && asked.buttons == BoxButtons::YesNoCancel &&
+        asked.text.find(ctx.language(414)) == std::string::npos)
+      fail("the box offers no copy under a name the user chooses: " + asked.text);
     const BoxAnswer answer = choosing.Choose(asked.buttons);
     outcome = asked.buttons == BoxButtons::OkCancel ? "no copy offered, " : "a copy offered, ";
     if (answer == BoxAnswer::Cancel) {
@@ -284,7 +308,7 @@ std::string RefusedSaveRoutes::Run(uint32_t seed) {
   }
   // The copy: it shows every page as the window did, and every mark but
   // those its box named as left out.
-  const std::string copy = dir / made[0];
+  const std::string copy = FileExists(folder + "/" + made[0]) == 1 ? folder + "/" + made[0] : dir / made[0];
   if (IsPackFile(copy) != kIsPackFile) return fault + made[0] + " is not a pack";
   std::multiset<std::string> named;
   if (!boxes.empty()) named = NamedAsLeftOut(boxes[0].text, ctx.language(415));

@@ -3,6 +3,9 @@
 // window's own handlers and the viewer commands.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +22,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <QToolTip>
 #include <QHelpEvent>
 #include <QToolBar>
@@ -67,6 +71,13 @@ std::string FivePageReport(const std::string& settings = "") {
   r += "{S=9}{100}Four{\\N}\r\n{S=9}{100}the needle here{\\N}{\\NP}\r\n";
   r += ":Gamma\r\n{S=9}{100}Five{\\N}\r\n{S=9}{100}a NEEDLE again{\\N}\r\n";
   return r;
+}
+
+// The box of a running download, while it shows.
+DownloadBox* ShownDownloadBox() {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<DownloadBox*>(top); box && box->isVisible()) return box;
+  return nullptr;
 }
 
 // Boxes that let a test look at the window while one is up.
@@ -419,6 +430,42 @@ TEST_F(WiredWindow, EveryWayOutTakesTheOneExitRoutine) {
   }
 }
 
+// A server that takes the connection and never reads the request: the
+// download waits for an answer. Closing the window as the window system asks
+// (Alt+F4, the title bar's close) stops it, and the window goes.
+TEST_F(WiredWindow, ClosingTheWindowStopsADownloadThatHearsNothing) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  ::mkdir((ctx.folders.WorkFolder + "/Cache").c_str(), 0700);
+  rpg_01& w = Window();
+  w.show();
+  bool asked = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!asked && ShownDownloadBox()) {
+      asked = true;
+      w.windowHandle()->close();
+    }
+  });
+  watch.start(20);
+  w.LoadReport("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/web.kex");
+  watch.stop();
+  ::close(listener);
+  ASSERT_TRUE(asked);
+  EXPECT_NE(Status().find("the download was stopped"), std::string::npos) << Status();
+  QApplication::processEvents();
+  EXPECT_TRUE(w.ProgramEnding());
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
+}
+
 bool HasColour(const QImage& image, QRgb colour) {
   const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
   for (int y = 0; y < rgb.height(); ++y)
@@ -756,7 +803,7 @@ TEST_F(WiredWindow, AStoppedDownloadLeavesTheShownReport) {
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] {
     ++ticks;
-    auto* box = qobject_cast<DownloadBox*>(QApplication::activeModalWidget());
+    auto* box = ShownDownloadBox();
     if (!box || stopped) return;
     stopped = true;
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -771,6 +818,7 @@ TEST_F(WiredWindow, AStoppedDownloadLeavesTheShownReport) {
   EXPECT_GT(ticks, 2);  // the window's own timers ran meanwhile
   EXPECT_EQ(boxes.shown.size(), asked);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(ShownDownloadBox(), nullptr);
   EXPECT_EQ(ToCp1252(w.windowTitle()), "Five pages");
   EXPECT_EQ(ToCp1252(w.comboaddress->currentText()), report);
   EXPECT_EQ(Page(), 3);
@@ -796,6 +844,7 @@ TEST_F(WiredWindow, AStalledWebReportEndsWithAMessage) {
   EXPECT_EQ(ToCp1252(w.windowTitle()), "Five pages");
   EXPECT_EQ(ToCp1252(w.comboaddress->currentText()), report);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(ShownDownloadBox(), nullptr);
 }
 
 // A web report named at start-up: the window is up before the download
@@ -809,7 +858,7 @@ TEST_F(WiredWindow, AWebReportAtStartUpShowsTheWindowFirst) {
   QWidget* boxParent = nullptr;
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<DownloadBox*>(QApplication::activeModalWidget());
+    auto* box = ShownDownloadBox();
     if (!box || boxParent) return;
     windowUp = w.isVisible();
     boxParent = box->parentWidget();
@@ -823,6 +872,7 @@ TEST_F(WiredWindow, AWebReportAtStartUpShowsTheWindowFirst) {
   EXPECT_EQ(boxParent, &w);
   EXPECT_EQ(boxes.shown.size(), 0u);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(ShownDownloadBox(), nullptr);
   EXPECT_EQ(ToCp1252(w.comboaddress->currentText()), "");
   EXPECT_FALSE(w.ProgramEnding());
   // The window takes the next report as usual.

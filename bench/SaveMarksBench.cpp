@@ -1,0 +1,82 @@
+// One check mark saved into the generated 1,000,000-line report through the
+// main window, as the exit saves it (the copy written, read back and
+// checked, packed over the report), against loading the report: processor
+// time and the memory each takes beyond what the process held before it.
+#include <stdlib.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "BenchWindow.h"
+#include "GeneratedReport.h"
+#include "annot/PageCanvas.h"
+#include "common/Paths.h"
+#include "document/PackFile.h"
+
+namespace {
+constexpr int kLines = 1000000;
+
+// A field of /proc/self/status, in kB.
+long StatusKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::strtol(line.c_str() + std::string(field).size(), nullptr, 10);
+  return 0;
+}
+
+// The most the process held since the last call, beyond what it held then.
+struct PeakSince {
+  long base;
+  PeakSince() : base(StatusKb("VmRSS:")) {
+    // Resets the peak to what is held now.
+    std::ofstream("/proc/self/clear_refs") << "5";
+  }
+  double Megabytes() const { return static_cast<double>(StatusKb("VmHWM:") - base) / 1024; }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const std::string folder = kexbench::BenchFolder("kex-savemarks");
+  if (folder.empty()) return 1;
+  const std::string report = kexbench::GenerateReport(folder + "/plain.kex", kLines);
+
+  kexbench::BenchWindow w(folder);
+  app.processEvents();
+  const PeakSince loadPeak;
+  double cpu = kexbench::ProcessorSeconds();
+  if (!w.Load(report)) return 1;
+  app.processEvents();
+  const double load = kexbench::ProcessorSeconds() - cpu;
+  const double loadMb = loadPeak.Megabytes();
+
+  kex::rpg_01& window = w.window;
+  window.GoToPageNumber(w.engine.PageCount() / 2);
+  app.processEvents();
+  window.Canvas()->MouseUp(kex::kLeftButton, kex::kCtrlKey, 1000, 1000);
+  if (!window.AnnotationsChanged()) {
+    std::fprintf(stderr, "no mark was made\n");
+    return 1;
+  }
+  const PeakSince savePeak;
+  cpu = kexbench::ProcessorSeconds();
+  const bool saved = window.WriteAnnotatedReport(report, kex::FolderPart(report), true);
+  const double save = kexbench::ProcessorSeconds() - cpu;
+  const double saveMb = savePeak.Megabytes();
+  if (!saved || kex::IsPackFile(report) != kex::kIsPackFile) {
+    std::fprintf(stderr, "the marks were not saved\n");
+    return 1;
+  }
+  std::printf("1,000,000-line report, %d pages, one check mark, through the window\n", w.engine.PageCount());
+  std::printf("  load:         %7.2f s processor, %7.1f MB more\n", load, loadMb);
+  std::printf("  save a mark:  %7.2f s processor, %7.1f MB more  (%.1f x the load's time, %.1f x its memory)\n", save,
+              saveMb, save / load, saveMb / loadMb);
+  // One line for bench/peers.sh.
+  std::printf("save-marks %.3f %.1f %.3f %.1f\n", load, loadMb, save, saveMb);
+  std::system(("rm -rf '" + folder + "'").c_str());
+  return 0;
+}

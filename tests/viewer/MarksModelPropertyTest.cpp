@@ -1,0 +1,616 @@
+// The user's edits of the marks against a plain model of what the user made:
+// a seeded sequence of actions in the window (every mark kind placed on any
+// page and place, letters of every script typed, pasted and deleted, notes
+// moved, sized, coloured and given fonts, marks deleted and cleared, undo,
+// redo, hide and show, page turns, zoom, save and reload). After every
+// action the window's marks are the model's; after a save and reload too,
+// letter for letter, or the save said it could not keep them and Cancel
+// kept every mark.
+#include <iconv.h>
+
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <sstream>
+
+#include "CanvasWindowFixture.h"
+#include "common/Numbers.h"
+#include "platform/CodePage.h"
+#include "support/PropertySeeds.h"
+
+using namespace kex;
+using namespace kextest;
+
+namespace {
+
+// 400 seeds in 8 shards; make test runs the first two of each.
+constexpr SeedPlan kEditSeeds{8, 50, 2};
+constexpr int kActionsPerSeed = 36;
+constexpr int kSeeOrNotButton = 13;
+constexpr int kDeleteAllButton = 16;
+
+// A mark as the user made it: notes' texts as typed (line breaks "\n").
+struct Mark {
+  std::string kind;
+  int32_t page = 0, x = 0, y = 0, width = 0, height = 0;
+  QString text;
+  std::string fore, back, font;
+  int32_t size = 0;
+  bool bold = false, italic = false;
+  auto Key() const {
+    return std::tie(page, kind, y, x, width, height, text, fore, back, font, size, bold, italic);
+  }
+  bool operator==(const Mark& o) const { return Key() == o.Key(); }
+  bool operator<(const Mark& o) const { return Key() < o.Key(); }
+};
+
+std::string Describe(const Mark& m) {
+  std::ostringstream s;
+  s << m.kind << " p" << m.page << " (" << m.x << "," << m.y << " " << m.width << "x" << m.height << ")";
+  if (m.kind == kYellowNoteKind || m.kind == kTextNoteKind)
+    s << " \"" << m.text.toStdString() << "\" " << m.font << " " << m.size << (m.bold ? " bold" : "")
+      << (m.italic ? " italic" : "") << " fore " << m.fore << " back " << m.back;
+  else
+    s << " " << m.fore << "/" << m.back << " " << m.text.toStdString();
+  return s.str();
+}
+
+std::string Describe(const std::vector<Mark>& marks) {
+  std::string out;
+  for (const Mark& m : marks) out += "\n    " + Describe(m);
+  return out.empty() ? " none" : out;
+}
+
+// What the window keeps of an entry, the way the model writes it. A text
+// note's width follows its text, which the model holds.
+Mark FromEntry(const AnnotationEntry& e) {
+  Mark m;
+  m.kind = e.Kind;
+  m.page = e.Page;
+  m.x = e.X;
+  m.y = e.Y;
+  m.width = e.Kind == kTextNoteKind ? 0 : e.Width;
+  m.height = e.Height;
+  m.fore = e.ForeColour;
+  m.back = e.BackColour;
+  if (e.Kind == kYellowNoteKind || e.Kind == kTextNoteKind) {
+    const std::u32string letters = DecodeCodePage(e.Text, CodePageOfCharset(e.Charset));
+    m.text = QString::fromUcs4(letters.data(), static_cast<qsizetype>(letters.size()));
+    m.text.replace("\r\n", "\n");
+    m.font = e.FontName;
+    m.size = e.FontSize;
+    m.bold = e.Bold;
+    m.italic = e.Italic;
+  } else if (e.Kind == kCheckKind) {
+    m.text = QString::fromStdString(e.Text);  // its picture
+  }
+  return m;
+}
+
+// Letters a note can keep: every one of them in one of the code pages a
+// report names, written in bytes that read back as typed and that no
+// command's delimiter can cut. Asked of iconv, not of the viewer's tables.
+bool Keepable(const QString& text) {
+  static const char* const kPages[] = {"CP1252", "CP1250", "CP1251", "CP1253", "CP1254", "CP1257", "CP1255",
+                                       "CP1256", "CP1258", "CP874",  "CP932",  "CP936",  "CP950",  "CP949"};
+  const QByteArray utf8 = text.toUtf8();
+  for (const char* page : kPages) {
+    iconv_t to = iconv_open(page, "UTF-8");
+    if (to == reinterpret_cast<iconv_t>(-1)) continue;
+    bool ok = true;
+    const bool wide = std::string_view(page).size() == 5 && page[2] == '9';
+    for (char32_t c : text.toUcs4()) {
+      const QByteArray letter = QString::fromUcs4(&c, 1).toUtf8();
+      char in[8], out[8];
+      std::memcpy(in, letter.data(), static_cast<size_t>(letter.size()));
+      char* ip = in;
+      char* op = out;
+      size_t il = static_cast<size_t>(letter.size()), ol = sizeof out;
+      iconv(to, nullptr, nullptr, nullptr, nullptr);
+      // Converters that wait for a combining mark give what they hold at the flush.
+      if (iconv(to, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0 ||
+          iconv(to, nullptr, nullptr, &op, &ol) == static_cast<size_t>(-1)) {
+        ok = false;
+        break;
+      }
+      const std::string bytes(out, static_cast<size_t>(op - out));
+      // Back again as the same letter, alone.
+      iconv_t back = iconv_open("UTF-8", page);
+      char* bp = const_cast<char*>(bytes.data());
+      char again[8];
+      char* ap = again;
+      size_t bl = bytes.size(), al = sizeof again;
+      const bool read = iconv(back, &bp, &bl, &ap, &al) != static_cast<size_t>(-1) && bl == 0 &&
+                        iconv(back, nullptr, nullptr, &ap, &al) != static_cast<size_t>(-1) &&
+                        QByteArray(again, static_cast<qsizetype>(ap - again)) == letter;
+      iconv_close(back);
+      const bool cut = bytes.size() > 1 && wide &&
+                       bytes.find_first_of(std::string("{};\r\n", 5)) != std::string::npos;
+      if (!read || cut || (bytes.size() == 1 && c >= 0x80 && (bytes[0] == '}' || bytes[0] == ';'))) {
+        ok = false;
+        break;
+      }
+    }
+    iconv_close(to);
+    if (ok) return true;
+  }
+  return false;
+}
+
+// Letters of every script, the format's delimiters, blanks and a letter no
+// code page holds.
+const char* const kScripts[] = {"abcXYZ019", "{};", "   ", "éüßñ€", "ąčőž", "жщЁы", "αβΩά", "ğış", "שלום",
+                                "سلام", "ėųā", "đơư", "กขค", "日本語", "中文", "한국", "😀"};
+
+class EditModel : public CanvasWindow, public testing::WithParamInterface<unsigned> {
+ protected:
+  std::mt19937 rng;
+  std::vector<std::string> log;  // the actions so far
+  std::vector<Mark> marks;       // what the user has made
+  std::vector<std::vector<Mark>> steps;
+  size_t at = 0;
+  bool hidden = false;
+  int refusals = 0;
+  unsigned seed_ = 0;
+
+  int Draw(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+  bool Chance(int percent) { return Draw(100) < percent; }
+
+  std::vector<Mark> Shown() {
+    std::vector<Mark> out;
+    for (const AnnotationEntry& e : Used()) out.push_back(FromEntry(e));
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  void Edited() {
+    std::sort(marks.begin(), marks.end());
+    if (marks == steps[at]) return;
+    steps.resize(at + 1);
+    steps.push_back(marks);
+    ++at;
+  }
+  void Reloaded() {
+    std::sort(marks.begin(), marks.end());
+    steps = {marks};
+    at = 0;
+  }
+  std::string Trail() const {
+    std::string t;
+    for (const std::string& a : log) t += "\n  " + a;
+    return t;
+  }
+  void Check(const std::string& when) {
+    std::sort(marks.begin(), marks.end());
+    const std::vector<Mark> shown = Shown();
+    ASSERT_EQ(shown, marks) << "seed " << seed_ << " after " << when << "\n  window:" << Describe(shown)
+                            << "\n  model:" << Describe(marks) << "\n  actions:" << Trail();
+    // The page shows the notes of its page, with their texts, unless hidden.
+    std::vector<QString> onPage, controls;
+    for (const Mark& m : marks)
+      if (!hidden && m.page == engine->CurrentPage() && m.kind == kYellowNoteKind) onPage.push_back(m.text);
+    for (int k = 1; k <= kMaxYellowNotesOnPage; ++k)
+      if (window->commentbox(k) && window->commentbox(k)->isVisible())
+        controls.push_back(window->commentbox(k)->textocommentbox->toPlainText());
+    std::sort(onPage.begin(), onPage.end());
+    std::sort(controls.begin(), controls.end());
+    ASSERT_EQ(controls, onPage) << "seed " << seed_ << " after " << when << Trail();
+    QAction* undo = window->Toolbar5Button(kUndoButton).Action;
+    QAction* redo = window->Toolbar5Button(kRedoButton).Action;
+    ASSERT_EQ(undo->isEnabled(), at > 0) << "seed " << seed_ << " after " << when << Trail();
+    ASSERT_EQ(redo->isEnabled(), at + 1 < steps.size()) << "seed " << seed_ << " after " << when << Trail();
+  }
+
+  // The one mark the last action added, taken into the model as the window placed it.
+  void TakeNew(const std::vector<Mark>& before, std::string_view kind, QString text = {}) {
+    std::vector<Mark> now = Shown(), added;
+    std::set_difference(now.begin(), now.end(), before.begin(), before.end(), std::back_inserter(added));
+    ASSERT_EQ(added.size(), 1u) << "seed " << seed_ << Trail() << Describe(added);
+    EXPECT_EQ(added[0].kind, kind);
+    EXPECT_EQ(added[0].page, engine->CurrentPage());
+    if (kind == kYellowNoteKind || kind == kTextNoteKind) EXPECT_EQ(added[0].text, text) << Trail();
+    marks.push_back(added[0]);
+  }
+  // The model's mark `m` became `changed` in the window.
+  void TakeChanged(const Mark& m, const std::function<void(Mark&)>& expected, const std::function<bool(const Mark&, const Mark&)>& near) {
+    auto it = std::find(marks.begin(), marks.end(), m);
+    ASSERT_NE(it, marks.end());
+    Mark want = m;
+    expected(want);
+    std::vector<Mark> others = marks;
+    others.erase(others.begin() + (it - marks.begin()));
+    std::sort(others.begin(), others.end());
+    std::vector<Mark> now = Shown(), changed;
+    std::set_difference(now.begin(), now.end(), others.begin(), others.end(), std::back_inserter(changed));
+    ASSERT_EQ(changed.size(), 1u) << "seed " << seed_ << Trail() << Describe(changed);
+    ASSERT_TRUE(near(changed[0], want)) << "seed " << seed_ << " window " << Describe(changed[0]) << " model "
+                                        << Describe(want) << Trail();
+    *it = changed[0];
+  }
+
+  QPoint AnyPlace() { return {Draw(std::max(1, window->p1->width())), Draw(std::max(1, window->p1->height()))}; }
+
+  // Marks of the page shown, of these kinds.
+  std::vector<Mark> OnPage(std::initializer_list<std::string_view> kinds) {
+    std::vector<Mark> out;
+    for (const Mark& m : marks)
+      if (m.page == engine->CurrentPage() && std::find(kinds.begin(), kinds.end(), m.kind) != kinds.end())
+        out.push_back(m);
+    return out;
+  }
+  // A note of the page shown, when it has one and the marks show.
+  std::optional<Mark> AnyNote() {
+    const std::vector<Mark> notes = OnPage({kYellowNoteKind, kTextNoteKind});
+    if (notes.empty() || hidden) return std::nullopt;
+    return notes[static_cast<size_t>(Draw(static_cast<int>(notes.size())))];
+  }
+  // The slot of the window's entry for `m`, and the control the page gives it.
+  int32_t SlotOf(const Mark& m) {
+    for (int32_t i = 1; i <= Canvas().Table.LastSlot(); ++i)
+      if (Canvas().Table.Slot(i).InUse() && FromEntry(Canvas().Table.Slot(i)) == m) return i;
+    return 0;
+  }
+  QWidget* ControlOf(const Mark& m) {
+    const int32_t slot = SlotOf(m);
+    const int limit = m.kind == kYellowNoteKind ? kMaxYellowNotesOnPage : kMaxTextNotesOnPage;
+    for (int n = 1; n <= limit; ++n) {
+      if (Canvas().Table.FindAnnotation(m.page, n, m.kind) != slot) continue;
+      if (m.kind == kYellowNoteKind) return window->commentbox(n) ? window->commentbox(n)->textocommentbox : nullptr;
+      return window->TextNote(n);
+    }
+    return nullptr;
+  }
+  // The window is active again once a dialog over it has gone, as a window
+  // manager makes it.
+  void Activate() {
+    if (window->isActiveWindow()) return;
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  }
+  // Ctrl and a letter, as a keyboard sends it: the control character as its text.
+  static void Chord(QWidget* w, Qt::Key key) {
+    const QString text(QChar(key - Qt::Key_A + 1));
+    QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::ControlModifier, text);
+    QApplication::sendEvent(w, &release);
+  }
+  void Focus(QWidget* w) {
+    ASSERT_NE(w, nullptr) << Trail();
+    Activate();
+    w->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(w->hasFocus()) << "seed " << seed_ << ": the note takes no focus" << Trail();
+  }
+  void Leave() {
+    Activate();
+    window->p1->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+  }
+
+  QString Letters() {
+    QString out;
+    const int scripts = Chance(20) ? 2 : 1;
+    for (int s = 0; s < scripts; ++s) {
+      const QList<uint> pool = QString::fromUtf8(kScripts[Draw(std::size(kScripts))]).toUcs4();
+      const int n = Draw(7);
+      for (int i = 0; i < n; ++i) out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&pool[Draw(pool.size())]), 1);
+    }
+    if (Chance(25)) out.prepend(QString(Draw(3) + 1, ' '));
+    if (Chance(25)) out.append(QString(Draw(3) + 1, ' '));
+    return out;
+  }
+
+  // --- the actions ----------------------------------------------------------------
+  void Place(std::string_view kind) {
+    const std::vector<Mark> before = Shown();
+    const QPoint p = AnyPlace();
+    log.push_back("place " + std::string(kind) + " at " + std::to_string(p.x()) + "," + std::to_string(p.y()) +
+                  " on page " + std::to_string(engine->CurrentPage()));
+    if (kind == kMarkerKind) {
+      Tool(kMarkerButton);
+      Stroke(p, {std::min(p.x() + 1 + Draw(200), window->p1->width() - 1), p.y()});
+    } else {
+      Tool(kind == kCheckKind ? kCheckButton : kind == kYellowNoteKind ? kYellowNoteButton : kTextNoteButton);
+      Click(p);
+      Leave();
+    }
+    TakeNew(before, kind);
+    Edited();
+  }
+  void Type() {
+    const std::optional<Mark> note = AnyNote();
+    if (!note) return;
+    const Mark m = *note;
+    QWidget* control = ControlOf(m);
+    ASSERT_NE(control, nullptr) << Describe(m) << Trail();
+    const bool yellow = m.kind == kYellowNoteKind;
+    Focus(control);
+    QTest::keyClick(control, yellow ? Qt::Key_End : Qt::Key_End, yellow ? Qt::ControlModifier : Qt::NoModifier);
+    QString text = m.text;
+    const size_t told = boxes.shown.size();
+    int refused = 0;
+    const int how = Draw(4);
+    std::string what;
+    if (how == 0) {  // typed key by key
+      const QString letters = Letters();
+      what = "type \"" + letters.toStdString() + "\"";
+      for (char32_t c : letters.toUcs4()) {
+        const QString key = QString::fromUcs4(&c, 1);
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, key);
+        QApplication::sendEvent(control, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, key);
+        QApplication::sendEvent(control, &release);
+        if (Keepable(text + key)) text += key;
+        else ++refused;
+      }
+    } else if (how == 1) {  // pasted, several lines at times
+      QString pasted = Letters();
+      if (Chance(40)) pasted += "\n" + Letters();
+      what = "paste \"" + pasted.toStdString() + "\"";
+      QGuiApplication::clipboard()->setText(pasted);
+      Chord(control, Qt::Key_V);
+      QString kept = yellow ? pasted : QString(pasted).replace('\n', ' ');
+      if (Keepable(text + kept)) text += kept;
+      else if (!pasted.isEmpty()) ++refused;
+    } else if (how == 2) {  // letters taken back
+      const int n = Draw(4) + 1;
+      what = "backspace x" + std::to_string(n);
+      for (int i = 0; i < n; ++i) QTest::keyClick(control, Qt::Key_Backspace);
+      for (int i = 0; i < n && !text.isEmpty(); ++i) text.chop(1);
+    } else {  // a new line, or everything deleted
+      if (yellow && Chance(50)) {
+        what = "return";
+        QTest::keyClick(control, Qt::Key_Return);
+        text += "\n";
+      } else {
+        what = "select all, delete";
+        Chord(control, Qt::Key_A);
+        QTest::keyClick(control, Qt::Key_Delete);
+        text.clear();
+      }
+    }
+    log.push_back(what + " into " + Describe(m));
+    Leave();
+    EXPECT_EQ(static_cast<int>(boxes.shown.size() - told), refused) << "seed " << seed_ << Trail();
+    refusals += refused;
+    TakeChanged(m, [&](Mark& w) { w.text = text; }, [](const Mark& a, const Mark& b) { return a == b; });
+    Edited();
+  }
+  void Drag(QWidget* handle, QPoint by) {
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+      QMouseEvent e(type, QPointF(at), handle->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+      QApplication::sendEvent(handle, &e);
+    };
+    send(QEvent::MouseButtonPress, {2, 2}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(2, 2) + by / 2, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(2, 2) + by, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(2, 2) + by, Qt::LeftButton, Qt::NoButton);
+  }
+  void MoveOrSize() {
+    const std::optional<Mark> note = AnyNote();
+    if (!note) return;
+    const Mark m = *note;
+    QWidget* control = ControlOf(m);
+    ASSERT_NE(control, nullptr);
+    const QPoint by(Draw(301) - 150, Draw(201) - 100);
+    const bool size = m.kind == kYellowNoteKind && Chance(50);
+    log.push_back(std::string(size ? "size " : "move ") + Describe(m) + " by " + std::to_string(by.x()) + "," +
+                  std::to_string(by.y()));
+    Focus(control);
+    if (m.kind == kTextNoteKind) {
+      Drag(window->findChild<DotWidget*>("DotMoveTextNote"), by);
+    } else if (size) {
+      Drag(window->findChild<DotWidget*>("Dott"), by);
+    } else {
+      Drag(static_cast<YellowNoteFrame*>(control->parentWidget())->labelcommentbox, by);
+    }
+    Leave();
+    // Where it went is the window's to say (on the page, grips within their
+    // limits); nothing else of the mark changes.
+    TakeChanged(
+        m, [](Mark&) {},
+        [size](const Mark& a, const Mark& b) {
+          Mark x = a;
+          if (size) x.width = b.width, x.height = b.height;
+          else x.x = b.x, x.y = b.y;
+          return x == b;
+        });
+    Edited();
+  }
+  void Colour() {
+    const std::optional<Mark> note = AnyNote();
+    if (!note) return;
+    const Mark m = *note;
+    Focus(ControlOf(m));
+    const bool background = Chance(50);
+    const QColor colour(Draw(256), Draw(256), Draw(256));
+    const bool cancel = Chance(15);
+    log.push_back(std::string(background ? "background " : "font colour ") + colour.name().toStdString() +
+                  (cancel ? " cancelled" : "") + " of " + Describe(m));
+    QTimer::singleShot(0, [colour, cancel] {
+      auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      dialog->setCurrentColor(colour);
+      if (cancel) dialog->reject();
+      else dialog->accept();
+    });
+    window->MenuEntry(background ? "backgroundcolor" : "menufontcolor")->trigger();
+    Leave();
+    TakeChanged(
+        m,
+        [&](Mark& w) {
+          if (!cancel) (background ? w.back : w.fore) = std::to_string(ColourNumber(colour));
+        },
+        [](const Mark& a, const Mark& b) { return a == b; });
+    Edited();
+  }
+  void Font() {
+    const std::optional<Mark> note = AnyNote();
+    if (!note) return;
+    const Mark m = *note;
+    Focus(ControlOf(m));
+    const QStringList families = QFontDatabase::families();
+    QFont wanted(families.isEmpty() ? QString("Sans") : families[Draw(static_cast<int>(families.size()))]);
+    wanted.setPointSize(6 + Draw(30));
+    wanted.setBold(Chance(50));
+    wanted.setItalic(Chance(50));
+    auto chosen = std::make_shared<QFont>();
+    QTimer::singleShot(0, [wanted, chosen] {
+      auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      dialog->setCurrentFont(wanted);
+      *chosen = dialog->currentFont();
+      dialog->accept();
+    });
+    window->MenuEntry("notesfonts")->trigger();
+    log.push_back("font " + chosen->family().toStdString() + " " + std::to_string(chosen->pointSizeF()) + " of " +
+                  Describe(m));
+    Leave();
+    TakeChanged(
+        m,
+        [&](Mark& w) {
+          w.font = ToCp1252(chosen->family());
+          w.size = ToWhole32(chosen->pointSizeF());
+          w.bold = chosen->bold();
+          w.italic = chosen->italic();
+        },
+        [](const Mark& a, const Mark& b) { return a == b; });
+    Edited();
+  }
+  void Delete() {
+    if (hidden) return;
+    const std::vector<Mark> here = OnPage({kCheckKind, kMarkerKind, kYellowNoteKind, kTextNoteKind});
+    if (here.empty()) return;
+    const Mark m = here[static_cast<size_t>(Draw(static_cast<int>(here.size())))];
+    log.push_back("delete " + Describe(m));
+    Mark gone = m;
+    if (m.kind == kYellowNoteKind || m.kind == kTextNoteKind) {
+      Focus(ControlOf(m));
+      window->MenuEntry("deletenote")->trigger();
+    } else {
+      // The hand picks the mark under the click; the selection shows which.
+      Tool(5);
+      const double z = Canvas().Zoom();
+      const double y = m.kind == kCheckKind ? m.y + 20 : m.y;
+      Click(QPoint(static_cast<int>((m.x + m.width / 2.0) * z / 15), static_cast<int>(y * z / 15)));
+      const int32_t selected = Canvas().Table.CurrentAnnotation;
+      if (selected == 0) {
+        log.back() += ": nothing selected";
+        return;
+      }
+      gone = FromEntry(Canvas().Table.Slot(selected));
+      QTest::keyClick(window->p1, Qt::Key_Delete);
+    }
+    Leave();
+    auto it = std::find(marks.begin(), marks.end(), gone);
+    ASSERT_NE(it, marks.end()) << Describe(gone) << Trail();
+    marks.erase(it);
+    Edited();
+  }
+  void Clear() {
+    log.push_back("delete all");
+    boxes.answers.push_back(BoxAnswer::Yes);
+    window->Toolbar5Button(kDeleteAllButton).Action->trigger();
+    boxes.answers.clear();
+    marks.clear();
+    Edited();
+  }
+  void UndoOrRedo(bool undo) {
+    QAction* a = window->Toolbar5Button(undo ? kUndoButton : kRedoButton).Action;
+    if (!a->isEnabled()) return;
+    log.push_back(undo ? "undo" : "redo");
+    a->trigger();
+    at = undo ? at - 1 : at + 1;
+    marks = steps[at];
+  }
+  void HideOrShow() {
+    log.push_back(hidden ? "show marks" : "hide marks");
+    window->Toolbar5Button(kSeeOrNotButton).Action->trigger();
+    hidden = !hidden;
+  }
+  void Turn() {
+    const int32_t page = 1 + Draw(std::max(1, window->PageCount()));
+    log.push_back("page " + std::to_string(page));
+    window->GoToPageNumber(page);
+  }
+  void Zoom() {
+    const int way = 1 + Draw(2);
+    log.push_back(way == 1 ? "zoom in" : "zoom out");
+    window->Lupas(way);
+  }
+  void SaveAndReload() {
+    log.push_back("save and reload");
+    const size_t told = boxes.shown.size();
+    boxes.answers.assign(4, BoxAnswer::Cancel);
+    window->RunViewerCommand("ZULCMDREFRESH");
+    boxes.answers.clear();
+    // Whether the marks show after a reload is the visibility button's to say.
+    hidden = !window->Toolbar5Button(kSeeOrNotButton).Action->isChecked();
+    std::string said;
+    for (size_t i = told; i < boxes.shown.size(); ++i)
+      if (boxes.shown[i].buttons == BoxButtons::YesNoCancel) said += boxes.shown[i].text + " | ";
+    if (!said.empty()) {
+      // Refused: the box says why, and Cancel keeps every mark.
+      log.back() += ": refused: " + said;
+      std::printf("seed %u: save refused: %s\n", seed_, said.c_str());
+      return;
+    }
+    Reloaded();
+  }
+
+  void Act() {
+    const bool tools = window->Toolbar5Button(kCheckButton).Action->isEnabled();
+    switch (Draw(17)) {
+      case 0: if (tools) Place(kCheckKind); break;
+      case 1: if (tools) Place(kMarkerKind); break;
+      case 2: if (tools) Place(kYellowNoteKind); break;
+      case 3: if (window->Toolbar5Button(kTextNoteButton).Action->isEnabled()) Place(kTextNoteKind); break;
+      case 4: case 5: case 6: Type(); break;
+      case 7: MoveOrSize(); break;
+      case 8: Colour(); break;
+      case 9: Font(); break;
+      case 10: Delete(); break;
+      case 11: if (Chance(30)) Clear(); break;
+      case 12: UndoOrRedo(true); break;
+      case 13: UndoOrRedo(false); break;
+      case 14: HideOrShow(); break;
+      case 15: if (Chance(50)) Turn(); else Zoom(); break;
+      case 16: if (Chance(40)) SaveAndReload(); break;
+    }
+  }
+};
+
+}  // namespace
+
+TEST_P(EditModel, TheWindowKeepsWhatTheUserMade) {
+  std::vector<unsigned> seeds = ShardSeeds(kEditSeeds, GetParam());
+  // KEX_EDIT_SEEDS=FIRST[,COUNT] runs those seeds in shard 0 alone, to look into one.
+  if (const auto [first, count, chosen] = SeedsOf("KEX_EDIT_SEEDS", 0, 0); chosen) {
+    if (GetParam() != 0) GTEST_SKIP();
+    seeds.clear();
+    for (unsigned seed = first; seed < first + count; ++seed) seeds.push_back(seed);
+  }
+  for (unsigned seed : seeds) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    rng.seed(seed);
+    seed_ = seed;
+    kextest::WriteFile(report, TwoPageReport(2400 + 400 * Draw(8)));
+    Open();
+    log.clear();
+    marks.clear();
+    hidden = false;
+    Reloaded();
+    for (int i = 0; i < kActionsPerSeed && !HasFatalFailure(); ++i) {
+      Act();
+      if (!log.empty()) Check(log.back());
+    }
+    window.reset();
+    engine.reset();
+    if (HasFatalFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, EditModel, testing::Range(0u, kEditSeeds.shards));
