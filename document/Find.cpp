@@ -28,11 +28,13 @@ bool EndsWithUpper(std::string_view text, std::string_view upper) {
   return text.size() >= upper.size() && StartsWithUpper(text.substr(text.size() - upper.size()), upper);
 }
 
-// What a trimmed line may not be: a section heading, or a line whose last
-// block is left open.
+// A section heading (":" first) is registered by pagination and neither
+// draws, moves nor is counted: a walk passes it whatever it holds.
+bool IsHeading(std::string_view trimmed) { return !trimmed.empty() && trimmed.front() == ':'; }
+
+// What a trimmed line may not be: a line whose last block is left open.
 bool LineShapePasses(std::string_view line, char open, char close) {
-  if (line.empty()) return true;
-  if (line.front() == ':') return false;
+  if (line.empty() || IsHeading(line)) return true;
   // A block still open at the end of the line runs on into the next one:
   // the delimiter nearest the end tells (the two differ).
   for (size_t i = line.size(); i > 0; --i) {
@@ -47,8 +49,8 @@ bool LineShapePasses(std::string_view line, char open, char close) {
 bool ShapePasses(std::string_view line, char open, char close) {
   if (line.size() > kRecordTextLength) return false;
   const size_t b = line.find_first_not_of(' ');
-  if (b == std::string_view::npos) return true;
-  if (line[b] == ':' || line[b] == '[') return false;
+  if (b == std::string_view::npos || line[b] == ':') return true;
+  if (line[b] == '[') return false;
   // Outer blanks hold no delimiter.
   return LineShapePasses(line.substr(b), open, close);
 }
@@ -56,9 +58,16 @@ bool ShapePasses(std::string_view line, char open, char close) {
 // ShapePasses, told at once for most lines: those beginning with no blank
 // and ending their last block.
 bool ShapePassesSoon(std::string_view line, char open, char close) {
-  return line.empty() || (line.size() <= kRecordTextLength && line.front() != ' ' && line.front() != ':' &&
-                          line.front() != '[' && line.back() == close) ||
+  return line.empty() || (line.size() <= kRecordTextLength && line.front() != ' ' && line.front() != '[' &&
+                          line.back() == close) ||
          ShapePasses(line, open, close);
+}
+
+// Whether the line beginning at `line` is a section heading: its first
+// byte past blanks is ":".
+bool HeadingAt(const char* line, const char* end) {
+  while (line < end && *line == ' ') ++line;
+  return line < end && *line == ':';
 }
 
 // What an "=" that may end a command changing the character set
@@ -390,7 +399,7 @@ class PassablePages {
           return true;
         },
         [&](const char* eq) {
-          if (!MayEndFindStop(run, static_cast<size_t>(eq - t))) return true;
+          if (!MayEndFindStop(run, static_cast<size_t>(eq - t)) || HeadingAt(line, eq)) return true;
           int set = 0;
           switch (equals_.Effect(line, eq, end, set)) {
             case EqualsEffect::None: return true;
@@ -438,7 +447,7 @@ class PassablePages {
   }
 
   bool LinePasses(std::string_view line) const {
-    return line.empty() || (LineShapePasses(line, open_, close_) && TextPasses(line));
+    return line.empty() || IsHeading(line) || (LineShapePasses(line, open_, close_) && TextPasses(line));
   }
 
   // What no line of `text` may hold: the find text, or a command changing
@@ -477,6 +486,7 @@ constexpr int32_t kPassAtOnce = 1024;
 
 bool FindMayPassLine(std::string_view line, char open, char close) {
   if (!ShapePassesSoon(line, open, close)) return false;
+  if (HeadingAt(line.data(), line.data() + line.size())) return true;
   for (size_t at = line.find('='); at != std::string_view::npos; at = line.find('=', at + 1))
     if (!FindMayPassEquals(line, at, open, close)) return false;
   return true;

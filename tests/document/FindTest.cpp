@@ -225,6 +225,14 @@ int32_t MeasuringEveryPage(FindFixture& f, const std::string& text, int32_t star
 }
 }  // namespace
 
+// A section heading measured shows the section bar, as pagination showed
+// it already: a walk passes headings without showing it again.
+constexpr const char* kSectionBarShown = "ZULCMDSECTIONBAR=1";
+std::vector<std::string> CommandsBut(std::vector<std::string> commands, const std::string& left) {
+  std::erase(commands, left);
+  return commands;
+}
+
 // Whatever a page holds that changes how later pages are read, find lands
 // on the page that measuring every page finds, and draws it alike.
 TEST(Find, LandsWhereMeasuringEveryPageLands) {
@@ -285,7 +293,7 @@ TEST(Find, LandsWhereMeasuringEveryPageLands) {
         EXPECT_EQ(walked.session.CurrentPage(), measured.session.CurrentPage());
         EXPECT_EQ(walked.session.Interp.Search.SearchHits, measured.session.Interp.Search.SearchHits);
         EXPECT_EQ(walked.surface.Describe(), measured.surface.Describe());
-        EXPECT_EQ(walked.ui.commands, measured.ui.commands);
+        EXPECT_EQ(CommandsBut(walked.ui.commands, kSectionBarShown), CommandsBut(measured.ui.commands, kSectionBarShown));
         EXPECT_EQ(walked.session.Interp.Pages.PageLabels, measured.session.Interp.Pages.PageLabels);
       }
     }
@@ -438,11 +446,14 @@ TEST(Find, PassesPagesChoosingCharacterSetsInTurnsTogether) {
   // How often a walk shows its status: once for each page it measures,
   // once for pages passed over together.
   auto statuses = [](const std::string& other, const char* text,
-                     const std::string& head = "[HEADER]\r\nHEAD{\\N}\r\n[DATA]\r\n", int spacingEvery = 0) {
+                     const std::string& head = "[HEADER]\r\nHEAD{\\N}\r\n[DATA]\r\n", int spacingEvery = 0,
+                     int headingEvery = 0) {
     std::string report = head;
     for (int i = 1; i <= 1800; ++i) {
       if (spacingEvery != 0 && i % spacingEvery == 0)
         report += std::string("{SPACING=") + (i / spacingEvery % 2 ? "300" : "150") + "}\r\n";
+      if (headingEvery != 0 && i % headingEvery == 0)
+        report += (i / headingEvery % 2 ? ":Section " : "  :Part CS=204 {") + std::to_string(i) + "\r\n";
       report += (other.empty() ? "" : i % 2 ? "{CHARSET=0}" : "{CS=" + other + "}") + "Row " + std::to_string(i) + "{\\N}\r\n";
     }
     FindFixture f(report, true, 300, true);
@@ -461,6 +472,10 @@ TEST(Find, PassesPagesChoosingCharacterSetsInTurnsTogether) {
   // looked at alone.)
   EXPECT_LE(statuses("", "absent", "[HEADER]\r\nHEAD{\\N}\r\n[DATA]\r\n", 25), plain + 1);
   EXPECT_LE(statuses("161", "nothereé", "[HEADER]\r\nHEAD{\\N}\r\n[DATA]\r\n", 7), plain + 1);
+  // Section headings draw, move and hold nothing a walk looks for,
+  // whatever follows their ":".
+  EXPECT_LE(statuses("", "absent", "[HEADER]\r\nHEAD{\\N}\r\n[DATA]\r\n", 0, 7), plain + 1);
+  EXPECT_LE(statuses("161", "nothereé", "[HEADER]\r\nHEAD{\\N}\r\n[DATA]\r\n", 0, 50), plain + 1);
   struct Case {
     const char* other;
     const char* text;
@@ -507,6 +522,10 @@ TEST(Find, LinesChoosingACharacterSetMayBePassed) {
       {"x{lcase=1}y{\\N}", '{', '}', false},
       {"{FIRSTUP=S}x{\\N}", '{', '}', false},
       {"{MARKER=1,2,3,4}{NUMBER=5}x{\\N}", '{', '}', true},
+      // A section heading passes whatever it holds.
+      {":Section 7", '{', '}', true},
+      {"  :Part CS=204 {", '{', '}', true},
+      {":ENDOFSECTION", '{', '}', true},
       {"{CS=161}x{\\N}", '[', ']', true},  // no block under these delimiters
       {"|CS=161|x|\\N|", '|', '|', false},  // blocks not told apart
   };
