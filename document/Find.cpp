@@ -268,15 +268,16 @@ class PassablePages {
     // A layout pages would not start from in the same state after a pass.
     if (!l.CommandBlockText.empty()) return false;
     if (l.OpenDelimiter == l.CloseDelimiter || l.OpenDelimiter == ' ' || l.CloseDelimiter == ' ') return false;
-    // Two-byte text hides delimiters and letters in its characters.
+    // Two-byte text hides delimiters and letters in its characters: only
+    // lines of ASCII alone are passed under a two-byte set.
     const int codePage = CodePageOfCharset(l.MeasureCharset);
-    if (!CapitalBytes(codePage)) return false;
+    if (!CapitalBytes(codePage) && !(IsDoubleByteCodePage(codePage) && AsciiReadsAlike())) return false;
     if (!Covers(codePage)) Cover(codePage);
     if (open_ != l.OpenDelimiter || close_ != l.CloseDelimiter) equals_ = EqualsReader(l.OpenDelimiter, l.CloseDelimiter);
     open_ = l.OpenDelimiter;
     close_ = l.CloseDelimiter;
     if (!commonChecked_) {
-      commonPasses_ = LinePasses(TrimmedView(ctx.CommonLine));
+      commonPasses_ = LinePasses(TrimmedView(ctx.CommonLine)) && PassesAsTwoByte(ctx.CommonLine);
       commonChecked_ = true;
     }
     return commonPasses_;
@@ -290,22 +291,55 @@ class PassablePages {
   // Whether the text is looked for in `codePage`.
   bool Covers(int codePage) const { return std::find(covered_.begin(), covered_.end(), codePage) != covered_.end(); }
 
-  // The text looked for in one-byte `codePage` and in every one-byte code
-  // page the report meets. What was told with fewer may read otherwise.
+  // The text looked for in `codePage` and in every code page the report
+  // meets. What was told with fewer may read otherwise. A two-byte code
+  // page is covered when ASCII reads alike in it (AsciiReadsAlike): its
+  // lines of ASCII alone are then looked in as Western text, and every
+  // line holding another byte is measured.
   void Cover(int codePage) {
     covered_.assign(1, codePage);
     notesServe_ = true;
+    twoByte_ = false;
     const std::bitset<256>& met = s_.Pages.CharsetsMet;
     for (size_t c = 0; c < met.size(); ++c) {
       if (!met[c]) continue;
       const int page = CodePageOfCharset(static_cast<int>(c));
-      if (!CapitalBytes(page)) notesServe_ = false;
-      else if (!Covers(page)) covered_.push_back(page);
+      if (CapitalBytes(page) && !Covers(page)) covered_.push_back(page);
+      if (CapitalBytes(page)) continue;
+      notesServe_ = false;
+      if (IsDoubleByteCodePage(page) && AsciiReadsAlike() && !Covers(page)) covered_.push_back(page);
     }
-    search_ = ShownTextScan(s_.Interp.Search, covered_, s_.Interp.Pages, *s_.Interp.Time);
+    std::vector<int> oneByte;
+    for (int page : covered_) {
+      if (CapitalBytes(page)) oneByte.push_back(page);
+      else twoByte_ = true;
+    }
+    if (twoByte_ && std::find(oneByte.begin(), oneByte.end(), kWesternCodePage) == oneByte.end())
+      oneByte.push_back(kWesternCodePage);
+    search_ = ShownTextScan(s_.Interp.Search, oneByte, s_.Interp.Pages, *s_.Interp.Time);
     blocks_.clear();
     commonChecked_ = false;
   }
+
+  // Whether a line of ASCII alone shows under a two-byte set what it shows
+  // as Western text: the two-byte code pages read ASCII as it stands, and
+  // so do what the page and date words print (the find text may hold
+  // letters ASCII has not: no line of ASCII shows them then).
+  bool AsciiReadsAlike() {
+    if (!asciiAlike_) {
+      Clock& clock = *s_.Interp.Time;
+      const LocalDateTime now = clock.Now();
+      bool alike = IsAscii(clock.ShortDate(now) + clock.LongTime(now));
+      for (const std::string& label : s_.Interp.Pages.PageLabels) alike = alike && IsAscii(label);
+      asciiAlike_ = alike;
+    }
+    return *asciiAlike_;
+  }
+  static bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  }
+  // A line a walk over two-byte text may pass: ASCII alone.
+  bool PassesAsTwoByte(std::string_view line) const { return !twoByte_ || IsAscii(line); }
 
   // The header in force at the page's first record.
   int32_t HeaderOf(int32_t page) {
@@ -388,7 +422,10 @@ class PassablePages {
     const size_t begin = TakeLfLines<'='>(
         run,
         [&](const char* b, const char* e) {
-          if (!ShapePassesSoon(std::string_view(b, static_cast<size_t>(e - b)), open_, close_)) return false;
+          const std::string_view text(b, static_cast<size_t>(e - b));
+          if (!ShapePassesSoon(text, open_, close_)) return false;
+          // Read in a two-byte set: ASCII alone.
+          if (IsDoubleByteCodePage(CodePageOfCharset(choosing ? chosen : charset)) && !IsAscii(text)) return false;
           if (choosing && chosen != charset) {
             charset = chosen;
             changes_.emplace_back(first + static_cast<int32_t>(lines), charset);
@@ -427,13 +464,18 @@ class PassablePages {
     bool passes = true;
     // The lines themselves where the store can give them: the find text
     // and the commands are then looked for over many lines at once.
+    // Which set these lines read in is not followed here: with a two-byte
+    // set among those met, only lines of ASCII pass.
     if (s_.Store.ForEachTextLine(
-            first, last, [&](std::string_view line) { return passes = LineShapePasses(TrimmedView(line), open_, close_); },
+            first, last,
+            [&](std::string_view line) {
+              return passes = LineShapePasses(TrimmedView(line), open_, close_) && PassesAsTwoByte(line);
+            },
             [&](std::string_view run) { return passes = TextPasses(run); }))
       return passes;
     passes = true;
     if (s_.Store.ForEachTextRecord(first, last, [&](const WorkRecord& rec) {
-          return passes = !rec.Continue && LinePasses(TrimmedView(rec.registro));
+          return passes = !rec.Continue && LinePasses(TrimmedView(rec.registro)) && PassesAsTwoByte(rec.registro);
         }))
       return passes;
     WorkRecord rec;
@@ -441,7 +483,7 @@ class PassablePages {
       // Past the end reads as the end of the report, which passes.
       if (!scan_.Read(r, rec)) continue;
       // A line over two records is read joined: left to the measure pass.
-      if (rec.Continue || !LinePasses(TrimmedView(rec.registro))) return false;
+      if (rec.Continue || !LinePasses(TrimmedView(rec.registro)) || !PassesAsTwoByte(rec.registro)) return false;
     }
     return true;
   }
@@ -471,6 +513,8 @@ class PassablePages {
   ShownTextScan search_;
   std::vector<int> covered_;
   bool notesServe_ = false;
+  bool twoByte_ = false;  // a two-byte code page among covered_
+  std::optional<bool> asciiAlike_;
   char open_ = '{', close_ = '}';
   // The character set each line of the last scan chose, by record.
   std::vector<std::pair<int32_t, int>> changes_;

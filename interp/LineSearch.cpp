@@ -120,8 +120,7 @@ void AppendCharacters(std::u32string& text, std::string_view bytes, int codePage
   }
   for (size_t i = 0; i < bytes.size();) {
     const size_t length = std::max<size_t>(CharacterLength(bytes, i, codePage), 1);
-    const std::u32string one = DecodeCodePage(bytes.substr(i, length), codePage);
-    const char32_t c = one.size() == 1 ? one[0] : char32_t{0xFFFD};
+    const char32_t c = DecodeCharacter(bytes.substr(i, length), codePage);
     text += anyCase ? CapitalOf(c) : c;
     i += length;
   }

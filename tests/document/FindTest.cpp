@@ -390,6 +390,14 @@ TEST(Find, PassesLongStretchesAsMeasuringEveryPage) {
        FindMode::Normal, 1},
       {"in turns, a two-byte set among them", turns({{1000, "{CS=128}x{\\N}"}, {1702, "Needle{\\N}"}}), "needle",
        FindMode::Normal, 1},
+      // Two-byte sets in turns: lines of ASCII are passed, one of the
+      // set's own letters (a trail byte "{") is measured; a page labelled
+      // in them prints what no ASCII line holds.
+      {"in turns of a two-byte set", turns({{1702, "Needle{\\N}"}}, 134), "needle", FindMode::Normal, 1},
+      {"in turns of a two-byte set, its letters", turns({{1300, "{CS=128}\x83{x\x83{{\\N}"}, {1500, "xy{\\N}"}}, 128),
+       "Xボ", FindMode::Normal, 1},
+      {"in turns of a two-byte set, a label in its letters",
+       turns({{905, "{CS=128;PAGE=\x93\xFA}x{\\N}"}, {1703, "{S=9}@@pag{\\N}"}}, 128), "日", FindMode::Normal, 1},
       {"a set chosen second in a block", report({{600, "{B=1;CS=204}x{\\N}"}, {1700, cyrillic}}), "абв",
        FindMode::Normal, 1},
       // Sets no page takes up: the page found is drawn in the Western set.
@@ -480,7 +488,10 @@ TEST(Find, PassesPagesChoosingCharacterSetsInTurnsTogether) {
     const char* other;
     const char* text;
   };
-  for (const Case& c : {Case{"161", "nothereé"}, Case{"186", "nothereø"}, Case{"204", "ничего"}, Case{"162", "line"}}) {
+  // Two-byte sets read ASCII as it stands: lines of ASCII alone pass
+  // under them too.
+  for (const Case& c : {Case{"161", "nothereé"}, Case{"186", "nothereø"}, Case{"204", "ничего"}, Case{"162", "line"},
+                        Case{"128", "nothereé"}, Case{"129", "absent"}, Case{"134", "ボ"}, Case{"136", "row 2000"}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(statuses(c.other, c.text), plain);
   }
