@@ -134,6 +134,69 @@ EqualsEffect EffectOfCommand(std::string_view command, int& charset) {
   return EqualsEffect::None;
 }
 
+// The character set a line holding bytes beyond ASCII leaves, read from
+// `charset` a character at a time (two-byte characters may hide
+// delimiters), when a find walk may pass it unmeasured; nothing when it
+// may not. It may when its blocks choose a character set only in a block
+// that begins the line, hold no mask or case filter and none is left open,
+// it prints no page or date word, and the find text `needle` (characters
+// as SearchCharacters gives them) is neither written in it nor in the text
+// of its runs joined, blanks aside on both sides: what the line shows is
+// runs of that text, joined or apart.
+std::optional<int> WideLinePasses(std::string_view line, int charset, char open, char close, std::u32string_view needle,
+                                  bool anyCase) {
+  std::u32string sought;
+  for (char32_t c : needle)
+    if (c != U' ') sought += c;
+  if (sought.empty() || line.find("@@") != std::string_view::npos) return std::nullopt;
+  std::u32string written, runs;
+  std::string command;
+  int commands = 0;  // of the block being read
+  bool inBlock = false, first = true;
+  int codePage = CodePageOfCharset(charset), chosen = charset;
+  for (size_t i = 0; i < line.size();) {
+    const size_t length = std::max<size_t>(CharacterLength(line, i, codePage), 1);
+    const std::string_view character = line.substr(i, length);
+    i += length;
+    const char ch = character[0];
+    const bool delimiter = length == 1 && (inBlock ? ch == close || ch == ';' : ch == open);
+    if (delimiter && inBlock) {
+      // A command ends: what it does to the lines after it. One past
+      // those a block holds is read otherwise.
+      if (++commands > kMaxBlockCommands) return std::nullopt;
+      switch (EffectOfCommand(TrimmedView(command), chosen)) {
+        case EqualsEffect::None: break;
+        case EqualsEffect::Charset:
+          if (first) break;
+          return std::nullopt;
+        case EqualsEffect::Stop: return std::nullopt;
+      }
+      command.clear();
+      if (ch == close) {
+        inBlock = false;
+        first = false;
+        codePage = CodePageOfCharset(chosen);
+      }
+    } else if (delimiter) {
+      inBlock = true;
+      commands = 0;
+    } else if (inBlock) {
+      command.append(character);
+    } else if (ch != ' ') {
+      first = false;
+    }
+    if (length == 1 && ch == ' ') continue;
+    char32_t c = length == 1 && static_cast<unsigned char>(ch) < 0x80 ? static_cast<unsigned char>(ch)
+                                                                        : DecodeCharacter(character, codePage);
+    if (anyCase) c = CapitalOf(c);
+    written += c;
+    if (!inBlock && !delimiter) runs += c;
+  }
+  if (inBlock || written.find(sought) != std::u32string::npos || runs.find(sought) != std::u32string::npos)
+    return std::nullopt;
+  return chosen;
+}
+
 // CommandOfEquals and EffectOfCommand, the effect of the last few commands
 // kept: reports repeat their commands. A character set chosen after text of
 // its line stops the walk: the text on both sides of the block reads as one.
@@ -424,8 +487,13 @@ class PassablePages {
         [&](const char* b, const char* e) {
           const std::string_view text(b, static_cast<size_t>(e - b));
           if (!ShapePassesSoon(text, open_, close_)) return false;
-          // Read in a two-byte set: ASCII alone.
-          if (IsDoubleByteCodePage(CodePageOfCharset(choosing ? chosen : charset)) && !IsAscii(text)) return false;
+          // Text beyond ASCII with a two-byte set: read a character at a time.
+          if (!IsAscii(text) && (IsDoubleByteCodePage(CodePageOfCharset(charset)) ||
+                                 IsDoubleByteCodePage(CodePageOfCharset(choosing ? chosen : charset)))) {
+            const std::optional<int> left = WideLinePasses(text, charset, open_, close_, s_.Interp.Search.SearchCharacters(),
+                                                           s_.Interp.Search.MatchCase != 1);
+            if (!left || *left != (choosing ? chosen : charset) || !Covers(CodePageOfCharset(*left))) return false;
+          }
           if (choosing && chosen != charset) {
             charset = chosen;
             changes_.emplace_back(first + static_cast<int32_t>(lines), charset);

@@ -324,6 +324,14 @@ TEST(Find, PassesLongStretchesAsMeasuringEveryPage) {
                            std::to_string(i) + " of the report, filler text{\\N}");
     return PagedReport(lines, kLines);
   };
+  // Lines of two-byte text, two sets in turns, the second byte of some
+  // letters a delimiter.
+  auto wide = [](std::map<int, std::string> lines) {
+    for (int i = 1; i <= kLines; ++i)
+      lines.emplace(i, (i % 2 ? std::string("{CS=128}\x83\x41\x83{") : "{CS=136}\xA4\x40\xA4}") + "{S=9}Line " +
+                           std::to_string(i) + " \x82\xA0{\\N}");
+    return PagedReport(lines, kLines);
+  };
   // Page 170 chooses none: it reads in the set page 169 left, which no
   // other page leaves.
   std::map<int, std::string> plainPage{{1690, "{CS=204}x{\\N}"}};
@@ -396,6 +404,14 @@ TEST(Find, PassesLongStretchesAsMeasuringEveryPage) {
       {"in turns of a two-byte set", turns({{1702, "Needle{\\N}"}}, 134), "needle", FindMode::Normal, 1},
       {"in turns of a two-byte set, its letters", turns({{1300, "{CS=128}\x83{x\x83{{\\N}"}, {1500, "xy{\\N}"}}, 128),
        "Xボ", FindMode::Normal, 1},
+      {"two-byte text in turns", wide({{1702, "Needle{\\N}"}}), "needle", FindMode::Normal, 1},
+      {"two-byte text in turns, its letters", wide({{1703, "{CS=128}x\x83\x7B{\\N}"}}), "Xボ", FindMode::Normal, 1},
+      {"two-byte text in turns, across a style", wide({{1703, "{CS=128}\x83{{B=1}\x83{{\\N}"}}), "ボボ",
+       FindMode::Normal, 1},
+      {"two-byte text in turns, a set chosen after it", wide({{1300, "{CS=128}\x83{{CS=204}\xC0{\\N}"}}), "вЖ",
+       FindMode::Normal, 1},
+      {"two-byte text in turns, a block its letters leave open", wide({{1300, "{CS=136}x{\xA4}"}, {1301, "CS=204}y{\\N}"},
+       {1703, "\xC0\xC1\xC2{\\N}"}}), "абв", FindMode::Normal, 1},
       {"in turns of a two-byte set, a label in its letters",
        turns({{905, "{CS=128;PAGE=\x93\xFA}x{\\N}"}, {1703, "{S=9}@@pag{\\N}"}}, 128), "日", FindMode::Normal, 1},
       {"a set chosen second in a block", report({{600, "{B=1;CS=204}x{\\N}"}, {1700, cyrillic}}), "абв",
@@ -455,14 +471,15 @@ TEST(Find, PassesPagesChoosingCharacterSetsInTurnsTogether) {
   // once for pages passed over together.
   auto statuses = [](const std::string& other, const char* text,
                      const std::string& head = "[HEADER]\r\nHEAD{\\N}\r\n[DATA]\r\n", int spacingEvery = 0,
-                     int headingEvery = 0) {
+                     int headingEvery = 0, const std::string& letters = "") {
     std::string report = head;
     for (int i = 1; i <= 1800; ++i) {
       if (spacingEvery != 0 && i % spacingEvery == 0)
         report += std::string("{SPACING=") + (i / spacingEvery % 2 ? "300" : "150") + "}\r\n";
       if (headingEvery != 0 && i % headingEvery == 0)
         report += (i / headingEvery % 2 ? ":Section " : "  :Part CS=204 {") + std::to_string(i) + "\r\n";
-      report += (other.empty() ? "" : i % 2 ? "{CHARSET=0}" : "{CS=" + other + "}") + "Row " + std::to_string(i) + "{\\N}\r\n";
+      report += (other.empty() ? "" : i % 2 ? "{CHARSET=0}" : "{CS=" + other + "}") + "Row " + std::to_string(i) +
+                (i % 2 ? "" : letters) + "{\\N}\r\n";
     }
     FindFixture f(report, true, 300, true);
     EXPECT_GT(f.session.PageCount(), 100);
@@ -495,6 +512,11 @@ TEST(Find, PassesPagesChoosingCharacterSetsInTurnsTogether) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(statuses(c.other, c.text), plain);
   }
+  // Two-byte letters, the second byte of one a delimiter, read a
+  // character at a time.
+  const std::string head = "[HEADER]\r\nHEAD{\\N}\r\n[DATA]\r\n";
+  EXPECT_EQ(statuses("128", "nothereé", head, 0, 0, " \x83\x41\x83{"), plain);
+  EXPECT_EQ(statuses("128", "ボア", head, 0, 0, " \x83\x41\x83{"), plain);
 }
 
 // The lines the load notes as ones a find walk may not pass unmeasured: a
