@@ -54,7 +54,7 @@ bool WriteAt(int fd, const char* bytes, size_t size, off_t offset) {
 
 int IsPackFile(const std::string& path) {
   int64_t size = 0;
-  int fd = OpenInputFile(path, &size);
+  int fd = OpenInputFile(path, &size, nullptr, kAnySize);
   if (fd < 0) return kNotPackFile;
   unsigned char head[sizeof kPackSignature] = {};
   int result = kNotPackFile;

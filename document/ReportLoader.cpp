@@ -77,7 +77,7 @@ void ForEachSettingsLine(const std::vector<std::string>& window, const std::stri
     for (const std::string& line : window) take(line);
     return;
   }
-  LineReader reader(path, kMaxReportLineLength);
+  LineReader reader(path, kMaxReportLineLength, kLineReaderBlock, kAnySize);
   std::string line;
   while (reader.Next(line)) {
     take(line);
@@ -291,7 +291,7 @@ ActivationOutcome ReportLoader::LoadCurrentReportFile() {
 
   const bool placeholder = c.file == kNoReport;
   if (placeholder || FileExists(c.file) != 1) {
-    ShowNoReport(!placeholder, placeholder ? std::string() : InputFileRefusal(c.file));
+    ShowNoReport(!placeholder, placeholder ? std::string() : InputFileRefusal(c.file, kAnySize));
     return ReportShown ? ActivationOutcome::Refused : ActivationOutcome::NoReport;
   }
   if (!FileTests(c)) return ActivationOutcome::Refused;
@@ -465,7 +465,7 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
     CurrentTemplateFile.clear();
     ui_.SetTemplateSaveEnabled(false);
     if (FileExists(c.file) != 1) {
-      Refuse(135, InputFileRefusal(c.file));
+      Refuse(135, InputFileRefusal(c.file, kAnySize));
       return false;
     }
     const Pack packed = unpack();
@@ -485,7 +485,7 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
 bool ReportLoader::FileTests(Candidate& c) {
   int64_t size = 0;
   std::string refused;
-  const int fd = OpenInputFileAnyCase(c.file, &size, &refused);
+  const int fd = OpenInputFileAnyCase(c.file, &size, &refused, kAnySize);
   if (fd < 0) {
     Refuse(kTextCannotRead, refused);
     return false;
@@ -737,6 +737,7 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
   rules.WorkBase = WorkName("");
   rules.IncludeErrorText = (*s_.Interp.Language)(147);
   rules.MaxBytes = MaxCopyBytes;
+  rules.MaxLines = MaxCopyLines;
   rules.Progress = ui_.Progress();
   rules.ProgressCaption = (*s_.Interp.Language)(137) + " %p%";
   const std::string reportFolder = FolderPart(c.file);

@@ -209,8 +209,10 @@ class ReportLoader {
   std::vector<std::string> ExecutedCommands;
   // The time of day the next work files are named from; tests fix it.
   int Hour = -1, Minute = -1, Second = -1;
-  // The most the copy of a report with its includes may hold; tests make it small.
+  // The most the includes of a report may add to its copy, and the most
+  // lines the copy may hold; tests make them small.
   int64_t MaxCopyBytes = kMaxExpandedCopyBytes;
+  int64_t MaxCopyLines = kMaxReportLines;
 
  private:
   struct Candidate;
