@@ -716,6 +716,12 @@ bool ReportLoader::WriteStoreAndShowFirstPage(Candidate& c) {
     const std::string& line = layout.CurrentLine;
     if (line == "[HEADER]" || line == "END_OF_FILE" || layout.CurrentY > layout.MaxY) break;
   }
+  // The window shows page 1 as it stands before the pages are counted:
+  // the user sees the report at once, not after the count.
+  if (Surface* shown = ui_.FirstLookSurface(layout.PageWidth, layout.PageLength)) {
+    DrawPageApart(s_, 1, *shown);
+    ui_.FirstLookDrawn();
+  }
   SetBusyPointer(0, busy_);
   if (s_.Pages.MaxPages() >= 2) {
     s_.Pages.Reach(2);

@@ -103,6 +103,11 @@ class LoaderUi : public ReportUi {
   virtual void SetFreezeButtons(bool rows, bool columns) {}
   // The page picture: its size in surface units and that it is shown.
   virtual void SizePagePicture(double width, double height) {}
+  // Page 1 as the load draws it first, before the pages are counted: the
+  // surface to draw it on, `width` x `height` in surface units at 100 per
+  // cent; none when nothing shows it. FirstLookDrawn: it is drawn.
+  virtual Surface* FirstLookSurface(double width, double height) { return nullptr; }
+  virtual void FirstLookDrawn() {}
   virtual void EnableReportButtons() {}
   virtual ProgressSink* Progress() { return nullptr; }
   // A download runs (or, once `running` is false, has ended): the window

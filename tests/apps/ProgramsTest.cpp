@@ -93,6 +93,40 @@ TEST(Programs, TheViewersHelpListsEverySwitch) {
   }
 }
 
+// A word the viewer reads as an option it does not know is said with the
+// usage, not opened as a report of that name; one naming a report that is
+// there, as written or with ".kex" added as the viewer adds it, opens it.
+TEST(Programs, TheViewerSaysAnUnknownOptionAndOpensAReportSoNamed) {
+  const std::string exits = "EXECUTE=KEXCMDEXITVIEWER\r\n[HEADER]\r\nh\r\n[DATA]\r\nhello\r\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> files;  // written first, each a report that ends the viewer
+    std::string unknown;             // "": opened
+  } cases[] = {
+      {{"-x"}, {}, "-x"},
+      {{"--frobnicate"}, {}, "--frobnicate"},
+      {{"-x.kex"}, {}, "-x.kex"},
+      {{"/EL:", "-q"}, {}, "-q"},
+      {{"-x"}, {"-x.kex"}, ""},
+      {{"-x.kex"}, {"-x.kex"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args) + " with " + ::testing::PrintToString(c.files));
+    ProgramFixture f;
+    for (const std::string& file : c.files) f.Write(file, exits);
+    const ProgramRun run = f.Run("kex", c.args);
+    EXPECT_FALSE(run.timedOut);
+    if (c.unknown.empty()) {
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(f.WorkFiles(), std::vector<std::string>{});
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("kex: " + c.unknown + ": unknown option\nusage: kex ", 0), 0u) << run.err;
+  }
+}
+
 TEST(Programs, AnOptionNamingAFileIsThatFile) {
   ProgramFixture f;
   const std::string report = f.Write("r.kex", "[HEADER]\r\n[DATA]\r\nText{\\N}\r\n");
