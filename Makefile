@@ -9,9 +9,9 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 TESTBUILD ?= build-test
 BENCHBUILD ?= build-bench
-# The release make bench times opening page 1 against (a commit of this
+# The release make bench times every operation against (a commit of this
 # repository, built once into BASELINEBUILD); BASELINE= leaves it out.
-BASELINE ?= c947db6
+BASELINE ?= 00ead97
 BASELINEBUILD ?= build-baseline
 FUZZBUILD ?= build-fuzz
 FUZZ_SECONDS ?= 300

@@ -65,6 +65,11 @@ int main(int argc, char** argv) {
     case kex::StandardOption::Version: std::puts(kex::VersionLine("kex").c_str()); return 0;
     case kex::StandardOption::None: break;
   }
+  // A word of options no report answers to is said, not opened as one.
+  if (const std::string unknown = kex::FindUnknownOption({argv + 1, argv + argc}, ".kex"); !unknown.empty()) {
+    std::fprintf(stderr, "kex: %s: unknown option\n%s", unknown.c_str(), Usage().c_str());
+    return 2;
+  }
   QApplication app(argc, argv);
   // The desktop matches the window to kex.desktop and shows its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("kex"));

@@ -1,295 +1,300 @@
 #!/usr/bin/env bash
-# Whole programs, start-up included, timed against the tools a reader would
-# pick instead, in the same run: one table of ratios (below 1 = kex is faster).
-# Reports of ~66-character lines, a page break every 60 lines, a header and a
-# page-number footer (the last page and a find with a hit there timed
-# against page 1 and a find that misses); beside that ledger the same lines in other shapes:
-# character sets chosen in turns, many commands a line, 400-character lines,
-# the lines spread over 50 included files, and a plain-text listing of them
-# (its header chooses a spacing on every page); and every line on one page,
-# none ending its line, for the peak memory of that page in the window and
-# in kex2pdf; and the ledger with a spacing line of its own on every page.
-# Opening to page 1 is timed against one checksum of the file (md5sum), and,
-# when BENCH_BASELINE names the programs folder of a release build, against
-# that release's kexsnap, run by run in turns. BENCH_SIZES picks the sizes
-# (e.g. "10000 200000"), BENCH_SHAPES the shapes (e.g. "ledger charsets").
+# Whole programs, start-up included, on generated reports of every shape a
+# report takes (bench/GeneratedReport.h, written by kexgen), each operation
+# timed against the release this tree is measured against (BENCH_BASELINE:
+# the programs folder of its build) and against the tools a reader would
+# pick instead, in the same run, runs in turns: one table of ratios (below
+# 1 = kex is cheaper). A shape and operation that costs more than 1.10x the
+# release is named again at the end.
+#
+# Operations: opening to page 1 (peers: one checksum of the file, md5sum;
+# enscript -p), the last page (against page 1: each page starts from what
+# pagination recorded for it), find with a hit near the end (grep -n) and
+# with none (grep -n -i), the find walk alone against the load before it,
+# kex2pdf (enscript | ps2pdf), every export of kexexport (.csv .txt .xls
+# .xlsx against md5sum, .pdf against enscript | ps2pdf) and the peak memory
+# of opening and of kex2pdf.
+#
+# BENCH_SIZES     lines of each report (default "10000 200000 1000000")
+# BENCH_SLOW_SIZES  the sizes kex2pdf and the exports are timed at
+#                 (default "10000 200000")
+# BENCH_SHAPES    the shapes, by name (default: all of the table below)
+# BENCH_DRAWN     how many shapes drawn from the whole range of every value
+#                 (default 2), from seed BENCH_SEED (default 1) on
+# BENCH_OPS       the operations (default "open far find walk pdf export peak")
+# BENCH_GB        sizes in GiB to open too, each a report of 1000-character
+#                 lines and a ledger of that size (e.g. "2"; none by default:
+#                 they take minutes and disk room, checked first)
+# BENCH_RUNS      runs of each in turns (default 3; 1 for slow operations at
+#                 a million lines and for GB sizes)
+# BENCH_COUNT     time (processor seconds) or instructions (bench/lib/measure.sh)
 set -euo pipefail
 build=${1:-build-bench}
 bin=$(cd "$build/bin" && pwd)
-baseline=""
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+rel=""
 if [ -n "${BENCH_BASELINE:-}" ]; then
-  baseline=$(cd "$BENCH_BASELINE" && pwd)
-  [ -x "$baseline/kexsnap" ] || { echo "peers: no kexsnap in $BENCH_BASELINE"; exit 1; }
+  rel=$(cd "$BENCH_BASELINE" && pwd)
+  [ -x "$rel/kexsnap" ] || { echo "peers: no kexsnap in $BENCH_BASELINE"; exit 1; }
 fi
 sizes=${BENCH_SIZES:-10000 200000 1000000}
+slow_sizes=${BENCH_SLOW_SIZES:-10000 200000}
+ops=" ${BENCH_OPS:-open far find walk pdf export peak} "
+runs=${BENCH_RUNS:-3}
 work=$(mktemp -d /tmp/kex-peers-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen TERM=xterm LESS= LESSOPEN= LESSHISTFILE=-
+source "$here/lib/measure.sh"
 
 for tool in enscript ps2pdf grep less script taskset md5sum /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "peers: $tool is missing (make deps)"; exit 1; }
 done
+[ -x "$bin/kexgen" ] || { echo "peers: no kexgen in $bin"; exit 1; }
 
-# generate N OUT [SHAPE]: the report bench/GeneratedReport.h writes (the
-# ledger), made here without a build, or its lines in another shape.
-# "includes" writes OUT with 50 include lines and the lines in OUT.parts/.
-generate() {
-  local shape=${3:-ledger} parts=""
-  if [ "$shape" = includes ]; then
-    parts="$2.parts"
-    mkdir -p "$parts"
-  fi
-  awk -v n="$1" -v shape="$shape" -v parts="$parts" -v main="$2" 'BEGIN {
-    head = "REPORT_TITLE=Benchmark\r\nPAPERSIZE=A4\r\nSPACING=200\r\n[HEADER]\r\n" \
-           "{S=10;B=1}{100}Region{3000}Product{7000}Units{9000}Revenue{\\N}\r\n" \
-           "[FOOTER]\r\n{S=8}{100}Page @@pag of @@ofpag{\\N}\r\n[DATA]\r\n"
-    if (shape != "listing") printf "%s", head >main
-    filler = "and so on, the words of a long line of notes"
-    while (length(filler) < 360) filler = filler ", and so on, the words of a long line of notes"
-    filler = substr(filler, 1, 340)
-    out = main
-    per = int((n + 49) / 50)
-    for (i = 1; i <= n; i++) {
-      if (shape == "includes" && (i - 1) % per == 0) {
-        if (out != main) close(out)
-        out = sprintf("%s/part%02d.kex", parts, int((i - 1) / per) + 1)
-        printf "{COPY=%s}\r\n", out >main
-        printf "" >out
-      }
-      if (shape == "listing") {
-        printf "Region %d   Product %d   %d   %d.00\r\n", i % 17, i, i * 7 % 1000, i * 13 % 100000 >>out
-        continue
-      }
-      if (shape == "spacing" && i % 60 == 1) printf "{SPACING=%d}\r\n", (int(i / 60) % 2 ? 200 : 220) >>out
-      if (shape == "onepage") {
-        printf "{S=9}{100}Region %d{3000}Product %d{7000}%d{9000}%d.00\r\n", i % 17, i, i * 7 % 1000, i * 13 % 100000 >>out
-        continue
-      }
-      if (shape == "charsets") printf (i % 2 ? "{CS=161}" : "{CHARSET=0}") >>out
-      if (shape == "commands")
-        printf "{S=9;B=1;C=128}{100}Region %d{B=0;I=1;C=0}{3000}{F=Arial;U=1}Product %d{U=0;I=0}{7000}{S=10;ST=1}%d{ST=0;S=9}{9000}{C=32768;B=1}%d.00{C=0;B=0}{\\N}", i % 17, i, i * 7 % 1000, i * 13 % 100000 >>out
-      else if (shape == "long")
-        printf "{S=9}{100}Region %d{3000}Product %d{7000}%d{9000}%d.00 %s{\\N}", i % 17, i, i * 7 % 1000, i * 13 % 100000, filler >>out
-      else
-        printf "{S=9}{100}Region %d{3000}Product %d{7000}%d{9000}%d.00{\\N}", i % 17, i, i * 7 % 1000, i * 13 % 100000 >>out
-      if (i % 60 == 0) printf "{\\NP}" >>out
-      printf "\r\n" >>out
-    }
-  }'
-}
-
-# best RUNS CMD...: the least processor time (user + system, the command's
-# children included) of RUNS runs, in seconds. Processor time, not the clock:
-# on a machine shared with other work the clock measures the others too.
-# Run r keeps to processor r (of those there are), for a program and its
-# peer alike: the processors of a virtual machine need not run at one
-# speed, and a ratio of runs on two of them would measure the processors.
-mapfile -t processors < <(awk '/^Cpus_allowed_list/ { print $2 }' /proc/self/status | tr , '\n' |
-  awk -F- '{ for (i = $1; i <= (NF == 2 ? $2 : $1); i++) print i }')
-best() {
-  local runs=$1 best="" t r
-  shift
-  for ((r = 0; r < runs; r++)); do
-    # Only this subshell and what it starts keep to the processor.
-    taskset -cp "${processors[r % ${#processors[@]}]}" "$BASHPID" >/dev/null || true
-    { TIMEFORMAT='%3U %3S'; time "$@" >/dev/null 2>&1; } 2>"$work/cpu" || { echo "peers: failed: $*" >&2; return 1; }
-    t=$(awk '{ printf "%.3f", $1 + $2 }' "$work/cpu")
-    if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
-  done
-  echo "$best"
-}
-
-# pair RUNS CMD... -- PEER...: the least processor time of each of two
-# commands, run in turns, each on the processor the other had, as best does:
-# "CMD PEER".
-pair() {
-  local runs=$1 a=() b=() ta="" tb="" t r
-  shift
-  while [ "$1" != -- ]; do a+=("$1"); shift; done
-  shift
-  b=("$@")
-  for ((r = 0; r < runs; r++)); do
-    t=$(best_on "$r" "${a[@]}") || return 1
-    if [ -z "$ta" ] || awk -v x="$t" -v y="$ta" 'BEGIN { exit !(x < y) }'; then ta=$t; fi
-    t=$(best_on "$r" "${b[@]}") || return 1
-    if [ -z "$tb" ] || awk -v x="$t" -v y="$tb" 'BEGIN { exit !(x < y) }'; then tb=$t; fi
-  done
-  echo "$ta $tb"
-}
-
-# best_on R CMD...: the processor time of one run of CMD on processor R.
-best_on() {
-  local r=$1
-  shift
-  (
-    taskset -cp "${processors[r % ${#processors[@]}]}" "$BASHPID" >/dev/null || true
-    { TIMEFORMAT='%3U %3S'; time "$@" >/dev/null 2>&1; } 2>"$work/cpu$BASHPID" || { echo "peers: failed: $*" >&2; exit 1; }
-    awk '{ printf "%.3f", $1 + $2 }' "$work/cpu$BASHPID"
-  )
-}
-
-# Ends 0 when the command ends 0 or 1, as grep and kexfind end when they
-# find nothing.
-found_or_not() { "$@" || [ $? -eq 1 ]; }
-
-# walk RUNS REPORT TEXT: the least processor time of kexfind's walk alone,
-# as it reports it, in RUNS runs.
-walk() {
-  local runs=$1 best="" t r
-  shift
-  for ((r = 0; r < runs; r++)); do
-    t=$({ "$bin/kexfind" "$@" 2>&1 >/dev/null || true; } |
-      awk '{ for (i = 1; i < NF; i++) if ($i == "find") print $(i + 1) }')
-    [ -n "$t" ] || { echo "peers: no walk time: kexfind $*" >&2; return 1; }
-    if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
-  done
-  echo "$best"
-}
-
-# Peak resident memory of one run, in MiB.
-peak() {
-  /usr/bin/time -f %M -o "$work/mem" "$@" >/dev/null 2>&1
-  awk '{ printf "%.0f", $1 / 1024 }' "$work/mem"
-}
-
-# less needs a terminal: it runs in a pseudo-terminal, and the cost of making
-# that terminal (timed alone) is taken off.
-less_find() { printf q | script -qec "stty rows 50 cols 100; less '+/$1' '$2'" /dev/null; }
-no_less() { printf q | script -qec "stty rows 50 cols 100" /dev/null; }
-enscript_pdf() { enscript -q -p - "$1" | ps2pdf - "$2"; }
+# The shapes: name and the words GeneratedReport.h reads. Each stands for
+# an end of one range; the drawn ones mix values from every range.
+declare -A shape_words=(
+  [ledger]="ledger"                             # 6 blocks a line, a page break every 60 lines
+  [sections]="sections=50"                      # a section heading every 50 lines
+  [headers]="sections=60,headers=1"             # a heading and a header block on every page
+  [charsets]="charsets=0/161"                   # Western and Greek chosen in turns
+  [twobyte]="charsets=128/129/134/136"          # two-byte sets chosen in turns, ASCII text
+  [twobytetext]="charsets=128/129/134/136,wide=1"  # and text in their characters
+  [commands]="blocks=9,fonts=64"                # dense: many fonts, sizes and styles a line
+  [fixedruns]="blocks=14"                       # many blocks, one font
+  [long]="length=400"                           # 400-character lines
+  [limit]="length=1000"                         # the longest lines a report holds
+  [listing]="listing=1"                         # plain text, read as a listing
+  [includes]="includes=50"                      # the lines in 50 included files
+  [spacing]="spacing=1"                         # a spacing line of its own on every page
+  [onepage]="onepage=1"                         # no line ends: every line on page 1
+)
+shape_order="ledger sections headers charsets twobyte twobytetext commands fixedruns long limit listing includes spacing onepage"
+seed=${BENCH_SEED:-1}
+for ((d = 0; d < ${BENCH_DRAWN:-2}; d++)); do
+  shape_words[drawn$((seed + d))]="drawn=$((seed + d))"
+  shape_order+=" drawn$((seed + d))"
+done
+shapes=${BENCH_SHAPES:-$shape_order}
+for s in $shapes; do
+  [ -n "${shape_words[$s]:-}" ] || { echo "peers: no shape $s (shapes: $shape_order)"; exit 1; }
+done
 
 rows=()
-row() { rows+=("$(printf '%-34s %9s %10s %10s %8s' "$@")"); }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) print "-"; else printf "%.2fx", a / b }'; }
+slower=()
+# row SHAPE LINES OPERATION KEX RELEASE PEER-NAME PEER
+row() {
+  local xr xp
+  xr=$(ratio "$4" "$5")
+  xp=$(ratio "$4" "$7")
+  rows+=("$(printf '%-12s %9s  %-22s %9s %9s %7s   %-16s %9s %8s' "$1" "$2" "$3" "$4" "$5" "$xr" "$6" "$7" "$xp")")
+  if [ "$xr" != - ] && less_than 1.10 "${xr%x}"; then slower+=("$1 at $2 lines: $3 $xr the release"); fi
+}
+unit=$([ "$count_kind" = instructions ] && echo "G instr" || echo "cpu s")
 
-tiny="$work/tiny.kex"
-generate 10 "$tiny"
-snap=$(best 5 "$bin/kexsnap" "$tiny" 1 1 "$work/p.png")
-pdf=$(best 5 "$bin/kex2pdf" "$tiny" "$work/p.pdf")
-row "start-up, 10 lines: kexsnap" "-" "$snap" "(0.10)" "-"
-row "start-up, 10 lines: kex2pdf" "-" "$pdf" "(0.10)" "-"
-# The slowest of 60 page turns through the window on the 200,000-line
-# report, in processor time; no peer, the target beside it.
-if [ -x "$bin/bench_PageTurn" ]; then
-  turn=$("$bin/bench_PageTurn" 2>/dev/null | awk '$1 == "slowest-turn-cpu-seconds" { print $2 }')
-  row "slowest of 60 page turns" 200000 "${turn:--}" "(0.020)" "-"
-fi
+# The programs each operation runs, as functions (measure.sh): $report,
+# $text (the same lines in one file, for the peers), $needle, $absent and
+# $absent_bytes, $last (the last page) are set for each report.
+kex_open() { $RUN "$bin/kexsnap" "$report" 1 1 "$work/p.png"; }
+rel_open() { $RUN "$rel/kexsnap" "$report" 1 1 "$work/b.png"; }
+kex_far() { $RUN "$bin/kexsnap" "$report" "$last" 1 "$work/p.png"; }
+rel_far() { $RUN "$rel/kexsnap" "$report" "$last" 1 "$work/b.png"; }
+kex_hit() { $RUN "$bin/kexfind" "$report" "$needle"; }
+rel_hit() { $RUN "$rel/kexfind" "$report" "$needle"; }
+kex_miss() { found_or_not $RUN "$bin/kexfind" "$report" "$absent"; }
+rel_miss() { found_or_not $RUN "$rel/kexfind" "$report" "$absent"; }
+kex_pdf() { $RUN "$bin/kex2pdf" "$report" "$work/k.pdf"; }
+rel_pdf() { $RUN "$rel/kex2pdf" "$report" "$work/b.pdf"; }
+kex_export() { $RUN "$bin/kexexport" "$report" "$work/k.$kind"; }
+rel_export() { $RUN "$rel/kexexport" "$report" "$work/b.$kind"; }
+md5() { $RUN md5sum "$text"; }
+enscript_ps() { $RUN enscript -q -p "$work/e.ps" "$text"; }
+enscript_pdf() { $RUN enscript -q -p "$work/e.ps" "$text" && $RUN ps2pdf "$work/e.ps" "$work/e.pdf"; }
+grep_hit() { $RUN grep -n -F "$needle" "$text"; }
+grep_miss() { found_or_not env LC_ALL=C $RUN grep -n -i -F "$absent_bytes" "$text"; }
+# less needs a terminal: it runs in a pseudo-terminal, and the cost of
+# making that terminal (timed alone) is taken off.
+less_hit() { printf q | $RUN script -qec "stty rows 50 cols 100; less '+/$needle' '$text'" /dev/null; }
+no_less() { printf q | $RUN script -qec "stty rows 50 cols 100" /dev/null; }
+none() { :; }
 
-# The first jump to the last page of 1,000,000-line reports through the
-# window, against showing page 1 again; no peer, page 1 beside it.
-if [ -x "$bin/bench_FarPage" ]; then
-  read -r plast pfirst clast cfirst slast sfirst < <("$bin/bench_FarPage" 2>/dev/null | awk '$1 == "far-page-cpu-seconds" { print $2, $3, $4, $5, $6, $7 }')
-  row "window: last page first / page 1" 1000000 "${plast:--}" "${pfirst:--}" "$(ratio "${plast:-0}" "${pfirst:-0}")"
-  row "window: the same, charset turns" 1000000 "${clast:--}" "${cfirst:--}" "$(ratio "${clast:-0}" "${cfirst:-0}")"
-  row "window: the same, a spacing a page" 1000000 "${slast:--}" "${sfirst:--}" "$(ratio "${slast:-0}" "${sfirst:-0}")"
-fi
-
-# The name of a shape in the table.
-shape_name() {
-  case $1 in
-    charsets) echo "charset turns" ;;
-    commands) echo "command-heavy" ;;
-    long) echo "400-char lines" ;;
-    includes) echo "50 includes" ;;
-    listing) echo "listing" ;;
-    spacing) echo "a spacing a page" ;;
-    onepage) echo "one page" ;;
-    *) echo "$1" ;;
-  esac
+# The least of a field kexfind says of its runs ("load" or "find"), from
+# the standard error interleave kept for FN.
+kexfind_figure() {
+  awk -v f="$2" '{ for (i = 1; i < NF; i++) if ($i == f) print $(i + 1) }' "$work/err.$1" | sort -g | head -1
 }
 
-for n in $sizes; do
-  # Whole conversions of the longest reports take minutes: once each. The
-  # other rows are taken as the best of several, as one run moves with the
-  # load on the machine and with the processor it lands on.
-  runs=5
-  slow=3
-  [ "$n" -ge 1000000 ] && slow=1
-  needle="Product $((n - 30))"
+# One report of SHAPE and LINES lines (or BYTES bytes), timed.
+measure_report() {
+  local shape=$1 n=$2 bytes=${3:-} r=$runs slow=$runs facts lines label
+  # A listing is read as one by its name.
+  facts=$("$bin/kexgen" "${shape_words[$shape]}" "$n" "$work/r" $bytes) || return 1
+  lines=$(awk '{ print $2 }' <<<"$facts")
+  report="$work/r.$(awk '{ print $8 }' <<<"$facts")"
+  mv "$work/r" "$report"
+  label=$lines
+  [ -n "$bytes" ] && label="$((bytes >> 30))GiB"
+  if [ -n "$bytes" ] || [ "$lines" -ge 1000000 ]; then slow=1; fi
+  [ -n "$bytes" ] && r=1
+  # The peers read the same lines from one file: the report as its
+  # includes expand.
+  text=$report
+  if [ -d "$work/r.parts" ]; then
+    text="$work/expanded.kex"
+    { grep -v -F '{COPY=' "$report"; cat "$work/r.parts"/*.kex; } >"$text"
+  fi
+  needle="Product $((lines - 30))"
   # A text no line holds, with a letter beyond ASCII: typed (UTF-8) for
   # kex, in the report's bytes (Windows-1252) for grep.
   absent="nothereé"
   absent_bytes=$(printf 'nothere\351')
-  for shape in ${BENCH_SHAPES:-ledger charsets commands long includes listing spacing onepage}; do
-    report="$work/r$n-$shape.kex"
-    [ "$shape" = listing ] && report="$work/r$n-$shape.txt"
-    generate "$n" "$report" "$shape"
-    if [ "$shape" = onepage ]; then
-      # The page the window draws in a picture of its size: the converter's
-      # memory stays within reach of it however much the page holds.
-      snap=$(peak "$bin/kexsnap" "$report" 1 1 "$work/p.png")
-      kex=$(peak "$bin/kex2pdf" "$report" "$work/k.pdf")
-      row "peak MiB kex2pdf / kexsnap, one page" "$n" "$kex" "$snap" "$(ratio "$kex" "$snap")"
-      rm -f "$report" "$work/k.pdf"
-      continue
-    fi
-    # The peers read the same lines from one file: the report as its
-    # includes expand.
-    text="$report"
-    if [ "$shape" = includes ]; then
-      text="$work/r$n-expanded.kex"
-      { grep -v -F '{COPY=' "$report"; cat "$report.parts"/*.kex; } >"$text"
-    fi
-    label=""
-    [ "$shape" = ledger ] || label=", $(shape_name "$shape")"
+  local rel_open_fn=none rel_far_fn=none rel_hit_fn=none rel_miss_fn=none rel_pdf_fn=none rel_export_fn=none
+  if [ -n "$rel" ]; then
+    rel_open_fn=rel_open rel_far_fn=rel_far rel_hit_fn=rel_hit rel_miss_fn=rel_miss
+    [ -x "$rel/kex2pdf" ] && rel_pdf_fn=rel_pdf
+    [ -x "$rel/kexexport" ] && rel_export_fn=rel_export
+  fi
+  local k b p e first
 
-    # Page 1 against one read of the bytes: a checksum of the file the
-    # report's lines are read from; and against the release, run in turns.
-    read -r kex peer < <(pair $runs "$bin/kexsnap" "$report" 1 1 "$work/p.png" -- md5sum "$text")
-    row "open${label:- to page 1} / md5sum" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
-    if [ -n "$baseline" ]; then
-      read -r kex peer < <(pair $runs "$bin/kexsnap" "$report" 1 1 "$work/p.png" -- "$baseline/kexsnap" "$report" 1 1 "$work/b.png")
-      row "open${label:- to page 1} / release" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
-    fi
-    peer=$(best $runs enscript -q -p "$work/p.ps" "$text")
-    row "open${label:- to page 1} / enscript -p" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
-    if [ "$shape" = ledger ] || [ "$shape" = charsets ] || [ "$shape" = spacing ]; then
-      # The last page, a page break every 60 lines, against page 1: each
-      # page starts from what pagination recorded for it.
-      first=$kex
-      kex=$(best $runs "$bin/kexsnap" "$report" $(((n + 59) / 60)) 1 "$work/p.png")
-      row "open to the last page${label} / page 1" "$n" "$kex" "$first" "$(ratio "$kex" "$first")"
-    fi
+  if [ "$shape" = onepage ]; then
+    # The page the window draws in a picture of its size: the converter's
+    # memory stays within reach of it however much the page holds.
+    case $ops in *" peak "*)
+      k=$(peak kex_pdf) b=$(peak kex_open)
+      row "$shape" "$label" "peak MiB kex2pdf" "$k" "$([ -n "$rel" ] && peak rel_pdf || echo -)" "kexsnap MiB" "$b"
+    esac
+    return 0
+  fi
 
-    kex=$(best $runs "$bin/kexfind" "$report" "$needle")
-    peer=$(best $runs grep -n -F "$needle" "$text")
-    row "find${label:- near the end} / grep -n" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
-    peer=$(best $runs less_find "$needle" "$text")
-    term=$(best $runs no_less)
-    peer=$(awk -v a="$peer" -v b="$term" 'BEGIN { d = a - b; printf "%.3f", (d > 0.001 ? d : 0.001) }')
-    row "find${label:- near the end} / less +/" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
-
-    if [ "$shape" = ledger ] || [ "$shape" = charsets ] || [ "$shape" = listing ] || [ "$shape" = spacing ]; then
-      kex=$(best $runs found_or_not "$bin/kexfind" "$report" "$absent")
-      peer=$(best $runs found_or_not env LC_ALL=C grep -n -i -F "$absent_bytes" "$text")
-      row "find é, absent${label} / grep -n -i" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
-      # The walk alone, against the walk of the ledger of as many lines.
-      w=$(walk $runs "$report" "$absent")
-      if [ "$shape" = ledger ]; then
-        plain_walk=$w
-      else
-        row "walk é, absent${label} / ledger's" "$n" "$w" "${plain_walk:--}" "$(ratio "$w" "${plain_walk:-0}")"
-      fi
-      # A hit on the last page costs the walk what finding nothing does:
-      # the page found is drawn from the start recorded for it.
-      hit=$(walk $runs "$report" "$needle")
-      row "walk, hit on the last page${label} / absent" "$n" "$hit" "$w" "$(ratio "$hit" "$w")"
+  case $ops in *" open "*)
+    read -r k b p e < <(interleave "$r" kex_open "$rel_open_fn" md5 enscript_ps)
+    first=$k
+    row "$shape" "$label" "open to page 1" "$k" "$b" "md5sum" "$p"
+    row "$shape" "$label" "open to page 1" "$k" "-" "enscript -p" "$e"
+  esac
+  case $ops in *" far "*)
+    # The page count, from kexsnap's answer to a page past it.
+    last=$({ "$bin/kexsnap" "$report" 999999999 1 "$work/p.png" 2>&1 || true; } | awk '/has [0-9]+ pages/ { for (i = 1; i < NF; i++) if ($i == "has") print $(i + 1) }')
+    if [ -n "$last" ] && [ "$last" -gt 1 ]; then
+      read -r k b p < <(interleave "$r" kex_far "$rel_far_fn" kex_open)
+      row "$shape" "$label" "last page ($last)" "$k" "$b" "page 1" "$p"
     fi
-
-    if [ "$shape" = ledger ]; then
-      mib=$(awk -v b="$(stat -c %s "$report")" 'BEGIN { printf "%.0f", b / 1048576 }')
-      kex=$(best $slow "$bin/kex2pdf" "$report" "$work/k.pdf")
-      peer=$(best $slow enscript_pdf "$report" "$work/e.pdf")
-      row "kex2pdf / enscript | ps2pdf" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
-
-      kex=$(peak "$bin/kexsnap" "$report" 1 1 "$work/p.png")
-      row "peak MiB kexsnap / 2 x report+60" "$n" "$kex" "$((2 * mib + 60))" "$(ratio "$kex" "$((2 * mib + 60))")"
-      kex=$(peak "$bin/kex2pdf" "$report" "$work/k.pdf")
-      row "peak MiB kex2pdf / 2 x report+60" "$n" "$kex" "$((2 * mib + 60))" "$(ratio "$kex" "$((2 * mib + 60))")"
+  esac
+  case $ops in *" find "*)
+    read -r k b p < <(interleave "$r" kex_hit "$rel_hit_fn" grep_hit)
+    row "$shape" "$label" "find, hit near the end" "$k" "$b" "grep -n" "$p"
+    if [ "$shape" = ledger ] && [ -z "$bytes" ]; then
+      read -r e b < <(interleave "$r" less_hit no_less)
+      row "$shape" "$label" "find, hit near the end" "$k" "-" "less +/" "$(awk -v a="$e" -v b="$b" 'BEGIN { d = a - b; printf "%.3f", (d > 0.001 ? d : 0.001) }')"
     fi
-    rm -rf "$report" "$report.parts" "$work/r$n-expanded.kex" "$work/k.pdf" "$work/e.pdf"
-  done
+    read -r k b p < <(interleave "$r" kex_miss "$rel_miss_fn" grep_miss)
+    row "$shape" "$label" "find, absent" "$k" "$b" "grep -n -i" "$p"
+  esac
+  case $ops in *" walk "*)
+    # The walk alone, against the load before it in the same runs; the
+    # walk to a hit on the last page against the walk that finds nothing.
+    local walk_miss walk_hit load rel_walk="-"
+    if [ "$count_kind" = instructions ]; then
+      read -r walk_miss rel_walk < <(COST_TOGGLE='kex::FindInReport*' interleave 1 kex_miss "$rel_miss_fn")
+      read -r walk_hit < <(COST_TOGGLE='kex::FindInReport*' interleave 1 kex_hit)
+      read -r load < <(COST_TOGGLE='kex::ReportLoader::Form_activate*' interleave 1 kex_miss)
+    else
+      case $ops in *" find "*) ;; *) interleave "$r" kex_hit "$rel_hit_fn" >/dev/null; interleave "$r" kex_miss "$rel_miss_fn" >/dev/null ;; esac
+      walk_miss=$(kexfind_figure kex_miss find)
+      walk_hit=$(kexfind_figure kex_hit find)
+      load=$(kexfind_figure kex_miss load)
+      [ "$rel_miss_fn" = none ] || rel_walk=$(kexfind_figure rel_miss find)
+    fi
+    row "$shape" "$label" "walk, absent" "$walk_miss" "${rel_walk:--}" "its load" "$load"
+    row "$shape" "$label" "walk, hit near the end" "$walk_hit" "-" "walk, absent" "$walk_miss"
+  esac
+  local slowsize=""
+  [[ " $slow_sizes " == *" $n "* ]] && [ -z "$bytes" ] && slowsize=1
+  case $ops in *" pdf "*)
+    if [ -n "$slowsize" ]; then
+      read -r k b p < <(interleave "$slow" kex_pdf "$rel_pdf_fn" enscript_pdf)
+      row "$shape" "$label" "kex2pdf" "$k" "$b" "enscript|ps2pdf" "$p"
+    fi
+  esac
+  case $ops in *" export "*)
+    if [ -n "$slowsize" ]; then
+      for kind in csv txt xls xlsx pdf; do
+        if [ $kind = pdf ]; then
+          read -r k b p < <(interleave "$slow" kex_export "$rel_export_fn" enscript_pdf)
+          row "$shape" "$label" "export .$kind" "$k" "$b" "enscript|ps2pdf" "$p"
+        else
+          read -r k b p < <(interleave "$slow" kex_export "$rel_export_fn" md5)
+          row "$shape" "$label" "export .$kind" "$k" "$b" "md5sum" "$p"
+        fi
+        rm -f "$work"/k.* "$work"/b.*
+      done
+    fi
+  esac
+  case $ops in *" peak "*)
+    # Peak memory does not move with the load on the machine: one run.
+    local mib
+    mib=$(awk -v b="$(stat -c %s "$report")" 'BEGIN { printf "%.0f", b / 1048576 }')
+    row "$shape" "$label" "peak MiB, open" "$(peak kex_open)" "$([ -n "$rel" ] && peak rel_open || echo -)" "report MiB" "$mib"
+    if [ -n "$slowsize" ]; then
+      row "$shape" "$label" "peak MiB, kex2pdf" "$(peak kex_pdf)" "$([ -n "$rel" ] && [ "$rel_pdf_fn" != none ] && peak rel_pdf || echo -)" "report MiB" "$mib"
+    fi
+  esac
+  rm -rf "$report" "$work/r.parts" "$work/expanded.kex" "$work"/*.pdf "$work"/*.ps "$work"/*.png
+}
+
+loadavg() { cut -d' ' -f1-3 /proc/loadavg; }
+echo "load average at the start: $(loadavg) ($(nproc) processors); costs in $unit, least of $runs runs in turns"
+[ -n "$rel" ] && echo "release: $rel"
+
+# Start-up alone.
+report="$work/tiny.kex"
+"$bin/kexgen" ledger 10 "$report" >/dev/null
+text=$report
+read -r k b p < <(interleave 5 kex_open "$([ -n "$rel" ] && echo rel_open || echo none)" md5)
+row start-up 10 "open to page 1" "$k" "$b" "md5sum" "$p"
+read -r k b < <(interleave 5 kex_pdf "$([ -n "$rel" ] && [ -x "$rel/kex2pdf" ] && echo rel_pdf || echo none)")
+row start-up 10 "kex2pdf" "$k" "$b" "-" "-"
+
+# The window's own timings, from the benchmark programs (processor time).
+if [ "$count_kind" = time ] && [ -x "$bin/bench_PageTurn" ]; then
+  turn=$("$bin/bench_PageTurn" 2>/dev/null | awk '$1 == "slowest-turn-cpu-seconds" { print $2 }')
+  row window 200000 "slowest of 60 turns" "${turn:--}" "-" "target" "0.020"
+fi
+if [ "$count_kind" = time ] && [ -x "$bin/bench_FarPage" ]; then
+  read -r plast pfirst clast cfirst slast sfirst < <("$bin/bench_FarPage" 2>/dev/null | awk '$1 == "far-page-cpu-seconds" { print $2, $3, $4, $5, $6, $7 }')
+  row window 1000000 "last page first" "${plast:--}" "-" "page 1" "${pfirst:--}"
+  row "window, charsets" 1000000 "last page first" "${clast:--}" "-" "page 1" "${cfirst:--}"
+  row "window, spacing" 1000000 "last page first" "${slast:--}" "-" "page 1" "${sfirst:--}"
+fi
+
+for n in $sizes; do
+  for shape in $shapes; do measure_report "$shape" "$n"; done
 done
 
-printf '%-34s %9s %10s %10s %8s\n' "operation / peer" lines "kex cpu s" "peer cpu s" ratio
+# Reports of several GiB: their lines are stored on disk, so memory stays
+# as flat as at a million lines. The disk must hold the report, its work
+# copy and room to spare.
+for gib in ${BENCH_GB:-}; do
+  bytes=$((gib << 30))
+  free=$(df -B1 --output=avail "$work" | tail -1)
+  if [ "$free" -lt $((bytes * 3)) ]; then
+    echo "peers: $gib GiB reports left out: $((free >> 30)) GiB free in $work, $((gib * 3)) GiB needed"
+    continue
+  fi
+  saved=$ops
+  ops=" open walk peak "
+  for shape in limit ledger; do measure_report "$shape" 0 "$bytes"; done
+  ops=$saved
+done
+
+echo "load average at the end: $(loadavg)"
+printf '%-12s %9s  %-22s %9s %9s %7s   %-16s %9s %8s\n' shape lines operation "kex" release "x rel" peer "peer" "x peer"
 printf '%s\n' "${rows[@]}"
+if [ -n "$rel" ]; then
+  if [ ${#slower[@]} -gt 0 ]; then
+    echo "Over 1.10x the release:"
+    printf '  %s\n' "${slower[@]}"
+  else
+    echo "No shape over 1.10x the release."
+  fi
+fi

@@ -15,6 +15,19 @@ StandardOption FindStandardOption(const std::vector<std::string>& args) {
   return StandardOption::None;
 }
 
+std::string FindUnknownOption(const std::vector<std::string>& args, std::string_view extension) {
+  auto exists = [](const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+  };
+  for (const std::string& a : args) {
+    if (a.size() < 2 || a[0] != '-' || exists(a)) continue;
+    if (a.find('.') == std::string::npos && exists(a + std::string(extension))) continue;
+    return a;
+  }
+  return {};
+}
+
 std::string VersionLine(std::string_view program) {
   return std::string(program) + " " + KEX_VERSION;
 }

@@ -13,6 +13,12 @@ enum class StandardOption { None, Help, Version };
 // The first of the options among `args` (the arguments after the program name).
 StandardOption FindStandardOption(const std::vector<std::string>& args);
 
+// The first of `args` that reads as an option ("-" and more) none of ours,
+// unless it names an existing file or folder, as it stands or with
+// `extension` appended where the program appends it (to a name holding no
+// "."); "" when there is none. Such a word is no report to open.
+std::string FindUnknownOption(const std::vector<std::string>& args, std::string_view extension);
+
 // "kex 0.1": the program's name and the version of this build.
 std::string VersionLine(std::string_view program);
 

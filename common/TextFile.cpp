@@ -17,9 +17,10 @@ namespace {
 constexpr size_t kBuf = 1 << 16;
 }  // namespace
 
-LineReader::LineReader(const std::string& path, size_t maxLine, size_t block) : maxLine_(maxLine), path_(path) {
+LineReader::LineReader(const std::string& path, size_t maxLine, size_t block, int64_t maxBytes)
+    : maxLine_(maxLine), maxBytes_(maxBytes), path_(path) {
   int64_t bytes = 0;
-  fd_ = OpenInputFileAnyCase(path, &bytes, &error_);
+  fd_ = OpenInputFileAnyCase(path, &bytes, &error_, maxBytes);
   if (fd_ < 0) return;
   size_ = bytes;
   struct stat st;
@@ -64,9 +65,9 @@ bool LineReader::ReadOn() {
     len_ += static_cast<size_t>(n);
     read_ += n;
     // A file that grows while it is read is held to the cap all the same.
-    if (read_ > kMaxInputFileBytes) {
+    if (read_ > maxBytes_) {
       failed_ = true;
-      error_ = path_ + ": is larger than " + std::to_string(kMaxInputFileBytes) + " bytes";
+      error_ = path_ + ": is larger than " + std::to_string(maxBytes_) + " bytes";
     }
   } else if (n < 0) {
     failed_ = true;

@@ -136,8 +136,10 @@ constexpr size_t kLineReaderBlock = size_t(64) << 10;
 // small file at once); a line longer than that is read in more.
 class LineReader {
  public:
+  // A file larger than `maxBytes` is refused, also one that grows past it
+  // as it is read.
   explicit LineReader(const std::string& path, size_t maxLine = kMaxTextLineBytes,
-                      size_t block = kLineReaderBlock);
+                      size_t block = kLineReaderBlock, int64_t maxBytes = kMaxInputFileBytes);
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -209,6 +211,7 @@ class LineReader {
   std::unique_ptr<char[]> buf_;
   size_t cap_ = 0, pos_ = 0, len_ = 0;
   size_t maxLine_;
+  int64_t maxBytes_;
   bool eof_ = false, failed_ = false, tooLong_ = false;
   long long size_ = -1;
   long long read_ = 0;

@@ -61,7 +61,7 @@ bool ConvertControlCopy(ControlProcess& p, ReportWorkCopy& copy, const std::stri
 }
 
 std::string EmptyListingText(ControlProcess& p, const std::string& listing, const std::string& shown) {
-  const LineReader in(listing);
+  const LineReader in(listing, kMaxTextLineBytes, kLineReaderBlock, kAnySize);
   return in.IsOpen() && in.Size() == 0 ? shown + ": " + p.Language(kTextEmptyInput) : std::string();
 }
 

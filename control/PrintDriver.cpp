@@ -126,7 +126,7 @@ namespace {
 // kind (the viewer's also takes "@" lines and runs EXECUTE= lines).
 void LoadVariables(PrintJob& job) {
   ReportVariables& vars = job.Interp.Variables;
-  LineReader in(job.ExpandedReport, kMaxReportLineLength);
+  LineReader in(job.ExpandedReport, kMaxReportLineLength, kLineReaderBlock, kAnySize);
   std::string line;
   int n = 0;
   while (in.Next(line)) {
@@ -654,7 +654,7 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   // The report as the driver reads it: through its character table.
   const std::string local = FindFileAnyCase(ToLocalSeparators(report));
   {
-    LineReader in(local);
+    LineReader in(local, kMaxTextLineBytes, kLineReaderBlock, kAnySize);
     if (!in.IsOpen()) return fail(in.Error().empty() ? p.NoteReport + ": cannot be read." : in.Error());
     if (in.Size() == 0) {
       p.Printer.KillDoc();

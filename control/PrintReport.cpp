@@ -183,8 +183,8 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
     r.PromptForPrinter = PromptForPrinter;
 
     // Whatever stops the file being read is said in the one set of words
-    // every reader uses: a device, a pipe, a folder, a file over the cap.
-    const std::string unreadable = InputFileRefusal(name);
+    // every reader uses: a device, a pipe, a folder. A report opens at any size.
+    const std::string unreadable = InputFileRefusal(name, kAnySize);
     const InputKind kind = PrintKindOf(name);
     if (kind == InputKind::None) {
       Response = kResponseUnknownKind;

@@ -167,7 +167,8 @@ bool WriteTextReport(const std::string& input, const std::string& output,
   // lines lead the settings block, in their order.
   bool passThrough = false, ownMarkers = false;
   std::vector<std::string> listingSettings;
-  LineReader reader(input);
+  // A listing opens at any size, as a report does.
+  LineReader reader(input, kMaxTextLineBytes, kLineReaderBlock, kAnySize);
   if (!reader.IsOpen()) {
     error = reader.Error().empty() ? input + ": cannot be read." : reader.Error();
     return false;

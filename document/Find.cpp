@@ -28,11 +28,13 @@ bool EndsWithUpper(std::string_view text, std::string_view upper) {
   return text.size() >= upper.size() && StartsWithUpper(text.substr(text.size() - upper.size()), upper);
 }
 
-// What a trimmed line may not be: a section heading, or a line whose last
-// block is left open.
+// A section heading (":" first) is registered by pagination and neither
+// draws, moves nor is counted: a walk passes it whatever it holds.
+bool IsHeading(std::string_view trimmed) { return !trimmed.empty() && trimmed.front() == ':'; }
+
+// What a trimmed line may not be: a line whose last block is left open.
 bool LineShapePasses(std::string_view line, char open, char close) {
-  if (line.empty()) return true;
-  if (line.front() == ':') return false;
+  if (line.empty() || IsHeading(line)) return true;
   // A block still open at the end of the line runs on into the next one:
   // the delimiter nearest the end tells (the two differ).
   for (size_t i = line.size(); i > 0; --i) {
@@ -47,8 +49,8 @@ bool LineShapePasses(std::string_view line, char open, char close) {
 bool ShapePasses(std::string_view line, char open, char close) {
   if (line.size() > kRecordTextLength) return false;
   const size_t b = line.find_first_not_of(' ');
-  if (b == std::string_view::npos) return true;
-  if (line[b] == ':' || line[b] == '[') return false;
+  if (b == std::string_view::npos || line[b] == ':') return true;
+  if (line[b] == '[') return false;
   // Outer blanks hold no delimiter.
   return LineShapePasses(line.substr(b), open, close);
 }
@@ -56,9 +58,16 @@ bool ShapePasses(std::string_view line, char open, char close) {
 // ShapePasses, told at once for most lines: those beginning with no blank
 // and ending their last block.
 bool ShapePassesSoon(std::string_view line, char open, char close) {
-  return line.empty() || (line.size() <= kRecordTextLength && line.front() != ' ' && line.front() != ':' &&
-                          line.front() != '[' && line.back() == close) ||
+  return line.empty() || (line.size() <= kRecordTextLength && line.front() != ' ' && line.front() != '[' &&
+                          line.back() == close) ||
          ShapePasses(line, open, close);
+}
+
+// Whether the line beginning at `line` is a section heading: its first
+// byte past blanks is ":".
+bool HeadingAt(const char* line, const char* end) {
+  while (line < end && *line == ' ') ++line;
+  return line < end && *line == ':';
 }
 
 // What an "=" that may end a command changing the character set
@@ -123,6 +132,69 @@ EqualsEffect EffectOfCommand(std::string_view command, int& charset) {
   for (std::string_view key : kRunFilterKeys)
     if (eq == key.size() && StartsWithUpper(command, key)) return EqualsEffect::Stop;
   return EqualsEffect::None;
+}
+
+// The character set a line holding bytes beyond ASCII leaves, read from
+// `charset` a character at a time (two-byte characters may hide
+// delimiters), when a find walk may pass it unmeasured; nothing when it
+// may not. It may when its blocks choose a character set only in a block
+// that begins the line, hold no mask or case filter and none is left open,
+// it prints no page or date word, and the find text `needle` (characters
+// as SearchCharacters gives them) is neither written in it nor in the text
+// of its runs joined, blanks aside on both sides: what the line shows is
+// runs of that text, joined or apart.
+std::optional<int> WideLinePasses(std::string_view line, int charset, char open, char close, std::u32string_view needle,
+                                  bool anyCase) {
+  std::u32string sought;
+  for (char32_t c : needle)
+    if (c != U' ') sought += c;
+  if (sought.empty() || line.find("@@") != std::string_view::npos) return std::nullopt;
+  std::u32string written, runs;
+  std::string command;
+  int commands = 0;  // of the block being read
+  bool inBlock = false, first = true;
+  int codePage = CodePageOfCharset(charset), chosen = charset;
+  for (size_t i = 0; i < line.size();) {
+    const size_t length = std::max<size_t>(CharacterLength(line, i, codePage), 1);
+    const std::string_view character = line.substr(i, length);
+    i += length;
+    const char ch = character[0];
+    const bool delimiter = length == 1 && (inBlock ? ch == close || ch == ';' : ch == open);
+    if (delimiter && inBlock) {
+      // A command ends: what it does to the lines after it. One past
+      // those a block holds is read otherwise.
+      if (++commands > kMaxBlockCommands) return std::nullopt;
+      switch (EffectOfCommand(TrimmedView(command), chosen)) {
+        case EqualsEffect::None: break;
+        case EqualsEffect::Charset:
+          if (first) break;
+          return std::nullopt;
+        case EqualsEffect::Stop: return std::nullopt;
+      }
+      command.clear();
+      if (ch == close) {
+        inBlock = false;
+        first = false;
+        codePage = CodePageOfCharset(chosen);
+      }
+    } else if (delimiter) {
+      inBlock = true;
+      commands = 0;
+    } else if (inBlock) {
+      command.append(character);
+    } else if (ch != ' ') {
+      first = false;
+    }
+    if (length == 1 && ch == ' ') continue;
+    char32_t c = length == 1 && static_cast<unsigned char>(ch) < 0x80 ? static_cast<unsigned char>(ch)
+                                                                        : DecodeCharacter(character, codePage);
+    if (anyCase) c = CapitalOf(c);
+    written += c;
+    if (!inBlock && !delimiter) runs += c;
+  }
+  if (inBlock || written.find(sought) != std::u32string::npos || runs.find(sought) != std::u32string::npos)
+    return std::nullopt;
+  return chosen;
 }
 
 // CommandOfEquals and EffectOfCommand, the effect of the last few commands
@@ -259,15 +331,16 @@ class PassablePages {
     // A layout pages would not start from in the same state after a pass.
     if (!l.CommandBlockText.empty()) return false;
     if (l.OpenDelimiter == l.CloseDelimiter || l.OpenDelimiter == ' ' || l.CloseDelimiter == ' ') return false;
-    // Two-byte text hides delimiters and letters in its characters.
+    // Two-byte text hides delimiters and letters in its characters: only
+    // lines of ASCII alone are passed under a two-byte set.
     const int codePage = CodePageOfCharset(l.MeasureCharset);
-    if (!CapitalBytes(codePage)) return false;
+    if (!CapitalBytes(codePage) && !(IsDoubleByteCodePage(codePage) && AsciiReadsAlike())) return false;
     if (!Covers(codePage)) Cover(codePage);
     if (open_ != l.OpenDelimiter || close_ != l.CloseDelimiter) equals_ = EqualsReader(l.OpenDelimiter, l.CloseDelimiter);
     open_ = l.OpenDelimiter;
     close_ = l.CloseDelimiter;
     if (!commonChecked_) {
-      commonPasses_ = LinePasses(TrimmedView(ctx.CommonLine));
+      commonPasses_ = LinePasses(TrimmedView(ctx.CommonLine)) && PassesAsTwoByte(ctx.CommonLine);
       commonChecked_ = true;
     }
     return commonPasses_;
@@ -281,22 +354,55 @@ class PassablePages {
   // Whether the text is looked for in `codePage`.
   bool Covers(int codePage) const { return std::find(covered_.begin(), covered_.end(), codePage) != covered_.end(); }
 
-  // The text looked for in one-byte `codePage` and in every one-byte code
-  // page the report meets. What was told with fewer may read otherwise.
+  // The text looked for in `codePage` and in every code page the report
+  // meets. What was told with fewer may read otherwise. A two-byte code
+  // page is covered when ASCII reads alike in it (AsciiReadsAlike): its
+  // lines of ASCII alone are then looked in as Western text, and every
+  // line holding another byte is measured.
   void Cover(int codePage) {
     covered_.assign(1, codePage);
     notesServe_ = true;
+    twoByte_ = false;
     const std::bitset<256>& met = s_.Pages.CharsetsMet;
     for (size_t c = 0; c < met.size(); ++c) {
       if (!met[c]) continue;
       const int page = CodePageOfCharset(static_cast<int>(c));
-      if (!CapitalBytes(page)) notesServe_ = false;
-      else if (!Covers(page)) covered_.push_back(page);
+      if (CapitalBytes(page) && !Covers(page)) covered_.push_back(page);
+      if (CapitalBytes(page)) continue;
+      notesServe_ = false;
+      if (IsDoubleByteCodePage(page) && AsciiReadsAlike() && !Covers(page)) covered_.push_back(page);
     }
-    search_ = ShownTextScan(s_.Interp.Search, covered_, s_.Interp.Pages, *s_.Interp.Time);
+    std::vector<int> oneByte;
+    for (int page : covered_) {
+      if (CapitalBytes(page)) oneByte.push_back(page);
+      else twoByte_ = true;
+    }
+    if (twoByte_ && std::find(oneByte.begin(), oneByte.end(), kWesternCodePage) == oneByte.end())
+      oneByte.push_back(kWesternCodePage);
+    search_ = ShownTextScan(s_.Interp.Search, oneByte, s_.Interp.Pages, *s_.Interp.Time);
     blocks_.clear();
     commonChecked_ = false;
   }
+
+  // Whether a line of ASCII alone shows under a two-byte set what it shows
+  // as Western text: the two-byte code pages read ASCII as it stands, and
+  // so do what the page and date words print (the find text may hold
+  // letters ASCII has not: no line of ASCII shows them then).
+  bool AsciiReadsAlike() {
+    if (!asciiAlike_) {
+      Clock& clock = *s_.Interp.Time;
+      const LocalDateTime now = clock.Now();
+      bool alike = IsAscii(clock.ShortDate(now) + clock.LongTime(now));
+      for (const std::string& label : s_.Interp.Pages.PageLabels) alike = alike && IsAscii(label);
+      asciiAlike_ = alike;
+    }
+    return *asciiAlike_;
+  }
+  static bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  }
+  // A line a walk over two-byte text may pass: ASCII alone.
+  bool PassesAsTwoByte(std::string_view line) const { return !twoByte_ || IsAscii(line); }
 
   // The header in force at the page's first record.
   int32_t HeaderOf(int32_t page) {
@@ -379,7 +485,15 @@ class PassablePages {
     const size_t begin = TakeLfLines<'='>(
         run,
         [&](const char* b, const char* e) {
-          if (!ShapePassesSoon(std::string_view(b, static_cast<size_t>(e - b)), open_, close_)) return false;
+          const std::string_view text(b, static_cast<size_t>(e - b));
+          if (!ShapePassesSoon(text, open_, close_)) return false;
+          // Text beyond ASCII with a two-byte set: read a character at a time.
+          if (!IsAscii(text) && (IsDoubleByteCodePage(CodePageOfCharset(charset)) ||
+                                 IsDoubleByteCodePage(CodePageOfCharset(choosing ? chosen : charset)))) {
+            const std::optional<int> left = WideLinePasses(text, charset, open_, close_, s_.Interp.Search.SearchCharacters(),
+                                                           s_.Interp.Search.MatchCase != 1);
+            if (!left || *left != (choosing ? chosen : charset) || !Covers(CodePageOfCharset(*left))) return false;
+          }
           if (choosing && chosen != charset) {
             charset = chosen;
             changes_.emplace_back(first + static_cast<int32_t>(lines), charset);
@@ -390,7 +504,7 @@ class PassablePages {
           return true;
         },
         [&](const char* eq) {
-          if (!MayEndFindStop(run, static_cast<size_t>(eq - t))) return true;
+          if (!MayEndFindStop(run, static_cast<size_t>(eq - t)) || HeadingAt(line, eq)) return true;
           int set = 0;
           switch (equals_.Effect(line, eq, end, set)) {
             case EqualsEffect::None: return true;
@@ -418,13 +532,18 @@ class PassablePages {
     bool passes = true;
     // The lines themselves where the store can give them: the find text
     // and the commands are then looked for over many lines at once.
+    // Which set these lines read in is not followed here: with a two-byte
+    // set among those met, only lines of ASCII pass.
     if (s_.Store.ForEachTextLine(
-            first, last, [&](std::string_view line) { return passes = LineShapePasses(TrimmedView(line), open_, close_); },
+            first, last,
+            [&](std::string_view line) {
+              return passes = LineShapePasses(TrimmedView(line), open_, close_) && PassesAsTwoByte(line);
+            },
             [&](std::string_view run) { return passes = TextPasses(run); }))
       return passes;
     passes = true;
     if (s_.Store.ForEachTextRecord(first, last, [&](const WorkRecord& rec) {
-          return passes = !rec.Continue && LinePasses(TrimmedView(rec.registro));
+          return passes = !rec.Continue && LinePasses(TrimmedView(rec.registro)) && PassesAsTwoByte(rec.registro);
         }))
       return passes;
     WorkRecord rec;
@@ -432,13 +551,13 @@ class PassablePages {
       // Past the end reads as the end of the report, which passes.
       if (!scan_.Read(r, rec)) continue;
       // A line over two records is read joined: left to the measure pass.
-      if (rec.Continue || !LinePasses(TrimmedView(rec.registro))) return false;
+      if (rec.Continue || !LinePasses(TrimmedView(rec.registro)) || !PassesAsTwoByte(rec.registro)) return false;
     }
     return true;
   }
 
   bool LinePasses(std::string_view line) const {
-    return line.empty() || (LineShapePasses(line, open_, close_) && TextPasses(line));
+    return line.empty() || IsHeading(line) || (LineShapePasses(line, open_, close_) && TextPasses(line));
   }
 
   // What no line of `text` may hold: the find text, or a command changing
@@ -462,6 +581,8 @@ class PassablePages {
   ShownTextScan search_;
   std::vector<int> covered_;
   bool notesServe_ = false;
+  bool twoByte_ = false;  // a two-byte code page among covered_
+  std::optional<bool> asciiAlike_;
   char open_ = '{', close_ = '}';
   // The character set each line of the last scan chose, by record.
   std::vector<std::pair<int32_t, int>> changes_;
@@ -477,6 +598,7 @@ constexpr int32_t kPassAtOnce = 1024;
 
 bool FindMayPassLine(std::string_view line, char open, char close) {
   if (!ShapePassesSoon(line, open, close)) return false;
+  if (HeadingAt(line.data(), line.data() + line.size())) return true;
   for (size_t at = line.find('='); at != std::string_view::npos; at = line.find('=', at + 1))
     if (!FindMayPassEquals(line, at, open, close)) return false;
   return true;

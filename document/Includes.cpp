@@ -30,7 +30,7 @@ bool HoldsReportText(const LineReader& file) {
 }
 
 std::string ExpandedTooLargeError(const std::string& report, int64_t cap) {
-  return report + ": with its included files the report is larger than " + std::to_string(cap) + " bytes.";
+  return report + ": its included files add more than " + std::to_string(cap) + " bytes to it.";
 }
 
 }  // namespace kex

@@ -12,9 +12,13 @@ namespace kex {
 
 class LineReader;
 
-// The most a copy with its includes expanded may hold: the line store reads
-// no more of a report.
+// The most the files a report includes may add to the copy of it the line
+// store reads; the report's own bytes are not counted.
 constexpr int64_t kMaxExpandedCopyBytes = kMaxInputFileBytes;
+// The most lines a report may hold, its includes taken in: a line makes at
+// most three records (a "[DATA]" line makes three), and records are
+// numbered in 32 bits. Some 45 GB of lines of a usual length.
+constexpr int64_t kMaxReportLines = 700'000'000;
 
 // An include line: after its leading blanks, the open delimiter and "COPY="
 // in any case.
@@ -41,8 +45,8 @@ std::string AsIncludedText(std::string_view line, char open);
 // no report text, and the include that names it fails as an unreadable one.
 bool HoldsReportText(const LineReader& file);
 
-// Why a copy of `report` is refused when its included files would make it
-// larger than `cap` bytes.
+// Why a copy of `report` is refused when its included files would add more
+// than `cap` bytes to it.
 std::string ExpandedTooLargeError(const std::string& report, int64_t cap);
 
 }  // namespace kex

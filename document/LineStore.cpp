@@ -140,7 +140,7 @@ namespace {
 // The lines of a report file.
 class FileLines {
  public:
-  explicit FileLines(const std::string& path) : reader_(path, kMaxReportLineLength) {}
+  explicit FileLines(const std::string& path) : reader_(path, kMaxReportLineLength, kLineReaderBlock, kAnySize) {}
   bool IsOpen() const { return reader_.IsOpen(); }
   int64_t Size() const { return reader_.Size(); }
   bool Next(std::string_view& line, bool& tooLong) {
@@ -271,7 +271,7 @@ StoreWriteResult LineStore::Write(const std::string& reportFile, ProgressSink* p
   Close();
   StoreWriteResult result;
   int64_t size = 0;
-  const int fd = OpenInputFileAnyCase(reportFile, &size, &result.error);
+  const int fd = OpenInputFileAnyCase(reportFile, &size, &result.error, kAnySize);
   if (fd < 0) {
     result.status = StoreWriteStatus::CannotReadReport;
     return result;

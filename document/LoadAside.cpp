@@ -19,6 +19,7 @@ ReportLoader::AsideLoad ReportLoader::LoadAside(ReportSession& other, LoaderUi& 
   aside.ReportReopened = 1;
   aside.RefreshDownloads = 0;
   aside.MaxCopyBytes = MaxCopyBytes;
+  aside.MaxCopyLines = MaxCopyLines;
   aside.Hour = Hour, aside.Minute = Minute, aside.Second = Second;
   AsideLoad load;
   load.Outcome = aside.Form_activate();

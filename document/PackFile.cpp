@@ -48,7 +48,7 @@ std::string OfThePack(const std::string& why, const std::string& copy) {
 
 int IsPackFile(const std::string& path) {
   int64_t size = 0;
-  int fd = OpenInputFile(path, &size);
+  int fd = OpenInputFile(path, &size, nullptr, kAnySize);
   if (fd < 0) return kNotPackFile;
   unsigned char head[sizeof kPackSignature] = {};
   int result = kNotPackFile;

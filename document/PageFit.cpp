@@ -240,6 +240,15 @@ size_t ReachScan::Read(std::string_view text, char open, char close, bool counts
             return true;
           }
         }
+        // Most keys of a font, a style or a colour are a letter or two
+        // right after the block's start or a ";": none sets a size or
+        // stands taller than a line (only "XY" of two letters).
+        if (at >= 2 && (text[at - 2] == open || text[at - 2] == ';') && text[at - 1] != ' ' &&
+            (text[at - 1] | 0x20) != 's')
+          return true;
+        if (at >= 3 && (text[at - 3] == open || text[at - 3] == ';') && text[at - 1] != ' ' && text[at - 2] != ' ' &&
+            !((text[at - 2] | 0x20) == 'x' && (text[at - 1] | 0x20) == 'y'))
+          return true;
         const size_t begin = CommandBegin(text, at, open, close);
         if (begin == std::string_view::npos) return true;
         const std::string_view key = text.substr(begin, at - begin);
@@ -247,8 +256,9 @@ size_t ReachScan::Read(std::string_view text, char open, char close, bool counts
           const std::string_view value = CommandAt(text, at + 1, close);
           sizeSet(NumberFromText(value.substr(0, value.find('='))));
         } else if (counts) {
-          for (const std::string_view tall : {"PIC", "BOX", "BOXF", "CIRCLE", "CIRC", "ANYLINE", "XYLINE", "XY",
-                                              "BUILDGRAPH", "BARHEIGHT", "ANG"})
+          static constexpr std::string_view kTall[] = {"PIC",    "BOX",    "BOXF", "CIRCLE",     "CIRC", "ANYLINE",
+                                                       "XYLINE", "XY",     "BUILDGRAPH", "BARHEIGHT", "ANG"};
+          for (const std::string_view tall : kTall)
             if (EqualsUpper(key, tall)) bound_.unbounded = true;
         }
         return true;

@@ -322,6 +322,15 @@ PageStartState StartOfPage(ReportSession& s, int32_t page) {
   return MeasuredStart(s.Pages, page, *starts.Of(page));
 }
 
+void DrawPageApart(ReportSession& s, int32_t page, Surface& surface) {
+  const LayoutState& l = s.Interp.Layout;
+  surface.ScaleLeft = l.LeftMargin;
+  surface.ScaleTop = l.TopMargin;
+  surface.Cls();
+  AsideWalk aside(s, &surface);
+  aside.Walk(page, StartOfPage(s, page));
+}
+
 PageStartState DrawnPageEnd(ReportSession& s, int32_t page, const PageStartState& start) {
   AsideWalk aside(s);
   return aside.Walk(page, start);

@@ -47,6 +47,12 @@ class PageLinePrinter {
 // The page begins on `paper` from the state the window draws it from.
 void PrintLaidOutPage(ReportSession& s, int32_t page, Surface& paper, PageLinePrinter& printer);
 
+// Page `page` drawn on `surface` at 100 per cent as DrawCurrentPage draws
+// it, marks aside, also before the report is laid out: the page shown, its
+// layout, links and queued commands stay as they were; nothing is run,
+// charted, registered or told.
+void DrawPageApart(ReportSession& s, int32_t page, Surface& surface);
+
 // The state page `page` begins with on screen, in find and on paper,
 // whichever page was drawn before it: each page's is what the page before
 // it leaves when the report is drawn in order from its start, recorded by

@@ -116,7 +116,7 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
   const std::string open(1, Delimiter(LookUp(settings, "OPEN"), '{'));
   const std::string close(1, Delimiter(LookUp(settings, "CLOSE"), '}'));
   const std::string errorLine = open + "100" + close + rules.IncludeErrorText + open + "\\n" + close;
-  LineReader report(file, kMaxReportLineLength, kCopyReadBlock);
+  LineReader report(file, kMaxReportLineLength, kCopyReadBlock, kAnySize);
   if (!report.IsOpen()) {
     error = report.Error();
     return ReportCopyFailure::CannotRead;
@@ -150,11 +150,14 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
   report.BeforeReadingOn([&copy] { copy.Flush(); });
   size_t copied = 0;  // bytes of the copy before the line emitted
   // The cap holds while the copy is written: a report that includes much,
-  // or itself many times, is refused at the cap, not once it has filled the disk.
-  const size_t cap = static_cast<size_t>(std::max<int64_t>(rules.MaxBytes, 0));
-  bool tooLarge = false;
+  // or itself many times, is refused at the cap, not once it has filled the
+  // disk. The report's own bytes count beside it, whatever their number.
+  const int64_t own = std::max<long long>(report.Size(), 0), added = std::max<int64_t>(rules.MaxBytes, 0);
+  const size_t cap = static_cast<size_t>(own > INT64_MAX - added ? INT64_MAX : own + added);
+  bool tooLarge = false, tooMany = false;
   auto fits = [&](size_t bytes) {
-    tooLarge = tooLarge || bytes > cap - copied;
+    tooMany = tooMany || c.lines >= rules.MaxLines;
+    tooLarge = tooLarge || tooMany || bytes > cap - copied;
     return !tooLarge;
   };
   // `raw`: the line as the report holds it, when it stays held until the
@@ -308,7 +311,8 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
     writeError = errno;
   }
   if (!readOk || !writeOk || tooLarge) {
-    if (tooLarge) error = ExpandedTooLargeError(file, static_cast<int64_t>(cap));
+    if (tooMany) error = file + ": holds more than " + std::to_string(rules.MaxLines) + " lines, more than a report may hold.";
+    else if (tooLarge) error = ExpandedTooLargeError(file, added);
     else if (!readOk) error = report.Error();
     else error = c.expanded + ": cannot be written (" + std::strerror(writeError ? writeError : EIO) + ").";
     ::unlink(c.expanded.c_str());
@@ -333,7 +337,7 @@ CopyConversion ConvertReportCopy(
   if (!apply(c.expanded, table, error)) return CopyConversion::Failed;
   // The table changed the text: what the settings come from is read again.
   c.firstLines.clear();
-  LineReader reader(c.expanded, kMaxReportLineLength);
+  LineReader reader(c.expanded, kMaxReportLineLength, kLineReaderBlock, kAnySize);
   std::string line;
   while (c.firstLines.size() < static_cast<size_t>(kSettingsWindowLines) && reader.Next(line))
     c.firstLines.push_back(line);

@@ -26,9 +26,11 @@ struct ReportCopyRules {
   std::string IncludeErrorText;
   // The local file an include names; "" when it may not or cannot be had.
   std::function<std::string(const std::string& name)> IncludedFile;
-  // The most the copy may hold: past it nothing more is written and the
-  // report is refused.
+  // The most the copy may hold beyond the report's own bytes: past it
+  // nothing more is written and the report is refused.
   int64_t MaxBytes = kMaxExpandedCopyBytes;
+  // The most lines the copy may hold.
+  int64_t MaxLines = kMaxReportLines;
   // An include line inside an included file is written as text that stays
   // one (AsIncludedText): for a copy that is opened again elsewhere, where
   // it would take in a file the window never read.

@@ -77,7 +77,7 @@ void ForEachSettingsLine(const std::vector<std::string>& window, const std::stri
     for (const std::string& line : window) take(line);
     return;
   }
-  LineReader reader(path, kMaxReportLineLength);
+  LineReader reader(path, kMaxReportLineLength, kLineReaderBlock, kAnySize);
   std::string line;
   while (reader.Next(line)) {
     take(line);
@@ -291,7 +291,7 @@ ActivationOutcome ReportLoader::LoadCurrentReportFile() {
 
   const bool placeholder = c.file == kNoReport;
   if (placeholder || FileExists(c.file) != 1) {
-    ShowNoReport(!placeholder, placeholder ? std::string() : SaidMissing(InputFileRefusal(c.file), c.written));
+    ShowNoReport(!placeholder, placeholder ? std::string() : SaidMissing(InputFileRefusal(c.file, kAnySize), c.written));
     return ReportShown ? ActivationOutcome::Refused : ActivationOutcome::NoReport;
   }
   if (!FileTests(c)) return ActivationOutcome::Refused;
@@ -466,7 +466,7 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
     CurrentTemplateFile.clear();
     ui_.SetTemplateSaveEnabled(false);
     if (FileExists(c.file) != 1) {
-      Refuse(135, SaidMissing(InputFileRefusal(c.file), c.written));
+      Refuse(135, SaidMissing(InputFileRefusal(c.file, kAnySize), c.written));
       return false;
     }
     const Pack packed = unpack();
@@ -486,7 +486,7 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
 bool ReportLoader::FileTests(Candidate& c) {
   int64_t size = 0;
   std::string refused;
-  const int fd = OpenInputFileAnyCase(c.file, &size, &refused);
+  const int fd = OpenInputFileAnyCase(c.file, &size, &refused, kAnySize);
   if (fd < 0) {
     Refuse(kTextCannotRead, refused);
     return false;
@@ -716,6 +716,12 @@ bool ReportLoader::WriteStoreAndShowFirstPage(Candidate& c) {
     const std::string& line = layout.CurrentLine;
     if (line == "[HEADER]" || line == "END_OF_FILE" || layout.CurrentY > layout.MaxY) break;
   }
+  // The window shows page 1 as it stands before the pages are counted:
+  // the user sees the report at once, not after the count.
+  if (Surface* shown = ui_.FirstLookSurface(layout.PageWidth, layout.PageLength)) {
+    DrawPageApart(s_, 1, *shown);
+    ui_.FirstLookDrawn();
+  }
   SetBusyPointer(0, busy_);
   if (s_.Pages.MaxPages() >= 2) {
     s_.Pages.Reach(2);
@@ -737,6 +743,7 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
   rules.WorkBase = WorkName("");
   rules.IncludeErrorText = (*s_.Interp.Language)(147);
   rules.MaxBytes = MaxCopyBytes;
+  rules.MaxLines = MaxCopyLines;
   rules.Progress = ui_.Progress();
   rules.ProgressCaption = (*s_.Interp.Language)(137) + " %p%";
   const std::string reportFolder = FolderPart(c.file);

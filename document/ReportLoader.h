@@ -104,6 +104,11 @@ class LoaderUi : public ReportUi {
   virtual void SetFreezeButtons(bool rows, bool columns) {}
   // The page picture: its size in surface units and that it is shown.
   virtual void SizePagePicture(double width, double height) {}
+  // Page 1 as the load draws it first, before the pages are counted: the
+  // surface to draw it on, `width` x `height` in surface units at 100 per
+  // cent; none when nothing shows it. FirstLookDrawn: it is drawn.
+  virtual Surface* FirstLookSurface(double width, double height) { return nullptr; }
+  virtual void FirstLookDrawn() {}
   virtual void EnableReportButtons() {}
   virtual ProgressSink* Progress() { return nullptr; }
   // A download runs (or, once `running` is false, has ended): the window
@@ -210,8 +215,10 @@ class ReportLoader {
   std::vector<std::string> ExecutedCommands;
   // The time of day the next work files are named from; tests fix it.
   int Hour = -1, Minute = -1, Second = -1;
-  // The most the copy of a report with its includes may hold; tests make it small.
+  // The most the includes of a report may add to its copy, and the most
+  // lines the copy may hold; tests make them small.
   int64_t MaxCopyBytes = kMaxExpandedCopyBytes;
+  int64_t MaxCopyLines = kMaxReportLines;
 
  private:
   struct Candidate;

@@ -19,7 +19,7 @@ std::string LookUp(const std::vector<std::string>& lines, const char* key) {
 
 std::vector<std::string> SettingsWindow(const std::string& path) {
   std::vector<std::string> lines;
-  LineReader reader(path, kMaxReportLineLength);
+  LineReader reader(path, kMaxReportLineLength, kLineReaderBlock, kAnySize);
   std::string line;
   while (lines.size() < static_cast<size_t>(kSettingsWindowLines) && reader.Next(line)) {
     lines.push_back(line);

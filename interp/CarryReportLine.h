@@ -78,9 +78,11 @@ class LineCarry {
 
   InterpreterContext& ctx_;
   std::array<bool, 256> starts_{};  // MayBeginLineStateCommand
-  std::array<Block, 32> known_;
+  // Reports turn through many fonts, sizes and styles, a block for each:
+  // room for as many as a dense report's lines take turns with.
+  std::array<Block, 128> known_;
   size_t next_ = 0;
-  std::array<Block*, 64> placed_{};  // blocks of known_ by a hash of their text
+  std::array<Block*, 256> placed_{};  // blocks of known_ by a hash of their text
   uint64_t clock_ = 0;
   uint64_t lines_ = 1;
   // By part of the state: the last block to set it, not yet carried out.

@@ -94,15 +94,22 @@ std::vector<TextSpan> SearchTextIn(const SearchState& search, std::string_view l
   // it stands; `at` holds where each character begins, and the line's end.
   const bool anyCase = search.MatchCase != 1;
   std::u32string text;
+  text.reserve(line.size());
   std::vector<size_t> at;
+  at.reserve(line.size() + 1);
   size_t k = 0;
   for (size_t i = 0; i < line.size();) {
     while (k < blocks.size() && blocks[k].end <= i) charset = blocks[k++].charset;
+    // The bytes up to the next change of character set, in one code page.
+    const size_t end = k < blocks.size() ? std::max(blocks[k].end, i + 1) : line.size();
     const int codePage = CodePageOfCharset(charset);
-    const size_t length = SingleByteCharacters(codePage) ? 1 : std::max<size_t>(CharacterLength(line, i, codePage), 1);
-    AppendCharacters(text, line.substr(i, length), codePage, anyCase);
-    at.push_back(i);
-    i += length;
+    const bool oneByte = SingleByteCharacters(codePage) != nullptr;
+    const size_t from = i;
+    while (i < end) {
+      at.push_back(i);
+      i += oneByte ? 1 : std::max<size_t>(CharacterLength(line, i, codePage), 1);
+    }
+    AppendCharacters(text, line.substr(from, i - from), codePage, anyCase);
   }
   at.push_back(line.size());
   const std::u32string& needle = search.SearchCharacters();
@@ -119,9 +126,14 @@ void AppendCharacters(std::u32string& text, std::string_view bytes, int codePage
     return;
   }
   for (size_t i = 0; i < bytes.size();) {
+    // ASCII reads as it stands in every two-byte code page.
+    if (const auto b = static_cast<unsigned char>(bytes[i]); b < 0x80) {
+      text += anyCase && b >= 'a' && b <= 'z' ? static_cast<char32_t>(b - 32) : static_cast<char32_t>(b);
+      ++i;
+      continue;
+    }
     const size_t length = std::max<size_t>(CharacterLength(bytes, i, codePage), 1);
-    const std::u32string one = DecodeCodePage(bytes.substr(i, length), codePage);
-    const char32_t c = one.size() == 1 ? one[0] : char32_t{0xFFFD};
+    const char32_t c = DecodeCharacter(bytes.substr(i, length), codePage);
     text += anyCase ? CapitalOf(c) : c;
     i += length;
   }

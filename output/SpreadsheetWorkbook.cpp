@@ -1,6 +1,7 @@
 // The spreadsheet export as an Office Open XML workbook: the rows and cells
 // of the HTML form, with number cells as numbers and the font of each cell
 // when the export carries fonts.
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -60,6 +61,29 @@ class Formats {
 
   lxw_format* For(const SpreadsheetCell& cell) {
     if (!cell.Typed && !cell.Font) return nullptr;
+    // Rows repeat the formats of the rows before: those used last are
+    // found without making their key.
+    for (const Recent& r : recent_)
+      if (r.format && r.typed == cell.Typed && (!cell.Typed || r.number == cell.Number) && SameFont(r.font, cell.Font))
+        return r.format;
+    lxw_format* format = Make(cell);
+    recent_[nextRecent_++ % recent_.size()] = {cell.Typed, cell.Number, cell.Font, format};
+    return format;
+  }
+
+ private:
+  struct Recent {
+    bool typed = false, number = false;
+    std::optional<CellFont> font;
+    lxw_format* format = nullptr;
+  };
+  static bool SameFont(const std::optional<CellFont>& a, const std::optional<CellFont>& b) {
+    if (!a || !b) return !a && !b;
+    return a->Name == b->Name && a->Size == b->Size && a->Colour == b->Colour && a->Bold == b->Bold &&
+           a->Underline == b->Underline && a->Italic == b->Italic;
+  }
+
+  lxw_format* Make(const SpreadsheetCell& cell) {
     std::string key = cell.Typed ? (cell.Number ? "N" : "T") : "-";
     if (cell.Font) {
       const CellFont& f = *cell.Font;
@@ -87,10 +111,11 @@ class Formats {
     return format;
   }
 
- private:
   const XlsxLibrary& x_;
   lxw_workbook* book_;
   std::map<std::string, lxw_format*> formats_;
+  std::array<Recent, 8> recent_;
+  size_t nextRecent_ = 0;
 };
 
 }  // namespace

@@ -3,11 +3,12 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <QXmlStreamReader>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <map>
 
+#include "output/XmlPartReader.h"
 #include "platform/net/ZipArchive.h"
 
 namespace kex {
@@ -27,33 +28,25 @@ bool IsXmlPart(const std::string& name) {
 // The worksheet part of sheet `n` (from 1), as the library names it.
 std::string SheetPart(size_t n) { return "xl/worksheets/sheet" + std::to_string(n) + ".xml"; }
 
-// One XML part read to its end; how many of each element it holds, and
-// its length in `bytes`.
-std::string ParsePart(ZipArchive& zip, int64_t index, const std::string& name, std::map<std::string, int64_t>& counts,
+// The elements the read-back counts, in XmlPartReader's order.
+enum Element { kSheet, kRow, kCell };
+
+// One XML part read to its end; how many sheets, rows and cells it holds,
+// and its length in `bytes`.
+std::string ParsePart(ZipArchive& zip, int64_t index, const std::string& name, std::array<int64_t, 3>& counts,
                       int64_t& bytes) {
-  QXmlStreamReader xml;
+  XmlPartReader xml({"sheet", "row", "c"});
   std::string why;
-  auto drain = [&] {
-    while (!xml.atEnd()) {
-      if (xml.readNext() == QXmlStreamReader::StartElement) ++counts[xml.name().toString().toStdString()];
-    }
-  };
   const bool read = zip.ReadEntry(
       index,
       [&](std::string_view block) {
         bytes += static_cast<int64_t>(block.size());
-        xml.addData(QByteArray(block.data(), static_cast<qsizetype>(block.size())));
-        drain();
-        return xml.error() == QXmlStreamReader::NoError ||
-               xml.error() == QXmlStreamReader::PrematureEndOfDocumentError;
+        return xml.Add(block);
       },
       &why);
   if (!read && !why.empty()) return why;
-  if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError || (read && !xml.hasError() && !xml.isEndDocument()))
-    return "its part " + name + " ends before it is whole";
-  if (xml.hasError())
-    return "its part " + name + " is not well-formed at line " + std::to_string(xml.lineNumber()) + ": " +
-           xml.errorString().toStdString();
+  if (const std::string problem = xml.Finish(); !problem.empty()) return "its part " + name + " " + problem;
+  for (size_t i = 0; i < counts.size(); ++i) counts[i] = xml.Count(i);
   return {};
 }
 
@@ -77,7 +70,7 @@ std::string ProblemOf(int fd, const std::vector<SheetCounts>& sheets, bool& cut)
     if (zip.FindEntry(part) < 0) return "read back, the workbook has no part " + std::string(part);
   for (size_t n = 1; n <= sheets.size(); ++n)
     if (zip.FindEntry(SheetPart(n)) < 0) return "read back, the workbook has no part " + SheetPart(n);
-  std::map<std::string, std::map<std::string, int64_t>> parts;
+  std::map<std::string, std::array<int64_t, 3>> parts;
   for (int64_t i = 0; i < zip.EntryCount(); ++i) {
     const std::string name = zip.EntryName(i);
     // Every entry read to its end, so its checksum is checked.
@@ -87,15 +80,15 @@ std::string ProblemOf(int fd, const std::vector<SheetCounts>& sheets, bool& cut)
     cut = cut || CutBySizeLimit(bytes);
     if (!why.empty()) return "read back, the workbook is damaged: " + why;
   }
-  if (const int64_t listed = parts[kWorkbookPart]["sheet"]; listed != static_cast<int64_t>(sheets.size()))
+  if (const int64_t listed = parts[kWorkbookPart][kSheet]; listed != static_cast<int64_t>(sheets.size()))
     return "read back, the workbook lists " + Counted(listed, "sheet", "sheets") + " of the " +
            std::to_string(sheets.size()) + " written";
   for (size_t n = 1; n <= sheets.size(); ++n) {
-    std::map<std::string, int64_t>& sheet = parts[SheetPart(n)];
+    const std::array<int64_t, 3>& sheet = parts[SheetPart(n)];
     const SheetCounts& written = sheets[n - 1];
-    if (sheet["row"] != written.Rows || sheet["c"] != written.Cells)
-      return "read back, sheet " + std::to_string(n) + " holds " + Counted(sheet["row"], "row", "rows") + " and " +
-             Counted(sheet["c"], "cell", "cells") + " of the " + Counted(written.Rows, "row", "rows") + " and " +
+    if (sheet[kRow] != written.Rows || sheet[kCell] != written.Cells)
+      return "read back, sheet " + std::to_string(n) + " holds " + Counted(sheet[kRow], "row", "rows") + " and " +
+             Counted(sheet[kCell], "cell", "cells") + " of the " + Counted(written.Rows, "row", "rows") + " and " +
              Counted(written.Cells, "cell", "cells") + " written";
   }
   return {};

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -95,10 +96,13 @@ bool DecodeWithIconv(std::string_view bytes, int codePage, std::u32string& out) 
     }
     if (error == E2BIG) continue;
     if (flush) return true;
-    // EILSEQ or EINVAL: a byte that is no character, or a character cut off.
+    // EILSEQ or EINVAL: a byte that is no character, or a character cut
+    // off. The converter may step over a pair it refuses (Korean A2 E8).
     out += kReplacement;
-    ++in;
-    --inLeft;
+    if (inLeft > 0) {
+      ++in;
+      --inLeft;
+    }
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
 }
@@ -326,6 +330,57 @@ const std::array<char32_t, 256>* SingleByteCharacters(int codePage) {
   return page ? &page->chars : nullptr;
 }
 
+namespace {
+
+// What the characters of a two-byte code page decode to, each character
+// (one byte, or a lead and a trail byte) once: the converter is asked for
+// a character the first time it is met, and reports repeat their letters.
+// A pair the code page leaves unassigned reads as the converter reads it:
+// U+FFFD for its first byte, and the second byte begins the next character.
+class TwoByteCharacters {
+ public:
+  explicit TwoByteCharacters(int codePage) : codePage_(codePage), pairs_(size_t{1} << 16, kUnasked) {
+    singles_.fill(kUnasked);
+  }
+  // Appends what the character `c` (CharacterLength bytes) decodes to;
+  // the bytes of it read.
+  size_t Append(std::string_view c, std::u32string& out) {
+    char32_t& known = c.size() == 2 ? pairs_[static_cast<unsigned char>(c[0]) << 8 | static_cast<unsigned char>(c[1])]
+                                    : singles_[static_cast<unsigned char>(c[0])];
+    if (known == kUnasked) {
+      std::u32string one;
+      DecodeWithIconv(c, codePage_, one);
+      known = one.size() == 1                          ? one[0]
+              : c.size() == 2 && one[0] == kReplacement ? kFirstRefused
+                                                        : kNotOne;
+    }
+    if (known == kFirstRefused) {
+      out += kReplacement;
+      return 1;
+    }
+    if (known == kNotOne) DecodeWithIconv(c, codePage_, out);
+    else out += known;
+    return c.size();
+  }
+
+ private:
+  static constexpr char32_t kUnasked = 0xFFFFFFFF, kNotOne = 0xFFFFFFFE, kFirstRefused = 0xFFFFFFFD;
+  int codePage_;
+  std::vector<char32_t> pairs_;
+  std::array<char32_t, 256> singles_{};
+};
+
+// The characters of `codePage`, for this thread (a converter keeps state
+// while it works); null for a code page the converter cannot read.
+TwoByteCharacters* TwoByteCharactersOf(int codePage) {
+  thread_local std::map<int, std::unique_ptr<TwoByteCharacters>> known;
+  std::unique_ptr<TwoByteCharacters>& slot = known[codePage];
+  if (!slot && ConverterFor(codePage, true) != kNoConverter) slot = std::make_unique<TwoByteCharacters>(codePage);
+  return slot.get();
+}
+
+}  // namespace
+
 std::u32string DecodeCodePage(std::string_view bytes, int codePage) {
   std::u32string out;
   if (const SingleBytePage* page = PageOf(codePage)) {
@@ -334,8 +389,31 @@ std::u32string DecodeCodePage(std::string_view bytes, int codePage) {
     return out;
   }
   out.reserve(bytes.size());
+  // The converter reads these code pages a character at a time, ASCII as
+  // it stands: one character at a time, each decoded once, reads alike.
+  if (IsDoubleByteCodePage(codePage)) {
+    if (TwoByteCharacters* chars = TwoByteCharactersOf(codePage)) {
+      for (size_t i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+          out += b;
+          ++i;
+          continue;
+        }
+        i += chars->Append(bytes.substr(i, CharacterLength(bytes, i, codePage)), out);
+      }
+      return out;
+    }
+  }
   if (!DecodeWithIconv(bytes, codePage, out)) return DecodeCodePage(bytes, kWesternCodePage);
   return out;
+}
+
+char32_t DecodeCharacter(std::string_view character, int codePage) {
+  if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80 && IsDoubleByteCodePage(codePage))
+    return static_cast<unsigned char>(character[0]);
+  const std::u32string one = DecodeCodePage(character, codePage);
+  return one.size() == 1 ? one[0] : char32_t{0xFFFD};
 }
 
 std::optional<std::string> EncodeCodePageExactly(std::u32string_view text, int codePage) {

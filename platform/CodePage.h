@@ -31,6 +31,9 @@ const std::array<char32_t, 256>* SingleByteCharacters(int codePage);
 
 // Bytes as Unicode; bytes that make no character become U+FFFD.
 std::u32string DecodeCodePage(std::string_view bytes, int codePage);
+// The one character `character` (bytes of one, as CharacterLength takes
+// them) reads as; U+FFFD when it reads as none or as more than one.
+char32_t DecodeCharacter(std::string_view character, int codePage);
 // Unicode as bytes; a character the code page lacks becomes "?".
 std::string EncodeCodePage(std::u32string_view text, int codePage);
 // Unicode as bytes; nothing when the code page lacks one of the characters.

@@ -11,6 +11,11 @@ namespace kex {
 // The one size cap of an input file, and of an entry unpacked from an
 // archive, in bytes.
 constexpr int64_t kMaxInputFileBytes = int64_t(512) << 20;  // 512 MiB
+// No cap: a report's own file, and the work copies made of it, open at any
+// size the disk holds (the line store reads their lines from disk). The cap
+// stays where input may grow without the user's say: what includes pull
+// in, archive entries, downloads.
+constexpr int64_t kAnySize = INT64_MAX;
 
 // A descriptor open for reading on the regular file at `path` (taken as it
 // is written), or -1 with `error` naming the file and the cause. `size` gets

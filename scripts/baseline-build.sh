@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # baseline-build.sh COMMIT [FOLDER [JOBS]]: the programs of an earlier commit
-# (a release) built optimised beside the tree, for make bench to time page 1
-# against: a worktree of COMMIT in FOLDER/src, its build in FOLDER/build.
+# (a release) built optimised beside the tree, for make bench to time this
+# tree against: a worktree of COMMIT in FOLDER/src, its build in FOLDER/build,
+# with the programs the bench runs (kexsnap, kexfind, kexexport, kex2pdf).
 # Built once; a later run finds it and builds nothing.
 set -euo pipefail
 commit=$1
@@ -14,6 +15,8 @@ if [ ! -e "$folder/src/.git" ]; then
 elif [ "$(git -C "$folder/src" rev-parse HEAD)" != "$(git rev-parse "$commit^{commit}")" ]; then
   git -C "$folder/src" checkout --detach "$commit" >/dev/null
 fi
-cmake -S "$folder/src" -B "$folder/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEX_TESTS=OFF -DKEX_BENCH=ON >/dev/null
-cmake --build "$folder/build" -j "$jobs" --target kexsnap >/dev/null
+# The tools live with the tests there: their targets are made, no test is built.
+cmake -S "$folder/src" -B "$folder/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEX_TESTS=ON -DKEX_BENCH=OFF \
+  -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
+cmake --build "$folder/build" -j "$jobs" --target kexsnap kexfind kexexport kex2pdf >/dev/null
 echo "$folder/build/bin"

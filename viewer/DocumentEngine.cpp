@@ -241,6 +241,12 @@ void DocumentEngine::SetFreezeButtons(bool rows, bool columns) {
 void DocumentEngine::SizePagePicture(double width, double height) {
   if (window_) window_->SizePagePicture(width, height);
 }
+Surface* DocumentEngine::FirstLookSurface(double width, double height) {
+  return window_ ? window_->FirstLookSurface(width, height) : nullptr;
+}
+void DocumentEngine::FirstLookDrawn() {
+  if (window_) window_->FirstLookDrawn();
+}
 void DocumentEngine::EnableReportButtons() {
   if (window_) window_->EnableReportButtons();
 }

@@ -79,6 +79,8 @@ class DocumentEngine : public ReportEngine, public LoaderUi {
   void SetReloadButtonsVisible(bool visible) override;
   void SetFreezeButtons(bool rows, bool columns) override;
   void SizePagePicture(double width, double height) override;
+  Surface* FirstLookSurface(double width, double height) override;
+  void FirstLookDrawn() override;
   void EnableReportButtons() override;
   ProgressSink* Progress() override;
   bool ShowDownload(const DownloadState& state) override;

@@ -119,6 +119,16 @@ void LoadingDisplay::EnableReportButtons() {
   if (OnEnableReportButtons) OnEnableReportButtons();
 }
 
+Surface* LoadingDisplay::FirstLookSurface(double width, double height) {
+  return view_.BeginFirstLook(width, height);
+}
+
+// Shown at once, before the load goes on to count the pages.
+void LoadingDisplay::FirstLookDrawn() {
+  view_.FirstLookDrawn();
+  Yield(true);
+}
+
 ProgressSink* LoadingDisplay::Progress() { return this; }
 
 bool LoadingDisplay::ShowDownload(const DownloadState& state) {

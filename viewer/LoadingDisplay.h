@@ -47,6 +47,8 @@ class LoadingDisplay : public LoaderUi, public ProgressSink {
   void SetReloadButtonsVisible(bool visible) override;
   void SetFreezeButtons(bool rows, bool columns) override;
   void EnableReportButtons() override;
+  Surface* FirstLookSurface(double width, double height) override;
+  void FirstLookDrawn() override;
   ProgressSink* Progress() override;
   bool ShowDownload(const DownloadState& state) override;
 

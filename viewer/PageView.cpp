@@ -365,18 +365,42 @@ void PageView::SizePictureAtZoom() {
   bars_.ShowZoom(ctx.ZoomFactor);
   bars_.StatusBar1->repaint();
 
+  PlacePage(size.Width, size.Height, report);
+}
+
+void PageView::PlacePage(double width, double height, bool visible) {
   area_.p1.Visible = false;
   HideFrozenPanes();
-  area_.p1.Width = size.Width;
-  area_.p1.Height = size.Height;
+  area_.p1.Width = width;
+  area_.p1.Height = height;
   PageMove moved;
   WindowFacts facts = Facts();
-  kex::UpdateScrollBars(facts, ctx.bars, area_, moved);
+  kex::UpdateScrollBars(facts, services_.ctx.bars, area_, moved);
   area_.VScroll1.Max = area_.HScroll1.Max = kScrollMax;
-  PlacePicture(facts, ctx.bars, area_, moved);
-  area_.p1.Visible = report;
+  PlacePicture(facts, services_.ctx.bars, area_, moved);
+  area_.p1.Visible = visible;
   ApplyArea();
   AnnouncePageMove(moved);
+}
+
+Surface* PageView::BeginFirstLook(double width, double height) {
+  firstLook_.reset();
+  const double ratio = services_.window.devicePixelRatioF();
+  if (!PictureFits(width, height, ratio)) return nullptr;
+  auto surface = std::make_unique<QtSurface>(width, height, 96, ratio);
+  if (!surface->HasImage()) return nullptr;
+  PlacePage(width, height, true);
+  firstLook_ = std::move(surface);
+  return firstLook_.get();
+}
+
+void PageView::FirstLookDrawn() {
+  if (!firstLook_) return;
+  // The page before and its links go; the marks come with the page drawn
+  // once the pages are counted.
+  p1->SetLiveImage(&firstLook_->Image());
+  p1->SetLinks({});
+  p1->repaint();
 }
 
 void PageView::SizePicturePlain() {
@@ -392,6 +416,7 @@ void PageView::ClearPictures() {
 
 void PageView::HidePage() {
   p1->Clear();
+  firstLook_.reset();
   area_.p1.Visible = false;
   HideFrozenPanes();
   ApplyArea();
@@ -419,6 +444,7 @@ std::optional<bool> PageView::DrawOnPicture(const std::function<bool(Surface&)>&
   }
   KeepPageSurface(std::move(surface));
   p1->SetLiveImage(&pageSurface_->Image());
+  firstLook_.reset();
   ShowLinks();
   return drawn;
 }
@@ -463,6 +489,7 @@ void PageView::KeepPageSurface(std::unique_ptr<QtSurface> surface) {
 void PageView::DropPageSurface() {
   for (PagePicture* picture : {p1, phor, pver, pboth}) picture->Clear();
   pageSurface_.reset();
+  firstLook_.reset();
   spareImage_ = QImage();
 }
 

@@ -78,6 +78,13 @@ class PageView : public QObject {
   // plain zoomed page size.
   void SizePictureAtZoom();
   void SizePicturePlain();
+  // Page 1 as a load first draws it, before the pages are counted: the
+  // picture sized `width` x `height` (surface units at 100 per cent) and
+  // shown, and the surface to draw on (null when the picture cannot take
+  // the size); FirstLookDrawn shows what was drawn on it. The page drawn
+  // when the load ends takes its place.
+  Surface* BeginFirstLook(double width, double height);
+  void FirstLookDrawn();
   void ClearPictures();
   // No report: no page picture and no panes.
   void HidePage();
@@ -146,6 +153,8 @@ class PageView : public QObject {
 
  private:
   void Build();
+  // The page picture sized `width` x `height`, placed, shown or not.
+  void PlacePage(double width, double height, bool visible);
   void AnnouncePageMove(const PageMove& moved);
   void KeepPageSurface(std::unique_ptr<QtSurface> surface);
   void ShowLinks();
@@ -159,6 +168,7 @@ class PageView : public QObject {
   PanAnchor pan_;
   bool inLayout_ = false;
   std::unique_ptr<QtSurface> pageSurface_;
+  std::unique_ptr<QtSurface> firstLook_;  // shown while a load counts the pages
   QImage spareImage_;  // the picture of the page shown before, drawn on next
   QtSurface* drawingSurface_ = nullptr;  // the surface a page is being drawn on
 };

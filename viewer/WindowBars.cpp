@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +38,8 @@ constexpr int kPlaceholderPx = 8;
 constexpr double kTextxyWidthTwips = 1200;
 // The combos of the address, section and template bars are never narrower.
 constexpr int kBarComboMinPx = 120;
+// The progress bar of the status bar, unless its caption needs more.
+constexpr int kProgressBarWidth = 200;
 
 // The freeze buttons: columns, rows, both, on the main and the annotation toolbar.
 constexpr int kFreezeColumns1 = 13, kFreezeRows1 = 14, kFreezeBoth1 = 15;
@@ -285,7 +288,7 @@ void WindowBars::BuildBars() {
   StatusPanel2->setObjectName("StatusPanel2");
   Progressbar1 = new QProgressBar(StatusBar1);
   Progressbar1->setObjectName("Progressbar1");
-  Progressbar1->setMaximumWidth(200);
+  Progressbar1->setMaximumWidth(kProgressBarWidth);
   Progressbar1->hide();
   StatusBar1->addWidget(StatusPanel1, 1);
   StatusBar1->addWidget(StatusPanel2, 2);
@@ -553,7 +556,16 @@ void WindowBars::Start(const std::string& caption, int64_t maximum) {
   progressStep_ = -kProgressSteps;
   Progressbar1->setRange(0, maximum > 0 ? kProgressSteps : 0);
   Progressbar1->setValue(0);
-  Progressbar1->setFormat(caption.empty() ? QStringLiteral("%p%") : FromCp1252(caption));
+  const QString format = caption.empty() ? QStringLiteral("%p%") : FromCp1252(caption);
+  Progressbar1->setFormat(format);
+  // Wide enough for its caption whole at 100 %, on one line, with the
+  // room the bar's frame takes: the status bar gives a bar no more than it asks.
+  QString longest = format;
+  longest.replace(QStringLiteral("%p"), QStringLiteral("100")).replace(QStringLiteral("%%"), QStringLiteral("%"));
+  const QFontMetrics metrics = Progressbar1->fontMetrics();
+  const int wanted = metrics.horizontalAdvance(longest) + 2 * metrics.height();
+  Progressbar1->setMinimumWidth(wanted);
+  Progressbar1->setMaximumWidth(std::max(kProgressBarWidth, wanted));
   Progressbar1->setVisible(shown);
   if (shown) Progressbar1->repaint();
 }

@@ -105,6 +105,15 @@ void find_form::Command2_Click() {
   done(QDialog::Rejected);
 }
 
+void find_form::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+    QDialog::keyPressEvent(event);
+    return;
+  }
+  if (focusWidget() == Command2) Command2_Click();
+  else Command1_Click();
+}
+
 bool find_form::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Label2 && event->type() == QEvent::MouseButtonDblClick) {
     Label2_DblClick();

@@ -56,6 +56,9 @@ class find_form : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
   // Escape closes as Cancel wherever the focus is.
   void reject() override { Command2_Click(); }
+  // Return confirms as the first button does wherever the focus is, a
+  // check box too; on the cancel button it cancels.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   const LanguageTable& language_;

@@ -244,7 +244,7 @@ void QtSurface::SetOutputScale(double x, double y) {
   pxPerTwipY_ = dpiY_ / kTwipsPerInch * y;
   scaleWidth_ = device_->width() / pxPerTwipX_;
   scaleHeight_ = device_->height() / pxPerTwipY_;
-  metrics_.reset();
+  metrics_ = nullptr;
   metricsFont_.reset();
   painterFontValid_ = false;
   originValid_ = false;
@@ -347,6 +347,18 @@ void QtSurface::ResetPainterState() {
 
 const QFontMetricsF& QtSurface::Metrics() {
   if (metrics_ && metricsFont_ && LaidOutAlike(*metricsFont_, Font)) return *metrics_;
+  painterFontValid_ = false;
+  measured_.reset();
+  metricsFont_ = Font;
+  // A font met before is taken as it was made: finding a face for a new
+  // one costs far more than laying out a run in it, and reports turn
+  // through a few fonts on every line.
+  for (FontFace& face : faces_) {
+    if (!LaidOutAlike(face.state, Font)) continue;
+    qfont_ = face.font;
+    metrics_ = face.metrics.get();
+    return *metrics_;
+  }
   QFont font;
   font.setFamily(FromCp1252(Font.name));
   font.setPixelSize(kShapingPixels);
@@ -360,10 +372,9 @@ const QFontMetricsF& QtSurface::Metrics() {
   // is the sum of the widths of its pieces.
   font.setKerning(false);
   qfont_ = font;
-  metrics_ = std::make_unique<QFontMetricsF>(qfont_);
-  metricsFont_ = Font;
-  painterFontValid_ = false;
-  measured_.reset();
+  if (faces_.size() >= kFacesKept) faces_.erase(faces_.begin());
+  faces_.push_back({Font, font, std::make_unique<QFontMetricsF>(font)});
+  metrics_ = faces_.back().metrics.get();
   return *metrics_;
 }
 

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Surface.h"
 
@@ -185,7 +186,16 @@ class QtSurface : public Surface {
 
   std::optional<SurfaceFont> metricsFont_;
   QFont qfont_;
-  std::unique_ptr<QFontMetricsF> metrics_;
+  const QFontMetricsF* metrics_ = nullptr;  // of faces_
+  // The fonts met, by their state (the size aside: text is laid out at one
+  // size and scaled), the oldest first.
+  struct FontFace {
+    SurfaceFont state;
+    QFont font;
+    std::unique_ptr<QFontMetricsF> metrics;
+  };
+  static constexpr size_t kFacesKept = 64;
+  std::vector<FontFace> faces_;
   std::optional<MeasuredText> measured_;
   bool painterFontValid_ = false;
   std::optional<PenKey> pen_;

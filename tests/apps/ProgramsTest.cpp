@@ -93,6 +93,40 @@ TEST(Programs, TheViewersHelpListsEverySwitch) {
   }
 }
 
+// A word the viewer reads as an option it does not know is said with the
+// usage, not opened as a report of that name; one naming a report that is
+// there, as written or with ".kex" added as the viewer adds it, opens it.
+TEST(Programs, TheViewerSaysAnUnknownOptionAndOpensAReportSoNamed) {
+  const std::string exits = "EXECUTE=KEXCMDEXITVIEWER\r\n[HEADER]\r\nh\r\n[DATA]\r\nhello\r\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> files;  // written first, each a report that ends the viewer
+    std::string unknown;             // "": opened
+  } cases[] = {
+      {{"-x"}, {}, "-x"},
+      {{"--frobnicate"}, {}, "--frobnicate"},
+      {{"-x.kex"}, {}, "-x.kex"},
+      {{"/EL:", "-q"}, {}, "-q"},
+      {{"-x"}, {"-x.kex"}, ""},
+      {{"-x.kex"}, {"-x.kex"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args) + " with " + ::testing::PrintToString(c.files));
+    ProgramFixture f;
+    for (const std::string& file : c.files) f.Write(file, exits);
+    const ProgramRun run = f.Run("kex", c.args);
+    EXPECT_FALSE(run.timedOut);
+    if (c.unknown.empty()) {
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(f.WorkFiles(), std::vector<std::string>{});
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("kex: " + c.unknown + ": unknown option\nusage: kex ", 0), 0u) << run.err;
+  }
+}
+
 TEST(Programs, AnOptionNamingAFileIsThatFile) {
   ProgramFixture f;
   const std::string report = f.Write("r.kex", "[HEADER]\r\n[DATA]\r\nText{\\N}\r\n");
@@ -280,7 +314,8 @@ TEST(Programs, ErrorsNameTheFileAndTheCause) {
   const std::string fifo = f.dir / "fifo.kex", zero = f.dir / "zero.kex", huge = f.dir / "huge.kex";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
-  // Over the size cap, and holding no block on disk.
+  // Larger than any input but a report may be, and holding no block on
+  // disk: refused for what it holds.
   ASSERT_EQ(::truncate(f.Write("huge.kex", "").c_str(), off_t(700) << 20), 0);
   f.Write("x", "[HEADER]\r\n[DATA]\r\nText{\\N}\r\n");
   f.Write("noext", "[HEADER]\r\n[DATA]\r\nText{\\N}\r\n");
@@ -301,7 +336,7 @@ TEST(Programs, ErrorsNameTheFileAndTheCause) {
       {"kex2pdf", {fifo, f.dir / "o.pdf"}, "kex2pdf: " + fifo + ": is not a regular file\n"},
       {"kex2pdf", {zero, f.dir / "o.pdf"}, "kex2pdf: " + zero + ": is not a regular file\n"},
       {"kex2pdf", {"/dev/zero", f.dir / "o.pdf"}, "kex2pdf: /dev/zero: is not a regular file\n"},
-      {"kex2pdf", {huge, f.dir / "o.pdf"}, "kex2pdf: " + huge + ": is larger than 536870912 bytes\n"},
+      {"kex2pdf", {huge, f.dir / "o.pdf"}, "kex2pdf: " + huge + ": This is not a report: it has neither a [HEADER] nor a [DATA] line.\n"},
       {"kexprint", {"#EXPERTMODE|" + fifo + "|||1|0|1|1||100||1"}, "kexprint: " + fifo + ": is not a regular file\n"},
       // A name from the report's own folder, even one found inside the message's words.
       {"kex2pdf", {"x", "o.pdf"}, "kex2pdf: " + f.dir / "x: not a report"},

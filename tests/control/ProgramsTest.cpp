@@ -420,17 +420,18 @@ TEST(Kex2Pdf, DrawsBesideTheTargetAndAKilledJobLeavesNothingThere) {
 }
 
 // A report that takes itself in 600 times would make a copy of 600 MB: it
-// is refused as the copy reaches the cap, which no file the program writes
-// may pass, and the copy goes.
+// is refused as what its includes add reaches the cap, and no file the
+// program writes may pass the report and the cap; the copy goes.
 TEST(Kex2Pdf, RefusesAReportWhoseIncludesPassTheCapAtTheCap) {
   ControlFixture f;
   std::string text = "[HEADER]\r\n[DATA]\r\n";
   for (int i = 0; i < 1000; ++i) text += std::string(990, 'x') + "{\\N}\r\n";
   for (int i = 0; i < 600; ++i) text += "{COPY=big.kex}\r\n";
   const std::string report = f.Write("big.kex", text);
-  const ProgramRun run = RunProgram(f, "kex2pdf", {report, f.dir / "big.pdf"}, "", "prlimit --fsize=536870912");
+  const ProgramRun run = RunProgram(f, "kex2pdf", {report, f.dir / "big.pdf"}, "",
+                                    "prlimit --fsize=" + std::to_string(536870912 + text.size()));
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.err.find(report + ": with its included files the report is larger than 536870912 bytes."),
+  EXPECT_NE(run.err.find(report + ": its included files add more than 536870912 bytes to it."),
             std::string::npos)
       << run.err;
   EXPECT_FALSE(kextest::Exists(f.dir / "big.pdf"));

@@ -225,6 +225,14 @@ int32_t MeasuringEveryPage(FindFixture& f, const std::string& text, int32_t star
 }
 }  // namespace
 
+// A section heading measured shows the section bar, as pagination showed
+// it already: a walk passes headings without showing it again.
+constexpr const char* kSectionBarShown = "ZULCMDSECTIONBAR=1";
+std::vector<std::string> CommandsBut(std::vector<std::string> commands, const std::string& left) {
+  std::erase(commands, left);
+  return commands;
+}
+
 // Whatever a page holds that changes how later pages are read, find lands
 // on the page that measuring every page finds, and draws it alike.
 TEST(Find, LandsWhereMeasuringEveryPageLands) {
@@ -285,7 +293,7 @@ TEST(Find, LandsWhereMeasuringEveryPageLands) {
         EXPECT_EQ(walked.session.CurrentPage(), measured.session.CurrentPage());
         EXPECT_EQ(walked.session.Interp.Search.SearchHits, measured.session.Interp.Search.SearchHits);
         EXPECT_EQ(walked.surface.Describe(), measured.surface.Describe());
-        EXPECT_EQ(walked.ui.commands, measured.ui.commands);
+        EXPECT_EQ(CommandsBut(walked.ui.commands, kSectionBarShown), CommandsBut(measured.ui.commands, kSectionBarShown));
         EXPECT_EQ(walked.session.Interp.Pages.PageLabels, measured.session.Interp.Pages.PageLabels);
       }
     }
@@ -314,6 +322,14 @@ TEST(Find, PassesLongStretchesAsMeasuringEveryPage) {
     for (int i = 1; i <= kLines; ++i)
       lines.emplace(i, (i % 2 ? std::string("{CHARSET=0}") : "{CS=" + std::to_string(other) + "}") + "{S=9}Line " +
                            std::to_string(i) + " of the report, filler text{\\N}");
+    return PagedReport(lines, kLines);
+  };
+  // Lines of two-byte text, two sets in turns, the second byte of some
+  // letters a delimiter.
+  auto wide = [](std::map<int, std::string> lines) {
+    for (int i = 1; i <= kLines; ++i)
+      lines.emplace(i, (i % 2 ? std::string("{CS=128}\x83\x41\x83{") : "{CS=136}\xA4\x40\xA4}") + "{S=9}Line " +
+                           std::to_string(i) + " \x82\xA0{\\N}");
     return PagedReport(lines, kLines);
   };
   // Page 170 chooses none: it reads in the set page 169 left, which no
@@ -382,6 +398,22 @@ TEST(Find, PassesLongStretchesAsMeasuringEveryPage) {
        FindMode::Normal, 1},
       {"in turns, a two-byte set among them", turns({{1000, "{CS=128}x{\\N}"}, {1702, "Needle{\\N}"}}), "needle",
        FindMode::Normal, 1},
+      // Two-byte sets in turns: lines of ASCII are passed, one of the
+      // set's own letters (a trail byte "{") is measured; a page labelled
+      // in them prints what no ASCII line holds.
+      {"in turns of a two-byte set", turns({{1702, "Needle{\\N}"}}, 134), "needle", FindMode::Normal, 1},
+      {"in turns of a two-byte set, its letters", turns({{1300, "{CS=128}\x83{x\x83{{\\N}"}, {1500, "xy{\\N}"}}, 128),
+       "Xボ", FindMode::Normal, 1},
+      {"two-byte text in turns", wide({{1702, "Needle{\\N}"}}), "needle", FindMode::Normal, 1},
+      {"two-byte text in turns, its letters", wide({{1703, "{CS=128}x\x83\x7B{\\N}"}}), "Xボ", FindMode::Normal, 1},
+      {"two-byte text in turns, across a style", wide({{1703, "{CS=128}\x83{{B=1}\x83{{\\N}"}}), "ボボ",
+       FindMode::Normal, 1},
+      {"two-byte text in turns, a set chosen after it", wide({{1300, "{CS=128}\x83{{CS=204}\xC0{\\N}"}}), "вЖ",
+       FindMode::Normal, 1},
+      {"two-byte text in turns, a block its letters leave open", wide({{1300, "{CS=136}x{\xA4}"}, {1301, "CS=204}y{\\N}"},
+       {1703, "\xC0\xC1\xC2{\\N}"}}), "абв", FindMode::Normal, 1},
+      {"in turns of a two-byte set, a label in its letters",
+       turns({{905, "{CS=128;PAGE=\x93\xFA}x{\\N}"}, {1703, "{S=9}@@pag{\\N}"}}, 128), "日", FindMode::Normal, 1},
       {"a set chosen second in a block", report({{600, "{B=1;CS=204}x{\\N}"}, {1700, cyrillic}}), "абв",
        FindMode::Normal, 1},
       // Sets no page takes up: the page found is drawn in the Western set.
@@ -438,12 +470,16 @@ TEST(Find, PassesPagesChoosingCharacterSetsInTurnsTogether) {
   // How often a walk shows its status: once for each page it measures,
   // once for pages passed over together.
   auto statuses = [](const std::string& other, const char* text,
-                     const std::string& head = "[HEADER]\r\nHEAD{\\N}\r\n[DATA]\r\n", int spacingEvery = 0) {
+                     const std::string& head = "[HEADER]\r\nHEAD{\\N}\r\n[DATA]\r\n", int spacingEvery = 0,
+                     int headingEvery = 0, const std::string& letters = "") {
     std::string report = head;
     for (int i = 1; i <= 1800; ++i) {
       if (spacingEvery != 0 && i % spacingEvery == 0)
         report += std::string("{SPACING=") + (i / spacingEvery % 2 ? "300" : "150") + "}\r\n";
-      report += (other.empty() ? "" : i % 2 ? "{CHARSET=0}" : "{CS=" + other + "}") + "Row " + std::to_string(i) + "{\\N}\r\n";
+      if (headingEvery != 0 && i % headingEvery == 0)
+        report += (i / headingEvery % 2 ? ":Section " : "  :Part CS=204 {") + std::to_string(i) + "\r\n";
+      report += (other.empty() ? "" : i % 2 ? "{CHARSET=0}" : "{CS=" + other + "}") + "Row " + std::to_string(i) +
+                (i % 2 ? "" : letters) + "{\\N}\r\n";
     }
     FindFixture f(report, true, 300, true);
     EXPECT_GT(f.session.PageCount(), 100);
@@ -461,14 +497,26 @@ TEST(Find, PassesPagesChoosingCharacterSetsInTurnsTogether) {
   // looked at alone.)
   EXPECT_LE(statuses("", "absent", "[HEADER]\r\nHEAD{\\N}\r\n[DATA]\r\n", 25), plain + 1);
   EXPECT_LE(statuses("161", "nothereé", "[HEADER]\r\nHEAD{\\N}\r\n[DATA]\r\n", 7), plain + 1);
+  // Section headings draw, move and hold nothing a walk looks for,
+  // whatever follows their ":".
+  EXPECT_LE(statuses("", "absent", "[HEADER]\r\nHEAD{\\N}\r\n[DATA]\r\n", 0, 7), plain + 1);
+  EXPECT_LE(statuses("161", "nothereé", "[HEADER]\r\nHEAD{\\N}\r\n[DATA]\r\n", 0, 50), plain + 1);
   struct Case {
     const char* other;
     const char* text;
   };
-  for (const Case& c : {Case{"161", "nothereé"}, Case{"186", "nothereø"}, Case{"204", "ничего"}, Case{"162", "line"}}) {
+  // Two-byte sets read ASCII as it stands: lines of ASCII alone pass
+  // under them too.
+  for (const Case& c : {Case{"161", "nothereé"}, Case{"186", "nothereø"}, Case{"204", "ничего"}, Case{"162", "line"},
+                        Case{"128", "nothereé"}, Case{"129", "absent"}, Case{"134", "ボ"}, Case{"136", "row 2000"}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(statuses(c.other, c.text), plain);
   }
+  // Two-byte letters, the second byte of one a delimiter, read a
+  // character at a time.
+  const std::string head = "[HEADER]\r\nHEAD{\\N}\r\n[DATA]\r\n";
+  EXPECT_EQ(statuses("128", "nothereé", head, 0, 0, " \x83\x41\x83{"), plain);
+  EXPECT_EQ(statuses("128", "ボア", head, 0, 0, " \x83\x41\x83{"), plain);
 }
 
 // The lines the load notes as ones a find walk may not pass unmeasured: a
@@ -507,6 +555,10 @@ TEST(Find, LinesChoosingACharacterSetMayBePassed) {
       {"x{lcase=1}y{\\N}", '{', '}', false},
       {"{FIRSTUP=S}x{\\N}", '{', '}', false},
       {"{MARKER=1,2,3,4}{NUMBER=5}x{\\N}", '{', '}', true},
+      // A section heading passes whatever it holds.
+      {":Section 7", '{', '}', true},
+      {"  :Part CS=204 {", '{', '}', true},
+      {":ENDOFSECTION", '{', '}', true},
       {"{CS=161}x{\\N}", '[', ']', true},  // no block under these delimiters
       {"|CS=161|x|\\N|", '|', '|', false},  // blocks not told apart
   };

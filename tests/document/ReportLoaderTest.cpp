@@ -279,8 +279,9 @@ TEST(ReportLoader, RefusedReportsKeepWhatWasShown) {
   ::mkdir((f.dir / "folder.kex").c_str(), 0700);
   f.Report("locked.kex", kSimple);
   ::chmod((f.dir / "locked.kex").c_str(), 0);
-  // Sparse: the size is refused before a byte is read.
-  ASSERT_EQ(::truncate(f.Report("huge.kex", kSimple).c_str(), kMaxInputFileBytes + 1), 0);
+  // Sparse, larger than any include may be: refused for what it holds
+  // (its first bytes), not for its size.
+  ASSERT_EQ(::truncate(f.Report("huge.kex", "").c_str(), kMaxInputFileBytes + 1), 0);
   struct Case {
     const char* name;
     std::optional<std::string> text;  // nullopt: made above, or missing
@@ -297,7 +298,7 @@ TEST(ReportLoader, RefusedReportsKeepWhatWasShown) {
       {"gone/missing.kex", std::nullopt, "<138>\r\r@: No such file or directory"},
       {"folder.kex", std::nullopt, "<138>\r\r@: is a folder, not a file"},
       {"locked.kex", std::nullopt, "<138>\r\r@: Permission denied"},
-      {"huge.kex", std::nullopt, "<453>\r\r@: is larger than " + std::to_string(kMaxInputFileBytes) + " bytes"},
+      {"huge.kex", std::nullopt, "<138>\r\r@: holds a single line"},
   };
   ASSERT_EQ(f.Load(f.Report("good.kex", kSimple)), ActivationOutcome::Loaded);
   for (const auto& c : cases) {
@@ -826,9 +827,11 @@ TEST(ReportLoader, LoadsAReportOverFtp) {
   EXPECT_EQ(f.ui.caption, "Over FTP");
 }
 
-// The copy with its includes is held to its cap while it is written: no
-// file of the load may grow past the cap (the process is not let write
-// one), and the refused load leaves no work file and the report shown.
+// What its includes add to the copy is held to the cap while it is
+// written: no file of the load may grow past the report and the cap (the
+// process is not let write one), and the refused load leaves no work file
+// and the report shown. The report's own lines are not held to it: a
+// report larger than the cap opens.
 TEST(ReportLoader, ACopyThatWouldPassTheCapIsRefusedAsItReachesIt) {
   LoaderFixture f;
   constexpr int64_t kCap = 1 << 20;
@@ -845,20 +848,32 @@ TEST(ReportLoader, ACopyThatWouldPassTheCapIsRefusedAsItReachesIt) {
   } cases[] = {
       {"includes itself 2000 times", self},
       {"includes one file larger than the room left", "[HEADER]\r\n[DATA]\r\nL1{\\N}\r\n{COPY=big.txt}\r\n"},
-      {"is larger itself", plain},
   };
   const std::set<std::string> work = kextest::FolderNames(f.folders.WorkFolder);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = f.Report("r.kex", c.text);
     {
-      kextest::FileSizeLimit limit(kCap);
+      kextest::FileSizeLimit limit(kCap + static_cast<int64_t>(c.text.size()));
       EXPECT_EQ(f.Load(path), ActivationOutcome::Refused);
     }
-    EXPECT_EQ(f.LastBox(), "<453>\r\r" + path + ": with its included files the report is larger than 1048576 bytes.");
+    EXPECT_EQ(f.LastBox(), "<453>\r\r" + path + ": its included files add more than 1048576 bytes to it.");
     EXPECT_EQ(kextest::FolderNames(f.folders.WorkFolder), work);
     EXPECT_EQ(f.ui.caption, "Sales");
   }
+  ASSERT_EQ(f.Load(f.Report("r.kex", plain)), ActivationOutcome::Loaded) << f.LastBox();
+  const int64_t rows = std::count(plain.begin(), plain.end(), '\n') - 2;
+  EXPECT_GE(f.session.Store.RecordCount(), rows);
+  EXPECT_EQ(kextest::ReadFile(f.loader.CurrentReportFile), plain);
+  // Lines past what the line store can number are refused, however few
+  // bytes they take.
+  f.loader.MaxCopyLines = rows - 1;
+  const std::set<std::string> shown = kextest::FolderNames(f.folders.WorkFolder);
+  const std::string path = f.Report("r.kex", plain);
+  EXPECT_EQ(f.Load(path), ActivationOutcome::Refused);
+  EXPECT_EQ(f.LastBox(), "<453>\r\r" + path + ": holds more than " + std::to_string(rows - 1) +
+                             " lines, more than a report may hold.");
+  EXPECT_EQ(kextest::FolderNames(f.folders.WorkFolder), shown);
 }
 
 TEST(ReportLoader, AnIncludeNamingItsOwnReportIsExpandedOnce) {

@@ -1,7 +1,9 @@
 // Code pages of the font character sets: bytes read as the letters a reader
 // of that code page sees, in capitals and small letters, and found whole.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,52 @@ TEST(CodePage, TextNamingFilesReadsEachPartInItsOwnEncoding) {
     EXPECT_EQ(DecodeTextNamingFiles(utf8), c.chars) << c.bytes;  // a second reading changes nothing
   }
   EXPECT_EQ(EncodeUtf8(U"aé€😀"), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+}
+
+// Two-byte text reads a character at a time as the C library's converter
+// reads each, for every pair of bytes and for long runs of any bytes: the
+// characters a report repeats are decoded once and kept. A pair whose
+// first byte the converter refuses reads as U+FFFD, its second byte
+// beginning the next character; a pair it steps over refused is one U+FFFD.
+TEST(CodePage, TwoByteTextReadsAsTheConverterReadsEachCharacter) {
+  auto converted = [](const std::string& bytes, int codePage) {
+    std::u32string out;
+    for (size_t i = 0; i < bytes.size();) {
+      const size_t length = CharacterLength(bytes, i, codePage);
+      iconv_t cd = iconv_open("UTF-32LE", ("CP" + std::to_string(codePage)).c_str());
+      char* in = const_cast<char*>(bytes.data() + i);
+      size_t left = length;
+      char32_t buffer[8];
+      char* o = reinterpret_cast<char*>(buffer);
+      size_t room = sizeof buffer;
+      const size_t r = iconv(cd, &in, &left, &o, &room);
+      iconv_close(cd);
+      const size_t made = static_cast<size_t>(o - reinterpret_cast<char*>(buffer)) / 4;
+      if (r != static_cast<size_t>(-1)) {
+        out.append(buffer, made);
+        i += length;
+      } else {
+        out += U'\uFFFD';
+        i += left == length ? 1 : length;
+      }
+    }
+    return out;
+  };
+  std::mt19937 random(7);
+  for (int codePage : {932, 936, 949, 950}) {
+    SCOPED_TRACE(codePage);
+    // Twice each: the second reading is the one kept.
+    for (int round = 0; round < 2; ++round)
+      for (int pair = 0; pair < 0x10000; ++pair) {
+        const std::string bytes{'A', static_cast<char>(pair >> 8), static_cast<char>(pair & 0xFF), 'B'};
+        ASSERT_EQ(DecodeCodePage(bytes, codePage), converted(bytes, codePage)) << pair;
+      }
+    for (int run = 0; run < 300; ++run) {
+      std::string bytes(std::uniform_int_distribution<size_t>(0, 60)(random), ' ');
+      for (char& b : bytes) b = static_cast<char>(std::uniform_int_distribution<int>(0, 255)(random));
+      ASSERT_EQ(DecodeCodePage(bytes, codePage), converted(bytes, codePage));
+    }
+  }
 }
 
 TEST(CodePage, TwoByteCharactersStayWhole) {

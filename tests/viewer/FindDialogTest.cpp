@@ -51,6 +51,29 @@ TEST(FindDialog, EscapeCancelsWhereverTheFocusIs) {
   }
 }
 
+// Return confirms the text wherever the focus is, as a dialog's default
+// button would; on the cancel button it cancels.
+TEST(FindDialog, ReturnFindsWhereverTheFocusIsButOnCancel) {
+  for (const char* focus : {"Text1", "Check1", "Check2", "Command1", "Command2"}) {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+      SCOPED_TRACE(std::string(focus) + (key == Qt::Key_Enter ? ", Enter" : ", Return"));
+      FindDialogFixture f;
+      const bool cancels = std::string(focus) == "Command2";
+      auto* widget = f.dialog->findChild<QWidget*>(focus);
+      ASSERT_NE(widget, nullptr);
+      f.dialog->Text1->setText("new");
+      f.dialog->Check1->setChecked(true);
+      widget->setFocus();
+      QTest::keyClick(widget, key);
+      EXPECT_FALSE(f.dialog->isVisible());
+      EXPECT_EQ(f.dialog->result(), cancels ? QDialog::Rejected : QDialog::Accepted);
+      EXPECT_EQ(f.flags.SearchRequested, cancels ? 0 : 1);
+      EXPECT_EQ(f.search.SearchText, cancels ? "old" : "new");
+      EXPECT_EQ(f.search.MatchCase, cancels ? 0 : 1);
+    }
+  }
+}
+
 TEST(FindDialog, TheHiddenCornerAnswersTheAccessWordOnly) {
   struct Case {
     const char* text;

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QTest>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTextDocument>
@@ -615,6 +616,18 @@ TEST_F(WiredWindow, FindDialogAsksAndSearches) {
   w.MenuEntry("findtexts")->trigger();
   EXPECT_EQ(Page(), 3);
   EXPECT_TRUE(boxes.shown.empty());
+
+  // Return on a check box just ticked finds, as the first button does.
+  OnModal<find_form>([](find_form& d) {
+    d.Text1->setText("Beta");
+    d.Check2->setChecked(true);
+    d.Check2->setFocus();
+    QTest::keyClick(d.Check2, Qt::Key_Return);
+  });
+  w.GoToPageNumber(5);
+  w.MenuEntry("menu_findtext")->trigger();
+  EXPECT_EQ(Page(), 3);
+  EXPECT_EQ(ctx.flags.SearchRequested, 0);
 }
 
 TEST_F(WiredWindow, FrozenBandsFromTheReportAndTheToggles) {
@@ -1020,8 +1033,9 @@ TEST_F(WiredWindow, HelpSaysWhenItsPageCannotBeOpened) {
 
 // A report that takes a while to open: the window is painted while it
 // loads, and shows how far the load has come, the progress bar as the report
-// is read and the page count as its pages are laid out. A close asked for
-// meanwhile waits for the load to end, and no page is drawn half loaded.
+// is read (its caption whole on one line) and the page count as its pages
+// are laid out, page 1 shown meanwhile. A close asked for meanwhile waits
+// for the load to end, and no page is drawn half loaded.
 TEST_F(WiredWindow, ALongLoadPaintsTheWindowAndShowsHowFarItHasCome) {
   std::string long_ = "REPORT_TITLE=Long\r\nPAPERSIZE=A4\r\n[HEADER]\r\n{S=10}Head{\\N}\r\n[DATA]\r\n";
   for (int i = 1; i <= 60000; ++i) long_ += "{S=9}{100}Row " + std::to_string(i) + "{3000}of the long report{\\N}\r\n";
@@ -1033,19 +1047,39 @@ TEST_F(WiredWindow, ALongLoadPaintsTheWindowAndShowsHowFarItHasCome) {
   struct Painted : QObject {
     const ViewerContext* ctx = nullptr;
     QLabel* status = nullptr;
+    QProgressBar* bar = nullptr;
+    PagePicture* page = nullptr;
     int whileLoading = 0;
     std::vector<std::string> statuses;
+    std::vector<bool> captionsWhole;
+    // Of each status painted while the pages are counted: page 1 is shown.
+    std::vector<bool> pageShown;
     bool eventFilter(QObject* watched, QEvent* event) override {
       if (event->type() != QEvent::Paint || ctx->flags.Loading == 0) return false;
-      if (watched == status) statuses.push_back(ToCp1252(status->text()));
-      else ++whileLoading;
+      if (watched == status) {
+        statuses.push_back(ToCp1252(status->text()));
+        if (statuses.back().ends_with("+")) pageShown.push_back(page->isVisible() && Inked(page->Image()));
+      } else if (watched == bar) {
+        captionsWhole.push_back(bar->fontMetrics().horizontalAdvance(bar->text()) < bar->contentsRect().width());
+      } else {
+        ++whileLoading;
+      }
+      return false;
+    }
+    static bool Inked(const QImage& image) {
+      for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+          if (qGray(image.pixel(x, y)) < 128) return true;
       return false;
     }
   } painted;
   painted.ctx = &ctx;
   painted.status = w.StatusPanel1;
+  painted.bar = w.Progressbar1;
+  painted.page = w.p1;
   w.installEventFilter(&painted);
   w.StatusPanel1->installEventFilter(&painted);
+  w.Progressbar1->installEventFilter(&painted);
   std::vector<int> progress;
   QObject::connect(w.Progressbar1, &QProgressBar::valueChanged, &painted, [&](int value) {
     if (ctx.flags.Loading > 0) progress.push_back(value);
@@ -1063,7 +1097,12 @@ TEST_F(WiredWindow, ALongLoadPaintsTheWindowAndShowsHowFarItHasCome) {
   timer.stop();
   w.removeEventFilter(&painted);
   w.StatusPanel1->removeEventFilter(&painted);
+  w.Progressbar1->removeEventFilter(&painted);
   EXPECT_GT(painted.whileLoading, 0);
+  ASSERT_FALSE(painted.captionsWhole.empty());
+  EXPECT_EQ(std::count(painted.captionsWhole.begin(), painted.captionsWhole.end(), false), 0);
+  ASSERT_FALSE(painted.pageShown.empty());
+  EXPECT_EQ(std::count(painted.pageShown.begin(), painted.pageShown.end(), false), 0);
   ASSERT_GE(progress.size(), 2u);
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   EXPECT_LT(progress.front(), progress.back());
