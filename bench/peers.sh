@@ -11,7 +11,8 @@
 # in kex2pdf; and the ledger with a spacing line of its own on every page.
 # Opening to page 1 is timed against one checksum of the file (md5sum), and,
 # when BENCH_BASELINE names the programs folder of a release build, against
-# that release's kexsnap, run by run in turns. BENCH_SIZES picks the sizes
+# that release's kexsnap, run by run in turns; kex2pdf against its kex2pdf,
+# with the bytes of the PDFs. BENCH_SIZES picks the sizes
 # (e.g. "10000 200000"), BENCH_SHAPES the shapes (e.g. "ledger charsets").
 set -euo pipefail
 build=${1:-build-bench}
@@ -281,6 +282,14 @@ for n in $sizes; do
       kex=$(best $slow "$bin/kex2pdf" "$report" "$work/k.pdf")
       peer=$(best $slow enscript_pdf "$report" "$work/e.pdf")
       row "kex2pdf / enscript | ps2pdf" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
+      if [ -n "$baseline" ] && [ -x "$baseline/kex2pdf" ]; then
+        # The same pages cost and weigh what the release made of them.
+        read -r kex peer < <(pair $slow "$bin/kex2pdf" "$report" "$work/k.pdf" -- "$baseline/kex2pdf" "$report" "$work/b.pdf")
+        row "kex2pdf / release" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
+        kex=$(stat -c %s "$work/k.pdf") peer=$(stat -c %s "$work/b.pdf")
+        row "PDF bytes / release" "$n" "$kex" "$peer" "$(ratio "$kex" "$peer")"
+        rm -f "$work/b.pdf"
+      fi
 
       kex=$(peak "$bin/kexsnap" "$report" 1 1 "$work/p.png")
       row "peak MiB kexsnap / 2 x report+60" "$n" "$kex" "$((2 * mib + 60))" "$(ratio "$kex" "$((2 * mib + 60))")"

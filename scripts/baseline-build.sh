@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # baseline-build.sh COMMIT [FOLDER [JOBS]]: the programs of an earlier commit
 # (a release) built optimised beside the tree, for make bench to time page 1
-# against: a worktree of COMMIT in FOLDER/src, its build in FOLDER/build.
+# and kex2pdf against: a worktree of COMMIT in FOLDER/src, its build in FOLDER/build.
 # Built once; a later run finds it and builds nothing.
 set -euo pipefail
 commit=$1
@@ -15,5 +15,5 @@ elif [ "$(git -C "$folder/src" rev-parse HEAD)" != "$(git rev-parse "$commit^{co
   git -C "$folder/src" checkout --detach "$commit" >/dev/null
 fi
 cmake -S "$folder/src" -B "$folder/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEX_TESTS=OFF -DKEX_BENCH=ON >/dev/null
-cmake --build "$folder/build" -j "$jobs" --target kexsnap >/dev/null
+cmake --build "$folder/build" -j "$jobs" --target kexsnap kex2pdf >/dev/null
 echo "$folder/build/bin"
