@@ -214,6 +214,10 @@ measure_report() {
     if [ -n "$slowsize" ]; then
       read -r k b p < <(interleave "$slow" kex_pdf "$rel_pdf_fn" enscript_pdf)
       row "$shape" "$label" "kex2pdf" "$k" "$b" "enscript|ps2pdf" "$p"
+      # The same pages weigh what the release made of them.
+      if [ -f "$work/k.pdf" ] && [ -f "$work/b.pdf" ]; then
+        row "$shape" "$label" "PDF bytes" "$(stat -c %s "$work/k.pdf")" "$(stat -c %s "$work/b.pdf")" "-" "-"
+      fi
     fi
   esac
   case $ops in *" export "*)

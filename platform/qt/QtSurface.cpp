@@ -1,6 +1,7 @@
 #include "platform/qt/QtSurface.h"
 #include "platform/qt/MeasuringSurface.h"
 
+#include <QGlyphRun>
 #include <QImageReader>
 #include <QPagedPaintDevice>
 #include <QStringList>
@@ -456,11 +457,21 @@ void QtSurface::Print(std::string_view text) {
     UseFont();
     UsePen(ForeColor, DrawStyle::Solid);
     QPainter& p = Painter();
+    const bool turned = std::fmod(FontAngle, 360.0) != 0;
+    if (paged_ && !turned && measured.layout && pxPerTwipX_ == pxPerTwipY_) {
+      // Paper keeps the page's transform: a PDF writes every change of it,
+      // with the pen and brush again, around each run.
+      const double k = scale * pxPerTwipX_;
+      if (!FontTransparent) p.fillRect(QRectF(x, y, Px(width), Py(fm.height() * scale)), ToQColor(BackColor));
+      DrawLaidOut(*measured.layout, QPointF(x, y + (fm.ascent() - measured.ascent) * k), k);
+      CurrentX += width;
+      return;
+    }
     const QTransform page = p.transform();
     // Twips from the start of the text, turned about it; then the pixels
     // the text was laid out in.
     QTransform twips = QTransform::fromScale(pxPerTwipX_, pxPerTwipY_) * QTransform::fromTranslate(x, y);
-    if (std::fmod(FontAngle, 360.0) != 0) twips = QTransform().rotate(-FontAngle) * twips;
+    if (turned) twips = QTransform().rotate(-FontAngle) * twips;
     p.setTransform(twips * page);
     if (!FontTransparent) p.fillRect(QRectF(0, 0, width, fm.height() * scale), ToQColor(BackColor));
     p.setTransform(QTransform::fromScale(scale, scale) * twips * page);
@@ -471,6 +482,28 @@ void QtSurface::Print(std::string_view text) {
     p.setTransform(page);
   }
   CurrentX += width;
+}
+
+void QtSurface::DrawLaidOut(const QTextLayout& layout, QPointF origin, double scale) {
+  for (QGlyphRun run : layout.glyphRuns()) {
+    const QRawFont laidOut = run.rawFont();
+    const double pixels = laidOut.pixelSize() * scale;
+    auto known = std::find_if(scaledFonts_.begin(), scaledFonts_.end(), [&](const ScaledFont& f) {
+      return f.pixels == pixels && f.laidOut == laidOut;
+    });
+    if (known == scaledFonts_.end()) {
+      // Sizes come and go with the report's fonts; a few are in use at once.
+      if (scaledFonts_.size() >= 32) scaledFonts_.clear();
+      QRawFont drawn = laidOut;
+      drawn.setPixelSize(pixels);
+      known = scaledFonts_.insert(scaledFonts_.end(), {laidOut, pixels, drawn});
+    }
+    QList<QPointF> positions = run.positions();
+    for (QPointF& at : positions) at *= scale;
+    run.setPositions(positions);
+    run.setRawFont(known->drawn);
+    Painter().drawGlyphRun(origin, run);
+  }
 }
 
 void QtSurface::Line(double x1, double y1, double x2, double y2, std::optional<int32_t> color) {

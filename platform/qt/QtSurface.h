@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPen>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QTransform>
 #include <cstdint>
@@ -132,6 +133,11 @@ class QtSurface : public Surface {
     double ascent = 0;
     std::unique_ptr<QTextLayout> layout;  // null: drawn by the painter's text call
   };
+  struct ScaledFont {
+    QRawFont laidOut;
+    double pixels = 0;
+    QRawFont drawn;  // laidOut at pixels
+  };
   struct CachedPicture {
     qint64 modified = 0;
     qint64 size = 0;
@@ -151,6 +157,9 @@ class QtSurface : public Surface {
   const QFontMetricsF& Metrics();
   double TwipsPerLaidOutPixel() const;  // at the current Font's size
   const MeasuredText& Measure(std::string_view text);
+  // Its glyphs at `scale` times the size they were laid out in, from
+  // `origin`, under the painter's own transform.
+  void DrawLaidOut(const QTextLayout& layout, QPointF origin, double scale);
   void UsePen(int32_t color, DrawStyle style);
   void UseBrush(bool solid, int32_t color);
   void UseFont();
@@ -167,6 +176,7 @@ class QtSurface : public Surface {
   mutable std::optional<QColor> pendingFill_;
   QPaintDevice* device_ = nullptr;
   bool paged_ = false;
+  std::vector<ScaledFont> scaledFonts_;
   bool ended_ = false;  // a paged device whose document was ended
   // Pages ended before anything was drawn: they go on paper only once
   // something is, so a job of pages that draw nothing prints nothing.

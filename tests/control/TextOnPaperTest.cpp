@@ -95,6 +95,35 @@ TEST(TextOnPaper, ARunEndsInTheWindowWhereItEndsOnPaper) {
   }
 }
 
+// A PDF page holds its runs of text as their glyphs: the page's transform,
+// pen and brush are written once a page, never again around each run, so
+// a page of many runs in many faces and sizes weighs what its text does.
+TEST(TextOnPaper, RunsOfTextAddNoTransformsToThePdf) {
+  PrintFixture f;
+  const char* faces[] = {"Arial", "Times New Roman", "Courier New"};
+  std::string report = "[HEADER]\n[DATA]\n";
+  for (int i = 0; i < 24; ++i) {
+    char line[256];
+    std::snprintf(line, sizeof line, "{F=%s;S=%g;B=%d;I=%d}{300}Region %d{3000}Product %d{7000}%d.00{\\N}\n",
+                  faces[i % 3], 6 + i * 0.75, i % 2, i / 2 % 2, i, i * 7, i * 13);
+    report += line;
+    if (i == 11) report += "{\\NP}\n";
+  }
+  const std::string path = f.Write("runs.kex", report), pdf = f.dir / "runs.pdf", qdf = f.dir / "runs.qdf";
+  const kextest::ProgramRun printed = f.RunHere("kex2pdf", {path, pdf});
+  ASSERT_EQ(printed.exitCode, 0) << printed.err;
+  // Its streams as written, uncompressed, one operator a line.
+  kextest::RunCommand("qpdf --qdf --object-streams=disable '" + pdf + "' '" + qdf + "'");
+  const std::string content = kextest::ReadFile(qdf);
+  auto count = [&](const std::string& op) {
+    size_t n = 0;
+    for (size_t at = content.find(op); at != std::string::npos; at = content.find(op, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_GE(count(" Tj\n"), 24u * 3 * 5);
+  EXPECT_EQ(count(" cm\n"), 2u);  // a page's own
+}
+
 // The longest row of ink without a gap between columns `left` and `right`
 // in the rows of `band`; and the width the ink spans there.
 std::pair<int, int> LongestInkAndSpan(const QImage& page, std::pair<int, int> band, int left, int right) {
