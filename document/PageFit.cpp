@@ -26,46 +26,48 @@ namespace paging {
 namespace {
 
 // The surface pagination draws a page aside on: it keeps nothing but how
-// far down the line being drawn reaches, its text and pictures measured by
-// `measure` as both the window and the paper lay pages out.
+// far up and down the line being drawn reaches, its text and pictures
+// measured by `measure` as both the window and the paper lay pages out.
 class ReachSurface final : public RecordingSurface {
  public:
   explicit ReachSurface(Surface* measure) : measure_(measure) { record = false; }
 
   void BeginLine() {
     reach = -std::numeric_limits<double>::infinity();
+    top = std::numeric_limits<double>::infinity();
     drew = false;
   }
-  double reach = 0;
+  double reach = 0, top = 0;
   bool drew = false;
 
   void Print(std::string_view text) override {
-    if (text.find_first_not_of(' ') != std::string_view::npos) Reach(CurrentY + TextHeight(text));
+    if (text.find_first_not_of(' ') != std::string_view::npos) Reach(CurrentY, CurrentY + TextHeight(text));
     RecordingSurface::Print(text);
   }
   void Line(double x1, double y1, double x2, double y2, std::optional<int32_t> color) override {
-    Reach(std::max(y1, y2));
+    Reach(y1, y2);
     RecordingSurface::Line(x1, y1, x2, y2, color);
   }
   void Box(double x1, double y1, double x2, double y2, std::optional<int32_t> color) override {
-    Reach(std::max(y1, y2));
+    Reach(y1, y2);
     RecordingSurface::Box(x1, y1, x2, y2, color);
   }
   void FilledBox(double x1, double y1, double x2, double y2, std::optional<int32_t> color) override {
-    Reach(std::max(y1, y2));
+    Reach(y1, y2);
     RecordingSurface::FilledBox(x1, y1, x2, y2, color);
   }
   void Bar(double x1, double y1, double x2, double y2) override {
-    Reach(std::max(y1, y2));
+    Reach(y1, y2);
     RecordingSurface::Bar(x1, y1, x2, y2);
   }
   void Circle(double x, double y, double radius, std::optional<int32_t> color, double aspect,
               std::optional<double> startAngle, std::optional<double> endAngle) override {
-    Reach(y + std::abs(radius) * std::max(1.0, std::abs(aspect)));
+    const double half = std::abs(radius) * std::max(1.0, std::abs(aspect));
+    Reach(y - half, y + half);
     RecordingSurface::Circle(x, y, radius, color, aspect, startAngle, endAngle);
   }
   bool PaintPicture(const std::string& file, double x, double y, double width, double height) override {
-    Reach(std::max(y, y + height));
+    Reach(y, y + height);
     return RecordingSurface::PaintPicture(file, x, y, width, height);
   }
   std::optional<std::pair<double, double>> PictureSize(const std::string& file) override {
@@ -78,8 +80,11 @@ class ReachSurface final : public RecordingSurface {
   }
 
  private:
-  void Reach(double y) {
-    if (std::isfinite(y)) reach = std::max(reach, y);
+  void Reach(double y1, double y2) {
+    if (std::isfinite(y1) && std::isfinite(y2)) {
+      reach = std::max({reach, y1, y2});
+      top = std::min({top, y1, y2});
+    }
     drew = true;
   }
   Surface* measure_;
@@ -294,6 +299,7 @@ class ReachPrinter final : public PageLinePrinter {
     surface_.BeginLine();
     DrawReportLine(ctx);
     line.reach = surface_.reach;
+    line.inkTop = surface_.top;
     line.drew = surface_.drew;
     if (part == PagePart::Lines) {
       // A line of two records is read at its second.
@@ -448,20 +454,54 @@ BlocksPlaced PageFit::PlaceBlocks(int32_t page, const PageBlocks& blocks, bool f
     if (common) look.Text(ctx.CommonLine, open, close, true);
     const ReachBound bound = look.Bound();
     if (full || bound.unbounded || l.MaxY + kCellsOfSize * bound.size > foot) {
-      std::vector<LineReach> lines;
-      ReachSurface surface(s_.LineMeasure ? s_.LineMeasure : s_.Interp.Page);
-      ReachPrinter printer(s_, surface, lines, false);
-      DrawPageAside(s_, page, CarriedTo(page), surface, printer);
+      auto drawn = [&] {
+        std::vector<LineReach> lines;
+        ReachSurface surface(s_.LineMeasure ? s_.LineMeasure : s_.Interp.Page);
+        ReachPrinter printer(s_, surface, lines, false);
+        DrawPageAside(s_, page, CarriedTo(page), surface, printer);
+        return lines;
+      };
+      const std::vector<LineReach> lines = drawn();
+      // A footer that leaves no room for a line but draws nothing above
+      // the bottom of the data area, wherever it begins, takes none.
+      if (full && blocks.footer > 0) {
+        bool below = false, above = false;
+        for (const LineReach& line : lines) {
+          if (line.part != PagePart::Footer || !line.drew) continue;
+          (line.inkTop >= l.MaxY ? below : above) = true;
+        }
+        placed.footerBelow = below && !above;
+      }
+      double lift = 0;
       for (const LineReach& line : lines) {
         const Placement p = Place(line, foot, 0, false);
-        if (p.what == Placement::Lifted) placed.lift = std::max(placed.lift, p.lift);
+        if (p.what == Placement::Lifted) lift = std::max(lift, p.lift);
         if (p.what == Placement::Cut)
           (line.part == PagePart::Header ? placed.headerCut : placed.commonCut).push_back(line.line);
+      }
+      if (lift > 0) {
+        // What a footer draws at a place of the page's own (XY) stays
+        // there when the footer begins higher: it is cut where it stands,
+        // and the footer rises for the rest alone.
+        s_.Pages.FooterPlaces[page] = {blocks.footer, lift, false};
+        const std::vector<LineReach> lifted = drawn();
+        s_.Pages.FooterPlaces.erase(page);
+        for (size_t i = 0; i < lines.size() && lifted.size() == lines.size(); ++i) {
+          if (lines[i].part != PagePart::Footer || Place(lifted[i], foot, 0, false).what != Placement::Lifted) continue;
+          if (lifted[i].reach < lines[i].reach) continue;
+          placed.footerCut.push_back(lines[i].line);
+        }
+        for (size_t i = 0; i < lines.size(); ++i) {
+          const Placement p = Place(lines[i], foot, 0, false);
+          const bool cut = std::find(placed.footerCut.begin(), placed.footerCut.end(), lines[i].line) != placed.footerCut.end();
+          if (p.what == Placement::Lifted && !cut) placed.lift = std::max(placed.lift, p.lift);
+        }
       }
     }
     it = placed_.emplace(key, std::move(placed)).first;
   }
-  if (it->second.lift > 0) s_.Pages.FooterLifts[page] = {blocks.footer, it->second.lift};
+  if (it->second.lift > 0 || it->second.footerBelow)
+    s_.Pages.FooterPlaces[page] = {blocks.footer, it->second.lift, it->second.footerBelow};
   return it->second;
 }
 

@@ -71,13 +71,14 @@ class ReachScan {
 
 // A line of a page drawn aside: what part of the page it is, its first
 // record (a line of the page's own) or its text (a header, footer or COMMON
-// line), where it begins and how far down it reaches; `drew` false when it
-// drew nothing.
+// line), where it begins and how far up and down it draws; `drew` false
+// when it drew nothing.
 struct LineReach {
   PagePart part = PagePart::Lines;
   int32_t first = 0;
   std::string line;
   double top = 0, reach = 0;
+  double inkTop = 0;  // the highest it draws
   bool drew = false;
 };
 
@@ -108,11 +109,13 @@ struct PageBlocks {
 };
 
 // How the header, footer and COMMON line of a page stand: how much higher
-// the footer begins (twips), and the header and COMMON lines the page's
+// the footer begins (twips), whether it draws only below the data area
+// (and so takes no room from the lines), and the lines of each the page's
 // edge cuts, as the report holds them.
 struct BlocksPlaced {
   double lift = 0;
-  std::vector<std::string> headerCut, commonCut;
+  bool footerBelow = false;
+  std::vector<std::string> headerCut, footerCut, commonCut;
 };
 
 // The pagination of one report asks it page after page, in order.
@@ -132,9 +135,10 @@ class PageFit {
   int32_t LastRecordKept(int32_t page, int32_t end, bool full);
 
   // Page `page`, about to be laid out with `blocks` measured from its
-  // beginning, before its first line: how they stand (Place). A footer
-  // lifted is noted in the page index (FooterLifts); `full`: the page was
-  // full after them.
+  // beginning, before its first line: how they stand (Place). Where its
+  // footer stands elsewhere than the bottom of the data area puts it,
+  // the page index notes it (FooterPlaces); `full`: the page was full after
+  // them.
   BlocksPlaced PlaceBlocks(int32_t page, const PageBlocks& blocks, bool full);
 
  private:

@@ -115,8 +115,10 @@ class KeptBlockMeasure {
 double PlacedFooterTop(const ReportSession& s, int32_t footerRecord, double height) {
   if (footerRecord <= 0) return 0;
   double top = s.Interp.Layout.MaxY - height;
-  const auto lift = s.Pages.FooterLifts.find(s.Interp.Pages.CurrentPage);
-  if (lift != s.Pages.FooterLifts.end() && lift->second.Footer == footerRecord) top -= lift->second.Lift;
+  const auto place = s.Pages.FooterPlaces.find(s.Interp.Pages.CurrentPage);
+  const bool placed = place != s.Pages.FooterPlaces.end() && place->second.Footer == footerRecord;
+  if (placed && place->second.Below) return std::min(top, 0.0);
+  if (placed) top -= place->second.Lift;
   // A footer reaching the top of the data area leaves no room for a line:
   // the page is full before its first, not without a footer.
   return top > 0 ? top : std::numeric_limits<double>::min();
@@ -421,7 +423,7 @@ void PaginateReport(ReportSession& s) {
     // room for a line gives way; a header or COMMON line no page has room
     // for is cut where it stands, and said.
     const BlocksPlaced placed = fit.PlaceBlocks(page, blocks, PageFull(l));
-    if (placed.lift > 0) {
+    if (placed.lift > 0 || placed.footerBelow) {
       begun.Back();
       measureBlocks();
     }
@@ -429,7 +431,8 @@ void PaginateReport(ReportSession& s) {
       LeaveOutBlocks(s, page, begun, blocks, measureBlocks);
       noteBlocks();
     }
-    for (const auto& [shown, cut] : {std::pair{header > 0, &placed.headerCut}, std::pair{blocks.common, &placed.commonCut}})
+    for (const auto& [shown, cut] : {std::pair{header > 0, &placed.headerCut}, std::pair{footer > 0, &placed.footerCut},
+                                     std::pair{blocks.common, &placed.commonCut}})
       for (const std::string& line : *cut)
         if (shown) index.FitNotes.push_back({page, PageIndex::FitNote::LineCut, line});
     const bool fullAtStart = PageFull(l);
@@ -509,7 +512,7 @@ void PaginateReport(ReportSession& s) {
   ctx.Pages.CurrentPage = count;
   // A page laid out and then dropped shows nothing: nothing is said of it.
   std::erase_if(index.FitNotes, [&](const PageIndex::FitNote& note) { return note.Page > count; });
-  index.FooterLifts.erase(index.FooterLifts.upper_bound(count), index.FooterLifts.end());
+  index.FooterPlaces.erase(index.FooterPlaces.upper_bound(count), index.FooterPlaces.end());
   // Once the count is known: a page measured and then left out took marks.
   if (s.Annotations) s.Annotations->EndReadingAnnotations();
 

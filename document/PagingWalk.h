@@ -83,7 +83,9 @@ class KeptBlockMeasure;
 double MeasureFooter(ReportSession& s, int32_t footerRecord, KeptBlockMeasure* kept = nullptr);
 // Where the footer at `footerRecord` (0: none) of `height` begins on page
 // CurrentPage: at the bottom of the data area less its height, higher by
-// what pagination lifted it on the page; 0 without a footer.
+// what pagination lifted it on the page (FooterPlaces); 0 or less where it
+// takes no room from the page's lines: without a footer, or one drawing
+// only below the data area.
 double PlacedFooterTop(const ReportSession& s, int32_t footerRecord, double height);
 
 // What measuring a page's start left open: 0 no block, 1 a block, 2 a block

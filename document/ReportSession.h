@@ -76,14 +76,17 @@ struct PageIndex {
   // it; the marks saved in it are read all the same.
   static constexpr char kHeaderLeftOut = 1, kFooterLeftOut = 2, kCommonLeftOut = 4;
   std::vector<char> PageLeavesOut;
-  // The pages whose footer begins higher than the bottom of the data area
-  // puts it, so that what it draws ends above the page's foot: the footer
-  // record and by how much (twips). Most pages have no entry.
-  struct FooterLift {
+  // The pages whose footer stands elsewhere than the bottom of the data
+  // area puts it (most have no entry), for the footer record named: higher
+  // by Lift (twips), so that what it draws ends above the page's foot; or,
+  // Below, drawing nothing but below the data area wherever it begins (at
+  // places of the page's own), so that it takes no room from the lines.
+  struct FooterPlace {
     int32_t Footer = 0;
     double Lift = 0;
+    bool Below = false;
   };
-  std::map<int32_t, FooterLift> FooterLifts;
+  std::map<int32_t, FooterPlace> FooterPlaces;
   // Entry p: the line spacing in force where page p's own lines begin, the
   // spacing a mark saved at the start of the page is read back with.
   // Here and in PageOpensInBlock, a page of nothing but the [HEADER] line

@@ -45,9 +45,11 @@ void ExpectOnEveryPageWhole(const std::string& pdf, const std::string& word) {
 
 // A footer whose lines draw further down than their advances reach (large
 // text, a box) begins higher on every page, so that it ends above the
-// page's foot: it stands whole in the window and on paper, the data lines
-// keep to the room above it, and nothing needs saying.
-TEST(PageElements, AFooterDrawingBelowThePagesFootBeginsHigher) {
+// page's foot; one drawn at a place of its own below the data area takes
+// no room from the lines, however far its advances reach. It stands whole
+// in the window and on paper, the data lines keep clear of it, and nothing
+// needs saying.
+TEST(PageElements, AFooterStandsWholeWithoutAWord) {
   ControlFixture f;
   struct Case {
     const char* footer;
@@ -58,6 +60,7 @@ TEST(PageElements, AFooterDrawingBelowThePagesFootBeginsHigher) {
       {"{S=48}FOOTBIG{\\N}\n", "FOOTBIG", 2, 0},
       {"{S=8}{100}FOOTTOP{\\N}\n{S=36;SPACING=100}{100}FOOTTALL{\\N}\n", "FOOTTALL", 90, 0},
       {"{BOXF=100,0,3000,1500}{S=8}{3500}FOOTBOX{\\N}\n", "FOOTBOX", 60, 100},
+      {"{XY=100,8000}{S=8}{100}FOOTPLACED{\\N}\n", "FOOTPLACED", 60, 0},
   };
   for (const Case& c : cases) {
     const std::string report = f.Write("foot.kex", std::string("PAPERSIZE=A6\n[HEADER]\n[FOOTER]\n") + c.footer +
@@ -121,6 +124,46 @@ TEST(PageElements, AFooterLeavingNoRoomGivesWayAndIsSaid) {
       EXPECT_TRUE(kextest::PagesOfLines(f.dir / "room.pdf", "FOOT").empty());
       EXPECT_EQ(kextest::PagesOfLines(f.dir / "room.pdf", "DATA").size(), 3u);
       ExpectWholeOnTheSamePages(window, f.dir / "room.pdf", "DATA");
+    }
+  }
+}
+
+// A header, footer or COMMON line no page has room for, or one drawn at a
+// place of the page below its foot, stays where it stands, cut by the
+// page's edge, and the window's status and every program name it on each
+// page; the rest of the page stands as it would without it.
+TEST(PageElements, APartOfThePageNoPageHasRoomForIsCutAndSaid) {
+  ControlFixture f;
+  struct Case {
+    const char* settings;
+    const char* blocks;
+    const char* line;  // the line named
+  } cases[] = {
+      {"", "[HEADER]\n{S=400}{100}HEADHUGE{\\N}\n", "{S=400}{100}HEADHUGE{\\N}"},
+      {"COMMON={S=400}{100}COMMONHUGE{\\N}\n", "[HEADER]\n", "{S=400}{100}COMMONHUGE{\\N}"},
+      {"", "[HEADER]\n[FOOTER]\n{XY=100,8300}{S=8}{100}FOOTCUT{\\N}\n", "{XY=100,8300}{S=8}{100}FOOTCUT{\\N}"},
+  };
+  for (const Case& c : cases) {
+    const std::string report = f.Write("part.kex", std::string("PAPERSIZE=A6\n") + c.settings + c.blocks + "[DATA]\n" +
+                                                       Lines("{S=8}{100}DATA%02d{\\N}\n", 50));
+    Window window(f, report);
+    ASSERT_TRUE(window.loaded) << c.line;
+    ASSERT_EQ(window.Pages(), 2) << c.line;
+    for (int page = 1; page <= 2; ++page)
+      EXPECT_EQ(kex::paging::PageFitText(window.snap.session, page),
+                " " + f.process->Language(420) + " \"" + c.line + "\"")
+          << c.line;
+    for (const std::string program : kextest::kPrograms) {
+      SCOPED_TRACE(program + ": " + c.line);
+      const kextest::Printed p = kextest::PrintWith(f, program, report, f.dir / "part.pdf");
+      ASSERT_TRUE(p.ok) << p.run.err << p.run.out;
+      EXPECT_NE((p.run.err + p.run.out)
+                    .find("part.kex: line \"" + std::string(c.line) +
+                          "\": the line reaches past the foot of 2 pages from page 1 and is taller than the room a page "
+                          "has for it, so the page's edge cuts it."),
+                std::string::npos)
+          << p.run.err << p.run.out;
+      ExpectWholeOnTheSamePages(window, f.dir / "part.pdf", "DATA", {}, false);
     }
   }
 }
