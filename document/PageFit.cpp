@@ -382,15 +382,16 @@ void PageFit::Scan(int32_t page, int32_t end) {
 
 int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full) {
   const LayoutState& l = s_.Interp.Layout;
-  const double foot = l.PageFoot;
+  const bool footer = l.FooterTop >= 1;
+  double foot = l.PageFoot;
   const double sizeBefore = scan_.Size();
   Scan(page, end);
-  if (!(foot > 0)) return end;
+  if (!(l.PageFoot > 0)) return end;
   const ReachBound bound = scan_.Bound();
   // Once the page was not full before its first line, every line begins at
   // most at the bottom of the data area: text there stands whole when its
   // cell ends above the edge.
-  if (!full && !bound.unbounded && l.MaxY + kCellsOfSize * bound.size <= foot) return end;
+  if (!full && !footer && !bound.unbounded && l.MaxY + kCellsOfSize * bound.size <= foot) return end;
 
   // The page drawn aside from the state the pages before it leave.
   const PageStartState start = CarriedTo(page);
@@ -399,6 +400,11 @@ int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full) {
   ReachPrinter printer(s_, surface, lines);
   carried_ = DrawPageAside(s_, page, start, surface, printer);
   carriedPage_ = page + 1;
+  // A line of the page's own that reaches into the footer's first line
+  // prints over it: it ends above that line's middle, as lines apart do.
+  const auto first = std::find_if(lines.begin(), lines.end(),
+                                  [](const LineReach& line) { return line.part == PagePart::Footer && line.drew; });
+  if (first != lines.end()) foot = std::min(foot, (first->inkTop + first->reach) / 2);
 
   std::optional<double> room;
   bool before = false;  // a line before it stands on the page
