@@ -30,7 +30,8 @@ using kextest::Window;
 
 // A line taller than its advance, at the foot of an A6 page of 39 lines,
 // begins page 2 on screen and on paper alike when it would not stand whole
-// on page 1, and stays when it would; nothing is said of it.
+// on page 1, and stays when it would; nothing is said of it. Above a footer
+// it ends above the footer's first line as it would at the foot.
 TEST(LinesStandWhole, ALineReachingPastTheFootBeginsTheNextPage) {
   ControlFixture f;
   QImage picture(20, 20, QImage::Format_RGB32);
@@ -40,6 +41,7 @@ TEST(LinesStandWhole, ALineReachingPastTheFootBeginsTheNextPage) {
     const char* line;
     const char* word;
     int page;
+    int footerLines = 0;  // each as tall as a line of the page's, leaving room for one line fewer
   } cases[] = {
       {"{S=36;SPACING=900}{100}WBIGHEAD{\\N}", "WBIGHEAD", 2},
       {"{S=30}{100}WLARGE{\\N}", "WLARGE", 2},
@@ -47,10 +49,16 @@ TEST(LinesStandWhole, ALineReachingPastTheFootBeginsTheNextPage) {
       {"{BOXF=100,0,3000,1000}{S=8}{1000}WBOXED{\\N}", "WBOXED", 2},
       {"{PIC=tall.png,3000,0,300,1200}{S=8}{100}WPICTURED{\\N}", "WPICTURED", 2},
       {"{100}WFIRST{\\N}{100}WSECOND{\\N}{100}WTHIRD{\\N}{100}WFOURTH{\\N}", "WFOURTH", 2},
+      {"{S=30}{100}WOVERFOOT{\\N}", "WOVERFOOT", 2, 2},
+      // Ending where the footer begins.
+      {"{S=12}{100}WTOUCHES{\\N}", "WTOUCHES", 1, 2},
   };
   for (const Case& c : cases) {
-    const std::string report = f.Write("tall.kex", "PAPERSIZE=A6\n[HEADER]\n[DATA]\n" + Lines("{100}WLINE%02d{\\N}\n", 39) +
-                                                        c.line + "\n{S=8}{100}WAFTER{\\N}\n");
+    const std::string report =
+        f.Write("tall.kex", "PAPERSIZE=A6\n[HEADER]\n" +
+                                (c.footerLines > 0 ? "[FOOTER]\n" + Lines("{100}FOOT%d{\\N}\n", c.footerLines) : "") +
+                                "[DATA]\n" + Lines("{100}WLINE%02d{\\N}\n", 39 - c.footerLines - (c.footerLines > 0 ? 1 : 0)) + c.line +
+                                "\n{S=8}{100}WAFTER{\\N}\n");
     Window window(f, report);
     ASSERT_TRUE(window.loaded) << c.line;
     for (const std::string program : kextest::kPrograms) {

@@ -128,43 +128,6 @@ TEST(PageElements, AFooterLeavingNoRoomGivesWayAndIsSaid) {
   }
 }
 
-// A line of the page's own that draws below its advance into the footer
-// begins the next page, as it would at the page's foot; lines that only
-// touch the footer's first line, as lines apart touch each other, stay.
-TEST(PageElements, ALineNeverStandsOverTheFooter) {
-  ControlFixture f;
-  struct Case {
-    std::string lines;
-    const char* moved;  // the line that begins page 2 (nullptr: none)
-  } cases[] = {
-      {Lines("{S=8}{100}DATA%02d{\\N}\n", 36) + "{S=30}{100}DATABIG{\\N}\n{S=8}{100}DATALAST{\\N}\n", "DATABIG"},
-      {Lines("{S=12}{100}DATA%02d{\\N}\n", 30), nullptr},
-  };
-  for (const Case& c : cases) {
-    const std::string report =
-        f.Write("over.kex", "PAPERSIZE=A6\n[HEADER]\n[FOOTER]\n{S=8}{100}FOOT1{\\N}\n{S=8}{100}FOOT2{\\N}\n[DATA]\n" + c.lines);
-    Window window(f, report);
-    ASSERT_TRUE(window.loaded) << c.lines;
-    for (int page = 1; page <= window.Pages(); ++page)
-      EXPECT_EQ(kex::paging::PageFitText(window.snap.session, page), "") << page;
-    for (const std::string program : kextest::kPrograms) {
-      SCOPED_TRACE(program + ": " + c.lines.substr(0, 12));
-      const kextest::Printed p = kextest::PrintWith(f, program, report, f.dir / "over.pdf");
-      ASSERT_TRUE(p.ok) << p.run.err << p.run.out;
-      EXPECT_EQ((p.run.err + p.run.out).find("over.kex: "), std::string::npos) << p.run.err << p.run.out;
-      const std::vector<PdfWord> words = kextest::PdfWords(f.dir / "over.pdf");
-      for (const PdfWord& foot : words) {
-        if (foot.text.rfind("FOOT", 0) != 0) continue;
-        for (const PdfWord& w : words)
-          if (w.page == foot.page && w.text.rfind("DATA", 0) == 0)
-            EXPECT_LE(w.bottom, (foot.y + foot.bottom) / 2) << w.text << " over " << foot.text << " on page " << w.page;
-      }
-      if (c.moved) EXPECT_EQ(kextest::PagesOfLines(f.dir / "over.pdf", "DATA")[c.moved], std::vector<int>{2});
-      ExpectWholeOnTheSamePages(window, f.dir / "over.pdf", "DATA");
-    }
-  }
-}
-
 // A header, footer or COMMON line no page has room for, or one drawn at a
 // place of the page below its foot, stays where it stands, cut by the
 // page's edge, and the window's status and every program name it on each
