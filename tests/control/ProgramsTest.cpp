@@ -971,6 +971,9 @@ TEST(HostWithoutDisplay, AReadOnlyFileSystemIsNamedByEveryWriter) {
     EXPECT_NE((run.out + run.err).find("Read-only file system"), std::string::npos) << run.out << run.err;
     EXPECT_EQ((run.out + run.err).find(f.process->Language(47)), std::string::npos) << run.out << run.err;
     EXPECT_TRUE(kextest::FolderNames(folder).empty());
+  }
+}
+
 // A language file cut short: the programs and the library print with the
 // texts it holds and say so, naming the file; the whole file says nothing.
 TEST(HostWithoutDisplay, ALanguageFileCutShortIsSaid) {
