@@ -211,7 +211,7 @@ TEST(PageElements, ACommonLineLeavingNoRoomGivesWayAndIsSaid) {
   ControlFixture f;
   struct Case {
     std::string settings;
-    const char* header;
+    const char* header;  // its lines, and a footer after them
     const char* said;  // nullptr: nothing is said
     int pages;
     bool commonShown;
@@ -225,6 +225,11 @@ TEST(PageElements, ACommonLineLeavingNoRoomGivesWayAndIsSaid) {
        "the COMMON line leaves no room for a line on 3 pages from page 1, so the COMMON line was left out there.",
        3, false},
       {"PAPERSIZE=A6\nCOMMON={S=8}COMMONFITS{\\N}\n", "", nullptr, 1, true},
+      // A page of one line's room: the footer gives way, the COMMON line stays.
+      {"PAGELENGTH=900\nPAGEWIDTH=6000\nCOMMON={S=9.25;SPACING=213}{100}COMMONONE{\\N}\n",
+       "[FOOTER]\n{S=18.75}{100}FOOTONE{\\N}\n",
+       "the header and footer leave no room for a line on 3 pages from page 1, so the footer was left out there.", 3,
+       true},
   };
   for (const Case& c : cases) {
     const std::string report =
