@@ -84,6 +84,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  // The last line tells a reader the file was not cut short.
+  out += kex::EncipherLanguageLine(kex::kLanguageEndLine, index, key) + "\r\n";
   std::string error;
   if (!kex::WriteFileAtomically(argv[argc - 1], out, &error)) {
     std::fprintf(stderr, "kexlng: %s\n", error.c_str());

@@ -40,6 +40,11 @@ std::string EntryWithName(std::string entry, std::string_view name) {
   return entry;
 }
 
+std::string LanguageCutText(const LanguageTable& table, const std::string& file) {
+  return file + ": the language file ends after its line " + std::to_string(table.CutAfterLine) +
+         ", before its last: the texts it did not reach are empty. Installing the program again mends it.";
+}
+
 std::string EncipherLanguageLine(const std::string& plain, int index, const std::string& key) {
   std::string k = key;
   for (int i = 0; i < index % static_cast<int>(key.size()); ++i) k = RotateKeyLeft(k);
@@ -59,7 +64,8 @@ bool LoadLanguageFile(const std::string& programFolder, LanguageTable& table, st
   std::string fallback;
   int lineNo = 0;
   table.MissingLanguage.clear();
-  bool activeMet = false;
+  table.CutAfterLine = 0;
+  bool activeMet = false, ended = false;
   // The English texts by entry, for a language the file does not hold.
   std::array<std::string, kLanguageEntries> english;
   while (reader.Next(stored)) {
@@ -71,7 +77,8 @@ bool LoadLanguageFile(const std::string& programFolder, LanguageTable& table, st
       return fail("line " + std::to_string(lineNo) + " cannot be deciphered");
     }
     key = RotateKeyLeft(key);
-    if (plain.empty()) continue;
+    if (plain == kLanguageEndLine) ended = true;
+    if (plain.empty() || plain == kLanguageEndLine) continue;
     const bool isFallback = plain[0] == 'E';
     const bool isActive = table.ActiveLanguage.size() == 1 && plain[0] == table.ActiveLanguage[0];
     if (!isFallback && !isActive) continue;
@@ -90,6 +97,7 @@ bool LoadLanguageFile(const std::string& programFolder, LanguageTable& table, st
   }
   if (reader.Failed()) return fail("read error");
   if (lineNo == 0) return fail("the language file is empty");
+  if (!ended) table.CutAfterLine = lineNo;
   if (!activeMet) {
     table.entries = english;
     table.MissingLanguage = table.ActiveLanguage;

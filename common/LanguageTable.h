@@ -12,6 +12,9 @@ constexpr const char* kLanguageFileName = "KEX.LNG";
 constexpr const char* kLanguageErrorText =
     "Kex.lng file doesn't exist or is corrupted. Program won't start.";
 constexpr const char* kLanguageErrorTitle = "Error loading";
+// The last line of a language file as the build writes it: a file without
+// it was cut short. No language is written with its first character.
+constexpr const char* kLanguageEndLine = "~END";
 
 struct KeyPieces {
   std::array<char, 10> piece{};
@@ -31,6 +34,9 @@ struct LanguageTable {
   // The language asked for when the file holds no line of it at all: the
   // table then holds the English texts. Empty when it was found.
   std::string MissingLanguage;
+  // Not 0: the file ends without its end line, cut short after this many
+  // lines; the entries it did not reach are empty.
+  int CutAfterLine = 0;
 
   // Entry n, or the empty text outside 0..500.
   const std::string& operator()(int n) const;
@@ -48,6 +54,10 @@ std::string EntryWithName(std::string entry, std::string_view name);
 // before the failing line stay.
 bool LoadLanguageFile(const std::string& programFolder, LanguageTable& table,
                       std::string* error = nullptr);
+
+// What is said of a language file cut short, as `file` names it, in
+// English: the table may not hold the text.
+std::string LanguageCutText(const LanguageTable& table, const std::string& file);
 
 // One plain line "L" + three digits + separator + text, enciphered for line
 // `index` (from 0) of the file; what the build tool writes.

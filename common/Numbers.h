@@ -15,7 +15,7 @@ namespace kex {
 double NumberFromText(std::string_view text);
 
 // The number a text begins with, read as NumberFromText reads it; none
-// when it begins with no number.
+// when it begins with no number ("abc", "-", "").
 std::optional<double> LeadingNumberFromText(std::string_view text);
 
 // Rounds to the nearest whole number, a half going to the even neighbour.

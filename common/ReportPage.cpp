@@ -13,6 +13,9 @@ namespace {
 
 double ScaledWidth(double width, double widthScale) { return width * (200 - widthScale) / 100; }
 
+// A setting given that holds no number where one is read: "abc", "-".
+bool NoNumber(std::string_view text) { return !TrimBlanks(text).empty() && !LeadingNumberFromText(text); }
+
 }  // namespace
 
 bool MarginFits(double margin, double extent) { return margin >= 0 && margin <= extent - kSmallestPageSide; }
@@ -23,24 +26,34 @@ ReportPage ReadReportPage(const std::function<std::string(const char* key)>& set
   auto refuse = [&](const char* key, const std::string& value) {
     page.Refused.push_back(std::string(key) + "=" + TrimBlanks(value));
   };
-  // Both spellings of each key: the first wins when it gives a size.
+  // Both spellings of each key: the first wins when it gives a size; the
+  // one the report writes is named.
+  auto side = [&](const char*& key, const char* other) {
+    const double size = NumberFromText(setting(key));
+    if (size != 0 || TrimBlanks(setting(other)).empty()) return size;
+    key = other;
+    return NumberFromText(setting(key));
+  };
   const char* lengthKey = "PAGELENGHT";
-  page.PageLength = NumberFromText(setting(lengthKey));
-  if (page.PageLength == 0) page.PageLength = NumberFromText(setting(lengthKey = "PAGELENGTH"));
+  page.PageLength = side(lengthKey, "PAGELENGTH");
   const char* widthKey = "PAGEWIDTH";
-  page.PageWidth = NumberFromText(setting(widthKey));
-  if (page.PageWidth == 0) page.PageWidth = NumberFromText(setting(widthKey = "PAGEWIDHT"));
+  page.PageWidth = side(widthKey, "PAGEWIDHT");
   const double givenWidth = page.PageWidth, givenLength = page.PageLength;
   ChooseReportPaper(paper, defaultPaper, page.PageWidth, page.PageLength, page.PaperCode);
   const bool named = LookUpPaper(paper).has_value();
   if (!named && !TrimBlanks(paper).empty() && Upper(TrimBlanks(paper)) != "(CUSTOM)") refuse("PAPERSIZE", std::string(paper));
   if (!named && (page.PageWidth != givenWidth || page.PageLength != givenLength)) {
-    // The default paper stands for sides the report gave that no page has;
-    // a good side it replaced with them is not told, one given alone is.
+    // The default paper stands for sides the report gave that no page has,
+    // each told; a good side it replaced with them is not. A good side
+    // given without the other is told as such.
     const bool widthGiven = !TrimBlanks(setting(widthKey)).empty(), lengthGiven = !TrimBlanks(setting(lengthKey)).empty();
-    const bool anyBad = (widthGiven && !IsPageSide(givenWidth)) || (lengthGiven && !IsPageSide(givenLength));
-    if (widthGiven && (!anyBad || !IsPageSide(givenWidth))) refuse(widthKey, setting(widthKey));
-    if (lengthGiven && (!anyBad || !IsPageSide(givenLength))) refuse(lengthKey, setting(lengthKey));
+    const bool widthBad = widthGiven && !IsPageSide(givenWidth), lengthBad = lengthGiven && !IsPageSide(givenLength);
+    if (widthBad) refuse(widthKey, setting(widthKey));
+    if (lengthBad) refuse(lengthKey, setting(lengthKey));
+    if (!widthBad && !lengthBad) {
+      if (widthGiven && !lengthGiven) page.Alone.push_back(std::string(widthKey) + "=" + TrimBlanks(setting(widthKey)));
+      if (lengthGiven && !widthGiven) page.Alone.push_back(std::string(lengthKey) + "=" + TrimBlanks(setting(lengthKey)));
+    }
   }
   if (landscape) std::swap(page.PageWidth, page.PageLength);
 
@@ -54,15 +67,15 @@ ReportPage ReadReportPage(const std::function<std::string(const char* key)>& set
   const std::string desText = setting("DES");
   const double des = NumberFromText(desText);
   if (des > 0 && des < 200 && IsPageSide(ScaledWidth(page.PageWidth, des))) page.WidthScale = des;
-  else if (des != 0 && des != 100) page.ShownRefused.push_back("DES=" + TrimBlanks(desText));
+  else if ((des != 0 && des != 100) || NoNumber(desText)) page.ShownRefused.push_back("DES=" + TrimBlanks(desText));
 
   // A margin both sides take fits the narrower of the window's page and
   // the paper; the paper's own fits the paper.
   auto margin = [&](const char* key, double extent, double fallback) {
     const std::string text = setting(key);
     const double value = NumberFromText(text);
-    if (MarginFits(value, extent)) return value;
-    if (value != 0) refuse(key, text);
+    if (MarginFits(value, extent) && !NoNumber(text)) return value;
+    if (value != 0 || NoNumber(text)) refuse(key, text);
     return fallback;
   };
   page.LeftMargin = margin("LM", std::min(page.PageWidth, page.ShownWidth()), 0);
@@ -89,7 +102,7 @@ ReportPage ReadReportPage(const std::function<std::string(const char* key)>& set
     page.MaxY = maxY;
   } else {
     page.MaxY = room - foot;
-    if (maxY != 0) refuse("MAXY", maxYText);
+    if (maxY != 0 || NoNumber(maxYText)) refuse("MAXY", maxYText);
   }
   return page;
 }

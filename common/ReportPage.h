@@ -43,8 +43,11 @@ struct ReportPage {
   double Foot = 0;
   // The settings the report gives that the page cannot take, as KEY=value;
   // in ShownRefused those only the window's page uses (DES), which paper
-  // has no use for.
+  // has no use for. A number setting that holds no number is one.
   std::vector<std::string> Refused, ShownRefused;
+  // A page side the report gives without the other, as KEY=value: the
+  // default paper took its place.
+  std::vector<std::string> Alone;
 
   // The width of the page in the window, DES applied.
   double ShownWidth() const;

@@ -210,9 +210,13 @@ std::string InitializeControlProcess(ControlProcess& p) {
     if (!LoadLanguageFile(p.Dirs.ProgramFolder, p.Language)) {
       p.Tell(kLanguageErrorText, kLanguageErrorTitle, BoxIcon::Critical);
       error = kLanguageErrorText;
-    } else if (!p.Language.MissingLanguage.empty()) {
-      p.LanguageNote = file + ": ACTIVELANG=" + TrimBlanks(letter) +
-                       ": the language file holds no texts of this language, so the English texts are used.";
+    } else {
+      if (!p.Language.MissingLanguage.empty())
+        p.LanguageNote = file + ": ACTIVELANG=" + TrimBlanks(letter) +
+                         ": the language file holds no texts of this language, so the English texts are used.";
+      if (p.Language.CutAfterLine > 0)
+        p.LanguageNote += std::string(p.LanguageNote.empty() ? "" : "\n") +
+                          LanguageCutText(p.Language, p.Dirs.ProgramFolder + "/" + kLanguageFileName);
     }
   }
 

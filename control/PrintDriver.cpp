@@ -23,6 +23,7 @@
 #include "control/PrintDialog.h"
 #include "convert/ConversionTable.h"
 #include "document/DownloadCache.h"
+#include "document/PageFit.h"
 #include "document/Paging.h"
 #include "interp/ReportErrors.h"
 #include "output/OutputContext.h"
@@ -161,6 +162,8 @@ void ApplyReportSettings(ControlProcess& p, PrintJob& job) {
   r.TopMargin = -page.PaperTopMargin;
   // Each value the page cannot take is told, as a command's is.
   for (const std::string& value : page.Refused) TellOfTheJob(p, Named(p, SettingLeftOut(value, p.Language)));
+  for (const std::string& value : page.Alone)
+    TellOfTheJob(p, Named(p, SettingLeftOut(value, p.Language, kTextPageSideAlone)));
   o.PrinterName = Setting(file, "PRINTER");
   if (o.PrinterName.empty()) o.PrinterName = p.Printer.DeviceName();
   if (const std::string v = Setting(file, "DUPLEXPRINTING"); !v.empty()) r.Duplex = ToWhole32(NumberFromText(v));
@@ -187,31 +190,18 @@ void ApplyReportSettings(ControlProcess& p, PrintJob& job) {
 }
 
 // Where pagination laid pages out otherwise than the report asks, told of
-// the job: a line taller than a page's room, which the page's edge cuts, and
-// the pages whose header and footer left no room for a line.
-void TellPageFitNotes(ControlProcess& p, const PrintJob& job) {
-  using Note = PageIndex::FitNote;
-  for (const Note& note : job.Pages.FitNotes) {
-    if (note.What != Note::LineCut) continue;
+// the job as the window's page status tells it: a line taller than a page's
+// room, which the page's edge cuts, and the pages whose header, footer or
+// COMMON line left no room for a line; and what the paper's edges cut.
+void TellFitNotes(ControlProcess& p, const std::vector<PageIndex::FitNote>& notes) {
+  for (const paging::FitNoteSaid& note : paging::FitNotesSaid(notes)) {
+    if (note.Line.empty()) {
+      TellOfTheJob(p, Named(p, note.Text));
+      continue;
+    }
     p.NoteLine = &note.Line;
-    p.Tell("the line reaches past the foot of page " + std::to_string(note.Page) +
-               " and is taller than the room a page has for it, so the page's edge cuts it.",
-           kProgramTitle, BoxIcon::Exclamation);
+    p.Tell(note.Text, kProgramTitle, BoxIcon::Exclamation);
     p.NoteLine = nullptr;
-  }
-  for (const Note::Kind kind : {Note::FooterLeftOut, Note::HeaderLeftOut, Note::BlocksLeftOut}) {
-    std::vector<int32_t> pages;
-    for (const Note& note : job.Pages.FitNotes)
-      if (note.What == kind) pages.push_back(note.Page);
-    if (pages.empty()) continue;
-    const std::string where = pages.size() == 1 ? "page " + std::to_string(pages.front())
-                                                : std::to_string(pages.size()) + " pages from page " +
-                                                      std::to_string(pages.front());
-    const std::string what = kind == Note::FooterLeftOut   ? "the footer was"
-                             : kind == Note::HeaderLeftOut ? "the header was"
-                                                           : "the header and footer were";
-    TellOfTheJob(p, Named(p, "the header and footer leave no room for a line on " + where + ", so " + what +
-                                 " left out there."));
   }
 }
 
@@ -231,7 +221,7 @@ bool LayOutPages(ControlProcess& p, PrintJob& job, ReportWorkCopy& copy) {
   job.Pages.PageStartIndex[1] = data;
   job.LineMeasure = &p.MeasuringBox();
   PaginateReport(job);
-  TellPageFitNotes(p, job);
+  TellFitNotes(p, job.Pages.FitNotes);
   if (job.Window.LimitReached) {
     job.Error = Named(p, "the report has more pages than the page limit (" + std::to_string(job.Pages.MaxPages()) +
                              ") allows; MAXPAGES of maxpages.dat sets it.");

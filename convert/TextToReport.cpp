@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -90,23 +91,27 @@ bool IsSettingsLine(std::string_view line) {
   return true;
 }
 
-// A number of the profile that the settings need: the text as given when
-// it begins with a positive number, else `fallback`.
-std::string PositiveOr(const std::string& text, double fallback) {
-  return NumberFromText(text) > 0 ? text : NumberToText(fallback);
-}
-
 struct PageTexts {
   std::string length, width, fontSize;
 };
 
 // The profile's page and font size; a value that is no positive number
-// takes A4 portrait or 10 points, so the report can still be laid out.
-PageTexts ProfileNumbers(const std::string& length, const std::string& width, const std::string& size) {
+// takes A4 portrait or 10 points, so the report can still be laid out, and
+// one given so is told (`refused`, with its key's end and the value as
+// given).
+PageTexts ProfileNumbers(const std::string& length, const std::string& width, const std::string& size,
+                         const std::function<void(const char* key, const std::string& value)>& refused) {
   double a4Width = 0, a4Length = 0;
   int32_t code = 0;
   SetPaperSize("A4", a4Width, a4Length, code);
-  return {PositiveOr(length, a4Length), PositiveOr(width, a4Width), PositiveOr(size, kDefaultListingFontSize)};
+  auto positiveOr = [&](const char* key, const std::string& text, double fallback) {
+    const double value = NumberFromText(text);
+    if (value > 0 && std::isfinite(value)) return text;
+    if (!TrimBlanks(text).empty()) refused(key, text);
+    return NumberToText(fallback);
+  };
+  return {positiveOr("LENGTH", length, a4Length), positiveOr("WIDTH", width, a4Width),
+          positiveOr("FONTSIZE", size, kDefaultListingFontSize)};
 }
 
 TextReportSettings SettingsFrom(const std::string& title, int orientation, const PageTexts& n,
@@ -401,7 +406,13 @@ bool ConvertByProfile(const std::string& input, const std::string& output, const
       tablePath = ctx.Dirs.DataFolder + "/" + profile.Conversion + ".cnv";
     if (!ConvertIntoWorkCopy(input, ".txt", tablePath, fetchError, ctx, source, error)) return false;
   }
-  const PageTexts n = ProfileNumbers(profile.Length, profile.Width, profile.FontSize);
+  const PageTexts n = ProfileNumbers(profile.Length, profile.Width, profile.FontSize,
+                                     [&](const char* key, const std::string& value) {
+                                       ctx.Boxes.Show(SettingLeftOut(profile.Prefix + key + "=" + TrimBlanks(value),
+                                                                     ctx.Language),
+                                                      ctx.Language(kTextBoxTitle), BoxIcon::Exclamation,
+                                                      BoxButtons::Ok);
+                                     });
   TextReportSettings s = SettingsFrom(ListingTitle(input, ctx.Dirs), profile.IsLandscape() ? 2 : 1, n, profile);
   TextReportStyle style;
   style.FitLines = viewer;
@@ -447,7 +458,8 @@ bool TxtToKex(std::string& input, const std::string& output, const std::string& 
     if (!ConvertIntoWorkCopyBy(input, ".txt", table, ctx, copy, error)) return false;
     input = copy;
   }
-  const PageTexts n = ProfileNumbers(pageLength, pageWidth, fontSize);
+  // Sizes the host gave were taken above as they are.
+  const PageTexts n = ProfileNumbers(pageLength, pageWidth, fontSize, [](const char*, const std::string&) {});
   const bool landscape = NumberFromText(orientation) == 2 || Upper(TrimBlanks(orientation)) == "LANDSCAPE";
   TextInputProfile p;
   p.FontName = fontName;

@@ -68,6 +68,7 @@ void MeasurePageStart(ReportSession& s, int32_t page) {
   ResetPageCanvas(s);
   if (const int32_t header = ShownHeader(s.Pages, page); header > 0) WalkBlock(s, header, true, Pass::Measure);
   MeasureFooter(s, ShownFooter(s.Pages, page));
+  if (!ShowsCommon(s.Pages, page)) return;
   l.CurrentLine = ctx.CommonLine;
   MeasureReportLine(ctx);
 }

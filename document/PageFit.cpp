@@ -9,7 +9,6 @@
 #include <immintrin.h>
 #endif
 
-#include "common/LanguageTable.h"
 #include "common/Numbers.h"
 #include "common/TextFile.h"
 #include "document/Paging.h"
@@ -26,53 +25,49 @@ namespace paging {
 
 namespace {
 
-// Language entries of what the window's status says of a page.
-constexpr int kTextLineCut = 420;
-constexpr int kTextFooterLeftOut = 421;
-constexpr int kTextHeaderLeftOut = 422;
-constexpr int kTextBlocksLeftOut = 423;
-
 // The surface pagination draws a page aside on: it keeps nothing but how
-// far down the line being drawn reaches, its text and pictures measured by
-// `measure` as both the window and the paper lay pages out.
+// far up and down the line being drawn reaches, its text and pictures
+// measured by `measure` as both the window and the paper lay pages out.
 class ReachSurface final : public RecordingSurface {
  public:
   explicit ReachSurface(Surface* measure) : measure_(measure) { record = false; }
 
   void BeginLine() {
     reach = -std::numeric_limits<double>::infinity();
+    top = std::numeric_limits<double>::infinity();
     drew = false;
   }
-  double reach = 0;
+  double reach = 0, top = 0;
   bool drew = false;
 
   void Print(std::string_view text) override {
-    if (text.find_first_not_of(' ') != std::string_view::npos) Reach(CurrentY + TextHeight(text));
+    if (text.find_first_not_of(' ') != std::string_view::npos) Reach(CurrentY, CurrentY + TextHeight(text));
     RecordingSurface::Print(text);
   }
   void Line(double x1, double y1, double x2, double y2, std::optional<int32_t> color) override {
-    Reach(std::max(y1, y2));
+    Reach(y1, y2);
     RecordingSurface::Line(x1, y1, x2, y2, color);
   }
   void Box(double x1, double y1, double x2, double y2, std::optional<int32_t> color) override {
-    Reach(std::max(y1, y2));
+    Reach(y1, y2);
     RecordingSurface::Box(x1, y1, x2, y2, color);
   }
   void FilledBox(double x1, double y1, double x2, double y2, std::optional<int32_t> color) override {
-    Reach(std::max(y1, y2));
+    Reach(y1, y2);
     RecordingSurface::FilledBox(x1, y1, x2, y2, color);
   }
   void Bar(double x1, double y1, double x2, double y2) override {
-    Reach(std::max(y1, y2));
+    Reach(y1, y2);
     RecordingSurface::Bar(x1, y1, x2, y2);
   }
   void Circle(double x, double y, double radius, std::optional<int32_t> color, double aspect,
               std::optional<double> startAngle, std::optional<double> endAngle) override {
-    Reach(y + std::abs(radius) * std::max(1.0, std::abs(aspect)));
+    const double half = std::abs(radius) * std::max(1.0, std::abs(aspect));
+    Reach(y - half, y + half);
     RecordingSurface::Circle(x, y, radius, color, aspect, startAngle, endAngle);
   }
   bool PaintPicture(const std::string& file, double x, double y, double width, double height) override {
-    Reach(std::max(y, y + height));
+    Reach(y, y + height);
     return RecordingSurface::PaintPicture(file, x, y, width, height);
   }
   std::optional<std::pair<double, double>> PictureSize(const std::string& file) override {
@@ -85,8 +80,11 @@ class ReachSurface final : public RecordingSurface {
   }
 
  private:
-  void Reach(double y) {
-    if (std::isfinite(y)) reach = std::max(reach, y);
+  void Reach(double y1, double y2) {
+    if (std::isfinite(y1) && std::isfinite(y2)) {
+      reach = std::max({reach, y1, y2});
+      top = std::min({top, y1, y2});
+    }
     drew = true;
   }
   Surface* measure_;
@@ -294,35 +292,39 @@ size_t ReachScan::Read(std::string_view text, char open, char close, bool counts
 
 namespace {
 
-// Each line of the page's own drawn on the reach surface, with where it
-// began and how far it reached.
+// Each line of the page drawn on the reach surface, with where it began
+// and how far it reached; with `ownLines` false, the header, footer and
+// COMMON line alone.
 class ReachPrinter final : public PageLinePrinter {
  public:
-  ReachPrinter(ReportSession& s, ReachSurface& surface, std::vector<LineReach>& lines)
-      : s_(s), surface_(surface), lines_(lines) {}
+  ReachPrinter(ReportSession& s, ReachSurface& surface, std::vector<LineReach>& lines, bool ownLines = true)
+      : s_(s), surface_(surface), lines_(lines), ownLines_(ownLines) {}
 
   void Line(PagePart part) override {
     InterpreterContext& ctx = s_.Interp;
-    if (part != PagePart::Lines) {
-      DrawReportLine(ctx);
-      return;
-    }
     LineReach line;
+    line.part = part;
     line.top = ctx.Layout.CurrentY;
+    if (part != PagePart::Lines) line.line = ctx.Layout.CurrentLine;
     surface_.BeginLine();
     DrawReportLine(ctx);
     line.reach = surface_.reach;
+    line.inkTop = surface_.top;
     line.drew = surface_.drew;
-    // A line of two records is read at its second.
-    line.first = s_.CurrentRecord;
-    if (line.first > 1 && s_.Store.Record(line.first - 1).Continue) --line.first;
-    lines_.push_back(line);
+    if (part == PagePart::Lines) {
+      // A line of two records is read at its second.
+      line.first = s_.CurrentRecord;
+      if (line.first > 1 && s_.Store.Record(line.first - 1).Continue) --line.first;
+    }
+    lines_.push_back(std::move(line));
   }
+  bool RunsOwnLines() const override { return ownLines_; }
 
  private:
   ReportSession& s_;
   ReachSurface& surface_;
   std::vector<LineReach>& lines_;
+  bool ownLines_;
 };
 
 }  // namespace
@@ -367,7 +369,7 @@ void PageFit::Scan(int32_t page, int32_t end) {
     for (const std::string& line : BlockLines(header, true)) scan_.Text(line, open, close, false);
   if (const int32_t footer = ShownFooter(index, page); footer > 0)
     for (const std::string& line : BlockLines(footer, false)) scan_.Text(line, open, close, false);
-  scan_.Text(s_.Interp.CommonLine, open, close, false);
+  if (ShowsCommon(index, page)) scan_.Text(s_.Interp.CommonLine, open, close, false);
   scan_.BeginLines();
   // The page's own lines are read straight from the report's text, many at
   // a time, as long as each makes one record: a marker or a long line, and
@@ -390,44 +392,145 @@ void PageFit::Scan(int32_t page, int32_t end) {
 
 int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full) {
   const LayoutState& l = s_.Interp.Layout;
-  const double foot = l.PageFoot;
+  const bool footer = l.FooterTop >= 1;
+  double foot = l.PageFoot;
   const double sizeBefore = scan_.Size();
   Scan(page, end);
-  if (!(foot > 0)) return end;
+  if (!(l.PageFoot > 0)) return end;
   const ReachBound bound = scan_.Bound();
   // Once the page was not full before its first line, every line begins at
   // most at the bottom of the data area: text there stands whole when its
   // cell ends above the edge.
-  if (!full && !bound.unbounded && l.MaxY + kCellsOfSize * bound.size <= foot) return end;
+  if (!full && !footer && !bound.unbounded && l.MaxY + kCellsOfSize * bound.size <= foot) return end;
 
   // The page drawn aside from the state the pages before it leave.
-  if (carriedPage_ < page) carried_ = CarryPagesAside(s_, carriedPage_, page, carried_);
-  const PageStartState start = carried_;
+  const PageStartState start = CarriedTo(page);
   std::vector<LineReach> lines;
   ReachSurface surface(s_.LineMeasure ? s_.LineMeasure : s_.Interp.Page);
   ReachPrinter printer(s_, surface, lines);
   carried_ = DrawPageAside(s_, page, start, surface, printer);
   carriedPage_ = page + 1;
-  if (lines.empty()) return end;
+  // A line of the page's own that reaches into the footer's first line
+  // prints over it: it ends above that line's middle, as lines apart do.
+  const auto first = std::find_if(lines.begin(), lines.end(),
+                                  [](const LineReach& line) { return line.part == PagePart::Footer && line.drew; });
+  if (first != lines.end()) foot = std::min(foot, (first->inkTop + first->reach) / 2);
 
-  const double room = foot - lines.front().top;
+  std::optional<double> room;
   bool before = false;  // a line before it stands on the page
   for (const LineReach& line : lines) {
-    if (line.drew && line.reach > foot) {
-      if (before && line.reach - line.top <= room) {
-        // The line begins the next page: the page is read again up to it.
-        carriedPage_ = page;
-        carried_ = start;
-        scan_.SetSize(sizeBefore);
-        Scan(page, line.first - 1);
-        return line.first - 1;
-      }
+    if (line.part != PagePart::Lines) continue;
+    if (!room) room = foot - line.top;
+    const Placement placed = Place(line, foot, *room, before);
+    if (placed.what == Placement::Moves) {
+      // The line begins the next page: the page is read again up to it.
+      carriedPage_ = page;
+      carried_ = start;
+      scan_.SetSize(sizeBefore);
+      Scan(page, line.first - 1);
+      return line.first - 1;
+    }
+    if (placed.what == Placement::Cut) {
       int32_t r = line.first;
       s_.Pages.FitNotes.push_back({page, PageIndex::FitNote::LineCut, s_.Store.ReadLine(r)});
     }
     before = before || line.drew;
   }
   return end;
+}
+
+PageStartState PageFit::CarriedTo(int32_t page) {
+  if (carriedPage_ < page) carried_ = CarryPagesAside(s_, carriedPage_, page, carried_);
+  carriedPage_ = page;
+  return carried_;
+}
+
+BlocksPlaced PageFit::PlaceBlocks(int32_t page, const PageBlocks& blocks, bool full) {
+  const InterpreterContext& ctx = s_.Interp;
+  const LayoutState& l = ctx.Layout;
+  const double foot = l.PageFoot;
+  const bool common = blocks.common && !ctx.CommonLine.empty();
+  if (!(foot > 0) || (blocks.header <= 0 && blocks.footer <= 0 && !common)) return {};
+  const BlocksKey key{blocks.header,       blocks.footer,       common,
+                      scan_.Size(),        blocks.headerHeight, blocks.footerHeight,
+                      blocks.commonHeight, full};
+  auto it = placed_.find(key);
+  if (it == placed_.end()) {
+    BlocksPlaced placed;
+    // Read from their text first: once the page is not full after them,
+    // their lines begin at most at the bottom of the data area, and text
+    // there stands whole when its cell ends above the edge.
+    ReachScan look(key.size);
+    look.BeginLines();
+    const char open = l.OpenDelimiter, close = l.CloseDelimiter;
+    if (blocks.header > 0)
+      for (const std::string& line : BlockLines(blocks.header, true)) look.Text(line, open, close, true);
+    if (blocks.footer > 0)
+      for (const std::string& line : BlockLines(blocks.footer, false)) look.Text(line, open, close, true);
+    if (common) look.Text(ctx.CommonLine, open, close, true);
+    const ReachBound bound = look.Bound();
+    if (full || bound.unbounded || l.MaxY + kCellsOfSize * bound.size > foot) {
+      auto drawn = [&] {
+        std::vector<LineReach> lines;
+        ReachSurface surface(s_.LineMeasure ? s_.LineMeasure : s_.Interp.Page);
+        ReachPrinter printer(s_, surface, lines, false);
+        DrawPageAside(s_, page, CarriedTo(page), surface, printer);
+        return lines;
+      };
+      const std::vector<LineReach> lines = drawn();
+      // A footer that leaves no room for a line but draws nothing above
+      // the bottom of the data area, wherever it begins, takes none.
+      if (full && blocks.footer > 0) {
+        bool below = false, above = false;
+        for (const LineReach& line : lines) {
+          if (line.part != PagePart::Footer || !line.drew) continue;
+          (line.inkTop >= l.MaxY ? below : above) = true;
+        }
+        placed.footerBelow = below && !above;
+      }
+      double lift = 0;
+      for (const LineReach& line : lines) {
+        const Placement p = Place(line, foot, 0, false);
+        if (p.what == Placement::Lifted) lift = std::max(lift, p.lift);
+        if (p.what == Placement::Cut)
+          (line.part == PagePart::Header ? placed.headerCut : placed.commonCut).push_back(line.line);
+      }
+      if (lift > 0) {
+        // What a footer draws at a place of the page's own (XY) stays
+        // there when the footer begins higher: it is cut where it stands,
+        // and the footer rises for the rest alone.
+        s_.Pages.FooterPlaces[page] = {blocks.footer, lift, false};
+        const std::vector<LineReach> lifted = drawn();
+        s_.Pages.FooterPlaces.erase(page);
+        for (size_t i = 0; i < lines.size() && lifted.size() == lines.size(); ++i) {
+          if (lines[i].part != PagePart::Footer || Place(lifted[i], foot, 0, false).what != Placement::Lifted) continue;
+          if (lifted[i].reach < lines[i].reach) continue;
+          placed.footerCut.push_back(lines[i].line);
+        }
+        for (size_t i = 0; i < lines.size(); ++i) {
+          const Placement p = Place(lines[i], foot, 0, false);
+          const bool cut = std::find(placed.footerCut.begin(), placed.footerCut.end(), lines[i].line) != placed.footerCut.end();
+          if (p.what == Placement::Lifted && !cut) placed.lift = std::max(placed.lift, p.lift);
+        }
+      }
+    }
+    it = placed_.emplace(key, std::move(placed)).first;
+  }
+  if (it->second.lift > 0 || it->second.footerBelow)
+    s_.Pages.FooterPlaces[page] = {blocks.footer, it->second.lift, it->second.footerBelow};
+  return it->second;
+}
+
+Placement Place(const LineReach& element, double foot, double room, bool before) {
+  if (!element.drew || !(element.reach > foot)) return {};
+  switch (element.part) {
+    case PagePart::Lines:
+      return {before && element.reach - element.top <= room ? Placement::Moves : Placement::Cut};
+    case PagePart::Footer: return {Placement::Lifted, element.reach - foot};
+    case PagePart::Header:
+    case PagePart::Common: break;
+  }
+  return {Placement::Cut};
 }
 
 PageBegin::PageBegin(ReportSession& s, int32_t page)
@@ -455,17 +558,21 @@ void PageBegin::Back() {
 }
 
 namespace {
+// Whether `text` leaves a block open, from `open` on.
+bool OpenBlockOf(std::string_view text, const LayoutState& l, bool open = false) {
+  for (const char c : text) {
+    if (c == l.OpenDelimiter) open = true;
+    else if (c == l.CloseDelimiter) open = false;
+  }
+  return open;
+}
+
 // Whether a header or footer block leaves a block open, which what is read
 // after it takes in: it stays on its pages whatever room it takes.
 bool LeavesBlockOpen(ReportSession& s, int32_t marker, bool header) {
   if (marker <= 0) return false;
-  const LayoutState& l = s.Interp.Layout;
   bool open = false;
-  for (const std::string& line : LinesOfBlock(s, marker, header))
-    for (const char c : line) {
-      if (c == l.OpenDelimiter) open = true;
-      else if (c == l.CloseDelimiter) open = false;
-    }
+  for (const std::string& line : LinesOfBlock(s, marker, header)) open = OpenBlockOf(line, s.Interp.Layout, open);
   return open;
 }
 }  // namespace
@@ -473,32 +580,46 @@ bool LeavesBlockOpen(ReportSession& s, int32_t marker, bool header) {
 void LeaveOutBlocks(ReportSession& s, int32_t page, PageBegin& begun, PageBlocks& blocks,
                     const std::function<void()>& measure) {
   const int32_t h = blocks.header, f = blocks.footer;
+  const bool c = blocks.common;
   // Blocks that took no room left it: the page is full for another cause.
   const bool headerRoom = h > 0 && blocks.headerHeight > 0, footerRoom = f > 0 && blocks.footerHeight > 0;
-  if (!headerRoom && !footerRoom) return;
-  if (LeavesBlockOpen(s, h, true) || LeavesBlockOpen(s, f, false)) return;
-  for (const auto& [withHeader, withFooter] : {std::pair{h, 0}, std::pair{0, f}, std::pair{0, 0}}) {
+  const bool commonRoom = c && blocks.commonHeight > 0;
+  if (!headerRoom && !footerRoom && !commonRoom) return;
+  if (LeavesBlockOpen(s, h, true) || LeavesBlockOpen(s, f, false) ||
+      (c && OpenBlockOf(s.Interp.CommonLine, s.Interp.Layout)))
+    return;
+  struct Choice {
+    int32_t header, footer;
+    bool common;
+    bool operator==(const Choice&) const = default;
+  };
+  // The least left out first; the COMMON line, as the page's own first
+  // line, last.
+  const Choice choices[] = {{h, 0, c}, {0, f, c}, {0, 0, c}, {h, f, false}, {h, 0, false}, {0, f, false}, {0, 0, false}};
+  std::vector<Choice> tried{{h, f, c}};
+  for (const Choice& choice : choices) {
     if (!PageFull(s.Interp.Layout)) break;
-    if ((withHeader == blocks.header && withFooter == blocks.footer) || (withHeader == 0 && !headerRoom && h > 0) ||
-        (withFooter == 0 && !footerRoom && f > 0))
+    if (std::find(tried.begin(), tried.end(), choice) != tried.end() || (choice.header == 0 && h > 0 && !headerRoom) ||
+        (choice.footer == 0 && f > 0 && !footerRoom) || (!choice.common && c && !commonRoom))
       continue;
+    tried.push_back(choice);
     begun.Back();
-    blocks.header = withHeader;
-    blocks.footer = withFooter;
+    blocks.header = choice.header;
+    blocks.footer = choice.footer;
+    blocks.common = choice.common;
     measure();
   }
-  if (PageFull(s.Interp.Layout) && (blocks.header != h || blocks.footer != f)) {
+  if (PageFull(s.Interp.Layout) && tried.size() > 1) {
     begun.Back();
     blocks.header = h;
     blocks.footer = f;
+    blocks.common = c;
     measure();
   }
-  using Note = PageIndex::FitNote;
-  const bool headerOut = h > 0 && blocks.header == 0, footerOut = f > 0 && blocks.footer == 0;
-  const Note::Kind what = headerOut && footerOut ? Note::BlocksLeftOut
-                          : headerOut            ? Note::HeaderLeftOut
-                                                 : Note::FooterLeftOut;
-  if (headerOut || footerOut) s.Pages.FitNotes.push_back({page, what, {}});
+  const char parts = static_cast<char>((h > 0 && blocks.header == 0 ? PageIndex::kHeaderLeftOut : 0) |
+                                       (f > 0 && blocks.footer == 0 ? PageIndex::kFooterLeftOut : 0) |
+                                       (c && !blocks.common ? PageIndex::kCommonLeftOut : 0));
+  if (parts != 0) s.Pages.FitNotes.push_back({page, PageIndex::FitNote::LeftOut, {}, parts});
 }
 
 void ReadMarksOfBlock(ReportSession& s, int32_t marker, bool header) {
@@ -509,23 +630,6 @@ void ReadMarksOfBlock(ReportSession& s, int32_t marker, bool header) {
   WalkBlock(s, marker, header, Pass::Measure);
   l = layout;
   s.CurrentRecord = record;
-}
-
-std::string PageFitText(const ReportSession& s, int32_t page) {
-  const LanguageTable& language = *s.Interp.Language;
-  std::string text;
-  for (const PageIndex::FitNote& note : s.Pages.FitNotes) {
-    if (note.Page != page) continue;
-    switch (note.What) {
-      case PageIndex::FitNote::LineCut:
-        text += " " + language(kTextLineCut) + " \"" + note.Line + "\"";
-        break;
-      case PageIndex::FitNote::FooterLeftOut: text += " " + language(kTextFooterLeftOut); break;
-      case PageIndex::FitNote::HeaderLeftOut: text += " " + language(kTextHeaderLeftOut); break;
-      case PageIndex::FitNote::BlocksLeftOut: text += " " + language(kTextBlocksLeftOut); break;
-    }
-  }
-  return text;
 }
 
 }  // namespace paging

@@ -8,11 +8,14 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "document/Paging.h"
+#include "document/ReportSession.h"
 #include "interp/InterpreterContext.h"
 
 namespace kex {
@@ -66,12 +69,53 @@ class ReachScan {
   ReachBound bound_;
 };
 
-// A line of a page's own drawn aside: its first record, where it begins
-// and how far down it reaches; `drew` false when it drew nothing.
+// A line of a page drawn aside: what part of the page it is, its first
+// record (a line of the page's own) or its text (a header, footer or COMMON
+// line), where it begins and how far up and down it draws; `drew` false
+// when it drew nothing.
 struct LineReach {
+  PagePart part = PagePart::Lines;
   int32_t first = 0;
+  std::string line;
   double top = 0, reach = 0;
+  double inkTop = 0;  // the highest it draws
   bool drew = false;
+};
+
+// What becomes of an element of a page (a line of any part, and the chart,
+// picture, barcode or box it draws): the one rule every element is placed
+// by. It stands whole above the page's foot; or a line of the page's own
+// begins the next page, when a line before it stands on its page and it
+// fits the room a page has; or a footer begins higher by `lift`, so that it
+// ends at the foot; else the edge cuts it where it stands, and it is said.
+// A header, footer or COMMON line that leaves no room for a line gives way
+// (LeaveOutBlocks).
+struct Placement {
+  enum What { Stands, Moves, Lifted, Cut } what = Stands;
+  double lift = 0;
+};
+// `foot`: the page's edge below where lines begin; `room`: how far a line
+// of the page's own may reach below its top on a page of its own; `before`:
+// a line before it stands on the page.
+Placement Place(const LineReach& element, double foot, double room, bool before);
+
+// The header and footer a page is laid out with (0: none), whether it
+// shows the COMMON line, and the room each took as they were measured last.
+struct PageBlocks {
+  int32_t header = 0, footer = 0;
+  double headerHeight = 0, footerHeight = 0;
+  bool common = true;
+  double commonHeight = 0;
+};
+
+// How the header, footer and COMMON line of a page stand: how much higher
+// the footer begins (twips), whether it draws only below the data area
+// (and so takes no room from the lines), and the lines of each the page's
+// edge cuts, as the report holds them.
+struct BlocksPlaced {
+  double lift = 0;
+  bool footerBelow = false;
+  std::vector<std::string> headerCut, footerCut, commonCut;
 };
 
 // The pagination of one report asks it page after page, in order.
@@ -90,6 +134,13 @@ class PageFit {
   // are noted in the page index.
   int32_t LastRecordKept(int32_t page, int32_t end, bool full);
 
+  // Page `page`, about to be laid out with `blocks` measured from its
+  // beginning, before its first line: how they stand (Place). Where its
+  // footer stands elsewhere than the bottom of the data area puts it,
+  // the page index notes it (FooterPlaces); `full`: the page was full after
+  // them.
+  BlocksPlaced PlaceBlocks(int32_t page, const PageBlocks& blocks, bool full);
+
  private:
   // Reads the font sizes of page `page`'s header, footer and COMMON line
   // and its own lines up to record `end` into the scan.
@@ -102,8 +153,21 @@ class PageFit {
   // aside only once one needs a look).
   int32_t carriedPage_ = 1;
   PageStartState carried_;
+  // The state page `page` begins with, the pages before it drawn aside.
+  PageStartState CarriedTo(int32_t page);
+
   // The lines of each header and footer block, read once.
   std::unordered_map<int64_t, std::vector<std::string>> blocks_;
+  // How the blocks stood on a page, by what they are, the font size their
+  // page began in and the room they took: pages mostly meet one alike.
+  struct BlocksKey {
+    int32_t header, footer;
+    bool common;
+    double size, headerHeight, footerHeight, commonHeight;
+    bool full;
+    auto operator<=>(const BlocksKey&) const = default;
+  };
+  std::map<BlocksKey, BlocksPlaced> placed_;
 };
 
 // What laying a page out changes beyond its layout, kept as the page
@@ -125,19 +189,13 @@ class PageBegin {
   std::bitset<256> chosen_;
 };
 
-// The header and footer a page is laid out with (0: none), and the room
-// each took as they were measured last.
-struct PageBlocks {
-  int32_t header = 0, footer = 0;
-  double headerHeight = 0, footerHeight = 0;
-};
-
-// Page `page` is full before its first line. When its header and footer
-// took room and leave no block open (which what is read after them takes
-// in), the footer is left out, else the header, else both, until `measure`
-// (the header, footer and COMMON line measured from the page's beginning
-// into `blocks`) leaves room for a line; the page index notes what was left
-// out. Where nothing left out leaves room, the page keeps both.
+// Page `page` is full before its first line. When its header, footer and
+// COMMON line took room and leave no block open (which what is read after
+// them takes in), the footer is left out, else the header, else both, else
+// the COMMON line with each of those, until `measure` (the header, footer
+// and COMMON line measured from the page's beginning into `blocks`) leaves
+// room for a line; the page index notes what was left out. Where nothing
+// left out leaves room, the page keeps them all.
 void LeaveOutBlocks(ReportSession& s, int32_t page, PageBegin& begun, PageBlocks& blocks,
                     const std::function<void()>& measure);
 
@@ -149,6 +207,17 @@ void ReadMarksOfBlock(ReportSession& s, int32_t marker, bool header);
 // The status of page `page` in the window: what its page status says, and
 // what the page's edge cut or what was left out to leave room for its lines.
 std::string PageFitText(const ReportSession& s, int32_t page);
+
+// What the programs say of the notes pagination (and printing) left, in
+// order: a note of a line (Line, as the report holds it, which the note
+// names) cut by the page's foot or the paper's edges, or of the pages a
+// header, footer or COMMON line was left out on. The pages of one line
+// cut, or of one thing left out, make one note.
+struct FitNoteSaid {
+  std::string Line;  // empty: the note names no line
+  std::string Text;
+};
+std::vector<FitNoteSaid> FitNotesSaid(const std::vector<PageIndex::FitNote>& notes);
 
 }  // namespace paging
 }  // namespace kex

@@ -14,6 +14,7 @@
 #include "interp/CarryReportLine.h"
 #include "interp/CommandTally.h"
 #include "interp/DrawCommand.h"
+#include "platform/ChartRenderer.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBoxes.h"
 #include "platform/RecordingSurface.h"
@@ -34,7 +35,8 @@ class AsideWalk {
     ctx_.Page = surface ? surface : &nowhere_;
     ctx_.Host = &host_;
     ctx_.Boxes = &boxes_;
-    ctx_.Charts = nullptr;
+    // On a surface of its own a chart takes its place, its picture unmade.
+    ctx_.Charts = surface ? &placedCharts_ : nullptr;
     ctx_.ShowInterpreterErrors = 'N';
     ctx_.ExecArmed = 0;
     ctx_.ReadingAnnotations = 0;
@@ -98,6 +100,11 @@ class AsideWalk {
   int32_t record_ = s_.CurrentRecord;
   SearchState search_;
   RecordingSurface nowhere_;
+  class PlacedCharts final : public ChartRenderer {
+   public:
+    bool RenderChart(const ChartSpec&, const std::string&) override { return true; }
+    bool WritesPictures() const override { return false; }
+  } placedCharts_;
   AsideHost host_{hostKept_};
   AsideBoxes boxes_;
 };
@@ -143,8 +150,10 @@ class PageCarry {
     MeasureFooterAgain(footer);
     if (footer > 0)
       for (const std::string& line : BlockLines(footer, false)) carry_.Line(line);
-    l.CurrentLine = ctx.CommonLine;
-    carry_.Line(l.CurrentLine);
+    if (ShowsCommon(index, page)) {
+      l.CurrentLine = ctx.CommonLine;
+      carry_.Line(l.CurrentLine);
+    }
     WalkPageLines(s_, start, index.PageEndRecord[static_cast<size_t>(page)], Pass(&carry_));
     carry_.Settle();
   }
@@ -168,7 +177,7 @@ class PageCarry {
       l.CommandBlockText = m.after;
       l.MeasureCharset = m.charsetAfter;
       l.LineSpacing = m.spacingAfter;
-      l.FooterTop = m.top;
+      l.FooterTop = PlacedFooterTop(s_, footer, m.height);
       return;
     }
     FooterMeasure& m = footers_.emplace_back();
@@ -176,11 +185,10 @@ class PageCarry {
     m.charset = l.MeasureCharset;
     m.spacing = l.LineSpacing;
     m.before = l.CommandBlockText;
-    MeasureFooter(s_, footer);
+    m.height = MeasureFooter(s_, footer);
     m.after = l.CommandBlockText;
     m.charsetAfter = l.MeasureCharset;
     m.spacingAfter = l.LineSpacing;
-    m.top = l.FooterTop;
     // Reports mostly meet one footer in one state.
     if (footers_.size() > 8) footers_.erase(footers_.begin());
   }
@@ -189,7 +197,7 @@ class PageCarry {
     int32_t footer = 0;
     int charset = 0, charsetAfter = 0;
     std::string before, after;
-    double spacing = 0, spacingAfter = 0, top = 0;
+    double spacing = 0, spacingAfter = 0, height = 0;
   };
   ReportSession& s_;
   LineCarry carry_;
@@ -269,6 +277,7 @@ void RecordPageStarts(ReportSession& s) {
     uint32_t from = 0;
     double spacing = 0;
     int32_t charset = 0, header = 0, footer = 0, tail = 0;
+    bool common = true;
     uint32_t to = 0;
   };
   std::array<Walked, 8> walked{};
@@ -277,13 +286,14 @@ void RecordPageStarts(ReportSession& s) {
   for (int32_t p = 1; p < count; ++p) {
     const size_t i = static_cast<size_t>(p);
     const PageIndex::MeasureStart& m = index.PageMeasureStart[i];
-    Walked key{from, m.spacing, m.charset, ShownHeader(index, p), ShownFooter(index, p), tails ? index.PageTail[i] : 0};
+    Walked key{from,          m.spacing, m.charset, ShownHeader(index, p), ShownFooter(index, p),
+               tails ? index.PageTail[i] : 0, ShowsCommon(index, p)};
     const bool alike = key.tail > 0 && carry.Regular(key.header, key.footer) &&
                        s.Store.ReadsTextOf(index.PageStartIndex[i] + 1, index.PageEndRecord[i]);
     const Walked* same = nullptr;
     for (const Walked& w : walked)
       if (alike && w.tail == key.tail && w.from == key.from && w.spacing == key.spacing && w.charset == key.charset &&
-          w.header == key.header && w.footer == key.footer)
+          w.header == key.header && w.footer == key.footer && w.common == key.common)
         same = &w;
     if (same) {
       from = same->to;

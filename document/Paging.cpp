@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -111,18 +112,32 @@ class KeptBlockMeasure {
   After after_{};
 };
 
-void MeasureFooter(ReportSession& s, int32_t footerRecord, KeptBlockMeasure* kept) {
+double PlacedFooterTop(const ReportSession& s, int32_t footerRecord, double height) {
+  if (footerRecord <= 0) return 0;
+  double top = s.Interp.Layout.MaxY - height;
+  const auto place = s.Pages.FooterPlaces.find(s.Interp.Pages.CurrentPage);
+  const bool placed = place != s.Pages.FooterPlaces.end() && place->second.Footer == footerRecord;
+  if (placed && place->second.Below) return std::min(top, 0.0);
+  if (placed) top -= place->second.Lift;
+  // A footer reaching the top of the data area leaves no room for a line:
+  // the page is full before its first, not without a footer.
+  return top > 0 ? top : std::numeric_limits<double>::min();
+}
+
+double MeasureFooter(ReportSession& s, int32_t footerRecord, KeptBlockMeasure* kept) {
   LayoutState& l = s.Interp.Layout;
   if (footerRecord <= 0) {
     l.FooterTop = 0;
-    return;
+    return 0;
   }
   const double keep = l.CurrentY;
   l.CurrentY = 0;
   if (kept) kept->Measure(s, footerRecord, false);
   else WalkBlock(s, footerRecord, false, Pass::Measure);
-  l.FooterTop = l.MaxY - l.CurrentY;
+  const double height = l.CurrentY;
+  l.FooterTop = PlacedFooterTop(s, footerRecord, height);
   l.CurrentY = keep;
+  return height;
 }
 
 char OpenBlockLeft(const LayoutState& l) {
@@ -310,8 +325,11 @@ void WalkPage(ReportSession& s, Pass pass, Surface& surface, const PageStartStat
     l.CurrentY = headerEnd;
   }
   if (pass == Pass::Print && !pass.printer->RunsPageLines()) return;
-  l.CurrentLine = ctx.CommonLine;
-  Run(s, pass, PagePart::Common);
+  if (!laidOut || ShowsCommon(index, page)) {
+    l.CurrentLine = ctx.CommonLine;
+    Run(s, pass, PagePart::Common);
+  }
+  if (pass == Pass::Print && !pass.printer->RunsOwnLines()) return;
   WalkPageLines(s, start, paginated ? Entry(index.PageEndRecord, page) : 0, pass);
 }
 
@@ -372,24 +390,49 @@ void PaginateReport(ReportSession& s) {
     PageBlocks blocks{first.HeaderStart, first.FooterStart};
     int32_t& header = blocks.header;
     int32_t& footer = blocks.footer;
+    // The page's entries name the header, footer and COMMON line it is
+    // laid out with, as drawing the page aside reads them.
+    auto noteBlocks = [&] {
+      Entry(index.PageFooterStart, page) = first.FooterStart;
+      Entry(index.PageHeaderStart, page) = first.HeaderStart;
+      Entry(index.PageLeavesOut, page) =
+          static_cast<char>((header != first.HeaderStart ? PageIndex::kHeaderLeftOut : 0) |
+                            (footer != first.FooterStart ? PageIndex::kFooterLeftOut : 0) |
+                            (blocks.common ? 0 : PageIndex::kCommonLeftOut));
+    };
     auto measureBlocks = [&] {
       if (header > 0) keptHeader.Measure(s, header, true);
       blocks.headerHeight = l.CurrentY;
-      MeasureFooter(s, footer, &keptFooter);
-      blocks.footerHeight = footer > 0 ? l.MaxY - l.FooterTop : 0;
+      blocks.footerHeight = MeasureFooter(s, footer, &keptFooter);
       // A block left out still gives the page the marks saved in it.
       if (header == 0 && first.HeaderStart > 0) ReadMarksOfBlock(s, first.HeaderStart, true);
       if (footer == 0 && first.FooterStart > 0) ReadMarksOfBlock(s, first.FooterStart, false);
-      l.CurrentLine = ctx.CommonLine;
-      MeasureReportLine(ctx);
+      const double commonTop = l.CurrentY;
+      if (blocks.common) {
+        l.CurrentLine = ctx.CommonLine;
+        MeasureReportLine(ctx);
+      }
+      blocks.commonHeight = l.CurrentY - commonTop;
     };
     measureBlocks();
-    if (PageFull(l)) LeaveOutBlocks(s, page, begun, blocks, measureBlocks);
-    Entry(index.PageFooterStart, page) = first.FooterStart;
-    Entry(index.PageHeaderStart, page) = first.HeaderStart;
-    Entry(index.PageLeavesOut, page) =
-        static_cast<char>((header != first.HeaderStart ? PageIndex::kHeaderLeftOut : 0) |
-                          (footer != first.FooterStart ? PageIndex::kFooterLeftOut : 0));
+    noteBlocks();
+    // Header, footer and COMMON line stand whole on the page: a footer
+    // drawing below the page's foot begins higher; what then leaves no
+    // room for a line gives way; a header or COMMON line no page has room
+    // for is cut where it stands, and said.
+    const BlocksPlaced placed = fit.PlaceBlocks(page, blocks, PageFull(l));
+    if (placed.lift > 0 || placed.footerBelow) {
+      begun.Back();
+      measureBlocks();
+    }
+    if (PageFull(l)) {
+      LeaveOutBlocks(s, page, begun, blocks, measureBlocks);
+      noteBlocks();
+    }
+    for (const auto& [shown, cut] : {std::pair{header > 0, &placed.headerCut}, std::pair{footer > 0, &placed.footerCut},
+                                     std::pair{blocks.common, &placed.commonCut}})
+      for (const std::string& line : *cut)
+        if (shown) index.FitNotes.push_back({page, PageIndex::FitNote::LineCut, line});
     const bool fullAtStart = PageFull(l);
     Entry(index.PageMarkSpacing, page) = l.LineSpacing;
     Entry(index.PageOpensInBlock, page) = OpenBlockLeft(l);
@@ -440,8 +483,10 @@ void PaginateReport(ReportSession& s) {
   // Where the last page really ends, for the trailing page break.
   l.CurrentY = 0;
   ResetPageCanvas(s);
-  l.CurrentLine = ctx.CommonLine;
-  MeasureReportLine(ctx);
+  if (ShowsCommon(index, count)) {
+    l.CurrentLine = ctx.CommonLine;
+    MeasureReportLine(ctx);
+  }
   WalkPageLines(s, Entry(index.PageStartIndex, count), 0, Pass::Measure);
   const int32_t end = s.CurrentRecord;
   for (int32_t r = end - 1; r >= end - 5 && r >= 1; --r) {
@@ -465,6 +510,9 @@ void PaginateReport(ReportSession& s) {
   }
   ctx.Pages.PageCount = count;
   ctx.Pages.CurrentPage = count;
+  // A page laid out and then dropped shows nothing: nothing is said of it.
+  std::erase_if(index.FitNotes, [&](const PageIndex::FitNote& note) { return note.Page > count; });
+  index.FooterPlaces.erase(index.FooterPlaces.upper_bound(count), index.FooterPlaces.end());
   // Once the count is known: a page measured and then left out took marks.
   if (s.Annotations) s.Annotations->EndReadingAnnotations();
 

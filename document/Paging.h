@@ -39,6 +39,8 @@ class PageLinePrinter {
   virtual void Line(PagePart part) = 0;
   // False: the page's COMMON line and own lines are passed by.
   virtual bool RunsPageLines() const { return true; }
+  // False: the page's own lines are passed by, its COMMON line run.
+  virtual bool RunsOwnLines() const { return RunsPageLines(); }
 };
 
 // Walks page `page` of a report laid out by PaginateReport as

@@ -65,6 +65,12 @@ inline int32_t ShownFooter(const PageIndex& index, int32_t page) {
                                                                                               : index.PageFooterStart[p];
 }
 
+// Whether page `page` of a laid-out report shows the report's COMMON line.
+inline bool ShowsCommon(const PageIndex& index, int32_t page) {
+  const size_t p = static_cast<size_t>(page);
+  return page < 0 || p >= index.PageLeavesOut.size() || !(index.PageLeavesOut[p] & PageIndex::kCommonLeftOut);
+}
+
 // A header or footer block: from its marker record to the line that ends it.
 // Returns the last record read. `onlyLayout`, when given, is cleared when a
 // line run may have done more than move the layout.
@@ -73,8 +79,14 @@ int32_t WalkBlock(ReportSession& s, int32_t markerRecord, bool header, Pass pass
 class KeptBlockMeasure;
 // Measures the footer block at `footerRecord` from Y 0 and sets FooterTop;
 // CurrentY comes back unchanged. `kept`, when given, keeps the measure for
-// the next page.
-void MeasureFooter(ReportSession& s, int32_t footerRecord, KeptBlockMeasure* kept = nullptr);
+// the next page. The footer's measured height.
+double MeasureFooter(ReportSession& s, int32_t footerRecord, KeptBlockMeasure* kept = nullptr);
+// Where the footer at `footerRecord` (0: none) of `height` begins on page
+// CurrentPage: at the bottom of the data area less its height, higher by
+// what pagination lifted it on the page (FooterPlaces); 0 or less where it
+// takes no room from the page's lines: without a footer, or one drawing
+// only below the data area.
+double PlacedFooterTop(const ReportSession& s, int32_t footerRecord, double height);
 
 // What measuring a page's start left open: 0 no block, 1 a block, 2 a block
 // holding a saved mark.

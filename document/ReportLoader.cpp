@@ -611,6 +611,8 @@ void ReportLoader::ApplyReportSettings(Candidate& c) {
   for (const std::vector<std::string>* refused : {&page.Refused, &page.ShownRefused})
     for (const std::string& value : *refused)
       ui_.LoadNotice(*ctx.Boxes, SettingLeftOut(value, *ctx.Language), (*ctx.Language)(kTextBoxTitle));
+  for (const std::string& value : page.Alone)
+    ui_.LoadNotice(*ctx.Boxes, SettingLeftOut(value, *ctx.Language, kTextPageSideAlone), (*ctx.Language)(kTextBoxTitle));
   r.LeftMargin = -page.LeftMargin;
   r.TopMargin = -page.TopMargin;
   layout.LeftMargin = r.LeftMargin;

@@ -30,6 +30,7 @@ void PageIndex::Reset(int32_t maxPages) {
   PageMeasureStart.reserve(n);
   PagesStarted = 0;
   FitNotes.clear();
+  FooterPlaces.clear();
   PageStarts.Clear();
   EndSpacing = 0;
   CharsetsMet.reset();

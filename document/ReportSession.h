@@ -5,6 +5,7 @@
 // report.
 #include <bitset>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,12 +70,23 @@ struct PageIndex {
   std::vector<int32_t> PageFooterStart;
   // Entry p: the header record in force at page p's first record (0: none).
   std::vector<int32_t> PageHeaderStart;
-  // Entry p: what of its header (kHeaderLeftOut) and footer (kFooterLeftOut)
-  // page p leaves out, as they left no room for a line: the page neither
-  // shows it nor lays its lines out under it; the marks saved in it are
-  // read all the same.
-  static constexpr char kHeaderLeftOut = 1, kFooterLeftOut = 2;
+  // Entry p: what of its header (kHeaderLeftOut), footer (kFooterLeftOut)
+  // and COMMON line (kCommonLeftOut) page p leaves out, as they left no
+  // room for a line: the page neither shows it nor lays its lines out under
+  // it; the marks saved in it are read all the same.
+  static constexpr char kHeaderLeftOut = 1, kFooterLeftOut = 2, kCommonLeftOut = 4;
   std::vector<char> PageLeavesOut;
+  // The pages whose footer stands elsewhere than the bottom of the data
+  // area puts it (most have no entry), for the footer record named: higher
+  // by Lift (twips), so that what it draws ends above the page's foot; or,
+  // Below, drawing nothing but below the data area wherever it begins (at
+  // places of the page's own), so that it takes no room from the lines.
+  struct FooterPlace {
+    int32_t Footer = 0;
+    double Lift = 0;
+    bool Below = false;
+  };
+  std::map<int32_t, FooterPlace> FooterPlaces;
   // Entry p: the line spacing in force where page p's own lines begin, the
   // spacing a mark saved at the start of the page is read back with.
   // Here and in PageOpensInBlock, a page of nothing but the [HEADER] line
@@ -115,13 +127,17 @@ struct PageIndex {
   // share one.
   std::vector<std::string> TailSetters;
   // Where pagination laid a page out otherwise than the report asks, and
-  // why: a line taller than the page's room, cut by its edge; a header and
-  // footer that left no room for a line, left out there.
+  // why: a line taller than the page's room, cut by its edge; a header,
+  // footer or COMMON line that left no room for a line, left out there.
+  // Printing adds what the paper's edges cut of a page the window shows
+  // whole (PaperCut), told alike.
   struct FitNote {
-    enum Kind { LineCut, FooterLeftOut, HeaderLeftOut, BlocksLeftOut };
+    enum Kind { LineCut, LeftOut, PaperCut };
+    static constexpr char kRightEdge = 1, kBottomEdge = 2, kLeftEdge = 4, kTopEdge = 8;
     int32_t Page = 0;
     Kind What = LineCut;
-    std::string Line;  // LineCut: the line, as the report holds it
+    std::string Line;  // LineCut, PaperCut: the line, as the report holds it
+    char Parts = 0;    // LeftOut: what was left out, as PageLeavesOut has it; PaperCut: the edges
     bool operator==(const FitNote&) const = default;
   };
   std::vector<FitNote> FitNotes;

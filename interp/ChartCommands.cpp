@@ -241,7 +241,7 @@ void BuildGraph(InterpreterContext& ctx, const std::string& value) {
 
   const std::string reportFile = ctx.Host->Origin().CurrentReportFile;
   // Without a report file there is no folder to write the picture into.
-  if (!ctx.Charts || FolderPart(reportFile).empty()) return;
+  if (!ctx.Charts || (ctx.Charts->WritesPictures() && FolderPart(reportFile).empty())) return;
   const int32_t index = ctx.ChartsOnPage;
   if (ctx.ChartsOnPage < INT32_MAX) ++ctx.ChartsOnPage;
   const std::string file = ChartPictureName(reportFile, index, ctx.Pages.CurrentPage, x, y);

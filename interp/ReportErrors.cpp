@@ -57,8 +57,8 @@ void ShowCommandWarning(InterpreterContext& ctx, std::string_view command) {
                   BoxIcon::Exclamation, BoxButtons::Ok);
 }
 
-std::string SettingLeftOut(std::string_view setting, const LanguageTable& language) {
-  return std::string(setting) + ": " + language(kTextCommandRefused);
+std::string SettingLeftOut(std::string_view setting, const LanguageTable& language, int entry) {
+  return std::string(setting) + ": " + language(entry);
 }
 
 }  // namespace kex

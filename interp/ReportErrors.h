@@ -30,6 +30,7 @@ constexpr int kTextBarcodeRefused = 424;      // before the barcode word and the
 constexpr int kTextBarcodeTakes = 425;        // after them: what each barcode takes
 constexpr int kTextCheckDigitWrong = 426;     // before the barcode word and the run
 constexpr int kTextCheckDigitRight = 427;     // before the check digit the run ought to end with
+constexpr int kTextPageSideAlone = 456;       // after a page side given without the other
 
 constexpr const char* kErrorSpecifyingColumn = "Error specifying column";
 
@@ -68,8 +69,9 @@ void ReportBarcodeFault(InterpreterContext& ctx, std::string_view run);
 void ShowCommandWarning(InterpreterContext& ctx, std::string_view command);
 
 // What is said of a setting the page cannot take, a report's own or one of
-// the user's settings for listings: "KEY=value: " and entry 207. Only a
-// value the user wrote is named, never one made of it.
-std::string SettingLeftOut(std::string_view setting, const LanguageTable& language);
+// the user's settings for listings: "KEY=value: " and entry 207 (or
+// `entry`, which says why). Only a value the user wrote is named, never one
+// made of it.
+std::string SettingLeftOut(std::string_view setting, const LanguageTable& language, int entry = kTextCommandRefused);
 
 }  // namespace kex

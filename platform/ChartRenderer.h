@@ -56,6 +56,9 @@ class ChartRenderer {
   // picture, replacing what is there; false when no picture was written.
   // The picture is a work file: it goes with the process.
   virtual bool RenderChart(const ChartSpec& chart, const std::string& file) = 0;
+  // False: the renderer only finds where charts stand, and needs no file
+  // to write them to.
+  virtual bool WritesPictures() const { return true; }
 };
 
 }  // namespace kex

@@ -65,6 +65,9 @@ StartupResult PrepareStartup(ViewerContext& ctx, const StartupServices& s) {
   if (!ctx.language.MissingLanguage.empty())
     s.Boxes.Show(EntryWithName(ctx.language(kLanguageNotInFile), ctx.language.MissingLanguage), ctx.language(0),
                  BoxIcon::Exclamation, BoxButtons::Ok);
+  if (ctx.language.CutAfterLine > 0)
+    s.Boxes.Show(LanguageCutText(ctx.language, f.ProgramFolder + "/" + kLanguageFileName), kLanguageErrorTitle,
+                 BoxIcon::Exclamation, BoxButtons::Ok);
 
   if (!ReadStartupFiles(f, s.Arguments, s.Time, ctx.language, s.Boxes, ctx.files))
     return StartupResult::ConnectionFailed;

@@ -79,6 +79,27 @@ TEST(LoadLanguageFile, FallbackRules) {
   }
 }
 
+// A file the build writes ends in its end line; one without it was cut
+// short, after the lines it holds, and lines after the end line still count.
+TEST(LoadLanguageFile, AFileWithoutItsEndLineWasCutShort) {
+  TempDir dir;
+  const struct {
+    std::vector<std::string> lines;
+    int cutAfter;
+  } cases[] = {
+      {{"E001 Open", "E002 Save", kLanguageEndLine}, 0},
+      {{"E001 Open", "E002 Save"}, 2},
+      {{"E001 Open", kLanguageEndLine, "D001 Offnen"}, 0},
+  };
+  for (const auto& c : cases) {
+    WriteLanguage(dir.path(), c.lines);
+    LanguageTable t;
+    ASSERT_TRUE(LoadLanguageFile(dir.path(), t));
+    EXPECT_EQ(t.CutAfterLine, c.cutAfter) << c.lines.size();
+    EXPECT_EQ(t(2), c.lines.size() > 1 && c.lines[1] == "E002 Save" ? "Save" : "");
+  }
+}
+
 TEST(LoadLanguageFile, StoredBlanksAroundALineAreIgnored) {
   TempDir dir;
   std::string key = AssembleBuiltInShiftKey();

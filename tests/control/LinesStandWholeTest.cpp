@@ -24,77 +24,14 @@ namespace {
 
 using kextest::ControlFixture;
 using kextest::PdfWord;
+using kextest::ExpectWholeOnTheSamePages;
+using kextest::Lines;
 using kextest::Window;
-
-// The height of each page of a PDF in points, page 1 first.
-std::vector<double> PdfPageHeights(const std::string& pdf) {
-  std::vector<double> heights;
-  const std::string info = kextest::RunCommand("pdfinfo -f 1 -l 100000 '" + pdf + "' 2>/dev/null");
-  static const std::regex size("Page +[0-9]+ size: *([0-9.]+) x ([0-9.]+)");
-  for (std::sregex_iterator it(info.begin(), info.end(), size), end; it != end; ++it)
-    heights.push_back(std::stod((*it)[2]));
-  return heights;
-}
-
-// The page each word of the window stands on, words of `prefix` alone.
-std::map<std::string, std::vector<int>> WindowPagesOf(Window& window, const std::string& prefix) {
-  std::map<std::string, std::vector<int>> pages;
-  const auto shown = kex::PageTextLines(window.snap.session, kex::LocalDateTime{2024, 3, 5, 9, 5, 3, 2});
-  static const std::regex word("[A-Z][A-Z0-9]+");
-  for (size_t p = 0; p < shown.size(); ++p)
-    for (const std::string& line : shown[p])
-      for (std::sregex_iterator it(line.begin(), line.end(), word), end; it != end; ++it)
-        if (it->str().rfind(prefix, 0) == 0) pages[it->str()].push_back(static_cast<int>(p) + 1);
-  return pages;
-}
-
-// Whether `word` is one of the lines `cut` names, or a row of one.
-bool IsCut(const std::set<std::string>& cut, const std::string& word) {
-  return std::any_of(cut.begin(), cut.end(), [&](const std::string& c) { return word.rfind(c, 0) == 0; });
-}
-
-// The window and the paper show the report's words on the same pages, each
-// once and whole: inside the page's foot on paper, and, with `bareFoot`,
-// leaving the last row of the window's page bare (where nothing of the
-// report ends at the very foot). Words of the lines `cut` names may stand cut.
-void ExpectWholeOnTheSamePages(Window& window, const std::string& pdf, const std::string& prefix,
-                               const std::set<std::string>& cut = {}, bool bareFoot = true) {
-  const std::vector<double> heights = PdfPageHeights(pdf);
-  ASSERT_EQ(window.Pages(), static_cast<int>(heights.size()));
-  std::map<std::string, std::vector<int>> printed;
-  for (const PdfWord& w : kextest::PdfWords(pdf)) {
-    if (w.text.rfind(prefix, 0) != 0) continue;
-    printed[w.text].push_back(w.page);
-    if (!IsCut(cut, w.text)) EXPECT_LE(w.bottom, heights[static_cast<size_t>(w.page - 1)] + 0.5) << w.text;
-  }
-  const std::map<std::string, std::vector<int>> shown = WindowPagesOf(window, prefix);
-  for (const auto& [word, pages] : shown) {
-    EXPECT_EQ(pages.size(), 1u) << word;
-    if (!IsCut(cut, word)) EXPECT_EQ(printed[word], pages) << word;
-  }
-  for (int page = 1; bareFoot && page <= window.Pages(); ++page) {
-    const QImage image = window.Page(page);
-    bool inked = false;
-    for (int x = 0; x < image.width(); ++x) inked = inked || kextest::Ink(image.pixel(x, image.height() - 1));
-    bool cutHere = false;
-    for (const auto& [word, pages] : shown) cutHere = cutHere || (IsCut(cut, word) && pages.front() == page);
-    if (!cutHere) EXPECT_FALSE(inked) << "page " << page << " is cut at its foot";
-  }
-}
-
-std::string Lines(const char* format, int count) {
-  std::string lines;
-  for (int n = 1; n <= count; ++n) {
-    char line[64];
-    std::snprintf(line, sizeof line, format, n);
-    lines += line;
-  }
-  return lines;
-}
 
 // A line taller than its advance, at the foot of an A6 page of 39 lines,
 // begins page 2 on screen and on paper alike when it would not stand whole
-// on page 1, and stays when it would; nothing is said of it.
+// on page 1, and stays when it would; nothing is said of it. Above a footer
+// it ends above the footer's first line as it would at the foot.
 TEST(LinesStandWhole, ALineReachingPastTheFootBeginsTheNextPage) {
   ControlFixture f;
   QImage picture(20, 20, QImage::Format_RGB32);
@@ -104,6 +41,7 @@ TEST(LinesStandWhole, ALineReachingPastTheFootBeginsTheNextPage) {
     const char* line;
     const char* word;
     int page;
+    int footerLines = 0;  // each as tall as a line of the page's, leaving room for one line fewer
   } cases[] = {
       {"{S=36;SPACING=900}{100}WBIGHEAD{\\N}", "WBIGHEAD", 2},
       {"{S=30}{100}WLARGE{\\N}", "WLARGE", 2},
@@ -111,10 +49,16 @@ TEST(LinesStandWhole, ALineReachingPastTheFootBeginsTheNextPage) {
       {"{BOXF=100,0,3000,1000}{S=8}{1000}WBOXED{\\N}", "WBOXED", 2},
       {"{PIC=tall.png,3000,0,300,1200}{S=8}{100}WPICTURED{\\N}", "WPICTURED", 2},
       {"{100}WFIRST{\\N}{100}WSECOND{\\N}{100}WTHIRD{\\N}{100}WFOURTH{\\N}", "WFOURTH", 2},
+      {"{S=30}{100}WOVERFOOT{\\N}", "WOVERFOOT", 2, 2},
+      // Ending where the footer begins.
+      {"{S=12}{100}WTOUCHES{\\N}", "WTOUCHES", 1, 2},
   };
   for (const Case& c : cases) {
-    const std::string report = f.Write("tall.kex", "PAPERSIZE=A6\n[HEADER]\n[DATA]\n" + Lines("{100}WLINE%02d{\\N}\n", 39) +
-                                                        c.line + "\n{S=8}{100}WAFTER{\\N}\n");
+    const std::string report =
+        f.Write("tall.kex", "PAPERSIZE=A6\n[HEADER]\n" +
+                                (c.footerLines > 0 ? "[FOOTER]\n" + Lines("{100}FOOT%d{\\N}\n", c.footerLines) : "") +
+                                "[DATA]\n" + Lines("{100}WLINE%02d{\\N}\n", 39 - c.footerLines - (c.footerLines > 0 ? 1 : 0)) + c.line +
+                                "\n{S=8}{100}WAFTER{\\N}\n");
     Window window(f, report);
     ASSERT_TRUE(window.loaded) << c.line;
     for (const std::string program : kextest::kPrograms) {
@@ -205,6 +149,8 @@ TEST(LinesStandWhole, ARefusedPrintOnlyMarginLeavesTheReportsOwn) {
       {"PAPERSIZE=A4\nLM=1440\nPLM=12000\n", "PLM=12000", 72, 0},
       {"PAPERSIZE=A4\nTM=1440\nPTM=17000\n", "PTM=17000", 0, 72},
       {"PAPERSIZE=A4\nLM=720\nTM=2880\nPLM=-5\nPTM=16500\n", "PLM=-5", 36, 144},
+      {"PAPERSIZE=A4\nLM=1440\nPLM=abc\n", "PLM=abc", 72, 0},
+      {"PAPERSIZE=A4\nTM=1440\nPTM=-\n", "PTM=-", 0, 72},
   };
   for (const Case& c : cases) {
     const std::string report = f.Write("margin.kex", std::string(c.settings) + "[HEADER]\n[DATA]\nLEFTWORD{\\N}\n");

@@ -225,24 +225,37 @@ TEST(NoDisplay, AValueThePageCannotTakeIsNotedAndTheRestPrints) {
 
 // A note names only what the user wrote, the report's settings or the
 // listing settings of KEX.INI: not a value the converter made of it, not a
-// good page side the default paper took the place of with a bad one, and
-// not DES, which paper has no use for.
+// good page side the default paper took the place of with a bad one or
+// none, and not DES, which paper has no use for. A value that is no number
+// is said as one out of range is.
 TEST(NoDisplay, ANoteNamesOnlyTheValueTheUserWrote) {
   ControlFixture f;
   const std::string host = std::string(KEX_PROGRAM_DIR) + "/kexhost";
   const std::string refused = f.process->Language(kex::kTextCommandRefused);
+  const std::string alone = f.process->Language(456);
   struct Case {
     const char* ini;
     const char* settings;  // nullptr: a listing is printed
     std::vector<std::string> named;
+    std::vector<std::string> alone;  // page sides given without the other
   } cases[] = {
       {"", "DES=195\n", {}},
       {"", "PAGELENGTH=300\nPAGEWIDTH=11900\n", {"PAGELENGTH=300"}},
-      {"", "PAGELENGTH=16000\n", {"PAGELENGTH=16000"}},  // left out for want of a width
+      {"", "PAGELENGTH=16000\n", {}, {"PAGELENGTH=16000"}},
+      {"", "PAGEWIDTH=abc\nPAGELENGTH=16000\n", {"PAGEWIDTH=abc"}},
+      {"", "PAGEWIDTH=0\nPAGELENGTH=16000\n", {"PAGEWIDTH=0"}},
+      {"", "PAGEWIDHT=9000\n", {}, {"PAGEWIDHT=9000"}},
+      {"", "PAGELENGHT=abc\nPAGEWIDTH=11900\n", {"PAGELENGHT=abc"}},
       {"", "LM=99999\n", {"LM=99999"}},
+      {"", "LM=abc\nPLM=abc\nPTM=-\nMAXY=none\n", {"LM=abc", "PLM=abc", "PTM=-", "MAXY=none"}},
       {"TXT_LENGTH=300\n", nullptr, {"TXT_LENGTH=300"}},
       {"TXT_WIDTH=5\nTXT_LENGTH=16838\n", nullptr, {"TXT_WIDTH=5"}},
       {"TXT_FONTSIZE=400\n", nullptr, {}},
+      {"TXT_LENGTH=abc\n", nullptr, {"TXT_LENGTH=abc"}},
+      {"TXT_LENGTH=0\nTXT_WIDTH=-5\n", nullptr, {"TXT_LENGTH=0", "TXT_WIDTH=-5"}},
+      {"TXT_FONTSIZE=-3\n", nullptr, {"TXT_FONTSIZE=-3"}},
+      {"TXT_FONTSIZE=0\n", nullptr, {"TXT_FONTSIZE=0"}},
+      {"TXT_FONTSIZE=abc\n", nullptr, {"TXT_FONTSIZE=abc"}},
   };
   for (const Case& c : cases) {
     kextest::WriteFile(f.dataFolder + "/KEX.INI", c.ini);
@@ -259,6 +272,8 @@ TEST(NoDisplay, ANoteNamesOnlyTheValueTheUserWrote) {
       EXPECT_EQ(notes, c.named.size()) << said;
       for (const std::string& value : c.named)
         EXPECT_NE(said.find(value + ": " + refused), std::string::npos) << said;
+      EXPECT_EQ(said.find(alone) != std::string::npos, !c.alone.empty()) << said;
+      for (const std::string& value : c.alone) EXPECT_NE(said.find(value + ": " + alone), std::string::npos) << said;
     }
   }
 }
@@ -967,6 +982,36 @@ TEST(HostWithoutDisplay, AReadOnlyFileSystemIsNamedByEveryWriter) {
     EXPECT_NE((run.out + run.err).find("Read-only file system"), std::string::npos) << run.out << run.err;
     EXPECT_EQ((run.out + run.err).find(f.process->Language(47)), std::string::npos) << run.out << run.err;
     EXPECT_TRUE(kextest::FolderNames(folder).empty());
+  }
+}
+
+// A language file cut short: the programs and the library print with the
+// texts it holds and say so, naming the file; the whole file says nothing.
+TEST(HostWithoutDisplay, ALanguageFileCutShortIsSaid) {
+  ControlFixture f;
+  // Programs of their own folder, the language file beside them; a copy,
+  // not a link: the library follows a link to its own folder.
+  const std::string folder = f.dir / "cut";
+  ::mkdir(folder.c_str(), 0755);
+  for (const char* program : {"kex2pdf", "kexhost", "libkexreport.so"}) {
+    kextest::WriteFile(folder + "/" + program, kextest::ReadFile(std::string(KEX_PROGRAM_DIR) + "/" + program));
+    ::chmod((folder + "/" + program).c_str(), 0755);
+  }
+  const std::string whole = kextest::ReadFile(std::string(KEX_PROGRAM_DIR) + "/KEX.LNG");
+  const std::string report = f.Write("r.kex", "[HEADER]\n[DATA]\nText{\\N}\n");
+  const std::string said = folder + "/KEX.LNG: the language file ends after its line 40, before its last";
+  for (const bool cut : {true, false}) {
+    size_t at = 0;
+    for (int line = 0; line < 40; ++line) at = whole.find('\n', at) + 1;
+    kextest::WriteFile(folder + "/KEX.LNG", cut ? whole.substr(0, at) : whole);
+    for (const std::string program : {"kex2pdf", "kexhost"}) {
+      SCOPED_TRACE(program + (cut ? " cut" : " whole"));
+      ::unlink((f.dir / "r.pdf").c_str());
+      const kextest::ProgramRun run = f.RunHere(folder + "/" + program, {report, f.dir / "r.pdf"});
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ((run.err + run.out).find(said) != std::string::npos, cut) << run.err << run.out;
+      EXPECT_NE(kextest::PdfText(f.dir / "r.pdf").find("Text"), std::string::npos);
+    }
   }
 }
 

@@ -514,7 +514,7 @@ TEST(ReportLoader, SettingsTable) {
       {"ZOOMTOOPEN=-5\r\nPAPERSIZE=(custom)\r\nPAGELENGTH=4000\r\n", {"PAGELENGTH=4000"}},
       {"PAPERSIZE=A4 Portrait\r\n", {"PAPERSIZE=A4 Portrait"}},
       {"PAPERSIZE=A4 Portrait\r\nPAGELENGTH=5000\r\nPAGEWIDTH=8000\r\n", {"PAPERSIZE=A4 Portrait"}},
-      {"PAPERSIZE=Z9\r\nLM=abc\r\nMAXY=-5\r\nSPACING=0\r\n", {"PAPERSIZE=Z9", "SPACING=0", "MAXY=-5"}},
+      {"PAPERSIZE=Z9\r\nLM=abc\r\nMAXY=-5\r\nSPACING=0\r\n", {"PAPERSIZE=Z9", "SPACING=0", "LM=abc", "MAXY=-5"}},
       {"PAGELENGTH=-3000\r\nPAGEWIDTH=8000\r\n", {"PAGELENGTH=-3000"}},
       {"PAGELENGTH=3000\r\nPAGEWIDTH=-8000\r\nSPACING=-240\r\n", {"PAGEWIDTH=-8000", "SPACING=-240"}},
       {"PAGELENGTH=3000\r\nPAGEWIDTH=8000\r\nMAXY=3001\r\nSPACING=abc\r\n", {"SPACING=abc", "MAXY=3001"}},

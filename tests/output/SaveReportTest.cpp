@@ -26,7 +26,7 @@ TEST(SaveReport, PlainCopyKeepsMovedColumnsAndCannotDeleteItself) {
   // A length without a width is left out as the page is laid out; the save
   // keeps the line all the same.
   ASSERT_EQ(f.boxes.shown.size(), 1u);
-  EXPECT_EQ(f.LastBox(), "PAGELENGTH=3000: <207>");
+  EXPECT_EQ(f.LastBox(), "PAGELENGTH=3000: <456>");
   f.boxes.shown.clear();
   for (auto& slot : f.session.Interp.Variables.Slots) {
     if (slot.Name == "$COL3") slot.Value = "3100";

@@ -134,6 +134,27 @@ TEST_F(StartupFixture, FirstReportFromTheCommandLineElseTheOpenSetting) {
   EXPECT_EQ(fresh.CurrentReportFile, dir / "programdata/Kex/start.kex");
 }
 
+// A language file cut short starts with the texts it holds, the others
+// empty, and the window says so, naming the file and where it ends; the
+// whole file says nothing of it.
+TEST_F(StartupFixture, ALanguageFileCutShortIsSaid) {
+  const std::string whole = kextest::ReadFile(std::string(KEX_PROGRAM_DIR) + "/KEX.LNG");
+  ::mkdir((dir / "cut").c_str(), 0700);
+  size_t lines = 0, at = 0;
+  for (size_t i = 0; i < whole.size() / 2; ++i) lines += whole[i] == '\n' ? 1 : 0, at = whole[i] == '\n' ? i + 1 : at;
+  kextest::WriteFile(dir / "cut/KEX.LNG", whole.substr(0, at));
+  ASSERT_EQ(Prepare(dir / "cut"), StartupResult::Ready);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, dir / "cut/KEX.LNG: the language file ends after its line " + std::to_string(lines) +
+                                     ", before its last: the texts it did not reach are empty. Installing the program "
+                                     "again mends it.");
+  EXPECT_EQ(boxes.shown[0].icon, BoxIcon::Exclamation);
+  ViewerContext fresh;
+  StartupServices services{KEX_PROGRAM_DIR, {}, boxes, clock, busy};
+  ASSERT_EQ(PrepareStartup(fresh, services), StartupResult::Ready);
+  EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
 // A language the language file holds nothing of starts with the English
 // texts, and the window says so once, naming the language asked for.
 TEST_F(StartupFixture, AnUnknownLanguageStartsInEnglishAndSaysSo) {

@@ -222,16 +222,25 @@ TEST_F(WiredWindow, ABoxALoadRaisesShowsOverTheFirstPage) {
 // names the line; where a header leaves no room for a line, it says the
 // header was left out. Other pages say nothing of it.
 TEST_F(WiredWindow, ThePageStatusSaysWhatThePageCouldNotHoldWhole) {
-  kextest::WriteFile(report, "PAPERSIZE=A6\r\n[HEADER]\r\n[DATA]\r\nFirst{\\N}\r\n{S=400}{100}HUGE{\\N}\r\n");
-  Open();
-  EXPECT_EQ(Status(), Lang(151) + " 1 " + Lang(152) + " 1 " + Lang(420) + " \"{S=400}{100}HUGE{\\N}\"");
-  kextest::WriteFile(report, "PAGELENGTH=2500\r\nPAGEWIDTH=8000\r\nSPACING=1200\r\n[HEADER]\r\nH1{\\N}\r\nH2{\\N}\r\n"
-                             "[DATA]\r\nD1{\\N}\r\nD2{\\N}\r\nD3{\\N}\r\n");
-  Open();
-  EXPECT_EQ(Status(), Lang(151) + " 1 " + Lang(152) + " 2 " + Lang(422));
-  kextest::WriteFile(report, FivePageReport());
-  Open();
-  EXPECT_EQ(Status(), PageStatus(1));
+  const std::string small = "PAGELENGTH=2500\r\nPAGEWIDTH=8000\r\nSPACING=1200\r\n";
+  const struct {
+    std::string report;
+    std::string said;  // after the page number and count
+  } cases[] = {
+      {"PAPERSIZE=A6\r\n[HEADER]\r\n[DATA]\r\nFirst{\\N}\r\n{S=400}{100}HUGE{\\N}\r\n",
+       " 1 " + Lang(420) + " \"{S=400}{100}HUGE{\\N}\""},
+      {"PAPERSIZE=A6\r\n[HEADER]\r\n{S=400}{100}HEADHUGE{\\N}\r\n[DATA]\r\n{S=8}First{\\N}\r\n",
+       " 1 " + Lang(420) + " \"{S=400}{100}HEADHUGE{\\N}\""},
+      {small + "[HEADER]\r\nH1{\\N}\r\nH2{\\N}\r\n[DATA]\r\nD1{\\N}\r\nD2{\\N}\r\nD3{\\N}\r\n", " 2 " + Lang(422)},
+      {small + "[HEADER]\r\n[FOOTER]\r\n{SPACING=3000}F1{\\N}\r\n[DATA]\r\nD1{\\N}\r\n", " 1 " + Lang(421)},
+      {small + "COMMON={SPACING=3000}C1{\\N}\r\n[HEADER]\r\n[DATA]\r\nD1{\\N}\r\n", " 1 " + Lang(455)},
+      {FivePageReport(), " 5"},
+  };
+  for (const auto& c : cases) {
+    kextest::WriteFile(report, c.report);
+    Open();
+    EXPECT_EQ(Status(), Lang(151) + " 1 " + Lang(152) + c.said) << c.report;
+  }
 }
 
 TEST_F(WiredWindow, ZoomWalksTheLadderBothWays) {

@@ -1,0 +1,120 @@
+// What is said of a page laid out otherwise than the report asks: the
+// window's page status and the programs' notes read the same findings.
+#include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/LanguageTable.h"
+#include "document/PageFit.h"
+#include "document/ReportSession.h"
+
+namespace kex {
+namespace paging {
+
+namespace {
+
+// Language entries of what the window's status says of a page.
+constexpr int kTextLineCut = 420;
+constexpr int kTextFooterLeftOut = 421;
+constexpr int kTextHeaderLeftOut = 422;
+constexpr int kTextBlocksLeftOut = 423;
+constexpr int kTextCommonLeftOut = 455;
+
+using Note = PageIndex::FitNote;
+
+// "page 3", or "4 pages from page 3".
+std::string PagesText(const std::vector<int32_t>& pages) {
+  if (pages.size() == 1) return "page " + std::to_string(pages.front());
+  return std::to_string(pages.size()) + " pages from page " + std::to_string(pages.front());
+}
+
+// What of the header, footer and COMMON line `parts` names: "the header",
+// "the header and footer", "the header, footer and COMMON line".
+std::string PartsText(char parts) {
+  std::vector<const char*> names;
+  if (parts & PageIndex::kHeaderLeftOut) names.push_back("header");
+  if (parts & PageIndex::kFooterLeftOut) names.push_back("footer");
+  if (parts & PageIndex::kCommonLeftOut) names.push_back("COMMON line");
+  std::string text = "the";
+  for (size_t i = 0; i < names.size(); ++i)
+    text += std::string(i == 0 ? " " : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return text;
+}
+
+}  // namespace
+
+std::string PageFitText(const ReportSession& s, int32_t page) {
+  const LanguageTable& language = *s.Interp.Language;
+  std::string text;
+  for (const Note& note : s.Pages.FitNotes) {
+    if (note.Page != page) continue;
+    if (note.What == Note::LineCut) {
+      text += " " + language(kTextLineCut) + " \"" + note.Line + "\"";
+      continue;
+    }
+    const char blocks = note.Parts & (PageIndex::kHeaderLeftOut | PageIndex::kFooterLeftOut);
+    if (blocks == (PageIndex::kHeaderLeftOut | PageIndex::kFooterLeftOut)) text += " " + language(kTextBlocksLeftOut);
+    else if (blocks == PageIndex::kHeaderLeftOut) text += " " + language(kTextHeaderLeftOut);
+    else if (blocks == PageIndex::kFooterLeftOut) text += " " + language(kTextFooterLeftOut);
+    if (note.Parts & PageIndex::kCommonLeftOut) text += " " + language(kTextCommonLeftOut);
+  }
+  return text;
+}
+
+std::vector<FitNoteSaid> FitNotesSaid(const std::vector<Note>& notes) {
+  // The pages of each line cut, and of each thing left out, in the order
+  // they were first met.
+  struct Cut {
+    Note::Kind what;
+    std::string line;
+    char edges;
+    std::vector<int32_t> pages;
+  };
+  std::vector<Cut> cut;
+  std::map<char, std::vector<int32_t>> leftOut;
+  for (const Note& note : notes) {
+    if (note.What == Note::LeftOut) {
+      leftOut[note.Parts].push_back(note.Page);
+      continue;
+    }
+    const char edges = note.What == Note::PaperCut ? note.Parts : 0;
+    auto it = std::find_if(cut.begin(), cut.end(),
+                           [&](const Cut& c) { return c.what == note.What && c.line == note.Line && c.edges == edges; });
+    if (it == cut.end()) it = cut.insert(cut.end(), {note.What, note.Line, edges, {}});
+    it->pages.push_back(note.Page);
+  }
+  std::vector<FitNoteSaid> said;
+  for (const Cut& c : cut) {
+    if (c.what == Note::LineCut) {
+      said.push_back({c.line, "the line reaches past the foot of " + PagesText(c.pages) +
+                                  " and is taller than the room a page has for it, so the page's edge cuts it."});
+      continue;
+    }
+    std::vector<const char*> edges;
+    for (const auto& [edge, name] : {std::pair{Note::kRightEdge, "right"}, std::pair{Note::kBottomEdge, "bottom"},
+                                     std::pair{Note::kLeftEdge, "left"}, std::pair{Note::kTopEdge, "top"}})
+      if (c.edges & edge) edges.push_back(name);
+    std::string named;
+    for (size_t i = 0; i < edges.size(); ++i)
+      named += std::string(i == 0 ? "" : i + 1 == edges.size() ? " and " : ", ") + edges[i];
+    said.push_back({c.line, "the line runs off the paper past its " + named + (edges.size() == 1 ? " edge" : " edges") +
+                                " on " + PagesText(c.pages) + ", so the paper cuts it."});
+  }
+  for (const auto& [parts, pages] : leftOut) {
+    // What takes the room before a page's first line: the header and
+    // footer, and the COMMON line when it gave way too.
+    const char blocks = PageIndex::kHeaderLeftOut | PageIndex::kFooterLeftOut;
+    const char cause = parts == PageIndex::kCommonLeftOut ? parts : static_cast<char>(blocks | parts);
+    const bool one = parts == PageIndex::kHeaderLeftOut || parts == PageIndex::kFooterLeftOut ||
+                     parts == PageIndex::kCommonLeftOut;
+    said.push_back({{}, PartsText(cause) + (cause == parts && one ? " leaves" : " leave") + " no room for a line on " +
+                            PagesText(pages) + ", so " + PartsText(parts) + (one ? " was" : " were") +
+                            " left out there."});
+  }
+  return said;
+}
+
+}  // namespace paging
+}  // namespace kex
