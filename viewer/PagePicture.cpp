@@ -19,7 +19,9 @@ QString LinkTooltipText(const std::string& target) {
 }
 
 PagePicture::PagePicture(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
+  // Not opaque to Qt, though it paints every pixel: Qt takes an opaque
+  // widget moved before the window is mapped for one nothing lies over, and
+  // its next paint would cover the notes laid on the page.
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
 }

@@ -5,8 +5,14 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <optional>
 #include <random>
 #include <thread>
+
+#include <QComboBox>
+#include <QExposeEvent>
+#include <QScreen>
+#include <QWindow>
 
 #include "CanvasWindowFixture.h"
 
@@ -240,6 +246,14 @@ TEST_F(CanvasWindow, UndoAndRedoTakeBackANoteStillBeingTypedStepByStep) {
   }
 }
 
+// One page with a yellow note saved on it.
+const char* const kOnePageWithNote =
+    "PAGELENGTH=4400\r\nPAGEWIDTH=10500\r\n[HEADER]\r\n{S=10}{100}Totals by region{\\N}\r\n[DATA]\r\n"
+    "{S=9}{100}North 120{\\N}\r\n{S=9}{100}South 80{\\N}\r\n{S=9}{100}East 45{\\N}\r\n"
+    "{S=9}{100}West 60{\\N}\r\n{S=9}{100}All 305{\\N}\r\n{YNoteColor=0,0,0,255,255,128}"
+    "{YnoteText=check the totals}{YNote=1700,600,2400,900,MS Sans Serif,8,1,0}\r\n";
+constexpr int32_t kNoteYellow = 0x80FFFF;  // 255,255,128 as a colour number
+
 // What the window shows of its first page: the picture and each note over it.
 struct FirstPage {
   QImage page;
@@ -252,11 +266,7 @@ struct FirstPage {
 // requests, at any of the load's turns and in any order) and however short
 // of processor time the load is.
 TEST_F(CanvasWindow, TheFirstPageShowsItsNotesWhateverTheLoadMeets) {
-  kextest::WriteFile(report,
-                     "PAGELENGTH=4400\r\nPAGEWIDTH=10500\r\n[HEADER]\r\n{S=10}{100}Totals by region{\\N}\r\n[DATA]\r\n"
-                     "{S=9}{100}North 120{\\N}\r\n{S=9}{100}South 80{\\N}\r\n{S=9}{100}East 45{\\N}\r\n"
-                     "{S=9}{100}West 60{\\N}\r\n{S=9}{100}All 305{\\N}\r\n{YNoteColor=0,0,0,255,255,128}"
-                     "{YnoteText=check the totals}{YNote=1700,600,2400,900,MS Sans Serif,8,1,0}\r\n");
+  kextest::WriteFile(report, kOnePageWithNote);
   using Disturb = std::function<void(rpg_01&)>;
   const Disturb disturbances[] = {
       [](rpg_01& w) { w.resize(1600, 1000); },
@@ -331,6 +341,80 @@ TEST_F(CanvasWindow, TheFirstPageShowsItsNotesWhateverTheLoadMeets) {
     for (const auto& [when, which] : at) said += " " + std::to_string(which) + "@" + std::to_string(when);
     EXPECT_TRUE(open(at, starved) == quiet) << said;
   }
+}
+
+// Holds back the window system's exposure of a window until Release: a
+// window manager that maps the window only after the report has loaded.
+struct LateExposure : QObject {
+  explicit LateExposure(QWindow* window) : window_(window) { qApp->installEventFilter(this); }
+  ~LateExposure() override { qApp->removeEventFilter(this); }
+  void Release() {
+    qApp->removeEventFilter(this);
+    if (!held_) return;
+    held_ = false;
+    QExposeEvent expose(QRegion(QRect(QPoint(), window_->size())));
+    QCoreApplication::sendEvent(window_, &expose);
+  }
+  bool eventFilter(QObject* target, QEvent* event) override {
+    if (target != window_ || event->type() != QEvent::Expose) return false;
+    held_ = true;
+    return true;
+  }
+
+ private:
+  QWindow* window_;
+  bool held_ = false;
+};
+
+// The page as it reached the screen, the notes over it included, whenever
+// the window system shows the window and whatever the user does next.
+TEST_F(CanvasWindow, TheFirstPageReachesTheScreenWithItsNoteHoweverLateTheWindowIsShown) {
+  kextest::WriteFile(report, kOnePageWithNote);
+  using Act = std::function<void()>;
+  const std::pair<const char*, Act> next[] = {
+      {"nothing", [] {}},
+      {"the pointer crosses the page", [this] { Send(QEvent::MouseMove, {400, 200}, Qt::NoButton, Qt::NoButton); }},
+      {"the keys go to the address and back to the page",
+       [this] {
+         window->comboaddress->setFocus();
+         window->p1->setFocus();
+       }},
+  };
+  constexpr int kBeforeTheLoad = -1, kAfterTheLoad = 1000;
+  // The window is exposed at the load's turn `shown` of the event loop.
+  auto open = [&](int shown, const Act& act) {
+    window.reset();
+    engine.reset();
+    engine = std::make_unique<DocumentEngine>(ctx, boxes, busy, clock);
+    window = std::make_unique<rpg_01>(ctx, *engine, boxes, busy);
+    window->resize(1000, 700);
+    window->winId();  // the window system's window, for its exposure to be held
+    std::optional<LateExposure> late;
+    if (shown != kBeforeTheLoad) late.emplace(window->windowHandle());
+    window->show();
+    if (!late) EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTimer turns;
+    turns.setInterval(0);
+    int turn = 0;
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+      if (turn++ == shown) late->Release();
+    });
+    turns.start();
+    window->LoadReport(report);
+    turns.stop();
+    QApplication::processEvents();
+    if (late) late->Release();
+    QApplication::processEvents();
+    act();
+    QApplication::processEvents();
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage();
+    return shot.copy(QRect(window->p1->mapTo(window.get(), QPoint()), window->p1->size()));
+  };
+  const QImage quiet = open(kBeforeTheLoad, next[0].second);
+  ASSERT_TRUE(RegionHolds(quiet, quiet.rect(), kNoteYellow));
+  for (const int shown : {kBeforeTheLoad, 0, 2, kAfterTheLoad})
+    for (const auto& [what, act] : next)
+      EXPECT_TRUE(open(shown, act) == quiet) << "shown at turn " << shown << ", then " << what;
 }
 
 TEST_F(CanvasWindow, TheEraserAndTheNoteMenuRemoveNotes) {
