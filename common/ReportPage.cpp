@@ -9,12 +9,6 @@
 
 namespace kex {
 
-namespace {
-
-double ScaledWidth(double width, double widthScale) { return width * (200 - widthScale) / 100; }
-
-}  // namespace
-
 bool MarginFits(double margin, double extent) { return margin >= 0 && margin <= extent - kSmallestPageSide; }
 
 ReportPage ReadReportPage(const std::function<std::string(const char* key)>& setting, std::string_view paper,
@@ -49,15 +43,11 @@ ReportPage ReadReportPage(const std::function<std::string(const char* key)>& set
   if (spacing > 0 && std::isfinite(spacing)) page.Spacing = spacing;
   else if (!TrimBlanks(spacingText).empty()) refuse("SPACING", spacingText);
 
-  // A width measured against another, so above 0; and the page it scales
-  // stays one a window can show.
-  const std::string desText = setting("DES");
-  const double des = NumberFromText(desText);
-  if (des > 0 && des < 200 && IsPageSide(ScaledWidth(page.PageWidth, des))) page.WidthScale = des;
-  else if (des != 0 && des != 100) page.ShownRefused.push_back("DES=" + TrimBlanks(desText));
+  // Read, never used on a page: a value is no more taken than left out.
+  const double des = NumberFromText(setting("DES"));
+  if (des > 0 && des < 200) page.WidthScale = des;
 
-  // A margin both sides take fits the narrower of the window's page and
-  // the paper; the paper's own fits the paper.
+  // A margin both sides take fits the page; the paper's own fits the paper.
   auto margin = [&](const char* key, double extent, double fallback) {
     const std::string text = setting(key);
     const double value = NumberFromText(text);
@@ -65,7 +55,7 @@ ReportPage ReadReportPage(const std::function<std::string(const char* key)>& set
     if (value != 0) refuse(key, text);
     return fallback;
   };
-  page.LeftMargin = margin("LM", std::min(page.PageWidth, page.ShownWidth()), 0);
+  page.LeftMargin = margin("LM", page.PageWidth, 0);
   page.TopMargin = margin("TM", page.PageLength, 0);
   // A print-only margin the paper cannot take leaves the report's own in
   // force, as if the report gave none.
@@ -93,7 +83,5 @@ ReportPage ReadReportPage(const std::function<std::string(const char* key)>& set
   }
   return page;
 }
-
-double ReportPage::ShownWidth() const { return ScaledWidth(PageWidth, WidthScale); }
 
 }  // namespace kex

@@ -1,51 +1,114 @@
-// Printing one page of the job, as pagination laid it out, in a pass: the
-// whole page, or one of the four layers of a page with marks.
-#include <string>
-#include <string_view>
+// The job's pages onto paper: each the window's page, drawn by the one
+// painter onto the paper's transform of the printer's sheet.
+#include <algorithm>
 
-#include "common/TextFile.h"
 #include "control/ControlProcess.h"
 #include "control/PrintJob.h"
 #include "document/Paging.h"
-#include "printinterp/PrintReportLine.h"
+#include "interp/LinkCommands.h"
+#include "interp/ReportErrors.h"
+#include "platform/MessageBoxes.h"
+#include "platform/qt/QtChartRenderer.h"
 
 namespace kex {
-namespace {
 
-bool IsMarkerOrEnd(const std::string& line) {
-  const std::string upper = Upper(line);
-  return upper == "[HEADER]" || upper == "[DATA]" || upper == "[FOOTER]" || upper == "END_OF_FILE";
+PaperPainting::PaperPainting(ControlProcess& p, PrintJob& job)
+    : job_(job), host_(p), paper_(job.Interp.Layout), charts_(std::make_unique<QtChartRenderer>()) {
+  host_.ProgramFolder = p.Dirs.ProgramFolder;
+  host_.PictureBaseFolder = p.Request.PictureBaseFolder;
+  while (host_.PictureBaseFolder.size() > 1 && host_.PictureBaseFolder.back() == '/')
+    host_.PictureBaseFolder.pop_back();
+  InterpreterContext& ctx = job.Interp;
+  ctx.Host = &host_;
+  ctx.Paper = &host_;
+  ctx.Page = &paper_;
+  ctx.Charts = charts_.get();
+  // A page printed runs its EXEC targets, through the host's gate.
+  ctx.ExecArmed = 1;
+  ctx.Layout.ZoomFactor = 1;
 }
 
-// Header and footer lines go on paper in every pass; the COMMON line and the
-// page's own lines only in the passes that print the page's body.
-class PassPrinter : public PageLinePrinter {
- public:
-  PassPrinter(PrintContext& ctx, int pass) : ctx_(ctx), pass_(pass) {}
-  void Line(PagePart) override {
-    if (!IsMarkerOrEnd(ctx_.Layout.CurrentLine)) PrintReportLine(ctx_, pass_);
-  }
-  bool RunsPageLines() const override {
-    return pass_ == kPassWholePage || pass_ == kPassBackground || pass_ == kPassText;
-  }
+PaperPainting::~PaperPainting() {
+  InterpreterContext& ctx = job_.Interp;
+  ctx.Host = &job_;
+  ctx.Paper = nullptr;
+  ctx.Page = &job_.MeasureSurface;
+  ctx.Charts = nullptr;
+  ctx.ExecArmed = 0;
+}
 
- private:
-  PrintContext& ctx_;
-  int pass_;
-};
+PaperTransform PaperTransformOf(const PrintJob& job) {
+  const LayoutState& l = job.Interp.Layout;
+  PaperTransform t;
+  // Both hold negated margins: the window's page and the paper's.
+  t.ShiftX = l.LeftMargin - job.Report.LeftMargin;
+  t.ShiftY = l.TopMargin - job.Report.TopMargin;
+  t.PageWidth = l.PageWidth;
+  t.PageLength = l.PageLength;
+  return t;
+}
+
+void PrintPage(PrintJob& job, PaperSurface& paper, int32_t page) {
+  InterpreterContext& ctx = job.Interp;
+  // The sheet is begun here, so that a page drawing nothing still takes one.
+  paper.Begin(job.Process.Printer.Page());
+  ctx.Page = &paper;
+  ctx.Pages.CurrentPage = page;
+  PaintPage(job, false);
+  // What the page's lines asked to run: its EXEC targets, through the
+  // paper's gate; paper runs no viewer command after a page.
+  RunQueuedViewerCommands(ctx);
+  job.Process.Printer.NewPage();
+  for (PaperCut& cut : paper.TakeCuts()) {
+    auto kept = std::find_if(job.PaperCuts.begin(), job.PaperCuts.end(),
+                             [&](const PrintJob::CutLine& c) { return c.Line == cut.Line; });
+    if (kept == job.PaperCuts.end()) {
+      if (job.PaperCuts.size() >= kMaxNotes) {
+        ++job.PaperCutsLeftOut;
+        continue;
+      }
+      job.PaperCuts.push_back({std::move(cut.Line), 0, page, 0, 0});
+      kept = job.PaperCuts.end() - 1;
+    }
+    kept->Edges |= cut.Edges;
+    // A page printed again as a copy is the same page.
+    if (kept->LastPage != page) ++kept->Pages;
+    kept->LastPage = page;
+  }
+}
+
+namespace {
+
+std::string EdgesText(uint8_t edges) {
+  std::vector<const char*> names;
+  if (edges & kPaperLeft) names.push_back("left");
+  if (edges & kPaperTop) names.push_back("top");
+  if (edges & kPaperRight) names.push_back("right");
+  if (edges & kPaperBottom) names.push_back("bottom");
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i)
+    text += std::string(i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return text + (names.size() > 1 ? " edges" : " edge");
+}
 
 }  // namespace
 
-void PrintPage(PrintJob& job, PrintContext& ctx, int32_t page, int pass) {
-  ctx.Printer = &job.Process.Printer.Page();
-  Surface& printer = *ctx.Printer;
-  job.Interp.Pages.CurrentPage = page;
-  if (pass == kPassMarkers || pass == kPassNotes) PrintPageAnnotations(ctx, pass);
-  printer.ScaleTop = job.Report.TopMargin;
-  printer.CurrentY = 0;
-  PassPrinter lines(ctx, pass);
-  PrintLaidOutPage(job, page, printer, lines);
-  if (pass == kPassWholePage || pass == kPassNotes) job.Process.Printer.NewPage();
+void TellPaperCuts(ControlProcess& p, PrintJob& job) {
+  for (const PrintJob::CutLine& cut : job.PaperCuts) {
+    const std::string more =
+        cut.Pages > 1 ? " and on " + std::to_string(cut.Pages - 1) + (cut.Pages > 2 ? " more pages" : " more page")
+                      : "";
+    p.NoteLine = &cut.Line;
+    p.Tell("the paper's " + EdgesText(cut.Edges) + " cuts off what the window shows of the line on page " +
+               std::to_string(cut.FirstPage) + more +
+               ": the print-only margins (PLM, PTM) or the print's zoom move it off the paper.",
+           kProgramTitle, BoxIcon::Exclamation);
+    p.NoteLine = nullptr;
+  }
+  if (job.PaperCutsLeftOut > 0)
+    p.Tell(p.NoteReport + ": the paper cuts off " + std::to_string(job.PaperCutsLeftOut) +
+               " more lines the window shows whole.",
+           kProgramTitle, BoxIcon::Exclamation);
 }
 
 }  // namespace kex

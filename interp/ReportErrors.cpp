@@ -42,13 +42,15 @@ std::string BarcodeRefusedText(const LanguageTable& language, int16_t mode, std:
 }
 
 void ReportBarcodeRefused(InterpreterContext& ctx, std::string_view run) {
-  ShowReportError(ctx, BarcodeRefusedText(*ctx.Language, ctx.Layout.Barcode.BarcodeMode, run));
+  const std::string text = BarcodeRefusedText(*ctx.Language, ctx.Layout.Barcode.BarcodeMode, run);
+  // Paper is printed unattended: what it leaves out is always said.
+  if (ctx.Paper) ctx.Boxes->Show(text, (*ctx.Language)(kTextBoxTitle), BoxIcon::Exclamation, BoxButtons::Ok);
+  else ShowReportError(ctx, text);
 }
 
 void ShowCommandWarning(InterpreterContext& ctx, std::string_view command) {
   const LanguageTable& language = *ctx.Language;
-  ctx.Boxes->Show(std::string(command) + ". " + language(kTextCommandRefused), language(kTextBoxTitle),
-                  BoxIcon::Exclamation, BoxButtons::Ok);
+  ctx.Boxes->Show(SettingLeftOut(command, language), language(kTextBoxTitle), BoxIcon::Exclamation, BoxButtons::Ok);
 }
 
 std::string SettingLeftOut(std::string_view setting, const LanguageTable& language) {

@@ -54,11 +54,12 @@ void ReportValueError(InterpreterContext& ctx, int before, int after, std::strin
 // ": ", the barcode word of `mode` and the run in quotes, two carriage
 // returns, entry 425.
 std::string BarcodeRefusedText(const LanguageTable& language, int16_t mode, std::string_view run);
-// In the interpreter's error box.
+// In the interpreter's error box; on paper in a box of its own, which an
+// unattended print makes a note.
 void ReportBarcodeRefused(InterpreterContext& ctx, std::string_view run);
 
 // The warning for a command whose value the page cannot take: the command as
-// written, ". " and entry 207. Shown even while error boxes are silenced,
+// written, ": " and entry 207. Shown even while error boxes are silenced,
 // since the report is then drawn otherwise than written.
 void ShowCommandWarning(InterpreterContext& ctx, std::string_view command);
 
