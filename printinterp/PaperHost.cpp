@@ -5,6 +5,7 @@
 #include <array>
 
 #include "common/Paths.h"
+#include "common/TextFile.h"
 #include "platform/FileLookup.h"
 
 namespace kex {
@@ -31,6 +32,13 @@ std::optional<std::string> PaperHost::PictureFile(const std::string& file) {
     return copy;
   }
   return FindFileAnyCase(ToLocalSeparators(name));
+}
+
+void PaperHost::RunViewerCommand(const std::string& target) {
+  // The window's own commands (a section heading asks for the section bar)
+  // mean nothing on paper; any other target is a program or a document.
+  if (StartsWithNoCase(target, "KEXCMD") || StartsWithNoCase(target, "ZULCMD")) return;
+  LaunchExecTarget(target);
 }
 
 void PaperHost::ChartPictureDone(const std::string& file) { ::unlink(file.c_str()); }

@@ -33,7 +33,7 @@ class PaperHost : public InterpreterHost, public PaperRules {
   // picture unless the owner names a work file for it (ChartPictureFile),
   // which goes once the chart is drawn.
   void AddSection(std::string&) override {}
-  void RunViewerCommand(const std::string& target) override { LaunchExecTarget(target); }
+  void RunViewerCommand(const std::string& target) override;
   std::string ChartPictureFile(int32_t, int32_t, double, double) override { return {}; }
   void ChartPictureDone(const std::string& file) override;
 };

@@ -9,8 +9,10 @@ namespace kex {
 
 namespace {
 
-// A cell's edge this close past the sheet's is no cut: room a letter's cell
-// keeps beyond its ink, and sheets measured in whole points.
+// One dot of the window's page at 100 per cent. A cell's edge this close
+// past the sheet's is no cut (room a letter's cell keeps beyond its ink,
+// sheets measured in whole points); the window's picture ends with the dot
+// that holds the page's last twip.
 constexpr double kEdgeSlack = 15;
 
 }  // namespace
@@ -34,6 +36,10 @@ void PaperSurface::Begin(Surface& sheet) {
   sheet_ = &sheet;
   transform_.SheetWidth = sheet.ScaleWidth();
   transform_.SheetHeight = sheet.ScaleHeight();
+  // The paper shows the window's page and nothing the window does not: its
+  // picture ends with the dot that holds the page's last twip.
+  const PaperTransform& t = transform_;
+  sheet.ClipTo(t.X(0), t.Y(0), t.X(t.PageWidth + kEdgeSlack), t.Y(t.PageLength + kEdgeSlack));
 }
 
 Surface& PaperSurface::Measuring() {

@@ -3,8 +3,9 @@
 // draws a page onto a PaperSurface exactly as it draws the window's, and the
 // surface hands every call on to the printer's page after the print
 // transform: the print-only margins move the page (PLM and PTM in place of
-// LM and TM), the printer's zoom scales it. Text the window shows that the
-// paper's edge then cuts is kept, to be said.
+// LM and TM), the printer's zoom scales it, and nothing beyond the window's
+// page reaches the sheet. Text the window shows that the paper's edge then
+// cuts is kept, to be said.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -232,46 +232,21 @@ struct PagePicture {
 };
 
 // The window's pages as the paper is to show them: the window's page, the
-// paper as wide, moved whole by the print-only margins, every mark with it.
-// What lay beyond the window's page may come onto the paper: the page is
-// drawn again with the report's origin where the paper puts it, on a
-// picture of the paper's size, the yellow notes (which lie from the page's
-// corner) moved alike. Without a move, the picture is the window's own.
+// paper as wide, moved whole by the print-only margins, every mark with it,
+// and nothing of what lies beyond the window's page.
 std::vector<PagePicture> WindowPages(kextest::SnapSession& snap, const Generated& g) {
   std::vector<PagePicture> pages;
-  kex::LayoutState& layout = snap.session.Interp.Layout;
-  const bool moved = g.shiftX != 0 || g.shiftY != 0;
+  const kex::LayoutState& layout = snap.session.Interp.Layout;
+  const QPoint moved(static_cast<int>(std::lround(g.shiftX / kTwipsPerDot)),
+                     static_cast<int>(std::lround(g.shiftY / kTwipsPerDot)));
   snap.TakeImage();
   for (int32_t p = 1; p <= snap.session.PageCount(); ++p) {
     PagePicture page;
     page.width = layout.PageWidth;
     page.height = layout.PageLength;
-    const int width = static_cast<int>(std::ceil(page.width / kTwipsPerDot));
-    const int height = static_cast<int>(std::ceil(page.height / kTwipsPerDot));
-    if (!moved) {
-      snap.DrawPage(p, kZoom);
-      page.picture = kextest::Placed(snap.TakeImage(), {0, 0}, width, height);
-      pages.push_back(std::move(page));
-      continue;
-    }
-    kex::AnnotationTable& table = snap.canvas->Table;
-    const kex::AnnotationTable kept = table;
-    for (int32_t i = 1; i <= table.LastSlot(); ++i) {
-      kex::AnnotationEntry& e = table.Slot(i);
-      if (!e.InUse() || e.Kind != kex::kYellowNoteKind) continue;
-      e.X += static_cast<int32_t>(g.shiftX);
-      e.Y += static_cast<int32_t>(g.shiftY);
-    }
     snap.DrawPage(p, kZoom);
-    const double shownLeft = layout.LeftMargin, shownTop = layout.TopMargin;
-    layout.LeftMargin -= g.shiftX;
-    layout.TopMargin -= g.shiftY;
-    snap.SizePagePicture(page.width * kZoom, page.height * kZoom);
-    kex::DrawCurrentPage(snap.session, 0);
-    layout.LeftMargin = shownLeft;
-    layout.TopMargin = shownTop;
-    table = kept;
-    page.picture = kextest::Placed(snap.TakeImage(), {0, 0}, width, height);
+    page.picture = kextest::Placed(snap.TakeImage(), moved, static_cast<int>(std::ceil(page.width / kTwipsPerDot)),
+                                   static_cast<int>(std::ceil(page.height / kTwipsPerDot)));
     pages.push_back(std::move(page));
   }
   return pages;
@@ -517,6 +492,11 @@ TEST(PagePictures, MarksAndLinesStandOnPaperWhereTheWindowShowsThem) {
        "{TNoteColor=0,0,0,224,224,224}\n{TnoteText=short}\n{TNote=2000,1800,Arial,9,0,0}\n"
        "{Check=3000,300,1}{S=9}{100}L002 second{\\N}\n",
        2, 1500, 600},
+      // What lies beyond the window's page stays off the paper the page is
+      // moved onto.
+      {"a line beyond the page's left edge with print-only margins",
+       "PAPERSIZE=A6\nPLM=1500\n[HEADER]\n[DATA]\n{XYLINE=-2000,500,3000,500;W=4}{W=1}{S=9}{100}L001{\\N}\n",
+       1, 1500, 0},
       // Code 39 starts where the window starts it, at any bar width.
       {"Code 39 at two widths",
        "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=9}{100}L001{1500}{BAR}K123{NOBAR}{\\N}\n{\\N}\n"

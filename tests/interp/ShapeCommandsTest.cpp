@@ -178,7 +178,7 @@ TEST(ShapeCommands, AFilledBoxKeepsTheMarkersOverIt) {
       {"BOXF=600,500,100,100", 2, {1200, 1000, 1400, 1100}},
       {"BOXF=5000,5000,100,100", 1, {}},
       {"BOX=1200,1000,1000,500", 1, {}},
-      {"LINE=0,3000", 1, {}},
+      {"XYLINE=0,900,3000,900", 1, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);

@@ -79,8 +79,12 @@ TEST(PaperRules, PicturesAreLookedForWherePrintingLooksForThem) {
 TEST(PaperRules, PaperAsksNothingAndSaysWhatItLeavesOut) {
   PaperFixture f;
   f.Print("{SHOWPOS;POSTSHOW=KEXCMDNEXTPAGE;LINK=KEXCMDNEXTPAGE}linked{\\N}");
+  f.Print(":Section one");
+  f.Print("{EXEC=ZULCMDNEXTPAGE,ALWAYS,BOTH}");
+  RunQueuedViewerCommands(f.ctx);
   EXPECT_TRUE(f.boxes.shown.empty());
   EXPECT_TRUE(f.ctx.PostShowQueue.Slots[1].empty());
+  EXPECT_TRUE(f.host.launched.empty());
   f.Print("{EAN13}12AB{NOBAR}");
   ASSERT_EQ(f.boxes.shown.size(), 1u);
   EXPECT_NE(f.boxes.shown[0].text.find("<424>"), std::string::npos) << f.boxes.shown[0].text;

@@ -829,8 +829,8 @@ TEST_F(WiredWindow, AWebReportAtStartUpShowsTheWindowFirst) {
 }
 
 // A value of the report's own settings that the page cannot take is said
-// in the window too, as on paper (DES as well, which the window's page
-// uses), and the report is shown with the rest.
+// in the window too, as on paper, and the report is shown with the rest.
+// DES scales no page, so no value of it is left out, nor said.
 TEST_F(WiredWindow, AReportValueThePageCannotTakeIsSaid) {
   rpg_01& w = Window();
   // Over the first page as it stands, as every box of a load.
@@ -840,6 +840,11 @@ TEST_F(WiredWindow, AReportValueThePageCannotTakeIsSaid) {
     boxes.shown.clear();
     statusSeen.clear();
     Open(setting + "\r\n");
+    if (setting == "DES=195") {
+      EXPECT_TRUE(BoxTexts().empty()) << BoxTexts().front();
+      EXPECT_EQ(Page(), 1);
+      continue;
+    }
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{setting + ": " + Lang(207)}) << setting;
     EXPECT_EQ(boxes.shown.at(0).icon, BoxIcon::Exclamation);
     EXPECT_EQ(statusSeen, PageStatus(1));
