@@ -497,6 +497,17 @@ TEST(PagePictures, MarksAndLinesStandOnPaperWhereTheWindowShowsThem) {
       {"a line beyond the page's left edge with print-only margins",
        "PAPERSIZE=A6\nPLM=1500\n[HEADER]\n[DATA]\n{XYLINE=-2000,500,3000,500;W=4}{W=1}{S=9}{100}L001{\\N}\n",
        1, 1500, 0},
+      // A dotted line or box keeps its dots at any pen.
+      {"dotted lines with wide pens",
+       "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=9}{100}L001{\\N}\n{S=9}{W=8}{LINE=100,3000,1}{W=1}{100}L002{\\N}\n"
+       "{S=9}{W=4}{BOX=200,,3000,400,1}{W=1}{100}L003{\\N}\n",
+       3},
+      // A picture at the pen after a chart, with a mark on the page.
+      {"a picture at the pen after a chart, and a text note",
+       "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=16}{GRAPH_TYPE=pie;GRAPH_SERIE_2_VALUES=2|2|2;GRAPH_WIDTH=3000;"
+       "GRAPH_HEIGHT=2700;BUILDGRAPH=,0}{100}L001 chart{\\N}\n{TNote=4500,2200,Arial,9,0,0}\n"
+       "{S=9}{PIC=pic.png,0,0,,500}{100}L002{\\N}\n",
+       2},
       // Code 39 starts where the window starts it, at any bar width.
       {"Code 39 at two widths",
        "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=9}{100}L001{1500}{BAR}K123{NOBAR}{\\N}\n{\\N}\n"
