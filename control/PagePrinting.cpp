@@ -1,6 +1,7 @@
 // The job's pages onto paper: each the window's page, drawn by the one
 // painter onto the paper's transform of the printer's sheet.
 #include <algorithm>
+#include <utility>
 
 #include "control/ControlProcess.h"
 #include "control/PrintJob.h"
@@ -81,10 +82,9 @@ namespace {
 
 std::string EdgesText(uint8_t edges) {
   std::vector<const char*> names;
-  if (edges & kPaperLeft) names.push_back("left");
-  if (edges & kPaperTop) names.push_back("top");
-  if (edges & kPaperRight) names.push_back("right");
-  if (edges & kPaperBottom) names.push_back("bottom");
+  for (const auto& [edge, name] : {std::pair{kPaperRight, "right"}, std::pair{kPaperBottom, "bottom"},
+                                   std::pair{kPaperLeft, "left"}, std::pair{kPaperTop, "top"}})
+    if (edges & edge) names.push_back(name);
   std::string text;
   for (size_t i = 0; i < names.size(); ++i)
     text += std::string(i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
@@ -93,15 +93,13 @@ std::string EdgesText(uint8_t edges) {
 
 }  // namespace
 
+// Worded as the notes of what a page cannot hold whole, which read alike.
 void TellPaperCuts(ControlProcess& p, PrintJob& job) {
   for (const PrintJob::CutLine& cut : job.PaperCuts) {
-    const std::string more =
-        cut.Pages > 1 ? " and on " + std::to_string(cut.Pages - 1) + (cut.Pages > 2 ? " more pages" : " more page")
-                      : "";
+    const std::string pages = cut.Pages > 1 ? std::to_string(cut.Pages) + " pages from page " : "page ";
     p.NoteLine = &cut.Line;
-    p.Tell("the paper's " + EdgesText(cut.Edges) + " cuts off what the window shows of the line on page " +
-               std::to_string(cut.FirstPage) + more +
-               ": the print-only margins (PLM, PTM) or the print's zoom move it off the paper.",
+    p.Tell("the line runs off the paper past its " + EdgesText(cut.Edges) + " on " + pages +
+               std::to_string(cut.FirstPage) + ", so the paper cuts it.",
            kProgramTitle, BoxIcon::Exclamation);
     p.NoteLine = nullptr;
   }

@@ -257,11 +257,11 @@ TEST(PaperShowsTheWindow, TextThePaperCutsOffIsSaid) {
       EXPECT_TRUE(text.find("INVOICE") != std::string::npos || text.find("TOTAL") != std::string::npos) << text;
       const std::string said = p.run.err + p.run.out;
       if (!c.edges) {
-        EXPECT_EQ(said.find("the paper's"), std::string::npos) << said;
+        EXPECT_EQ(said.find("off the paper"), std::string::npos) << said;
         continue;
       }
-      const std::string note = report + ": line \"" + c.line + "\": the paper's " + c.edges +
-                               " cuts off what the window shows of the line on page 1";
+      const std::string note = report + ": line \"" + c.line + "\": the line runs off the paper past its " + c.edges +
+                               " on page 1, so the paper cuts it.";
       EXPECT_NE(said.find(note), std::string::npos) << said;
     }
   }

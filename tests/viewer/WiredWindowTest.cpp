@@ -836,19 +836,19 @@ TEST_F(WiredWindow, AReportValueThePageCannotTakeIsSaid) {
   // Over the first page as it stands, as every box of a load.
   std::string statusSeen;
   boxes.whileShown = [&] { statusSeen = w.p1->Image().isNull() ? "" : Status(); };
-  for (const std::string setting : {"LM=99999", "DES=195", "TM=99999"}) {
+  const std::pair<std::string, bool> cases[] = {{"LM=99999", true}, {"DES=195", false}, {"TM=99999", true}};
+  for (const auto& [setting, said] : cases) {
     boxes.shown.clear();
     statusSeen.clear();
     Open(setting + "\r\n");
-    if (setting == "DES=195") {
-      EXPECT_TRUE(BoxTexts().empty()) << BoxTexts().front();
-      EXPECT_EQ(Page(), 1);
+    EXPECT_EQ(Page(), 1);
+    if (!said) {
+      EXPECT_EQ(BoxTexts(), std::vector<std::string>{}) << setting;
       continue;
     }
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{setting + ": " + Lang(207)}) << setting;
     EXPECT_EQ(boxes.shown.at(0).icon, BoxIcon::Exclamation);
     EXPECT_EQ(statusSeen, PageStatus(1));
-    EXPECT_EQ(Page(), 1);
     EXPECT_EQ(ToCp1252(w.windowTitle()), "Five pages");
   }
 }
