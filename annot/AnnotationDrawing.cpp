@@ -122,6 +122,24 @@ void PaintMarkerBand(Surface& s, double x1, double x2, double centreY, double he
   }
 }
 
+std::vector<MarkerBand> PageMarkerBands(const AnnotationTable& table, int32_t page, double z, double lineSpacing) {
+  std::vector<MarkerBand> bands;
+  if (table.AnnotationsVisible == 0) return bands;
+  for (int32_t i = 1; i <= table.LastSlot(); ++i) {
+    const AnnotationEntry& e = table.Slot(i);
+    if (!e.InUse() || e.Page != page || e.Kind != kMarkerKind) continue;
+    MarkerBand band;
+    band.Left = z * e.X;
+    band.Right = z * (static_cast<double>(e.X) + e.Width);
+    band.Top = z * (e.Y - lineSpacing / 2);
+    band.Bottom = z * (e.Y + lineSpacing / 2);
+    band.Colour = ColourFromText(e.ForeColour);
+    if (std::isfinite(band.Left) && std::isfinite(band.Right) && std::isfinite(band.Top) && std::isfinite(band.Bottom))
+      bands.push_back(band);
+  }
+  return bands;
+}
+
 PageAnnotationLayout DrawPageAnnotations(Surface& surface, const AnnotationTable& table,
                                          const AnnotationDrawParams& p, CheckPictureCache& pictures) {
   PageAnnotationLayout layout;
@@ -133,11 +151,8 @@ PageAnnotationLayout DrawPageAnnotations(Surface& surface, const AnnotationTable
   for (int32_t i = 1; i <= table.LastSlot(); ++i) {
     const AnnotationEntry& e = table.Slot(i);
     if (!e.InUse() || e.Page != p.Page) continue;
-    if (e.Kind == kMarkerKind) {
-      PaintMarkerBand(surface, z * e.X, z * (static_cast<double>(e.X) + e.Width), z * e.Y, z * p.LineSpacing,
-                      ColourFromText(e.ForeColour), p.Markable);
-    } else if (e.Kind == kCheckKind) {
-      DrawCheckPicture(surface, pictures, e.Text, e.X, e.Y, z, CheckDots::Screen);
+    if (e.Kind == kCheckKind) {
+      DrawCheckPicture(surface, pictures, e.Text, e.X, e.Y, z, p.Dots);
     } else if (e.Kind == kYellowNoteKind || e.Kind == kTextNoteKind) {
       NoteLayout n;
       n.Slot = i;
@@ -247,68 +262,6 @@ std::string WrapNoteText(Surface& s, const std::string& text, double width, int 
   if (n == 0) return std::to_string(lines.size());
   if (n < 0 || static_cast<size_t>(n) > lines.size()) return {};
   return lines[static_cast<size_t>(n - 1)];
-}
-
-void PrintPageAnnotations(Surface& s, const AnnotationTable& table, int pass, const PrintAnnotationParams& p,
-                          CheckPictureCache& pictures) {
-  if (pass != static_cast<int>(PrintPass::Markers) && pass != static_cast<int>(PrintPass::MarksAndNotes)) return;
-  const int32_t pen = s.ForeColor;
-  const double keepY = s.CurrentY;
-  for (int32_t i = 1; i <= table.LastSlot(); ++i) {
-    const AnnotationEntry& e = table.Slot(i);
-    if (!e.InUse() || e.Page != p.Page) continue;
-    if (pass == static_cast<int>(PrintPass::Markers)) {
-      if (e.Kind != kMarkerKind) continue;
-      s.ForeColor = ColourFromText(e.BackColour);
-      s.FilledBox(e.X, e.Y - p.LineSpacing / 2, static_cast<double>(e.X) + e.Width, e.Y + p.LineSpacing / 2);
-      continue;
-    }
-    if (e.Kind == kCheckKind) {
-      DrawCheckPicture(s, pictures, e.Text, e.X, e.Y, 1, CheckDots::Printer);
-    } else if (e.Kind == kYellowNoteKind) {
-      const SurfaceFont font = s.Font;
-      const int32_t fore = s.ForeColor;
-      // The window lays a yellow note over the page from the page's corner,
-      // margins or none: on paper too.
-      const double x1 = s.ScaleLeft + e.X, x2 = x1 + e.Width;
-      const double y1 = s.ScaleTop + e.Y, y2 = y1 + e.Height;
-      s.FilledBox(x1, y1, x2, y2, ColourFromText(e.BackColour));
-      s.Box(x1, y1, x2, y2, 0);
-      s.Font.name = e.FontName;
-      s.Font.charset = e.Charset;  // the one its letters were typed in
-      s.Font.size = e.FontSize;
-      s.ForeColor = ColourFromText(e.ForeColour);
-      s.CurrentY = y1 + kNoteTextTop;
-      for (const std::string& line : WrapNoteText(s, e.Text, e.Width)) {
-        s.CurrentX = x1 + kNoteTextIndent;
-        if (!(y2 - s.TextHeight("a") - kNoteTextBottomRoom > s.CurrentY)) continue;
-        const double y = s.CurrentY;
-        s.Print(line);
-        s.CurrentY = y + s.TextHeight(line);
-      }
-      s.Font = font;
-      s.ForeColor = fore;
-    } else if (e.Kind == kTextNoteKind) {
-      const SurfaceFont font = s.Font;
-      const int32_t fore = s.ForeColor;
-      s.Font.name = e.FontName;
-      s.Font.charset = e.Charset;  // the one its letters were typed in
-      s.Font.size = e.FontSize;
-      s.Font.bold = e.Bold;
-      s.Font.italic = e.Italic;
-      const double x1 = e.X;
-      const double h = s.TextHeight("A");
-      s.FilledBox(x1, e.Y, x1 + s.TextWidth(e.Text), e.Y + h, ColourFromText(e.BackColour));
-      s.ForeColor = ColourFromText(e.ForeColour);
-      s.CurrentX = x1;
-      s.CurrentY = e.Y;
-      s.Print(e.Text);
-      s.Font = font;
-      s.ForeColor = fore;
-    }
-  }
-  s.ForeColor = pen;
-  s.CurrentY = keepY;
 }
 
 }  // namespace kex

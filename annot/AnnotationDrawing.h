@@ -1,17 +1,17 @@
 #pragma once
-// Drawing the marks of one page: on the screen page after the page's lines,
-// and on the printer in the layers of a printed page.
+// Drawing the marks of one page, on the window's page, its pictures and
+// paper alike: highlighter bands under the page's lines, check marks and
+// notes over them.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "annot/AnnotationTable.h"
 #include "annot/CheckPicture.h"
+#include "interp/InterpreterContext.h"
 #include "platform/Surface.h"
 
 namespace kex {
-
-struct MarkableColourTable;
 
 // The frame of a yellow note: 2655 x 1215 twips when placed, a title strip
 // of 150 twips at every zoom.
@@ -52,39 +52,30 @@ struct PageAnnotationLayout {
 struct AnnotationDrawParams {
   int32_t Page = 1;
   double Zoom = 1;
-  double LineSpacing = 200;  // as the drawing of the page left it
-  const MarkableColourTable* Markable = nullptr;  // none: markers paint over everything
-  // Notes painted on the surface too (page pictures without a window);
-  // otherwise only laid out for the window's note controls.
+  // Notes painted on the surface too (paper, page pictures without a
+  // window); otherwise only laid out for the window's note controls.
   bool PaintNotes = false;
+  CheckDots Dots = CheckDots::Screen;
 };
 
-// Paints the markers and check marks of the page on `surface` and lays out
-// its notes. Markers recolour only the markable colours the surface shows
-// (white paper and the fill colours of the page's boxes), so print stays
-// readable under them. Nothing is drawn or laid out while the table's
-// marks are hidden. The surface's pen, font and position come back as they were.
+// The highlighter bands of page `page`, in surface units at `zoom`: each
+// marker from X to X + Width, `lineSpacing` high and centred on its Y.
+// None while the table's marks are hidden.
+std::vector<MarkerBand> PageMarkerBands(const AnnotationTable& table, int32_t page, double zoom, double lineSpacing);
+
+// Paints the check marks of the page on `surface` and lays out its notes
+// (painting them with PaintNotes); its markers are bands the page's lines
+// are drawn over (PageMarkerBands). Nothing is drawn or laid out while the
+// table's marks are hidden. The surface's pen, font and position come back
+// as they were.
 PageAnnotationLayout DrawPageAnnotations(Surface& surface, const AnnotationTable& table,
                                          const AnnotationDrawParams& params, CheckPictureCache& pictures);
 
 // Recolours the markable points of the band from x1 to x2 (surface units),
-// `height` high and centred on `centreY`.
+// `height` high and centred on `centreY`: a stroke as the user paints it,
+// over a page already drawn.
 void PaintMarkerBand(Surface& surface, double x1, double x2, double centreY, double height, int32_t colour,
                      const MarkableColourTable* markable);
-
-// The two layers of a printed page that carry marks.
-enum class PrintPass { Markers = 2, MarksAndNotes = 4 };
-
-struct PrintAnnotationParams {
-  int32_t Page = 1;
-  double LineSpacing = 200;
-};
-
-// The marks of a printed page: markers as filled bands in the markers'
-// layer, under the text; check marks as dots and notes as boxes with their
-// text on top. The surface's pen colour and CurrentY come back as they were.
-void PrintPageAnnotations(Surface& surface, const AnnotationTable& table, int pass,
-                          const PrintAnnotationParams& params, CheckPictureCache& pictures);
 
 // Lines a yellow note's text breaks into at `width` twips in the surface's
 // current font: CR LF forces a break, words too wide for a line are broken

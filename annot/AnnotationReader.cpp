@@ -108,7 +108,6 @@ void AnnotationReader::Warn(InterpreterContext& ctx, const std::string& command)
 void AnnotationReader::Read(AnnotationTable& table, InterpreterContext& ctx, AnnotationCommandKind kind,
                             const std::string& command, const AnnotationReadSetup& setup) {
   const LayoutState& l = ctx.Layout;
-  const double zoom = l.ZoomFactor != 0 ? l.ZoomFactor : 1;
   const int32_t page = ctx.Pages.CurrentPage;
   auto after = [&](size_t n) { return command.size() > n ? command.substr(n) : std::string(); };
   auto column = [&](std::string x) {
@@ -162,7 +161,6 @@ void AnnotationReader::Read(AnnotationTable& table, InterpreterContext& ctx, Ann
   table.CurrentAnnotation = slot;
   AnnotationEntry& e = table.Slot(slot);
   e.Page = page;
-  const double penX = ctx.Page ? ctx.Page->CurrentX : 0;
 
   switch (kind) {
     case AnnotationCommandKind::Check: {
@@ -170,9 +168,10 @@ void AnnotationReader::Read(AnnotationTable& table, InterpreterContext& ctx, Ann
       const std::string y = Field(value, 2);
       const std::string n = Field(value, 3);
       e.Kind = std::string(kCheckKind);
-      // A position of 0 is where the pass stands: pen x on the page picture
-      // (surface units), CurrentY already in page twips.
-      store(e.X, MeansCurrentPosition(x) ? Whole(penX / zoom) : WholeText(x));
+      // An x of 0 is the page's left edge: the pass draws nothing, so no pen
+      // stands anywhere (what a page drew before would move the mark). A y of
+      // 0 is the line the pass stands on.
+      store(e.X, MeansCurrentPosition(x) ? 0 : WholeText(x));
       store(e.Y, MeansCurrentPosition(y) ? Whole(l.CurrentY) : WholeText(y));
       e.Width = Whole(setup.CheckWidth).value_or(0);
       e.Height = Whole(setup.CheckHeight).value_or(0);
@@ -186,7 +185,7 @@ void AnnotationReader::Read(AnnotationTable& table, InterpreterContext& ctx, Ann
       const std::string w = Field(value, 3);
       const std::string n = Field(value, 4);
       e.Kind = std::string(kMarkerKind);
-      store(e.X, MeansCurrentPosition(x) ? Whole(penX / zoom) : WholeText(x));
+      store(e.X, MeansCurrentPosition(x) ? 0 : WholeText(x));
       if (MeansCurrentPosition(y)) {
         store(e.Y, Whole(l.CurrentY + l.LineSpacing / 2));
       } else {

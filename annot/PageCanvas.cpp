@@ -161,12 +161,14 @@ void PageCanvas::EndReadingAnnotations() {
   Table.AnnotationsChanged = 0;
 }
 
+std::vector<MarkerBand> PageCanvas::PageMarkerBands(double lineSpacing) {
+  return kex::PageMarkerBands(Table, CurrentPage(), Zoom(), lineSpacing);
+}
+
 void PageCanvas::DrawPageAnnotations() {
   AnnotationDrawParams p;
   p.Page = CurrentPage();
   p.Zoom = Zoom();
-  p.LineSpacing = session_.Interp.Layout.LineSpacing;
-  p.Markable = &session_.Interp.Markable;
   p.PaintNotes = PaintNotes;
   view_.HideResizeGrips();
   view_.HideTextNoteHandles();
@@ -473,6 +475,10 @@ void PageCanvas::EndMarkerStroke() {
   MarkerStrokeRight = 0;
   MarkerStrokeActive = 0;
   MarkerStrokeY = -1;
+  // The stroke painted on the page as it went lies under the page's lines
+  // from now on, as every marker does, on paper too (or is gone, when the
+  // table had no room for it).
+  view_.RedrawPage();
 }
 
 void PageCanvas::MouseMove(int button, int shift, double x, double y) {

@@ -216,6 +216,7 @@ class PageCanvas : public AnnotationHooks {
   void EndReadingAnnotations() override;
   void KeepReadingPoint() override { readPoint_ = Reader.Keep(Table); }
   void BackToReadingPoint() override { Reader.Back(Table, readPoint_); }
+  std::vector<MarkerBand> PageMarkerBands(double lineSpacing) override;
   void DrawPageAnnotations() override;
 
   // Page picture events; x and y in the page picture's drawing coordinates.

@@ -96,8 +96,9 @@ int main(int argc, char** argv) {
   // Whoever started the conversion may follow it page by page.
   process.Printer.OnPageBegun = kex::PageCountKeeper();
   // Every page with its marks, as many times as the report's own COPIES
-  // asks: a print that names no copies prints those, by whatever route.
-  control.ViewerArguments = "#EXPERTMODE|" + source + "||||0|1|1||100|" + pictures + "|1";
+  // asks, at the report's own print zoom: a print that names neither takes
+  // the report's, by whatever route.
+  control.ViewerArguments = "#EXPERTMODE|" + source + "||||0|1|1|||" + pictures + "|1";
   for (const std::string* name : {&source, &pictures}) {
     if (name->find('|') != std::string::npos) {
       std::fprintf(stderr, "kex2pdf: %s: a name holding \"|\" cannot be printed\n", name->c_str());

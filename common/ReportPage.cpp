@@ -11,8 +11,6 @@ namespace kex {
 
 namespace {
 
-double ScaledWidth(double width, double widthScale) { return width * (200 - widthScale) / 100; }
-
 // A setting given that holds no number where one is read: "abc", "-".
 bool NoNumber(std::string_view text) { return !TrimBlanks(text).empty() && !LeadingNumberFromText(text); }
 
@@ -62,15 +60,11 @@ ReportPage ReadReportPage(const std::function<std::string(const char* key)>& set
   if (spacing > 0 && std::isfinite(spacing)) page.Spacing = spacing;
   else if (!TrimBlanks(spacingText).empty()) refuse("SPACING", spacingText);
 
-  // A width measured against another, so above 0; and the page it scales
-  // stays one a window can show.
-  const std::string desText = setting("DES");
-  const double des = NumberFromText(desText);
-  if (des > 0 && des < 200 && IsPageSide(ScaledWidth(page.PageWidth, des))) page.WidthScale = des;
-  else if ((des != 0 && des != 100) || NoNumber(desText)) page.ShownRefused.push_back("DES=" + TrimBlanks(desText));
+  // Read, never used on a page: a value is no more taken than left out.
+  const double des = NumberFromText(setting("DES"));
+  if (des > 0 && des < 200) page.WidthScale = des;
 
-  // A margin both sides take fits the narrower of the window's page and
-  // the paper; the paper's own fits the paper.
+  // A margin both sides take fits the page; the paper's own fits the paper.
   auto margin = [&](const char* key, double extent, double fallback) {
     const std::string text = setting(key);
     const double value = NumberFromText(text);
@@ -78,7 +72,7 @@ ReportPage ReadReportPage(const std::function<std::string(const char* key)>& set
     if (value != 0 || NoNumber(text)) refuse(key, text);
     return fallback;
   };
-  page.LeftMargin = margin("LM", std::min(page.PageWidth, page.ShownWidth()), 0);
+  page.LeftMargin = margin("LM", page.PageWidth, 0);
   page.TopMargin = margin("TM", page.PageLength, 0);
   // A print-only margin the paper cannot take leaves the report's own in
   // force, as if the report gave none.
@@ -106,7 +100,5 @@ ReportPage ReadReportPage(const std::function<std::string(const char* key)>& set
   }
   return page;
 }
-
-double ReportPage::ShownWidth() const { return ScaledWidth(PageWidth, WidthScale); }
 
 }  // namespace kex

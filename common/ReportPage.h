@@ -21,13 +21,14 @@ struct ReportPage {
   int32_t PaperCode = 0;
   // SPACING when it moves a line down (above 0), else the default.
   double Spacing = kDefaultReportSpacing;
-  // DES, the percent the window's page width is scaled by: a share of a
-  // width (above 0) that leaves a page side, else 100.
+  // DES as written, a share of a width above 0 and below 200, else 100.
+  // Kept for what reports and the converter write; it scales no page: the
+  // window measures text as paper does, and its page is the paper's.
   double WidthScale = 100;
   // Margins in twips. A margin is taken when it keeps where the report's
   // lines begin on the page, with at least the smallest page side of room
   // beyond it; any other counts as none. LM and TM serve the window and the
-  // paper, so they fit the window's page (DES applied) and the paper; PLM
+  // paper, so they fit the page; PLM
   // and PTM serve the paper alone, in place of LM and TM, and fit the paper:
   // one the paper cannot take leaves LM or TM in force there.
   double LeftMargin = 0, TopMargin = 0;
@@ -41,16 +42,12 @@ struct ReportPage {
   // The page's edge counted from where lines begin, below the larger top
   // margin of the window and the paper: no line may reach past it.
   double Foot = 0;
-  // The settings the report gives that the page cannot take, as KEY=value;
-  // in ShownRefused those only the window's page uses (DES), which paper
-  // has no use for. A number setting that holds no number is one.
-  std::vector<std::string> Refused, ShownRefused;
+  // The settings the report gives that the page cannot take, as KEY=value.
+  // A number setting that holds no number is one.
+  std::vector<std::string> Refused;
   // A page side the report gives without the other, as KEY=value: the
   // default paper took its place.
   std::vector<std::string> Alone;
-
-  // The width of the page in the window, DES applied.
-  double ShownWidth() const;
 };
 
 // `setting` gives a key's value from the settings block ("" when it has

@@ -1,51 +1,98 @@
-// Printing one page of the job, as pagination laid it out, in a pass: the
-// whole page, or one of the four layers of a page with marks.
-#include <string>
-#include <string_view>
+// The job's pages onto paper: each the window's page, drawn by the one
+// painter onto the paper's transform of the printer's sheet.
+#include <algorithm>
+#include <utility>
 
-#include "common/TextFile.h"
 #include "control/ControlProcess.h"
 #include "control/PrintJob.h"
 #include "document/Paging.h"
-#include "printinterp/PrintReportLine.h"
+#include "interp/LinkCommands.h"
+#include "interp/ReportErrors.h"
+#include "platform/MessageBoxes.h"
+#include "platform/qt/QtChartRenderer.h"
 
 namespace kex {
-namespace {
 
-bool IsMarkerOrEnd(const std::string& line) {
-  const std::string upper = Upper(line);
-  return upper == "[HEADER]" || upper == "[DATA]" || upper == "[FOOTER]" || upper == "END_OF_FILE";
+PaperPainting::PaperPainting(ControlProcess& p, PrintJob& job)
+    : job_(job), host_(p), paper_(job.Interp.Layout), charts_(std::make_unique<QtChartRenderer>()) {
+  host_.ProgramFolder = p.Dirs.ProgramFolder;
+  host_.PictureBaseFolder = p.Request.PictureBaseFolder;
+  while (host_.PictureBaseFolder.size() > 1 && host_.PictureBaseFolder.back() == '/')
+    host_.PictureBaseFolder.pop_back();
+  InterpreterContext& ctx = job.Interp;
+  ctx.Host = &host_;
+  ctx.Paper = &host_;
+  ctx.Page = &paper_;
+  ctx.Charts = charts_.get();
+  // A page printed runs its EXEC targets, through the host's gate.
+  ctx.ExecArmed = 1;
+  ctx.Layout.ZoomFactor = 1;
 }
 
-// Header and footer lines go on paper in every pass; the COMMON line and the
-// page's own lines only in the passes that print the page's body.
-class PassPrinter : public PageLinePrinter {
- public:
-  PassPrinter(PrintContext& ctx, int pass) : ctx_(ctx), pass_(pass) {}
-  void Line(PagePart) override {
-    if (!IsMarkerOrEnd(ctx_.Layout.CurrentLine)) PrintReportLine(ctx_, pass_);
+PaperPainting::~PaperPainting() {
+  InterpreterContext& ctx = job_.Interp;
+  ctx.Host = &job_;
+  ctx.Paper = nullptr;
+  ctx.Page = &job_.MeasureSurface;
+  ctx.Charts = nullptr;
+  ctx.ExecArmed = 0;
+}
+
+PaperTransform PaperTransformOf(const PrintJob& job) {
+  const LayoutState& l = job.Interp.Layout;
+  PaperTransform t;
+  // Both hold negated margins: the window's page and the paper's.
+  t.ShiftX = l.LeftMargin - job.Report.LeftMargin;
+  t.ShiftY = l.TopMargin - job.Report.TopMargin;
+  t.PageWidth = l.PageWidth;
+  t.PageLength = l.PageLength;
+  return t;
+}
+
+void PrintPage(PrintJob& job, PaperSurface& paper, int32_t page) {
+  InterpreterContext& ctx = job.Interp;
+  // The sheet is begun here, so that a page drawing nothing still takes one.
+  paper.Begin(job.Process.Printer.Page());
+  ctx.Page = &paper;
+  ctx.Pages.CurrentPage = page;
+  PaintPage(job, false);
+  // What the page's lines asked to run: its EXEC targets, through the
+  // paper's gate; paper runs no viewer command after a page.
+  RunQueuedViewerCommands(ctx);
+  job.Process.Printer.NewPage();
+  for (PaperCut& cut : paper.TakeCuts()) {
+    auto kept = std::find_if(job.PaperCuts.begin(), job.PaperCuts.end(),
+                             [&](const PrintJob::CutLine& c) { return c.Line == cut.Line; });
+    if (kept == job.PaperCuts.end()) {
+      if (job.PaperCuts.size() >= kMaxNotes) {
+        ++job.PaperCutsLeftOut;
+        continue;
+      }
+      job.PaperCuts.push_back({std::move(cut.Line), 0, {}});
+      kept = job.PaperCuts.end() - 1;
+    }
+    kept->Edges |= cut.Edges;
+    // Pages come in order within a copy: a page printed again as a copy
+    // is the same page.
+    if (kept->Pages.empty() || page > kept->Pages.back()) kept->Pages.push_back(page);
   }
-  bool RunsPageLines() const override {
-    return pass_ == kPassWholePage || pass_ == kPassBackground || pass_ == kPassText;
+}
+
+void TellPaperCuts(ControlProcess& p, PrintJob& job) {
+  using Note = PageIndex::FitNote;
+  std::vector<Note> notes;
+  for (const PrintJob::CutLine& cut : job.PaperCuts) {
+    char edges = 0;
+    for (const auto& [paper, note] : {std::pair{kPaperRight, Note::kRightEdge}, std::pair{kPaperBottom, Note::kBottomEdge},
+                                      std::pair{kPaperLeft, Note::kLeftEdge}, std::pair{kPaperTop, Note::kTopEdge}})
+      if (cut.Edges & paper) edges |= note;
+    for (const int32_t page : cut.Pages) notes.push_back({page, Note::PaperCut, cut.Line, edges});
   }
-
- private:
-  PrintContext& ctx_;
-  int pass_;
-};
-
-}  // namespace
-
-void PrintPage(PrintJob& job, PrintContext& ctx, int32_t page, int pass) {
-  ctx.Printer = &job.Process.Printer.Page();
-  Surface& printer = *ctx.Printer;
-  job.Interp.Pages.CurrentPage = page;
-  if (pass == kPassMarkers || pass == kPassNotes) PrintPageAnnotations(ctx, pass);
-  printer.ScaleTop = job.Report.TopMargin;
-  printer.CurrentY = 0;
-  PassPrinter lines(ctx, pass);
-  PrintLaidOutPage(job, page, printer, lines);
-  if (pass == kPassWholePage || pass == kPassNotes) job.Process.Printer.NewPage();
+  TellFitNotes(p, notes);
+  if (job.PaperCutsLeftOut > 0)
+    p.Tell(p.NoteReport + ": the paper cuts off " + std::to_string(job.PaperCutsLeftOut) +
+               " more lines the window shows whole.",
+           kProgramTitle, BoxIcon::Exclamation);
 }
 
 }  // namespace kex

@@ -35,7 +35,6 @@
 #include "platform/ProcessFiles.h"
 #include "platform/net/SafeFiles.h"
 #include "platform/qt/QtSurface.h"
-#include "printinterp/PrintContext.h"
 
 namespace kex {
 namespace {
@@ -68,8 +67,11 @@ void TellOfTheJob(ControlProcess& p, const std::string& text) {
   p.NoteLine = line;
 }
 
-// The job's tables and the interpreter's state back to their start.
-void ResetJob(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
+// The job's tables and the interpreter's state back to their start:
+// whatever the previous job's report left (a non-printing region, a
+// barcode mode, a text angle, a mask, case filters, a block left open)
+// must not carry into the next report.
+void ResetJob(ControlProcess& p, PrintJob& job) {
   job.Store.Close();
   job.Pages.Reset(std::max<int32_t>(p.Dirs.MaxPages, 2));
   job.Window.LimitReached = false;
@@ -81,14 +83,30 @@ void ResetJob(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
   job.Report = ReportPrintSettings();
   job.ExpandedReport.clear();
   job.Error.clear();
+  job.PaperCuts.clear();
+  job.PaperCutsLeftOut = 0;
   job.CurrentRecord = 0;
   job.Interp.Variables = ReportVariables();
   job.Interp.CommonLine.clear();
-  ResetForPrintJob(ctx);
   LayoutState& l = job.Interp.Layout;
+  l.PrintRegion = 1;
+  l.Barcode.BarcodeMode = kBarcodeNone;
+  l.Barcode.BarHeight = 0;
+  l.Barcode.TextAngle = 0;
+  l.FormatMask.clear();
+  l.UpperFlag = "N";
+  l.LowerFlag = "N";
+  l.FirstUpFlag = "N";
+  l.CommandBlockText.clear();
+  l.Alignment = 'L';
+  l.CurrentX = 0;
+  l.CurrentY = 0;
+  l.FooterTop = 0;
   l.ZoomFactor = 1;
   l.TrimFlag = p.Request.TrimFlag;
   l.ShowNonPrinting = p.Request.ShowNonPrinting;
+  job.Interp.PICZMZ = p.PrintSettings.PICZMZ;
+  job.Interp.BOXZMZ = p.PrintSettings.BOXZMZ;
 }
 
 }  // namespace
@@ -158,6 +176,9 @@ void ApplyReportSettings(ControlProcess& p, PrintJob& job) {
       ReadReportPage([&](const char* key) { return Setting(file, key); }, Setting(file, "PAPERSIZE"),
                      p.PrintSettings.DefaultPaperSize, r.PrintOrientation == 2,
                      NumberFromText(p.PrintSettings.MaxYDefault));
+  // The window's margins place the page's origin, the paper's move the page.
+  l.LeftMargin = -page.LeftMargin;
+  l.TopMargin = -page.TopMargin;
   r.LeftMargin = -page.PaperLeftMargin;
   r.TopMargin = -page.PaperTopMargin;
   // Each value the page cannot take is told, as a command's is.
@@ -187,22 +208,6 @@ void ApplyReportSettings(ControlProcess& p, PrintJob& job) {
   l.PageWidth = page.PageWidth;
   l.MaxY = page.MaxY;
   l.PageFoot = page.Foot;
-}
-
-// Where pagination laid pages out otherwise than the report asks, told of
-// the job as the window's page status tells it: a line taller than a page's
-// room, which the page's edge cuts, and the pages whose header, footer or
-// COMMON line left no room for a line; and what the paper's edges cut.
-void TellFitNotes(ControlProcess& p, const std::vector<PageIndex::FitNote>& notes) {
-  for (const paging::FitNoteSaid& note : paging::FitNotesSaid(notes)) {
-    if (note.Line.empty()) {
-      TellOfTheJob(p, Named(p, note.Text));
-      continue;
-    }
-    p.NoteLine = &note.Line;
-    p.Tell(note.Text, kProgramTitle, BoxIcon::Exclamation);
-    p.NoteLine = nullptr;
-  }
 }
 
 // The store of the work copy, made from its text as the window makes it,
@@ -284,33 +289,6 @@ bool IsExpertText(const std::string& text) {
   return Upper(TrimBlanks(text)).substr(0, 11) == kExpertMarker;
 }
 
-bool HasMarksOnPage(const PrintJob& job, int32_t page) {
-  for (int32_t i = 1; i <= job.Marks.LastSlot(); ++i) {
-    const AnnotationEntry& e = job.Marks.Slot(i);
-    if (e.InUse() && e.Page == page) return true;
-  }
-  return false;
-}
-
-// One copy of one page: whole, or in the four layers of a page with marks.
-// Every layer starts from the state the page started with; the page ends
-// with what its text layer left.
-void PrintOneCopy(PrintJob& job, PrintContext& ctx, int32_t page, bool layered) {
-  if (!layered) {
-    PrintPage(job, ctx, page, kPassWholePage);
-    return;
-  }
-  ctx.Printer = &job.Process.Printer.Page();
-  const PrintLayerState start = TakeLayerState(ctx);
-  PrintLayerState text = start;
-  for (int pass : {kPassBackground, kPassMarkers, kPassText, kPassNotes}) {
-    RestoreLayerState(ctx, start);
-    PrintPage(job, ctx, page, pass);
-    if (pass == kPassText) text = TakeLayerState(ctx);
-  }
-  RestoreLayerState(ctx, text);
-}
-
 // Copies are made one by one: a bound keeps a slip of the pen from running
 // for hours or until no file can be opened, and a count that is none is
 // no count of one. Why `copies` (their whole part) are no count a print
@@ -325,7 +303,7 @@ std::string CopiesRefusal(ControlProcess& p, double copies, const char* done) {
 
 // Where the driver stands after the report is prepared: it goes on with
 // the options and the printer.
-PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
+PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PaperSurface& paper) {
   ControlPrintOptions& o = p.Options;
   ControlPrinter& printer = p.Printer;
   ReportPrintSettings& r = job.Report;
@@ -361,7 +339,9 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
     o.EvenPages = static_cast<int>(e.ExpertEvenPages);
     o.OddPages = static_cast<int>(e.ExpertOddPages);
     o.PrintSection = e.ExpertSection;
-    o.PrintZoom = e.ExpertZoom;
+    // A zoom field that gives no scale leaves the report's ZOOMTOPRINT: one
+    // report prints alike by every route.
+    if (NumberFromText(e.ExpertZoom) > 0) o.PrintZoom = e.ExpertZoom;
     if (!e.ExpertPageRange.empty()) {
       o.PageRange = e.ExpertPageRange;
       o.PrintAllPages = 0;
@@ -481,7 +461,15 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
     copies = 1;
   }
   const double lastListed = o.PrintAllPages == 1 ? job.PageCount() : LastListedPage(o.PageRange);
-  const bool marks = NumberFromText(o.PrintMarks) == 1 && !TrimBlanks(o.PrintMarks).empty();
+  // The page's marks, drawn as the window draws them, or none.
+  JobMarks marks(job);
+  const bool printMarks = NumberFromText(o.PrintMarks) == 1 && !TrimBlanks(o.PrintMarks).empty();
+  job.Annotations = printMarks ? &marks : nullptr;
+  struct MarksDone {
+    PrintJob& job;
+    ~MarksDone() { job.Annotations = nullptr; }
+  } marksDone{job};
+  paper.Use(PaperTransformOf(job));
 
   int64_t printed = 0;
   try {
@@ -493,7 +481,7 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
         if (!parity || (o.PrintAllPages != 1 && IsPageInList(page, o.PageRange) != 1)) continue;
         ++printed;
         for (int64_t copy = 1; copy <= copies; ++copy) {
-          PrintOneCopy(job, ctx, page, marks && HasMarksOnPage(job, page));
+          PrintPage(job, paper, page);
           if (copies > 1 && page == lastListed) {
             // The copies so far go to the spooler as one job.
             if (Surface* s = printer.Current()) s->ForeColor = 0;
@@ -537,6 +525,22 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PrintContext& ctx) {
 }
 
 }  // namespace
+
+// Where pagination laid pages out otherwise than the report asks, told of
+// the job as the window's page status tells it: a line taller than a page's
+// room, which the page's edge cuts, and the pages whose header, footer or
+// COMMON line left no room for a line; and what the paper's edges cut.
+void TellFitNotes(ControlProcess& p, const std::vector<PageIndex::FitNote>& notes) {
+  for (const paging::FitNoteSaid& note : paging::FitNotesSaid(notes)) {
+    if (note.Line.empty()) {
+      TellOfTheJob(p, Named(p, note.Text));
+      continue;
+    }
+    p.NoteLine = &note.Line;
+    p.Tell(note.Text, kProgramTitle, BoxIcon::Exclamation);
+    p.NoteLine = nullptr;
+  }
+}
 
 ReportCopyRules ControlCopyRules(ControlProcess& p, const IncludeNames& names, const std::string& workBase) {
   ReportCopyRules rules;
@@ -623,13 +627,7 @@ PrintStatus QueueRemoteChoice(ControlProcess& p, PrintJob& job, const RemotePrin
 
 PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   PrintJob& job = p.Job();
-  ControlPrintHooks hooks(p);
-  JobAnnotationPrinter annotations(job);
-  PrintContext ctx(job.MeasureSurface, job.Interp.Layout, job.Interp.Pages, job.Interp.Variables, p.Boxes,
-                   p.Language, p.Time, hooks);
-  ctx.Annotations = &annotations;
-  ctx.ShowInterpreterErrors = 'N';
-  ResetJob(p, job, ctx);
+  ResetJob(p, job);
   auto fail = [&](const std::string& why) {
     if (job.Error.empty()) job.Error = why;
     return PrintStatus::Failed;
@@ -714,15 +712,9 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   l.TrimFlag = p.Request.TrimFlag;
   p.Options.PrintAllPages = 1;
 
-  ctx.ProgramFolder = p.Dirs.ProgramFolder;
-  ctx.PictureBaseFolder = p.Request.PictureBaseFolder;
-  while (ctx.PictureBaseFolder.size() > 1 && ctx.PictureBaseFolder.back() == '/') ctx.PictureBaseFolder.pop_back();
-  ctx.RefreshDownloads = p.Request.RefreshDownloads;
-  ctx.PICZMZ = p.PrintSettings.PICZMZ;
-  ctx.BOXZMZ = p.PrintSettings.BOXZMZ;
-  ctx.ExecOnce = job.ExecOnce;
-  const PrintStatus status = PrintPages(p, job, ctx);
-  job.ExecOnce = ctx.ExecOnce;
+  PaperPainting painting(p, job);
+  const PrintStatus status = PrintPages(p, job, painting.Paper());
+  if (status == PrintStatus::Printed) TellPaperCuts(p, job);
   return status;
 }
 

@@ -10,12 +10,9 @@
 #include "common/Paths.h"
 #include "control/ControlProcess.h"
 #include "document/DownloadCache.h"
-#include "interp/ChartCommands.h"
-#include "interp/ColumnExpression.h"
 #include "platform/FileLookup.h"
 #include "platform/Processes.h"
 #include "platform/net/SafeFiles.h"
-#include "platform/qt/QtChartRenderer.h"
 
 namespace kex {
 namespace {
@@ -61,14 +58,20 @@ ReportOrigin PrintJob::Origin() const {
   return origin;
 }
 
-void JobAnnotationPrinter::PrintPageAnnotations(Surface& printer, int pass, const AnnotationPrintState& state) {
-  PrintAnnotationParams params;
-  params.Page = state.CurrentPage;
-  params.LineSpacing = state.LineSpacing;
-  kex::PrintPageAnnotations(printer, job_.Marks, pass, params, job_.CheckPictures);
+std::vector<MarkerBand> JobMarks::PageMarkerBands(double lineSpacing) {
+  return kex::PageMarkerBands(job_.Marks, job_.CurrentPage(), 1, lineSpacing);
 }
 
-void ControlPrintHooks::LaunchExecTarget(const std::string& target) {
+void JobMarks::DrawPageAnnotations() {
+  AnnotationDrawParams params;
+  params.Page = job_.CurrentPage();
+  params.PaintNotes = true;
+  // A printer's dots would leave a check mark too small to see.
+  params.Dots = CheckDots::Printer;
+  kex::DrawPageAnnotations(*job_.Interp.Page, job_.Marks, params, job_.CheckPictures);
+}
+
+void ControlPaperHost::LaunchExecTarget(const std::string& target) {
   if (process_.Request.AllowReportPrograms != 1) {
     Refused.push_back(target);
     return;
@@ -85,31 +88,22 @@ void ControlPrintHooks::LaunchExecTarget(const std::string& target) {
   else Refused.push_back(target);
 }
 
-std::optional<std::string> ControlPrintHooks::FetchPicture(const std::string& address, bool refresh) {
+std::string ControlPaperHost::FetchPicture(const std::string& address) {
   CacheFetch got;
   const std::string cache = WorkSubfolder(process_.Dirs, "Cache");
-  if (FetchIntoCache(process_.Net, cache, address, refresh, got)) return got.path;
+  if (FetchIntoCache(process_.Net, cache, address, process_.Request.RefreshDownloads != 0, got)) return got.path;
   // A copy an earlier fetch left serves when the address cannot be had now.
   if (!got.path.empty() && FileExists(got.path) == 1) return got.path;
-  return std::nullopt;
+  return {};
 }
 
-void ControlPrintHooks::SetChartProperty(const std::string& key, const ChartPropertyValue& value) {
-  chart_[key] = value.Text;
-}
-
-bool ControlPrintHooks::DrawChart(Surface& printer, double x, double y) {
-  if (chart_.empty()) return false;
-  const ChartSpec chart = ChartSpecFromProperties(chart_);
+std::string ControlPaperHost::ChartPictureFile(int32_t, int32_t, double, double) {
   // A picture of its own for every chart, gone once it is on the page.
   std::string file;
   const int fd = OpenTempBeside(process_.Dirs.WorkFolder + "/chart.bmp", file);
-  if (fd < 0) return false;
+  if (fd < 0) return {};
   ::close(fd);
-  QtChartRenderer renderer;
-  const bool drawn = renderer.RenderChart(chart, file) && printer.PaintPicture(file, x, y, chart.Width, chart.Height);
-  ::unlink(file.c_str());
-  return drawn;
+  return file;
 }
 
 }  // namespace kex

@@ -5,6 +5,7 @@
 // the process state; the store stays open until the next job replaces it.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,9 +17,10 @@
 #include "document/ReportSession.h"
 #include "interp/InterpreterContext.h"
 #include "output/PrintOptions.h"
+#include "platform/ChartRenderer.h"
 #include "platform/RecordingSurface.h"
-#include "printinterp/PrintAnnotations.h"
-#include "printinterp/PrintContext.h"
+#include "printinterp/PaperHost.h"
+#include "printinterp/PaperSurface.h"
 
 namespace kex {
 
@@ -71,12 +73,20 @@ struct PrintJob : PrintJobParts, ReportSession {
   AnnotationReader MarkReader;
   CheckPictureCache CheckPictures;
 
-  // EXEC targets run once, remembered for the life of the library.
-  ExecOnceList ExecOnce;
-
   ReportPrintSettings Report;
   std::string ExpandedReport;  // the report with its includes, as printed
   std::string Error;           // why the last job failed
+
+  // Lines whose text the sheet cut where the window shows it, each once
+  // with the pages that cut it, told as the page's own notes are. Past
+  // kMaxNotes lines only counted.
+  struct CutLine {
+    std::string Line;
+    uint8_t Edges = 0;
+    std::vector<int32_t> Pages;
+  };
+  std::vector<CutLine> PaperCuts;
+  int32_t PaperCutsLeftOut = 0;
 
   // Entry p of PageStartIndex; 0 outside the table.
   int32_t PageStart(int32_t p) const;
@@ -92,36 +102,65 @@ struct PrintJob : PrintJobParts, ReportSession {
   AnnotationReader::Point markPoint_;
 };
 
-// The annotation layers of a printed page, drawn from the job's marks.
-class JobAnnotationPrinter : public AnnotationPrinter {
+// The marks of a printed page, drawn from the job's marks as the window
+// draws its own: bands under the page's lines, check marks and notes over
+// them, painted.
+class JobMarks : public AnnotationHooks {
  public:
-  explicit JobAnnotationPrinter(PrintJob& job) : job_(job) {}
-  void PrintPageAnnotations(Surface& printer, int pass, const AnnotationPrintState& state) override;
+  explicit JobMarks(PrintJob& job) : job_(job) {}
+  std::vector<MarkerBand> PageMarkerBands(double lineSpacing) override;
+  void DrawPageAnnotations() override;
 
  private:
   PrintJob& job_;
 };
 
-// What the print interpreter asks of the control: report programs only when
-// the host allows them, web pictures through the cache, charts drawn as
-// pictures.
-class ControlPrintHooks : public PrintHooks {
+// What printing asks of the control: report programs only when the host
+// allows them, web pictures through the cache, charts drawn as work files.
+class ControlPaperHost : public PaperHost {
  public:
-  explicit ControlPrintHooks(ControlProcess& process) : process_(process) {}
+  explicit ControlPaperHost(ControlProcess& process) : process_(process) {}
   void LaunchExecTarget(const std::string& target) override;
-  std::optional<std::string> FetchPicture(const std::string& address, bool refresh) override;
-  void SetChartProperty(const std::string& key, const ChartPropertyValue& value) override;
-  bool DrawChart(Surface& printer, double x, double y) override;
+  std::string FetchPicture(const std::string& address) override;
+  std::string ChartPictureFile(int32_t index, int32_t page, double x, double y) override;
   // Targets the report asked for and were not started (programs not allowed).
   std::vector<std::string> Refused;
 
  private:
   ControlProcess& process_;
-  ChartPropertyMap chart_;
 };
 
-// Prints page `page` in `pass` (0 whole, 1 to 4 the layers of an annotated page).
-void PrintPage(PrintJob& job, PrintContext& ctx, int32_t page, int pass);
+// The job's interpreter drawing onto paper while its pages print: the
+// paper's transform of the printer's sheets as its page, printing's rules
+// and hooks; laying the report out again when it ends.
+class PaperPainting {
+ public:
+  PaperPainting(ControlProcess& process, PrintJob& job);
+  ~PaperPainting();
+  PaperPainting(const PaperPainting&) = delete;
+  PaperPainting& operator=(const PaperPainting&) = delete;
+  PaperSurface& Paper() { return paper_; }
 
+ private:
+  PrintJob& job_;
+  ControlPaperHost host_;
+  PaperSurface paper_;
+  std::unique_ptr<ChartRenderer> charts_;
+};
+
+// Where the job's pages land on its sheets: moved by the print-only margins
+// (and the printer's calibration) against the window's.
+PaperTransform PaperTransformOf(const PrintJob& job);
+
+// Prints page `page` of the job onto `paper`, begun on the printer's sheet:
+// the one painter's page, then the EXEC targets its lines met, then the
+// sheet ends. What the sheet cut of the page's text joins PaperCuts.
+void PrintPage(PrintJob& job, PaperSurface& paper, int32_t page);
+
+// Tells each line the sheets cut, as a note of the job naming the line.
+void TellPaperCuts(ControlProcess& process, PrintJob& job);
+// Tells notes of what pages could not hold whole, as the window's page
+// status tells them.
+void TellFitNotes(ControlProcess& process, const std::vector<PageIndex::FitNote>& notes);
 
 }  // namespace kex

@@ -19,6 +19,7 @@
 #include "interp/DrawCommand.h"
 #include "interp/DrawReportLine.h"
 #include "interp/LinkCommands.h"
+#include "interp/MarkerBands.h"
 #include "interp/MeasureReportLine.h"
 #include "interp/ReportLineKind.h"
 #include "platform/Clock.h"
@@ -562,19 +563,38 @@ void PaginateReport(ReportSession& s) {
   if (limitReached) s.Ui->PageLimitReached(maxPages);
 }
 
-void DrawCurrentPage(ReportSession& s, int redraw) {
-  SourceRecording drawn(s.Drawn);
-  const LayoutState& l = s.Interp.Layout;
-  Surface& page = *s.Interp.Page;
+double PageEndSpacing(const ReportSession& s, int32_t page) {
+  const PageIndex& index = s.Pages;
+  if (page >= 1 && page < index.PagesStarted && static_cast<size_t>(page) + 1 < index.PageMeasureStart.size())
+    return index.PageMeasureStart[static_cast<size_t>(page) + 1].spacing;
+  if (page >= 1 && page == s.PageCount()) return index.EndSpacing;
+  return s.Interp.Layout.LineSpacing;
+}
+
+void PaintPage(ReportSession& s, bool clear) {
+  InterpreterContext& ctx = s.Interp;
+  const LayoutState& l = ctx.Layout;
+  Surface& page = *ctx.Page;
   // Report coordinate 0 lies the zoomed margins inside the picture.
   page.ScaleLeft = l.ZoomFactor * l.LeftMargin;
   page.ScaleTop = l.ZoomFactor * l.TopMargin;
-  if (redraw == 0) page.Cls();
-  s.Interp.Search.FirstHighlight.reset();
+  if (clear) page.Cls();
+  struct BandsLaid {
+    InterpreterContext& ctx;
+    ~BandsLaid() { ctx.MarkerBands.clear(); }
+  } laid{ctx};
+  if (s.Annotations) ctx.MarkerBands = s.Annotations->PageMarkerBands(PageEndSpacing(s, ctx.Pages.CurrentPage));
+  LayMarkerBands(ctx, page);
   WalkPage(s, Pass::Draw, page);
+  if (s.Annotations) s.Annotations->DrawPageAnnotations();
+}
+
+void DrawCurrentPage(ReportSession& s, int redraw) {
+  SourceRecording drawn(s.Drawn);
+  s.Interp.Search.FirstHighlight.reset();
+  PaintPage(s, redraw == 0);
   s.Ui->SetPageStatus(s.PageStatusText() + PageFitText(s, s.Interp.Pages.CurrentPage));
   FinishPageDisplay(s, redraw == 1 ? 1 : 0);
-  if (s.Annotations) s.Annotations->DrawPageAnnotations();
 }
 
 void MeasureCurrentPage(ReportSession& s) { WalkPage(s, Pass::Measure, *s.Interp.Page); }

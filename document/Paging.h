@@ -20,10 +20,23 @@ void ResetPageCanvas(ReportSession& s);
 // Link areas out of sight while the zoom changes.
 void HidePageOverlays(ReportSession& s);
 
-// Draws page CurrentPage: header, footer at the bottom of the data area, the
-// COMMON line and exactly the lines pagination gave the page. redraw 0 clears
-// the page first; 1 draws over what is there.
+// The one painter of a page, for the window, its pictures and paper alike:
+// page CurrentPage on the page surface (Interp.Page) at ZoomFactor, the
+// report's origin the layout's margins inside it; cleared first when
+// `clear`. The page's highlighter bands lie under its lines; then its
+// header, footer at the bottom of the data area, the COMMON line and
+// exactly the lines pagination gave the page, in their order; then its
+// other marks over them.
+void PaintPage(ReportSession& s, bool clear);
+
+// Shows page CurrentPage in the window: PaintPage, the page status, and what
+// the page's lines asked to run once it is shown. redraw 0 clears the page
+// first; 1 draws over what is there.
 void DrawCurrentPage(ReportSession& s, int redraw);
+
+// The line spacing drawing page `page` leaves, as pagination met it: the
+// height of its highlighter bands.
+double PageEndSpacing(const ReportSession& s, int32_t page);
 
 // Walks page CurrentPage as DrawCurrentPage does, with the measure pass and
 // without drawing: find counts its hits this way.

@@ -608,9 +608,8 @@ void ReportLoader::ApplyReportSettings(Candidate& c) {
                                          settings_.DefaultPaperSize, r.ReportOrientation == 2,
                                          NumberFromText(settings_.MaxYDefault));
   // Each value the page cannot take is said, as on paper.
-  for (const std::vector<std::string>* refused : {&page.Refused, &page.ShownRefused})
-    for (const std::string& value : *refused)
-      ui_.LoadNotice(*ctx.Boxes, SettingLeftOut(value, *ctx.Language), (*ctx.Language)(kTextBoxTitle));
+  for (const std::string& value : page.Refused)
+    ui_.LoadNotice(*ctx.Boxes, SettingLeftOut(value, *ctx.Language), (*ctx.Language)(kTextBoxTitle));
   for (const std::string& value : page.Alone)
     ui_.LoadNotice(*ctx.Boxes, SettingLeftOut(value, *ctx.Language, kTextPageSideAlone), (*ctx.Language)(kTextBoxTitle));
   r.LeftMargin = -page.LeftMargin;
@@ -676,7 +675,6 @@ void ReportLoader::ApplyReportSettings(Candidate& c) {
   r.FrozenRows = number("FIXEDHOR");
   r.FrozenColumns = number("FIXEDVER");
   if (r.FrozenRows > 0 || r.FrozenColumns > 0) ui_.SetFreezeButtons(r.FrozenRows > 0, r.FrozenColumns > 0);
-  layout.PageWidth = page.ShownWidth();
   layout.MaxY = page.MaxY;
   layout.PageFoot = page.Foot;
   r.DecimalPoint = get("DECIMALPOINT");

@@ -174,7 +174,10 @@ class AnnotationHooks {
   // back to it when the page is laid out again.
   virtual void KeepReadingPoint() {}
   virtual void BackToReadingPoint() {}
-  // The last step of drawing a page: its marks over it.
+  // The highlighter bands of the page about to be drawn on the session's
+  // page surface, `lineSpacing` high: laid under its lines.
+  virtual std::vector<MarkerBand> PageMarkerBands(double lineSpacing) { return {}; }
+  // The last step of drawing a page: its other marks over it.
   virtual void DrawPageAnnotations() {}
 };
 

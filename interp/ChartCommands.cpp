@@ -228,6 +228,12 @@ std::string ChartPictureName(const std::string& reportFile, int32_t index, int32
   return reportFile + digits;
 }
 
+std::string InterpreterHost::ChartPictureFile(int32_t index, int32_t page, double x, double y) {
+  const std::string reportFile = Origin().CurrentReportFile;
+  if (FolderPart(reportFile).empty()) return {};
+  return ChartPictureName(reportFile, index, page, x, y);
+}
+
 void BuildGraph(InterpreterContext& ctx, const std::string& value) {
   LayoutState& l = ctx.Layout;
   Surface& page = *ctx.Page;
@@ -239,12 +245,12 @@ void BuildGraph(InterpreterContext& ctx, const std::string& value) {
   if (y == 0) y = page.CurrentY / zoom;
   if (!(std::abs(x) * zoom <= kMaxCoordinate && std::abs(y) * zoom <= kMaxCoordinate)) return;
 
-  const std::string reportFile = ctx.Host->Origin().CurrentReportFile;
-  // Without a report file there is no folder to write the picture into.
-  if (!ctx.Charts || (ctx.Charts->WritesPictures() && FolderPart(reportFile).empty())) return;
-  const int32_t index = ctx.ChartsOnPage;
+  if (!ctx.Charts) return;
+  const std::string file = ctx.Host->ChartPictureFile(ctx.ChartsOnPage, ctx.Pages.CurrentPage, x, y);
+  // Without a folder to write the picture into there is no chart; a
+  // renderer that writes nothing only places it.
+  if (file.empty() && ctx.Charts->WritesPictures()) return;
   if (ctx.ChartsOnPage < INT32_MAX) ++ctx.ChartsOnPage;
-  const std::string file = ChartPictureName(reportFile, index, ctx.Pages.CurrentPage, x, y);
   const ChartSpec chart = ChartSpecFromProperties(ctx.ChartProperties);
   bool written = false;
   try {
@@ -252,12 +258,9 @@ void BuildGraph(InterpreterContext& ctx, const std::string& value) {
   } catch (const std::exception&) {
     written = false;
   }
-  if (!written) {
-    ctx.Boxes->Show(kChartErrorText, kChartErrorTitle, BoxIcon::Critical, BoxButtons::Ok);
-    return;
-  }
-  if (RegionPrints(l))
-    page.PaintPicture(file, x * zoom, y * zoom, chart.Width * zoom, chart.Height * zoom);
+  if (!written) ctx.Boxes->Show(kChartErrorText, kChartErrorTitle, BoxIcon::Critical, BoxButtons::Ok);
+  else if (RegionPrints(l)) page.PaintPicture(file, x * zoom, y * zoom, chart.Width * zoom, chart.Height * zoom);
+  ctx.Host->ChartPictureDone(file);
 }
 
 }  // namespace kex

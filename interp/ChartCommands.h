@@ -65,9 +65,10 @@ std::string ChartPictureName(const std::string& reportFile, int32_t index, int32
                              double y);
 
 // BUILDGRAPH=x,y with `value` the text between the first and second "=".
-// x may name a report variable; an x or y of 0 is the pen's. The picture is
-// written also where nothing is drawn. A renderer that writes no picture is
-// reported in a box; without a renderer or a report file, nothing happens.
+// x may name a report variable; an x or y of 0 is the pen's. The picture,
+// where the host's ChartPictureFile puts it, is written also where nothing
+// is drawn. A renderer that writes no picture is reported in a box; without
+// a renderer or a place for the picture, nothing happens.
 void BuildGraph(InterpreterContext& ctx, const std::string& value);
 
 }  // namespace kex

@@ -308,9 +308,19 @@ void ApplyKeywordCommand(InterpreterContext& ctx, std::string_view command, Draw
       break;
 
     case DrawKeyword::PenWidth: {
-      double width = NumberFromText(value) * l.ZoomFactor;
-      if (!(width >= 1)) width = 1;
-      page.DrawWidth = static_cast<int>(RoundHalfEven(std::min(width, static_cast<double>(kMaxPenWidth))));
+      // Widths go in quarters of a dot: one that comes to none, or to a pen
+      // wider than any page takes, is left out. Paper draws the quarters
+      // (its dots are fine), the window whole dots of its zoom.
+      const double width = NumberFromText(value);
+      const int64_t quarters = RoundHalfEven(width * 4);
+      if (quarters < 1 || quarters > kMaxPenWidth) {
+        ShowCommandWarning(ctx, command);
+      } else if (ctx.Paper) {
+        page.DrawWidth = static_cast<int>(quarters);
+      } else {
+        const double dots = std::clamp(width * l.ZoomFactor, 1.0, static_cast<double>(kMaxPenWidth));
+        page.DrawWidth = static_cast<int>(RoundHalfEven(dots));
+      }
       break;
     }
     case DrawKeyword::Tab: {
@@ -340,7 +350,8 @@ void ApplyKeywordCommand(InterpreterContext& ctx, std::string_view command, Draw
       ApplyLinkCommand(ctx, value);
       break;
     case DrawKeyword::PostShow:
-      QueuePostShow(ctx, value);
+      // Paper has no display after which to run it.
+      if (!ctx.Paper) QueuePostShow(ctx, value);
       break;
     case DrawKeyword::Exec:
       ApplyExecCommand(ctx, value);
@@ -757,7 +768,8 @@ void ApplyBareWord(InterpreterContext& ctx, std::string_view word) {
     case BareWord::Num:
       break;  // accepted and ignored
     case BareWord::ShowPos:
-      ShowPosition(ctx);
+      // A question for whoever lays the report out, at the window.
+      if (!ctx.Paper) ShowPosition(ctx);
       break;
     case BareWord::NoLink:
       l.LinkPending = 0;

@@ -73,7 +73,7 @@ constexpr std::array<int32_t, 16> kColourIndexTable = {
 };
 
 // What the page takes: font sizes above 0 up to this many points, character
-// sets 0..255, pen widths 1 up to this many pixels (wider ones are narrowed).
+// sets 0..255, pen widths from one up to this many quarters of a dot.
 constexpr double kMaxFontSize = 2160;
 constexpr int kMaxCharset = 255;
 constexpr int kMaxPenWidth = 1000;

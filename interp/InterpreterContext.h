@@ -151,6 +151,25 @@ struct ReportOrigin {
   std::string PictureFolder;
 };
 
+// A highlighter band of the page drawn, in surface units: it lies over the
+// paper and the filled boxes, under everything else the page draws.
+struct MarkerBand {
+  double Left = 0, Top = 0, Right = 0, Bottom = 0;
+  int32_t Colour = 0;
+};
+
+// What drawing a page onto paper does otherwise than the window, as the
+// print commands have it; the window has none. The page is drawn alike:
+// these are the printer's pens, its way of finding pictures and running
+// report programs, and notes in place of boxes nobody would answer.
+class PaperRules {
+ public:
+  virtual ~PaperRules() = default;
+  // The file a PIC command names, looked for where printing looks for it;
+  // nullopt when there is nothing to draw.
+  virtual std::optional<std::string> PictureFile(const std::string& name) = 0;
+};
+
 // Operations of the layers above that a pass calls.
 class InterpreterHost {
  public:
@@ -171,6 +190,11 @@ class InterpreterHost {
   // earlier fetch or nothing at all when the download failed; "" when web
   // pictures are not fetched.
   virtual std::string FetchPicture(const std::string& address) { return {}; }
+  // Where the picture of the `index`th chart drawn on `page` at x, y goes:
+  // beside the report shown (ChartPictureName); "" when it has no folder.
+  virtual std::string ChartPictureFile(int32_t index, int32_t page, double x, double y);
+  // The chart's picture is drawn, or could not be written.
+  virtual void ChartPictureDone(const std::string& file) {}
 };
 
 // Texts in slots 1..kSlots, an empty slot being free: the POSTSHOW queue
@@ -260,6 +284,12 @@ struct InterpreterContext {
   ChartRenderer* Charts = nullptr;
   ChartPropertyMap ChartProperties;
   int32_t ChartsOnPage = 0;
+
+  // The highlighter bands of the page being drawn: laid before its lines,
+  // and again over every filled box it draws.
+  std::vector<MarkerBand> MarkerBands;
+  // Drawing onto paper: printing's own rules; null in the window.
+  PaperRules* Paper = nullptr;
 
   // State owned by the document layer, read here.
   PageNumbering Pages;

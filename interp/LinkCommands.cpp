@@ -15,17 +15,21 @@ void ApplyLinkCommand(InterpreterContext& ctx, const std::string& value) {
 
 void ApplyExecCommand(InterpreterContext& ctx, const std::string& value) {
   if (ctx.ExecArmed != 1) return;
+  // Paper runs what is meant for printing, up to a second "=" as printing
+  // reads its commands; the window viewer commands, which hold "=".
+  const std::string_view fields = ctx.Paper ? std::string_view(value).substr(0, value.find('=')) : value;
+  const std::string_view here = ctx.Paper ? "PRINT" : "VIEWER";
   // Fields are not trimmed: "EXEC=x, ALWAYS" names no mode and does nothing.
-  const std::string target(CommaField(value, 1));
-  std::string mode = Upper(std::string(CommaField(value, 2)));
-  std::string place = Upper(std::string(CommaField(value, 3)));
+  const std::string target(CommaField(fields, 1));
+  std::string mode = Upper(std::string(CommaField(fields, 2)));
+  std::string place = Upper(std::string(CommaField(fields, 3)));
   if (mode.empty()) mode = "ONCE";
-  if (place.empty()) place = "VIEWER";
+  if (place.empty()) place = here;
   // An empty target names nothing to run.
   if (target.empty()) return;
   const bool seen = ctx.ExecOnceList.Holds(target);
   const bool runs = mode == "ALWAYS" || (mode == "ONCE" && !seen);
-  if (!runs || (place != "VIEWER" && place != "BOTH")) return;
+  if (!runs || (place != here && place != "BOTH")) return;
   if (ctx.Layout.PassActive) {
     if (ctx.PendingExecs.size() < kMaxPendingExecs) ctx.PendingExecs.push_back(target);
   } else {

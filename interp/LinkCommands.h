@@ -14,8 +14,9 @@ namespace kex {
 void ApplyLinkCommand(InterpreterContext& ctx, const std::string& value);
 
 // EXEC=target[,mode[,place]]: mode ONCE (default) runs a target only if no
-// EXEC has run it before in this run of the viewer, ALWAYS every time; the
-// viewer acts on place VIEWER (default) and BOTH. Nothing happens unless
+// EXEC has run it before in this run, ALWAYS every time; the window acts on
+// place VIEWER (its default) and BOTH, paper on PRINT (its default) and
+// BOTH, and reads the value only up to a second "=". Nothing happens unless
 // ExecArmed is 1. While a pass runs the target waits in PendingExecs.
 void ApplyExecCommand(InterpreterContext& ctx, const std::string& value);
 

@@ -77,17 +77,25 @@ void DrawPictureCommand(InterpreterContext& ctx, const std::string& value) {
   if (ctx.PICZMZ != "Y" && x == 0) x = page.CurrentX / zoom;
   if (y == 0) y = page.CurrentY / zoom;
 
-  const ReportOrigin origin = ctx.Host->Origin();
-  // A web picture is fetched also where nothing is drawn.
-  const std::string located = LocatePicture(ctx, origin, file);
+  // A web picture is fetched also where nothing is drawn; paper looks for
+  // pictures where printing looks.
+  std::string chosen;
+  std::optional<std::pair<double, double>> natural;
+  if (ctx.Paper) {
+    if (const std::optional<std::string> found = ctx.Paper->PictureFile(file)) chosen = *found;
+  } else {
+    const ReportOrigin origin = ctx.Host->Origin();
+    const std::string located = LocatePicture(ctx, origin, file);
+    if (RegionPrints(l)) natural = ChoosePicture(page, origin, located, chosen);
+  }
   if (!RegionPrints(l)) {
     // The link of a picture not drawn ends with it: no area, and no pending
     // link left over for the next text run.
     return;
   }
+  if (ctx.Paper && !chosen.empty()) natural = page.PictureSize(chosen);
 
-  std::string chosen;
-  if (const auto natural = ChoosePicture(page, origin, located, chosen)) {
+  if (natural) {
     const auto [naturalW, naturalH] = *natural;
     if (w == 0 && h != 0) {
       w = naturalH != 0 ? naturalW * h / naturalH : 0;

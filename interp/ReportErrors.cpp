@@ -48,13 +48,15 @@ std::string BarcodeRunFault(const LanguageTable& language, int16_t mode, std::st
 
 void ReportBarcodeFault(InterpreterContext& ctx, std::string_view run) {
   const std::string fault = BarcodeRunFault(*ctx.Language, ctx.Layout.Barcode.BarcodeMode, run);
-  if (!fault.empty()) ShowReportError(ctx, fault);
+  if (fault.empty()) return;
+  // Paper is printed unattended: what it leaves out is always said.
+  if (ctx.Paper) ctx.Boxes->Show(fault, (*ctx.Language)(kTextBoxTitle), BoxIcon::Exclamation, BoxButtons::Ok);
+  else ShowReportError(ctx, fault);
 }
 
 void ShowCommandWarning(InterpreterContext& ctx, std::string_view command) {
   const LanguageTable& language = *ctx.Language;
-  ctx.Boxes->Show(std::string(command) + ". " + language(kTextCommandRefused), language(kTextBoxTitle),
-                  BoxIcon::Exclamation, BoxButtons::Ok);
+  ctx.Boxes->Show(SettingLeftOut(command, language), language(kTextBoxTitle), BoxIcon::Exclamation, BoxButtons::Ok);
 }
 
 std::string SettingLeftOut(std::string_view setting, const LanguageTable& language, int entry) {

@@ -60,11 +60,12 @@ void ReportValueError(InterpreterContext& ctx, int before, int after, std::strin
 // (BarcodeRightCheckDigit): entry 426, the word and the run alike, two
 // carriage returns, entry 427, ": " and the right digit.
 std::string BarcodeRunFault(const LanguageTable& language, int16_t mode, std::string_view run);
-// In the interpreter's error box, when there is anything to say.
+// In the interpreter's error box, when there is anything to say; on paper
+// in a box of its own, which an unattended print makes a note.
 void ReportBarcodeFault(InterpreterContext& ctx, std::string_view run);
 
 // The warning for a command whose value the page cannot take: the command as
-// written, ". " and entry 207. Shown even while error boxes are silenced,
+// written, ": " and entry 207. Shown even while error boxes are silenced,
 // since the report is then drawn otherwise than written.
 void ShowCommandWarning(InterpreterContext& ctx, std::string_view command);
 

@@ -6,6 +6,7 @@
 
 #include "common/Numbers.h"
 #include "interp/ColumnExpression.h"
+#include "interp/MarkerBands.h"
 #include "interp/ReportErrors.h"
 #include "platform/Surface.h"
 
@@ -86,6 +87,8 @@ class Shape {
     } else if (Shows()) {
       if (filled) {
         page_.FilledBox(x1, y1, x2, y2);
+        // A filled box is background: the page's marks stay over it.
+        LayMarkerBandsOver(ctx_, x1, y1, x2, y2);
       } else {
         page_.Box(x1, y1, x2, y2);
       }

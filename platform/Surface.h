@@ -85,6 +85,11 @@ class Surface {
   virtual void Cls() = 0;
 
   // Paged surfaces (printers, PDF); the screen page ignores them.
+  // Draws from now on only inside the box, in surface units from the
+  // drawing area's corner (the origin ScaleLeft and ScaleTop set does not
+  // move it), until Unclip.
+  virtual void ClipTo(double left, double top, double right, double bottom) {}
+  virtual void Unclip() {}
   virtual void NewPage() {}
   virtual void EndDoc() {}
   virtual void KillDoc() {}

@@ -273,10 +273,31 @@ bool QtSurface::Active() {
     originX_ = ScaleLeft;
     originY_ = ScaleTop;
     originValid_ = true;
-    Painter().setTransform(QTransform::fromTranslate(-Px(ScaleLeft), -Py(ScaleTop)) *
-                           (picture_ ? picture_->scale : QTransform()));
+    const QTransform device = picture_ ? picture_->scale : QTransform();
+    if (clip_) {
+      // Set in device pixels, where the origin does not move it.
+      Painter().setTransform(device);
+      Painter().setClipRect(QRectF(Px(clip_->left()), Py(clip_->top()), Px(clip_->width()), Py(clip_->height())));
+    } else {
+      Painter().setClipping(false);
+    }
+    Painter().setTransform(QTransform::fromTranslate(-Px(ScaleLeft), -Py(ScaleTop)) * device);
   }
   return true;
+}
+
+void QtSurface::ClipTo(double left, double top, double right, double bottom) {
+  if (!paged_) return;
+  const QRectF clip = QRectF(QPointF(left, top), QPointF(right, bottom)).normalized();
+  if (clip_ && *clip_ == clip) return;
+  clip_ = clip;
+  originValid_ = false;
+}
+
+void QtSurface::Unclip() {
+  if (!clip_) return;
+  clip_.reset();
+  originValid_ = false;
 }
 
 bool QtSurface::Draw(int64_t cost) {

@@ -106,6 +106,8 @@ class QtSurface : public Surface {
   std::optional<std::pair<double, double>> PictureSize(const std::string& file) override;
   int32_t Point(double x, double y) override;
   void Cls() override;
+  void ClipTo(double left, double top, double right, double bottom) override;
+  void Unclip() override;
   void NewPage() override;
   void EndDoc() override;
   // Ends painting; the device's own job (a printer's spooling) is the
@@ -166,6 +168,7 @@ class QtSurface : public Surface {
   double Px(double twips) const { return twips * pxPerTwipX_; }
   bool originValid_ = false;
   double originX_ = 0, originY_ = 0;
+  std::optional<QRectF> clip_;  // twips from the device's corner
   double Py(double twips) const { return twips * pxPerTwipY_; }
   const QImage* LoadPicture(const std::string& file);
   void FillPending() const;  // lays down the blank a new screen page starts as

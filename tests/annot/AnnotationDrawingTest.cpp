@@ -54,7 +54,9 @@ AnnotationEntry TextNote(const std::string& text) {
 
 }  // namespace
 
-TEST(DrawPageAnnotations, MarkersRecolourOnlyMarkableColoursAtEveryZoom) {
+// A stroke the user paints recolours only the markable colours the page
+// shows, so print stays readable under it until the page is drawn again.
+TEST(PaintMarkerBand, RecoloursOnlyMarkableColoursAtEveryZoom) {
   for (double zoom : {1.0, 2.0}) {
     SCOPED_TRACE(zoom);
     RecordingSurface s;
@@ -64,17 +66,7 @@ TEST(DrawPageAnnotations, MarkersRecolourOnlyMarkableColoursAtEveryZoom) {
     s.FilledBox(zoom * 1060, zoom * 900, zoom * 1090, zoom * 1100, 0);
     s.FilledBox(zoom * 1150, zoom * 900, zoom * 1200, zoom * 1100, RGB(200, 200, 255));
     const size_t before = s.calls.size();
-    AnnotationTable t;
-    AnnotationEntry m = Mark(kMarkerKind, 1000, 1000);
-    m.Width = 200;
-    m.ForeColour = std::to_string(RGB(255, 0, 0));
-    t.Slot(t.NewSlot()) = m;
-    AnnotationDrawParams p;
-    p.Zoom = zoom;
-    p.LineSpacing = 240;
-    p.Markable = &markable;
-    CheckPictureCache pictures;
-    DrawPageAnnotations(s, t, p, pictures);
+    PaintMarkerBand(s, zoom * 1000, zoom * 1200, zoom * 1000, zoom * 240, RGB(255, 0, 0), &markable);
     std::set<double> columns;
     for (size_t i = before; i < s.calls.size(); ++i) {
       const SurfaceCall& c = s.calls[i];
@@ -94,6 +86,40 @@ TEST(DrawPageAnnotations, MarkersRecolourOnlyMarkableColoursAtEveryZoom) {
     EXPECT_EQ(s.Point(zoom * 1180, zoom * 1000), RGB(255, 0, 0));  // the markable fill took the colour
     EXPECT_EQ(s.Point(zoom * 1075, zoom * 1000), 0);                // the print kept its colour
   }
+}
+
+// A page's markers are bands the page's lines are drawn over, one line high
+// about their centre, at the zoom; the page's other marks never paint one.
+TEST(PageMarkerBands, BandsOfThePageShownAtItsZoom) {
+  AnnotationTable t;
+  AnnotationEntry m = Mark(kMarkerKind, 1000, 1000);
+  m.Width = 200;
+  m.ForeColour = std::to_string(RGB(255, 0, 0));
+  t.Slot(t.NewSlot()) = m;
+  AnnotationEntry other = m;
+  other.Page = 2;
+  t.Slot(t.NewSlot()) = other;
+  AnnotationEntry check = Mark(kCheckKind, 500, 900);
+  check.Text = Picture(3);
+  t.Slot(t.NewSlot()) = check;
+  for (double zoom : {1.0, 2.0}) {
+    SCOPED_TRACE(zoom);
+    const std::vector<MarkerBand> bands = PageMarkerBands(t, 1, zoom, 240);
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_EQ(bands[0].Left, zoom * 1000);
+    EXPECT_EQ(bands[0].Right, zoom * 1200);
+    EXPECT_EQ(bands[0].Top, zoom * 880);
+    EXPECT_EQ(bands[0].Bottom, zoom * 1120);
+    EXPECT_EQ(bands[0].Colour, RGB(255, 0, 0));
+    RecordingSurface s;
+    AnnotationDrawParams p;
+    p.Zoom = zoom;
+    CheckPictureCache pictures;
+    DrawPageAnnotations(s, t, p, pictures);
+    for (const SurfaceCall& c : s.calls) EXPECT_NE(c.EffectiveColor(), RGB(255, 0, 0));
+  }
+  t.AnnotationsVisible = 0;
+  EXPECT_TRUE(PageMarkerBands(t, 1, 1, 240).empty());
 }
 
 TEST(DrawPageAnnotations, CheckMarksAreCopiedDotByDot) {
@@ -123,6 +149,22 @@ TEST(DrawPageAnnotations, CheckMarksAreCopiedDotByDot) {
       EXPECT_EQ(call.x2 - call.x1, zoom > 1 ? 10 * zoom : 0);
     }
     EXPECT_EQ(drawn, inked);
+  }
+  // On paper each dot is the screen pixel it stands for, so the mark keeps
+  // its size however fine the printer's dots.
+  RecordingSurface paper;
+  AnnotationTable t;
+  AnnotationEntry c = Mark(kCheckKind, 500, 900);
+  c.Text = Picture(3);
+  t.Slot(t.NewSlot()) = c;
+  AnnotationDrawParams p;
+  p.Dots = CheckDots::Printer;
+  CheckPictureCache cache;
+  DrawPageAnnotations(paper, t, p, cache);
+  ASSERT_EQ(paper.CountOf(SurfaceCallKind::Bar), inked.size());
+  for (const SurfaceCall& call : paper.CallsOf(SurfaceCallKind::Bar)) {
+    EXPECT_EQ(call.x2 - call.x1, 15);
+    EXPECT_EQ(call.y2 - call.y1, 15);
   }
   // A picture that is no bitmap: painted whole, and a tick when even that fails.
   RecordingSurface s;
@@ -191,46 +233,6 @@ TEST(DrawPageAnnotations, NotesAreLaidOutForTheWindowAndPaintedWithout) {
   EXPECT_TRUE(s.calls.empty());
 }
 
-TEST(PrintPageAnnotations, MarkersUnderTheTextEverythingElseOnTop) {
-  RecordingSurface s;
-  s.ScaleLeft = -720;
-  s.ForeColor = 123;
-  s.CurrentY = 77;
-  AnnotationTable t;
-  AnnotationEntry m = Mark(kMarkerKind, 720, 3000);
-  m.Width = 1440;
-  m.BackColour = "65535";
-  AnnotationEntry c = Mark(kCheckKind, 3000, 100);
-  c.Text = Picture(1);
-  for (const auto& e : {m, c, YellowNote("note"), TextNote("abc")}) t.Slot(t.NewSlot()) = e;
-  PrintAnnotationParams p;
-  p.LineSpacing = 200;
-  CheckPictureCache pictures;
-
-  PrintPageAnnotations(s, t, 2, p, pictures);
-  ASSERT_EQ(s.calls.size(), 1u);
-  EXPECT_EQ(s.calls[0].x1, 720);
-  EXPECT_EQ(s.calls[0].x2, 2160);
-  EXPECT_EQ(s.calls[0].y1, 2900);
-  EXPECT_EQ(s.calls[0].y2, 3100);
-  EXPECT_EQ(s.calls[0].EffectiveColor(), 65535);
-
-  s.Clear();
-  PrintPageAnnotations(s, t, 4, p, pictures);
-  EXPECT_EQ(s.PrintedTexts(), (std::vector<std::string>{"note", "abc"}));
-  auto prints = s.PrintsOf("note");
-  EXPECT_EQ(prints[0].state.CurrentX, -720 + 110);  // the note stands from the printable area's edge
-  EXPECT_EQ(prints[0].state.CurrentY, 660);
-  auto abc = s.PrintsOf("abc")[0];
-  EXPECT_EQ(abc.state.CurrentX, 4000);
-  EXPECT_EQ(s.ForeColor, 123);
-  EXPECT_EQ(s.CurrentY, 77);
-
-  s.Clear();
-  PrintPageAnnotations(s, t, 3, p, pictures);  // no layer of marks
-  EXPECT_TRUE(s.calls.empty());
-}
-
 // A note is shown and printed in the character set its letters were typed
 // in, not in the set the report's commands left on the page.
 TEST(NoteFonts, TakeTheirOwnCharacterSetNotThePages) {
@@ -249,13 +251,6 @@ TEST(NoteFonts, TakeTheirOwnCharacterSetNotThePages) {
     const PageAnnotationLayout l = DrawPageAnnotations(s, t, shown, pictures);
     ASSERT_EQ(l.Notes.size(), 2u);
     for (const NoteLayout& note : l.Notes) EXPECT_EQ(note.Font.charset, charset);
-    for (const std::string& text : {std::string("Caf\xE9"), std::string("\xE9")}) {
-      ASSERT_FALSE(s.PrintsOf(text).empty()) << text;
-      EXPECT_EQ(s.PrintsOf(text)[0].state.Font.charset, charset);
-    }
-    s.Clear();
-    PrintAnnotationParams printed;
-    PrintPageAnnotations(s, t, 4, printed, pictures);
     for (const std::string& text : {std::string("Caf\xE9"), std::string("\xE9")}) {
       ASSERT_FALSE(s.PrintsOf(text).empty()) << text;
       EXPECT_EQ(s.PrintsOf(text)[0].state.Font.charset, charset);

@@ -3,7 +3,8 @@
 // PDF converter, the print program and the library print, rendered at the
 // same size and compared as ink. Text, lines, boxes, circles, pictures,
 // barcodes and the four kinds of mark on papers of every shape, with
-// print-only margins, width scales, listing margins, headers and footers;
+// print-only margins, width scales (which the window's page takes no
+// more), listing margins, headers and footers;
 // and every line of the report on a page that shows it.
 #include <gtest/gtest.h>
 
@@ -230,84 +231,22 @@ struct PagePicture {
   QImage picture;
 };
 
-// The marks of page `page` of `marks` with `keep` drawn alone on a blank
-// page, placed as on paper: markers, checks and text notes with the
-// report's origin (`left`, `top`: negated margins, twips), as the window
-// draws them whatever the width scale; yellow notes from the page's corner.
-QImage MarksAlone(kextest::SnapSession& snap, int32_t page, double width, double height, double left, double top,
-                  bool (*keep)(const kex::AnnotationEntry&)) {
-  kex::AnnotationTable marks = snap.canvas->Table;
-  for (int32_t i = 1; i <= marks.LastSlot(); ++i)
-    if (marks.Slot(i).InUse() && !keep(marks.Slot(i))) marks.Free(i);
-  kex::QtSurface layer(width * kZoom, height * kZoom);
-  layer.ScaleLeft = kZoom * left;
-  layer.ScaleTop = kZoom * top;
-  layer.Cls();
-  kex::AnnotationDrawParams p;
-  p.Page = page;
-  p.Zoom = kZoom;
-  p.LineSpacing = snap.session.Interp.Layout.LineSpacing;
-  p.PaintNotes = true;
-  kex::DrawPageAnnotations(layer, marks, p, snap.canvas->Pictures);
-  return layer.TakeImage().convertToFormat(QImage::Format_RGB32);
-}
-
-bool IsMarker(const kex::AnnotationEntry& e) { return e.Kind == kex::kMarkerKind; }
-bool IsOtherMark(const kex::AnnotationEntry& e) { return e.Kind != kex::kMarkerKind; }
-
-// The window's pages as the paper is to show them. The paper is the
-// window's page at its own width (the window's scaled by DES), the
-// report's origin moved by the print-only margins; yellow notes keep their
-// place on the page, the other marks follow the report, which a width
-// scale leaves where it is. Without either, the picture is the window's own.
+// The window's pages as the paper is to show them: the window's page, the
+// paper as wide, moved whole by the print-only margins, every mark with it,
+// and nothing of what lies beyond the window's page.
 std::vector<PagePicture> WindowPages(kextest::SnapSession& snap, const Generated& g) {
   std::vector<PagePicture> pages;
-  kex::LayoutState& layout = snap.session.Interp.Layout;
-  const double scale = snap.loader.Report.WidthScale;
-  const bool moved = g.shiftX != 0 || g.shiftY != 0 || scale != 100;
+  const kex::LayoutState& layout = snap.session.Interp.Layout;
+  const QPoint moved(static_cast<int>(std::lround(g.shiftX / kTwipsPerDot)),
+                     static_cast<int>(std::lround(g.shiftY / kTwipsPerDot)));
   snap.TakeImage();
   for (int32_t p = 1; p <= snap.session.PageCount(); ++p) {
     PagePicture page;
-    page.width = scale == 100 ? layout.PageWidth : layout.PageWidth * 100 / (200 - scale);
+    page.width = layout.PageWidth;
     page.height = layout.PageLength;
-    const int width = static_cast<int>(std::ceil(page.width / kTwipsPerDot));
-    const int height = static_cast<int>(std::ceil(page.height / kTwipsPerDot));
-    if (!moved) {
-      snap.DrawPage(p, kZoom);
-      page.picture = kextest::Placed(snap.TakeImage(), {0, 0}, width, height);
-      pages.push_back(std::move(page));
-      continue;
-    }
-    // The page without its marks, with the report's origin where the paper
-    // puts it, on a picture of the paper's size: what lay beyond the
-    // window's page may come onto the paper.
-    kex::AnnotationTable& table = snap.canvas->Table;
-    table.AnnotationsVisible = 0;
     snap.DrawPage(p, kZoom);
-    const double shownLeft = layout.LeftMargin, shownTop = layout.TopMargin;
-    layout.LeftMargin -= g.shiftX;
-    layout.TopMargin -= g.shiftY;
-    snap.SizePagePicture(page.width * kZoom, page.height * kZoom);
-    kex::DrawCurrentPage(snap.session, 0);
-    layout.LeftMargin = shownLeft;
-    layout.TopMargin = shownTop;
-    table.AnnotationsVisible = 1;
-    page.picture = kextest::Placed(snap.TakeImage(), {0, 0}, width, height);
-    const double left = layout.LeftMargin - g.shiftX, top = layout.TopMargin - g.shiftY;
-    const QImage markers = MarksAlone(snap, p, page.width, page.height, left, top, IsMarker);
-    const QImage others = MarksAlone(snap, p, page.width, page.height, left, top, IsOtherMark);
-    // Markers colour the paper under the print; the other marks lie on top.
-    const QRgb white = qRgb(255, 255, 255);
-    const int w = std::min({page.picture.width(), others.width(), markers.width()});
-    for (int y = 0; y < std::min({page.picture.height(), others.height(), markers.height()}); ++y) {
-      auto* row = reinterpret_cast<QRgb*>(page.picture.scanLine(y));
-      const auto* top = reinterpret_cast<const QRgb*>(others.constScanLine(y));
-      const auto* under = reinterpret_cast<const QRgb*>(markers.constScanLine(y));
-      for (int x = 0; x < w; ++x) {
-        if ((top[x] & 0xFFFFFF) != (white & 0xFFFFFF)) row[x] = top[x];
-        else if ((under[x] & 0xFFFFFF) != (white & 0xFFFFFF) && (row[x] & 0xFFFFFF) == (white & 0xFFFFFF)) row[x] = under[x];
-      }
-    }
+    page.picture = kextest::Placed(snap.TakeImage(), moved, static_cast<int>(std::ceil(page.width / kTwipsPerDot)),
+                                   static_cast<int>(std::ceil(page.height / kTwipsPerDot)));
     pages.push_back(std::move(page));
   }
   return pages;
@@ -509,6 +448,7 @@ TEST(PagePictures, MarksAndLinesStandOnPaperWhereTheWindowShowsThem) {
     const char* name;
     std::string text;
     int lines;  // named L001 on
+    double shiftX = 0, shiftY = 0;  // print-only margins less the window's
   } cases[] = {
       // A yellow note lies over the page from its corner in the window.
       {"a yellow note on a page with margins",
@@ -535,6 +475,55 @@ TEST(PagePictures, MarksAndLinesStandOnPaperWhereTheWindowShowsThem) {
        3},
       // A line of no length with a wide pen is a dot.
       {"a wide pen's dot", "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=9}{W=6}{LINE=3000,3000}{W=1}{100}L001{\\N}\n", 1},
+      // What a box or a picture hides in the window it hides on paper, with
+      // marks on the page (drawn under the text, over the boxes) or none.
+      {"a box over text, and a marker",
+       "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{1000}{S=20}COVERED TEXT{C=12;BOXF=1000,0,2500,400}{C=0}{S=9}{100}L001{\\N}\n"
+       "{MARKER=500,3000,1000,3}{\\N}\n{Marker=100,1000,3000,2}\n{S=9}{100}L002 marked{C=200,200,255;BOXF=1500,,900,200}{C=0}{\\N}\n",
+       2},
+      {"a picture over text, and a check mark",
+       "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=20}{100}HIDDEN WORDS{PIC=pic.bmp,100,0,2000,300}{S=9}{3000}L001{\\N}\n"
+       "{Check=3000,1500,1}{\\N}\n",
+       1},
+      // A yellow note moves with the page on paper, as every other mark.
+      {"a yellow note with print-only margins",
+       "PAPERSIZE=A6\nPLM=1500\nPTM=600\n[HEADER]\n[DATA]\n{S=9}{100}L001 first{\\N}\n"
+       "{YNoteColor=0,0,0,255,255,128}\n{YnoteText=the note}\n{YNote=1000,600,2400,900,Arial,9,0,0}\n"
+       "{TNoteColor=0,0,0,224,224,224}\n{TnoteText=short}\n{TNote=2000,1800,Arial,9,0,0}\n"
+       "{Check=3000,300,1}{S=9}{100}L002 second{\\N}\n",
+       2, 1500, 600},
+      // What lies beyond the window's page stays off the paper the page is
+      // moved onto.
+      {"a line beyond the page's left edge with print-only margins",
+       "PAPERSIZE=A6\nPLM=1500\n[HEADER]\n[DATA]\n{XYLINE=-2000,500,3000,500;W=4}{W=1}{S=9}{100}L001{\\N}\n",
+       1, 1500, 0},
+      // A dotted line or box keeps its dots at any pen.
+      {"dotted lines with wide pens",
+       "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=9}{100}L001{\\N}\n{S=9}{W=8}{LINE=100,3000,1}{W=1}{100}L002{\\N}\n"
+       "{S=9}{W=4}{BOX=200,,3000,400,1}{W=1}{100}L003{\\N}\n",
+       3},
+      // A picture at the pen after a chart, with a mark on the page.
+      {"a picture at the pen after a chart, and a text note",
+       "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=16}{GRAPH_TYPE=pie;GRAPH_SERIE_2_VALUES=2|2|2;GRAPH_WIDTH=3000;"
+       "GRAPH_HEIGHT=2700;BUILDGRAPH=,0}{100}L001 chart{\\N}\n{TNote=4500,2200,Arial,9,0,0}\n"
+       "{S=9}{PIC=pic.png,0,0,,500}{100}L002{\\N}\n",
+       2},
+      // Code 39 starts where the window starts it, at any bar width.
+      {"Code 39 at two widths",
+       "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=9}{100}L001{1500}{BAR}K123{NOBAR}{\\N}\n{\\N}\n"
+       "{S=9}{100}L002{1500}{BARWIDTH=40;BAR}K12{NOBAR}{\\N}\n",
+       2},
+      // A mark at X 0 stands at the page's left edge, COMMON line or none.
+      {"marks at x 0 under a COMMON line",
+       "PAPERSIZE=A6\nCOMMON={S=9}{100}The common line of every page{\\N}\n[HEADER]\n[DATA]\n"
+       "{Check=0,1500,1}{Marker=0,2500,1500,2}\n{S=9}{3000}L001{\\N}\n",
+       1},
+      // The window's page is the paper's, whatever width scale the report
+      // names: the right of the page shows.
+      {"a width scale the window takes no more",
+       "PAPERSIZE=A6\nDES=150\n[HEADER]\n[DATA]\n{S=9}{100}L001{4500}at the right{\\N}\n", 1},
+      {"a width scale that would widen the window's page",
+       "PAPERSIZE=A6\nDES=50\n[HEADER]\n[DATA]\n{S=9}{100}L001{BOX=100,,5500,300}{\\N}\n", 1},
   };
   PictureFixture f;
   for (const Case& c : cases) {
@@ -543,7 +532,9 @@ TEST(PagePictures, MarksAndLinesStandOnPaperWhereTheWindowShowsThem) {
     g.text = c.text;
     g.prefix = "L";
     g.lines = c.lines;
-    for (const std::string& d : f.Disagreements(g, Routes::ConverterAndLibrary)) ADD_FAILURE() << c.name << ": " << d;
+    g.shiftX = c.shiftX;
+    g.shiftY = c.shiftY;
+    for (const std::string& d : f.Disagreements(g, Routes::WithPrintProgram)) ADD_FAILURE() << c.name << ": " << d;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -165,9 +166,10 @@ TEST(PaperShowsTheWindow, APageLargerThanItsPaperIsToldOf) {
   }
 }
 
-// A print-only margin is measured against the paper, which the window's
-// width scale does not narrow; a margin both share fits both.
-TEST(PaperShowsTheWindow, APrintOnlyMarginFitsThePaperWhateverTheWindowsWidth) {
+// A print-only margin is measured against the paper, as wide as the
+// window's page whatever width scale the report names; a margin both
+// share fits both.
+TEST(PaperShowsTheWindow, APrintOnlyMarginFitsThePaperWhateverTheWidthScale) {
   ControlFixture f;
   struct Case {
     const char* settings;
@@ -177,8 +179,8 @@ TEST(PaperShowsTheWindow, APrintOnlyMarginFitsThePaperWhateverTheWindowsWidth) {
       {"PAPERSIZE=A4\nDES=190\nPTM=2000\nPLM=10000\n", 500, 100},
       {"PAPERSIZE=A4\nPLM=2000\n", 100, 0},
       {"PAPERSIZE=A4\nDES=50\nPLM=11000\n", 550, 0},
-      // LM serves the window too: the window's narrowed page cannot take it.
-      {"PAPERSIZE=A4\nDES=190\nLM=2000\n", 0, 0},
+      // LM serves the window too, whose page DES no longer narrows.
+      {"PAPERSIZE=A4\nDES=190\nLM=2000\n", 100, 0},
   };
   for (const Case& c : cases) {
     const std::string report = f.Write("margin.kex", std::string(c.settings) + "[HEADER]\n[DATA]\nLEFTWORD{\\N}\n");
@@ -190,6 +192,77 @@ TEST(PaperShowsTheWindow, APrintOnlyMarginFitsThePaperWhateverTheWindowsWidth) {
       ASSERT_TRUE(word.has_value());
       EXPECT_NEAR(word->x, c.x, 0.5);
       EXPECT_NEAR(word->y, c.y, 1);
+    }
+  }
+}
+
+// ZOOMTOPRINT scales the page on paper by every route, one report one
+// paper: the converter, the print program given no zoom of its own, and a
+// host of the library; a zoom the print arguments give replaces it.
+TEST(PaperShowsTheWindow, TheReportsPrintZoomHoldsByEveryRoute) {
+  ControlFixture f;
+  const std::string report =
+      f.Write("zoom.kex", "PAPERSIZE=A4\nZOOMTOPRINT=50\n[HEADER]\n[DATA]\n{2880}{S=20}ZOOMED{\\N}\n");
+  const std::string pdf = f.dir / "zoom.pdf";
+  struct Route {
+    const char* program;
+    std::vector<std::string> args;
+    double scale;
+  } routes[] = {
+      {"kex2pdf", {report, pdf}, 0.5},
+      {"kexhost", {report, pdf}, 0.5},
+      {"kexprint", {"#EXPERTMODE|" + report + "|||1|0|1|1||||1|0|" + pdf}, 0.5},
+      {"kexprint", {"#EXPERTMODE|" + report + "|||1|0|1|1||abc||1|0|" + pdf}, 0.5},
+      {"kexprint", {"#EXPERTMODE|" + report + "|||1|0|1|1||100||1|0|" + pdf}, 1},
+      {"kexprint", {"#EXPERTMODE|" + report + "|||1|0|1|1||25||1|0|" + pdf}, 0.25},
+  };
+  for (const Route& r : routes) {
+    SCOPED_TRACE(std::string(r.program) + " " + r.args[0]);
+    ::unlink(pdf.c_str());
+    const kextest::ProgramRun run = f.RunHere(r.program, r.args);
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    const std::optional<kextest::PdfWord> word = PrintedWord(pdf, "ZOOMED");
+    ASSERT_TRUE(word.has_value()) << kextest::PdfText(pdf);
+    EXPECT_NEAR(word->x, 144 * r.scale, 0.5);
+    EXPECT_NEAR(word->bottom - word->y, 20 * 1.117 * r.scale, 0.5);
+  }
+}
+
+// Text the window shows that the paper's edge cuts off, moved there by a
+// print-only margin, prints as far as the paper goes and is said, naming
+// the report and the line; the job counts as printed.
+// What stands whole on the paper, or the window cuts itself, is not said.
+TEST(PaperShowsTheWindow, TextThePaperCutsOffIsSaid) {
+  ControlFixture f;
+  const std::string invoice = "{S=12}INVOICE TOTAL 12,345.67{\\N}";
+  struct Case {
+    std::string settings, before, line;
+    const char* edges;  // nullptr: nothing is said
+  } cases[] = {
+      {"PAPERSIZE=A4\nPLM=11000\n", "", invoice, "right edge"},
+      {"PAPERSIZE=A5\nPLM=6000\nLM=1000\n", "{\\N}\n", "{S=12}{100}TOTAL{3000}12,345.67{\\N}", "right edge"},
+      {"PAPERSIZE=A4\nPLM=1000\n", "", invoice, nullptr},
+      {"PAPERSIZE=A4\n", "", invoice, nullptr},
+      // The window's page cuts it as the paper does.
+      {"PAPERSIZE=A6\n", "", "{5000}{S=12}INVOICE TOTAL 12,345.67{\\N}", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string report = f.Write("cut.kex", c.settings + "[HEADER]\n[DATA]\n" + c.before + c.line + "\n");
+    for (const std::string program : kPrograms) {
+      SCOPED_TRACE(program + ": " + c.settings);
+      const Printed p = PrintWith(f, program, report, f.dir / "cut.pdf");
+      ASSERT_TRUE(p.ok) << p.run.err << p.run.out;
+      // As far as the paper goes: the line's first word at least.
+      const std::string text = kextest::PdfText(f.dir / "cut.pdf");
+      EXPECT_TRUE(text.find("INVOICE") != std::string::npos || text.find("TOTAL") != std::string::npos) << text;
+      const std::string said = p.run.err + p.run.out;
+      if (!c.edges) {
+        EXPECT_EQ(said.find("off the paper"), std::string::npos) << said;
+        continue;
+      }
+      const std::string note = report + ": line \"" + c.line + "\": the line runs off the paper past its " + c.edges +
+                               " on page 1, so the paper cuts it.";
+      EXPECT_NE(said.find(note), std::string::npos) << said;
     }
   }
 }

@@ -279,17 +279,18 @@ TEST(PrintDriver, ReportSettingsGiveThePageAndTheSpacing) {
       {"PAGELENGTH=8000\nPAGEWIDTH=-7000\nSPACING=-240\nDES=80\n", 16840, 11900, 16340, 200, 1, "100", 80},
       {"PAGELENGTH=8000\nPAGEWIDTH=7000\nMAXY=8001\n", 8000, 7000, 7500, 200, 1, "100"},
       // Sides no page has give the default paper; a width scale that is no
-      // share of a width, or leaves no page in the window, is none.
+      // share of a width is none, any other is kept as written, though it
+      // scales no page.
       {"PAPERSIZE=(custom)\nPAGELENGTH=30000000\nPAGEWIDTH=40000000\n", 16840, 11900, 16340, 200, 1, "100"},
       {"PAPERSIZE=(custom)\nPAGELENGTH=100\nPAGEWIDTH=100\nDES=-80\n", 16840, 11900, 16340, 200, 1, "100"},
-      {"PAPERSIZE=A4\nDES=199\n", 16840, 11900, 16340, 200, 1, "100"},
+      {"PAPERSIZE=A4\nDES=199\n", 16840, 11900, 16340, 200, 1, "100", 199},
       // Margins keep where lines begin on the page, in the window's too;
       // the printer's own come first.
       {"PAPERSIZE=A4\nLM=-5000\nTM=-3000\n", 16840, 11900, 16340, 200, 1, "100"},
       {"PAPERSIZE=A4\nLM=20000\nTM=16121\n", 16840, 11900, 16340, 200, 1, "100"},
       {"PAPERSIZE=A4\nLM=1000\nPLM=500\nTM=16120\n", 16840, 11900, 220, 200, 1, "100", 100, -500, -16120},
       // A print-only margin the paper cannot take leaves the report's own.
-      {"PAPERSIZE=A4\nDES=120\nLM=8801\nPTM=-1\nTM=700\n", 16840, 11900, 15640, 200, 1, "100", 120, 0, -700},
+      {"PAPERSIZE=A4\nDES=120\nLM=8801\nPTM=-1\nTM=700\n", 16840, 11900, 15640, 200, 1, "100", 120, -8801, -700},
       // The printer's own margin fits the paper, which DES does not narrow.
       {"PAPERSIZE=A4\nDES=190\nPLM=2000\nPTM=3000\n", 16840, 11900, 13340, 200, 1, "100", 190, -2000, -3000},
   };

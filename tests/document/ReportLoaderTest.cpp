@@ -454,8 +454,9 @@ TEST(ReportLoader, SettingsTable) {
       {"ZOOMTOOPEN=40.5\r\nPAPERSIZE=A4\r\nORIENTATION=2\r\n", 1, 16840, 11900, 11400},
       {"ZOOMTOOPEN=291\r\nPAGELENGHT=5000\r\nPAGELENGTH=7000\r\nPAGEWIDTH=8000\r\n", 3, 8000, 5000, 4500},
       {"ZOOMTOOPEN=-5\r\nPAPERSIZE=(custom)\r\nPAGELENGTH=4000\r\n", 1, 11900, 16840, 16340},
-      {"PAPERSIZE=A4\r\nDES=80\r\n", 1, 11900 * 1.2, 16840, 16340},
-      {"PAPERSIZE=A4\r\nDES=120\r\nMAXY=900\r\n", 1, 11900 * 0.8, 16840, 900},
+      // DES is read, and scales no page: the window's page is the paper's.
+      {"PAPERSIZE=A4\r\nDES=80\r\n", 1, 11900, 16840, 16340},
+      {"PAPERSIZE=A4\r\nDES=120\r\nMAXY=900\r\n", 1, 11900, 16840, 900},
       // A paper name no entry has: the report's own size, else the default paper.
       {"PAPERSIZE=A4 Portrait\r\n", 1, 11900, 16840, 16340},
       {"PAPERSIZE=A4 Portrait\r\nPAGELENGTH=5000\r\nPAGEWIDTH=8000\r\n", 1, 8000, 5000, 4500},
@@ -490,14 +491,13 @@ TEST(ReportLoader, SettingsTable) {
       {"PAPERSIZE=A4\r\nLM=-5000\r\n", 1, 11900, 16840, 16340},
       {"PAPERSIZE=A4\r\nTM=-3000\r\n", 1, 11900, 16840, 16340},
       {"PAPERSIZE=A4\r\nLM=20000\r\n", 1, 11900, 16840, 16340},
-      // The window's narrower page holds the margin too.
-      {"PAPERSIZE=A4\r\nDES=120\r\nLM=8801\r\n", 1, 11900 * 0.8, 16840, 16340},
-      {"PAPERSIZE=A4\r\nDES=120\r\nLM=8800\r\n", 1, 11900 * 0.8, 16840, 16340, 200, -8800},
-      // A width scale that leaves no page, or is no share of a width, is none.
+      // A margin the page takes, whatever DES says; DES of any value is
+      // taken or left alike, and said of neither.
+      {"PAPERSIZE=A4\r\nDES=120\r\nLM=8801\r\n", 1, 11900, 16840, 16340, 200, -8801},
       {"PAPERSIZE=A4\r\nDES=200\r\n", 1, 11900, 16840, 16340},
       {"PAPERSIZE=A4\r\nDES=199\r\n", 1, 11900, 16840, 16340},
       {"PAPERSIZE=A4\r\nDES=-80\r\n", 1, 11900, 16840, 16340},
-      {"PAPERSIZE=A4\r\nDES=1\r\n", 1, 11900 * 1.99, 16840, 16340},
+      {"PAPERSIZE=A4\r\nDES=1\r\n", 1, 11900, 16840, 16340},
       // Sides no page has give the default paper: too small, too large.
       {"PAPERSIZE=(custom)\r\nPAGELENGTH=1\r\nPAGEWIDTH=1\r\n", 1, 11900, 16840, 16340},
       {"PAPERSIZE=(custom)\r\nPAGELENGTH=100\r\nPAGEWIDTH=100\r\n", 1, 11900, 16840, 16340},
@@ -529,10 +529,6 @@ TEST(ReportLoader, SettingsTable) {
       {"PAPERSIZE=A4\r\nLM=-5000\r\n", {"LM=-5000"}},
       {"PAPERSIZE=A4\r\nTM=-3000\r\n", {"TM=-3000"}},
       {"PAPERSIZE=A4\r\nLM=20000\r\n", {"LM=20000"}},
-      {"PAPERSIZE=A4\r\nDES=120\r\nLM=8801\r\n", {"LM=8801"}},
-      {"PAPERSIZE=A4\r\nDES=200\r\n", {"DES=200"}},
-      {"PAPERSIZE=A4\r\nDES=199\r\n", {"DES=199"}},
-      {"PAPERSIZE=A4\r\nDES=-80\r\n", {"DES=-80"}},
       {"PAPERSIZE=(custom)\r\nPAGELENGTH=1\r\nPAGEWIDTH=1\r\n", {"PAGEWIDTH=1", "PAGELENGTH=1"}},
       {"PAPERSIZE=(custom)\r\nPAGELENGTH=100\r\nPAGEWIDTH=100\r\n", {"PAGEWIDTH=100", "PAGELENGTH=100"}},
       {"PAPERSIZE=(custom)\r\nPAGELENGTH=30000000\r\nPAGEWIDTH=40000000\r\n",

@@ -1,6 +1,6 @@
-// The barcode encoders and drawers, screen and printer: a text in every
-// symbology, and drawn in the barcode mode, bar width, height and angle
-// the first four bytes choose.
+// The barcode encoders and drawers, on the window's page and on paper: a
+// text in every symbology, and drawn in the barcode mode, bar width, height
+// and angle the first four bytes choose.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,12 +9,9 @@
 #include "barcode/Code39.h"
 #include "barcode/ModuleEncoder.h"
 #include "barcode/SurfaceBarcodeDrawer.h"
-#include "common/LanguageTable.h"
 #include "fuzz/FuzzSupport.h"
 #include "interp/InterpreterContext.h"
-#include "platform/Clock.h"
-#include "printinterp/PrintBarcodes.h"
-#include "printinterp/PrintContext.h"
+#include "printinterp/PaperSurface.h"
 
 namespace {
 
@@ -31,7 +28,6 @@ const double kWidths[] = {1, 2, 3, 4, 0.5, 0, -1, 31, 1e9, 2.5};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
-  static const kex::LanguageTable language;
   kex::BarcodeFields fields;
   fields.BarcodeMode = kModes[data[0] % std::size(kModes)];
   fields.TextAngle = kAngles[data[1] % std::size(kAngles)];
@@ -48,39 +44,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string number(text);
   kex::IsNumericText(number, 1, 2, 0, '.');
 
-  kexfuzz::QuietSurface surface;
-  kex::SurfaceBarcodeDrawer drawer;
-  for (double zoom : {1.0, 0.25}) {
-    kex::BarcodeFields f = fields;
-    drawer.DrawRunAsCode39(surface, f, zoom, text);
-    f = fields;
-    drawer.DrawRunAsEan128(surface, f, zoom, text);
-    f = fields;
-    drawer.DrawRunAsCode128B(surface, f, zoom, text);
-    f = fields;
-    drawer.DrawRunAsModuleBarcode(surface, f, zoom, text);
-  }
-
-  kexfuzz::QuietSurface printer;
+  // The window's page, and paper moved by print-only margins past its edges.
+  kexfuzz::QuietSurface window, sheet;
   kex::LayoutState layout;
-  layout.Barcode = fields;
-  kex::PageNumbering pages;
-  kex::ReportVariables variables;
-  kexfuzz::RefusingBoxes boxes;
-  kex::FixedClock clock{kex::LocalDateTime{2026, 3, 5, 9, 5, 3, 4}};
-  kex::PrintHooks hooks;
-  kex::PrintContext ctx{printer, layout, pages, variables, boxes, language, clock, hooks};
-  for (int pass = 0; pass < 5; ++pass) {
-    layout.Barcode = fields;
-    kex::PrintBarcodeRun(ctx, pass, text);
+  kex::PaperSurface paper(layout);
+  kex::PaperTransform moved;
+  moved.ShiftX = data[1] * 100.0 - 12000;
+  moved.ShiftY = data[2] * 100.0 - 12000;
+  moved.PageWidth = moved.PageLength = 16000;
+  paper.Use(moved);
+  paper.Begin(sheet);
+  kex::SurfaceBarcodeDrawer drawer;
+  for (auto [surface, zoom] : {std::pair<kex::Surface*, double>{&window, 1.0}, {&window, 0.25}, {&paper, 1.0}}) {
+    kex::BarcodeFields f = fields;
+    drawer.DrawRunAsCode39(*surface, f, zoom, text);
+    f = fields;
+    drawer.DrawRunAsEan128(*surface, f, zoom, text);
+    f = fields;
+    drawer.DrawRunAsCode128B(*surface, f, zoom, text);
+    f = fields;
+    drawer.DrawRunAsModuleBarcode(*surface, f, zoom, text);
   }
-  layout.Barcode = fields;
-  kex::PrintRunAsCode39(ctx, printer, text);
-  layout.Barcode = fields;
-  kex::PrintRunAsEan128(ctx, printer, text);
-  layout.Barcode = fields;
-  kex::PrintRunAsCode128B(ctx, printer, text);
-  layout.Barcode = fields;
-  kex::PrintRunAsModuleBarcode(ctx, printer, text);
   return 0;
 }

@@ -93,21 +93,26 @@ TEST(TextFormatCommands, FontSizeCharsetAndPen) {
   RunCases({
       {"F=Courier New", font("Courier New")},
       {"f=times", font("times")},
-      {"F=", font("arial"), "F=. <207>"},
+      {"F=", font("arial"), "F=: <207>"},
       {"S=10", size(10)},
       {"S=10", size(15), "", 1.5},  // the font grows with the zoom
-      {"S=0", size(8), "S=0. <207>"},
-      {"s=-3", size(8), "s=-3. <207>"},
-      {"S=5000", size(8), "S=5000. <207>"},
+      {"S=0", size(8), "S=0: <207>"},
+      {"s=-3", size(8), "s=-3: <207>"},
+      {"S=5000", size(8), "S=5000: <207>"},
       {"CS=161", charset(161)},
       {"CHARSET=2.5", charset(2)},
-      {"CS=300", charset(0), "CS=300. <207>"},
-      {"W=0", pen(1)},
+      {"CS=300", charset(0), "CS=300: <207>"},
+      // Whole dots of the zoom, from widths counted in quarters of a dot:
+      // one that comes to no quarter, or to a pen wider than any page
+      // takes, is left out, the pen as it was.
       {"W=0.2", pen(1)},
       {"W=3", pen(2), "", 0.75},
       {"W=2.5", pen(2)},
-      {"W=99999", pen(kMaxPenWidth)},
-      {"W=abc", pen(1)},
+      {"W=250", pen(750), "", 3},
+      {"W=0", pen(1), "W=0: <207>"},
+      {"W=0.1", pen(1), "W=0.1: <207>"},
+      {"W=251", pen(1), "W=251: <207>"},
+      {"W=abc", pen(1), "W=abc: <207>"},
   });
 }
 
@@ -116,7 +121,7 @@ TEST(TextFormatCommands, RefusedValuesAreWarnedAboutEvenWhenErrorsAreSilenced) {
   f.ctx.ShowInterpreterErrors = 'N';
   ApplyDrawCommand(f.ctx, "c=16");
   ASSERT_EQ(f.boxes.shown.size(), 1u);
-  EXPECT_EQ(f.boxes.shown[0].text, "c=16. <207>");  // as written, not upper-cased
+  EXPECT_EQ(f.boxes.shown[0].text, "c=16: <207>");  // as written, not upper-cased
   EXPECT_EQ(f.boxes.shown[0].title, "Kex");
   EXPECT_EQ(f.boxes.shown[0].icon, BoxIcon::Exclamation);
   EXPECT_EQ(f.boxes.shown[0].buttons, BoxButtons::Ok);
@@ -133,9 +138,9 @@ TEST(TextFormatCommands, Colours) {
           {"C=abc", colour(0)},
           {"C=", colour(0)},
           {"C=300,0,0", colour(RGB(255, 0, 0))},
-          {"C=16", colour(before), "C=16. <207>"},
-          {"C=-1", colour(before), "C=-1. <207>"},
-          {"C=0,-1,0", colour(before), "C=0,-1,0. <207>"},
+          {"C=16", colour(before), "C=16: <207>"},
+          {"C=-1", colour(before), "C=-1: <207>"},
+          {"C=0,-1,0", colour(before), "C=0,-1,0: <207>"},
       },
       [&](InterpFixture& f) { f.surface.ForeColor = before; });
 
@@ -195,7 +200,7 @@ TEST(TextFormatCommands, TabAndAbsolutePositions) {
   const std::vector<Case> cases = {
       {"TAB=-200", 1.5, 700, 50, 30, 60},
       {"TAB=abc", 1, 1000, 50, 30, 60},
-      {"TAB=1e300", 1, 1000, 50, 30, 60, "TAB=1e300. <207>"},
+      {"TAB=1e300", 1, 1000, 50, 30, 60, "TAB=1e300: <207>"},
       {"XY=500", 2, 1000, 1000, 30, 60},
       {"XY=,300", 2, 1000, 50, 300, 600},
       {"XY=0,0", 2, 1000, 50, 30, 60},

@@ -164,6 +164,39 @@ TEST(ShapeCommands, FilledBoxesAddTheirColourToTheMarkableColours) {
   EXPECT_EQ(full.ctx.Markable.MarkableCount, 100);
 }
 
+// A filled box is background: the page's highlighter bands stay over it,
+// laid again over what of the box they cover; nothing else brings them up.
+TEST(ShapeCommands, AFilledBoxKeepsTheMarkersOverIt) {
+  const int32_t red = RGB(255, 0, 0);
+  struct Case {
+    const char* command;
+    double zoom;
+    std::vector<double> laid;  // the band's part laid again, none when empty
+  } cases[] = {
+      {"BOXF=1200,1000,1000,500", 1, {1200, 1000, 1500, 1100}},
+      {"BOXF=2200,1500,-1000,-500", 1, {1200, 1000, 1500, 1100}},
+      {"BOXF=600,500,100,100", 2, {1200, 1000, 1400, 1100}},
+      {"BOXF=5000,5000,100,100", 1, {}},
+      {"BOX=1200,1000,1000,500", 1, {}},
+      {"XYLINE=0,900,3000,900", 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    InterpFixture f;
+    f.layout().ZoomFactor = c.zoom;
+    f.ctx.MarkerBands = {{1000, 900, 1500, 1100, red}};
+    f.surface.CurrentX = 300;
+    f.surface.CurrentY = 1000;
+    ApplyDrawCommand(f.ctx, c.command);
+    std::vector<double> laid;
+    for (const SurfaceCall& call : f.surface.calls)
+      if (call.color == red) laid = {call.x1, call.y1, call.x2, call.y2};
+    EXPECT_EQ(laid, c.laid);
+    if (!c.laid.empty()) EXPECT_EQ(f.surface.calls.back().color, red);
+    EXPECT_EQ(f.surface.CurrentX, 300);
+  }
+}
+
 TEST(ShapeCommands, ValuesThePageCannotTake) {
   struct Case {
     std::string command;
@@ -171,10 +204,10 @@ TEST(ShapeCommands, ValuesThePageCannotTake) {
     size_t drawn;
   };
   const std::vector<Case> cases = {
-      {"CIRCLE=100,100,-5", {"CIRCLE=100,100,-5. <207>"}, 0},
-      {"CIRC=100,100,-5", {"CIRC=100,100,-5. <207>"}, 0},
-      {"BOX=1e300,0,10,10", {"BOX=1e300,0,10,10. <207>"}, 0},
-      {"BOXF=0,0,1e300,10", {"BOXF=0,0,1e300,10. <207>"}, 0},
+      {"CIRCLE=100,100,-5", {"CIRCLE=100,100,-5: <207>"}, 0},
+      {"CIRC=100,100,-5", {"CIRC=100,100,-5: <207>"}, 0},
+      {"BOX=1e300,0,10,10", {"BOX=1e300,0,10,10: <207>"}, 0},
+      {"BOXF=0,0,1e300,10", {"BOXF=0,0,1e300,10: <207>"}, 0},
       // Lines have no warning: one off any page is just left out.
       {"LINE=1e300,0", {}, 0},
       {"XYLINE=0,0,5,1e300", {}, 0},

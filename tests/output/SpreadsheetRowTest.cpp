@@ -143,7 +143,7 @@ TEST(SpreadsheetRow, ColourCommandsAndTheirLife) {
   // A colour the page cannot take is said, and the cell colour still built.
   EXPECT_EQ(f.Row("{C=-5,300,16}X"), "></TD><TD><FONT Face=\"arial\"size=\"2\" Color=\"#00FF10\">X</TD></TR>");
   ASSERT_EQ(f.boxes.shown.size(), 1u);
-  EXPECT_EQ(f.boxes.shown[0].text, "C=-5,300,16. <207>");
+  EXPECT_EQ(f.boxes.shown[0].text, "C=-5,300,16: <207>");
 }
 
 TEST(SpreadsheetRow, BlocksSpanLinesAndCommandsKeepTheLayoutInStep) {

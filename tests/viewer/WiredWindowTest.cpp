@@ -904,21 +904,26 @@ TEST_F(WiredWindow, AWebReportAtStartUpShowsTheWindowFirst) {
 }
 
 // A value of the report's own settings that the page cannot take is said
-// in the window too, as on paper (DES as well, which the window's page
-// uses), and the report is shown with the rest.
+// in the window too, as on paper, and the report is shown with the rest.
+// DES scales no page, so no value of it is left out, nor said.
 TEST_F(WiredWindow, AReportValueThePageCannotTakeIsSaid) {
   rpg_01& w = Window();
   // Over the first page as it stands, as every box of a load.
   std::string statusSeen;
   boxes.whileShown = [&] { statusSeen = w.p1->Image().isNull() ? "" : Status(); };
-  for (const std::string setting : {"LM=99999", "DES=195", "TM=99999"}) {
+  const std::pair<std::string, bool> cases[] = {{"LM=99999", true}, {"DES=195", false}, {"TM=99999", true}};
+  for (const auto& [setting, said] : cases) {
     boxes.shown.clear();
     statusSeen.clear();
     Open(setting + "\r\n");
+    EXPECT_EQ(Page(), 1);
+    if (!said) {
+      EXPECT_EQ(BoxTexts(), std::vector<std::string>{}) << setting;
+      continue;
+    }
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{setting + ": " + Lang(207)}) << setting;
     EXPECT_EQ(boxes.shown.at(0).icon, BoxIcon::Exclamation);
     EXPECT_EQ(statusSeen, PageStatus(1));
-    EXPECT_EQ(Page(), 1);
     EXPECT_EQ(ToCp1252(w.windowTitle()), "Five pages");
   }
 }

@@ -1,0 +1,88 @@
+#pragma once
+// Paper is the window's page moved and scaled as a whole: the one painter
+// draws a page onto a PaperSurface exactly as it draws the window's, and the
+// surface hands every call on to the printer's page after the print
+// transform: the print-only margins move the page (PLM and PTM in place of
+// LM and TM), the printer's zoom scales it, and nothing beyond the window's
+// page reaches the sheet. Text the window shows that the paper's edge then
+// cuts is kept, to be said.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "interp/LayoutState.h"
+#include "platform/Surface.h"
+
+namespace kex {
+
+// The sides of the sheet that cut something.
+enum PaperEdge : uint8_t { kPaperLeft = 1, kPaperTop = 2, kPaperRight = 4, kPaperBottom = 8 };
+
+// Where the window's page lands on the sheet. Page coordinates are twips
+// from the window's page's top-left corner (not from the report's origin);
+// sheet coordinates twips from the sheet's printable corner, before the
+// printer's zoom, which scales the sheet's room alike.
+struct PaperTransform {
+  double ShiftX = 0, ShiftY = 0;          // PLM - LM and PTM - TM, calibration included
+  double PageWidth = 0, PageLength = 0;   // the window's page
+  double SheetWidth = 0, SheetHeight = 0; // the sheet's room, in page twips at the zoom
+
+  double X(double pageX) const { return pageX + ShiftX; }
+  double Y(double pageY) const { return pageY + ShiftY; }
+  // The edges of the sheet that cut what the window's page shows of the
+  // box between (left, top) and (right, bottom); 0 when it stands whole on
+  // the sheet, or the window shows none of it.
+  uint8_t Cuts(double left, double top, double right, double bottom) const;
+};
+
+// A line of the report whose text the sheet cuts where the window shows it.
+struct PaperCut {
+  std::string Line;  // as the report holds it
+  uint8_t Edges = 0;
+};
+
+class PaperSurface : public Surface {
+ public:
+  // `layout` tells which text is the report's (a line is being drawn) and
+  // which line it is.
+  explicit PaperSurface(const LayoutState& layout) : layout_(layout) {}
+
+  // The transform of the pages to come; the sheet's room is the sheet's.
+  void Use(const PaperTransform& transform) { transform_ = transform; }
+  // The printer's page the next calls go to.
+  void Begin(Surface& sheet);
+  const PaperTransform& Transform() const { return transform_; }
+  // The cuts met since the last call, a line once.
+  std::vector<PaperCut> TakeCuts() { return std::move(cuts_); }
+
+  double ScaleWidth() const override;
+  double ScaleHeight() const override;
+  double TextWidth(std::string_view text) override;
+  double TextHeight(std::string_view text) override;
+  void Print(std::string_view text) override;
+  void Line(double x1, double y1, double x2, double y2, std::optional<int32_t> color = {}) override;
+  void Box(double x1, double y1, double x2, double y2, std::optional<int32_t> color = {}) override;
+  void FilledBox(double x1, double y1, double x2, double y2, std::optional<int32_t> color = {}) override;
+  void Bar(double x1, double y1, double x2, double y2) override;
+  void Circle(double x, double y, double radius, std::optional<int32_t> color = {}, double aspect = 1.0,
+              std::optional<double> startAngle = {}, std::optional<double> endAngle = {}) override;
+  bool PaintPicture(const std::string& file, double x, double y, double width, double height) override;
+  std::optional<std::pair<double, double>> PictureSize(const std::string& file) override;
+  int32_t Point(double x, double y) override;
+  void Cls() override {}
+
+ private:
+  // The state the painter set, onto the sheet, its origin moved; and the
+  // position the sheet's drawing left, back.
+  Surface& Push();
+  void Pull();
+  Surface& Measuring();
+  void WatchText(std::string_view text);
+
+  const LayoutState& layout_;
+  Surface* sheet_ = nullptr;
+  PaperTransform transform_;
+  std::vector<PaperCut> cuts_;
+};
+
+}  // namespace kex
