@@ -43,9 +43,6 @@ struct Planned {
   // Words the report itself may draw over others: lines advancing less
   // than their text is tall, elements placed anywhere on the page.
   std::set<std::string> loose;
-  // Words with something besides their text to stand whole: a picture,
-  // box, barcode or chart drawn after them on their line.
-  std::set<std::string> elements;
 };
 
 using kextest::Draw;
@@ -178,7 +175,6 @@ Planned Plan(unsigned seed) {
         r << e.str() << "\n";
         p.words[word] = Serves::OnePage;
         p.lineOf[word] = e.str();
-        p.elements.insert(word);
         if (anywhere) p.loose.insert(word);
         break;
       }
@@ -340,10 +336,14 @@ std::vector<std::vector<Placed>> PaperWords(const std::string& pdf, size_t pages
 // pages when it says none; nothing when it tells of no such thing.
 std::set<int> GaveWay(const std::vector<std::string>& notes, const std::string& what, int pages) {
   std::set<int> on;
-  static const std::regex counted("on ([0-9]+) pages? from page ([0-9]+)"), one("on page ([0-9]+)");
+  static const std::regex counted("on ([0-9]+) pages? from page ([0-9]+)"), one("on page ([0-9]+)"),
+      whom("so the ([A-Za-z ]+?) (was|were) left out");
   for (const std::string& note : notes) {
-    if (note.find("left out") == std::string::npos || note.find(what) == std::string::npos) continue;
     std::smatch m;
+    // What the note says gave way: "so the header and footer were left
+    // out", or the whole note where it says so otherwise.
+    const std::string gave = std::regex_search(note, m, whom) ? m[1].str() : note;
+    if (note.find("left out") == std::string::npos || gave.find(what) == std::string::npos) continue;
     if (std::regex_search(note, m, counted)) {
       for (int p = std::stoi(m[2]); p < std::stoi(m[2]) + std::stoi(m[1]); ++p) on.insert(p);
     } else if (std::regex_search(note, m, one)) {
