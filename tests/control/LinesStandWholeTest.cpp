@@ -7,12 +7,8 @@
 
 #include <QImage>
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <iterator>
 #include <map>
-#include <random>
-#include <sstream>
 #include <regex>
 #include <set>
 
@@ -160,7 +156,7 @@ TEST(LinesStandWhole, ARefusedPrintOnlyMarginLeavesTheReportsOwn) {
     int left = shown.width(), top = shown.height();
     for (int y = 0; y < shown.height(); ++y)
       for (int x = 0; x < shown.width(); ++x)
-        if (kextest::Ink(shown.pixel(x, y))) left = std::min(left, x), top = std::min(top, y);
+        if (kextest::StrongInk(shown.pixel(x, y))) left = std::min(left, x), top = std::min(top, y);
     for (const std::string program : kextest::kPrograms) {
       SCOPED_TRACE(program + ": " + c.settings);
       const kextest::Printed p = kextest::PrintWith(f, program, report, f.dir / "margin.pdf");
@@ -178,168 +174,5 @@ TEST(LinesStandWhole, ARefusedPrintOnlyMarginLeavesTheReportsOwn) {
     }
   }
 }
-
-// --- generated reports -------------------------------------------------------------
-
-struct Generated {
-  std::string text;
-  int lines = 0;  // named ZL001.. in order
-};
-
-// Page settings at and past their edges, and lines of every height: font
-// sizes in quarter points, advances larger and smaller than the text, lines
-// of several rows, boxes and pictures taller than their line, on pages whose
-// header and footer may leave little room or none.
-Generated Generate(unsigned seed) {
-  std::mt19937 rng(seed);
-  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  auto oneOf = [&](std::initializer_list<const char*> values) {
-    return std::string(*(values.begin() + pick(0, static_cast<int>(values.size()) - 1)));
-  };
-  std::ostringstream r;
-  // Pages at least wide enough for a named line of the largest text: the
-  // reader of the printed text drops a word the page's side cuts.
-  switch (pick(0, 3)) {
-    case 0:
-      r << "PAPERSIZE=" << oneOf({"A6", "A5", "A4", "A5ROTATED", "LETTER", "70", "11", "Z9"}) << "\n";
-      if (pick(0, 4) == 0) r << "ORIENTATION=2\n";
-      break;
-    case 1:
-      r << "PAGELENGTH=" << oneOf({"719", "720", "1500", "2500", "4000", "9000", "20000", "-5"}) << "\nPAGEWIDTH="
-        << oneOf({"8000", "12000"}) << "\n";
-      break;
-    default: r << "PAGELENGTH=" << pick(8, 90) * 100 << "\nPAGEWIDTH=" << pick(80, 120) * 100 << "\n"; break;
-  }
-  if (pick(0, 2) == 0) r << "LM=" << oneOf({"0", "100", "720", "1440", "30000", "-5"}) << "\n";
-  if (pick(0, 3) == 0) r << "PLM=" << oneOf({"0", "100", "1440", "30000", "-5"}) << "\n";
-  auto top = [&] { return oneOf({"0", "100", "720", "1440", "5000", "16000", "30000", "-5"}); };
-  if (pick(0, 2) == 0) r << "TM=" << top() << "\n";
-  if (pick(0, 3) == 0) r << "PTM=" << top() << "\n";
-  if (pick(0, 2) == 0) r << "MAXY=" << oneOf({"1", "500", "2000", "7800", "8300", "16600", "99999"}) << "\n";
-  double spacing = 200;  // the report's advance
-  if (pick(0, 2) == 0) {
-    const std::string value = oneOf({"1", "100", "150", "200", "300", "900", "1200", "3000", "0", "-5"});
-    r << "SPACING=" << value << "\n";
-    if (std::stod(value) > 0) spacing = std::stod(value);
-  }
-  // A font size in quarter points: mostly 4 to 18 points, now and then up to
-  // 40 (taller lines are rows, boxes and pictures).
-  auto size = [&] { return (pick(0, 5) ? pick(16, 72) : pick(72, 160)) / 4.0; };
-  auto text = [](double points) {
-    std::ostringstream t;
-    t << points;
-    return t.str();
-  };
-  // An advance that keeps the next line off this one's text (the reader of
-  // the printed text cannot tell words drawn over each other apart), now
-  // and then far larger.
-  auto advance = [&](double points) {
-    return static_cast<int>(std::ceil(points * 24)) + (pick(0, 3) ? pick(0, 4) * 10 : pick(0, 40) * 100);
-  };
-  r << "[HEADER]\n";
-  for (int n = pick(0, 3); n > 0; --n) {
-    const double s = size();
-    r << "{S=" << text(s) << ";SPACING=" << advance(s) << "}{100}ZHEAD{\\N}\n";
-  }
-  if (pick(0, 2) == 0) {
-    r << "[FOOTER]\n";
-    for (int n = pick(1, 3); n > 0; --n) {
-      const double s = size();
-      r << "{S=" << text(s) << ";SPACING=" << advance(s) << "}{100}ZFOOT{\\N}\n";
-    }
-  }
-  r << "[DATA]\n";
-  Generated g;
-  g.lines = pick(10, 60);
-  for (int n = 1; n <= g.lines; ++n) {
-    char name[8];
-    std::snprintf(name, sizeof name, "ZL%03d", n);
-    const double s = pick(0, 3) ? size() : 8;
-    const std::string font = "{S=" + text(s) + "}", next = "{SPACING=" + std::to_string(advance(s)) + ";\\N}";
-    switch (pick(0, 6)) {
-      // Rows of one line, each below the one before.
-      case 0: r << font << "{100}" << name << next << "{100}" << name << "B" << next << "{100}" << name << "C" << next << "\n"; break;
-      // Boxes and pictures taller than the line, from its top, a row of
-      // text at their foot telling where it stands.
-      case 1:
-      case 2: {
-        const int height = pick(1, 60) * 100;
-        r << (pick(0, 1) ? "{BOXF=100,0,2000," : "{PIC=tall.png,3000,0,300,") << height << "}" << font << "{2500}" << name
-          << "{SPACING=" << height << ";\\N}{S=8}{2500}" << name << "E{\\N}\n";
-        break;
-      }
-      // The report's own advance, larger than the text or not.
-      case 3:
-        if (spacing >= advance(s)) {
-          r << font << "{100}" << name << "{\\N}\n";
-          break;
-        }
-        [[fallthrough]];
-      default: r << font << "{100}" << name << next << "\n"; break;
-    }
-  }
-  g.text = r.str();
-  return g;
-}
-
-// The lines of a report the programs said the page's edge cuts.
-std::set<std::string> CutLines(const std::string& said) {
-  std::set<std::string> cut;
-  static const std::regex named("line \"[^\"]*(ZL[0-9]{3})[^\"]*\": the line reaches past the foot");
-  for (std::sregex_iterator it(said.begin(), said.end(), named), end; it != end; ++it) cut.insert((*it)[1]);
-  return cut;
-}
-
-class GeneratedPages : public testing::TestWithParam<unsigned> {};
-
-// Every generated line stands whole on a page of the window and of the
-// paper, on the same page of both, or the programs said the page's edge
-// cuts it; a page without its header says why. The converter, the print
-// program and a host of the library take turns.
-TEST_P(GeneratedPages, EveryLineStandsWholeOrIsSaid) {
-  ControlFixture f;
-  QImage picture(20, 20, QImage::Format_RGB32);
-  picture.fill(Qt::darkGreen);
-  ASSERT_TRUE(picture.save(QString::fromStdString(f.dir / "tall.png")));
-  // KEX_FOOT_SEEDS="3 17" runs those seeds in place of the shard's.
-  std::istringstream wanted(std::getenv("KEX_FOOT_SEEDS") ? std::getenv("KEX_FOOT_SEEDS") : "");
-  std::vector<unsigned> seeds{std::istream_iterator<unsigned>(wanted), std::istream_iterator<unsigned>()};
-  if (seeds.empty())
-    for (unsigned seed = GetParam() * 4 + 1; seed <= GetParam() * 4 + 4; ++seed) seeds.push_back(seed);
-  for (const unsigned seed : seeds) {
-    const Generated g = Generate(seed);
-    SCOPED_TRACE("seed " + std::to_string(seed) + ":\n" + g.text);
-    const std::string report = f.Write("gen.kex", g.text);
-    Window window(f, report);
-    ASSERT_TRUE(window.loaded);
-    const std::string program = kextest::kPrograms[seed % 3];
-    const kextest::Printed p = kextest::PrintWith(f, program, report, f.dir / "gen.pdf");
-    ASSERT_TRUE(p.ok) << program << ": " << p.run.err << p.run.out;
-    const std::string said = p.run.err + p.run.out;
-    const std::set<std::string> cut = CutLines(said);
-    std::set<std::string> named(cut);
-    for (int n = 1; n <= g.lines; ++n) {
-      char name[8];
-      std::snprintf(name, sizeof name, "ZL%03d", n);
-      named.insert(name);
-    }
-    ExpectWholeOnTheSamePages(window, f.dir / "gen.pdf", "ZL", cut, false);
-    const std::map<std::string, std::vector<int>> printed = kextest::PagesOfLines(f.dir / "gen.pdf", "ZL");
-    for (int n = 1; n <= g.lines; ++n) {
-      char name[8];
-      std::snprintf(name, sizeof name, "ZL%03d", n);
-      if (!cut.count(name)) EXPECT_TRUE(printed.count(name)) << program << ": " << name << " is not printed" << said;
-    }
-    // A page without the header the report gives it says it was left out.
-    const auto heads = kextest::PagesOfLines(f.dir / "gen.pdf", "ZHEAD");
-    if (heads.count("ZHEAD")) {
-      const std::set<int> headed(heads.at("ZHEAD").begin(), heads.at("ZHEAD").end());
-      if (headed.size() < static_cast<size_t>(window.Pages()))
-        EXPECT_NE(said.find("left out there"), std::string::npos) << program << ": " << said;
-    }
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Seeds, GeneratedPages, testing::Range(0u, 3u));
 
 }  // namespace

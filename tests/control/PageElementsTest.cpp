@@ -74,7 +74,7 @@ TEST(PageElements, AFooterStandsWholeWithoutAWord) {
       if (c.boxRows > 0) {
         const QImage image = window.Page(page);
         int rows = 0;
-        for (int y = 0; y < image.height(); ++y) rows += kextest::Ink(image.pixel(50, y)) ? 1 : 0;
+        for (int y = 0; y < image.height(); ++y) rows += kextest::StrongInk(image.pixel(50, y)) ? 1 : 0;
         EXPECT_NEAR(rows, c.boxRows, 1) << "page " << page;
       }
     }

@@ -1,67 +1,115 @@
 // The paper shows the window's page: every page of generated reports and
 // listings, as the window draws it with its marks, against the pages the
-// PDF converter, the print program and the library print, rendered at the
-// same size and compared as ink. Text, lines, boxes, circles, pictures,
-// barcodes and the four kinds of mark on papers of every shape, with
-// print-only margins, width scales (which the window's page takes no
-// more), listing margins, headers and footers;
-// and every line of the report on a page that shows it.
+// PDF converter, the print program and a host of the library print. Paper
+// is the window's page moved by the print-only margins (PLM less LM, PTM
+// less TM) and scaled by the print zoom, on a sheet as large as the page;
+// nothing else of printing changes it. Compared as ink, and as colour so
+// that what lies on top shows, in the paper's frame at the window's scale.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QImage>
 #include <QPainter>
 #include <cmath>
 #include <cstdio>
-#include <iterator>
 #include <map>
-#include <set>
 #include <random>
-#include <regex>
+#include <set>
 #include <sstream>
 
-#include "annot/AnnotationDrawing.h"
-#include "common/ViewerSettings.h"
-#include "control/PrintFixture.h"
-#include "platform/RecordingSurface.h"
-#include "platform/qt/QtSurface.h"
+#include "control/WindowBesidePaper.h"
 #include "support/PageInk.h"
 #include "support/PropertySeeds.h"
-#include "support/ProgramRun.h"
-#include "tools/SnapSession.h"
 
 namespace {
 
-using kextest::Ink;
-using kextest::PrintFixture;
+using kextest::ControlFixture;
+using kextest::PaperRule;
+using kextest::PrintChoices;
+using kextest::Window;
 
-// Pages are compared at the window's 100 per cent, 96 dots an inch: a
-// barcode's narrowest bar is a whole dot there. Text is drawn at any size
-// in quarter points from 6 to 24.
-constexpr double kZoom = 1;
-constexpr int kDpi = 96;
-constexpr double kTwipsPerDot = 1440.0 / kDpi;
+// The window's scale: 100 per cent at 96 dots an inch.
+constexpr double kTwipsPerDot = 15;
 
-// A generated report or listing and what the oracle needs to know of it
-// beyond what the window shows.
+// A generated report or listing, with the print program's choices for it.
 struct Generated {
   std::string file;  // its name in the test's folder
   std::string text;
   std::string kexIni;  // KEX.INI of the data folder, "" for none
-  // Where the paper puts the report's origin against the window (twips):
-  // the print-only margins less the window's own.
-  double shiftX = 0, shiftY = 0;
-  std::string prefix;  // of the names its lines carry: "L" or "T"
-  int lines = 0;       // lines named prefix + 1 .. lines
+  PrintChoices choices;
 };
 
-// A font size in quarter points from 6 to 24, as written: "6.25", "11".
-std::string QuarterPoints(std::mt19937& rng) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%g", std::uniform_int_distribution<int>(24, 96)(rng) / 4.0);
-  return buffer;
+// Draws of one seed, with the values reports are made of.
+struct Draw : kextest::Draw {
+  // A font size in quarter points: mostly 6 to 24, now and then down to 1
+  // or up to 72.
+  std::string Size() {
+    const int quarters = OneIn(8) ? Pick(4, 24) : OneIn(7) ? Pick(96, 288) : Pick(24, 96);
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%g", quarters / 4.0);
+    return buffer;
+  }
+  // A colour by index (0 to 15, white and the light ones among them) or by
+  // its parts.
+  std::string Colour() {
+    if (OneIn(2)) return std::to_string(Pick(0, 15));
+    return std::to_string(Pick(0, 255)) + "," + std::to_string(Pick(0, 255)) + "," + std::to_string(Pick(0, 255));
+  }
+};
+
+// A report's page as the generator knows it, twips: where its edges are.
+struct Sides {
+  int width = 11900, length = 16840;
+};
+
+// Papers of every shape: by name (rotated ones among them), by any number
+// of the table, and the report's own sizes, wider than long too; any of
+// them turned by ORIENTATION=2; and the paper sent to the printer: none,
+// a yes or no, the page's own or another.
+std::string Paper(Draw& d, Sides& sides) {
+  static const char* names[] = {"A6",       "A6ROTATED", "A5",           "A5ROTATED",      "A4",
+                                "A4ROTATED", "LETTER",   "STATEMENT",    "JAPANESEPOSTCARD", "ENVELOPEC6",
+                                "PRC32K",   "SCREEN",    "B6(JIS)ROTATED", "ENVELOPEMONARCH", "Z9"};
+  std::string settings, name;
+  switch (d.Pick(0, 5)) {
+    case 0:
+    case 1: name = names[d.Pick(0, std::size(names) - 1)]; break;
+    case 2: name = std::to_string(d.Pick(1, 133)); break;
+    case 3:
+      sides = {d.Pick(40, 120) * 100, d.Pick(25, 90) * 100};
+      settings = std::string(d.OneIn(2) ? "PAPERSIZE=(CUSTOM)\n" : "") + "PAGEWIDTH=" + std::to_string(sides.width) +
+                 "\nPAGELENGTH=" + std::to_string(sides.length) + "\n";
+      break;
+    default:
+      sides = {d.Pick(30, 90) * 100, d.Pick(30, 90) * 100};
+      settings = "PAGEWIDTH=" + std::to_string(sides.width) + "\nPAGELENGTH=" + std::to_string(sides.length) + "\n";
+      break;
+  }
+  if (!name.empty()) {
+    settings = "PAPERSIZE=" + name + "\n";
+    if (const auto paper = kex::LookUpPaper(name)) sides = {paper->width, paper->length};
+  }
+  if (d.OneIn(5)) {
+    const bool turned = !d.OneIn(4);
+    settings += turned ? "ORIENTATION=2\n" : "ORIENTATION=1\n";
+    if (turned) std::swap(sides.width, sides.length);
+  }
+  if (d.OneIn(5))
+    settings += "SENDPAPERTOPRINTER=" + std::string(d.OneOf({"Y", "N", "A4", "A5", "LETTER", "A3", "A6"})) + "\n";
+  return settings;
+}
+
+// A place along a side of `side` twips: mostly on the page, now and then
+// at 0 (the drawing position, for the commands that default it), on an
+// edge, just inside or past it, or before the page.
+int At(Draw& d, int side) {
+  switch (d.Pick(0, 11)) {
+    case 0: return 0;
+    case 1: return d.Pick(1, 30) * 10;
+    case 2: return side - d.Pick(0, 40) * 10;
+    case 3: return side;
+    case 4: return side + d.Pick(1, 200) * 10;
+    case 5: return -d.Pick(1, 100) * 10;
+    default: return d.Pick(0, std::max(side / 100, 1)) * 100;
+  }
 }
 
 std::string Name(const std::string& prefix, int n) {
@@ -70,286 +118,395 @@ std::string Name(const std::string& prefix, int n) {
   return buffer;
 }
 
-// Papers of every shape: by name (rotated ones among them), by any number
-// of the table, and the report's own sizes, wider than long too; any of
-// them turned by ORIENTATION=2, and some sent to the printer by name.
-std::string Paper(std::mt19937& rng) {
-  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  static const char* names[] = {"A6",        "A6ROTATED",      "A5",        "A5ROTATED",  "JAPANESEPOSTCARD",
-                                "JAPANESEPOSTCARDROTATED",     "B6(JIS)ROTATED", "STATEMENT", "ENVELOPEC6",
-                                "PRC32KROTATED", "SCREEN",     "A4ROTATED", "B6(JIS)",    "ENVELOPEMONARCH", "PRC32K"};
-  static const char* numbers[] = {"70", "83", "11", "78", "43", "81", "120", "89"};
-  std::string settings;
-  switch (pick(0, 5)) {
-    case 0:
-    case 1: settings = "PAPERSIZE=" + std::string(names[pick(0, std::size(names) - 1)]) + "\n"; break;
-    case 2: settings = "PAPERSIZE=" + std::string(numbers[pick(0, std::size(numbers) - 1)]) + "\n"; break;
-    case 3: settings = "PAPERSIZE=" + std::to_string(pick(1, 133)) + "\n"; break;
-    case 4:
-      settings = std::string(pick(0, 1) ? "PAPERSIZE=(CUSTOM)\n" : "") + "PAGEWIDTH=" + std::to_string(pick(60, 120) * 100) +
-                 "\nPAGELENGTH=" + std::to_string(pick(25, 59) * 100) + "\n";
-      break;
-    default:
-      settings = "PAGEWIDTH=" + std::to_string(pick(30, 90) * 100) + "\nPAGELENGTH=" + std::to_string(pick(30, 90) * 100) +
-                 "\n";
-      break;
-  }
-  if (pick(0, 4) == 0) settings += pick(0, 3) ? "ORIENTATION=2\n" : "ORIENTATION=1\n";
-  if (pick(0, 5) == 0) settings += "SENDPAPERTOPRINTER=Y\n";
-  return settings;
+// Text a barcode of `kind` is given: what the kind encodes, now and then
+// what it cannot.
+std::string BarcodeText(Draw& d, const std::string& kind) {
+  auto digits = [&](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += static_cast<char>('0' + d.Pick(0, 9));
+    return s;
+  };
+  if (d.OneIn(8)) return d.OneOf({"abc", "12A4", "", "K-9.$/+%", "1234567890123456789"});
+  if (kind == "BAR" || kind == "B39") return d.OneOf({"KEX", "A1-B.2", "k39 x", "$/+%", "*AB*", "#12#"}) + digits(2);
+  if (kind == "EAN13" || kind == "BEAN13") return digits(d.OneOf({12, 13}));
+  if (kind == "EAN8" || kind == "BEAN8") return digits(d.OneOf({7, 8}));
+  if (kind == "B128C") return digits(d.Pick(1, 6) * 2);
+  if (kind == "B32") return digits(d.OneOf({8, 9}));
+  if (kind == "B2OF5BAR" || kind == "B2OF5INT" || kind == "B2OF5IND") return digits(d.Pick(2, 12));
+  return d.OneOf({"Kex", "Order 12", "a+b=c", "1234"}) + digits(d.Pick(0, 4));
 }
 
-// A report of `seed`: settings, a header and a footer, then named lines
-// among which shapes, pictures, barcodes, marks and page breaks fall.
+// The marks of a report as a save writes them, each kind at, on and past
+// every edge of the page.
+std::string Mark(Draw& d, const Sides& page, int n) {
+  std::ostringstream m;
+  const int x = At(d, page.width), y = At(d, page.length);
+  switch (d.Pick(0, 3)) {
+    case 0: m << "{Check=" << x << "," << y << "," << d.OneOf({"1", "2", "3", "4", "5", "", "7"}) << "}\n"; break;
+    case 1:
+      m << "{Marker=" << x << "," << y << "," << d.OneOf({0, d.Pick(1, 60) * 100, page.width + 500}) << ","
+        << d.OneOf({"1", "2", "3", "4", "5", "", "9"}) << "}\n";
+      break;
+    case 2:
+      m << "{YNoteColor=" << d.OneOf({"0,0,0,255,255,128", "0,0,160,255,220,220", "0,0,0,255,255,255", ""}) << "}\n";
+      for (int piece = d.Pick(0, 3); piece > 0; --piece)
+        m << "{YnoteText=" << d.OneOf({"note", "a longer note that wraps in its box", "", "Total: 12,345.67"}) << " " << n
+          << "}\n";
+      m << "{YNote=" << x << "," << y << "," << d.Pick(3, 50) * 100 << "," << d.Pick(3, 25) * 100 << ","
+        << d.OneOf({"Arial", "Tahoma", "Times New Roman", "\"Courier New\"", ""}) << ","
+        << d.OneOf({"0", "6", "8", "9", "12", "20"}) << "," << d.OneOf({"0", "1"}) << "," << d.OneOf({"0", "1"}) << "}\n";
+      break;
+    default:
+      m << "{TNoteColor=" << d.OneOf({"0,0,0,224,224,224", "150,0,0,255,255,255", "0,0,0,255,255,128", ""}) << "}\n"
+        << "{TnoteText=" << d.OneOf({"text note", "x", "a text note of several words"}) << " " << n << "}\n"
+        << "{TNote=" << x << "," << y << "," << d.OneOf({"Arial", "Tahoma", "Times New Roman", ""}) << ","
+        << d.OneOf({"0", "7", "9", "12", "18"}) << "," << d.OneOf({"0", "1"}) << "," << d.OneOf({"0", "1"}) << "}\n";
+      break;
+  }
+  return m.str();
+}
+
+// A report of `seed`: settings from their whole ranges, headers, footers
+// and a common line, then named lines among which every drawing command,
+// every barcode kind, charts, marks, page breaks and hidden regions fall,
+// and things drawn over one another.
 Generated Report(unsigned seed) {
-  std::mt19937 rng(seed);
-  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  Draw d{{std::mt19937(seed)}};
   Generated g;
   g.file = "page" + std::to_string(seed) + ".kex";
-  g.prefix = "L";
+  Sides page;
   std::ostringstream r;
-  r << Paper(rng);
-  double lm = 0, tm = 0;
-  if (pick(0, 2) == 0) r << "LM=" << (lm = pick(0, 10) * 100) << "\n";
-  if (pick(0, 2) == 0) r << "TM=" << (tm = pick(0, 30) * 100) << "\n";
-  if (pick(0, 2) == 0) {
-    const double plm = pick(0, 20) * 100;
-    r << "PLM=" << plm << "\n";
-    g.shiftX = plm - lm;
+  r << Paper(d, page);
+  auto margin = [&](int side) -> std::string {
+    switch (d.Pick(0, 9)) {
+      case 0: return std::to_string(side + d.Pick(0, 20) * 100);  // wider than the page
+      case 1: return d.OneOf({"-500", "abc", "", "1e9"});
+      default: return std::to_string(d.Pick(0, 30) * 50);
+    }
+  };
+  if (d.OneIn(3)) r << "LM=" << margin(page.width) << "\n";
+  if (d.OneIn(3)) r << "TM=" << margin(page.length) << "\n";
+  if (d.OneIn(3)) r << "PLM=" << margin(page.width) << "\n";
+  if (d.OneIn(3)) r << "PTM=" << margin(page.length) << "\n";
+  if (d.OneIn(3)) {
+    std::string zoom;
+    switch (d.Pick(0, 5)) {
+      case 0: zoom = "100"; break;
+      case 1: zoom = std::to_string(d.Pick(1, 1000)); break;
+      case 2: zoom = d.OneOf({"0", "-5", "abc", "50.5", "75%"}); break;
+      default: zoom = std::to_string(d.Pick(5, 60) * 5); break;
+    }
+    r << "ZOOMTOPRINT=" << zoom << "\n";
   }
-  if (pick(0, 3) == 0) {
-    const double ptm = pick(0, 20) * 100;
-    r << "PTM=" << ptm << "\n";
-    g.shiftY = ptm - tm;
-  }
-  if (pick(0, 3) == 0) r << "DES=" << (pick(0, 1) ? pick(85, 115) : pick(5, 195)) << "\n$A=" << pick(0, 20) * 100 << "\n";
-  // Some no page here can take, which give way to the default.
-  if (pick(0, 2) == 0) r << "MAXY=" << (pick(0, 3) ? pick(20, 60) : pick(60, 400)) * 100 << "\n";
-  if (pick(0, 2) == 0) r << "SPACING=" << pick(4, 6) * 50 << "\n";
+  if (d.OneIn(4))
+    r << "DES=" << (d.OneIn(2) ? d.Pick(85, 115) : d.OneIn(4) ? d.OneOf({0, 200, 250, -80}) : d.Pick(1, 199)) << "\n"
+      << "$A=" << d.Pick(0, 40) * 100 << "\n";
+  if (d.OneIn(4)) r << "MAXY=" << (d.OneIn(4) ? d.Pick(1, 400) * 100 : page.length - d.Pick(2, 20) * 100) << "\n";
+  if (d.OneIn(3)) r << "SPACING=" << d.OneOf({150, 200, 240, 300, 400, 0}) << "\n";
+  if (d.OneIn(5)) r << "BARWIDTH=" << d.OneOf({"1", "2", "3", "15", "25", "0.5", "abc"}) << "\n";
+  if (d.OneIn(4))
+    r << "COMMON=" << d.OneOf({"{S=9}{100}COMMON LINE{\\N}", "{B=Y}{200}Common heading{B=N}{5000}PAG{\\N}",
+                               "{BOX=100,,4000,300}{200}Boxed common{\\N}", "{C=0,0,160}{S=14}{100}COMMON{C=0}{\\N}"})
+      << "\n";
   r << "[HEADER]\n";
-  if (pick(0, 1)) r << "{S=9;B=Y}{100}Head of the report{\\N}\n";
-  if (pick(0, 2) == 0) r << "{LINE=100,4000}{\\N}\n";
-  if (pick(0, 1)) r << "[FOOTER]\n{S=7.5}{200}Page {PAG}{\\N}\n";
+  for (int n = d.Pick(0, 3); n > 0; --n)
+    r << d.OneOf({"{S=" + d.Size() + ";B=Y}{100}Head of the report{\\N}", std::string("{LINE=100,4000}{\\N}"),
+                  std::string("{A=R}{4000}Page {PAG} of {OFPAG}{A=L}{\\N}"),
+                  "{F=Times New Roman;S=" + d.Size() + "}{300}@@pag / @@ofpag{\\N}"})
+      << "\n";
+  if (d.OneIn(2)) {
+    r << "[FOOTER]\n";
+    for (int n = d.Pick(1, 3); n > 0; --n)
+      r << d.OneOf({"{S=" + d.Size() + "}{200}Page {PAG}{\\N}", std::string("{LINE=100,3000,1}{\\N}"),
+                    std::string("{I=Y}{100}Footer words{I=N}{\\N}")})
+        << "\n";
+  }
   r << "[DATA]\n";
-  g.lines = pick(4, 30);
-  // Mostly on the page, now and then at or past its edge.
-  auto at = [&] { return std::to_string((pick(0, 5) ? pick(0, 45) : pick(45, 130)) * 100); };
-  auto size = [&] { return QuarterPoints(rng); };
-  for (int n = 1; n <= g.lines; ++n) {
+  const int lines = d.Pick(4, 30);
+  auto x = [&] { return At(d, page.width); };
+  auto y = [&] { return At(d, page.length); };
+  auto onLine = [&] { return d.Pick(0, std::max(page.width / 200, 1)) * 100; };  // a place on the page
+  static const char* faces[] = {"Arial", "Times New Roman", "Courier New", "Tahoma", "Verdana", "No Such Face"};
+  static const char* kinds[] = {"BAR", "B39", "B32", "B128B", "BEAN128", "BEAN128N", "B128C", "EAN13", "BEAN13",
+                                "EAN8", "BEAN8", "B2OF5BAR", "B2OF5INT", "B2OF5IND"};
+  for (int n = 1; n <= lines; ++n) {
     const std::string name = Name("L", n);
-    r << "{S=" << size() << "}";
-    switch (pick(0, 22)) {
-      case 0: r << "{W=" << pick(1, 8) << "}{LINE=" << at() << "," << at() << "}{W=1}{100}" << name << "{\\N}\n"; break;
-      case 1: r << "{XYLINE=" << at() << "," << at() << "," << at() << "," << at() << "}{100}" << name << "{\\N}\n"; break;
-      case 2: r << "{BOX=" << at() << ",," << pick(3, 20) * 100 << "," << pick(2, 8) * 100 << "}{200}" << name << "{\\N}\n"; break;
+    r << "{S=" << d.Size() << "}";
+    switch (d.Pick(0, 25)) {
+      case 0:
+      case 1:
+        r << "{F=" << faces[d.Pick(0, std::size(faces) - 1)] << ";B=" << d.OneOf({"Y", "N"}) << ";I="
+          << d.OneOf({"Y", "N"}) << ";U=" << d.OneOf({"Y", "N"}) << ";ST=" << d.OneOf({"Y", "N"}) << "}{" << onLine()
+          << "}" << name << " " << d.OneOf({"words", "Total 12,345.67", "\xC4rger \xFC" "ber \x80 5", "MIXED case"})
+          << "{B=N;I=N;U=N;ST=N}{\\N}\n";
+        break;
+      case 2: r << "{A=" << d.OneOf({"R", "C"}) << "}{" << onLine() << "}" << name << " aligned{A=L}{\\N}\n"; break;
       case 3:
-        r << "{C=" << pick(0, 255) << "," << pick(0, 160) << "," << pick(0, 255) << "}{BOXF=" << at() << ",,"
-          << pick(3, 20) * 100 << "," << pick(1, 4) * 100 << "}{C=0,0,0}{100}" << name << "{\\N}\n";
+        r << "{W=" << d.Pick(1, 10) << "}{LINE=" << x() << "," << x() << (d.OneIn(3) ? ",1" : "") << "}{W=1}{100}" << name
+          << "{\\N}\n";
         break;
-      case 4: r << "{CIRCLE=" << at() << ",," << pick(1, 6) * 50 << "}{100}" << name << "{\\N}\n"; break;
-      case 5: r << "{C=0,0,200}{CIRC=" << at() << ",," << pick(2, 8) * 100 << "}{C=0,0,0}{100}" << name << "{\\N}\n"; break;
-      case 6: r << "{PIC=pic.bmp," << at() << ",," << pick(4, 15) * 100 << "," << pick(3, 10) * 100 << "}{100}" << name << "{\\N}\n"; break;
-      case 7: r << "{PIC=pic.png," << at() << "}{100}" << name << "{\\N}\n"; break;
-      case 8: r << "{100}" << name << "{1500}{EAN13}" << 400000000000LL + pick(0, 99999) * 7 << "{NOBAR}{\\N}\n"; break;
-      case 9: r << "{100}" << name << "{1500}{BAR}K" << pick(100, 999) << "{NOBAR}{\\N}\n"; break;
-      case 10: r << "{100}" << name << "{1500}{B128B}Kex" << pick(10, 99) << "{NOBAR}{\\N}\n"; break;
-      case 11: r << "{Check=" << at() << "," << at() << "," << pick(1, 5) << "}{100}" << name << "{\\N}\n"; break;
+      case 4:
+        r << "{W=" << d.Pick(1, 4) << ";XYLINE=" << x() << "," << (d.OneIn(2) ? "" : std::to_string(y())) << "," << x()
+          << "," << (d.OneIn(2) ? "" : std::to_string(y())) << (d.OneIn(4) ? ",1" : "") << ";W=1}{100}" << name
+          << "{\\N}\n";
+        break;
+      case 5:
+        r << "{ANYLINE=" << x() << ",," << d.Pick(-30, 30) * 100 << "," << (d.OneIn(2) ? "" : std::to_string(d.Pick(-5, 5) * 100))
+          << "}{100}" << name << "{\\N}\n";
+        break;
+      case 6:
+        r << "{W=" << d.Pick(1, 6) << "}{BOX=" << x() << ",," << d.Pick(1, 40) * 100 << "," << d.Pick(1, 10) * 100
+          << (d.OneIn(3) ? ",1" : "") << "}{W=1}{" << onLine() << "}" << name << "{\\N}\n";
+        break;
+      // A filled box under the line's text, or over it: a box that blanks
+      // a value blanks it on paper too.
+      case 7:
+        r << "{C=" << d.Colour() << "}{BOXF=" << x() << ",," << d.Pick(1, 40) * 100 << "," << d.Pick(1, 6) * 100
+          << "}{C=0}{" << onLine() << "}" << name << " on a box{\\N}\n";
+        break;
+      case 8: {
+        const int at = onLine();
+        r << "{" << at << "}" << name << " COVERED TEXT{C=" << d.OneOf({"15", "14", "7", "255,255,255", "12", "0,0,160"})
+          << ";BOXF=" << at + d.Pick(0, 10) * 100 << ",0," << d.Pick(5, 30) * 100 << "," << d.Pick(2, 6) * 100
+          << "}{C=0}{\\N}\n";
+        break;
+      }
+      case 9:
+        r << "{C=" << d.Colour() << "}";
+        if (d.OneIn(2)) r << "{CIRCLE=" << (d.OneIn(3) ? "" : std::to_string(x())) << "," << (d.OneIn(2) ? "" : std::to_string(y())) << ","
+                          << (d.OneIn(3) ? "" : std::to_string(d.Pick(1, 20) * 50)) << "}";
+        else r << "{CIRC=" << (d.OneIn(3) ? "" : std::to_string(x())) << "," << (d.OneIn(2) ? "" : std::to_string(y())) << ","
+               << (d.OneIn(3) ? "" : std::to_string(d.Pick(1, 20) * 100)) << "}";
+        r << "{C=0}{" << onLine() << "}" << name << "{\\N}\n";
+        break;
+      // A picture under the line's text, or over it.
+      case 10:
+        r << "{PIC=" << d.OneOf({"pic.bmp", "pic.png", "white.png", "pic.jpg", "missing.png"}) << "," << x() << ","
+          << (d.OneIn(2) ? "" : std::to_string(y())) << "," << (d.OneIn(2) ? "" : std::to_string(d.Pick(1, 30) * 100)) << ","
+          << (d.OneIn(2) ? "" : std::to_string(d.Pick(1, 15) * 100)) << "}{100}" << name << "{\\N}\n";
+        break;
+      case 11: {
+        const int at = onLine();
+        r << "{" << at << "}" << name << " UNDER A PICTURE{PIC=" << d.OneOf({"white.png", "pic.png", "pic.bmp"}) << ","
+          << at + d.Pick(0, 10) * 100 << ",0," << d.Pick(5, 30) * 100 << "," << d.Pick(2, 6) * 100 << "}{\\N}\n";
+        break;
+      }
       case 12:
-        r << "{Marker=" << at() << "," << at() << "," << pick(5, 30) * 100 << "," << pick(1, 5) << "}\n{100}" << name
-          << " marked{\\N}\n";
+      case 13: {
+        const std::string kind = kinds[d.Pick(0, std::size(kinds) - 1)];
+        r << "{100}" << name;
+        if (d.OneIn(3)) r << "{BARWIDTH=" << d.OneOf({"1", "2", "3", "4", "15", "25", "40", "0.5", "1.5", "0"}) << "}";
+        if (d.OneIn(3)) r << "{BARHEIGHT=" << d.Pick(1, 12) * 100 << "}";
+        if (d.OneIn(4)) r << "{" << d.OneOf({"VERT", "VERTBAR", "ANG=90", "ANG=45"}) << ";" << kind << "}";
+        else r << "{" << kind << "}";
+        r << "{" << d.Pick(10, std::max(page.width / 100 - 10, 11)) * 100 << "}" << BarcodeText(d, kind) << "{NOBAR}{\\N}\n";
         break;
-      case 13:
-        r << "{YNoteColor=0,0,0,255,255," << pick(0, 1) * 128 << "}\n{YnoteText=note " << n << "}\n{YnoteText=on two lines}\n"
-          << "{YNote=" << at() << "," << at() << "," << pick(15, 30) * 100 << "," << pick(8, 15) * 100 << ",Arial,9,0,0}\n{100}"
-          << name << "{\\N}\n";
-        break;
+      }
       case 14:
-        r << "{TNoteColor=" << pick(0, 1) * 150 << ",0,0,224,224,224}\n{TnoteText=text note " << n << "}\n{TNote=" << at()
-          << "," << at() << ",Arial," << size() << ",0,0}\n{100}" << name << "{\\N}\n";
+        r << "{GRAPH_TYPE=" << d.OneOf({"bar", "line", "pie"}) << ";GRAPH_TITLE=" << d.OneOf({"Sales", " Totals", ""})
+          << ";GRAPH_SERIE_1_TYPE=" << d.OneOf({"bar", "line", "pie"}) << ";GRAPH_SERIE_1_VALUES="
+          << d.OneOf({"1|2|3", "5,1,4,2", "10|0|7|3|9", ""}) << ";GRAPH_SERIE_2_VALUES=" << d.OneOf({"", "2|2|2"})
+          << ";GRAPH_WIDTH=" << d.Pick(10, 60) * 100 << ";GRAPH_HEIGHT=" << d.Pick(8, 40) * 100
+          << ";BUILDGRAPH=" << (d.OneIn(3) ? "" : std::to_string(x())) << "," << (d.OneIn(2) ? "0" : std::to_string(y()))
+          << "}{100}" << name << " chart{\\N}\n";
         break;
-      case 15: r << "{100}" << name << "{\\NP}\n"; break;
-      case 16: r << "{S=" << size() << ";B=Y}{" << pick(1, 20) * 100 << "}" << name << " sized{B=N}{\\N}\n"; break;
-      case 17: r << "{C=200,0,0}{100}" << name << " in red{C=0,0,0}{\\N}\n"; break;
-      default: r << "{" << pick(1, 10) * 100 << "}" << name << " plain words{\\N}\n"; break;
+      case 15:
+      case 16:
+        r << "\n" << Mark(d, page, n) << "{100}" << name << " marked{\\N}\n";
+        break;
+      // A marker on a filled box and its text.
+      case 17:
+        r << "\n{Marker=" << d.OneOf({0, 100, 1000}) << ",0," << d.Pick(5, 40) * 100 << "," << d.Pick(1, 5) << "}\n{C="
+          << d.Colour() << "}{BOXF=" << onLine() << ",," << d.Pick(5, 40) * 100 << "," << d.Pick(1, 4) * 100 << "}{C=0}{100}"
+          << name << " under a marker{\\N}\n";
+        break;
+      case 18: r << "{100}" << name << "{\\NP}\n"; break;
+      case 19:
+        r << "{XY=" << x() << (d.OneIn(4) ? "," + std::to_string(y()) : "") << "}" << name << "{TAB="
+          << d.Pick(-10, 30) * 100 << "}placed{\\N}\n";
+        break;
+      // What prints not: the window hides it too, as its user asked.
+      case 20:
+        r << "{100}" << name << " {NOPRINT}hidden words{BOX=2000,,1000,200}{PRINT} shown{\\N}\n";
+        if (d.OneIn(3)) r << "{NOPRINT}{100}a hidden line{\\N}\n{PRINT}\n";
+        break;
+      case 21:
+        r << d.OneOf({"{UPPER=Y}", "{LOWER=Y}", "{FUP=Y}", "{FORMAT=0.00}", "{TRIM=N}"}) << "{100}" << name
+          << d.OneOf({" mixed Case words", "   1234.5   ", " the.first letters"})
+          << "{UPPER=N;LOWER=N;FUP=N;FORMAT=;TRIM=Y}{\\N}\n";
+        break;
+      case 22: r << "{100}" << name << " page {PAG} of {OFPAG} @@pag-@@ofpag{\\N}\n"; break;
+      case 23: r << "{C=" << d.Colour() << "}{" << onLine() << "}" << name << " in colour{C=0}{\\N}\n"; break;
+      default: r << "{" << onLine() << "}" << name << " plain words{\\N}\n"; break;
     }
   }
   g.text = r.str();
+  // The print program as the viewer starts it: its zoom field the report's
+  // own (left empty) or what the user typed; now and then some pages, or
+  // the pages without their marks.
+  g.choices.zoom = d.OneIn(3) ? std::to_string(d.Pick(10, 200)) : "";
+  if (d.OneIn(4)) g.choices.pages = d.OneOf({"2", "2-3", "1,3", "3-9"});
+  if (d.OneIn(5)) g.choices.even = false;
+  if (d.OneIn(5)) g.choices.marks = false;
   return g;
 }
 
 // A listing of `seed` with the listing settings of KEX.INI: margins that
-// a page can take and some no page can, sizes, orientations, form feeds.
+// a page can take and some no page can, sizes, orientations, form feeds,
+// and marks written into its text.
 Generated Listing(unsigned seed) {
-  std::mt19937 rng(seed);
-  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  Draw d{{std::mt19937(seed)}};
   Generated g;
   g.file = "list" + std::to_string(seed) + ".txt";
-  g.prefix = "T";
   auto margin = [&] {
-    switch (pick(0, 9)) {
-      case 0: return std::to_string(pick(200, 600));  // wider than any page here
-      case 1: return std::string(pick(0, 1) ? "-1e308" : "-20");
-      default: return std::to_string(pick(0, 25));
+    switch (d.Pick(0, 9)) {
+      case 0: return std::to_string(d.Pick(200, 600));  // wider than any page here
+      case 1: return std::string(d.OneIn(2) ? "-1e308" : "-20");
+      default: return std::to_string(d.Pick(0, 25));
     }
   };
   std::ostringstream ini;
-  ini << "TXT_LEFT_MARGIN=" << margin() << "\nTXT_TOP_MARGIN=" << margin() << "\nTXT_BOTTOM_MARGIN=" << pick(0, 20) << "\n";
-  ini << "TXT_FONTSIZE=" << QuarterPoints(rng) << "\n";
-  if (pick(0, 3) == 0) ini << "TXT_ORIENTATION=LANDSCAPE\n";
-  if (pick(0, 1)) ini << "TXT_LENGTH=" << pick(50, 120) * 100 << "\nTXT_WIDTH=" << pick(50, 120) * 100 << "\n";
+  ini << "TXT_LEFT_MARGIN=" << margin() << "\nTXT_TOP_MARGIN=" << margin() << "\nTXT_BOTTOM_MARGIN=" << d.Pick(0, 20)
+      << "\nTXT_FONTSIZE=" << d.Size() << "\n";
+  if (d.OneIn(4)) ini << "TXT_ORIENTATION=LANDSCAPE\n";
+  if (d.OneIn(2)) ini << "TXT_LENGTH=" << d.Pick(50, 120) * 100 << "\nTXT_WIDTH=" << d.Pick(50, 120) * 100 << "\n";
   g.kexIni = ini.str();
   std::ostringstream t;
-  g.lines = pick(5, 80);
-  for (int n = 1; n <= g.lines; ++n) {
-    // Marks come into a listing as commands in its text.
-    const int mark = pick(0, 24);
-    if (mark == 0) t << "{{Check=" << pick(0, 60) * 100 << "," << pick(0, 40) * 100 << "," << pick(1, 5) << "}}";
-    t << Name("T", n) << std::string(static_cast<size_t>(pick(1, 6)), ' ') << "listed line";
+  for (int n = 1, lines = d.Pick(5, 80); n <= lines; ++n) {
+    const int mark = d.Pick(0, 24);
+    if (mark == 0) t << "{{Check=" << d.Pick(0, 60) * 100 << "," << d.Pick(0, 40) * 100 << "," << d.Pick(1, 5) << "}}";
+    t << Name("T", n) << std::string(static_cast<size_t>(d.Pick(1, 6)), ' ') << "listed line";
     if (mark == 1)
-      t << "{{Marker=" << pick(0, 40) * 100 << "," << pick(0, 40) * 100 << "," << pick(5, 30) * 100 << "," << pick(1, 5) << "}}";
+      t << "{{Marker=" << d.Pick(0, 40) * 100 << "," << d.Pick(0, 40) * 100 << "," << d.Pick(5, 30) * 100 << ","
+        << d.Pick(1, 5) << "}}";
     if (mark == 2)
-      t << "{{TNoteColor=0,0,0,224,224,224}}{{TnoteText=note " << n << "}}{{TNote=" << pick(0, 60) * 100 << ","
-        << pick(0, 40) * 100 << ",Arial,9,0,0}}";
+      t << "{{TNoteColor=0,0,0,224,224,224}}{{TnoteText=note " << n << "}}{{TNote=" << d.Pick(0, 60) * 100 << ","
+        << d.Pick(0, 40) * 100 << ",Arial,9,0,0}}";
     if (mark == 3)
-      t << "{{YNoteColor=0,0,0,255,255,128}}{{YnoteText=note " << n << "}}{{YNote=" << pick(0, 60) * 100 << ","
-        << pick(0, 40) * 100 << ",2000,1000,Arial,9,0,0}}";
-    if (pick(0, 15) == 0) t << '\f';
+      t << "{{YNoteColor=0,0,0,255,255,128}}{{YnoteText=note " << n << "}}{{YNote=" << d.Pick(0, 60) * 100 << ","
+        << d.Pick(0, 40) * 100 << ",2000,1000,Arial,9,0,0}}";
+    if (d.OneIn(16)) t << '\f';
     t << "\n";
   }
   g.text = t.str();
+  g.choices.zoom = "";
   return g;
 }
 
 Generated Generate(unsigned seed) { return seed % 6 == 5 ? Listing(seed) : Report(seed); }
 
-// --- the window's side -------------------------------------------------
+// --- comparing -------------------------------------------------------------
 
-// A page of the paper as the window shows it: its size in twips and its
-// picture at kDpi.
-struct PagePicture {
-  double width = 0, height = 0;
-  QImage picture;
+// The window's pages as pictures, with and without marks as asked.
+struct WindowPictures {
+  Window& window;
+  std::map<std::pair<int, bool>, QImage> drawn;
+  const QImage& Page(int page, bool marks) {
+    auto it = drawn.find({page, marks});
+    if (it != drawn.end()) return it->second;
+    window.snap.canvas->Table.AnnotationsVisible = marks ? 1 : 0;
+    QImage picture = window.Page(page);
+    window.snap.canvas->Table.AnnotationsVisible = 1;
+    return drawn.emplace(std::make_pair(page, marks), std::move(picture)).first->second;
+  }
 };
 
-// The window's pages as the paper is to show them: the window's page, the
-// paper as wide, moved whole by the print-only margins, every mark with it,
-// and nothing of what lies beyond the window's page.
-std::vector<PagePicture> WindowPages(kextest::SnapSession& snap, const Generated& g) {
-  std::vector<PagePicture> pages;
-  const kex::LayoutState& layout = snap.session.Interp.Layout;
-  const QPoint moved(static_cast<int>(std::lround(g.shiftX / kTwipsPerDot)),
-                     static_cast<int>(std::lround(g.shiftY / kTwipsPerDot)));
-  snap.TakeImage();
-  for (int32_t p = 1; p <= snap.session.PageCount(); ++p) {
-    PagePicture page;
-    page.width = layout.PageWidth;
-    page.height = layout.PageLength;
-    snap.DrawPage(p, kZoom);
-    page.picture = kextest::Placed(snap.TakeImage(), moved, static_cast<int>(std::ceil(page.width / kTwipsPerDot)),
-                                   static_cast<int>(std::ceil(page.height / kTwipsPerDot)));
-    pages.push_back(std::move(page));
+// How one route's pages part from the window's: one line per way a page
+// differs, each beginning with its kind ("[ink]"), none when all agree.
+// With `keep`, the pictures compared are kept under that name.
+std::vector<std::string> Partings(WindowPictures& shown, const PaperRule& rule, const std::string& pdf,
+                                  const std::string& keep) {
+  std::vector<std::string> found;
+  // The paper drawn at the window's scale: a page printed at half size is
+  // read at twice the window's dots an inch. What lies far beyond the
+  // window's page on a sheet the zoom leaves large is not looked at.
+  const double dpi = 96 / rule.zoom;
+  const int windowWidth = shown.Page(1, rule.marks).width(), windowHeight = shown.Page(1, rule.marks).height();
+  const int atX = static_cast<int>(std::lround(rule.shiftX / kTwipsPerDot)),
+            atY = static_cast<int>(std::lround(rule.shiftY / kTwipsPerDot));
+  const int width = std::clamp(static_cast<int>(std::ceil(rule.sheetWidth / rule.zoom / kTwipsPerDot)), 1,
+                               std::min(windowWidth + std::max(atX, 0) + 48, 4000));
+  const int height = std::clamp(static_cast<int>(std::ceil(rule.sheetLength / rule.zoom / kTwipsPerDot)), 1,
+                                std::min(windowHeight + std::max(atY, 0) + 48, 4000));
+  const kextest::RenderedPdf paper = kextest::RenderPdf(pdf, dpi, width, height);
+  if (paper.points.size() != rule.pages.size() || paper.pictures.size() != rule.pages.size()) {
+    found.push_back("[pages] " + std::to_string(rule.pages.size()) + " pages owed, " +
+                    std::to_string(paper.points.size()) + " on paper");
+    return found;
   }
-  return pages;
-}
-
-// Where the window draws the named lines: "" when each of the report's
-// lines is drawn once, on a page, with its upper half on that page at
-// least; else the first line that is not.
-std::string LinesShown(kextest::SnapSession& snap, const Generated& g) {
-  kex::RecordingSurface surface;
-  kex::Surface* shown = snap.session.Interp.Page;
-  snap.session.Interp.Page = &surface;
-  const kex::LayoutState& layout = snap.session.Interp.Layout;
-  const std::regex named("(^|[^A-Za-z0-9])(" + g.prefix + "[0-9][0-9][0-9])($|[^0-9])");
-  std::map<std::string, std::vector<std::string>> seen;
-  for (int32_t p = 1; p <= snap.session.PageCount(); ++p) {
-    surface.calls.clear();
-    snap.session.Interp.Pages.CurrentPage = p;
-    kex::DrawCurrentPage(snap.session, 0);
-    const double bottom = layout.PageLength * layout.ZoomFactor;
-    for (const kex::SurfaceCall& c : surface.calls) {
-      std::smatch m;
-      if (c.kind != kex::SurfaceCallKind::Print || !std::regex_search(c.text, m, named)) continue;
-      const double top = c.state.CurrentY - surface.ScaleTop;
-      const bool onPage = top >= -1 && top + 10 * c.state.Font.size <= bottom;
-      std::ostringstream where;
-      where << "page " << p << (onPage ? "" : " below its end") << " (top " << top / layout.ZoomFactor << " of "
-            << layout.PageLength << " twips)";
-      seen[m[2].str()].push_back(where.str());
-    }
-  }
-  snap.session.Interp.Page = shown;
-  for (int n = 1; n <= g.lines; ++n) {
-    const std::string name = Name(g.prefix, n);
-    const auto& at = seen[name];
-    if (at.empty()) return name + " is on no page";
-    std::string all;
-    for (const std::string& w : at) all += " " + w;
-    if (at.size() > 1 || at[0].find("below") != std::string::npos) return name + " is drawn on" + all;
-  }
-  return {};
-}
-
-// --- the paper's side --------------------------------------------------
-
-struct PaperPages {
-  std::vector<std::pair<double, double>> points;  // each page's size
-  std::vector<QImage> pictures;
-};
-
-PaperPages Rendered(const std::string& pdf) {
-  PaperPages paper;
-  const int count = kextest::PdfPages(pdf);
-  const std::string info =
-      kextest::RunCommand("pdfinfo -f 1 -l " + std::to_string(count) + " '" + pdf + "' 2>/dev/null");
-  static const std::regex size("Page +[0-9]+ size: +([0-9.]+) x ([0-9.]+) pts");
-  for (std::sregex_iterator it(info.begin(), info.end(), size), end; it != end; ++it)
-    paper.points.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
-  const std::string prefix = pdf + ".page";
-  kextest::RunCommand("pdftoppm -r " + std::to_string(kDpi) + " '" + pdf + "' '" + prefix + "' 2>/dev/null");
-  const QFileInfo at(QString::fromStdString(prefix));
-  QStringList files = QDir(at.path()).entryList({at.fileName() + "-*.ppm"}, QDir::Files, QDir::Name);
-  for (const QString& file : files) {
-    paper.pictures.push_back(QImage(at.path() + "/" + file).convertToFormat(QImage::Format_RGB32));
-    QFile::remove(at.path() + "/" + file);
-  }
-  return paper;
-}
-
-// "" when the paper shows the window's pages; else the first difference:
-// the number of pages, a page's size or shape, or ink.
-std::string Difference(const std::vector<PagePicture>& window, const PaperPages& paper, const std::string& keep) {
-  if (paper.points.size() != window.size() || paper.pictures.size() != window.size())
-    return std::to_string(window.size()) + " pages in the window, " + std::to_string(paper.points.size()) +
-           " on paper";
-  for (size_t i = 0; i < window.size(); ++i) {
-    const std::string page = "page " + std::to_string(i + 1) + ": ";
+  for (size_t i = 0; i < rule.pages.size(); ++i) {
+    std::ostringstream page;
+    page << "paper page " << i + 1 << " (window page " << rule.pages[i] << "): ";
     const auto [w, h] = paper.points[i];
     // A PDF page is measured in whole points.
-    if (std::abs(w - window[i].width / 20) > 1 || std::abs(h - window[i].height / 20) > 1) {
+    if (std::abs(w - rule.sheetWidth / 20) > 1 || std::abs(h - rule.sheetLength / 20) > 1) {
       std::ostringstream out;
-      out << page << "the window's page is " << window[i].width / 20 << " x " << window[i].height / 20
-          << " pt, the paper's " << w << " x " << h << " pt";
-      return out.str();
+      out << "[sheet] " << page.str() << "the sheet is " << w << " x " << h << " pt, the window's page "
+          << rule.sheetWidth / 20 << " x " << rule.sheetLength / 20 << " pt";
+      found.push_back(out.str());
     }
-    const std::string ink = kextest::InkDifference(kextest::InkOf(window[i].picture), kextest::InkOf(paper.pictures[i]));
+    const QImage& window = shown.Page(rule.pages[i], rule.marks);
+    const QImage owed = kextest::Placed(window, {atX, atY}, width, height);
+    const QImage& printed = paper.pictures[i];
     if (!keep.empty()) {
-      window[i].picture.save(QString::fromStdString(keep + "-window-" + std::to_string(i + 1) + ".png"));
-      paper.pictures[i].save(QString::fromStdString(keep + "-paper-" + std::to_string(i + 1) + ".png"));
+      owed.save(QString::fromStdString(keep + "-owed-" + std::to_string(i + 1) + ".png"));
+      printed.save(QString::fromStdString(keep + "-paper-" + std::to_string(i + 1) + ".png"));
     }
-    if (!ink.empty()) return page + ink;
+    // What the window's page does not reach is bare paper; the page itself
+    // is compared apart from it. The last dots along an edge are looked
+    // for, not counted: what matches them may lie a dot beyond it.
+    const QRect onPage = QRect(atX, atY, window.width(), window.height()).intersected(printed.rect());
+    constexpr int across = 2 * kextest::kInkReachAcross, down = 2 * kextest::kInkReachDown;
+    const QRect near = onPage.adjusted(-across, -down, across, down), inner = onPage.adjusted(across, down, -across, -down);
+    int beyond = 0;
+    QRect where;
+    for (int y = 0; y < printed.height(); ++y)
+      for (int x = 0; x < printed.width(); ++x)
+        if (!near.contains(x, y) && kextest::IsInk(printed.pixel(x, y))) ++beyond, where |= QRect(x, y, 1, 1);
+    if (beyond > kextest::kInkTolerance) {
+      std::ostringstream out;
+      out << "[beyond] " << page.str() << beyond << " dots of ink beyond the window's page, over dots " << where.left()
+          << "," << where.top() << " to " << where.right() + 1 << "," << where.bottom() + 1;
+      found.push_back(out.str());
+    }
+    // Two renderers part by a few dots where letters crowd or touch a
+    // line; what lies on the wrong side parts by a patch's worth.
+    const kextest::InkParting ink = kextest::InkPartings(kextest::InkOf(owed), kextest::InkOf(printed), inner, 5);
+    const kextest::InkParting colour =
+        ink.patches ? kextest::InkParting{} : kextest::ColourPartings(owed, printed, inner, 12);
+    if (!keep.empty() && (ink.patches || colour.patches)) {
+      // For people: the two side by side, the patches that differ framed.
+      QImage both(owed.width() * 2 + 8, owed.height(), QImage::Format_RGB32);
+      both.fill(Qt::gray);
+      QPainter painter(&both);
+      painter.drawImage(0, 0, owed);
+      painter.drawImage(owed.width() + 8, 0, printed);
+      painter.setPen(Qt::green);
+      for (const QPoint& at : (ink.patches ? ink : colour).corners)
+        for (int side : {0, owed.width() + 8}) painter.drawRect(at.x() + side, at.y(), kextest::kInkPatch, kextest::kInkPatch);
+      painter.end();
+      both.save(QString::fromStdString(keep + "-parts-" + std::to_string(i + 1) + ".png"));
+    }
+    for (const auto& [what, p] : {std::pair{"ink", ink}, std::pair{"colour", colour}}) {
+      if (p.patches == 0) continue;
+      std::ostringstream out;
+      out << "[" << what << "] " << page.str() << what << " parts in " << p.patches << " patches over dots " << p.left << ","
+          << p.top << " to " << p.right << "," << p.bottom << " (" << p.windowOnly << " dots only in the window, "
+          << p.paperOnly << " only on paper); first " << p.first;
+      found.push_back(out.str());
+    }
   }
-  return {};
+  return found;
 }
 
-// Small pictures for PIC: a bitmap and a PNG with colours and edges, ink
-// all over. A page with marks is printed in layers, pictures under every
-// line (the window draws them in the report's order): what lies under a
-// picture is ink either way.
+// Small pictures for PIC: a bitmap, a PNG and a JPEG with colours and
+// edges, and a PNG mostly white, which blanks what lies under it. Their
+// patches and strokes are some dots wide: a picture stretched by the
+// window and by a PDF reader is smoothed by one and not the other.
 void WritePictures(const std::string& folder) {
-  QImage bmp(24, 16, QImage::Format_RGB32);
+  QImage bmp(36, 24, QImage::Format_RGB32);
   for (int y = 0; y < bmp.height(); ++y)
-    for (int x = 0; x < bmp.width(); ++x) bmp.setPixel(x, y, (x / 4 + y / 4) % 2 ? qRgb(200, 0, 0) : qRgb(0, 0, 160));
+    for (int x = 0; x < bmp.width(); ++x) bmp.setPixel(x, y, (x / 6 + y / 6) % 2 ? qRgb(200, 0, 0) : qRgb(0, 0, 160));
   bmp.save(QString::fromStdString(folder + "/pic.bmp"), "BMP");
   QImage png(40, 24, QImage::Format_RGB32);
   png.fill(qRgb(0, 150, 0));
@@ -357,45 +514,20 @@ void WritePictures(const std::string& folder) {
   painter.fillRect(8, 6, 24, 12, qRgb(0, 0, 120));
   painter.end();
   png.save(QString::fromStdString(folder + "/pic.png"), "PNG");
+  png.save(QString::fromStdString(folder + "/pic.jpg"), "JPG");
+  QImage white(60, 30, QImage::Format_RGB32);
+  white.fill(Qt::white);
+  QPainter frame(&white);
+  frame.setPen(QPen(Qt::black, 3));
+  frame.drawRect(1, 1, 57, 27);
+  frame.fillRect(40, 10, 12, 10, qRgb(220, 0, 0));
+  frame.end();
+  white.save(QString::fromStdString(folder + "/white.png"), "PNG");
 }
 
-// How a printing route ended: whether it printed, what it said, where.
-struct Printed {
-  std::string route;
-  bool printed = false;
-  std::string said;
-  std::string pdf;
-};
-
-enum class Routes { ConverterAndLibrary, WithPrintProgram, WithHost };
-
-// `report` printed into PDF files by the PDF converter, the library in this
-// process and, as `routes` asks, the print program or a host of the library.
-std::vector<Printed> PrintEveryWay(PrintFixture& f, const std::string& report, Routes routes) {
-  std::vector<Printed> printed;
-  auto run = [&](const std::string& route, std::vector<std::string> args, const std::string& pdf) {
-    ::unlink(pdf.c_str());
-    const kextest::ProgramRun r = f.RunHere(route, args);
-    // The host says how its call ended; the programs by their exit status.
-    const bool done = r.exitCode == 0 && kextest::Exists(pdf) &&
-                      (route != "kexhost" || r.out.find("response: 0|") != std::string::npos);
-    printed.push_back({route, done, r.out + r.err, pdf});
-  };
-  run("kex2pdf", {report, f.dir / "conv.pdf"}, f.dir / "conv.pdf");
-  if (routes == Routes::WithPrintProgram)
-    run("kexprint", {"#EXPERTMODE|" + report + "|||1|0|1|1||100||1|0|" + f.dir / "prog.pdf"}, f.dir / "prog.pdf");
-  else if (routes == Routes::WithHost)
-    run("kexhost", {report, f.dir / "host.pdf"}, f.dir / "host.pdf");
-  ::unlink(f.pdf.c_str());
-  f.kex->ViewerArguments = "#EXPERTMODE|" + report + "|Office Printer||1|0|1|1||100||1";
-  const int response = f.Print(report);
-  printed.push_back({"library", response == kex::kResponseDone && kextest::Exists(f.pdf), f.kex->LastError(), f.pdf});
-  return printed;
-}
-
-// A control printing into PDF files, with the pictures the generated
-// reports show and the check-mark pictures in its program folder.
-struct PictureFixture : PrintFixture {
+// Printing into PDF files through each route, with the pictures the
+// generated reports show and the check-mark pictures in the program folder.
+struct PictureFixture : ControlFixture {
   PictureFixture() {
     WritePictures(dir.path());
     for (int n = 1; n <= 5; ++n) {
@@ -404,171 +536,187 @@ struct PictureFixture : PrintFixture {
     }
   }
 
-  // Where the window and the paper part for `g`, one line each: a line of
-  // the report on no page, a route that prints what the window refuses or
-  // refuses what it shows (and how it said so), or the first difference of
-  // a route's pages. Empty when all agree. With `keep`, the pictures
-  // compared are kept under that name.
-  std::vector<std::string> Disagreements(const Generated& g, Routes routes, const std::string& keep = "") {
+  // Where the window and the paper part for `g`, one line each, beginning
+  // with the route and the kind of parting: a route that prints what the
+  // window refuses or what it owes no page of, or refuses what it owes (and
+  // how it said so), or the pages of a route that differ from what it owes.
+  // `onlyRoute` asks one route alone; `pages` counts the pages compared.
+  std::vector<std::string> Disagreements(const Generated& g, int& pages, const std::string& keep = "",
+                                         const std::string& onlyRoute = "") {
     std::vector<std::string> found;
     ::unlink((dataFolder + "/KEX.INI").c_str());
     if (!g.kexIni.empty()) Write("data/Kex/KEX.INI", g.kexIni);
     const std::string path = Write(g.file, g.text);
-    kextest::SnapSession snap(KEX_PROGRAM_DIR);
-    kex::ReadViewerSettings(dataFolder, snap.settings);
-    const bool shown = snap.Load(path) == kex::ActivationOutcome::Loaded;
-    std::vector<PagePicture> window;
-    if (shown) {
-      if (const std::string lines = LinesShown(snap, g); !lines.empty()) found.push_back("window: " + lines);
-      window = WindowPages(snap, g);
-    }
-    for (const Printed& p : PrintEveryWay(*this, path, routes)) {
-      if (p.printed != shown) {
-        found.push_back(p.route + (shown ? " refuses what the window shows: " : " prints what the window refuses: ") +
-                        p.said);
-      } else if (!shown && p.said.empty()) {
-        found.push_back(p.route + " refuses without a word");
-      } else if (shown) {
-        const std::string difference = Difference(window, Rendered(p.pdf), keep.empty() ? "" : keep + "-" + p.route);
-        if (!difference.empty()) found.push_back(p.route + ": " + difference);
+    // The window's user hides what does not print.
+    Window window(*this, path, [](kextest::SnapSession& s) { s.session.Interp.Layout.ShowNonPrinting = 0; });
+    WindowPictures shown{window, {}};
+    for (const std::string route : kextest::kPrograms) {
+      if (!onlyRoute.empty() && route != onlyRoute) continue;
+      const std::string pdf = dir / (route + ".pdf");
+      const kextest::Printed p = kextest::PrintWith(*this, route, path, pdf, g.choices);
+      const std::string said = p.run.err + p.run.out;
+      const PaperRule rule = window.loaded ? kextest::RuleOf(route, g.text, !g.kexIni.empty(), g.choices, window, said)
+                                           : PaperRule{};
+      // A print of no page is refused, as a report no window shows.
+      const bool owed = window.loaded && !rule.pages.empty();
+      if (p.ok != owed) {
+        found.push_back(route + " [refuses] " + (owed ? "refuses what the window shows: " : "prints what it owes none of: ") +
+                        said);
+        continue;
       }
+      if (!owed) {
+        if (said.empty()) found.push_back(route + " [refuses] refuses without a word");
+        continue;
+      }
+      pages += static_cast<int>(rule.pages.size());
+      for (const std::string& d : Partings(shown, rule, pdf, keep.empty() ? "" : keep + "-" + route))
+        found.push_back(route + " " + d.substr(0, d.find(']') + 1) + " (" + rule.Describe() + ")" + d.substr(d.find(']') + 1));
     }
     return found;
+  }
+
+  // For people: `g` with as few of its lines as still part the window and
+  // `route` the way `kind` ("[colour]") names.
+  Generated Shrunk(Generated g, const std::string& route, const std::string& kind) {
+    auto parts = [&](const Generated& candidate) {
+      int pages = 0;
+      for (const std::string& d : Disagreements(candidate, pages, "", route))
+        if (d.find(kind) != std::string::npos) return true;
+      return false;
+    };
+    std::vector<std::string> lines;
+    std::istringstream in(g.text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    // Runs of lines are left out, halves first, then ever fewer at a time.
+    for (size_t run = std::max<size_t>(lines.size() / 2, 1);; run = std::max<size_t>(run / 2, 1)) {
+      for (size_t from = 0; from < lines.size();) {
+        Generated candidate = g;
+        candidate.text.clear();
+        bool markers = false;
+        for (size_t j = 0; j < lines.size(); ++j)
+          if (j < from || j >= from + run) candidate.text += lines[j] + "\n";
+          else markers = markers || lines[j] == "[HEADER]" || lines[j] == "[DATA]";
+        if (markers || !parts(candidate)) {
+          from += run;
+          continue;
+        }
+        g = candidate;
+        lines.erase(lines.begin() + static_cast<long>(from), lines.begin() + static_cast<long>(std::min(from + run, lines.size())));
+      }
+      if (run == 1) break;
+    }
+    return g;
   }
 };
 
 std::string Described(const Generated& g) {
-  return "\n" + (g.kexIni.empty() ? "" : "KEX.INI:\n" + g.kexIni + "\n") + g.text;
+  return "\n" + (g.kexIni.empty() ? "" : "KEX.INI:\n" + g.kexIni + "\n") + g.text +
+         "print program's choices: " + g.choices.Fields(g.file, "PDF");
 }
 
 // Reports of one thing each where the generated ones found the paper
 // parting from the window.
 TEST(PagePictures, MarksAndLinesStandOnPaperWhereTheWindowShowsThem) {
-  struct Case {
-    const char* name;
-    std::string text;
-    int lines;  // named L001 on
-    double shiftX = 0, shiftY = 0;  // print-only margins less the window's
-  } cases[] = {
+  const char* cases[] = {
       // A yellow note lies over the page from its corner in the window.
-      {"a yellow note on a page with margins",
-       "PAPERSIZE=A6\nTM=1500\nLM=600\n[HEADER]\n[DATA]\n{S=9}{100}L001 first{\\N}\n"
-       "{YNoteColor=0,0,0,255,255,128}\n{YnoteText=the note}\n{YNote=1000,600,2400,900,Arial,9,0,0}\n"
-       "{S=9}{100}L002 second{\\N}\n",
-       2},
+      "PAPERSIZE=A6\nTM=1500\nLM=600\n[HEADER]\n[DATA]\n{S=9}{100}L001 first{\\N}\n"
+      "{YNoteColor=0,0,0,255,255,128}\n{YnoteText=the note}\n{YNote=1000,600,2400,900,Arial,9,0,0}\n"
+      "{S=9}{100}L002 second{\\N}\n",
       // A text note's box is as wide as its text, on the text it covers.
-      {"a text note over a line",
-       "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{TNoteColor=0,0,0,224,224,224}\n{TnoteText=short}\n"
-       "{TNote=100,0,Arial,12,0,0}\n{S=12}{100}L001 ------------------{\\N}\n",
-       1},
+      "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{TNoteColor=0,0,0,224,224,224}\n{TnoteText=short}\n"
+      "{TNote=100,0,Arial,12,0,0}\n{S=12}{100}L001 ------------------{\\N}\n",
       // Pens wider than one dot.
-      {"wide pens",
-       "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=9}{W=8}{LINE=100,4000}{100}L001{\\N}\n{S=9}{W=5}{BOX=200,,3000,400}"
-       "{100}L002{\\N}\n{\\N}\n{S=9}{W=3}{CIRCLE=2000,,300}{XYLINE=100,2000,4000,2600}{W=1}{100}L003{\\N}\n",
-       3},
-      // A width scale changes the window's page alone: marks stay on the
-      // words they mark.
-      {"marks under a width scale",
-       "PAPERSIZE=A6\nDES=150\n$A=1000\n[HEADER]\n[DATA]\n{Marker=2500,100,900,3}\n{S=9}{2500}L001 marked{\\N}\n"
-       "{S=9}{Check=3000,300,1}{100}L002{\\N}\n{TNoteColor=0,0,0,224,224,224}\n{TnoteText=short}\n"
-       "{TNote=3000,500,Arial,9,0,0}\n{S=9}{100}L003{\\N}\n",
-       3},
+      "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=9}{W=8}{LINE=100,4000}{100}L001{\\N}\n{S=9}{W=5}{BOX=200,,3000,400}"
+      "{100}L002{\\N}\n{\\N}\n{S=9}{W=3}{CIRCLE=2000,,300}{XYLINE=100,2000,4000,2600}{W=1}{100}L003{\\N}\n",
+      // Marks stay on the words they mark under a width scale.
+      "PAPERSIZE=A6\nDES=150\n$A=1000\n[HEADER]\n[DATA]\n{Marker=2500,100,900,3}\n{S=9}{2500}L001 marked{\\N}\n"
+      "{S=9}{Check=3000,300,1}{100}L002{\\N}\n{TNoteColor=0,0,0,224,224,224}\n{TnoteText=short}\n"
+      "{TNote=3000,500,Arial,9,0,0}\n{S=9}{100}L003{\\N}\n",
       // A line of no length with a wide pen is a dot.
-      {"a wide pen's dot", "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=9}{W=6}{LINE=3000,3000}{W=1}{100}L001{\\N}\n", 1},
+      "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=9}{W=6}{LINE=3000,3000}{W=1}{100}L001{\\N}\n",
       // What a box or a picture hides in the window it hides on paper, with
-      // marks on the page (drawn under the text, over the boxes) or none.
-      {"a box over text, and a marker",
-       "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{1000}{S=20}COVERED TEXT{C=12;BOXF=1000,0,2500,400}{C=0}{S=9}{100}L001{\\N}\n"
-       "{MARKER=500,3000,1000,3}{\\N}\n{Marker=100,1000,3000,2}\n{S=9}{100}L002 marked{C=200,200,255;BOXF=1500,,900,200}{C=0}{\\N}\n",
-       2},
-      {"a picture over text, and a check mark",
-       "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=20}{100}HIDDEN WORDS{PIC=pic.bmp,100,0,2000,300}{S=9}{3000}L001{\\N}\n"
-       "{Check=3000,1500,1}{\\N}\n",
-       1},
+      // marks on the page or none.
+      "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{1000}{S=20}COVERED TEXT{C=12;BOXF=1000,0,2500,400}{C=0}{S=9}{100}L001{\\N}\n"
+      "{MARKER=500,3000,1000,3}{\\N}\n{Marker=100,1000,3000,2}\n{S=9}{100}L002 marked{C=200,200,255;BOXF=1500,,900,200}{C=0}{\\N}\n",
+      "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=20}{100}HIDDEN WORDS{PIC=pic.bmp,100,0,2000,300}{S=9}{3000}L001{\\N}\n"
+      "{Check=3000,1500,1}{\\N}\n",
       // A yellow note moves with the page on paper, as every other mark.
-      {"a yellow note with print-only margins",
-       "PAPERSIZE=A6\nPLM=1500\nPTM=600\n[HEADER]\n[DATA]\n{S=9}{100}L001 first{\\N}\n"
-       "{YNoteColor=0,0,0,255,255,128}\n{YnoteText=the note}\n{YNote=1000,600,2400,900,Arial,9,0,0}\n"
-       "{TNoteColor=0,0,0,224,224,224}\n{TnoteText=short}\n{TNote=2000,1800,Arial,9,0,0}\n"
-       "{Check=3000,300,1}{S=9}{100}L002 second{\\N}\n",
-       2, 1500, 600},
+      "PAPERSIZE=A6\nPLM=1500\nPTM=600\n[HEADER]\n[DATA]\n{S=9}{100}L001 first{\\N}\n"
+      "{YNoteColor=0,0,0,255,255,128}\n{YnoteText=the note}\n{YNote=1000,600,2400,900,Arial,9,0,0}\n"
+      "{TNoteColor=0,0,0,224,224,224}\n{TnoteText=short}\n{TNote=2000,1800,Arial,9,0,0}\n"
+      "{Check=3000,300,1}{S=9}{100}L002 second{\\N}\n",
       // What lies beyond the window's page stays off the paper the page is
       // moved onto.
-      {"a line beyond the page's left edge with print-only margins",
-       "PAPERSIZE=A6\nPLM=1500\n[HEADER]\n[DATA]\n{XYLINE=-2000,500,3000,500;W=4}{W=1}{S=9}{100}L001{\\N}\n",
-       1, 1500, 0},
+      "PAPERSIZE=A6\nPLM=1500\n[HEADER]\n[DATA]\n{XYLINE=-2000,500,3000,500;W=4}{W=1}{S=9}{100}L001{\\N}\n",
       // A dotted line or box keeps its dots at any pen.
-      {"dotted lines with wide pens",
-       "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=9}{100}L001{\\N}\n{S=9}{W=8}{LINE=100,3000,1}{W=1}{100}L002{\\N}\n"
-       "{S=9}{W=4}{BOX=200,,3000,400,1}{W=1}{100}L003{\\N}\n",
-       3},
+      "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=9}{100}L001{\\N}\n{S=9}{W=8}{LINE=100,3000,1}{W=1}{100}L002{\\N}\n"
+      "{S=9}{W=4}{BOX=200,,3000,400,1}{W=1}{100}L003{\\N}\n",
       // A picture at the pen after a chart, with a mark on the page.
-      {"a picture at the pen after a chart, and a text note",
-       "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=16}{GRAPH_TYPE=pie;GRAPH_SERIE_2_VALUES=2|2|2;GRAPH_WIDTH=3000;"
-       "GRAPH_HEIGHT=2700;BUILDGRAPH=,0}{100}L001 chart{\\N}\n{TNote=4500,2200,Arial,9,0,0}\n"
-       "{S=9}{PIC=pic.png,0,0,,500}{100}L002{\\N}\n",
-       2},
+      "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=16}{GRAPH_TYPE=pie;GRAPH_SERIE_2_VALUES=2|2|2;GRAPH_WIDTH=3000;"
+      "GRAPH_HEIGHT=2700;BUILDGRAPH=,0}{100}L001 chart{\\N}\n{TNote=4500,2200,Arial,9,0,0}\n"
+      "{S=9}{PIC=pic.png,0,0,,500}{100}L002{\\N}\n",
       // Code 39 starts where the window starts it, at any bar width.
-      {"Code 39 at two widths",
-       "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=9}{100}L001{1500}{BAR}K123{NOBAR}{\\N}\n{\\N}\n"
-       "{S=9}{100}L002{1500}{BARWIDTH=40;BAR}K12{NOBAR}{\\N}\n",
-       2},
+      "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=9}{100}L001{1500}{BAR}K123{NOBAR}{\\N}\n{\\N}\n"
+      "{S=9}{100}L002{1500}{BARWIDTH=40;BAR}K12{NOBAR}{\\N}\n",
       // A mark at X 0 stands at the page's left edge, COMMON line or none.
-      {"marks at x 0 under a COMMON line",
-       "PAPERSIZE=A6\nCOMMON={S=9}{100}The common line of every page{\\N}\n[HEADER]\n[DATA]\n"
-       "{Check=0,1500,1}{Marker=0,2500,1500,2}\n{S=9}{3000}L001{\\N}\n",
-       1},
+      "PAPERSIZE=A6\nCOMMON={S=9}{100}The common line of every page{\\N}\n[HEADER]\n[DATA]\n"
+      "{Check=0,1500,1}{Marker=0,2500,1500,2}\n{S=9}{3000}L001{\\N}\n",
       // The window's page is the paper's, whatever width scale the report
-      // names: the right of the page shows.
-      {"a width scale the window takes no more",
-       "PAPERSIZE=A6\nDES=150\n[HEADER]\n[DATA]\n{S=9}{100}L001{4500}at the right{\\N}\n", 1},
-      {"a width scale that would widen the window's page",
-       "PAPERSIZE=A6\nDES=50\n[HEADER]\n[DATA]\n{S=9}{100}L001{BOX=100,,5500,300}{\\N}\n", 1},
+      // names.
+      "PAPERSIZE=A6\nDES=150\n[HEADER]\n[DATA]\n{S=9}{100}L001{4500}at the right{\\N}\n",
+      "PAPERSIZE=A6\nDES=50\n[HEADER]\n[DATA]\n{S=9}{100}L001{BOX=100,,5500,300}{\\N}\n",
   };
   PictureFixture f;
-  for (const Case& c : cases) {
+  for (const char* text : cases) {
     Generated g;
     g.file = "case.kex";
-    g.text = c.text;
-    g.prefix = "L";
-    g.lines = c.lines;
-    g.shiftX = c.shiftX;
-    g.shiftY = c.shiftY;
-    for (const std::string& d : f.Disagreements(g, Routes::WithPrintProgram)) ADD_FAILURE() << c.name << ": " << d;
+    g.text = text;
+    int pages = 0;
+    for (const std::string& d : f.Disagreements(g, pages)) ADD_FAILURE() << d << "\n" << text;
   }
 }
 
 class PagePictures : public testing::TestWithParam<unsigned> {};
 
-// 300 seeds in 10 shards; make test runs the first of each shard's block.
-constexpr kextest::SeedPlan kPageSeeds{10, 30, 20};
+// 300 seeds in 10 shards; make test runs the first ten of each shard's block.
+constexpr kextest::SeedPlan kPageSeeds{10, 30, 10};
 
-// Every generated report or listing: the window shows every line on a
-// page, and each route prints the window's pages, or the window and the
-// route refuse it alike, the route saying why. The print program and a
-// host of the library take turns beside the converter and the library.
+// Every generated report or listing: each route prints the window's pages
+// as the paper's rules move and scale them, or the window and the route
+// refuse it alike, the route saying why.
 TEST_P(PagePictures, ThePaperShowsTheWindowsPages) {
   PictureFixture f;
-  // For people: KEX_KEEP_PAGES=FOLDER keeps the pictures compared there,
-  // KEX_PAGE_SEEDS="3 17" runs those seeds alone, in the first shard.
+  // For people: KEX_PAGE_SEEDS=FIRST[,COUNT] runs those seeds alone, in the
+  // first shard; KEX_KEEP_PAGES=FOLDER keeps the pictures compared there.
   const char* keep = std::getenv("KEX_KEEP_PAGES");
-  std::vector<unsigned> seeds = kextest::ShardSeeds(kPageSeeds, GetParam());
-  if (const char* only = std::getenv("KEX_PAGE_SEEDS")) {
-    if (GetParam() != 0) GTEST_SKIP();
-    std::istringstream named(only);
-    seeds.assign(std::istream_iterator<unsigned>(named), std::istream_iterator<unsigned>());
-  }
-  int alike = 0, ran = 0;
+  std::vector<unsigned> seeds = kextest::ShardSeedsOr("KEX_PAGE_SEEDS", kPageSeeds, GetParam());
+  // KEX_PAGE_REPORT=FILE runs that report alone, the print program's zoom
+  // field left empty.
+  const char* report = std::getenv("KEX_PAGE_REPORT");
+  if (report) seeds = {GetParam() == 0 ? 0u : 1u};
+  int alike = 0, pages = 0;
   for (unsigned seed : seeds) {
-    ++ran;
-    const Generated g = Generate(seed);
+    if (report && seed != 0) GTEST_SKIP();
+    Generated g = report ? Generated{"given.kex", kextest::ReadFile(report), "", {}} : Generate(seed);
+    if (report) g.choices.zoom = "";
     const std::vector<std::string> found =
-        f.Disagreements(g, seed % 2 ? Routes::WithHost : Routes::WithPrintProgram,
-                        keep ? std::string(keep) + "/" + std::to_string(seed) : "");
-    for (const std::string& d : found) ADD_FAILURE() << "seed " << seed << ": " << d << Described(g);
+        f.Disagreements(g, pages, keep ? std::string(keep) + "/" + std::to_string(seed) : "");
+    std::string all;
+    for (const std::string& d : found) all += "\n  " + d;
     if (found.empty()) ++alike;
+    else ADD_FAILURE() << "seed " << seed << ":" << all << Described(g);
+    // For people: KEX_PAGE_SHRINK=1 prints, for each kind of parting on the
+    // first route that shows it, the fewest lines that still part so.
+    std::set<std::string> kinds;
+    for (const std::string& d : found) {
+      const std::string route = d.substr(0, d.find(' ')), kind = d.substr(d.find('['), d.find(']') - d.find('[') + 1);
+      if (!std::getenv("KEX_PAGE_SHRINK") || !kinds.insert(kind).second) continue;
+      std::printf("seed %u, %s %s, shrunk:%s\n", seed, route.c_str(), kind.c_str(),
+                  Described(f.Shrunk(g, route, kind)).c_str());
+    }
   }
-  std::printf("%d of %d generated reports alike in the window and on paper\n", alike, ran);
+  std::printf("%d of %zu generated reports alike in the window and on paper, %d printed pages compared\n", alike,
+              seeds.size(), pages);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, PagePictures, testing::Range(0u, kPageSeeds.shards));

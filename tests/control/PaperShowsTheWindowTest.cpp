@@ -20,7 +20,7 @@
 namespace {
 
 using kextest::ControlFixture;
-using kextest::Ink;
+using kextest::StrongInk;
 using kextest::kPrograms;
 using kextest::PagesOfLines;
 using kextest::PdfPage;
@@ -34,7 +34,7 @@ std::set<std::pair<int, int>> InkIn(const QImage& page, const QRect& box) {
   const QRect r = box.intersected(page.rect());
   for (int y = r.top(); y <= r.bottom(); ++y)
     for (int x = r.left(); x <= r.right(); ++x)
-      if (Ink(page.pixel(x, y))) ink.insert({x, y});
+      if (StrongInk(page.pixel(x, y))) ink.insert({x, y});
   return ink;
 }
 
@@ -44,7 +44,7 @@ int InkedBands(const QImage& page) {
   bool in = false;
   for (int y = 0; y < page.height(); ++y) {
     bool inked = false;
-    for (int x = 0; x < page.width() && !inked; ++x) inked = Ink(page.pixel(x, y));
+    for (int x = 0; x < page.width() && !inked; ++x) inked = StrongInk(page.pixel(x, y));
     if (inked && !in) ++bands;
     in = inked;
   }

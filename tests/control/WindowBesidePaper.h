@@ -3,16 +3,24 @@
 // printed by the real programs, with what reads the pages back.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/PaperTable.h"
 #include "common/ViewerSettings.h"
 #include "control/PrintFixture.h"
 #include "document/Paging.h"
@@ -21,12 +29,15 @@
 namespace kextest {
 
 // The window without a window: the viewer's loader, pages and marks layer,
-// with the viewer's settings from the test's data folder.
+// with the viewer's settings from the test's data folder. `before` sets
+// what the user set before the report came (the non-printing switch).
 struct Window {
   SnapSession snap{KEX_PROGRAM_DIR};
 
-  Window(const ControlFixture& f, const std::string& report) {
+  Window(const ControlFixture& f, const std::string& report,
+         const std::function<void(SnapSession&)>& before = nullptr) {
     kex::ReadViewerSettings(f.dataFolder, snap.settings);
+    if (before) before(snap);
     loaded = snap.Load(report) == kex::ActivationOutcome::Loaded;
   }
   int Pages() { return snap.session.PageCount(); }
@@ -46,8 +57,34 @@ inline QImage PdfPage(const std::string& pdf, int page) {
   return QImage(QString::fromStdString(shot + ".png"));
 }
 
-// Ink: what is not paper white or near it (a yellow mark included).
-inline bool Ink(QRgb c) { return std::min({qRed(c), qGreen(c), qBlue(c)}) < 160; }
+// Strong ink: what is not paper white or near it (a yellow mark included).
+inline bool StrongInk(QRgb c) { return std::min({qRed(c), qGreen(c), qBlue(c)}) < 160; }
+
+// Every page of a PDF as pdftoppm draws it at `dpi` dots an inch, each at
+// most `width` x `height` dots from its top-left corner, with each page's
+// size in points.
+struct RenderedPdf {
+  std::vector<std::pair<double, double>> points;
+  std::vector<QImage> pictures;
+};
+inline RenderedPdf RenderPdf(const std::string& pdf, double dpi, int width, int height) {
+  RenderedPdf paper;
+  const std::string info = RunCommand("pdfinfo -f 1 -l 1000000 '" + pdf + "' 2>/dev/null");
+  static const std::regex size("Page +[0-9]+ size: +([0-9.]+) x ([0-9.]+) pts");
+  for (std::sregex_iterator it(info.begin(), info.end(), size), end; it != end; ++it)
+    paper.points.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+  const std::string prefix = pdf + ".page";
+  char resolution[32];
+  std::snprintf(resolution, sizeof resolution, "%.4f", dpi);
+  RunCommand(std::string("pdftoppm -r ") + resolution + " -x 0 -y 0 -W " + std::to_string(width) + " -H " +
+             std::to_string(height) + " '" + pdf + "' '" + prefix + "' 2>/dev/null");
+  const QFileInfo at(QString::fromStdString(prefix));
+  for (const QString& file : QDir(at.path()).entryList({at.fileName() + "-*.ppm"}, QDir::Files, QDir::Name)) {
+    paper.pictures.push_back(QImage(at.path() + "/" + file).convertToFormat(QImage::Format_RGB32));
+    QFile::remove(at.path() + "/" + file);
+  }
+  return paper;
+}
 
 // The printing programs, each into `pdf`: the converter, the print program
 // as the viewer starts it, and a host of the library.
@@ -58,11 +95,27 @@ struct Printed {
 
 inline const char* const kPrograms[] = {"kex2pdf", "kexprint", "kexhost"};
 
-inline Printed PrintWith(ControlFixture& f, const std::string& program, const std::string& report, const std::string& pdf) {
+// What the print program is asked besides the report, as the viewer's print
+// dialog writes it: pages ("" every one), copies, collation, even and odd
+// pages, the zoom ("" the report's own) and whether marks print.
+struct PrintChoices {
+  std::string pages;
+  int copies = 1;
+  bool collate = false, even = true, odd = true;
+  std::string zoom = "100";
+  bool marks = true;
+  std::string Fields(const std::string& report, const std::string& pdf) const {
+    return "#EXPERTMODE|" + report + "||" + pages + "|" + std::to_string(copies) + "|" + (collate ? "1" : "0") + "|" +
+           (even ? "1" : "0") + "|" + (odd ? "1" : "0") + "||" + zoom + "||" + (marks ? "1" : "0") + "|0|" + pdf;
+  }
+};
+
+inline Printed PrintWith(ControlFixture& f, const std::string& program, const std::string& report, const std::string& pdf,
+                         const PrintChoices& choices = {}) {
   ::unlink(pdf.c_str());
   Printed p;
   if (std::string(program) == "kexprint")
-    p.run = f.RunHere("kexprint", {"#EXPERTMODE|" + report + "|||1|0|1|1||100||1|0|" + pdf});
+    p.run = f.RunHere("kexprint", {choices.Fields(report, pdf)});
   else
     p.run = f.RunHere(program, {report, pdf});
   const bool answered = program != "kexhost" || p.run.out.find("response: 0|") != std::string::npos;
@@ -136,7 +189,7 @@ inline void ExpectWholeOnTheSamePages(Window& window, const std::string& pdf, co
   for (int page = 1; bareFoot && page <= window.Pages(); ++page) {
     const QImage image = window.Page(page);
     bool inked = false;
-    for (int x = 0; x < image.width(); ++x) inked = inked || Ink(image.pixel(x, image.height() - 1));
+    for (int x = 0; x < image.width(); ++x) inked = inked || StrongInk(image.pixel(x, image.height() - 1));
     bool cutHere = false;
     for (const auto& [word, pages] : shown) cutHere = cutHere || (IsCut(cut, word) && pages.front() == page);
     if (!cutHere) EXPECT_FALSE(inked) << "page " << page << " is cut at its foot";
@@ -151,6 +204,111 @@ inline std::string Lines(const char* format, int count) {
     lines += line;
   }
   return lines;
+}
+
+// --- what paper owes the window ------------------------------------------
+//
+// Paper is the window's page moved by the print-only margins (PLM less
+// LM, PTM less TM) and scaled by the print zoom, on a sheet as large as
+// the page or the paper the report sends the printer.
+
+// A setting's value as written in a report's settings block; nullopt when
+// the report does not give it.
+inline std::optional<std::string> Setting(const std::string& text, const std::string& key) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "[HEADER]" || line == "[DATA]") break;
+    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  }
+  return std::nullopt;
+}
+
+// The number a value begins with, 0 for none, as report settings are read.
+inline double LeadingNumber(const std::string& value) { return std::strtod(value.c_str(), nullptr); }
+
+// Halves to the even neighbour.
+inline double RoundEven(double v) { return std::nearbyint(v); }
+
+// What one route's paper must be: which of the window's pages in which
+// order, where the window's page lies on it and at what scale, the sheet's
+// sides, and whether marks print.
+struct PaperRule {
+  std::vector<int> pages;  // window pages, from 1
+  double zoom = 1;
+  double shiftX = 0, shiftY = 0;  // twips at the window's scale
+  double sheetWidth = 0, sheetLength = 0;  // twips
+  bool marks = true;
+  std::string Describe() const {
+    std::ostringstream out;
+    out << "zoom " << zoom * 100 << " %, moved " << shiftX << "," << shiftY << " twips, sheet " << sheetWidth << " x "
+        << sheetLength;
+    return out.str();
+  }
+};
+
+// The window pages a print string's choices print, in the paper's order.
+inline std::vector<int> ChosenPages(const PrintChoices& c, int count) {
+  auto listed = [&](int page) {
+    if (c.pages.empty()) return true;
+    std::istringstream items(c.pages);
+    for (std::string item; std::getline(items, item, ',');) {
+      const size_t dash = item.find('-');
+      if (dash == std::string::npos ? page == std::atoi(item.c_str())
+                                    : page >= std::atoi(item.c_str()) && page <= std::atoi(item.c_str() + dash + 1))
+        return true;
+    }
+    return false;
+  };
+  std::vector<int> pages;
+  for (int p = 1; p <= count; ++p)
+    if (((p % 2 == 0 && c.even) || (p % 2 == 1 && c.odd)) && listed(p))
+      for (int copy = 0; copy < c.copies; ++copy) pages.push_back(p);
+  return pages;
+}
+
+// Whether a route said it left out the value `key` has in the report.
+inline bool Refused(const std::string& said, const std::string& text, const std::string& key) {
+  const std::optional<std::string> value = Setting(text, key);
+  return value && said.find(key + "=" + *value + ":") != std::string::npos;
+}
+
+// The paper `route` owes the window's pages of the report `text` (a
+// listing when `listing`), printed with `choices` by the print program,
+// given what the route said.
+inline PaperRule RuleOf(const std::string& route, const std::string& text, bool listing, const PrintChoices& choices,
+                        Window& window, const std::string& said) {
+  PaperRule rule;
+  const kex::LayoutState& layout = window.snap.session.Interp.Layout;
+  const bool program = route == "kexprint";
+  rule.pages = ChosenPages(program ? choices : PrintChoices{}, window.Pages());
+  rule.marks = !program || choices.marks;
+  // A print-only margin takes the place of the report's margin on paper,
+  // unless the route said the paper cannot take it.
+  const double shownLeft = -layout.LeftMargin, shownTop = -layout.TopMargin;
+  auto printed = [&](const char* key, double shown) {
+    const std::optional<std::string> value = listing ? std::nullopt : Setting(text, key);
+    return value && !value->empty() && !Refused(said, text, key) ? LeadingNumber(*value) : shown;
+  };
+  rule.shiftX = printed("PLM", shownLeft) - shownLeft;
+  rule.shiftY = printed("PTM", shownTop) - shownTop;
+  // The report's print zoom, or the print program's field when it gives one.
+  double zoom = 100;
+  if (const std::optional<std::string> value = listing ? std::nullopt : Setting(text, "ZOOMTOPRINT");
+      value && !Refused(said, text, "ZOOMTOPRINT") && RoundEven(LeadingNumber(*value)) >= 1)
+    zoom = RoundEven(LeadingNumber(*value));
+  if (program && !choices.zoom.empty())
+    zoom = RoundEven(LeadingNumber(choices.zoom)) >= 1 ? RoundEven(LeadingNumber(choices.zoom)) : 100;
+  rule.zoom = zoom / 100;
+  // The sheet is the page, or the paper the report sends the printer,
+  // turned as the page lies.
+  rule.sheetWidth = layout.PageWidth, rule.sheetLength = layout.PageLength;
+  if (const std::optional<std::string> sent = listing ? std::nullopt : Setting(text, "SENDPAPERTOPRINTER"))
+    if (const auto paper = kex::LookUpPaper(*sent)) {
+      const bool across = layout.PageWidth > layout.PageLength;
+      rule.sheetWidth = across ? std::max(paper->width, paper->length) : std::min(paper->width, paper->length);
+      rule.sheetLength = across ? std::min(paper->width, paper->length) : std::max(paper->width, paper->length);
+    }
+  return rule;
 }
 
 }  // namespace kextest

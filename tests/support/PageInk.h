@@ -7,11 +7,14 @@
 #include <QImage>
 #include <QPainter>
 #include <QPoint>
+#include <QRect>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kextest {
@@ -82,30 +85,127 @@ inline Ink Spread(const Ink& ink, int across, int down) {
   return out;
 }
 
+// Where two pictures of a page part: the patches where one has ink the
+// other has nowhere near, the dots of each side alone in them, and the box
+// (pixels) those patches cover.
+struct InkParting {
+  int patches = 0, windowOnly = 0, paperOnly = 0;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  std::string first;  // the first patch, top to bottom, in words
+  std::vector<QPoint> corners;  // of each patch that differs
+};
+
+// The patches of a width x height page where more than `tolerance` dots
+// part either way; `count(left, top)` gives the dots of a patch the window
+// has alone and the paper has alone, `what` names what parts.
+template <typename Count>
+InkParting PatchPartings(int width, int height, int tolerance, const char* what, Count count) {
+  InkParting parting;
+  for (int top = 0; top < height; top += kInkPatch)
+    for (int left = 0; left < width; left += kInkPatch) {
+      const auto [windowOnly, paperOnly] = count(left, top);
+      if (windowOnly <= tolerance && paperOnly <= tolerance) continue;
+      parting.corners.emplace_back(left, top);
+      if (parting.patches++ == 0) {
+        std::ostringstream out;
+        out << "at pixel " << left << "," << top << ": " << windowOnly << " dots of " << what << " only in the window, "
+            << paperOnly << " only on paper";
+        parting.first = out.str();
+        parting.left = left, parting.top = top;
+      }
+      parting.windowOnly += windowOnly, parting.paperOnly += paperOnly;
+      parting.left = std::min(parting.left, left), parting.top = std::min(parting.top, top);
+      parting.right = std::max(parting.right, std::min(left + kInkPatch, width));
+      parting.bottom = std::max(parting.bottom, std::min(top + kInkPatch, height));
+    }
+  return parting;
+}
+
+// Dots outside `counted` (when given) are looked for, not counted; a patch
+// differs with more than `tolerance` dots either way.
+inline InkParting InkPartings(const Ink& window, const Ink& paper, const QRect& counted = {},
+                              int tolerance = kInkTolerance) {
+  const int width = std::min(window.width, paper.width), height = std::min(window.height, paper.height);
+  const Ink nearWindow = Spread(window, kInkReachAcross, kInkReachDown),
+            nearPaper = Spread(paper, kInkReachAcross, kInkReachDown);
+  return PatchPartings(width, height, tolerance, "ink", [&](int left, int top) {
+    int windowOnly = 0, paperOnly = 0;
+    for (int y = top; y < std::min(top + kInkPatch, height); ++y)
+      for (int x = left; x < std::min(left + kInkPatch, width); ++x) {
+        if (!counted.isNull() && !counted.contains(x, y)) continue;
+        if (window.At(x, y) && !nearPaper.At(x, y)) ++windowOnly;
+        if (paper.At(x, y) && !nearWindow.At(x, y)) ++paperOnly;
+      }
+    return std::pair{windowOnly, paperOnly};
+  });
+}
+
 // "" when the two pictures of a page show the same ink; otherwise the
 // first patch (top to bottom) where one has ink the other has nowhere
 // near, with how many dots each way. The pictures are read where both
 // are: pages whose sides differ by a part of a point differ in a last dot.
-inline std::string InkDifference(const Ink& window, const Ink& paper) {
-  const int width = std::min(window.width, paper.width), height = std::min(window.height, paper.height);
-  const Ink nearWindow = Spread(window, kInkReachAcross, kInkReachDown),
-            nearPaper = Spread(paper, kInkReachAcross, kInkReachDown);
-  for (int top = 0; top < height; top += kInkPatch)
-    for (int left = 0; left < width; left += kInkPatch) {
-      int windowOnly = 0, paperOnly = 0;
-      for (int y = top; y < std::min(top + kInkPatch, height); ++y)
-        for (int x = left; x < std::min(left + kInkPatch, width); ++x) {
-          if (window.At(x, y) && !nearPaper.At(x, y)) ++windowOnly;
-          if (paper.At(x, y) && !nearWindow.At(x, y)) ++paperOnly;
-        }
-      if (windowOnly > kInkTolerance || paperOnly > kInkTolerance) {
-        std::ostringstream out;
-        out << "at pixel " << left << "," << top << ": " << windowOnly << " dots of ink only in the window, "
-            << paperOnly << " only on paper";
-        return out.str();
+inline std::string InkDifference(const Ink& window, const Ink& paper) { return InkPartings(window, paper).first; }
+
+// Colour: where both pictures are seen a little out of focus (each dot
+// the mean of its 3 x 3 neighbours, so a picture smoothed by one renderer
+// and not by the other, or an edge a dot aside, reads alike), a dot whose
+// colour no dot near it on the other side has, within kColourTolerance on
+// every channel. What lies on top shows here where ink alone cannot tell:
+// words under a box or over it, a picture under a marker or over it, a
+// wide pen's stroke across a picture.
+constexpr int kColourTolerance = 60;
+
+inline QImage OutOfFocus(const QImage& picture) {
+  const QImage p = picture.convertToFormat(QImage::Format_RGB32);
+  QImage out(p.size(), QImage::Format_RGB32);
+  const int w = p.width(), h = p.height();
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      int r = 0, g = 0, b = 0, n = 0;
+      for (int yy = std::max(y - 1, 0); yy <= std::min(y + 1, h - 1); ++yy) {
+        const auto* in = reinterpret_cast<const QRgb*>(p.constScanLine(yy));
+        for (int xx = std::max(x - 1, 0); xx <= std::min(x + 1, w - 1); ++xx, ++n)
+          r += qRed(in[xx]), g += qGreen(in[xx]), b += qBlue(in[xx]);
+      }
+      row[x] = qRgb(r / n, g / n, b / n);
+    }
+  }
+  return out;
+}
+
+inline bool Near(QRgb a, QRgb b) {
+  return std::abs(qRed(a) - qRed(b)) <= kColourTolerance && std::abs(qGreen(a) - qGreen(b)) <= kColourTolerance &&
+         std::abs(qBlue(a) - qBlue(b)) <= kColourTolerance;
+}
+
+inline InkParting ColourPartings(const QImage& windowPicture, const QImage& paperPicture, const QRect& counted = {},
+                                 int tolerance = kInkTolerance) {
+  const QImage window = OutOfFocus(windowPicture), paper = OutOfFocus(paperPicture);
+  const int width = std::min(window.width(), paper.width()), height = std::min(window.height(), paper.height());
+  // Whether `from`'s dot at x,y has its colour near it in `in`.
+  auto matched = [&](const QImage& from, const QImage& in, int x, int y) {
+    const QRgb c = reinterpret_cast<const QRgb*>(from.constScanLine(y))[x];
+    for (int yy = std::max(y - kInkReachDown, 0); yy <= std::min(y + kInkReachDown, height - 1); ++yy) {
+      const auto* row = reinterpret_cast<const QRgb*>(in.constScanLine(yy));
+      for (int xx = std::max(x - kInkReachAcross, 0); xx <= std::min(x + kInkReachAcross, width - 1); ++xx)
+        if (Near(c, row[xx])) return true;
+    }
+    return false;
+  };
+  return PatchPartings(width, height, tolerance, "a colour", [&](int left, int top) {
+    int windowOnly = 0, paperOnly = 0;
+    for (int y = top; y < std::min(top + kInkPatch, height); ++y) {
+      const auto* a = reinterpret_cast<const QRgb*>(window.constScanLine(y));
+      const auto* b = reinterpret_cast<const QRgb*>(paper.constScanLine(y));
+      for (int x = left; x < std::min(left + kInkPatch, width); ++x) {
+        if ((!counted.isNull() && !counted.contains(x, y)) || Near(a[x], b[x])) continue;
+        if (!matched(window, paper, x, y)) ++windowOnly;
+        if (!matched(paper, window, x, y)) ++paperOnly;
       }
     }
-  return {};
+    return std::pair{windowOnly, paperOnly};
+  });
 }
 
 // `picture` placed with its top-left corner at `at` on a blank page of

@@ -7,7 +7,11 @@
 // its seed, which the test's own variable runs alone.
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
+#include <random>
 #include <vector>
+
+#include "support/TestSupport.h"
 
 namespace kextest {
 
@@ -33,5 +37,27 @@ inline std::vector<unsigned> ShardSeeds(const SeedPlan& plan, unsigned shard) {
     std::printf("sweep: shard %u runs %zu seeds, %u to %u\n", shard, seeds.size(), seeds.front(), seeds.back());
   return seeds;
 }
+
+// The seeds of `shard`, or, when the variable `name` asks for some as
+// SeedsOf reads them (FIRST[,COUNT]), those alone, all in shard 0 (the
+// other shards then run none).
+inline std::vector<unsigned> ShardSeedsOr(const char* name, const SeedPlan& plan, unsigned shard) {
+  const Seeds asked = SeedsOf(name, 0, 0);
+  if (!asked.chosen) return ShardSeeds(plan, shard);
+  std::vector<unsigned> seeds;
+  for (uint32_t i = 0; shard == 0 && i < asked.count; ++i) seeds.push_back(asked.first + i);
+  return seeds;
+}
+
+// The draws a generator makes from one seed.
+struct Draw {
+  std::mt19937 rng;
+  int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+  bool OneIn(int n) { return Pick(1, n) == 1; }
+  template <typename T>
+  T OneOf(std::initializer_list<T> values) {
+    return *(values.begin() + Pick(0, static_cast<int>(values.size()) - 1));
+  }
+};
 
 }  // namespace kextest

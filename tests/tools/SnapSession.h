@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "annot/PageCanvas.h"
 #include "barcode/SurfaceBarcodeDrawer.h"
@@ -114,6 +115,7 @@ class SnapSession : public kex::LoaderUi {
     session.Interp.Page = surface_.get();
     shownByLoad_ = false;
   }
+  void SetPageStatus(const std::string& text) override { statuses.push_back(text); }
   void RunViewerCommand(const std::string& command) override {
     if (kex::Upper(command) == "ZULCMDFIRSTPAGE" && session.PageCount() > 0) {
       session.Interp.Pages.CurrentPage = 1;
@@ -128,7 +130,19 @@ class SnapSession : public kex::LoaderUi {
   kex::ViewerSettings settings;
   kex::StartupOptions options;
   kex::BarHeights bars;
-  kex::StderrMessageBoxes boxes;
+  // The window's boxes, on standard error, each kept in `told` too.
+  struct TellingBoxes : kex::StderrMessageBoxes {
+    using kex::StderrMessageBoxes::Show;
+    kex::BoxAnswer Show(const std::string& text, const std::string& title, kex::BoxIcon icon,
+                        kex::BoxButtons buttons) override {
+      told.push_back(text);
+      return kex::StderrMessageBoxes::Show(text, title, icon, buttons);
+    }
+    std::vector<std::string> told;
+  };
+  TellingBoxes boxes;
+  // Each page status the window showed, in order.
+  std::vector<std::string> statuses;
   kex::RegionalClock clock;
   kex::NoEventPump pump;
   kex::RecordingBusyPointer busy;

@@ -1,0 +1,623 @@
+// Nothing on a page is cut, lost or printed twice without a word: in
+// generated reports every element has a word of its own (a header or
+// footer line, a COMMON line, a data line, a row of one, a picture, box,
+// barcode or chart), and each word stands whole on exactly one page of the
+// window and of the paper (a header's, footer's and COMMON line's on every
+// page they serve), on the same page of both, or a note of that side names
+// it. Both sides have the same pages, and every note names only what the
+// report says and counts the pages the window shows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <map>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "common/PaperTable.h"
+#include "control/WindowBesidePaper.h"
+#include "document/Paging.h"
+#include "platform/qt/QtSurface.h"
+#include "support/PropertySeeds.h"
+
+namespace {
+
+using kextest::ControlFixture;
+using kextest::PaperRule;
+using kextest::PrintChoices;
+using kextest::Window;
+
+// What an element's word stands for: it serves every page (a header,
+// footer or COMMON line) or one (a data line, a row of one, an element).
+enum class Serves { EveryPage, OnePage };
+
+struct Planned {
+  std::string file, text;
+  std::string kexIni;  // a listing's KEX.INI, "" for a report
+  std::map<std::string, Serves> words;
+  std::map<std::string, std::string> lineOf;  // each word's line as written
+  // Words the report itself may draw over others: lines advancing less
+  // than their text is tall, elements placed anywhere on the page.
+  std::set<std::string> loose;
+};
+
+using kextest::Draw;
+
+std::string Points(double quarters) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%g", quarters / 4);
+  return buffer;
+}
+
+// A report of `seed`: a page of any shape down to one line's room, margins
+// and print-only margins, a COMMON line, headers and footers of 0 to 5
+// lines at any size and any advance (0 included), then data lines of any
+// size and advance, rows, and pictures, boxes, barcodes and charts of any
+// height at the line or anywhere on the page.
+Planned Plan(unsigned seed) {
+  Draw d{std::mt19937(seed)};
+  Planned p;
+  p.file = "words" + std::to_string(seed) + ".kex";
+  std::ostringstream r;
+  int width = 11900, length = 16840;
+  switch (d.Pick(0, 4)) {
+    case 0: {
+      const std::string name = d.OneOf({"A6", "A5", "A4", "LETTER", "A6ROTATED", "STATEMENT", "ENVELOPEC6"});
+      r << "PAPERSIZE=" << name << "\n";
+      const auto paper = kex::LookUpPaper(name);
+      width = paper->width, length = paper->length;
+      break;
+    }
+    // Down to one line's room.
+    case 1:
+      width = d.Pick(30, 120) * 100, length = d.OneOf({720, 900, d.Pick(8, 40) * 100});
+      r << "PAGELENGTH=" << length << "\nPAGEWIDTH=" << width << "\n";
+      break;
+    // Sides no page has, beside one it may.
+    case 2:
+      length = d.Pick(30, 200) * 100;
+      r << "PAGELENGTH=" << length << "\n";
+      if (!d.OneIn(4)) r << "PAGEWIDTH=" << d.OneOf({"abc", "0", "-5", "100", "99999"}) << "\n";
+      width = 11900, length = 16840;
+      break;
+    default:
+      width = d.Pick(40, 140) * 100, length = d.Pick(20, 200) * 100;
+      r << "PAGEWIDTH=" << width << "\nPAGELENGTH=" << length << "\n";
+      break;
+  }
+  if (d.OneIn(6)) r << "ORIENTATION=2\n", std::swap(width, length);
+  auto margin = [&] { return d.OneIn(5) ? d.OneOf({"abc", "-500", "99999", ""}) : std::to_string(d.Pick(0, 30) * 50); };
+  if (d.OneIn(4)) r << "LM=" << margin() << "\n";
+  if (d.OneIn(4)) r << "TM=" << margin() << "\n";
+  if (d.OneIn(4)) r << "PLM=" << margin() << "\n";
+  if (d.OneIn(4)) r << "PTM=" << margin() << "\n";
+  if (d.OneIn(6)) r << "ZOOMTOPRINT=" << d.OneOf({"50", "75", "120", "200"}) << "\n";
+  if (d.OneIn(4)) r << "MAXY=" << d.OneOf({length - 500, length - d.Pick(0, 30) * 100, d.Pick(1, 200) * 100}) << "\n";
+  if (d.OneIn(4)) r << "SPACING=" << d.OneOf({0, 120, 200, 300, 600, 2000}) << "\n";
+  int n = 0;
+  // A line of `word` at any size and any advance, from x; `kind` tells
+  // whom it serves.
+  auto line = [&](const std::string& word, Serves serves) {
+    const int quarters = d.OneIn(6) ? d.Pick(80, 240) : d.Pick(16, 80);
+    const int tall = static_cast<int>(std::ceil(quarters / 4.0 * 23));
+    int advance;
+    switch (d.Pick(0, 5)) {
+      case 0: advance = 0; break;
+      case 1: advance = d.Pick(1, std::max(tall - 1, 1)); break;
+      case 2: advance = tall + d.Pick(20, 400) * 10; break;
+      default: advance = tall + d.Pick(0, 10) * 5; break;
+    }
+    const int x = d.OneIn(20) ? d.OneOf({0, width - 300, width + 500}) : d.Pick(1, std::max(width / 400, 1)) * 100;
+    std::ostringstream l;
+    l << "{S=" << Points(quarters) << ";SPACING=" << advance << "}{" << x << "}" << word << "{\\N}";
+    p.words[word] = serves;
+    p.lineOf[word] = l.str();
+    if (advance < tall) p.loose.insert(word);
+    return l.str();
+  };
+  if (d.OneIn(3)) {
+    std::string common = line("QC1", Serves::EveryPage);
+    if (d.OneIn(3)) {
+      const std::string second = line("QC2", Serves::EveryPage);
+      common += second;
+      p.lineOf["QC1"] = p.lineOf["QC2"] = common;
+    }
+    r << "COMMON=" << common << "\n";
+  }
+  r << "[HEADER]\n";
+  for (int i = d.Pick(0, 5); i > 0; --i) r << line("QH" + std::to_string(++n), Serves::EveryPage) << "\n";
+  if (d.OneIn(2)) {
+    r << "[FOOTER]\n";
+    for (int i = d.Pick(0, 5); i > 0; --i) r << line("QF" + std::to_string(++n), Serves::EveryPage) << "\n";
+  }
+  r << "[DATA]\n";
+  for (int i = 1, lines = d.Pick(5, 60); i <= lines; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "QD%03d", i);
+    const std::string word = name;
+    switch (d.Pick(0, 9)) {
+      // Rows of one line.
+      case 0: {
+        std::string rows = line(word, Serves::OnePage);
+        rows.erase(rows.size() - 4);
+        const std::string second = line(word + "R", Serves::OnePage);
+        r << rows << "{\\N}" << second << "\n";
+        p.lineOf[word] = p.lineOf[word + "R"] = rows + "{\\N}" + second;
+        break;
+      }
+      // An element of any height, at the line or anywhere on the page.
+      case 1:
+      case 2:
+      case 3: {
+        const int height = d.OneIn(5) ? d.Pick(10, 200) * 100 : d.Pick(1, 30) * 100;
+        const bool anywhere = d.OneIn(4);
+        // Across the page, now and then past its side.
+        const int x = d.OneIn(8) ? d.Pick(0, width / 100 + 10) * 100 : d.Pick(1, std::max(width / 100 - 25, 1)) * 100;
+        const std::string y = anywhere ? std::to_string(d.Pick(1, length / 100 + 20) * 100) : "0";
+        std::ostringstream e;
+        e << "{S=8}{100}" << word;
+        switch (d.Pick(0, 3)) {
+          case 0: e << "{PIC=" << d.OneOf({"tall.png", "tall.bmp"}) << "," << x << "," << y << ",300," << height << "}"; break;
+          case 1: e << "{C=" << d.Pick(1, 14) << ";BOXF=" << x << "," << y << ",1500," << height << ";C=0}"; break;
+          case 2:
+            e << "{BARHEIGHT=" << height << "}{EAN13}{" << std::max(x, 100) << "}4006381333931{NOBAR}";
+            break;
+          default:
+            e << "{GRAPH_TYPE=bar;GRAPH_SERIE_1_VALUES=1|2|3;GRAPH_WIDTH=2000;GRAPH_HEIGHT=" << height
+              << ";BUILDGRAPH=" << std::max(x, 100) << "," << y << "}";
+            break;
+        }
+        e << "{SPACING=" << d.OneOf({200, height, height + 200}) << ";\\N}";
+        r << e.str() << "\n";
+        p.words[word] = Serves::OnePage;
+        p.lineOf[word] = e.str();
+        if (anywhere) p.loose.insert(word);
+        break;
+      }
+      case 4:
+        if (d.OneIn(3)) {
+          r << "{S=8}{100}" << word << "{\\NP}\n";
+          p.words[word] = Serves::OnePage;
+          p.lineOf[word] = "{S=8}{100}" + word + "{\\NP}";
+          break;
+        }
+        [[fallthrough]];
+      default: r << line(word, Serves::OnePage) << "\n"; break;
+    }
+  }
+  p.text = r.str();
+  return p;
+}
+
+// A listing of `seed` with listing sizes in KEX.INI from their whole
+// ranges: sizes a page takes, and values that are no size.
+Planned PlanListing(unsigned seed) {
+  Draw d{std::mt19937(seed)};
+  Planned p;
+  p.file = "words" + std::to_string(seed) + ".txt";
+  auto size = [&](int lo, int hi) {
+    return d.OneIn(3) ? std::string(d.OneOf({"abc", "0", "-5", "-3", "300"})) : std::to_string(d.Pick(lo, hi));
+  };
+  std::ostringstream ini;
+  if (d.OneIn(2)) ini << "TXT_LENGTH=" << size(30, 120) << "00\n";
+  if (d.OneIn(2)) ini << "TXT_WIDTH=" << size(50, 120) << "00\n";
+  if (d.OneIn(2)) ini << "TXT_FONTSIZE=" << size(6, 16) << "\n";
+  p.kexIni = ini.str().empty() ? "TXT_FONTSIZE=10\n" : ini.str();
+  std::ostringstream t;
+  for (int i = 1, lines = d.Pick(5, 90); i <= lines; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "QD%03d", i);
+    t << name << std::string(static_cast<size_t>(d.Pick(1, 6)), ' ') << "listed line\n";
+    p.words[name] = Serves::OnePage;
+    p.lineOf[name] = name;
+  }
+  p.text = t.str();
+  return p;
+}
+
+Planned Generate(unsigned seed) { return seed % 7 == 6 ? PlanListing(seed) : Plan(seed); }
+
+// For people: a report of one's own, its words found in its text (a
+// header's, footer's or COMMON line's QH, QF or QC and a number, others
+// QD and a number).
+Planned FromText(const std::string& text) {
+  Planned p;
+  p.file = "given.kex";
+  p.text = text;
+  static const std::regex word("Q[A-Z][0-9]+R?");
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    for (std::sregex_iterator it(line.begin(), line.end(), word), end; it != end; ++it) {
+      const std::string w = it->str();
+      p.words[w] = w[1] == 'D' ? Serves::OnePage : Serves::EveryPage;
+      p.lineOf[w] = line;
+    }
+  return p;
+}
+
+// --- where words stand ----------------------------------------------------
+
+// One word drawn on a page: its box in twips from the page's corner, and
+// the box of everything drawn after it on its line.
+struct Placed {
+  std::string word;
+  double left = 0, top = 0, right = 0, bottom = 0;
+  double reachLeft = 0, reachTop = 0, reachRight = 0, reachBottom = 0;
+};
+
+// The window's page picture, noting each word it prints and what is drawn
+// after it, where on the page.
+class WordSurface : public kex::QtSurface {
+ public:
+  using kex::QtSurface::QtSurface;
+  std::vector<Placed> placed;
+
+  void Print(std::string_view text) override {
+    static const std::regex word("Q[A-Z][0-9]+R?");
+    const std::string run(text);
+    std::smatch m;
+    if (std::regex_search(run, m, word)) {
+      const double x = CurrentX - ScaleLeft, y = CurrentY - ScaleTop;
+      const double w = TextWidth(text), h = TextHeight(text);
+      placed.push_back({m.str(), x, y, x + w, y + h, x, y, x + w, y + h});
+    } else {
+      Reach(CurrentX, CurrentY, CurrentX + TextWidth(text), CurrentY + TextHeight(text));
+    }
+    kex::QtSurface::Print(text);
+  }
+  void Line(double x1, double y1, double x2, double y2, std::optional<int32_t> color) override {
+    Reach(x1, y1, x2, y2);
+    kex::QtSurface::Line(x1, y1, x2, y2, color);
+  }
+  void Box(double x1, double y1, double x2, double y2, std::optional<int32_t> color) override {
+    Reach(x1, y1, x2, y2);
+    kex::QtSurface::Box(x1, y1, x2, y2, color);
+  }
+  void FilledBox(double x1, double y1, double x2, double y2, std::optional<int32_t> color) override {
+    Reach(x1, y1, x2, y2);
+    kex::QtSurface::FilledBox(x1, y1, x2, y2, color);
+  }
+  void Bar(double x1, double y1, double x2, double y2) override {
+    Reach(x1, y1, x2, y2);
+    kex::QtSurface::Bar(x1, y1, x2, y2);
+  }
+  bool PaintPicture(const std::string& file, double x, double y, double width, double height) override {
+    Reach(x, y, x + width, y + height);
+    return kex::QtSurface::PaintPicture(file, x, y, width, height);
+  }
+
+ private:
+  // What is drawn belongs to the word printed last.
+  void Reach(double x1, double y1, double x2, double y2) {
+    if (placed.empty()) return;
+    Placed& p = placed.back();
+    p.reachLeft = std::min({p.reachLeft, x1 - ScaleLeft, x2 - ScaleLeft});
+    p.reachRight = std::max({p.reachRight, x1 - ScaleLeft, x2 - ScaleLeft});
+    p.reachTop = std::min({p.reachTop, y1 - ScaleTop, y2 - ScaleTop});
+    p.reachBottom = std::max({p.reachBottom, y1 - ScaleTop, y2 - ScaleTop});
+  }
+};
+
+// Every word the window prints, page by page.
+std::vector<std::vector<Placed>> WindowWords(Window& window) {
+  std::vector<std::vector<Placed>> pages;
+  kex::ReportSession& s = window.snap.session;
+  const kex::LayoutState& layout = s.Interp.Layout;
+  kex::Surface* shown = s.Interp.Page;
+  for (int32_t p = 1; p <= s.PageCount(); ++p) {
+    WordSurface surface(layout.PageWidth, layout.PageLength);
+    static_cast<kex::Surface&>(surface) = static_cast<kex::Surface&>(*shown);
+    s.Interp.Page = &surface;
+    s.Interp.Pages.CurrentPage = p;
+    kex::DrawCurrentPage(s, 0);
+    pages.push_back(surface.placed);
+  }
+  s.Interp.Page = shown;
+  return pages;
+}
+
+// Every word a PDF holds, page by page, in twips from the sheet's corner.
+std::vector<std::vector<Placed>> PaperWords(const std::string& pdf, size_t pages) {
+  std::vector<std::vector<Placed>> words(pages);
+  for (const kextest::PdfWord& w : kextest::PdfWords(pdf))
+    if (w.page >= 1 && static_cast<size_t>(w.page) <= pages)
+      words[static_cast<size_t>(w.page) - 1].push_back(
+          {w.text, w.x * 20, w.y * 20, w.right * 20, w.bottom * 20, w.x * 20, w.y * 20, w.right * 20, w.bottom * 20});
+  return words;
+}
+
+// --- the notes ----------------------------------------------------------------
+
+// The pages a note says something serving every page gave way on; all
+// pages when it says none; nothing when it tells of no such thing.
+std::set<int> GaveWay(const std::vector<std::string>& notes, const std::string& what, int pages) {
+  std::set<int> on;
+  static const std::regex counted("on ([0-9]+) pages? from page ([0-9]+)"), one("on page ([0-9]+)"),
+      whom("so the ([A-Za-z ]+?) (was|were) left out");
+  for (const std::string& note : notes) {
+    std::smatch m;
+    // What the note says gave way: "so the header and footer were left
+    // out", or the whole note where it says so otherwise.
+    const std::string gave = std::regex_search(note, m, whom) ? m[1].str() : note;
+    if (note.find("left out") == std::string::npos || gave.find(what) == std::string::npos) continue;
+    if (std::regex_search(note, m, counted)) {
+      for (int p = std::stoi(m[2]); p < std::stoi(m[2]) + std::stoi(m[1]); ++p) on.insert(p);
+    } else if (std::regex_search(note, m, one)) {
+      on.insert(std::stoi(m[1]));
+    } else {
+      for (int p = 1; p <= pages; ++p) on.insert(p);
+    }
+  }
+  return on;
+}
+
+bool Names(const std::vector<std::string>& notes, const std::string& word) {
+  static const std::regex token("Q[A-Z][0-9]+R?");
+  for (const std::string& note : notes)
+    for (std::sregex_iterator it(note.begin(), note.end(), token), end; it != end; ++it)
+      if (it->str() == word) return true;
+  return false;
+}
+
+// How the notes of one side break the rules of notes: a quoted line the
+// report does not hold, a page the window does not show, a page side
+// refused that a page may have, a value that is no size left unsaid.
+std::vector<std::string> NoteFaults(const std::string& side, const std::vector<std::string>& notes, const Planned& p,
+                                    int pages, bool prints) {
+  std::vector<std::string> faults;
+  const std::string all = p.kexIni + p.text;
+  static const std::regex quoted("\"([^\"]+)\""), page("pages? ([0-9]+)"), counted("on ([0-9]+) pages from page ([0-9]+)"),
+      refused("(PAGEWIDTH|PAGELENGTH)=([^:]*): [^\n]*cannot take");
+  for (const std::string& note : notes) {
+    std::smatch m;
+    for (std::sregex_iterator it(note.begin(), note.end(), quoted), end; it != end; ++it)
+      if (all.find((*it)[1].str()) == std::string::npos && note.find((*it)[1].str() + "\"") != std::string::npos &&
+          (*it)[1].str().find('/') == std::string::npos)
+        faults.push_back(side + " quotes what the report does not hold: " + note);
+    for (std::sregex_iterator it(note.begin(), note.end(), page), end; it != end; ++it)
+      if (std::stoi((*it)[1]) > pages) faults.push_back(side + " names a page the window does not show: " + note);
+    if (std::regex_search(note, m, counted) && std::stoi(m[2]) + std::stoi(m[1]) - 1 > pages)
+      faults.push_back(side + " counts more pages than the window shows: " + note);
+    if (std::regex_search(note, m, refused) && kex::IsPageSide(kextest::LeadingNumber(m[2])) &&
+        m[2].str().find_first_not_of("0123456789") == std::string::npos)
+      faults.push_back(side + " refuses a side a page may have: " + note);
+  }
+  // A value that is no size is said, as one too large or too small is.
+  std::vector<std::string> keys = {"PAGEWIDTH", "PAGELENGTH", "TXT_LENGTH", "TXT_WIDTH", "TXT_FONTSIZE"};
+  if (prints) keys.insert(keys.end(), {"PLM", "PTM"});
+  for (const std::string& key : keys) {
+    std::istringstream lines(all);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind(key + "=", 0) != 0) continue;
+      const std::string value = line.substr(key.size() + 1);
+      // A margin of 0 is one; a side or size of 0 is none.
+      const bool number = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+      const bool noSize = !value.empty() && (!number || ((key[0] != 'P' || key[1] == 'A') && kextest::LeadingNumber(value) <= 0));
+      bool said = false;
+      for (const std::string& note : notes) said = said || note.find(line) != std::string::npos;
+      if (noSize && !said) faults.push_back(side + " says nothing of " + line);
+    }
+  }
+  return faults;
+}
+
+// --- the rule ---------------------------------------------------------------------
+
+// Whether a word's box stands on a page of `width` x `length` twips, a dot
+// of leeway each way.
+bool Inside(double left, double top, double right, double bottom, double width, double length) {
+  constexpr double kDot = 15;
+  return left >= -kDot && top >= -kDot && right <= width + kDot && bottom <= length + kDot;
+}
+
+// The edges of the page a box crosses, in words.
+std::string Crossed(const Placed& w, double width, double length, bool reach) {
+  constexpr double kDot = 15;
+  const double left = reach ? w.reachLeft : w.left, top = reach ? w.reachTop : w.top,
+               right = reach ? w.reachRight : w.right, bottom = reach ? w.reachBottom : w.bottom;
+  std::string edges;
+  if (top < -kDot) edges += " the top";
+  if (bottom > length + kDot) edges += " the foot";
+  if (left < -kDot) edges += " the left side";
+  if (right > width + kDot) edges += " the right side";
+  return edges;
+}
+
+struct Side {
+  std::string name;
+  std::vector<std::vector<Placed>> pages;
+  std::vector<std::string> notes;
+  double width = 0, length = 0;  // of each page, twips
+};
+
+// How one side breaks the rule: a word cut, lost or printed twice without a
+// note naming it, a row apart from its line, a word printed over another.
+std::vector<std::string> WordFaults(const Side& side, const Planned& p, bool window) {
+  std::vector<std::string> faults;
+  const int pages = static_cast<int>(side.pages.size());
+  std::map<std::string, std::vector<int>> whole;
+  std::map<std::string, std::vector<int>> cut;
+  std::map<std::string, std::string> edges;  // what cuts each word
+  for (int page = 1; page <= pages; ++page)
+    for (const Placed& w : side.pages[page - 1]) {
+      if (!p.words.count(w.word)) continue;
+      const std::string crossed = Crossed(w, side.width, side.length, window);
+      (crossed.empty() ? whole : cut)[w.word].push_back(page);
+      if (!crossed.empty()) edges[w.word] = crossed;
+    }
+  auto pagesText = [](const std::vector<int>& on) {
+    std::string t;
+    for (int page : on) t += " " + std::to_string(page);
+    return t.empty() ? std::string(" none") : t;
+  };
+  for (const auto& [word, serves] : p.words) {
+    if (Names(side.notes, word)) continue;
+    const std::vector<int>& on = whole[word];
+    const std::string line = " (line " + p.lineOf.at(word) + ")";
+    if (!cut[word].empty())
+      faults.push_back(side.name + ": " + word + " stands cut by" + edges[word] + " on page" + pagesText(cut[word]) + line);
+    if (serves == Serves::OnePage) {
+      if (on.empty() && cut[word].empty()) faults.push_back(side.name + ": " + word + " is on no page" + line);
+      if (on.size() > 1) faults.push_back(side.name + ": " + word + " stands on pages" + pagesText(on) + line);
+      continue;
+    }
+    const std::string what = word[1] == 'H' ? "header" : word[1] == 'F' ? "footer" : "COMMON";
+    const std::set<int> excused = GaveWay(side.notes, what, pages);
+    for (int page = 1; page <= pages; ++page) {
+      const auto count = std::count(on.begin(), on.end(), page);
+      if (count == 1 || excused.count(page)) continue;
+      if (count == 0 && std::count(cut[word].begin(), cut[word].end(), page)) continue;
+      faults.push_back(side.name + ": " + word + " stands " + std::to_string(count) + " times on page " +
+                       std::to_string(page) + line);
+    }
+  }
+  // The rows of one line stand on one page.
+  for (const auto& [word, serves] : p.words)
+    if (word.back() == 'R' && !whole[word].empty() && !whole[word.substr(0, word.size() - 1)].empty() &&
+        whole[word] != whole[word.substr(0, word.size() - 1)])
+      faults.push_back(side.name + ": the rows of one line stand on pages" + pagesText(whole[word.substr(0, word.size() - 1)]) +
+                       " and" + pagesText(whole[word]) + " (line " + p.lineOf.at(word) + ")");
+  // Nothing the report lays out apart stands over another.
+  for (int page = 1; window && page <= pages; ++page) {
+    const std::vector<Placed>& on = side.pages[page - 1];
+    for (size_t i = 0; i < on.size(); ++i)
+      for (size_t j = i + 1; j < on.size(); ++j) {
+        const Placed &a = on[i], &b = on[j];
+        if (!p.words.count(a.word) || !p.words.count(b.word) || p.loose.count(a.word) || p.loose.count(b.word) ||
+            p.lineOf.at(a.word) == p.lineOf.at(b.word))
+          continue;
+        const double across = std::min(a.right, b.right) - std::max(a.left, b.left),
+                     down = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+        if (across > 30 && down > 30 && down > 0.25 * std::min(a.bottom - a.top, b.bottom - b.top))
+          faults.push_back(side.name + ": " + b.word + " stands over " + a.word + " on page " + std::to_string(page) +
+                           " (lines " + p.lineOf.at(a.word) + " and " + p.lineOf.at(b.word) + ")");
+      }
+  }
+  return faults;
+}
+
+// The paper's words against the window's: each word the window shows whole
+// stands whole on the same page of the paper, or the route names it.
+std::vector<std::string> SamePages(const Side& window, const Side& paper, const Planned& p, const PaperRule& rule) {
+  std::vector<std::string> faults;
+  if (paper.pages.size() != window.pages.size()) {
+    faults.push_back(paper.name + ": " + std::to_string(paper.pages.size()) + " pages, the window " +
+                     std::to_string(window.pages.size()));
+    return faults;
+  }
+  for (size_t i = 0; i < window.pages.size(); ++i)
+    for (const Placed& w : window.pages[i]) {
+      if (!p.words.count(w.word) || Names(paper.notes, w.word) ||
+          !Inside(w.reachLeft, w.reachTop, w.reachRight, w.reachBottom, window.width, window.length))
+        continue;
+      // Where the paper puts what the window shows there.
+      const double left = (w.reachLeft + rule.shiftX) * rule.zoom, top = (w.reachTop + rule.shiftY) * rule.zoom,
+                   right = (w.reachRight + rule.shiftX) * rule.zoom, bottom = (w.reachBottom + rule.shiftY) * rule.zoom;
+      const bool onSheet = Inside(left, top, right, bottom, paper.width, paper.length);
+      const bool printed = std::any_of(paper.pages[i].begin(), paper.pages[i].end(), [&](const Placed& q) {
+        return q.word == w.word && Inside(q.left, q.top, q.right, q.bottom, paper.width, paper.length);
+      });
+      if (!onSheet || !printed)
+        faults.push_back(paper.name + ": " + w.word + " of window page " + std::to_string(i + 1) +
+                         (onSheet ? " is not on that page of the paper" : " runs off the sheet") + " (line " +
+                         p.lineOf.at(w.word) + ")");
+    }
+  return faults;
+}
+
+// Pictures the generated reports place: taller than wide.
+void WritePictures(const std::string& folder) {
+  QImage picture(20, 40, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  picture.save(QString::fromStdString(folder + "/tall.png"), "PNG");
+  picture.save(QString::fromStdString(folder + "/tall.bmp"), "BMP");
+}
+
+struct WordsFixture : ControlFixture {
+  WordsFixture() { WritePictures(dir.path()); }
+
+  // Where `p` breaks the rule, one line each, on the window and on each
+  // route; `pages` counts the pages looked at.
+  std::vector<std::string> Faults(const Planned& p, int& pages) {
+    std::vector<std::string> found;
+    ::unlink((dataFolder + "/KEX.INI").c_str());
+    if (!p.kexIni.empty()) Write("data/Kex/KEX.INI", p.kexIni);
+    const std::string path = Write(p.file, p.text);
+    Window window(*this, path);
+    Side shown;
+    shown.name = "window";
+    if (window.loaded) {
+      shown.pages = WindowWords(window);
+      shown.width = window.snap.session.Interp.Layout.PageWidth;
+      shown.length = window.snap.session.Interp.Layout.PageLength;
+      pages += static_cast<int>(shown.pages.size());
+    }
+    shown.notes = window.snap.boxes.told;
+    shown.notes.insert(shown.notes.end(), window.snap.statuses.begin(), window.snap.statuses.end());
+    if (window.loaded) {
+      for (const std::string& f : WordFaults(shown, p, true)) found.push_back(f);
+    }
+    for (const std::string& f : NoteFaults("window", shown.notes, p, window.Pages(), false)) found.push_back(f);
+    PrintChoices choices;
+    choices.zoom = "";
+    for (const std::string route : kextest::kPrograms) {
+      const std::string pdf = dir / (route + ".pdf");
+      const kextest::Printed printed = kextest::PrintWith(*this, route, path, pdf, choices);
+      const std::string said = printed.run.err + printed.run.out;
+      Side paper;
+      paper.name = route;
+      std::istringstream lines(said);
+      for (std::string line; std::getline(lines, line);) paper.notes.push_back(line);
+      if (printed.ok != window.loaded) {
+        found.push_back(route + (window.loaded ? " refuses what the window shows: " : " prints what the window refuses: ") +
+                        said);
+        continue;
+      }
+      if (!window.loaded) continue;
+      const PaperRule rule = kextest::RuleOf(route, p.text, !p.kexIni.empty(), choices, window, said);
+      paper.width = rule.sheetWidth, paper.length = rule.sheetLength;
+      paper.pages = PaperWords(pdf, static_cast<size_t>(std::max(kextest::PdfPages(pdf), 0)));
+      pages += static_cast<int>(paper.pages.size());
+      for (const std::string& f : WordFaults(paper, p, false)) found.push_back(f);
+      for (const std::string& f : SamePages(shown, paper, p, rule)) found.push_back(f);
+      for (const std::string& f : NoteFaults(route, paper.notes, p, window.Pages(), true)) found.push_back(f);
+    }
+    return found;
+  }
+};
+
+class WordsPlaced : public testing::TestWithParam<unsigned> {};
+
+// 240 seeds in 6 shards; make test runs the first of each shard's block.
+constexpr kextest::SeedPlan kWordSeeds{6, 40, 4};
+
+TEST_P(WordsPlaced, EveryWordStandsWholeOnOnePageOrIsNamed) {
+  WordsFixture f;
+  // For people: KEX_WORD_SEEDS=FIRST[,COUNT] runs those seeds alone, in the
+  // first shard.
+  std::vector<unsigned> seeds = kextest::ShardSeedsOr("KEX_WORD_SEEDS", kWordSeeds, GetParam());
+  // KEX_WORD_REPORT=FILE runs that report alone.
+  const char* report = std::getenv("KEX_WORD_REPORT");
+  if (report) seeds = {GetParam() == 0 ? 0u : 1u};
+  int whole = 0, pages = 0;
+  for (unsigned seed : seeds) {
+    if (report && seed != 0) GTEST_SKIP();
+    const Planned p = report ? FromText(kextest::ReadFile(report)) : Generate(seed);
+    const std::vector<std::string> found = f.Faults(p, pages);
+    std::string all;
+    for (const std::string& d : found) all += "\n  " + d;
+    if (found.empty()) ++whole;
+    else
+      ADD_FAILURE() << "seed " << seed << ":" << all << "\n" << (p.kexIni.empty() ? "" : "KEX.INI:\n" + p.kexIni + "\n")
+                    << p.text;
+  }
+  std::printf("%d of %zu generated reports place every word, %d pages looked at\n", whole, seeds.size(), pages);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, WordsPlaced, testing::Range(0u, kWordSeeds.shards));
+
+}  // namespace
