@@ -666,6 +666,9 @@ TEST(PagePictures, MarksAndLinesStandOnPaperWhereTheWindowShowsThem) {
       "PAPERSIZE=A6\nDES=150\n[HEADER]\n[DATA]\n{S=9}{100}L001{4500}at the right{\\N}\n",
       "PAPERSIZE=A6\nDES=50\n[HEADER]\n[DATA]\n{S=9}{100}L001{BOX=100,,5500,300}{\\N}\n",
   };
+  // The print program's typed zoom scales pens with the page, shrunk far
+  // below a printer dot a quarter or grown.
+  const std::pair<const char*, const char*> zoomed[] = {{"19", cases[2]}, {"250", cases[2]}};
   PictureFixture f;
   for (const char* text : cases) {
     Generated g;
@@ -673,6 +676,14 @@ TEST(PagePictures, MarksAndLinesStandOnPaperWhereTheWindowShowsThem) {
     g.text = text;
     int pages = 0;
     for (const std::string& d : f.Disagreements(g, pages)) ADD_FAILURE() << d << "\n" << text;
+  }
+  for (const auto& [zoom, text] : zoomed) {
+    Generated g;
+    g.file = "case.kex";
+    g.text = text;
+    g.choices.zoom = zoom;
+    int pages = 0;
+    for (const std::string& d : f.Disagreements(g, pages, "", "kexprint")) ADD_FAILURE() << d << "\n" << text;
   }
 }
 
@@ -691,14 +702,14 @@ TEST_P(PagePictures, ThePaperShowsTheWindowsPages) {
   const char* keep = std::getenv("KEX_KEEP_PAGES");
   std::vector<unsigned> seeds = kextest::ShardSeedsOr("KEX_PAGE_SEEDS", kPageSeeds, GetParam());
   // KEX_PAGE_REPORT=FILE runs that report alone, the print program's zoom
-  // field left empty.
+  // field left empty or, with KEX_PAGE_ZOOM, as typed there.
   const char* report = std::getenv("KEX_PAGE_REPORT");
   if (report) seeds = {GetParam() == 0 ? 0u : 1u};
   int alike = 0, pages = 0;
   for (unsigned seed : seeds) {
     if (report && seed != 0) GTEST_SKIP();
     Generated g = report ? Generated{"given.kex", kextest::ReadFile(report), "", {}} : Generate(seed);
-    if (report) g.choices.zoom = "";
+    if (report) g.choices.zoom = std::getenv("KEX_PAGE_ZOOM") ? std::getenv("KEX_PAGE_ZOOM") : "";
     const std::vector<std::string> found =
         f.Disagreements(g, pages, keep ? std::string(keep) + "/" + std::to_string(seed) : "");
     std::string all;
