@@ -413,11 +413,12 @@ void QtSurface::UseFont() {
 void QtSurface::UsePen(int32_t color, DrawStyle style) {
   PenKey key{ToQRgb(color), std::clamp(DrawWidth, 1, kMaxDrawWidth), style};
   if (pen_ && *pen_ == key) return;
-  // A printer's pixel counts a quarter of a screen dot at 100 per cent at
-  // the least, as the print commands count pen widths: a line on paper is
-  // as wide as the window shows it, however fine the printer's dots.
-  const double dot = paged_ ? std::max(1.0, kTwipsPerPrinterDot * pxPerTwipX_) : 1.0;
-  QPen pen(QColor::fromRgb(key.color), key.width * dot, ToQtStyle(style));
+  // Paper counts pens in quarters of a screen dot at 100 per cent, as the
+  // print commands do: a line on paper is as wide as the window shows it at
+  // any zoom. Only the whole pen keeps one printer dot at the least; a
+  // floor on each quarter would widen pens on coarse or shrunk paper.
+  const double width = paged_ ? std::max(1.0, key.width * kTwipsPerPrinterDot * pxPerTwipX_) : key.width;
+  QPen pen(QColor::fromRgb(key.color), width, ToQtStyle(style));
   // A thin line ends at its end point; wide pens get round ends like the
   // classic geometric pens.
   pen.setCapStyle(key.width == 1 ? Qt::FlatCap : Qt::RoundCap);

@@ -10,10 +10,12 @@
 #include <QPainter>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "control/WindowBesidePaper.h"
 #include "support/PageInk.h"
@@ -666,13 +668,70 @@ TEST(PagePictures, MarksAndLinesStandOnPaperWhereTheWindowShowsThem) {
       "PAPERSIZE=A6\nDES=150\n[HEADER]\n[DATA]\n{S=9}{100}L001{4500}at the right{\\N}\n",
       "PAPERSIZE=A6\nDES=50\n[HEADER]\n[DATA]\n{S=9}{100}L001{BOX=100,,5500,300}{\\N}\n",
   };
+  // The print program's typed zoom scales pens with the page, shrunk far
+  // below a printer dot a quarter or grown.
+  const std::pair<const char*, const char*> zoomed[] = {{"19", cases[2]}, {"250", cases[2]}};
   PictureFixture f;
-  for (const char* text : cases) {
+  auto check = [&](const char* text, const char* zoom, const std::string& route) {
     Generated g;
     g.file = "case.kex";
     g.text = text;
+    g.choices.zoom = zoom;
     int pages = 0;
-    for (const std::string& d : f.Disagreements(g, pages)) ADD_FAILURE() << d << "\n" << text;
+    for (const std::string& d : f.Disagreements(g, pages, "", route)) ADD_FAILURE() << d << "\n" << text;
+  };
+  for (const char* text : cases) check(text, "100", "");
+  for (const auto& [zoom, text] : zoomed) check(text, zoom, "kexprint");
+}
+
+// The colour comparison sees what lies on top, and not the dot an edge
+// falls aside when a renderer rounds it: the window's picture and the
+// paper's, drawn by hand.
+TEST(PagePictures, ColourPartsWhereSomethingLiesOnTopNotWhereAnEdgeRounds) {
+  using Draw = std::function<void(QPainter&, bool paper)>;
+  const QColor yellow(255, 255, 128), grey(192, 192, 192), blue(0, 0, 160);
+  // Bars and spaces of one or two dots, the paper's two-dot space closed
+  // by its edges each a dot aside.
+  const Draw bars = [](QPainter& p, bool paper) {
+    for (const auto& [from, to] : {std::pair{4, 7}, {8, 10}, {11, 14}, {16, 19}, {20, 21}, {24, 26}, {28, 31}})
+      p.fillRect(QRect(from, 4, to - from, 28), Qt::black);
+    if (paper) p.fillRect(QRect(14, 4, 2, 28), Qt::black);
+  };
+  // Strokes of words, a dot thick, with a box over them (the window) or
+  // under them (paper).
+  const Draw covered = [&](QPainter& p, bool paper) {
+    if (!paper) return p.fillRect(QRect(2, 2, 44, 30), grey);
+    p.fillRect(QRect(2, 2, 44, 30), grey);
+    for (int y = 6; y < 30; y += 4) p.fillRect(QRect(6, y, 36, 1), Qt::black);
+  };
+  // A marker band under words, in the window with paper white left round
+  // each stroke.
+  const Draw halo = [&](QPainter& p, bool paper) {
+    p.fillRect(QRect(0, 6, 48, 24), yellow);
+    for (int x = 6; x < 44; x += 6) {
+      if (!paper) p.fillRect(QRect(x - 1, 9, 3, 18), Qt::white);
+      p.fillRect(QRect(x, 10, 1, 16), Qt::black);
+    }
+  };
+  // A wide pen's stroke across a picture, on one side only.
+  const Draw stroke = [&](QPainter& p, bool paper) {
+    p.fillRect(QRect(4, 4, 40, 28), blue);
+    if (paper) p.fillRect(QRect(4, 16, 40, 3), Qt::red);
+  };
+  const std::tuple<const char*, Draw, bool> cases[] = {
+      {"a barcode's space closed by rounding", bars, false},
+      {"words under a box or over it", covered, true},
+      {"a white halo round marked words", halo, true},
+      {"a stroke across a picture", stroke, true},
+  };
+  for (const auto& [what, draw, parts] : cases) {
+    QImage window(48, 36, QImage::Format_RGB32), paper(48, 36, QImage::Format_RGB32);
+    for (auto [picture, onPaper] : {std::pair{&window, false}, {&paper, true}}) {
+      picture->fill(Qt::white);
+      QPainter painter(picture);
+      draw(painter, onPaper);
+    }
+    EXPECT_EQ(kextest::ColourPartings(window, paper, {}, 12).patches > 0, parts) << what;
   }
 }
 
@@ -691,14 +750,14 @@ TEST_P(PagePictures, ThePaperShowsTheWindowsPages) {
   const char* keep = std::getenv("KEX_KEEP_PAGES");
   std::vector<unsigned> seeds = kextest::ShardSeedsOr("KEX_PAGE_SEEDS", kPageSeeds, GetParam());
   // KEX_PAGE_REPORT=FILE runs that report alone, the print program's zoom
-  // field left empty.
+  // field left empty or, with KEX_PAGE_ZOOM, as typed there.
   const char* report = std::getenv("KEX_PAGE_REPORT");
   if (report) seeds = {GetParam() == 0 ? 0u : 1u};
   int alike = 0, pages = 0;
   for (unsigned seed : seeds) {
     if (report && seed != 0) GTEST_SKIP();
     Generated g = report ? Generated{"given.kex", kextest::ReadFile(report), "", {}} : Generate(seed);
-    if (report) g.choices.zoom = "";
+    if (report) g.choices.zoom = std::getenv("KEX_PAGE_ZOOM") ? std::getenv("KEX_PAGE_ZOOM") : "";
     const std::vector<std::string> found =
         f.Disagreements(g, pages, keep ? std::string(keep) + "/" + std::to_string(seed) : "");
     std::string all;

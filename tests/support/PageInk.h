@@ -10,6 +10,7 @@
 #include <QRect>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstdint>
 #include <sstream>
@@ -179,18 +180,48 @@ inline bool Near(QRgb a, QRgb b) {
          std::abs(qBlue(a) - qBlue(b)) <= kColourTolerance;
 }
 
+// Whether `c` is within kColourTolerance of some mix of `a` and `b`.
+inline bool NearMix(QRgb c, QRgb a, QRgb b) {
+  const double d[3] = {double(qRed(b) - qRed(a)), double(qGreen(b) - qGreen(a)), double(qBlue(b) - qBlue(a))};
+  const double e[3] = {double(qRed(c) - qRed(a)), double(qGreen(c) - qGreen(a)), double(qBlue(c) - qBlue(a))};
+  const double length = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  const double t = length > 0 ? std::clamp((d[0] * e[0] + d[1] * e[1] + d[2] * e[2]) / length, 0.0, 1.0) : 0;
+  auto part = [&](int i, int from) { return static_cast<int>(std::lround(from + t * d[i])); };
+  return Near(c, qRgb(part(0, qRed(a)), part(1, qGreen(a)), part(2, qBlue(a))));
+}
+
 inline InkParting ColourPartings(const QImage& windowPicture, const QImage& paperPicture, const QRect& counted = {},
                                  int tolerance = kInkTolerance) {
-  const QImage window = OutOfFocus(windowPicture), paper = OutOfFocus(paperPicture);
+  const QImage windowDots = windowPicture.convertToFormat(QImage::Format_RGB32),
+               paperDots = paperPicture.convertToFormat(QImage::Format_RGB32);
+  const QImage window = OutOfFocus(windowDots), paper = OutOfFocus(paperDots);
   const int width = std::min(window.width(), paper.width()), height = std::min(window.height(), paper.height());
-  // Whether `from`'s dot at x,y has its colour near it in `in`.
-  auto matched = [&](const QImage& from, const QImage& in, int x, int y) {
-    const QRgb c = reinterpret_cast<const QRgb*>(from.constScanLine(y))[x];
-    for (int yy = std::max(y - kInkReachDown, 0); yy <= std::min(y + kInkReachDown, height - 1); ++yy) {
-      const auto* row = reinterpret_cast<const QRgb*>(in.constScanLine(yy));
-      for (int xx = std::max(x - kInkReachAcross, 0); xx <= std::min(x + kInkReachAcross, width - 1); ++xx)
-        if (Near(c, row[xx])) return true;
-    }
+  auto dot = [](const QImage& picture, int x, int y) { return reinterpret_cast<const QRgb*>(picture.constScanLine(y))[x]; };
+  // Whether `in` has a dot of colour `c` within the reach, and `more`
+  // dots beyond it, of x,y.
+  auto near = [&](const QImage& in, QRgb c, int x, int y, int more) {
+    for (int yy = std::max(y - kInkReachDown - more, 0); yy <= std::min(y + kInkReachDown + more, height - 1); ++yy)
+      for (int xx = std::max(x - kInkReachAcross - more, 0); xx <= std::min(x + kInkReachAcross + more, width - 1); ++xx)
+        if (Near(c, dot(in, xx, yy))) return true;
+    return false;
+  };
+  // Whether `from`'s dot at x,y has its colour near it in `in`; or is no
+  // more than two colours both pictures show there, mixed in another
+  // measure: the edge between them a dot aside, as each renderer rounds
+  // an edge that falls between its dots. A space or bar of a barcode a dot
+  // or two wide closes so, its colour a dot further off on the other side.
+  auto matched = [&](const QImage& from, const QImage& fromDots, const QImage& in, const QImage& inDots, int x, int y) {
+    const QRgb c = dot(from, x, y);
+    if (near(in, c, x, y, 0)) return true;
+    std::vector<QRgb> shared;
+    for (int yy = std::max(y - 1, 0); yy <= std::min(y + 1, height - 1); ++yy)
+      for (int xx = std::max(x - 1, 0); xx <= std::min(x + 1, width - 1); ++xx) {
+        const QRgb p = dot(fromDots, xx, yy);
+        if (std::find(shared.begin(), shared.end(), p) == shared.end() && near(inDots, p, x, y, 1)) shared.push_back(p);
+      }
+    for (size_t i = 0; i < shared.size(); ++i)
+      for (size_t j = i; j < shared.size(); ++j)
+        if (NearMix(c, shared[i], shared[j])) return true;
     return false;
   };
   return PatchPartings(width, height, tolerance, "a colour", [&](int left, int top) {
@@ -200,8 +231,8 @@ inline InkParting ColourPartings(const QImage& windowPicture, const QImage& pape
       const auto* b = reinterpret_cast<const QRgb*>(paper.constScanLine(y));
       for (int x = left; x < std::min(left + kInkPatch, width); ++x) {
         if ((!counted.isNull() && !counted.contains(x, y)) || Near(a[x], b[x])) continue;
-        if (!matched(window, paper, x, y)) ++windowOnly;
-        if (!matched(paper, window, x, y)) ++paperOnly;
+        if (!matched(window, windowDots, paper, paperDots, x, y)) ++windowOnly;
+        if (!matched(paper, paperDots, window, windowDots, x, y)) ++paperOnly;
       }
     }
     return std::pair{windowOnly, paperOnly};
