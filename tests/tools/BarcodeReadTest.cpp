@@ -289,6 +289,7 @@ GeneratedRun MakeRun(std::mt19937& rng) {
   auto digits = [&] { return all([](char c) { return c >= '0' && c <= '9'; }); };
   const std::string w = NamedWord(r.word);
   bool carries = true;
+  bool wrongCheck = false;  // drawn as written, and said
   if (t.empty()) {
     r.drawn = false;  // an empty run draws nothing and says nothing
     return r;
@@ -302,15 +303,22 @@ GeneratedRun MakeRun(std::mt19937& rng) {
   if (w == "B39") {
     carries = all([](char c) {
       return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-             std::string_view(" -.$/+%*#").find(c) != std::string_view::npos;
+             std::string_view(" -.$/+%").find(c) != std::string_view::npos;
     });
     std::string upper = t;
     for (char& c : upper)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (carries && t.find_first_of("*#") == std::string::npos) r.read = "CODE-39:" + upper;
+    if (carries) r.read = "CODE-39:" + upper;
   } else if (w == "B32") {
     carries = digits() && t.size() == 9;
     if (carries) {
+      // Every second digit doubled, its digits summed: a wrong last digit is said.
+      int sum = 0;
+      for (size_t i = 0; i < 8; ++i) {
+        const int d = (t[i] - '0') * (i % 2 == 0 ? 1 : 2);
+        sum += d / 10 + d % 10;
+      }
+      wrongCheck = t[8] != static_cast<char>('0' + sum % 10);
       unsigned long n = std::stoul(t);
       std::string base32;
       for (int i = 0; i < 6; ++i, n /= 32) base32.insert(0, 1, "0123456789BCDFGHJKLMNPQRSTUVWXYZ"[n % 32]);
@@ -332,9 +340,11 @@ GeneratedRun MakeRun(std::mt19937& rng) {
     carries = digits() && (t.size() == 12 || t.size() == 13);
     if (carries && t.size() == 12) r.read = "EAN-13:" + t + checkOf(t);
     if (carries && t.size() == 13 && checkOf(t.substr(0, 12)) == t[12]) r.read = "EAN-13:" + t;
+    wrongCheck = carries && t.size() == 13 && checkOf(t.substr(0, 12)) != t[12];
   } else if (w == "EAN8") {
     carries = digits() && t.size() == 8;
     if (carries && checkOf(t.substr(0, 7)) == t[7]) r.read = "EAN-8:" + t;
+    wrongCheck = carries && checkOf(t.substr(0, 7)) != t[7];
   } else if (w == "B2OF5INT") {
     carries = digits() && t.size() % 2 == 0;
     if (carries && t.size() >= 6) r.read = "I2/5:" + t;
@@ -342,7 +352,7 @@ GeneratedRun MakeRun(std::mt19937& rng) {
     carries = digits();  // the 2 of 5 kinds zbar does not read
   }
   r.drawn = carries;
-  r.said = !carries;
+  r.said = !carries || wrongCheck;
   return r;
 }
 
