@@ -1,6 +1,7 @@
 #include "printinterp/PaperSurface.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "common/TextFile.h"
@@ -70,12 +71,11 @@ void PaperSurface::Pull() {
   CurrentY = sheet_->CurrentY;
 }
 
-void PaperSurface::WatchText(std::string_view text) {
-  // The report's own text: marks and notes over the page are the user's.
-  if (!layout_.PassActive || text.empty()) return;
-  const double left = CurrentX - ScaleLeft, top = CurrentY - ScaleTop;
-  const uint8_t edges =
-      transform_.Cuts(left, top, left + sheet_->TextWidth(text), top + sheet_->TextHeight(text));
+void PaperSurface::Watch(double x1, double y1, double x2, double y2) {
+  // The report's own lines: marks and notes over the page are the user's.
+  if (!layout_.PassActive) return;
+  const uint8_t edges = transform_.Cuts(std::min(x1, x2) - ScaleLeft, std::min(y1, y2) - ScaleTop,
+                                        std::max(x1, x2) - ScaleLeft, std::max(y1, y2) - ScaleTop);
   if (edges == 0) return;
   const std::string line = TrimBlanks(layout_.CurrentLine);
   if (!cuts_.empty() && cuts_.back().Line == line) {
@@ -93,33 +93,40 @@ double PaperSurface::TextHeight(std::string_view text) { return Measuring().Text
 
 void PaperSurface::Print(std::string_view text) {
   Surface& s = Push();
-  WatchText(text);
+  if (!text.empty()) Watch(CurrentX, CurrentY, CurrentX + s.TextWidth(text), CurrentY + s.TextHeight(text));
   s.Print(text);
   Pull();
 }
 
 void PaperSurface::Line(double x1, double y1, double x2, double y2, std::optional<int32_t> color) {
+  Watch(x1, y1, x2, y2);
   Push().Line(x1, y1, x2, y2, color);
   Pull();
 }
 
 void PaperSurface::Box(double x1, double y1, double x2, double y2, std::optional<int32_t> color) {
+  Watch(x1, y1, x2, y2);
   Push().Box(x1, y1, x2, y2, color);
   Pull();
 }
 
 void PaperSurface::FilledBox(double x1, double y1, double x2, double y2, std::optional<int32_t> color) {
+  Watch(x1, y1, x2, y2);
   Push().FilledBox(x1, y1, x2, y2, color);
   Pull();
 }
 
 void PaperSurface::Bar(double x1, double y1, double x2, double y2) {
+  Watch(x1, y1, x2, y2);
   Push().Bar(x1, y1, x2, y2);
   Pull();
 }
 
 void PaperSurface::Circle(double x, double y, double radius, std::optional<int32_t> color, double aspect,
                           std::optional<double> startAngle, std::optional<double> endAngle) {
+  const double r = std::abs(radius), wide = std::abs(aspect) > 1 ? r / std::abs(aspect) : r,
+               tall = std::abs(aspect) > 1 ? r : r * std::abs(aspect);
+  Watch(x - wide, y - tall, x + wide, y + tall);
   Push().Circle(x, y, radius, color, aspect, startAngle, endAngle);
   Pull();
 }
@@ -127,6 +134,7 @@ void PaperSurface::Circle(double x, double y, double radius, std::optional<int32
 bool PaperSurface::PaintPicture(const std::string& file, double x, double y, double width, double height) {
   const bool painted = Push().PaintPicture(file, x, y, width, height);
   Pull();
+  if (painted) Watch(x, y, x + width, y + height);
   return painted;
 }
 

@@ -4,8 +4,8 @@
 // surface hands every call on to the printer's page after the print
 // transform: the print-only margins move the page (PLM and PTM in place of
 // LM and TM), the printer's zoom scales it, and nothing beyond the window's
-// page reaches the sheet. Text the window shows that the paper's edge then
-// cuts is kept, to be said.
+// page reaches the sheet. What the window shows that the paper's edge then
+// cuts (text, pictures, boxes, barcodes, charts) is kept, to be said.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,7 +35,7 @@ struct PaperTransform {
   uint8_t Cuts(double left, double top, double right, double bottom) const;
 };
 
-// A line of the report whose text the sheet cuts where the window shows it.
+// A line of the report whose drawing the sheet cuts where the window shows it.
 struct PaperCut {
   std::string Line;  // as the report holds it
   uint8_t Edges = 0;
@@ -77,7 +77,8 @@ class PaperSurface : public Surface {
   Surface& Push();
   void Pull();
   Surface& Measuring();
-  void WatchText(std::string_view text);
+  // What the page draws between the corners, in surface units.
+  void Watch(double x1, double y1, double x2, double y2);
 
   const LayoutState& layout_;
   Surface* sheet_ = nullptr;
