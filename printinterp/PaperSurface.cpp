@@ -1,7 +1,6 @@
 #include "printinterp/PaperSurface.h"
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 
 #include "common/TextFile.h"
@@ -43,35 +42,12 @@ void PaperSurface::Begin(Surface& sheet) {
   sheet.ClipTo(t.X(0), t.Y(0), t.X(t.PageWidth + kEdgeSlack), t.Y(t.PageLength + kEdgeSlack));
 }
 
-Surface& PaperSurface::Measuring() {
+Surface& PaperSurface::Target() {
   if (!sheet_) throw std::logic_error("paper drawn on before its sheet was begun");
-  if (!(sheet_->Font == Font)) sheet_->Font = Font;
   return *sheet_;
 }
 
-Surface& PaperSurface::Push() {
-  Surface& s = Measuring();
-  s.CurrentX = CurrentX;
-  s.CurrentY = CurrentY;
-  s.FontTransparent = FontTransparent;
-  s.FontAngle = FontAngle;
-  s.ForeColor = ForeColor;
-  s.BackColor = BackColor;
-  s.FillColor = FillColor;
-  s.FillSolid = FillSolid;
-  s.DrawWidth = DrawWidth;
-  s.Style = Style;
-  s.ScaleLeft = ScaleLeft - transform_.ShiftX;
-  s.ScaleTop = ScaleTop - transform_.ShiftY;
-  return s;
-}
-
-void PaperSurface::Pull() {
-  CurrentX = sheet_->CurrentX;
-  CurrentY = sheet_->CurrentY;
-}
-
-void PaperSurface::Watch(double x1, double y1, double x2, double y2) {
+void PaperSurface::Drawn(double x1, double y1, double x2, double y2) {
   // The report's own lines: marks and notes over the page are the user's.
   if (!layout_.PassActive) return;
   const uint8_t edges = transform_.Cuts(std::min(x1, x2) - ScaleLeft, std::min(y1, y2) - ScaleTop,
@@ -87,65 +63,5 @@ void PaperSurface::Watch(double x1, double y1, double x2, double y2) {
 
 double PaperSurface::ScaleWidth() const { return transform_.PageWidth; }
 double PaperSurface::ScaleHeight() const { return transform_.PageLength; }
-
-double PaperSurface::TextWidth(std::string_view text) { return Measuring().TextWidth(text); }
-double PaperSurface::TextHeight(std::string_view text) { return Measuring().TextHeight(text); }
-
-void PaperSurface::Print(std::string_view text) {
-  Surface& s = Push();
-  if (!text.empty()) Watch(CurrentX, CurrentY, CurrentX + s.TextWidth(text), CurrentY + s.TextHeight(text));
-  s.Print(text);
-  Pull();
-}
-
-void PaperSurface::Line(double x1, double y1, double x2, double y2, std::optional<int32_t> color) {
-  Watch(x1, y1, x2, y2);
-  Push().Line(x1, y1, x2, y2, color);
-  Pull();
-}
-
-void PaperSurface::Box(double x1, double y1, double x2, double y2, std::optional<int32_t> color) {
-  Watch(x1, y1, x2, y2);
-  Push().Box(x1, y1, x2, y2, color);
-  Pull();
-}
-
-void PaperSurface::FilledBox(double x1, double y1, double x2, double y2, std::optional<int32_t> color) {
-  Watch(x1, y1, x2, y2);
-  Push().FilledBox(x1, y1, x2, y2, color);
-  Pull();
-}
-
-void PaperSurface::Bar(double x1, double y1, double x2, double y2) {
-  Watch(x1, y1, x2, y2);
-  Push().Bar(x1, y1, x2, y2);
-  Pull();
-}
-
-void PaperSurface::Circle(double x, double y, double radius, std::optional<int32_t> color, double aspect,
-                          std::optional<double> startAngle, std::optional<double> endAngle) {
-  const double r = std::abs(radius), wide = std::abs(aspect) > 1 ? r / std::abs(aspect) : r,
-               tall = std::abs(aspect) > 1 ? r : r * std::abs(aspect);
-  Watch(x - wide, y - tall, x + wide, y + tall);
-  Push().Circle(x, y, radius, color, aspect, startAngle, endAngle);
-  Pull();
-}
-
-bool PaperSurface::PaintPicture(const std::string& file, double x, double y, double width, double height) {
-  const bool painted = Push().PaintPicture(file, x, y, width, height);
-  Pull();
-  if (painted) Watch(x, y, x + width, y + height);
-  return painted;
-}
-
-std::optional<std::pair<double, double>> PaperSurface::PictureSize(const std::string& file) {
-  return Measuring().PictureSize(file);
-}
-
-int32_t PaperSurface::Point(double x, double y) {
-  const int32_t colour = Push().Point(x, y);
-  Pull();
-  return colour;
-}
 
 }  // namespace kex

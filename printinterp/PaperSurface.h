@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "interp/LayoutState.h"
-#include "platform/Surface.h"
+#include "platform/RelaySurface.h"
 
 namespace kex {
 
@@ -41,14 +41,18 @@ struct PaperCut {
   uint8_t Edges = 0;
 };
 
-class PaperSurface : public Surface {
+class PaperSurface final : public RelaySurface {
  public:
   // `layout` tells which text is the report's (a line is being drawn) and
   // which line it is.
   explicit PaperSurface(const LayoutState& layout) : layout_(layout) {}
 
   // The transform of the pages to come; the sheet's room is the sheet's.
-  void Use(const PaperTransform& transform) { transform_ = transform; }
+  void Use(const PaperTransform& transform) {
+    transform_ = transform;
+    ShiftX = transform.ShiftX;
+    ShiftY = transform.ShiftY;
+  }
   // The printer's page the next calls go to.
   void Begin(Surface& sheet);
   const PaperTransform& Transform() const { return transform_; }
@@ -57,28 +61,11 @@ class PaperSurface : public Surface {
 
   double ScaleWidth() const override;
   double ScaleHeight() const override;
-  double TextWidth(std::string_view text) override;
-  double TextHeight(std::string_view text) override;
-  void Print(std::string_view text) override;
-  void Line(double x1, double y1, double x2, double y2, std::optional<int32_t> color = {}) override;
-  void Box(double x1, double y1, double x2, double y2, std::optional<int32_t> color = {}) override;
-  void FilledBox(double x1, double y1, double x2, double y2, std::optional<int32_t> color = {}) override;
-  void Bar(double x1, double y1, double x2, double y2) override;
-  void Circle(double x, double y, double radius, std::optional<int32_t> color = {}, double aspect = 1.0,
-              std::optional<double> startAngle = {}, std::optional<double> endAngle = {}) override;
-  bool PaintPicture(const std::string& file, double x, double y, double width, double height) override;
-  std::optional<std::pair<double, double>> PictureSize(const std::string& file) override;
-  int32_t Point(double x, double y) override;
   void Cls() override {}
 
  private:
-  // The state the painter set, onto the sheet, its origin moved; and the
-  // position the sheet's drawing left, back.
-  Surface& Push();
-  void Pull();
-  Surface& Measuring();
-  // What the page draws between the corners, in surface units.
-  void Watch(double x1, double y1, double x2, double y2);
+  Surface& Target() override;
+  void Drawn(double x1, double y1, double x2, double y2) override;
 
   const LayoutState& layout_;
   Surface* sheet_ = nullptr;
