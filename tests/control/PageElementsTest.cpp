@@ -150,10 +150,15 @@ TEST(PageElements, APartOfThePageNoPageHasRoomForIsCutAndSaid) {
     Window window(f, report);
     ASSERT_TRUE(window.loaded) << c.line;
     ASSERT_EQ(window.Pages(), 2) << c.line;
-    for (int page = 1; page <= 2; ++page)
+    // Text of 400 points is wider than the page too.
+    const bool wide = std::string(c.line).starts_with("{S=400}");
+    for (int page = 1; page <= 2; ++page) {
+      window.Page(page);
       EXPECT_EQ(kex::paging::PageFitText(window.snap.session, page),
-                " " + f.process->Language(420) + " \"" + c.line + "\"")
+                " " + f.process->Language(420) + " \"" + c.line + "\"" +
+                    (wide ? " " + f.process->Language(457) + " \"" + c.line + "\"" : ""))
           << c.line;
+    }
     for (const std::string program : kextest::kPrograms) {
       SCOPED_TRACE(program + ": " + c.line);
       const kextest::Printed p = kextest::PrintWith(f, program, report, f.dir / "part.pdf");
