@@ -1,6 +1,7 @@
 // The job's pages onto paper: each the window's page, drawn by the one
 // painter onto the paper's transform of the printer's sheet.
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "control/ControlProcess.h"
@@ -80,7 +81,10 @@ void PrintPage(PrintJob& job, PaperSurface& paper, int32_t page) {
 
 void TellPaperCuts(ControlProcess& p, PrintJob& job) {
   using Note = PageIndex::FitNote;
+  // What the pages drew past their sides, found as they were drawn.
   std::vector<Note> notes;
+  std::copy_if(job.Pages.FitNotes.begin(), job.Pages.FitNotes.end(), std::back_inserter(notes),
+               [](const Note& note) { return note.What == Note::SideCut; });
   for (const PrintJob::CutLine& cut : job.PaperCuts) {
     char edges = 0;
     for (const auto& [paper, note] : {std::pair{kPaperRight, Note::kRightEdge}, std::pair{kPaperBottom, Note::kBottomEdge},

@@ -14,6 +14,7 @@
 #include "common/Numbers.h"
 #include "common/TextFile.h"
 #include "document/PageFit.h"
+#include "document/PageSides.h"
 #include "document/ReportSession.h"
 #include "interp/CommandBlock.h"
 #include "interp/DrawCommand.h"
@@ -585,7 +586,23 @@ void PaintPage(ReportSession& s, bool clear) {
   } laid{ctx};
   if (s.Annotations) ctx.MarkerBands = s.Annotations->PageMarkerBands(PageEndSpacing(s, ctx.Pages.CurrentPage));
   LayMarkerBands(ctx, page);
-  WalkPage(s, Pass::Draw, page);
+  {
+    // The page is drawn through a watch of its sides, which holds ctx.Page
+    // only while the page's lines run.
+    SideWatch watch(page, l);
+    struct Watched {
+      InterpreterContext& ctx;
+      Surface& page;
+      SideWatch& watch;
+      ~Watched() {
+        watch.Finish();
+        ctx.Page = &page;
+      }
+    } watched{ctx, page, watch};
+    ctx.Page = &watch;
+    WalkPage(s, Pass::Draw, watch);
+    NoteSidesCrossed(s.Pages, ctx.Pages.CurrentPage, watch.TakeCrossed());
+  }
   if (s.Annotations) s.Annotations->DrawPageAnnotations();
 }
 

@@ -21,6 +21,7 @@ constexpr int kTextFooterLeftOut = 421;
 constexpr int kTextHeaderLeftOut = 422;
 constexpr int kTextBlocksLeftOut = 423;
 constexpr int kTextCommonLeftOut = 455;
+constexpr int kTextSideCut = 457;
 
 using Note = PageIndex::FitNote;
 
@@ -50,8 +51,8 @@ std::string PageFitText(const ReportSession& s, int32_t page) {
   std::string text;
   for (const Note& note : s.Pages.FitNotes) {
     if (note.Page != page) continue;
-    if (note.What == Note::LineCut) {
-      text += " " + language(kTextLineCut) + " \"" + note.Line + "\"";
+    if (note.What == Note::LineCut || note.What == Note::SideCut) {
+      text += " " + language(note.What == Note::LineCut ? kTextLineCut : kTextSideCut) + " \"" + note.Line + "\"";
       continue;
     }
     const char blocks = note.Parts & (PageIndex::kHeaderLeftOut | PageIndex::kFooterLeftOut);
@@ -79,7 +80,7 @@ std::vector<FitNoteSaid> FitNotesSaid(const std::vector<Note>& notes) {
       leftOut[note.Parts].push_back(note.Page);
       continue;
     }
-    const char edges = note.What == Note::PaperCut ? note.Parts : 0;
+    const char edges = note.What == Note::PaperCut || note.What == Note::SideCut ? note.Parts : 0;
     auto it = std::find_if(cut.begin(), cut.end(),
                            [&](const Cut& c) { return c.what == note.What && c.line == note.Line && c.edges == edges; });
     if (it == cut.end()) it = cut.insert(cut.end(), {note.What, note.Line, edges, {}});
@@ -99,6 +100,11 @@ std::vector<FitNoteSaid> FitNotesSaid(const std::vector<Note>& notes) {
     std::string named;
     for (size_t i = 0; i < edges.size(); ++i)
       named += std::string(i == 0 ? "" : i + 1 == edges.size() ? " and " : ", ") + edges[i];
+    if (c.what == Note::SideCut) {
+      said.push_back({c.line, "the line reaches past the page's " + named + (edges.size() == 1 ? " side" : " sides") +
+                                  " on " + PagesText(c.pages) + ", so the page cuts it."});
+      continue;
+    }
     said.push_back({c.line, "the line runs off the paper past its " + named + (edges.size() == 1 ? " edge" : " edges") +
                                 " on " + PagesText(c.pages) + ", so the paper cuts it."});
   }

@@ -130,14 +130,15 @@ struct PageIndex {
   // why: a line taller than the page's room, cut by its edge; a header,
   // footer or COMMON line that left no room for a line, left out there.
   // Printing adds what the paper's edges cut of a page the window shows
-  // whole (PaperCut), told alike.
+  // whole (PaperCut), told alike. Drawing a page adds what it draws past
+  // the page's left or right side (SideCut).
   struct FitNote {
-    enum Kind { LineCut, LeftOut, PaperCut };
+    enum Kind { LineCut, LeftOut, PaperCut, SideCut };
     static constexpr char kRightEdge = 1, kBottomEdge = 2, kLeftEdge = 4, kTopEdge = 8;
     int32_t Page = 0;
     Kind What = LineCut;
-    std::string Line;  // LineCut, PaperCut: the line, as the report holds it
-    char Parts = 0;    // LeftOut: what was left out, as PageLeavesOut has it; PaperCut: the edges
+    std::string Line;  // LineCut, PaperCut, SideCut: the line, as the report holds it
+    char Parts = 0;    // LeftOut: what was left out, as PageLeavesOut has it; PaperCut, SideCut: the edges
     bool operator==(const FitNote&) const = default;
   };
   std::vector<FitNote> FitNotes;

@@ -42,40 +42,16 @@ void PaperSurface::Begin(Surface& sheet) {
   sheet.ClipTo(t.X(0), t.Y(0), t.X(t.PageWidth + kEdgeSlack), t.Y(t.PageLength + kEdgeSlack));
 }
 
-Surface& PaperSurface::Measuring() {
+Surface& PaperSurface::Target() {
   if (!sheet_) throw std::logic_error("paper drawn on before its sheet was begun");
-  if (!(sheet_->Font == Font)) sheet_->Font = Font;
   return *sheet_;
 }
 
-Surface& PaperSurface::Push() {
-  Surface& s = Measuring();
-  s.CurrentX = CurrentX;
-  s.CurrentY = CurrentY;
-  s.FontTransparent = FontTransparent;
-  s.FontAngle = FontAngle;
-  s.ForeColor = ForeColor;
-  s.BackColor = BackColor;
-  s.FillColor = FillColor;
-  s.FillSolid = FillSolid;
-  s.DrawWidth = DrawWidth;
-  s.Style = Style;
-  s.ScaleLeft = ScaleLeft - transform_.ShiftX;
-  s.ScaleTop = ScaleTop - transform_.ShiftY;
-  return s;
-}
-
-void PaperSurface::Pull() {
-  CurrentX = sheet_->CurrentX;
-  CurrentY = sheet_->CurrentY;
-}
-
-void PaperSurface::WatchText(std::string_view text) {
-  // The report's own text: marks and notes over the page are the user's.
-  if (!layout_.PassActive || text.empty()) return;
-  const double left = CurrentX - ScaleLeft, top = CurrentY - ScaleTop;
-  const uint8_t edges =
-      transform_.Cuts(left, top, left + sheet_->TextWidth(text), top + sheet_->TextHeight(text));
+void PaperSurface::Drawn(double x1, double y1, double x2, double y2) {
+  // The report's own lines: marks and notes over the page are the user's.
+  if (!layout_.PassActive) return;
+  const uint8_t edges = transform_.Cuts(std::min(x1, x2) - ScaleLeft, std::min(y1, y2) - ScaleTop,
+                                        std::max(x1, x2) - ScaleLeft, std::max(y1, y2) - ScaleTop);
   if (edges == 0) return;
   const std::string line = TrimBlanks(layout_.CurrentLine);
   if (!cuts_.empty() && cuts_.back().Line == line) {
@@ -87,57 +63,5 @@ void PaperSurface::WatchText(std::string_view text) {
 
 double PaperSurface::ScaleWidth() const { return transform_.PageWidth; }
 double PaperSurface::ScaleHeight() const { return transform_.PageLength; }
-
-double PaperSurface::TextWidth(std::string_view text) { return Measuring().TextWidth(text); }
-double PaperSurface::TextHeight(std::string_view text) { return Measuring().TextHeight(text); }
-
-void PaperSurface::Print(std::string_view text) {
-  Surface& s = Push();
-  WatchText(text);
-  s.Print(text);
-  Pull();
-}
-
-void PaperSurface::Line(double x1, double y1, double x2, double y2, std::optional<int32_t> color) {
-  Push().Line(x1, y1, x2, y2, color);
-  Pull();
-}
-
-void PaperSurface::Box(double x1, double y1, double x2, double y2, std::optional<int32_t> color) {
-  Push().Box(x1, y1, x2, y2, color);
-  Pull();
-}
-
-void PaperSurface::FilledBox(double x1, double y1, double x2, double y2, std::optional<int32_t> color) {
-  Push().FilledBox(x1, y1, x2, y2, color);
-  Pull();
-}
-
-void PaperSurface::Bar(double x1, double y1, double x2, double y2) {
-  Push().Bar(x1, y1, x2, y2);
-  Pull();
-}
-
-void PaperSurface::Circle(double x, double y, double radius, std::optional<int32_t> color, double aspect,
-                          std::optional<double> startAngle, std::optional<double> endAngle) {
-  Push().Circle(x, y, radius, color, aspect, startAngle, endAngle);
-  Pull();
-}
-
-bool PaperSurface::PaintPicture(const std::string& file, double x, double y, double width, double height) {
-  const bool painted = Push().PaintPicture(file, x, y, width, height);
-  Pull();
-  return painted;
-}
-
-std::optional<std::pair<double, double>> PaperSurface::PictureSize(const std::string& file) {
-  return Measuring().PictureSize(file);
-}
-
-int32_t PaperSurface::Point(double x, double y) {
-  const int32_t colour = Push().Point(x, y);
-  Pull();
-  return colour;
-}
 
 }  // namespace kex

@@ -4,14 +4,14 @@
 // surface hands every call on to the printer's page after the print
 // transform: the print-only margins move the page (PLM and PTM in place of
 // LM and TM), the printer's zoom scales it, and nothing beyond the window's
-// page reaches the sheet. Text the window shows that the paper's edge then
-// cuts is kept, to be said.
+// page reaches the sheet. What the window shows that the paper's edge then
+// cuts (text, pictures, boxes, barcodes, charts) is kept, to be said.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "interp/LayoutState.h"
-#include "platform/Surface.h"
+#include "platform/RelaySurface.h"
 
 namespace kex {
 
@@ -35,20 +35,24 @@ struct PaperTransform {
   uint8_t Cuts(double left, double top, double right, double bottom) const;
 };
 
-// A line of the report whose text the sheet cuts where the window shows it.
+// A line of the report whose drawing the sheet cuts where the window shows it.
 struct PaperCut {
   std::string Line;  // as the report holds it
   uint8_t Edges = 0;
 };
 
-class PaperSurface : public Surface {
+class PaperSurface final : public RelaySurface {
  public:
   // `layout` tells which text is the report's (a line is being drawn) and
   // which line it is.
   explicit PaperSurface(const LayoutState& layout) : layout_(layout) {}
 
   // The transform of the pages to come; the sheet's room is the sheet's.
-  void Use(const PaperTransform& transform) { transform_ = transform; }
+  void Use(const PaperTransform& transform) {
+    transform_ = transform;
+    ShiftX = transform.ShiftX;
+    ShiftY = transform.ShiftY;
+  }
   // The printer's page the next calls go to.
   void Begin(Surface& sheet);
   const PaperTransform& Transform() const { return transform_; }
@@ -57,27 +61,11 @@ class PaperSurface : public Surface {
 
   double ScaleWidth() const override;
   double ScaleHeight() const override;
-  double TextWidth(std::string_view text) override;
-  double TextHeight(std::string_view text) override;
-  void Print(std::string_view text) override;
-  void Line(double x1, double y1, double x2, double y2, std::optional<int32_t> color = {}) override;
-  void Box(double x1, double y1, double x2, double y2, std::optional<int32_t> color = {}) override;
-  void FilledBox(double x1, double y1, double x2, double y2, std::optional<int32_t> color = {}) override;
-  void Bar(double x1, double y1, double x2, double y2) override;
-  void Circle(double x, double y, double radius, std::optional<int32_t> color = {}, double aspect = 1.0,
-              std::optional<double> startAngle = {}, std::optional<double> endAngle = {}) override;
-  bool PaintPicture(const std::string& file, double x, double y, double width, double height) override;
-  std::optional<std::pair<double, double>> PictureSize(const std::string& file) override;
-  int32_t Point(double x, double y) override;
   void Cls() override {}
 
  private:
-  // The state the painter set, onto the sheet, its origin moved; and the
-  // position the sheet's drawing left, back.
-  Surface& Push();
-  void Pull();
-  Surface& Measuring();
-  void WatchText(std::string_view text);
+  Surface& Target() override;
+  void Drawn(double x1, double y1, double x2, double y2) override;
 
   const LayoutState& layout_;
   Surface* sheet_ = nullptr;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -149,10 +150,15 @@ TEST(PageElements, APartOfThePageNoPageHasRoomForIsCutAndSaid) {
     Window window(f, report);
     ASSERT_TRUE(window.loaded) << c.line;
     ASSERT_EQ(window.Pages(), 2) << c.line;
-    for (int page = 1; page <= 2; ++page)
+    // Text of 400 points is wider than the page too.
+    const bool wide = std::string(c.line).starts_with("{S=400}");
+    for (int page = 1; page <= 2; ++page) {
+      window.Page(page);
       EXPECT_EQ(kex::paging::PageFitText(window.snap.session, page),
-                " " + f.process->Language(420) + " \"" + c.line + "\"")
+                " " + f.process->Language(420) + " \"" + c.line + "\"" +
+                    (wide ? " " + f.process->Language(457) + " \"" + c.line + "\"" : ""))
           << c.line;
+    }
     for (const std::string program : kextest::kPrograms) {
       SCOPED_TRACE(program + ": " + c.line);
       const kextest::Printed p = kextest::PrintWith(f, program, report, f.dir / "part.pdf");
@@ -199,6 +205,58 @@ TEST(PageElements, AChartAtTheFootBeginsTheNextPage) {
       const std::string said = "chart.kex: line \"" + c.chart + "\": the line reaches past the foot of page";
       EXPECT_EQ((p.run.err + p.run.out).find(said) != std::string::npos, c.cut) << p.run.err << p.run.out;
       ExpectWholeOnTheSamePages(window, f.dir / "chart.pdf", "L", {}, !c.cut);
+    }
+  }
+}
+
+// Whatever a line draws past the page's right or left side (text, a
+// picture, a box, a barcode, a chart) is cut there: the window's status of
+// its page and every program name the line, in the same words, however
+// often the page is drawn; a line within the sides is not named.
+TEST(PageElements, WhatALineDrawsPastThePagesSideIsNamed) {
+  ControlFixture f;
+  QImage picture(20, 40, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  ASSERT_TRUE(picture.save(QString::fromStdString(f.dir / "tall.png")));
+  struct Case {
+    const char* line;
+    const char* side;  // nullptr: nothing is said
+  } cases[] = {
+      {"{5500}SIDETEXT words{\\N}", "right"},
+      {"{S=8}{100}SIDEPIC{PIC=tall.png,5800,0,300,300}{\\N}", "right"},
+      {"{S=8}{100}SIDEBOX{C=3;BOXF=5500,0,1500,300;C=0}{\\N}", "right"},
+      {"{BARHEIGHT=300}{EAN13}{5000}4006381333931{NOBAR}{\\N}", "right"},
+      {"{S=8}{100}SIDECHART{GRAPH_TYPE=bar;GRAPH_SERIE_1_VALUES=1|2|3;GRAPH_WIDTH=2000;GRAPH_HEIGHT=1000;"
+       "BUILDGRAPH=5000,0}{SPACING=1200;\\N}",
+       "right"},
+      {"{S=8}{100}SIDELEFT{C=3;BOXF=-900,0,1500,300;C=0}{\\N}", "left"},
+      {"{S=8}{100}SIDEWIDE{C=3;BOXF=-900,0,8000,300;C=0}{\\N}", "right and left"},
+      {"{S=8}{4000}SIDEFITS{C=3;BOXF=4000,0,1500,300;C=0}{\\N}", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string report =
+        f.Write("side.kex", std::string("PAPERSIZE=A6\n[HEADER]\n[DATA]\n") + c.line + "\n{S=8}{100}DATA1{\\N}\n");
+    Window window(f, report);
+    ASSERT_TRUE(window.loaded) << c.line;
+    window.Page(1);
+    const std::string status = kex::paging::PageFitText(window.snap.session, 1);
+    EXPECT_EQ(status, c.side ? " " + f.process->Language(457) + " \"" + c.line + "\"" : "") << c.line;
+    ASSERT_FALSE(window.snap.statuses.empty());
+    EXPECT_TRUE(window.snap.statuses.back().ends_with(status)) << window.snap.statuses.back();
+    for (const std::string program : kextest::kPrograms) {
+      SCOPED_TRACE(program + ": " + c.line);
+      const kextest::Printed p = kextest::PrintWith(f, program, report, f.dir / "side.pdf");
+      ASSERT_TRUE(p.ok) << p.run.err << p.run.out;
+      const std::string said = p.run.err + p.run.out;
+      if (!c.side) {
+        EXPECT_EQ(said.find("past the page's"), std::string::npos) << said;
+        continue;
+      }
+      const std::string note = "side.kex: line \"" + std::string(c.line) + "\": the line reaches past the page's " +
+                               c.side + (std::strchr(c.side, ' ') ? " sides" : " side") +
+                               " on page 1, so the page cuts it.";
+      EXPECT_NE(said.find(note), std::string::npos) << said;
+      ExpectWholeOnTheSamePages(window, f.dir / "side.pdf", "DATA");
     }
   }
 }

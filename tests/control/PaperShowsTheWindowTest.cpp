@@ -241,6 +241,8 @@ TEST(PaperShowsTheWindow, TextThePaperCutsOffIsSaid) {
   } cases[] = {
       {"PAPERSIZE=A4\nPLM=11000\n", "", invoice, "right edge"},
       {"PAPERSIZE=A5\nPLM=6000\nLM=1000\n", "{\\N}\n", "{S=12}{100}TOTAL{3000}12,345.67{\\N}", "right edge"},
+      // Only the box the line draws runs off.
+      {"PAPERSIZE=A4\nPLM=6000\n", "", "{S=12}INVOICE{C=3;BOXF=5000,0,1500,300;C=0}{\\N}", "right edge"},
       {"PAPERSIZE=A4\nPLM=1000\n", "", invoice, nullptr},
       {"PAPERSIZE=A4\n", "", invoice, nullptr},
       // The window's page cuts it as the paper does.

@@ -171,11 +171,13 @@ Planned Plan(unsigned seed) {
               << ";BUILDGRAPH=" << std::max(x, 100) << "," << y << "}";
             break;
         }
-        e << "{SPACING=" << d.OneOf({200, height, height + 200}) << ";\\N}";
+        const int advance = d.OneOf({200, height, height + 200});
+        e << "{SPACING=" << advance << ";\\N}";
         r << e.str() << "\n";
         p.words[word] = Serves::OnePage;
         p.lineOf[word] = e.str();
-        if (anywhere) p.loose.insert(word);
+        // Its word's text is 8 points, as tall as line() reckons it.
+        if (anywhere || advance < 8 * 23) p.loose.insert(word);
         break;
       }
       case 4:

@@ -1,0 +1,63 @@
+#include "document/PageSides.h"
+
+#include <algorithm>
+
+#include "common/TextFile.h"
+#include "document/ReportSession.h"
+
+namespace kex {
+
+namespace {
+
+// One dot of the page at 100 per cent: a letter's cell may stand this far
+// past the side without ink there.
+constexpr double kEdgeSlack = 15;
+
+}  // namespace
+
+SideWatch::SideWatch(Surface& page, const LayoutState& layout) : page_(page), layout_(layout) {
+  static_cast<Surface&>(*this) = static_cast<const Surface&>(page);
+}
+
+void SideWatch::Finish() { static_cast<Surface&>(page_) = static_cast<const Surface&>(*this); }
+
+void SideWatch::Drawn(double x1, double, double x2, double) {
+  // The report's own lines: marks and notes over the page are the user's.
+  if (!layout_.PassActive) return;
+  const double zoom = layout_.ZoomFactor;
+  const double left = std::min(x1, x2) - ScaleLeft, right = std::max(x1, x2) - ScaleLeft;
+  char edges = 0;
+  if (left < -kEdgeSlack * zoom) edges |= PageIndex::FitNote::kLeftEdge;
+  if (right > (layout_.PageWidth + kEdgeSlack) * zoom) edges |= PageIndex::FitNote::kRightEdge;
+  if (edges == 0) return;
+  std::string line = TrimBlanks(layout_.CurrentLine);
+  if (!crossed_.empty() && crossed_.back().Line == line) {
+    crossed_.back().Edges |= edges;
+    return;
+  }
+  crossed_.push_back({std::move(line), edges});
+}
+
+void SideWatch::Cls() {
+  Push().Cls();
+  Pull();
+}
+
+void SideWatch::ClipTo(double left, double top, double right, double bottom) {
+  Push().ClipTo(left, top, right, bottom);
+}
+
+void SideWatch::Unclip() { Push().Unclip(); }
+
+void NoteSidesCrossed(PageIndex& index, int32_t page, std::vector<SideWatch::Crossed> crossed) {
+  using Note = PageIndex::FitNote;
+  for (SideWatch::Crossed& c : crossed) {
+    auto kept = std::find_if(index.FitNotes.begin(), index.FitNotes.end(), [&](const Note& n) {
+      return n.What == Note::SideCut && n.Page == page && n.Line == c.Line;
+    });
+    if (kept == index.FitNotes.end()) index.FitNotes.push_back({page, Note::SideCut, std::move(c.Line), c.Edges});
+    else kept->Parts |= c.Edges;
+  }
+}
+
+}  // namespace kex

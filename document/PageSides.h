@@ -1,0 +1,48 @@
+#pragma once
+// What a page draws past its left or right side: pagination never measures
+// widths, so the page finds it as it is drawn, on the window and on paper
+// alike, and notes the line that drew it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "interp/LayoutState.h"
+#include "platform/RelaySurface.h"
+
+namespace kex {
+
+// Hands every call on to the page's surface, its drawing state with it, and
+// keeps the report's lines that draw past the page's sides.
+class SideWatch final : public RelaySurface {
+ public:
+  struct Crossed {
+    std::string Line;  // as the report holds it
+    char Edges = 0;    // PageIndex::FitNote::kLeftEdge | kRightEdge
+  };
+
+  SideWatch(Surface& page, const LayoutState& layout);
+  // The page takes the state the drawing left.
+  void Finish();
+  std::vector<Crossed> TakeCrossed() { return std::move(crossed_); }
+
+  double ScaleWidth() const override { return page_.ScaleWidth(); }
+  double ScaleHeight() const override { return page_.ScaleHeight(); }
+  void Cls() override;
+  void ClipTo(double left, double top, double right, double bottom) override;
+  void Unclip() override;
+
+ private:
+  Surface& Target() override { return page_; }
+  void Drawn(double x1, double y1, double x2, double y2) override;
+
+  Surface& page_;
+  const LayoutState& layout_;
+  std::vector<Crossed> crossed_;
+};
+
+struct PageIndex;
+// Page `page` drew `crossed`: noted once in the page index, however often
+// the page is drawn.
+void NoteSidesCrossed(PageIndex& index, int32_t page, std::vector<SideWatch::Crossed> crossed);
+
+}  // namespace kex
