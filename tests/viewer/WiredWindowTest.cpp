@@ -219,7 +219,8 @@ TEST_F(WiredWindow, ABoxALoadRaisesShowsOverTheFirstPage) {
 }
 
 // The status of a page whose edge cuts a line taller than any page's room
-// names the line; where a header leaves no room for a line, it says the
+// names the line (a line that tall is wider than the page too, and that is
+// named as well); where a header leaves no room for a line, it says the
 // header was left out. Other pages say nothing of it.
 TEST_F(WiredWindow, ThePageStatusSaysWhatThePageCouldNotHoldWhole) {
   const std::string small = "PAGELENGTH=2500\r\nPAGEWIDTH=8000\r\nSPACING=1200\r\n";
@@ -228,9 +229,9 @@ TEST_F(WiredWindow, ThePageStatusSaysWhatThePageCouldNotHoldWhole) {
     std::string said;  // after the page number and count
   } cases[] = {
       {"PAPERSIZE=A6\r\n[HEADER]\r\n[DATA]\r\nFirst{\\N}\r\n{S=400}{100}HUGE{\\N}\r\n",
-       " 1 " + Lang(420) + " \"{S=400}{100}HUGE{\\N}\""},
+       " 1 " + Lang(420) + " \"{S=400}{100}HUGE{\\N}\" " + Lang(457) + " \"{S=400}{100}HUGE{\\N}\""},
       {"PAPERSIZE=A6\r\n[HEADER]\r\n{S=400}{100}HEADHUGE{\\N}\r\n[DATA]\r\n{S=8}First{\\N}\r\n",
-       " 1 " + Lang(420) + " \"{S=400}{100}HEADHUGE{\\N}\""},
+       " 1 " + Lang(420) + " \"{S=400}{100}HEADHUGE{\\N}\" " + Lang(457) + " \"{S=400}{100}HEADHUGE{\\N}\""},
       {small + "[HEADER]\r\nH1{\\N}\r\nH2{\\N}\r\n[DATA]\r\nD1{\\N}\r\nD2{\\N}\r\nD3{\\N}\r\n", " 2 " + Lang(422)},
       {small + "[HEADER]\r\n[FOOTER]\r\n{SPACING=3000}F1{\\N}\r\n[DATA]\r\nD1{\\N}\r\n", " 1 " + Lang(421)},
       {small + "COMMON={SPACING=3000}C1{\\N}\r\n[HEADER]\r\n[DATA]\r\nD1{\\N}\r\n", " 1 " + Lang(455)},
