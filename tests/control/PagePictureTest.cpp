@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -718,8 +719,41 @@ TEST(PagePictures, ColourPartsWhereSomethingLiesOnTopNotWhereAnEdgeRounds) {
     p.fillRect(QRect(4, 4, 40, 28), blue);
     if (paper) p.fillRect(QRect(4, 16, 40, 3), Qt::red);
   };
+  // Bars some dots aside: a symbol that starts elsewhere.
+  const auto moved = [&](int dots) {
+    return Draw([=](QPainter& p, bool paper) {
+      p.translate(paper ? dots : 0, 0);
+      bars(p, false);
+    });
+  };
+  // A box's edge crossing a word's stroke: the window lays the box against
+  // the stroke, paper a dot aside, leaving a dot of paper between; or, a
+  // fault, a line a dot wide of a colour the window has nowhere.
+  const auto crossed = [&](std::optional<QColor> between) {
+    return Draw([=](QPainter& p, bool paper) {
+      p.fillRect(QRect(paper ? 19 : 18, 2, 30, 32), blue);
+      p.fillRect(QRect(14, 8, 4, 22), Qt::black);
+      if (paper && between) p.fillRect(QRect(18, 2, 1, 32), *between);
+    });
+  };
+  // A word's wide stroke on a line drawn under it: the window's stroke
+  // reaches the line, paper's stops a dot above it.
+  const Draw underlined = [&](QPainter& p, bool paper) {
+    p.fillRect(QRect(2, 6, 44, paper ? 14 : 15), Qt::black);
+    p.fillRect(QRect(2, 21, 44, 3), Qt::black);
+  };
+  // A thin line dotted in the window, its dots too fine to tell apart
+  // (grey), and solid on paper.
+  const Draw dotted = [&](QPainter& p, bool paper) {
+    p.fillRect(QRect(2, 18, 44, 2), paper ? QColor(Qt::black) : QColor(97, 97, 97));
+  };
   const std::tuple<const char*, Draw, bool> cases[] = {
       {"a barcode's space closed by rounding", bars, false},
+      {"a box's edge rounded a dot aside across a word", crossed(std::nullopt), false},
+      {"a line under words rounded a dot down", underlined, false},
+      {"a symbol begun beyond the reach", moved(5), true},
+      {"a thin line dotted or solid", dotted, true},
+      {"a line a dot wide along a box's edge on one side only", crossed(QColor(Qt::red)), true},
       {"words under a box or over it", covered, true},
       {"a white halo round marked words", halo, true},
       {"a stroke across a picture", stroke, true},

@@ -224,18 +224,71 @@ inline InkParting ColourPartings(const QImage& windowPicture, const QImage& pape
         if (NearMix(c, shared[i], shared[j])) return true;
     return false;
   };
+  // A sliver: a dot of `from` in a run of its colour at most two dots
+  // across or down, between darker colours, where `in` shows a colour
+  // between the run's and a side's (the gap shut, or half shut), and shows
+  // the run's colour somewhere within a patch. Each renderer rounds an edge
+  // that falls between its dots its own way: where a box's edge crosses a
+  // word, or a line runs under one, one leaves paper a dot wide that the
+  // other fills.
+  auto sliver = [&](const QImage& fromDots, const QImage& inDots, int x, int y) {
+    const QRgb c = dot(fromDots, x, y), there = dot(inDots, x, y);
+    if (Near(c, there)) return false;
+    auto across = [&](int dx, int dy) {
+      int from = 0, to = 0;
+      auto inside = [&](int i) {
+        const int xx = x + i * dx, yy = y + i * dy;
+        return xx >= 0 && yy >= 0 && xx < width && yy < height;
+      };
+      while (from > -3 && inside(from - 1) && Near(c, dot(fromDots, x + (from - 1) * dx, y + (from - 1) * dy))) --from;
+      while (to < 3 && inside(to + 1) && Near(c, dot(fromDots, x + (to + 1) * dx, y + (to + 1) * dy))) ++to;
+      if (to - from + 1 > 2 || !inside(from - 1) || !inside(to + 1)) return false;
+      const QRgb a = dot(fromDots, x + (from - 1) * dx, y + (from - 1) * dy),
+                 b = dot(fromDots, x + (to + 1) * dx, y + (to + 1) * dy);
+      // Paper between inks, not a line of ink one side lacks.
+      if (qGray(a) >= qGray(c) || qGray(b) >= qGray(c)) return false;
+      return NearMix(there, c, a) || NearMix(there, c, b) || NearMix(there, a, b);
+    };
+    if (!across(1, 0) && !across(0, 1)) return false;
+    for (int yy = std::max(y - kInkPatch, 0); yy <= std::min(y + kInkPatch, height - 1); ++yy)
+      for (int xx = std::max(x - kInkPatch, 0); xx <= std::min(x + kInkPatch, width - 1); ++xx)
+        if (Near(c, dot(inDots, xx, yy))) return true;
+    return false;
+  };
+  // The dots of one side of a patch no colour near matches count, unless
+  // every one lies by a sliver and all the slivers lie along one line, two
+  // dots thick at most: an edge rounded aside. A white halo round marked
+  // letters, bars moved, a box over words part on many lines; a dot-wide
+  // line of a colour the other side lacks has no sliver. Given up: a line
+  // a dot wide, alone in its patch, of a colour both sides show near.
+  auto unexplained = [&](const std::vector<QPoint>& unmatched, const QImage& fromDots, const QImage& inDots) {
+    int left = width, right = -1, top = height, bottom = -1;
+    for (const QPoint& d : unmatched) {
+      bool found = false;
+      for (int yy = std::max(d.y() - 1, 0); yy <= std::min(d.y() + 1, height - 1); ++yy)
+        for (int xx = std::max(d.x() - 1, 0); xx <= std::min(d.x() + 1, width - 1); ++xx)
+          if (sliver(fromDots, inDots, xx, yy)) {
+            found = true;
+            left = std::min(left, xx), right = std::max(right, xx), top = std::min(top, yy), bottom = std::max(bottom, yy);
+          }
+      if (!found) return static_cast<int>(unmatched.size());
+    }
+    return right - left <= 1 || bottom - top <= 1 ? 0 : static_cast<int>(unmatched.size());
+  };
   return PatchPartings(width, height, tolerance, "a colour", [&](int left, int top) {
-    int windowOnly = 0, paperOnly = 0;
+    std::vector<QPoint> windowOnly, paperOnly;
     for (int y = top; y < std::min(top + kInkPatch, height); ++y) {
       const auto* a = reinterpret_cast<const QRgb*>(window.constScanLine(y));
       const auto* b = reinterpret_cast<const QRgb*>(paper.constScanLine(y));
       for (int x = left; x < std::min(left + kInkPatch, width); ++x) {
         if ((!counted.isNull() && !counted.contains(x, y)) || Near(a[x], b[x])) continue;
-        if (!matched(window, windowDots, paper, paperDots, x, y)) ++windowOnly;
-        if (!matched(paper, paperDots, window, windowDots, x, y)) ++paperOnly;
+        if (!matched(window, windowDots, paper, paperDots, x, y)) windowOnly.emplace_back(x, y);
+        if (!matched(paper, paperDots, window, windowDots, x, y)) paperOnly.emplace_back(x, y);
       }
     }
-    return std::pair{windowOnly, paperOnly};
+    if (static_cast<int>(windowOnly.size()) <= tolerance && static_cast<int>(paperOnly.size()) <= tolerance)
+      return std::pair{static_cast<int>(windowOnly.size()), static_cast<int>(paperOnly.size())};
+    return std::pair{unexplained(windowOnly, windowDots, paperDots), unexplained(paperOnly, paperDots, windowDots)};
   });
 }
 
