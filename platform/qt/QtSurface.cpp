@@ -59,9 +59,8 @@ double DrawnSize(double points) {
 // something other than its size changed, never under a text being printed
 // in it.
 bool LaidOutAlike(const SurfaceFont& a, const SurfaceFont& b) {
-  SurfaceFont x = a, y = b;
-  x.size = y.size = 0;
-  return x == y;
+  return a.bold == b.bold && a.italic == b.italic && a.underline == b.underline &&
+         a.strikethrough == b.strikethrough && a.charset == b.charset && a.name == b.name;
 }
 
 QColor ToQColor(int32_t color) {
@@ -379,6 +378,7 @@ const QFontMetricsF& QtSurface::Metrics() {
     if (!LaidOutAlike(face.state, Font)) continue;
     qfont_ = face.font;
     metrics_ = face.metrics.get();
+    height_ = face.height;
     return *metrics_;
   }
   QFont font;
@@ -395,8 +395,11 @@ const QFontMetricsF& QtSurface::Metrics() {
   font.setKerning(false);
   qfont_ = font;
   if (faces_.size() >= kFacesKept) faces_.erase(faces_.begin());
-  faces_.push_back({Font, font, std::make_unique<QFontMetricsF>(font)});
+  auto metrics = std::make_unique<QFontMetricsF>(font);
+  const double height = metrics->height();
+  faces_.push_back({Font, font, std::move(metrics), height});
   metrics_ = faces_.back().metrics.get();
+  height_ = height;
   return *metrics_;
 }
 
@@ -466,7 +469,12 @@ const QtSurface::MeasuredText& QtSurface::Measure(std::string_view text) {
 
 double QtSurface::TextWidth(std::string_view text) { return Measure(text).width * TwipsPerLaidOutPixel(); }
 
-double QtSurface::TextHeight(std::string_view) { return Metrics().height() * TwipsPerLaidOutPixel(); }
+double QtSurface::TextHeight(std::string_view) { return LaidOutHeight() * TwipsPerLaidOutPixel(); }
+
+double QtSurface::LaidOutHeight() {
+  Metrics();
+  return height_;
+}
 
 void QtSurface::Print(std::string_view text) {
   const MeasuredText& measured = Measure(text);
@@ -484,7 +492,7 @@ void QtSurface::Print(std::string_view text) {
       // Paper keeps the page's transform: a PDF writes every change of it,
       // with the pen and brush again, around each run.
       const double k = scale * pxPerTwipX_;
-      if (!FontTransparent) p.fillRect(QRectF(x, y, Px(width), Py(fm.height() * scale)), ToQColor(BackColor));
+      if (!FontTransparent) p.fillRect(QRectF(x, y, Px(width), Py(height_ * scale)), ToQColor(BackColor));
       DrawLaidOut(*measured.layout, QPointF(x, y + (fm.ascent() - measured.ascent) * k), k);
       CurrentX += width;
       return;
@@ -495,7 +503,7 @@ void QtSurface::Print(std::string_view text) {
     QTransform twips = QTransform::fromScale(pxPerTwipX_, pxPerTwipY_) * QTransform::fromTranslate(x, y);
     if (turned) twips = QTransform().rotate(-FontAngle) * twips;
     p.setTransform(twips * page);
-    if (!FontTransparent) p.fillRect(QRectF(0, 0, width, fm.height() * scale), ToQColor(BackColor));
+    if (!FontTransparent) p.fillRect(QRectF(0, 0, width, height_ * scale), ToQColor(BackColor));
     p.setTransform(QTransform::fromScale(scale, scale) * twips * page);
     // The baseline stands the font's ascent below the top, as the painter's
     // own text call puts it, whatever taller fallback face the line holds.
@@ -507,7 +515,26 @@ void QtSurface::Print(std::string_view text) {
 }
 
 void QtSurface::DrawLaidOut(const QTextLayout& layout, QPointF origin, double scale) {
-  for (QGlyphRun run : layout.glyphRuns()) {
+  if (layout.lineCount() == 0) return;
+  // The runs of one font merged, as the layout's own call gives them, but
+  // without the hash it builds for every text.
+  const QList<QGlyphRun> line = layout.lineAt(0).glyphRuns(0, int(layout.text().size()));
+  QList<QGlyphRun> merged;
+  if (line.size() > 1) {
+    for (const QGlyphRun& run : line) {
+      auto same = std::find_if(merged.begin(), merged.end(), [&](const QGlyphRun& r) {
+        return r.rawFont() == run.rawFont() && r.flags() == run.flags();
+      });
+      if (same == merged.end()) {
+        merged.append(run);
+        continue;
+      }
+      same->setGlyphIndexes(same->glyphIndexes() + run.glyphIndexes());
+      same->setPositions(same->positions() + run.positions());
+      same->setBoundingRect(same->boundingRect().united(run.boundingRect()));
+    }
+  }
+  for (QGlyphRun run : line.size() > 1 ? merged : line) {
     const QRawFont laidOut = run.rawFont();
     const double pixels = laidOut.pixelSize() * scale;
     auto known = std::find_if(scaledFonts_.begin(), scaledFonts_.end(), [&](const ScaledFont& f) {

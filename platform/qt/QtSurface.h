@@ -157,6 +157,8 @@ class QtSurface : public Surface {
   void ResetPainterState();
   // Of the current Font at the size text is laid out in, rebuilt when it changed.
   const QFontMetricsF& Metrics();
+  // The height of a line of the font, in the pixels text is laid out in.
+  double LaidOutHeight();
   double TwipsPerLaidOutPixel() const;  // at the current Font's size
   const MeasuredText& Measure(std::string_view text);
   // Its glyphs at `scale` times the size they were laid out in, from
@@ -200,12 +202,14 @@ class QtSurface : public Surface {
   std::optional<SurfaceFont> metricsFont_;
   QFont qfont_;
   const QFontMetricsF* metrics_ = nullptr;  // of faces_
+  double height_ = 0;                       // of metrics_
   // The fonts met, by their state (the size aside: text is laid out at one
   // size and scaled), the oldest first.
   struct FontFace {
     SurfaceFont state;
     QFont font;
     std::unique_ptr<QFontMetricsF> metrics;
+    double height = 0;  // asked for every text: the metrics look it up each time
   };
   static constexpr size_t kFacesKept = 64;
   std::vector<FontFace> faces_;
