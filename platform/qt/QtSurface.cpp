@@ -379,6 +379,7 @@ const QFontMetricsF& QtSurface::Metrics() {
     qfont_ = face.font;
     metrics_ = face.metrics.get();
     height_ = face.height;
+    ascent_ = face.ascent;
     return *metrics_;
   }
   QFont font;
@@ -396,10 +397,11 @@ const QFontMetricsF& QtSurface::Metrics() {
   qfont_ = font;
   if (faces_.size() >= kFacesKept) faces_.erase(faces_.begin());
   auto metrics = std::make_unique<QFontMetricsF>(font);
-  const double height = metrics->height();
-  faces_.push_back({Font, font, std::move(metrics), height});
+  const double height = metrics->height(), ascent = metrics->ascent();
+  faces_.push_back({Font, font, std::move(metrics), height, ascent});
   metrics_ = faces_.back().metrics.get();
   height_ = height;
+  ascent_ = ascent;
   return *metrics_;
 }
 
@@ -459,7 +461,7 @@ const QtSurface::MeasuredText& QtSurface::Measure(std::string_view text) {
     const QTextLine line = m.layout->createLine();
     m.layout->endLayout();
     m.width = line.isValid() ? line.horizontalAdvance() : 0;
-    m.ascent = line.isValid() ? line.ascent() : fm.ascent();
+    m.ascent = line.isValid() ? line.ascent() : ascent_;
   } else {
     m.width = fm.horizontalAdvance(s);
   }
@@ -478,7 +480,6 @@ double QtSurface::LaidOutHeight() {
 
 void QtSurface::Print(std::string_view text) {
   const MeasuredText& measured = Measure(text);
-  const QFontMetricsF& fm = Metrics();
   const double scale = TwipsPerLaidOutPixel();
   const double width = measured.width * scale;
   const double x = Px(CurrentX), y = Py(CurrentY);
@@ -493,7 +494,7 @@ void QtSurface::Print(std::string_view text) {
       // with the pen and brush again, around each run.
       const double k = scale * pxPerTwipX_;
       if (!FontTransparent) p.fillRect(QRectF(x, y, Px(width), Py(height_ * scale)), ToQColor(BackColor));
-      DrawLaidOut(*measured.layout, QPointF(x, y + (fm.ascent() - measured.ascent) * k), k);
+      DrawLaidOut(*measured.layout, QPointF(x, y + (ascent_ - measured.ascent) * k), k);
       CurrentX += width;
       return;
     }
@@ -507,8 +508,8 @@ void QtSurface::Print(std::string_view text) {
     p.setTransform(QTransform::fromScale(scale, scale) * twips * page);
     // The baseline stands the font's ascent below the top, as the painter's
     // own text call puts it, whatever taller fallback face the line holds.
-    if (measured.layout) measured.layout->draw(&p, QPointF(0, fm.ascent() - measured.ascent));
-    else p.drawText(QPointF(0, fm.ascent()), FromCharset(text, Font.charset));
+    if (measured.layout) measured.layout->draw(&p, QPointF(0, ascent_ - measured.ascent));
+    else p.drawText(QPointF(0, ascent_), FromCharset(text, Font.charset));
     p.setTransform(page);
   }
   CurrentX += width;

@@ -202,14 +202,15 @@ class QtSurface : public Surface {
   std::optional<SurfaceFont> metricsFont_;
   QFont qfont_;
   const QFontMetricsF* metrics_ = nullptr;  // of faces_
-  double height_ = 0;                       // of metrics_
+  double height_ = 0, ascent_ = 0;          // of metrics_
   // The fonts met, by their state (the size aside: text is laid out at one
   // size and scaled), the oldest first.
   struct FontFace {
     SurfaceFont state;
     QFont font;
     std::unique_ptr<QFontMetricsF> metrics;
-    double height = 0;  // asked for every text: the metrics look it up each time
+    // Asked for every text: the metrics look them up each time.
+    double height = 0, ascent = 0;
   };
   static constexpr size_t kFacesKept = 64;
   std::vector<FontFace> faces_;
