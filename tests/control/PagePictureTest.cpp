@@ -19,6 +19,7 @@
 #include <tuple>
 
 #include "control/WindowBesidePaper.h"
+#include "platform/RelaySurface.h"
 #include "support/PageInk.h"
 #include "support/PropertySeeds.h"
 
@@ -400,19 +401,93 @@ Generated Generate(unsigned seed) { return seed % 6 == 5 ? Listing(seed) : Repor
 
 // --- comparing -------------------------------------------------------------
 
-// The window's pages as pictures, with and without marks as asked.
+// The window's page on its way to its picture, handed on whole, keeping
+// where each picture (a chart's too) lands, in dots from the page's corner.
+class PictureWatch final : public kex::RelaySurface {
+ public:
+  explicit PictureWatch(kex::Surface& page) : page_(page) { static_cast<kex::Surface&>(*this) = page; }
+  double ScaleWidth() const override { return page_.ScaleWidth(); }
+  double ScaleHeight() const override { return page_.ScaleHeight(); }
+  void Cls() override {
+    Push().Cls();
+    Pull();
+  }
+  bool PaintPicture(const std::string& file, double x, double y, double width, double height) override {
+    const bool painted = RelaySurface::PaintPicture(file, x, y, width, height);
+    if (painted)
+      pictures.push_back(QRectF(QPointF(x - ScaleLeft, y - ScaleTop) / kTwipsPerDot, QSizeF(width, height) / kTwipsPerDot)
+                             .normalized());
+    return painted;
+  }
+  std::vector<QRectF> pictures;
+
+ private:
+  kex::Surface& Target() override { return page_; }
+  void Drawn(double, double, double, double) override {}
+  kex::Surface& page_;
+};
+
+// The window's pages as pictures, with and without marks as asked, and
+// where each page's pictures lie.
 struct WindowPictures {
+  struct Shown {
+    QImage picture;
+    std::vector<QRectF> pictures;
+  };
   Window& window;
-  std::map<std::pair<int, bool>, QImage> drawn;
-  const QImage& Page(int page, bool marks) {
+  std::map<std::pair<int, bool>, Shown> drawn;
+  const Shown& Page(int page, bool marks) {
     auto it = drawn.find({page, marks});
     if (it != drawn.end()) return it->second;
     window.snap.canvas->Table.AnnotationsVisible = marks ? 1 : 0;
-    QImage picture = window.Page(page);
+    Shown shown;
+    if (window.snap.DrawPage(page, 1)) {
+      shown.picture = window.snap.Image().copy();
+      // Once more through the watch; the picture shown stays the one the
+      // window drew by itself.
+      kex::ReportSession& session = window.snap.session;
+      kex::Surface& surface = *session.Interp.Page;
+      PictureWatch watch(surface);
+      session.Interp.Page = &watch;
+      kex::DrawCurrentPage(session, 0);
+      static_cast<kex::Surface&>(surface) = watch;
+      session.Interp.Page = &surface;
+      shown.pictures = std::move(watch.pictures);
+      window.snap.TakeImage();
+    }
     window.snap.canvas->Table.AnnotationsVisible = 1;
-    return drawn.emplace(std::make_pair(page, marks), std::move(picture)).first->second;
+    return drawn.emplace(std::make_pair(page, marks), std::move(shown)).first->second;
   }
 };
+
+// The PDF reader lays a picture over every dot its edge touches, the
+// window over those whose middle it covers: along each edge a dot of what
+// lies under a picture may show in the window alone. The window's page
+// `owed` as paper is owed it: such a dot, ink no ink of paper's lies near,
+// shows what paper shows there. `at` is where the window's page lies in it.
+QImage OwedBesidePictureEdges(QImage owed, const QImage& paper, const std::vector<QRectF>& pictures, QPoint at) {
+  const kextest::Ink ink = kextest::InkOf(owed),
+                     nearPaper = kextest::Spread(kextest::InkOf(paper), kextest::kInkReachAcross, kextest::kInkReachDown);
+  constexpr double kReach = 1.5;  // from an edge, to dots' middles
+  // Dots whose middles lie in `strip` show paper there.
+  auto show = [&](QRectF strip) {
+    strip = strip.intersected(QRectF(owed.rect()));
+    for (int y = static_cast<int>(std::floor(strip.top())); y < strip.bottom(); ++y)
+      for (int x = static_cast<int>(std::floor(strip.left())); x < strip.right(); ++x)
+        if (strip.contains(x + 0.5, y + 0.5) && ink.At(x, y) && !nearPaper.At(x, y) && paper.rect().contains(x, y))
+          owed.setPixel(x, y, paper.pixel(x, y));
+  };
+  for (QRectF box : pictures) {
+    box.translate(at);
+    const double top = box.top() - kReach, bottom = box.bottom() + kReach;
+    const double left = box.left() - kReach, right = box.right() + kReach;
+    show(QRectF(QPointF(left, top), QPointF(box.left() + kReach, bottom)));
+    show(QRectF(QPointF(box.right() - kReach, top), QPointF(right, bottom)));
+    show(QRectF(QPointF(left, top), QPointF(right, box.top() + kReach)));
+    show(QRectF(QPointF(left, box.bottom() - kReach), QPointF(right, bottom)));
+  }
+  return owed;
+}
 
 // How one route's pages part from the window's: one line per way a page
 // differs, each beginning with its kind ("[ink]"), none when all agree.
@@ -424,7 +499,8 @@ std::vector<std::string> Partings(WindowPictures& shown, const PaperRule& rule, 
   // read at twice the window's dots an inch. What lies far beyond the
   // window's page on a sheet the zoom leaves large is not looked at.
   const double dpi = 96 / rule.zoom;
-  const int windowWidth = shown.Page(1, rule.marks).width(), windowHeight = shown.Page(1, rule.marks).height();
+  const int windowWidth = shown.Page(1, rule.marks).picture.width(),
+            windowHeight = shown.Page(1, rule.marks).picture.height();
   const int atX = static_cast<int>(std::lround(rule.shiftX / kTwipsPerDot)),
             atY = static_cast<int>(std::lround(rule.shiftY / kTwipsPerDot));
   const int width = std::clamp(static_cast<int>(std::ceil(rule.sheetWidth / rule.zoom / kTwipsPerDot)), 1,
@@ -448,7 +524,8 @@ std::vector<std::string> Partings(WindowPictures& shown, const PaperRule& rule, 
           << rule.sheetWidth / 20 << " x " << rule.sheetLength / 20 << " pt";
       found.push_back(out.str());
     }
-    const QImage& window = shown.Page(rule.pages[i], rule.marks);
+    const WindowPictures::Shown& drawn = shown.Page(rule.pages[i], rule.marks);
+    const QImage& window = drawn.picture;
     const QImage owed = kextest::Placed(window, {atX, atY}, width, height);
     const QImage& printed = paper.pictures[i];
     if (!keep.empty()) {
@@ -474,9 +551,10 @@ std::vector<std::string> Partings(WindowPictures& shown, const PaperRule& rule, 
     }
     // Two renderers part by a few dots where letters crowd or touch a
     // line; what lies on the wrong side parts by a patch's worth.
-    const kextest::InkParting ink = kextest::InkPartings(kextest::InkOf(owed), kextest::InkOf(printed), inner, 5);
+    const QImage compared = OwedBesidePictureEdges(owed, printed, drawn.pictures, {atX, atY});
+    const kextest::InkParting ink = kextest::InkPartings(kextest::InkOf(compared), kextest::InkOf(printed), inner, 5);
     const kextest::InkParting colour =
-        ink.patches ? kextest::InkParting{} : kextest::ColourPartings(owed, printed, inner, 12);
+        ink.patches ? kextest::InkParting{} : kextest::ColourPartings(compared, printed, inner, 12);
     if (!keep.empty() && (ink.patches || colour.patches)) {
       // For people: the two side by side, the patches that differ framed.
       QImage both(owed.width() * 2 + 8, owed.height(), QImage::Format_RGB32);
@@ -661,6 +739,12 @@ TEST(PagePictures, MarksAndLinesStandOnPaperWhereTheWindowShowsThem) {
       // Code 39 starts where the window starts it, at any bar width.
       "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=9}{100}L001{1500}{BAR}K123{NOBAR}{\\N}\n{\\N}\n"
       "{S=9}{100}L002{1500}{BARWIDTH=40;BAR}K12{NOBAR}{\\N}\n",
+      // A chart, white but for its drawing, whose edge falls between dots
+      // across a letter's stroke: the letter shows or hides alike.
+      "[HEADER]\n{S=18.5;B=Y}{100}Head of the report{\\N}\n{S=9}{200}Page {PAG}{\\N}\n[DATA]\n"
+      "{S=33.25}{W=6}{BOX=4400,,100,600}{W=1}{5900}L001{\\N}\n{S=21.25}{1600}L002 plain words{\\N}\n"
+      "{S=13.5}{GRAPH_TYPE=pie;GRAPH_SERIE_1_TYPE=line;GRAPH_SERIE_1_VALUES=5,1,4,2;GRAPH_SERIE_2_VALUES=2|2|2;"
+      "GRAPH_WIDTH=3500;GRAPH_HEIGHT=2700;BUILDGRAPH=,180}{100}L003 chart{\\N}\n",
       // A mark at X 0 stands at the page's left edge, COMMON line or none.
       "PAPERSIZE=A6\nCOMMON={S=9}{100}The common line of every page{\\N}\n[HEADER]\n[DATA]\n"
       "{Check=0,1500,1}{Marker=0,2500,1500,2}\n{S=9}{3000}L001{\\N}\n",
@@ -775,8 +859,7 @@ class PagePictures : public testing::TestWithParam<unsigned> {};
 // parts from the window on known classes (a one-dot dotted line printed
 // solid, text under 2 points printed as a strip, letter edges where a box
 // crosses a word, barcodes at small print zooms): seeds 33, 38, 91, 126,
-// 211, 245, 272 and 277 of the first ten of each block. make fuzz sweeps
-// them all.
+// 245 and 277 of the first ten of each block. make fuzz sweeps them all.
 constexpr kextest::SeedPlan kPageSeeds{10, 30, 0};
 
 // Every generated report or listing: each route prints the window's pages
