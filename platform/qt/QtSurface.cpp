@@ -591,10 +591,6 @@ void QtSurface::Bar(double x1, double y1, double x2, double y2) {
   CurrentY = y2;
 }
 
-double QtSurface::DevicePixelRatio() const {
-  return device_->devicePixelRatioF() > 0 ? device_->devicePixelRatioF() : 1;
-}
-
 // Snapped where the painter's origin leaves them, in device pixels: an
 // edge at a stands at round(a).
 double QtSurface::SnapX(double px) const {

@@ -166,7 +166,7 @@ class QtSurface : public Surface {
   // long, the text printed at CurrentX/CurrentY; `turned` (laid-out pixels
   // to the page's) for text at an angle, else identity.
   void DrawRules(const QFontMetricsF& fm, double width, const QTransform& turned);
-  double DevicePixelRatio() const;
+  double DevicePixelRatio() const { return device_->devicePixelRatioF() > 0 ? device_->devicePixelRatioF() : 1; }
   double SnapX(double px) const;
   double SnapY(double py) const;
   void UsePen(int32_t color, DrawStyle style);
