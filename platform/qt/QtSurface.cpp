@@ -40,8 +40,9 @@ constexpr double kMaxFontPoints = 2160;
 constexpr int kShapingPixels = 64;
 // Widest pen honoured, in device pixels.
 constexpr int kMaxDrawWidth = 1000;
-// A quarter of a screen dot at 100 per cent (15 twips).
-constexpr double kTwipsPerPrinterDot = 3.75;
+// A screen dot at 100 per cent, and the quarter of it paper counts pens in.
+constexpr double kTwipsPerScreenDot = 15;
+constexpr double kTwipsPerPrinterDot = kTwipsPerScreenDot / 4;
 // Decoded pictures kept for redrawing pages; the whole cache is dropped when full.
 constexpr size_t kPictureCacheEntries = 16;
 // What a drawing call adds to a PDF page, about: a text its letters, each
@@ -389,8 +390,7 @@ const QFontMetricsF& QtSurface::Metrics() {
   font.setHintingPreference(QFont::PreferNoHinting);
   font.setBold(Font.bold);
   font.setItalic(Font.italic);
-  font.setUnderline(Font.underline);
-  font.setStrikeOut(Font.strikethrough);
+  // Rules under and through text are the surface's own (DrawRules).
   // Runs are drawn one after the other; without kerning the width of a text
   // is the sum of the widths of its pieces.
   font.setKerning(false);
@@ -424,9 +424,16 @@ void QtSurface::UsePen(int32_t color, DrawStyle style) {
   // floor on each quarter would widen pens on coarse or shrunk paper.
   const double width = paged_ ? std::max(1.0, key.width * kTwipsPerPrinterDot * pxPerTwipX_) : key.width;
   QPen pen(QColor::fromRgb(key.color), width, ToQtStyle(style));
-  // A thin line ends at its end point; wide pens get round ends like the
-  // classic geometric pens.
-  pen.setCapStyle(key.width == 1 ? Qt::FlatCap : Qt::RoundCap);
+  // A pen of the window's dot or less ends at its end point; wider pens get
+  // round ends like the classic geometric pens. Dots and dashes are counted
+  // in the window's dots at the least, which a thinner paper pen keeps.
+  const double windowDot = paged_ ? kTwipsPerScreenDot * pxPerTwipX_ : 1;
+  pen.setCapStyle(width <= windowDot * 1.001 ? Qt::FlatCap : Qt::RoundCap);
+  if (style != DrawStyle::Solid && style != DrawStyle::Transparent && width < windowDot) {
+    QList<qreal> pattern = pen.dashPattern();
+    for (qreal& length : pattern) length *= windowDot / width;
+    pen.setDashPattern(pattern);
+  }
   pen.setJoinStyle(Qt::MiterJoin);
   Painter().setPen(pen);
   pen_ = key;
@@ -511,6 +518,7 @@ void QtSurface::Print(std::string_view text) {
     if (measured.layout) measured.layout->draw(&p, QPointF(0, ascent_ - measured.ascent));
     else p.drawText(QPointF(0, ascent_), FromCharset(text, Font.charset));
     p.setTransform(page);
+    DrawRules(fm, measured.width, turned ? QTransform::fromScale(scale, scale) * twips : QTransform());
   }
   CurrentX += width;
 }
@@ -600,20 +608,63 @@ void QtSurface::FilledBox(double x1, double y1, double x2, double y2,
 
 void QtSurface::Bar(double x1, double y1, double x2, double y2) {
   if (Finite({Px(x1), Py(y1), Px(x2), Py(y2)}) && Draw(kShapeCost)) {
-    // Snapped where the painter's origin leaves them, in device pixels:
-    // a bar from a to b fills the pixels [round(a), round(b)).
-    const double ratio = device_->devicePixelRatioF() > 0 ? device_->devicePixelRatioF() : 1;
-    const double ox = Px(ScaleLeft), oy = Py(ScaleTop);
-    auto snapX = [&](double twips) { return std::round(Clip(Px(twips) - ox) * ratio) / ratio + ox; };
-    auto snapY = [&](double twips) { return std::round(Clip(Py(twips) - oy) * ratio) / ratio + oy; };
-    const double l = snapX(std::min(x1, x2)), t = snapY(std::min(y1, y2));
+    const double dot = 1 / DevicePixelRatio();
+    const double l = SnapX(Px(std::min(x1, x2))), t = SnapY(Py(std::min(y1, y2)));
     // A bar narrower than a pixel still takes one: it is never lost.
-    const double r = x1 == x2 ? l : std::max(snapX(std::max(x1, x2)), l + 1 / ratio);
-    const double b = y1 == y2 ? t : std::max(snapY(std::max(y1, y2)), t + 1 / ratio);
+    const double r = x1 == x2 ? l : std::max(SnapX(Px(std::max(x1, x2))), l + dot);
+    const double b = y1 == y2 ? t : std::max(SnapY(Py(std::max(y1, y2))), t + dot);
     if (r > l && b > t) Painter().fillRect(QRectF(QPointF(l, t), QPointF(r, b)), ToQColor(ForeColor));
   }
   CurrentX = x2;
   CurrentY = y2;
+}
+
+// Snapped where the painter's origin leaves them, in device pixels: an
+// edge at a stands at round(a).
+double QtSurface::SnapX(double px) const {
+  const double ratio = DevicePixelRatio(), ox = Px(ScaleLeft);
+  return std::round(Clip(px - ox) * ratio) / ratio + ox;
+}
+
+double QtSurface::SnapY(double py) const {
+  const double ratio = DevicePixelRatio(), oy = Py(ScaleTop);
+  return std::round(Clip(py - oy) * ratio) / ratio + oy;
+}
+
+void QtSurface::DrawRules(const QFontMetricsF& fm, double width, const QTransform& turned) {
+  if (!Font.underline && !Font.strikethrough) return;
+  QPainter& p = Painter();
+  const double scale = TwipsPerLaidOutPixel();
+  const double x = Px(CurrentX), y = Py(CurrentY);
+  const QColor colour = ToQColor(ForeColor);
+  // Each rule's middle, in the pixels the text was laid out in, from the
+  // top of its cell.
+  std::vector<double> middles;
+  if (Font.underline) middles.push_back(fm.ascent() + fm.underlinePos() + fm.lineWidth() / 2);
+  if (Font.strikethrough) middles.push_back(fm.ascent() - fm.strikeOutPos());
+  for (const double middle : middles) {
+    if (!turned.isIdentity()) {
+      // Turned with its text; a dot thick at the least.
+      const QTransform page = p.transform();
+      p.setTransform(turned * page);
+      const double dots = std::sqrt(std::abs(p.deviceTransform().determinant()));
+      const double thick = std::max(fm.lineWidth(), dots > 0 ? 1 / dots : 0);
+      p.fillRect(QRectF(0, middle - thick / 2, width, thick), colour);
+      p.setTransform(page);
+      continue;
+    }
+    // As a barcode's bar: edges on device pixels, and a rule thinner than
+    // one keeps one, as PDF viewers and printers draw a hairline.
+    const double k = scale * pxPerTwipY_, dot = 1 / DevicePixelRatio();
+    const double half = fm.lineWidth() * k / 2;
+    const double l = SnapX(x), r = std::max(SnapX(x + Px(width * scale)), l + dot);
+    double t = SnapY(y + middle * k - half), b = SnapY(y + middle * k + half);
+    if (b <= t) {
+      t = std::floor((y + middle * k - Py(ScaleTop)) * DevicePixelRatio()) * dot + Py(ScaleTop);
+      b = t + dot;
+    }
+    p.fillRect(QRectF(QPointF(l, t), QPointF(r, b)), colour);
+  }
 }
 
 void QtSurface::Circle(double x, double y, double radius, std::optional<int32_t> color,

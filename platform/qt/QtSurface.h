@@ -164,6 +164,13 @@ class QtSurface : public Surface {
   // Its glyphs at `scale` times the size they were laid out in, from
   // `origin`, under the painter's own transform.
   void DrawLaidOut(const QTextLayout& layout, QPointF origin, double scale);
+  // The rules of underlined and struck-out text `width` laid-out pixels
+  // long, the text printed at CurrentX/CurrentY; `turned` (laid-out pixels
+  // to the page's) for text at an angle, else identity.
+  void DrawRules(const QFontMetricsF& fm, double width, const QTransform& turned);
+  double DevicePixelRatio() const { return device_->devicePixelRatioF() > 0 ? device_->devicePixelRatioF() : 1; }
+  double SnapX(double px) const;
+  double SnapY(double py) const;
   void UsePen(int32_t color, DrawStyle style);
   void UseBrush(bool solid, int32_t color);
   void UseFont();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -767,6 +768,78 @@ TEST(PagePictures, MarksAndLinesStandOnPaperWhereTheWindowShowsThem) {
   };
   for (const char* text : cases) check(text, "100", "");
   for (const auto& [zoom, text] : zoomed) check(text, zoom, "kexprint");
+}
+
+// The runs of ink along each row of a picture: a dotted line one dot thick
+// and a solid one read alike as ink and as blurred colour, but not here.
+using InkRows = std::vector<std::vector<std::pair<int, int>>>;
+InkRows InkRuns(const QImage& picture) {
+  InkRows rows(static_cast<size_t>(picture.height()));
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      if (!kextest::IsInk(picture.pixel(x, y))) continue;
+      auto& runs = rows[static_cast<size_t>(y)];
+      if (!runs.empty() && runs.back().second == x) ++runs.back().second;
+      else runs.push_back({x, x + 1});
+    }
+  return rows;
+}
+
+// The first run of `some` that `other` has nowhere on the rows beside it
+// (renderers put a stroke lying on the edge between two rows on either,
+// and begin a box's dots at its corner each its own way, a dot aside);
+// "" when there is none.
+std::string RunAlone(const InkRows& some, const InkRows& other) {
+  auto alike = [](std::pair<int, int> a, std::pair<int, int> b) {
+    const int aside = a.second - a.first <= 3 ? 1 : 0;
+    return std::abs(a.first - b.first) <= aside && std::abs(a.second - b.second) <= aside;
+  };
+  for (size_t y = 0; y < some.size(); ++y)
+    for (const auto& run : some[y]) {
+      bool found = false;
+      for (size_t near = y > 0 ? y - 1 : 0; near <= std::min(y + 1, other.size() - 1) && !found; ++near)
+        found = std::any_of(other[near].begin(), other[near].end(), [&](auto o) { return alike(run, o); });
+      if (!found)
+        return "dots " + std::to_string(run.first) + " to " + std::to_string(run.second - 1) + " of row " +
+               std::to_string(y);
+    }
+  return "";
+}
+
+// Pens of a window dot or less, and the rules under and through words:
+// paper draws them dot for dot as the window shows them, a dot long where
+// the window shows a dot, ending where the window's end, as dark.
+TEST(PagePictures, ThinStrokesPrintDotForDotAsTheWindowShowsThem) {
+  const std::pair<const char*, bool> cases[] = {
+      // Dotted, with the page's own pen, a one-dot pen and half a dot.
+      {"{LINE=300,3000,1}{\\N}\n{\\N}\n{W=1}{LINE=300,3000,1}{\\N}\n{\\N}\n{W=0.5}{BOX=300,,2700,150,1}{\\N}\n", true},
+      // The ends of one-dot pens, across and down.
+      {"{W=1}{LINE=300,3000}{\\N}\n{\\N}\n{W=1}{XYLINE=3200,600,3200,1000}{\\N}\n{\\N}\n{\\N}\n"
+       "{W=1}{BOX=300,,2700,150}{\\N}\n",
+       true},
+      // Rules under and through words too small to read, and a large one.
+      {"{S=1.25}{U=Y;ST=Y}{300}tiny words{\\N}\n{S=1.75}{U=Y}{300}tiny words{\\N}\n"
+       "{S=23.25}{F=Courier New;U=Y}{300}L013 words{\\N}\n",
+       false},
+  };
+  PictureFixture f;
+  for (const auto& [lines, strokes] : cases) {
+    const std::string text = std::string("PAPERSIZE=A6\n[HEADER]\n[DATA]\n") + lines;
+    Generated g{"case.kex", text, "", {}};
+    g.choices.zoom = "100";
+    int pages = 0;
+    for (const std::string& d : f.Disagreements(g, pages)) ADD_FAILURE() << d << "\n" << text;
+    if (!strokes) continue;
+    Window window(f, f.Write("strokes.kex", text));
+    const InkRows shown = InkRuns(window.Page(1));
+    for (const std::string route : kextest::kPrograms) {
+      const InkRows printed = InkRuns(kextest::PdfPage(f.dir / (route + ".pdf"), 1));
+      ASSERT_EQ(printed.size(), shown.size()) << route;
+      for (const auto& [some, other, side] : {std::tuple{&shown, &printed, "the window's"}, {&printed, &shown, "paper's"}})
+        if (const std::string alone = RunAlone(*some, *other); !alone.empty())
+          ADD_FAILURE() << route << ": " << side << " " << alone << " stand alone\n" << text;
+    }
+  }
 }
 
 // The colour comparison sees what lies on top, and not the dot an edge
