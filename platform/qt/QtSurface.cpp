@@ -518,7 +518,7 @@ void QtSurface::Print(std::string_view text) {
     if (measured.layout) measured.layout->draw(&p, QPointF(0, ascent_ - measured.ascent));
     else p.drawText(QPointF(0, ascent_), FromCharset(text, Font.charset));
     p.setTransform(page);
-    DrawRules(fm, measured.width, turned ? QTransform::fromScale(scale, scale) * twips : QTransform());
+    DrawRules(Metrics(), measured.width, turned ? QTransform::fromScale(scale, scale) * twips : QTransform());
   }
   CurrentX += width;
 }
