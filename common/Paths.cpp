@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -309,6 +310,18 @@ std::optional<std::string> ReportLocalFile(std::string_view name, const std::str
     }
   }
   return beside.empty() ? FindFileAnyCase(local) : MissingFileNamed(local, beside);
+}
+
+std::string DataFolderTable(const std::string& dataFolder, std::string_view name) {
+  const std::string named = dataFolder + "/" + TrimBlanks(std::string(name));
+  const std::string table = FindFileAnyCase(named + ".cnv");
+  constexpr std::string_view kExtension = ".cnv";
+  const bool extended = named.size() > kExtension.size() &&
+                        std::equal(kExtension.begin(), kExtension.end(), named.end() - kExtension.size(),
+                                   [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+  if (extended && FileExists(table) == 0)
+    if (std::string own = ExistingFileAnyCase(named); !own.empty()) return own;
+  return table;
 }
 
 int TryCreateFile(const std::string& path) {

@@ -95,6 +95,11 @@ std::string ExistingFileAnyCase(const std::string& path);
 // fetches.
 std::optional<std::string> ReportLocalFile(std::string_view name, const std::string& reportFolder);
 
+// The conversion table a bare `name` names in the data folder: the name
+// followed by ".cnv", found in any letter case. A name ending in ".cnv"
+// already names its own file when that is there and the other is not.
+std::string DataFolderTable(const std::string& dataFolder, std::string_view name);
+
 // Creates the file, or empties an existing one: 0 on success, 1 on failure.
 int TryCreateFile(const std::string& path);
 

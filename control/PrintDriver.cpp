@@ -133,7 +133,7 @@ std::string ControlConversionTable(ControlProcess& p, const std::string& name, c
     }
     return table;
   }
-  if (IsPlainName(name)) return FindFileAnyCase(p.Dirs.DataFolder + "/" + name + ".cnv");
+  if (IsPlainName(name)) return DataFolderTable(p.Dirs.DataFolder, name);
   if (!p.Request.Confined) return local ? *local : ToLocalSeparators(name);  // not there: the note names it
   return p.Dirs.DataFolder + "/.cnv";  // no table: the copy stays as it is
 }

@@ -361,7 +361,7 @@ std::string ResolveConversionTable(std::string reference, const Folders& folders
     // A path is the table it names, there or not: the load says why it
     // cannot be read. Only a bare name is a table of the data folder.
     if (local.find('/') != std::string::npos) return local;
-    return FindFileAnyCase(folders.DataFolder + "/" + TrimBlanks(local) + ".cnv");
+    return DataFolderTable(folders.DataFolder, local);
   }
   CacheFetch fetch;
   if (FetchIntoCache(downloader, WorkSubfolder(folders, "Cache"), reference, true, fetch)) return fetch.path;

@@ -69,9 +69,8 @@ bool ApplyConversionTable(const std::string& file, const std::string& tablePath,
                           const std::string& shownTable = {}, const std::string& written = {});
 
 // The local table file a reference names: an existing file as named; a
-// path as named, there or not; a bare name is a table name in the data
-// folder (name + ".cnv"); a web
-// address is downloaded afresh into the work folder's cache. A download that
+// path as named, there or not; a bare name is a table of the data folder
+// (DataFolderTable); a web address is downloaded afresh into the work folder's cache. A download that
 // fails gives the empty path and `why`, so the load that follows reports it.
 std::string ResolveConversionTable(std::string reference, const Folders& folders,
                                    Downloader& downloader, std::string* why = nullptr);

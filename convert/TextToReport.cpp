@@ -11,6 +11,7 @@
 #include "common/LanguageTable.h"
 #include "common/Numbers.h"
 #include "common/PaperTable.h"
+#include "common/Paths.h"
 #include "common/ReportPage.h"
 #include "common/Settings.h"
 #include "common/TextFile.h"
@@ -403,7 +404,7 @@ bool ConvertByProfile(const std::string& input, const std::string& output, const
     if (viewer)
       tablePath = ResolveConversionTable(profile.Conversion, ctx.Dirs, ctx.Net, &fetchError);
     else
-      tablePath = ctx.Dirs.DataFolder + "/" + profile.Conversion + ".cnv";
+      tablePath = DataFolderTable(ctx.Dirs.DataFolder, profile.Conversion);
     if (!ConvertIntoWorkCopy(input, ".txt", tablePath, fetchError, ctx, source, error)) return false;
   }
   const PageTexts n = ProfileNumbers(profile.Length, profile.Width, profile.FontSize,

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "common/LanguageTable.h"
 #include "common/Paths.h"
@@ -44,10 +45,10 @@ bool LineShapePasses(std::string_view line, char open, char close) {
   return true;
 }
 
-// A line as LineShapePasses takes it, and one record: no marker (which
-// may make three, and change the header), no longer than a record.
+// A line as LineShapePasses takes it, and no marker (which may make three
+// records, and change the header). A line longer than a record passes: its
+// two records read as the one line.
 bool ShapePasses(std::string_view line, char open, char close) {
-  if (line.size() > kRecordTextLength) return false;
   const size_t b = line.find_first_not_of(' ');
   if (b == std::string_view::npos || line[b] == ':') return true;
   if (line[b] == '[') return false;
@@ -58,10 +59,12 @@ bool ShapePasses(std::string_view line, char open, char close) {
 // ShapePasses, told at once for most lines: those beginning with no blank
 // and ending their last block.
 bool ShapePassesSoon(std::string_view line, char open, char close) {
-  return line.empty() || (line.size() <= kRecordTextLength && line.front() != ' ' && line.front() != '[' &&
-                          line.back() == close) ||
+  return line.empty() || (line.front() != ' ' && line.front() != '[' && line.back() == close) ||
          ShapePasses(line, open, close);
 }
+
+// The records a line of the text makes that is no marker.
+int32_t RecordsOfPlainLine(size_t length) { return length > kRecordTextLength ? 2 : 1; }
 
 // Whether the line beginning at `line` is a section heading: its first
 // byte past blanks is ":".
@@ -428,8 +431,8 @@ class PassablePages {
   }
 
   // The first record from `from` on whose line may not pass, scanning the
-  // text on to about `last`: a line the scan cannot tell a single record of
-  // (longer than a record, a marker, ended by a CR alone), or one
+  // text on to about `last`: a line the scan cannot tell the records of (a
+  // marker, one ended by a CR alone), or one
   // LinePasses refuses, or the text's end. Lines are told by their LF.
   int32_t FirstRecordStopping(int32_t from, int32_t last) {
     int32_t stop = 0;
@@ -464,24 +467,27 @@ class PassablePages {
     int32_t record = from;
     int charset = s_.Interp.Layout.MeasureCharset;
     s_.Store.ForEachTextRun(from, [&](std::string_view run) {
-      size_t lines = 0;
-      const bool passes = LinesPass(run, record, lines, charset);
-      record += static_cast<int32_t>(lines);
+      int32_t records = 0;
+      const bool passes = LinesPass(run, record, records, charset);
+      record += records;
       return passes && record <= last;
     });
     return record;
   }
 
   // Whether every line of `run`, whose first is record `first`, ends in an
-  // LF and passes; `lines` receives how many do before the first that does
-  // not, and `charset` the character set in force after them.
-  bool LinesPass(std::string_view run, int32_t first, size_t& lines, int& charset) {
+  // LF and passes; `records` receives how many records the lines make
+  // before the first that does not, and `charset` the character set in
+  // force after them.
+  bool LinesPass(std::string_view run, int32_t first, int32_t& records, int& charset) {
     const char* const t = run.data();
     const char* const end = t + run.size();
     const char* line = t;  // where the line being read begins
     // What the line being read chooses, taken when the whole line passes.
     int chosen = charset;
     bool choosing = false;
+    // Where the lines of two records end: a hit counts them.
+    std::vector<const char*> longEnds;
     const size_t begin = TakeLfLines<'='>(
         run,
         [&](const char* b, const char* e) {
@@ -496,10 +502,12 @@ class PassablePages {
           }
           if (choosing && chosen != charset) {
             charset = chosen;
-            changes_.emplace_back(first + static_cast<int32_t>(lines), charset);
+            changes_.emplace_back(first + records, charset);
           }
           choosing = false;
-          ++lines;
+          const int32_t made = RecordsOfPlainLine(text.size());
+          records += made;
+          if (made > 1) longEnds.push_back(e);
           line = e + (*e == '\r' ? 2 : 1);
           return true;
         },
@@ -520,7 +528,9 @@ class PassablePages {
     // it stops the pages there.
     const size_t hit = search_.In(run.substr(0, begin), open_, close_);
     if (hit != std::string_view::npos) {
-      lines = static_cast<size_t>(std::count(t, t + hit, '\n'));
+      const char* const at = t + hit;
+      records = static_cast<int32_t>(std::count(t, at, '\n') +
+                                     std::count_if(longEnds.begin(), longEnds.end(), [&](const char* e) { return e < at; }));
       return false;
     }
     // A line that does not pass, one ended by a CR alone, or one the text
@@ -541,19 +551,36 @@ class PassablePages {
             },
             [&](std::string_view run) { return passes = TextPasses(run); }))
       return passes;
+    // A line over two records is read joined, as the measure reads it: its
+    // first record whole, blanks at its end and all.
+    std::string joined;
+    bool continued = false;  // the record before goes on in the one read
+    auto take = [&](const WorkRecord& rec) {
+      std::string_view line = rec.registro;
+      if (continued) {
+        joined.append(rec.registro);
+        line = joined;
+        continued = false;
+      } else if (rec.Continue) {
+        joined.assign(rec.registro);
+        joined.resize(kRecordTextLength, ' ');
+        continued = true;
+        return true;
+      }
+      return LinePasses(TrimmedView(line)) && PassesAsTwoByte(line);
+    };
     passes = true;
-    if (s_.Store.ForEachTextRecord(first, last, [&](const WorkRecord& rec) {
-          return passes = !rec.Continue && LinePasses(TrimmedView(rec.registro)) && PassesAsTwoByte(rec.registro);
-        }))
-      return passes;
+    if (s_.Store.ForEachTextRecord(first, last, [&](const WorkRecord& rec) { return passes = take(rec); }))
+      return passes && !continued;
+    continued = false;
     WorkRecord rec;
     for (int32_t r = first; r <= last; ++r) {
       // Past the end reads as the end of the report, which passes.
       if (!scan_.Read(r, rec)) continue;
-      // A line over two records is read joined: left to the measure pass.
-      if (rec.Continue || !LinePasses(TrimmedView(rec.registro)) || !PassesAsTwoByte(rec.registro)) return false;
+      if (!take(rec)) return false;
     }
-    return true;
+    // A line going on past the records asked about is not told here.
+    return !continued;
   }
 
   bool LinePasses(std::string_view line) const {

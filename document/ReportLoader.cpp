@@ -527,7 +527,7 @@ void ReportLoader::ApplyConversionLine(Candidate& c) {
   auto tableOf = [&](const std::string& given, std::string& error) -> std::string {
     std::string value = given;
     if (const std::optional<std::string> local = ReportLocalFile(value, FolderPart(c.file)))
-      return FileExists(*local) == 1 ? *local : folders_.DataFolder + "/" + value + ".cnv";
+      return FileExists(*local) == 1 ? *local : DataFolderTable(folders_.DataFolder, value);
     CacheFetch fetch;
     if (FetchIntoCache(downloader_, WorkSubfolder(folders_, "Cache"), value, true, fetch)) return fetch.path;
     error = RedactAddress(value);

@@ -127,6 +127,15 @@ TEST(PrintDriver, IncludesVariablesAndTheCharacterTable) {
   EXPECT_NEAR(At(f.pdf, "bAnAnA").first, 144, 1.5);
 }
 
+// A table named with its extension is the data folder's file of that name.
+TEST(PrintDriver, ATableNamedWithItsExtensionIsFound) {
+  PrintFixture f;
+  kextest::WriteFile(f.dataFolder + "/my.shout.cnv", "97=65\r\n");  // a to A
+  EXPECT_EQ(f.Print(f.Write("r.kex", "CONVERSION=my.shout.cnv\n[HEADER]\n[DATA]\nbanana{\\N}\n")), kex::kResponseDone)
+      << f.kex->LastError();
+  EXPECT_NE(f.Text().find("bAnAnA"), std::string::npos) << f.Text();
+}
+
 // Every report is read from a work copy the window's include pass makes,
 // never from the caller's file, which stays as it was.
 TEST(PrintDriver, ReportsAreReadFromTheWindowsWorkCopy) {

@@ -198,6 +198,13 @@ TEST(ConversionTable, ReferencesResolveToLocalTables) {
   EXPECT_EQ(ResolveConversionTable(own, f.folders, f.downloader), own);
   EXPECT_EQ(ResolveConversionTable(" latin ", f.folders, f.downloader), f.folders.DataFolder + "/Latin.CNV");
   EXPECT_EQ(ResolveConversionTable("absent", f.folders, f.downloader), f.folders.DataFolder + "/absent.cnv");
+  // A name ending in ".cnv" names its own file when no other is there.
+  kextest::WriteFile(f.folders.DataFolder + "/my.table.cnv", "65=69\r\n");
+  kextest::WriteFile(f.folders.DataFolder + "/both.cnv", "65=70\r\n");
+  kextest::WriteFile(f.folders.DataFolder + "/both.cnv.cnv", "65=71\r\n");
+  EXPECT_EQ(ResolveConversionTable("my.table.cnv", f.folders, f.downloader), f.folders.DataFolder + "/my.table.cnv");
+  EXPECT_EQ(ResolveConversionTable("both.cnv", f.folders, f.downloader), f.folders.DataFolder + "/both.cnv.cnv");
+  EXPECT_EQ(ResolveConversionTable("gone.cnv", f.folders, f.downloader), f.folders.DataFolder + "/gone.cnv.cnv");
   // A path names its own table, there or not, never one of the data folder.
   EXPECT_EQ(ResolveConversionTable(f.dir / "gone.cnv", f.folders, f.downloader), f.dir / "gone.cnv");
 

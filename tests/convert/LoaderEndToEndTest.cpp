@@ -259,6 +259,31 @@ TEST(LoaderEndToEnd, AReportNamingATableIsConverted) {
   EXPECT_EQ(kextest::ReadFile(path).find("\xe9"), std::string::npos);  // the user's file stays
 }
 
+// A table named by a name already ending in ".cnv" is the data folder's
+// file of that name, unless the name with ".cnv" added names one too.
+TEST(LoaderEndToEnd, ATableNamedWithItsExtensionIsFound) {
+  struct Case {
+    const char* named;
+    std::vector<std::string> files;  // in the data folder, each turning "x" into its own letter
+    const char* shown;
+  } cases[] = {
+      {"my.table.cnv", {"my.table.cnv"}, "A"},
+      {"My.Table.CNV", {"my.table.cnv"}, "A"},
+      {"my.table.cnv", {"my.table.cnv", "my.table.cnv.cnv"}, "B"},
+      {"my.table", {"my.table.cnv"}, "A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    EndToEnd f;
+    char letter = 'A';
+    for (const std::string& file : c.files) WriteFile(f.folders.DataFolder + "/" + file, "120=" + std::to_string(letter++) + "\r\n");
+    const std::string path = f.Write("r.kex", std::string("CONVERSION=") + c.named + "\r\n[HEADER]\r\n[DATA]\r\nx{\\N}\r\n");
+    ASSERT_EQ(f.Load(path), ActivationOutcome::Loaded) << testing::PrintToString(f.Boxes());
+    EXPECT_TRUE(f.boxes.shown.empty()) << testing::PrintToString(f.Boxes());
+    EXPECT_EQ(f.Page(1), std::vector<std::string>{c.shown});
+  }
+}
+
 TEST(LoaderEndToEnd, BadListingsAreRefusedWithAMessage) {
   EndToEnd f;
   ASSERT_EQ(f.Load(f.Write("long.txt", "short\r\n" + std::string(10 << 20, 'x') + "\r\n")), ActivationOutcome::Refused);

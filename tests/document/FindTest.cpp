@@ -332,6 +332,15 @@ TEST(Find, PassesLongStretchesAsMeasuringEveryPage) {
                            std::to_string(i) + " \x82\xA0{\\N}");
     return PagedReport(lines, kLines);
   };
+  // Every third line longer than a record, blanks where its first record ends.
+  auto continued = [&](std::map<int, std::string> lines) {
+    for (int i = 3; i <= kLines; i += 3) {
+      std::string line = "{S=9}Line " + std::to_string(i) + " ";
+      line.resize(497, 'f');
+      lines.emplace(i, line + "      " + std::string(150, 'g') + "{\\N}");
+    }
+    return report(lines);
+  };
   // Page 170 chooses none: it reads in the set page 169 left, which no
   // other page leaves.
   std::map<int, std::string> plainPage{{1690, "{CS=204}x{\\N}"}};
@@ -376,6 +385,14 @@ TEST(Find, PassesLongStretchesAsMeasuringEveryPage) {
       {"in a continued line", report({{1200, std::string(495, 'a') + "needle" + std::string(40, 'b') + "{\\N}"}}),
        "needle", FindMode::Normal, 1},
       {"in outer blanks", report({{1234, "  needle  "}}), "needle", FindMode::Normal, 1},
+      {"past the first record, lines of two on every page",
+       continued({{1503, std::string(600, 'h') + " Needle{\\N}"}, {1507, std::string(700, 'i') + "{\\N}"}}), "needle",
+       FindMode::Normal, 1},
+      {"after lines of two records", continued({{1505, "Needle{\\N}"}}), "needle", FindMode::Normal, 1},
+      {"across the blanks where a first record ends", continued({{1502, std::string(497, 'x') + "      yy{\\N}"}}),
+       "x      y", FindMode::Normal, 1},
+      {"lines of two records, in a set chosen", continued({{700, "{CS=204}"}, {1504, cyrillic}}), "абв",
+       FindMode::Normal, 1},
       {"two-byte text", report({{400, "{CS=128}"}, {1300, "\x83{x\x83{{\\N}"}}), "Xボ", FindMode::Normal, 1},
       {"not at all", report({}), "absent", FindMode::Normal, 7},
       {"again from a found page", report({{1450, "Needle{\\N}"}, {1750, "needle{\\N}"}}), "needle",
@@ -517,6 +534,9 @@ TEST(Find, PassesPagesChoosingCharacterSetsInTurnsTogether) {
   const std::string head = "[HEADER]\r\nHEAD{\\N}\r\n[DATA]\r\n";
   EXPECT_EQ(statuses("128", "nothereé", head, 0, 0, " \x83\x41\x83{"), plain);
   EXPECT_EQ(statuses("128", "ボア", head, 0, 0, " \x83\x41\x83{"), plain);
+  // Lines longer than a record read as the one line they are.
+  for (const Case& c : {Case{"", "absent"}, Case{"161", "nothereé"}, Case{"128", "nothereé"}})
+    EXPECT_EQ(statuses(c.other, c.text, head, 0, 0, " " + std::string(600, 'w')), plain) << c.other;
 }
 
 // The lines the load notes as ones a find walk may not pass unmeasured: a

@@ -1235,7 +1235,11 @@ TEST(ReportLoader, PlainRunsAndTheLinesAFindWalkMayNotPass) {
     if (!store.FindStopFrom(r, '{', '}', stop, stopAt, at)) continue;
     ++lines;
     int32_t record = r;
-    for (; at < stopAt; at = next, ++record) EXPECT_TRUE(FindMayPassLine(LineOfText(copy, at, next), '{', '}')) << r;
+    for (; at < stopAt; at = next) {
+      const std::string_view line = LineOfText(copy, at, next);
+      EXPECT_TRUE(FindMayPassLine(line, '{', '}')) << r;
+      record += line.size() > kRecordTextLength ? 2 : 1;  // a longer line goes on in a second record
+    }
     EXPECT_EQ(at, stopAt) << r;
     EXPECT_EQ(record, stop) << r;
     if (stopAt < copy.size()) EXPECT_FALSE(FindMayPassLine(LineOfText(copy, stopAt, next), '{', '}')) << r;
