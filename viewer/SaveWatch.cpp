@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <algorithm>
 
 #include "common/LanguageTable.h"
@@ -33,6 +34,9 @@ void SaveWatch::Start(const std::string& caption, int64_t maximum) {
   const QString text = FromCp1252(language_(kWritingMarks));
   box_ = new WorkBox(window_, text, FromCp1252(language_(kCancelCaption)));
   box_->setObjectName("SaveBox");
+  // Enter answered the question that began the save: it never stops it.
+  box_->Stop->setDefault(false);
+  box_->Stop->setAutoDefault(false);
   box_->Text->setText(text);
   box_->Bar->setRange(0, kBoxSteps);
   box_->Bar->setValue(0);

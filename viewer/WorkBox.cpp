@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace kex {
 namespace {
@@ -66,8 +67,9 @@ bool InputGate::eventFilter(QObject* watched, QEvent* event) {
     default:
       return false;
   }
+  // Input reaches the box's window before the widget under it.
   auto* widget = qobject_cast<QWidget*>(watched);
-  const bool inBox = widget && (widget == box_ || box_->isAncestorOf(widget));
+  const bool inBox = widget ? widget == box_ || box_->isAncestorOf(widget) : watched == box_->windowHandle();
   if (!inBox && event->type() == QEvent::Close) event->ignore();
   return !inBox;
 }

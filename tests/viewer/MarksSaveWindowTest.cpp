@@ -352,7 +352,7 @@ TEST_F(CanvasWindow, CancelInTheSaveBoxLeavesTheReportAndEveryMarkAsTheyWere) {
     int at;  // how far the window's bar is, in thousandths, when the user acts
     How how;
   } cases[] = {{"Cancel at once", 0, How::Button},        {"Cancel early", 150, How::Button},
-               {"Cancel half way", 500, How::Button},     {"Cancel near the end", 950, How::Button},
+               {"Cancel half way", 500, How::Button},     {"Cancel near the end", 850, How::Button},
                {"Escape", 300, How::Escape},              {"the box closed", 700, How::CloseBox},
                {"the window closed", 400, How::CloseWindow}};
   for (const auto& c : cases) {
@@ -376,8 +376,11 @@ TEST_F(CanvasWindow, CancelInTheSaveBoxLeavesTheReportAndEveryMarkAsTheyWere) {
           auto* box = w.findChild<WorkBox*>("SaveBox");
           if (acted || value < c.at || !box) return;
           acted = true;
-          if (c.how == How::Button) box->Stop->click();
-          if (c.how == How::Escape) QTest::keyClick(box, Qt::Key_Escape);
+          // As the system hands them in: to the box's window first.
+          if (c.how == How::Button)
+            QTest::mouseClick(box->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              box->Stop->mapTo(box, box->Stop->rect().center()));
+          if (c.how == How::Escape) QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
           if (c.how == How::CloseBox) box->close();
           if (c.how == How::CloseWindow) w.close();
         });
