@@ -142,12 +142,13 @@ bool PageCanvas::WriteAnnotatedReport(const std::string& currentReportFile, cons
   }
   if (packsOver) {
     // The pack is the save's last pass.
-    progress->passes.Start({}, 1);
     const std::optional<FileIdentity> replaces = session_.Loader->FileReadAt(destination);
     packer->Replaces = replaces;
     packer->Placed.reset();
     packer->Failure.clear();
+    packer->Progress = &progress->passes;
     ok = packer->PackReport(written.path, destination, baseFolder);
+    packer->Progress = nullptr;
     progress.reset();
     if (ok) {
       Table.AnnotationsChanged = 0;

@@ -242,7 +242,13 @@ PackResult PackReport(const std::string& source, const std::string& destination,
   {
     FileReplacement rewritten(result.RewrittenReport);
     std::string line;
+    struct stat st;
+    const int64_t size = ::stat(source.c_str(), &st) == 0 ? st.st_size : 0;
+    int64_t read = 0;
+    if (o.Progress) o.Progress->Start({}, size);
     while (rewritten.IsOpen() && in.Next(line)) {
+      read += static_cast<int64_t>(line.size()) + 2;
+      if (o.Progress) o.Progress->Advance(read);
       line = TrimBlanks(line);
       const std::string upper = Upper(line);
       if (upper.find("PIC=") != std::string::npos || upper.find("SND=") != std::string::npos)

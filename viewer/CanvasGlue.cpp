@@ -113,6 +113,7 @@ class CanvasGlue::MarksPacker : public ReportPacker {
     OutputContext out{*session, *loader, ctx.folders, ui, glue_.AnnotationWriter(), ctx.LastFolder};
     PackOptions options = ShownReportPackOptions(out);
     options.Replaces = Replaces;
+    options.Progress = Progress;
     if (namedByUser_ || copyNamed_) options.Sources = out.Sources();
     const PackResult result = kex::PackReport(source, destination, loader->ResourceFolder(), options);
     if (result.status != PackStatus::Packed) {

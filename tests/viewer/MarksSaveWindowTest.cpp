@@ -404,13 +404,7 @@ TEST_F(CanvasWindow, CancelInTheSaveBoxLeavesTheReportAndEveryMarkAsTheyWere) {
     EXPECT_EQ(boxes.shown[0].text, annottext::kSaveCancelled);
     EXPECT_EQ(w.findChild<WorkBox*>("SaveBox"), nullptr);
     // Nothing was given up: the next save keeps both marks.
-    boxes.shown.clear();
-    EXPECT_TRUE(w.ExitViewer());
-    EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
-    ASSERT_EQ(IsPackFile(report), kIsPackFile);
-    window.reset();
-    engine.reset();
-    Open();
+    SavedAtExitAndOpenedAgain();
     EXPECT_EQ(Used().size(), 2u);
   }
 }
