@@ -353,7 +353,7 @@ class BodyReader {
     if (s_.Progress) s_.Progress->Start({}, last_);
   }
   bool Next(BodyLine& b) {
-    if (r_ > last_) return false;
+    if (r_ > last_ || WorkStopped(s_)) return false;
     b.record = r_;
     s_.Store.ReadLine(r_, b.text);
     if (b.record == s_.Pages.PageBreakRemoved.Record) b.text = s_.Pages.PageBreakRemoved.Line;
@@ -678,6 +678,8 @@ bool WriteCopy(ReportSession& s, const std::string& currentReportFile, const Ann
 
 }  // namespace
 
+bool WorkStopped(const ReportSession& session) { return session.Progress && session.Progress->Stopped(); }
+
 AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& currentReportFile,
                                        const AnnotationTable& table) {
   AnnotatedCopyResult result;
@@ -685,6 +687,11 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
   FileReplacement file(result.path);
   CopyLines out(&file);
   if (!WriteCopy(s, currentReportFile, table, out, result.error)) return result;
+  // A copy the walk was stopped in is cut short: it goes unwritten.
+  if (WorkStopped(s)) {
+    result.cancelled = true;
+    return result;
+  }
   if (!file.Commit()) {
     result.error = file.Error().empty() ? result.path + ": cannot be written." : file.Error();
     return result;

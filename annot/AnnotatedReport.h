@@ -65,7 +65,12 @@ struct AnnotatedCopyResult {
   bool keepable = false;
   std::vector<std::string> leftOut;
   CopyDigest digest;  // of the copy written
+  // Stopped by the user: no copy was kept, and nothing was replaced.
+  bool cancelled = false;
 };
+
+// Whether the user asked the work `session` does to stop.
+bool WorkStopped(const ReportSession& session);
 
 // Writes the report shown in `session` (its settings copy `currentReportFile`
 // + "$" and its line store) with the marks of `table` into

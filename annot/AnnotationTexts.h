@@ -21,5 +21,8 @@ constexpr int kNoCopyKeeps = 416;
 
 // Quoted as the viewer has always shown it, not from the language file.
 constexpr const char* kTooManyYellowNotes = "Can't add a new note on this page. Too many notes!";
+// The language file has no entry left for it.
+constexpr const char* kSaveCancelled =
+    "The save was cancelled. The report is left as it was, and the marks stay in the window, still unsaved.";
 
 }  // namespace kex::annottext

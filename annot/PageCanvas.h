@@ -164,6 +164,8 @@ class ReportPacker {
   // After a pack: the file it is, when the packer knows.
   std::optional<FileIdentity> Placed;
   std::string Failure;
+  // Told how far the pack has read the report; none when null.
+  ProgressSink* Progress = nullptr;
   // Why the report cannot take marks at all (one on the web), said before
   // a copy is offered; "" when it may.
   std::string Refusal;

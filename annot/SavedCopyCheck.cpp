@@ -1,5 +1,7 @@
 #include "annot/SavedCopyCheck.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <iterator>
 #include <set>
@@ -233,6 +235,11 @@ ReadBack ReadCopyBack(const ReportLoader& loader, ReportSession& session, const 
                                        : ": " + NamingTheReport(BoxLineBreaks(boxes.first), {copy, load.WorkCopy}, report));
     return back;
   }
+  if (WorkStopped(session)) {
+    aside.Store.Close();
+    DiscardReportCopies(load.WorkCopy);
+    return back;
+  }
   const ShownReport read = ShownAt(aside, marks.Table, shown.At);
   check = Compare(session, shown, aside, read, report);
   check.Passed = check.Cause.empty();
@@ -292,6 +299,13 @@ Attempt WriteFixedCopy(const ReportLoader& loader, ReportSession& session, const
   CopyDigest digest = written.digest;
   for (int round = 0;; ++round) {
     const ReadBack back = ReadCopyBack(loader, session, written.path, shown, digest, report);
+    if (WorkStopped(session)) {
+      // The copy this save made goes with it.
+      ::unlink(written.path.c_str());
+      written.ok = false;
+      written.cancelled = true;
+      return a;
+    }
     if (!back.check.Passed) {
       a.page = back.check.Page;
       return refuse(back.check.Cause);
@@ -329,6 +343,11 @@ AnnotatedCopyResult WriteCheckedAnnotatedCopy(const ReportLoader& loader, Report
                                               const std::string& reportName) {
   const std::string report = ReportOrNamed(reportName);
   const ShownReport shown = WhatIsShown(session, table);
+  if (WorkStopped(session)) {
+    AnnotatedCopyResult stopped;
+    stopped.cancelled = true;
+    return stopped;
+  }
   Attempt attempt = WriteFixedCopy(loader, session, currentReportFile, table, shown, report);
   if (attempt.written.ok || !attempt.written.refused) return attempt.written;
   // The report cannot take its marks. A copy beside it may keep them all
@@ -351,6 +370,7 @@ AnnotatedCopyResult WriteCheckedAnnotatedCopy(const ReportLoader& loader, Report
     if (kept.UsedCount() == 0) break;
     keptShown.Marks = MarksOf(kept);
     attempt = WriteFixedCopy(loader, session, currentReportFile, kept, keptShown, report);
+    if (attempt.written.cancelled) return attempt.written;
     if (attempt.written.ok) {
       std::sort(leftOut.begin(), leftOut.end(), [](const ShownMark& a, const ShownMark& b) {
         return std::tie(a.Page, a.Y, a.X) < std::tie(b.Page, b.Y, b.X);

@@ -1,6 +1,9 @@
 // Saving the marks into the report, and what the user is offered when the
 // report cannot take them.
+#include <unistd.h>
+
 #include <algorithm>
+#include <optional>
 
 #include "annot/AnnotationTexts.h"
 #include "annot/PageCanvas.h"
@@ -42,10 +45,11 @@ class SavePasses final : public ProgressSink {
   }
   // A pass's end is not the save's.
   void Finish() override {}
+  bool Stopped() override { return bar_ && bar_->Stopped(); }
 
  private:
   static constexpr int64_t kScale = 10000;
-  static constexpr int64_t kPasses = 7;  // of a save whose copy holds at once
+  static constexpr int64_t kPasses = 8;  // of a save whose copy holds at once, its pack the last
   ProgressSink* bar_;
   int64_t pass_ = 0, maximum_ = 1, shown_ = -1;
 };
@@ -107,42 +111,45 @@ bool PageCanvas::WriteAnnotatedReport(const std::string& currentReportFile, cons
   const std::string status = view_.StatusText();
   const LanguageTable& l = *session_.Interp.Language;
   view_.SetStatusText(l(annottext::kWritingMarks));
+  // Reading every page and the copy back takes long on a long report: the
+  // window shows how far it got, and the user may stop it, until a box asks.
+  struct Progress {
+    ReportSession& s;
+    SavePasses passes;
+    explicit Progress(ReportSession& session, ProgressSink* sink) : s(session), passes(sink) {
+      if (sink) s.Progress = &passes;
+    }
+    ~Progress() { s.Progress = nullptr; }
+  };
+  std::optional<Progress> progress(std::in_place, session_, view_.Progress());
   AnnotatedCopyResult written;
-  {
-    // Reading every page and the copy back takes long on a long report: the
-    // window shows how far it got.
-    struct Progress {
-      ReportSession& s;
-      SavePasses passes;
-      explicit Progress(ReportSession& session, ProgressSink* sink) : s(session), passes(sink) {
-        if (sink) s.Progress = &passes;
-      }
-      ~Progress() { s.Progress = nullptr; }
-    } progress(session_, view_.Progress());
-    if (session_.Loader)
-      written = WriteCheckedAnnotatedCopy(*session_.Loader, session_, currentReportFile, Table, ReportName());
-    else
-      written.error = "No loader reads the saved report back.";
-  }
+  if (session_.Loader)
+    written = WriteCheckedAnnotatedCopy(*session_.Loader, session_, currentReportFile, Table, ReportName());
+  else
+    written.error = "No loader reads the saved report back.";
   bool ok = false;
-  if (!pack || !packer || (!written.ok && !written.refused)) {
-    ok = written.ok && (!pack || packer != nullptr);
-    if (!written.ok) Tell(written.refused ? annottext::kCopyRefused : annottext::kMarksNotWritten, written.error);
-  } else if (!packer->Refusal.empty()) {
-    ok = OfferCopy(packer->Refusal, written, destination, baseFolder, *packer, givenUp);
-  } else if (written.refused) {
-    ok = OfferCopy(l(annottext::kCopyRefused), written, destination, baseFolder, *packer, givenUp);
-  } else if (std::string changed = session_.Loader->ChangedSinceRead(destination); !changed.empty()) {
-    // The file the report was read from is replaced only while it is that
-    // file still: another program's new report is never undone.
-    written.error = std::move(changed);
-    ok = OfferCopy(l(annottext::kCopyRefused), written, destination, baseFolder, *packer, givenUp);
-  } else {
+  std::string changed;
+  const bool packsOver = !written.cancelled && pack && packer && written.ok && packer->Refusal.empty() &&
+                         (changed = session_.Loader->ChangedSinceRead(destination)).empty();
+  if (written.cancelled || (packsOver && WorkStopped(session_))) {
+    progress.reset();
+    // Nothing of the save is left: the report stays as it was read.
+    if (!written.cancelled) ::unlink(written.path.c_str());
+    session_.Interp.Boxes->Show(annottext::kSaveCancelled, l(annottext::kErrorTitle), BoxIcon::Information,
+                                BoxButtons::Ok);
+    view_.SetStatusText(status);
+    return false;
+  }
+  if (packsOver) {
+    // The pack is the save's last pass.
     const std::optional<FileIdentity> replaces = session_.Loader->FileReadAt(destination);
     packer->Replaces = replaces;
     packer->Placed.reset();
     packer->Failure.clear();
+    packer->Progress = &progress->passes;
     ok = packer->PackReport(written.path, destination, baseFolder);
+    packer->Progress = nullptr;
+    progress.reset();
     if (ok) {
       Table.AnnotationsChanged = 0;
       // The report shown is read from the file just written from now on; a
@@ -153,6 +160,22 @@ bool PageCanvas::WriteAnnotatedReport(const std::string& currentReportFile, cons
       written.error = packer->Failure;
       ok = OfferCopy(l(annottext::kCopyRefused), written, destination, baseFolder, *packer, givenUp);
     }
+    view_.SetStatusText(status);
+    return ok;
+  }
+  progress.reset();
+  if (!pack || !packer || (!written.ok && !written.refused)) {
+    ok = written.ok && (!pack || packer != nullptr);
+    if (!written.ok) Tell(written.refused ? annottext::kCopyRefused : annottext::kMarksNotWritten, written.error);
+  } else if (!packer->Refusal.empty()) {
+    ok = OfferCopy(packer->Refusal, written, destination, baseFolder, *packer, givenUp);
+  } else if (written.refused) {
+    ok = OfferCopy(l(annottext::kCopyRefused), written, destination, baseFolder, *packer, givenUp);
+  } else {
+    // The file the report was read from is replaced only while it is that
+    // file still: another program's new report is never undone.
+    written.error = std::move(changed);
+    ok = OfferCopy(l(annottext::kCopyRefused), written, destination, baseFolder, *packer, givenUp);
   }
   view_.SetStatusText(status);
   return ok;

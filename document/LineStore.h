@@ -41,6 +41,9 @@ class ProgressSink {
   virtual void Start(const std::string& caption, int64_t maximum) = 0;
   virtual void Advance(int64_t value) = 0;
   virtual void Finish() = 0;
+  // The user asked the work to stop: work that can stop ends at its next
+  // step, leaving nothing of its own behind.
+  virtual bool Stopped() { return false; }
 };
 
 enum class StoreWriteStatus { Ok, LineTooLong, CannotReadReport, CannotWriteStore };

@@ -54,6 +54,7 @@ void WalkPageTexts(ReportSession& s, const LocalDateTime& at, int32_t first, int
     const bool all = first == 1 && last == s.PageCount();
     if (s.Progress && all) s.Progress->Start({}, s.PageCount());
     for (int32_t p = first; p <= last; ++p) {
+      if (s.Progress && s.Progress->Stopped()) break;
       if (s.Progress && all) s.Progress->Advance(p);
       ctx.Pages.CurrentPage = p;
       surface.Cls();

@@ -224,34 +224,49 @@ PackResult PackReport(const std::string& source, const std::string& destination,
     return result;
   }
 
-  // The report, trimmed, blank lines left out, references rewritten.
+  // The report, trimmed, blank lines left out, references rewritten: line
+  // by line into its work file, never whole in memory.
   LineReader in(source);
   if (!in.IsOpen()) {
     result.status = PackStatus::CannotReadSource;
     result.error = source;
     return result;
   }
-  std::vector<PackReference> refs;
-  std::string report, line;
-  while (in.Next(line)) {
-    line = TrimBlanks(line);
-    const std::string upper = Upper(line);
-    if (upper.find("PIC=") != std::string::npos || upper.find("SND=") != std::string::npos)
-      line = RewritePackLine(line, o.OpenDelimiter, o.CloseDelimiter, refs);
-    if (line.empty()) continue;
-    report += line;
-    report += "\r\n";
-  }
-  if (in.Failed()) {
-    result.status = PackStatus::CannotReadSource;
-    result.error = source;
-    return result;
-  }
   result.RewrittenReport = CreateTimedWorkFile(o.WorkFolder, "KEXTMP", "", o.Now);
-  if (result.RewrittenReport.empty() || !WriteFileAtomically(result.RewrittenReport, report, &error)) {
+  if (result.RewrittenReport.empty()) {
     result.status = PackStatus::CannotCreate;
-    result.error = error.empty() ? o.WorkFolder : error;
+    result.error = o.WorkFolder;
     return result;
+  }
+  std::vector<PackReference> refs;
+  {
+    FileReplacement rewritten(result.RewrittenReport);
+    std::string line;
+    struct stat st;
+    const int64_t size = ::stat(source.c_str(), &st) == 0 ? st.st_size : 0;
+    int64_t read = 0;
+    if (o.Progress) o.Progress->Start({}, size);
+    while (rewritten.IsOpen() && in.Next(line)) {
+      read += static_cast<int64_t>(line.size()) + 2;
+      if (o.Progress) o.Progress->Advance(read);
+      line = TrimBlanks(line);
+      const std::string upper = Upper(line);
+      if (upper.find("PIC=") != std::string::npos || upper.find("SND=") != std::string::npos)
+        line = RewritePackLine(line, o.OpenDelimiter, o.CloseDelimiter, refs);
+      if (!line.empty() && !rewritten.WriteLine(line)) break;
+    }
+    if (in.Failed()) {
+      ::unlink(result.RewrittenReport.c_str());
+      result.status = PackStatus::CannotReadSource;
+      result.error = source;
+      return result;
+    }
+    if (!rewritten.Commit()) {
+      ::unlink(result.RewrittenReport.c_str());
+      result.status = PackStatus::CannotCreate;
+      result.error = rewritten.Error().empty() ? o.WorkFolder : rewritten.Error();
+      return result;
+    }
   }
 
   // The resource table: one entry per flattened name, letter case aside.

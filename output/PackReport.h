@@ -55,6 +55,8 @@ struct PackOptions {
   // The file the destination must still be: a pack over the report shown
   // leaves a report another program wrote since as it is.
   std::optional<FileIdentity> Replaces;
+  // Told how much of the report the pack has read; none when null.
+  ProgressSink* Progress = nullptr;
 };
 
 enum class PackStatus {

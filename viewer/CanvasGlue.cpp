@@ -113,6 +113,7 @@ class CanvasGlue::MarksPacker : public ReportPacker {
     OutputContext out{*session, *loader, ctx.folders, ui, glue_.AnnotationWriter(), ctx.LastFolder};
     PackOptions options = ShownReportPackOptions(out);
     options.Replaces = Replaces;
+    options.Progress = Progress;
     if (namedByUser_ || copyNamed_) options.Sources = out.Sources();
     const PackResult result = kex::PackReport(source, destination, loader->ResourceFolder(), options);
     if (result.status != PackStatus::Packed) {
@@ -176,7 +177,10 @@ class CanvasGlue::MarksWriter : public AnnotatedReportWriter {
 };
 
 CanvasGlue::CanvasGlue(const WindowServices& services, const CanvasParts& parts)
-    : services_(services), parts_(parts), writer_(std::make_unique<MarksWriter>(*this)) {
+    : services_(services),
+      parts_(parts),
+      writer_(std::make_unique<MarksWriter>(*this)),
+      saveWatch_(&services.window, parts.bars, services.ctx.language) {
   BuildMenus();
   const std::string icons = services_.ctx.folders.ProgramFolder + "/icons/";
   markerIcon_ = OwnIcon(icons + "MARKER.png");
@@ -285,7 +289,7 @@ void CanvasGlue::HideTextNoteHandles() { parts_.notes.HideTextNoteHandles(); }
 void CanvasGlue::ShowCoordinates(const std::string& text) { parts_.bars.textxy->setText(FromCp1252(text)); }
 std::string CanvasGlue::StatusText() { return ToCp1252(parts_.bars.StatusPanel1->text()); }
 void CanvasGlue::SetStatusText(const std::string& text) { parts_.bars.SetStatus(text); }
-ProgressSink* CanvasGlue::Progress() { return &parts_.bars; }
+ProgressSink* CanvasGlue::Progress() { return &saveWatch_; }
 
 void CanvasGlue::PageSurfaceKept() {
   parts_.page.PageSurfaceKept();

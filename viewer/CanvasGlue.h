@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "annot/PageCanvas.h"
+#include "viewer/SaveWatch.h"
 #include "viewer/ToolCursors.h"
 #include "viewer/WindowServices.h"
 
@@ -125,6 +126,7 @@ class CanvasGlue : public QObject, public CanvasView {
   const WindowServices services_;
   CanvasParts parts_;
   std::unique_ptr<MarksWriter> writer_;
+  SaveWatch saveWatch_;
   std::string packedNotice_;  // for the load that follows the save
   ToolCursors cursors_;
   QCursor loadedIcon_;

@@ -1,12 +1,8 @@
 #include "viewer/DownloadWatch.h"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
 
@@ -18,7 +14,6 @@ namespace kex {
 namespace {
 constexpr int kBoxTitle = 499;
 constexpr int kStopCaption = 500;
-constexpr int kBoxWidthPx = 420;
 }  // namespace
 
 std::string ReceivedText(int64_t received, int64_t total) {
@@ -31,31 +26,13 @@ std::string ReceivedText(int64_t received, int64_t total) {
   return (total > 0 ? got + " / " + std::to_string(total / divisor) : got) + unit;
 }
 
-DownloadBox::DownloadBox(QWidget* parent, const LanguageTable& language) : QDialog(parent) {
+DownloadBox::DownloadBox(QWidget* parent, const LanguageTable& language)
+    : WorkBox(parent, FromCp1252(language(kBoxTitle)), FromCp1252(language(kStopCaption))) {
   setObjectName("DownloadBox");
-  setWindowTitle(FromCp1252(language(kBoxTitle)));
-  // Not modal: a modal box would keep the window from being closed.
-  setWindowModality(Qt::NonModal);
-  setMinimumWidth(kBoxWidthPx);
-  auto* layout = new QVBoxLayout(this);
-  Address = new QLabel(this);
-  Address->setTextFormat(Qt::PlainText);
-  Address->setWordWrap(true);
-  Bar = new QProgressBar(this);
-  Received = new QLabel(this);
-  Stop = new QPushButton(FromCp1252(language(kStopCaption)), this);
-  Stop->setDefault(true);
-  connect(Stop, &QPushButton::clicked, this, &DownloadBox::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(Received, 1);
-  buttons->addWidget(Stop);
-  layout->addWidget(Address);
-  layout->addWidget(Bar);
-  layout->addLayout(buttons);
 }
 
 void DownloadBox::Show(const DownloadState& state) {
-  Address->setText(FromCp1252(DownloadStatusText(state.address)));
+  Text->setText(FromCp1252(DownloadStatusText(state.address)));
   // Without an announced size the bar only says that something is going on.
   if (state.total > 0) {
     Bar->setRange(0, 1000);
@@ -63,46 +40,8 @@ void DownloadBox::Show(const DownloadState& state) {
   } else {
     Bar->setRange(0, 0);
   }
-  Received->setText(QString::fromStdString(ReceivedText(state.received, state.total)));
+  Detail->setText(QString::fromStdString(ReceivedText(state.received, state.total)));
 }
-
-void DownloadBox::reject() {
-  stopped_ = true;
-  Stop->setEnabled(false);
-}
-
-// Holds back, while the box shows, what the user types or clicks anywhere
-// but in the box; closing a window passes.
-class DownloadWatch::InputGate : public QObject {
- public:
-  explicit InputGate(DownloadBox* box) : box_(box) { qApp->installEventFilter(this); }
-  ~InputGate() override { qApp->removeEventFilter(this); }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease:
-      case QEvent::Wheel:
-      case QEvent::Shortcut:
-      case QEvent::ShortcutOverride:
-      case QEvent::ContextMenu:
-      case QEvent::TouchBegin:
-      case QEvent::TabletPress:
-        break;
-      default:
-        return false;
-    }
-    auto* widget = qobject_cast<QWidget*>(watched);
-    return !(widget && (widget == box_ || box_->isAncestorOf(widget)));
-  }
-
- private:
-  DownloadBox* box_;
-};
 
 DownloadWatch::~DownloadWatch() { Close(); }
 
@@ -126,7 +65,7 @@ bool DownloadWatch::Watch(const DownloadState& state) {
   }
   if (!box_ && since_.elapsed() >= kDownloadBoxDelayMs) {
     box_ = new DownloadBox(window_, language_);
-    gate_ = new InputGate(box_);
+    gate_ = new InputGate(box_, false);
     box_->Show(state);
     box_->show();
     // Escape and Enter go to the box, as they would to a modal one.

@@ -5,14 +5,10 @@
 // the user types or clicks elsewhere is not taken meanwhile, so nothing else
 // can be started; closing the window (Alt+F4, the title bar) is, and stops
 // the download: a stalled server never holds the window.
-#include <QDialog>
 #include <QElapsedTimer>
 
 #include "platform/net/Downloader.h"
-
-class QLabel;
-class QProgressBar;
-class QPushButton;
+#include "viewer/WorkBox.h"
 
 namespace kex {
 
@@ -21,21 +17,11 @@ struct LanguageTable;
 // A download shorter than this shows no box.
 constexpr int kDownloadBoxDelayMs = 400;
 
-class DownloadBox : public QDialog {
+class DownloadBox : public WorkBox {
   Q_OBJECT
  public:
   DownloadBox(QWidget* parent, const LanguageTable& language);
   void Show(const DownloadState& state);
-  bool Stopped() const { return stopped_; }
-  void reject() override;
-
-  QLabel* Address = nullptr;
-  QProgressBar* Bar = nullptr;
-  QLabel* Received = nullptr;
-  QPushButton* Stop = nullptr;
-
- private:
-  bool stopped_ = false;
 };
 
 class DownloadWatch {
@@ -54,7 +40,6 @@ class DownloadWatch {
   void StopForClose() { closing_ = true; }
 
  private:
-  class InputGate;
   void Close();
 
   QWidget* window_;

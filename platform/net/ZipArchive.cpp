@@ -124,7 +124,8 @@ bool ZipArchive::Create(const std::string& target, const std::string& comment,
       return abandon(entry.name + ": " + Z().strerror(z));
     }
     // Deflate always: readers of packs rely on the version the archive needs.
-    if (Z().set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0)
+    // Its fastest level: a report is text, and most of a save's time went here.
+    if (Z().set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1) != 0)
       return abandon(entry.name + ": " + Z().strerror(z));
   }
   if (Z().set_archive_comment(z, comment.data(), static_cast<zip_uint16_t>(comment.size())) != 0)

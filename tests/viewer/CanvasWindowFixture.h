@@ -154,6 +154,17 @@ struct CanvasWindow : ::testing::Test {
     window->p1->setFocus();  // leaving the note records it
     QApplication::processEvents();
   }
+  // The exit save, which asks and says nothing, and the report it packed
+  // opened again in a new window.
+  rpg_01& SavedAtExitAndOpenedAgain() {
+    boxes.shown.clear();
+    EXPECT_TRUE(window->ExitViewer());
+    EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
+    EXPECT_EQ(IsPackFile(report), kIsPackFile);
+    window.reset();
+    engine.reset();
+    return Open();
+  }
   std::vector<std::string> BoxTexts() const {
     std::vector<std::string> t;
     for (const auto& b : boxes.shown) t.push_back(b.text);

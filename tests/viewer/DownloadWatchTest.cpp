@@ -69,8 +69,8 @@ TEST(DownloadWatch, ALongDownloadShowsWhereItStandsAndServesEvents) {
   EXPECT_FALSE(clicked);
   f.state.received = 20480;
   EXPECT_TRUE(f.watch.Watch(f.state));
-  EXPECT_EQ(box->Address->text(), "Opening http://example.org/r.kex");
-  EXPECT_EQ(box->Received->text(), "20 / 40 KB");
+  EXPECT_EQ(box->Text->text(), "Opening http://example.org/r.kex");
+  EXPECT_EQ(box->Detail->text(), "20 / 40 KB");
   EXPECT_EQ(box->Bar->value(), box->Bar->maximum() / 2);
   EXPECT_EQ(box->Stop->text(), "Stop");
   f.state.running = false;

@@ -71,13 +71,7 @@ TEST_F(CanvasWindow, MarksAreSavedOnThePagesTheWindowShowsThemOn) {
     }
     const ShownReport shown = WhatIsShown(*engine->Session(), w.Canvas()->Table);
     ASSERT_EQ(shown.Marks.size(), c.marks.size());
-    boxes.shown.clear();
-    EXPECT_TRUE(w.ExitViewer());
-    EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
-    ASSERT_EQ(IsPackFile(report), kIsPackFile);
-    window.reset();
-    engine.reset();
-    rpg_01& again = Open();
+    rpg_01& again = SavedAtExitAndOpenedAgain();
     const ShownReport read = WhatIsShown(*engine->Session(), again.Canvas()->Table);
     EXPECT_EQ(read.Pages, shown.Pages);
     EXPECT_EQ(read.Marks, shown.Marks);

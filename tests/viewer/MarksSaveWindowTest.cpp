@@ -5,12 +5,18 @@
 // marks it has no place for; the user's file is left byte for byte.
 #include <linux/fs.h>
 
+#include <QProgressBar>
+#include <QPushButton>
 #include <algorithm>
+#include <filesystem>
+#include <set>
 
 #include "CanvasWindowFixture.h"
 #include "annot/SavedCopyCheck.h"
 #include "net/LoopbackServer.h"
 #include "support/UsersFile.h"
+#include "annot/AnnotationTexts.h"
+#include "viewer/WorkBox.h"
 
 using namespace kex;
 using namespace kextest;
@@ -319,5 +325,86 @@ TEST_F(CanvasWindow, AReportOnTheWebOffersACopyUnderANameOfTheUsersOrGoesOnWitho
     const ShownReport read = ShownIn(*engine, copy);
     EXPECT_EQ(read.Pages, shown.Pages);
     EXPECT_EQ(read.Marks, shown.Marks);
+  }
+}
+
+namespace {
+// Every file under `folder`, by its path.
+std::set<std::string> FilesUnder(const std::string& folder) {
+  std::set<std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+    if (!e.is_directory()) files.insert(e.path().string());
+  return files;
+}
+}  // namespace
+
+// The save of the marks shows a box with Cancel while it works. Cancel, at
+// any point of the work and however given (the button, Escape, closing the
+// box), leaves the report byte for byte, no file of the save's behind and
+// every mark in the window, still unsaved, and says so; the next save
+// saves. Closing the window meanwhile waits for the save.
+TEST_F(CanvasWindow, CancelInTheSaveBoxLeavesTheReportAndEveryMarkAsTheyWere) {
+  std::string text = "PAGELENGTH=6000\r\nPAGEWIDTH=9000\r\nMAXY=4800\r\nSPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n";
+  for (int i = 1; i <= 600; ++i) text += "{S=9}Line " + std::to_string(i) + "{\\N}\r\n";
+  enum class How { Button, Escape, CloseBox, CloseWindow };
+  const struct {
+    const char* name;
+    int at;  // how far the window's bar is, in thousandths, when the user acts
+    How how;
+  } cases[] = {{"Cancel at once", 0, How::Button},        {"Cancel early", 150, How::Button},
+               {"Cancel half way", 500, How::Button},     {"Cancel near the end", 850, How::Button},
+               {"Escape", 300, How::Escape},              {"the box closed", 700, How::CloseBox},
+               {"the window closed", 400, How::CloseWindow}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.reset();
+    engine.reset();
+    kextest::WriteFile(report, text);
+    rpg_01& w = Open();
+    ASSERT_GE(engine->PageCount(), 20);
+    Tool(kCheckButton);
+    Click({200, 100});
+    w.GoToPageNumber(engine->PageCount());
+    Tool(kMarkerButton);
+    Stroke({50, 300}, {150, 300});
+    const std::vector<AnnotationEntry> made = Used();
+    ASSERT_EQ(made.size(), 2u);
+    const std::set<std::string> before = FilesUnder(dir.path());
+    bool acted = false;
+    const QMetaObject::Connection watching =
+        QObject::connect(w.Progressbar1, &QProgressBar::valueChanged, [&](int value) {
+          auto* box = w.findChild<WorkBox*>("SaveBox");
+          if (acted || value < c.at || !box) return;
+          acted = true;
+          // As the system hands them in: to the box's window first.
+          if (c.how == How::Button)
+            QTest::mouseClick(box->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              box->Stop->mapTo(box, box->Stop->rect().center()));
+          if (c.how == How::Escape) QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
+          if (c.how == How::CloseBox) box->close();
+          if (c.how == How::CloseWindow) w.close();
+        });
+    boxes.shown.clear();
+    const bool ended = w.ExitViewer();
+    QObject::disconnect(watching);
+    EXPECT_TRUE(acted);
+    if (c.how == How::CloseWindow) {
+      EXPECT_TRUE(ended);
+      EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
+      EXPECT_EQ(IsPackFile(report), kIsPackFile);
+      continue;
+    }
+    EXPECT_FALSE(ended);
+    EXPECT_FALSE(w.ProgramEnding());
+    EXPECT_EQ(kextest::ReadFile(report), text);
+    EXPECT_EQ(FilesUnder(dir.path()), before);
+    EXPECT_EQ(Used(), made);
+    EXPECT_TRUE(w.AnnotationsChanged());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, annottext::kSaveCancelled);
+    EXPECT_EQ(w.findChild<WorkBox*>("SaveBox"), nullptr);
+    // Nothing was given up: the next save keeps both marks.
+    SavedAtExitAndOpenedAgain();
+    EXPECT_EQ(Used().size(), 2u);
   }
 }
