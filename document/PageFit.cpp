@@ -476,11 +476,35 @@ PageStartState PageFit::CarriedTo(int32_t page) {
 }
 
 std::optional<double> PageFit::FooterMiddle(int32_t page) {
+  const InterpreterContext& ctx = s_.Interp;
+  const PageIndex& index = s_.Pages;
+  // Where a line draws depends on its font and place alone; what a field
+  // prints there, only through whether it prints blank.
+  const PageNumbering& numbering = ctx.Pages;
+  const std::string label =
+      page >= 0 && static_cast<size_t>(page) < numbering.PageLabels.size() ? numbering.PageLabels[static_cast<size_t>(page)] : "";
+  const auto blank = [](const std::string& t) { return t.find_first_not_of(' ') == std::string::npos; };
+  // A header block of each page's own draws as another of the same lines.
+  const int32_t header = ShownHeader(index, page);
+  FooterMiddleKey key{header > 0 ? blocks_.Of(header, true) : std::vector<std::string>{}, ShownFooter(index, page), ShowsCommon(index, page), ctx.CommonLine,
+                      CarriedTo(page), std::nullopt, ctx.Layout, ctx.Variables, std::nullopt,
+                      blank(label), !numbering.PrintedPageCount() && blank(numbering.PageCountText())};
+  key.layout.CurrentLine.clear();
+  key.layout.CurrentX = key.layout.CurrentY = 0;
+  if (page >= 1 && page <= index.PagesStarted && static_cast<size_t>(page) < index.PageMeasureStart.size()) {
+    const PageIndex::MeasureStart& m = index.PageMeasureStart[static_cast<size_t>(page)];
+    key.measured = std::make_pair(m.spacing, m.charset);
+  }
+  if (auto it = index.FooterPlaces.find(page); it != index.FooterPlaces.end())
+    key.place = std::make_tuple(it->second.Footer, it->second.Lift, it->second.Below);
+  if (middleKey_ && *middleKey_ == key) return middle_;
   std::vector<LineReach> lines;
   ReachSurface surface(s_.LineMeasure ? s_.LineMeasure : s_.Interp.Page);
   ReachPrinter printer(s_, surface, lines, false);
   DrawPageAside(s_, page, CarriedTo(page), surface, printer);
-  return FirstFooterMiddle(lines);
+  middle_ = FirstFooterMiddle(lines);
+  middleKey_ = std::move(key);
+  return middle_;
 }
 
 BlocksPlaced PageFit::PlaceBlocks(int32_t page, const PageBlocks& blocks, bool full) {

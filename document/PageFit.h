@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "document/Paging.h"
@@ -208,6 +210,23 @@ class PageFit {
   // Where the first line page `page`'s footer draws has its middle, its
   // header, footer and COMMON line drawn aside; none: it draws nothing.
   std::optional<double> FooterMiddle(int32_t page);
+  // The last page's look at it, by all that decides it: pages alike draw
+  // their blocks alike.
+  struct FooterMiddleKey {
+    std::vector<std::string> header;
+    int32_t footer;
+    bool common;
+    std::string commonLine;
+    PageStartState start;
+    std::optional<std::pair<double, int>> measured;
+    LayoutState layout;
+    ReportVariables variables;
+    std::optional<std::tuple<int32_t, double, bool>> place;
+    bool labelBlank, countBlank;
+    bool operator==(const FooterMiddleKey&) const = default;
+  };
+  std::optional<FooterMiddleKey> middleKey_;
+  std::optional<double> middle_;
   // The page drawn last: the state it began with and its last record.
   PageStartState drawnFrom_;
   int32_t drawnEnd_ = 0;
