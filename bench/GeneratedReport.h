@@ -204,7 +204,10 @@ inline GeneratedFacts GenerateShape(const std::string& path, const ReportShape& 
         if (c + 4 < styleBlocks) line += font(static_cast<int>(i % 1000003) + c + 5);
       }
     }
-    const std::string end = shape.listing || shape.onePage ? "" : (shape.pageLines > 0 && pageLine + 1 == shape.pageLines ? "{\\N}{\\NP}" : "{\\N}");
+    // A header block ends the page before it: a page break there as well
+    // would leave a page of nothing between them.
+    const bool breaks = shape.pageLines > 0 && pageLine + 1 == shape.pageLines && !shape.headerEveryPage;
+    const std::string end = shape.listing || shape.onePage ? "" : (breaks ? "{\\N}{\\NP}" : "{\\N}");
     const size_t used = line.size() - begins + end.size();
     if (shape.length > 0 && used < static_cast<size_t>(shape.length))
       line += " " + detail::Filler(charset, shape.wideText, static_cast<size_t>(shape.length) - used - 1);

@@ -329,8 +329,19 @@ class ReachPrinter final : public PageLinePrinter {
 
 }  // namespace
 
+namespace {
+// A line of the page's own that reaches into the footer's first line
+// prints over it: it ends above that line's middle, as lines apart do.
+std::optional<double> FirstFooterMiddle(const std::vector<LineReach>& lines) {
+  for (const LineReach& line : lines)
+    if (line.part == PagePart::Footer && line.drew) return (line.inkTop + line.reach) / 2;
+  return std::nullopt;
+}
+}  // namespace
+
 PageFit::PageFit(ReportSession& s)
-    : s_(s), scan_(ReportStart(s.Interp).FontSize), carried_(ReportStart(s.Interp)) {}
+    : s_(s), scan_(ReportStart(s.Interp).FontSize), carried_(ReportStart(s.Interp)),
+      carrier_(std::make_unique<PagesCarried>(s)), blocks_(s) {}
 
 PageFit::~PageFit() = default;
 
@@ -348,11 +359,13 @@ std::vector<std::string> LinesOfBlock(ReportSession& s, int32_t marker, bool hea
 }
 }  // namespace
 
-const std::vector<std::string>& PageFit::BlockLines(int32_t marker, bool header) {
-  const int64_t key = static_cast<int64_t>(marker) * 2 + (header ? 1 : 0);
-  auto it = blocks_.find(key);
-  if (it == blocks_.end()) it = blocks_.emplace(key, LinesOfBlock(s_, marker, header)).first;
-  return it->second;
+const std::vector<std::string>& KeptBlockLines::Of(int32_t marker, bool header) {
+  Kept& kept = header ? header_ : footer_;
+  if (kept.marker != marker) {
+    kept.lines = LinesOfBlock(s_, marker, header);
+    kept.marker = marker;
+  }
+  return kept.lines;
 }
 
 namespace {
@@ -366,9 +379,9 @@ void PageFit::Scan(int32_t page, int32_t end) {
   const PageIndex& index = s_.Pages;
   const char open = l.OpenDelimiter, close = l.CloseDelimiter;
   if (const int32_t header = ShownHeader(index, page); header > 0)
-    for (const std::string& line : BlockLines(header, true)) scan_.Text(line, open, close, false);
+    for (const std::string& line : blocks_.Of(header, true)) scan_.Text(line, open, close, false);
   if (const int32_t footer = ShownFooter(index, page); footer > 0)
-    for (const std::string& line : BlockLines(footer, false)) scan_.Text(line, open, close, false);
+    for (const std::string& line : blocks_.Of(footer, false)) scan_.Text(line, open, close, false);
   if (ShowsCommon(index, page)) scan_.Text(s_.Interp.CommonLine, open, close, false);
   scan_.BeginLines();
   // The page's own lines are read straight from the report's text, many at
@@ -390,7 +403,7 @@ void PageFit::Scan(int32_t page, int32_t end) {
   }
 }
 
-int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full) {
+int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full, double lowestTop) {
   const LayoutState& l = s_.Interp.Layout;
   const bool footer = l.FooterTop >= 1;
   double foot = l.PageFoot;
@@ -402,19 +415,21 @@ int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full) {
   // most at the bottom of the data area: text there stands whole when its
   // cell ends above the edge.
   if (!full && !footer && !bound.unbounded && l.MaxY + kCellsOfSize * bound.size <= foot) return end;
+  // Under a footer, text whose cell ends above the middle of the footer's
+  // first line stands whole: the blocks alone are drawn to find it.
+  if (!full && footer && !bound.unbounded && lowestTop + kCellsOfSize * bound.size <= foot &&
+      lowestTop + kCellsOfSize * bound.size <= FooterMiddle(page).value_or(foot))
+    return end;
 
   // The page drawn aside from the state the pages before it leave.
-  const PageStartState start = CarriedTo(page);
+  drawnFrom_ = CarriedTo(page);
   std::vector<LineReach> lines;
   ReachSurface surface(s_.LineMeasure ? s_.LineMeasure : s_.Interp.Page);
   ReachPrinter printer(s_, surface, lines);
-  carried_ = DrawPageAside(s_, page, start, surface, printer);
+  carried_ = DrawPageAside(s_, page, drawnFrom_, surface, printer);
   carriedPage_ = page + 1;
-  // A line of the page's own that reaches into the footer's first line
-  // prints over it: it ends above that line's middle, as lines apart do.
-  const auto first = std::find_if(lines.begin(), lines.end(),
-                                  [](const LineReach& line) { return line.part == PagePart::Footer && line.drew; });
-  if (first != lines.end()) foot = std::min(foot, (first->inkTop + first->reach) / 2);
+  drawnEnd_ = end;
+  foot = std::min(foot, FirstFooterMiddle(lines).value_or(foot));
 
   std::optional<double> room;
   bool before = false;  // a line before it stands on the page
@@ -425,7 +440,7 @@ int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full) {
     if (placed.what == Placement::Moves) {
       // The line begins the next page: the page is read again up to it.
       carriedPage_ = page;
-      carried_ = start;
+      carried_ = drawnFrom_;
       scan_.SetSize(sizeBefore);
       Scan(page, line.first - 1);
       return line.first - 1;
@@ -439,10 +454,57 @@ int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full) {
   return end;
 }
 
+void PageFit::Settled(int32_t page, int32_t end) {
+  if (carriedPage_ != page + 1) return;
+  // Lines of marks went with the next page after the page was drawn: what
+  // it leaves is carried again when a page needs it.
+  if (drawnEnd_ != end) {
+    carriedPage_ = page;
+    carried_ = drawnFrom_;
+    return;
+  }
+  drawn_.Note(page + 1, carried_);
+}
+
 PageStartState PageFit::CarriedTo(int32_t page) {
-  if (carriedPage_ < page) carried_ = CarryPagesAside(s_, carriedPage_, page, carried_);
-  carriedPage_ = page;
+  // The pages before it are laid out for good: what each leaves is kept.
+  for (; carriedPage_ < page; ++carriedPage_) {
+    carried_ = carrier_->Carry(carriedPage_, carried_);
+    drawn_.Note(carriedPage_ + 1, carried_);
+  }
   return carried_;
+}
+
+std::optional<double> PageFit::FooterMiddle(int32_t page) {
+  const InterpreterContext& ctx = s_.Interp;
+  const PageIndex& index = s_.Pages;
+  // Where a line draws depends on its font and place alone; what a field
+  // prints there, only through whether it prints blank.
+  const PageNumbering& numbering = ctx.Pages;
+  const std::string label =
+      page >= 0 && static_cast<size_t>(page) < numbering.PageLabels.size() ? numbering.PageLabels[static_cast<size_t>(page)] : "";
+  const auto blank = [](const std::string& t) { return t.find_first_not_of(' ') == std::string::npos; };
+  // A header block of each page's own draws as another of the same lines.
+  const int32_t header = ShownHeader(index, page);
+  FooterMiddleKey key{header > 0 ? blocks_.Of(header, true) : std::vector<std::string>{}, ShownFooter(index, page), ShowsCommon(index, page), ctx.CommonLine,
+                      CarriedTo(page), std::nullopt, ctx.Layout, ctx.Variables, std::nullopt,
+                      blank(label), !numbering.PrintedPageCount() && blank(numbering.PageCountText())};
+  key.layout.CurrentLine.clear();
+  key.layout.CurrentX = key.layout.CurrentY = 0;
+  if (page >= 1 && page <= index.PagesStarted && static_cast<size_t>(page) < index.PageMeasureStart.size()) {
+    const PageIndex::MeasureStart& m = index.PageMeasureStart[static_cast<size_t>(page)];
+    key.measured = std::make_pair(m.spacing, m.charset);
+  }
+  if (auto it = index.FooterPlaces.find(page); it != index.FooterPlaces.end())
+    key.place = std::make_tuple(it->second.Footer, it->second.Lift, it->second.Below);
+  if (middleKey_ && *middleKey_ == key) return middle_;
+  std::vector<LineReach> lines;
+  ReachSurface surface(s_.LineMeasure ? s_.LineMeasure : s_.Interp.Page);
+  ReachPrinter printer(s_, surface, lines, false);
+  DrawPageAside(s_, page, CarriedTo(page), surface, printer);
+  middle_ = FirstFooterMiddle(lines);
+  middleKey_ = std::move(key);
+  return middle_;
 }
 
 BlocksPlaced PageFit::PlaceBlocks(int32_t page, const PageBlocks& blocks, bool full) {
@@ -456,6 +518,12 @@ BlocksPlaced PageFit::PlaceBlocks(int32_t page, const PageBlocks& blocks, bool f
                       blocks.commonHeight, full};
   auto it = placed_.find(key);
   if (it == placed_.end()) {
+    // Pages meet their blocks in the report's order: a block before the
+    // one in force is passed for good.
+    std::erase_if(placed_, [&](const auto& entry) {
+      const BlocksKey& k = entry.first;
+      return (k.header > 0 && k.header < key.header) || (k.footer > 0 && k.footer < key.footer);
+    });
     BlocksPlaced placed;
     // Read from their text first: once the page is not full after them,
     // their lines begin at most at the bottom of the data area, and text
@@ -464,9 +532,9 @@ BlocksPlaced PageFit::PlaceBlocks(int32_t page, const PageBlocks& blocks, bool f
     look.BeginLines();
     const char open = l.OpenDelimiter, close = l.CloseDelimiter;
     if (blocks.header > 0)
-      for (const std::string& line : BlockLines(blocks.header, true)) look.Text(line, open, close, true);
+      for (const std::string& line : blocks_.Of(blocks.header, true)) look.Text(line, open, close, true);
     if (blocks.footer > 0)
-      for (const std::string& line : BlockLines(blocks.footer, false)) look.Text(line, open, close, true);
+      for (const std::string& line : blocks_.Of(blocks.footer, false)) look.Text(line, open, close, true);
     if (common) look.Text(ctx.CommonLine, open, close, true);
     const ReachBound bound = look.Bound();
     if (full || bound.unbounded || l.MaxY + kCellsOfSize * bound.size > foot) {

@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "document/Paging.h"
@@ -23,6 +26,8 @@ namespace kex {
 class ReportSession;
 
 namespace paging {
+
+class PagesCarried;
 
 // What the lines of a page may draw below the tops of their lines, read from
 // their text without drawing them: the largest font size they may print in,
@@ -118,6 +123,48 @@ struct BlocksPlaced {
   std::vector<std::string> headerCut, footerCut, commonCut;
 };
 
+// What a page left for the next, kept apart from the spacing and character
+// set, which each page takes as pagination met them: pages alike share one.
+PageStartState KeptApart(PageStartState left);
+
+// What pages drawn aside while they were laid out left for the page after
+// each, where the layout drawn stood: those pages need no walk again.
+class DrawnStarts {
+ public:
+  // Page `page` begins with `start`; pages are told in order.
+  void Note(int32_t page, const PageStartState& start) {
+    table_.Add(page, KeptApart(start));
+    if (told_.size() <= static_cast<size_t>(page)) told_.resize(static_cast<size_t>(page) + 1);
+    told_[static_cast<size_t>(page)] = true;
+  }
+  // What page `page` begins with; null for a page not told.
+  const PageStartState* Of(int32_t page) const {
+    return page >= 0 && static_cast<size_t>(page) < told_.size() && told_[static_cast<size_t>(page)] ? table_.Of(page)
+                                                                                                      : nullptr;
+  }
+
+ private:
+  PageStartTable table_;
+  std::vector<bool> told_;
+};
+
+// The lines of a header or footer block, read once while it is in force:
+// pages meet their blocks in the report's order, so one of each is kept.
+class KeptBlockLines {
+ public:
+  explicit KeptBlockLines(ReportSession& s) : s_(s) {}
+  // The block at `marker`, read aside: the walk goes on from where it stands.
+  const std::vector<std::string>& Of(int32_t marker, bool header);
+
+ private:
+  ReportSession& s_;
+  struct Kept {
+    int32_t marker = 0;
+    std::vector<std::string> lines;
+  };
+  Kept header_, footer_;
+};
+
 // The pagination of one report asks it page after page, in order.
 class PageFit {
  public:
@@ -131,8 +178,9 @@ class PageFit {
   // the page was full before its first line. The last record the page keeps
   // so that its lines stand whole: `end`, or the record before the first
   // line that must begin the next page. Lines the edge cuts where they stand
-  // are noted in the page index.
-  int32_t LastRecordKept(int32_t page, int32_t end, bool full);
+  // are noted in the page index. `lowestTop`: the lowest place a line of
+  // the page's own begins at.
+  int32_t LastRecordKept(int32_t page, int32_t end, bool full, double lowestTop);
 
   // Page `page`, about to be laid out with `blocks` measured from its
   // beginning, before its first line: how they stand (Place). Where its
@@ -141,11 +189,15 @@ class PageFit {
   // them.
   BlocksPlaced PlaceBlocks(int32_t page, const PageBlocks& blocks, bool full);
 
+  // Page `page` is laid out for good, its own lines up to record `end`.
+  void Settled(int32_t page, int32_t end);
+  // What the pages drawn aside as laid out left for the next.
+  const DrawnStarts& Drawn() const { return drawn_; }
+
  private:
   // Reads the font sizes of page `page`'s header, footer and COMMON line
   // and its own lines up to record `end` into the scan.
   void Scan(int32_t page, int32_t end);
-  const std::vector<std::string>& BlockLines(int32_t marker, bool header);
 
   ReportSession& s_;
   ReachScan scan_;
@@ -155,9 +207,33 @@ class PageFit {
   PageStartState carried_;
   // The state page `page` begins with, the pages before it drawn aside.
   PageStartState CarriedTo(int32_t page);
+  // Where the first line page `page`'s footer draws has its middle, its
+  // header, footer and COMMON line drawn aside; none: it draws nothing.
+  std::optional<double> FooterMiddle(int32_t page);
+  // The last page's look at it, by all that decides it: pages alike draw
+  // their blocks alike.
+  struct FooterMiddleKey {
+    std::vector<std::string> header;
+    int32_t footer;
+    bool common;
+    std::string commonLine;
+    PageStartState start;
+    std::optional<std::pair<double, int>> measured;
+    LayoutState layout;
+    ReportVariables variables;
+    std::optional<std::tuple<int32_t, double, bool>> place;
+    bool labelBlank, countBlank;
+    bool operator==(const FooterMiddleKey&) const = default;
+  };
+  std::optional<FooterMiddleKey> middleKey_;
+  std::optional<double> middle_;
+  // The page drawn last: the state it began with and its last record.
+  PageStartState drawnFrom_;
+  int32_t drawnEnd_ = 0;
+  DrawnStarts drawn_;
+  std::unique_ptr<PagesCarried> carrier_;
 
-  // The lines of each header and footer block, read once.
-  std::unordered_map<int64_t, std::vector<std::string>> blocks_;
+  KeptBlockLines blocks_;
   // How the blocks stood on a page, by what they are, the font size their
   // page began in and the room they took: pages mostly meet one alike.
   struct BlocksKey {
@@ -167,6 +243,7 @@ class PageFit {
     bool full;
     auto operator<=>(const BlocksKey&) const = default;
   };
+  // Only while their blocks are in force.
   std::map<BlocksKey, BlocksPlaced> placed_;
 };
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/PageFit.h"
 #include "document/Paging.h"
 #include "document/PagingWalk.h"
 #include "document/ReportSession.h"
@@ -116,23 +117,26 @@ class AsideWalk {
 // the header on into the footer, is taken again where it meets the same.
 class PageCarry {
  public:
-  explicit PageCarry(ReportSession& s) : s_(s), carry_(s.Interp) {}
+  explicit PageCarry(ReportSession& s) : s_(s), carry_(s.Interp), blocks_(s) {}
 
   // Whether the header and footer blocks and the COMMON line read block by
   // block, nothing in them waiting for the runs after it: what a page
   // leaves then follows from its own lines as it does without them.
   bool Regular(int32_t header, int32_t footer) {
     const auto key = std::make_pair(header, footer);
-    auto it = regular_.find(key);
+    auto it = std::find_if(regular_.begin(), regular_.end(), [&](const auto& r) { return r.first == key; });
     if (it == regular_.end()) {
       const LayoutState& l = s_.Interp.Layout;
       CommandTally tally(l.OpenDelimiter, l.CloseDelimiter);
       if (header > 0)
-        for (const std::string& line : BlockLines(header, true)) tally.Line(line);
+        for (const std::string& line : blocks_.Of(header, true)) tally.Line(line);
       if (footer > 0)
-        for (const std::string& line : BlockLines(footer, false)) tally.Line(line);
+        for (const std::string& line : blocks_.Of(footer, false)) tally.Line(line);
       tally.Line(s_.Interp.CommonLine);
-      it = regular_.emplace(key, !tally.Irregular()).first;
+      // Pages meet their blocks in the report's order: a few are kept.
+      if (regular_.size() >= 8) regular_.erase(regular_.begin());
+      regular_.emplace_back(key, !tally.Irregular());
+      return regular_.back().second;
     }
     return it->second;
   }
@@ -146,10 +150,10 @@ class PageCarry {
     const int32_t footer = ShownFooter(index, page);
     const int32_t header = ShownHeader(index, page);
     if (header > 0)
-      for (const std::string& line : BlockLines(header, true)) carry_.Line(line);
+      for (const std::string& line : blocks_.Of(header, true)) carry_.Line(line);
     MeasureFooterAgain(footer);
     if (footer > 0)
-      for (const std::string& line : BlockLines(footer, false)) carry_.Line(line);
+      for (const std::string& line : blocks_.Of(footer, false)) carry_.Line(line);
     if (ShowsCommon(index, page)) {
       l.CurrentLine = ctx.CommonLine;
       carry_.Line(l.CurrentLine);
@@ -159,15 +163,6 @@ class PageCarry {
   }
 
  private:
-  const std::vector<std::string>& BlockLines(int32_t marker, bool header) {
-    auto it = blocks_.find({marker, header});
-    if (it == blocks_.end()) {
-      it = blocks_.emplace(std::make_pair(marker, header), std::vector<std::string>()).first;
-      WalkBlock(s_, marker, header, Pass(&it->second));
-    }
-    return it->second;
-  }
-
   void MeasureFooterAgain(int32_t footer) {
     LayoutState& l = s_.Interp.Layout;
     for (const FooterMeasure& m : footers_) {
@@ -201,8 +196,8 @@ class PageCarry {
   };
   ReportSession& s_;
   LineCarry carry_;
-  std::map<std::pair<int32_t, bool>, std::vector<std::string>> blocks_;
-  std::map<std::pair<int32_t, int32_t>, bool> regular_;  // by header and footer
+  KeptBlockLines blocks_;
+  std::vector<std::pair<std::pair<int32_t, int32_t>, bool>> regular_;  // by header and footer
   std::vector<FooterMeasure> footers_;
 };
 
@@ -258,7 +253,13 @@ void PageTails::Ended(int32_t page, bool footerSeen) {
   tail = static_cast<int32_t>(setters.size());
 }
 
-void RecordPageStarts(ReportSession& s) {
+PageStartState KeptApart(PageStartState left) {
+  left.LineSpacing = kDefaultLineSpacing;
+  left.Charset = 0;
+  return left;
+}
+
+void RecordPageStarts(ReportSession& s, const DrawnStarts* drawn) {
   PageIndex& index = s.Pages;
   const int32_t count = s.PageCount();
   index.PageStarts.Clear();
@@ -285,27 +286,27 @@ void RecordPageStarts(ReportSession& s) {
   std::string status;
   for (int32_t p = 1; p < count; ++p) {
     const size_t i = static_cast<size_t>(p);
+    // A page drawn as it was laid out is not walked again.
+    const PageStartState* left = drawn ? drawn->Of(p + 1) : nullptr;
     const PageIndex::MeasureStart& m = index.PageMeasureStart[i];
     Walked key{from,          m.spacing, m.charset, ShownHeader(index, p), ShownFooter(index, p),
                tails ? index.PageTail[i] : 0, ShowsCommon(index, p)};
-    const bool alike = key.tail > 0 && carry.Regular(key.header, key.footer) &&
+    const bool alike = !left && key.tail > 0 && carry.Regular(key.header, key.footer) &&
                        s.Store.ReadsTextOf(index.PageStartIndex[i] + 1, index.PageEndRecord[i]);
     const Walked* same = nullptr;
     for (const Walked& w : walked)
       if (alike && w.tail == key.tail && w.from == key.from && w.spacing == key.spacing && w.charset == key.charset &&
           w.header == key.header && w.footer == key.footer && w.common == key.common)
         same = &w;
-    if (same) {
+    if (left) {
+      from = index.PageStarts.Add(p + 1, *left);
+    } else if (same) {
       from = same->to;
       index.PageStarts.Repeat(p + 1, from);
     } else {
       aside.Begin(p, MeasuredStart(index, p, *index.PageStarts.Of(p)));
       carry.Walk(p);
-      // Kept apart from the spacing and character set, so that pages alike share one.
-      PageStartState kept = aside.Left();
-      kept.LineSpacing = kDefaultLineSpacing;
-      kept.Charset = 0;
-      const uint32_t to = index.PageStarts.Add(p + 1, kept);
+      const uint32_t to = index.PageStarts.Add(p + 1, KeptApart(aside.Left()));
       if (alike) {
         key.to = to;
         walked[next++ % walked.size()] = key;
@@ -346,15 +347,20 @@ PageStartState DrawnPageEnd(ReportSession& s, int32_t page, const PageStartState
   return aside.Walk(page, start);
 }
 
-PageStartState paging::CarryPagesAside(ReportSession& s, int32_t from, int32_t to, PageStartState start) {
-  AsideWalk aside(s);
-  PageCarry carry(s);
-  for (int32_t p = from; p < to; ++p) {
-    aside.Begin(p, MeasuredStart(s.Pages, p, start));
-    carry.Walk(p);
-    start = aside.Left();
-  }
-  return start;
+struct PagesCarried::Kept {
+  explicit Kept(ReportSession& s) : carry(s) {}
+  PageCarry carry;
+};
+
+PagesCarried::PagesCarried(ReportSession& s) : s_(s), kept_(std::make_unique<Kept>(s)) {}
+
+PagesCarried::~PagesCarried() = default;
+
+PageStartState PagesCarried::Carry(int32_t page, const PageStartState& start) {
+  AsideWalk aside(s_);
+  aside.Begin(page, MeasuredStart(s_.Pages, page, start));
+  kept_->carry.Walk(page);
+  return aside.Left();
 }
 
 PageStartState paging::DrawPageAside(ReportSession& s, int32_t page, const PageStartState& start, Surface& surface,

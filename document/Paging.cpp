@@ -147,17 +147,24 @@ char OpenBlockLeft(const LayoutState& l) {
   return BlockHoldsSavedMark(l.CommandBlockText + l.CloseDelimiter, l.OpenDelimiter, l.CloseDelimiter) ? 2 : 1;
 }
 
-void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pass pass, bool* footerSeen) {
+void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pass pass, bool* footerSeen,
+                   double* lowestTop) {
   s.CurrentRecord = startRecord;
   std::string& current = s.Interp.Layout.CurrentLine;
   bool inFooter = false;
+  auto begins = [&] {
+    if (lowestTop) *lowestTop = std::max(*lowestTop, s.Interp.Layout.CurrentY);
+  };
   // The line in CurrentLine at CurrentRecord; true when the walk ends after it.
   auto walked = [&] {
     const std::string& line = current;
     if (Is(line, "[FOOTER]")) inFooter = true;
     if (inFooter && footerSeen) *footerSeen = true;
     if (Is(line, "[DATA]")) inFooter = false;
-    if (!inFooter) Run(s, pass, PagePart::Lines);
+    if (!inFooter) {
+      begins();
+      Run(s, pass, PagePart::Lines);
+    }
     if (Is(line, "END_OF_FILE")) return true;
     if (endRecord > 0) return s.CurrentRecord >= endRecord;
     const LayoutState& l = s.Interp.Layout;
@@ -196,7 +203,10 @@ void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pas
         plain = s.Store.PlainLinesFrom(s.CurrentRecord + 1, l.OpenDelimiter, l.CloseDelimiter);
         for (int32_t i = 0; i < plain; ++i) {
           ++s.CurrentRecord;
-          if (!inFooter) MoveToNextLine(l);
+          if (!inFooter) {
+            begins();
+            MoveToNextLine(l);
+          }
           if (PageFull(l)) {
             s.ReadLineHere();
             return;
@@ -221,7 +231,9 @@ void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pas
             }
             // An ordinary line is measured where it stands and ends the
             // walk only by filling the page; CurrentLine then holds it.
+            const double top = s.Interp.Layout.CurrentY;
             if (pass == Pass::Measure && !inFooter && MeasureOrdinaryLine(s.Interp, line)) {
+              if (lowestTop) *lowestTop = std::max(*lowestTop, top);
               const LayoutState& l = s.Interp.Layout;
               ended = endRecord > 0 ? s.CurrentRecord >= endRecord
                                     : PageFull(l) && !LaysNothingOut(line, l.OpenDelimiter, l.CloseDelimiter);
@@ -441,12 +453,13 @@ void PaginateReport(ReportSession& s) {
     bool footerSeen = false;
     l.CharsetsChosen.set(static_cast<size_t>(l.MeasureCharset));
     uint64_t choices = l.CharsetChoices;
-    WalkPageLines(s, start, 0, Pass::Measure, &footerSeen);
+    double lowestTop = -std::numeric_limits<double>::infinity();
+    WalkPageLines(s, start, 0, Pass::Measure, &footerSeen, &lowestTop);
     Entry(index.PageEndRecord, page) = s.CurrentRecord;
     // A line that would reach past the page's edge begins the next page:
     // the page is laid out again up to the line before it.
     // The marks saved right before that line go with it.
-    if (const int32_t kept = BeforeMarkLines(s, start, fit.LastRecordKept(page, s.CurrentRecord, fullAtStart));
+    if (const int32_t kept = BeforeMarkLines(s, start, fit.LastRecordKept(page, s.CurrentRecord, fullAtStart, lowestTop));
         kept != s.CurrentRecord) {
       begun.Back();
       measureBlocks();
@@ -456,6 +469,7 @@ void PaginateReport(ReportSession& s) {
       WalkPageLines(s, start, kept, Pass::Measure, &footerSeen);
       Entry(index.PageEndRecord, page) = s.CurrentRecord;
     }
+    fit.Settled(page, Entry(index.PageEndRecord, page));
     footerInPage[static_cast<size_t>(page)] = footerSeen;
     Entry(index.PageCharsetChosen, page) = l.CharsetChoices != choices ? l.MeasureCharset + 1 : 0;
     tails.Ended(page, footerSeen);
@@ -559,7 +573,7 @@ void PaginateReport(ReportSession& s) {
     }
     s.Store.ReleaseWalked(to);
   }
-  RecordPageStarts(s);
+  RecordPageStarts(s, &fit.Drawn());
   s.Ui->SetPageStatus(s.PageStatusText());
   if (limitReached) s.Ui->PageLimitReached(maxPages);
 }

@@ -2,6 +2,7 @@
 // The page walk's own pieces, shared by pagination and by what finds where
 // marks are read: not for use beyond the document library.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -126,8 +127,10 @@ int32_t BeforeMarkLines(ReportSession& s, int32_t start, int32_t kept);
 // The page's own lines from its start record: a footer block among them takes
 // no room and is not drawn. Stops after `endRecord` when it is known, else
 // after the line that ends the page. `footerSeen`, when given, is set when a
-// footer block begins among them.
-void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pass pass, bool* footerSeen = nullptr);
+// footer block begins among them; `lowestTop`, when given, is raised to
+// the lowest place on the page a line of them begins at.
+void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pass pass, bool* footerSeen = nullptr,
+                   double* lowestTop = nullptr);
 
 // Page CurrentPage walked as it is drawn on `surface`: header, footer at the
 // bottom of the data area, the COMMON line and the page's own lines. Measure
@@ -157,9 +160,11 @@ class PageTails {
   std::string blocks_;
 };
 
+class DrawnStarts;
 // Records what every page of a laid-out report begins with (PageStarts),
-// walking the pages in order as they are drawn.
-void RecordPageStarts(ReportSession& s);
+// walking the pages in order as they are drawn; a page `drawn` tells the
+// start of is not walked.
+void RecordPageStarts(ReportSession& s, const DrawnStarts* drawn = nullptr);
 
 template <class T>
 T& Entry(std::vector<T>& v, int32_t p) {
@@ -174,10 +179,23 @@ T& Entry(std::vector<T>& v, int32_t p) {
 // What the report's first page begins with.
 PageStartState ReportStart(const InterpreterContext& ctx);
 
-// The state page `to` begins with when pages `from`..`to`-1 are drawn in
-// order, page `from` from `start`, as pagination recorded them: aside,
-// nothing shown, run or read.
-PageStartState CarryPagesAside(ReportSession& s, int32_t from, int32_t to, PageStartState start);
+// Pages carried one after another as they are drawn, as pagination laid
+// them out: aside, nothing shown, run or read. The blocks read and the
+// footers measured on one page serve the next.
+class PagesCarried {
+ public:
+  explicit PagesCarried(ReportSession& s);
+  ~PagesCarried();
+  PagesCarried(const PagesCarried&) = delete;
+  PagesCarried& operator=(const PagesCarried&) = delete;
+  // What page `page`, begun from `start`, leaves for the next.
+  PageStartState Carry(int32_t page, const PageStartState& start);
+
+ private:
+  ReportSession& s_;
+  struct Kept;
+  std::unique_ptr<Kept> kept_;
+};
 // Page `page` drawn aside from `start` on `surface`, `printer` drawing each
 // of its lines; what it leaves for the next page.
 PageStartState DrawPageAside(ReportSession& s, int32_t page, const PageStartState& start, Surface& surface,

@@ -108,11 +108,13 @@ constexpr int kColumnVariableSlots = 100;
 struct ReportVariable {
   std::string Name;  // with its "$" or "@", upper-cased
   std::string Value;
+  bool operator==(const ReportVariable&) const = default;
 };
 
 // The $ and @ variables of the report's settings block, slots 1..300.
 struct ReportVariables {
   std::array<ReportVariable, kMaxReportVariables + 1> Slots;
+  bool operator==(const ReportVariables&) const = default;
 };
 
 // A clickable area over a linked run or picture, kept for the page canvas.

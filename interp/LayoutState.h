@@ -119,6 +119,7 @@ struct LayoutState {
   // nothing may start another pass meanwhile; commands that would (a viewer
   // command turning the page) must wait until the pass has returned.
   bool PassActive = false;
+  bool operator==(const LayoutState&) const = default;
 };
 
 // The look of runs the draw pass keeps in `layout`, and back.

@@ -226,15 +226,20 @@ TEST(PageStart, RecordedStartsEqualDrawingThePagesInOrder) {
     const std::string report = GeneratedReport(seed);
     // From the store's file; from the text; from the text with the plan
     // the loader's include pass makes of it, which tells what its data lines
-    // may set, so pages ending alike are walked once.
-    for (const int way : {0, 1, 2}) {
-      SCOPED_TRACE("seed " + std::to_string(seed) + (way == 1 ? ", from the text" : way == 2 ? ", as loaded" : ""));
+    // may set, so pages ending alike are walked once; and so on a page
+    // with a foot, roomy or close below the data area, where each page is
+    // drawn aside as it is laid out and lines reaching past it move on.
+    static const char* const ways[] = {"", ", from the text", ", as loaded", ", with a foot", ", with a close foot"};
+    for (const int way : {0, 1, 2, 3, 4}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ways[way]);
       SessionFixture f;
       kex::SurfaceBarcodeDrawer barcodes;
       f.session.Interp.Barcodes = &barcodes;
       f.holdText = way > 0;
-      f.copyText = way == 2;
+      f.copyText = way >= 2;
       f.Open(report);
+      kex::LayoutState& l = f.session.Interp.Layout;
+      if (way >= 3) l.PageFoot = way == 3 ? l.PageLength : l.MaxY + 300;
       kex::PaginateReport(f.session);
       const int32_t count = f.session.PageCount();
       ASSERT_GT(count, 3);
@@ -251,17 +256,22 @@ TEST(PageStart, RecordedStartsEqualDrawingThePagesInOrder) {
 TEST(PageStart, PagesEndingAlikeBeginWhereDrawingInOrderLeaves) {
   for (unsigned seed = 1; seed <= 60; ++seed) {
     const std::string report = RegularReport(seed);
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    SessionFixture f;
-    kex::SurfaceBarcodeDrawer barcodes;
-    f.session.Interp.Barcodes = &barcodes;
-    f.holdText = true;
-    f.copyText = true;
-    f.Open(report);
-    kex::PaginateReport(f.session);
-    const int32_t count = f.session.PageCount();
-    ASSERT_GT(count, 10);
-    f.ExpectStartsAsDrawnInOrder();
-    if (testing::Test::HasFatalFailure()) return;
+    // Without a foot; with one, where the pages drawn aside as they are
+    // laid out tell what they leave.
+    for (const bool foot : {false, true}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + (foot ? ", with a foot" : ""));
+      SessionFixture f;
+      kex::SurfaceBarcodeDrawer barcodes;
+      f.session.Interp.Barcodes = &barcodes;
+      f.holdText = true;
+      f.copyText = true;
+      f.Open(report);
+      if (foot) f.session.Interp.Layout.PageFoot = f.session.Interp.Layout.PageLength;
+      kex::PaginateReport(f.session);
+      const int32_t count = f.session.PageCount();
+      ASSERT_GT(count, 10);
+      f.ExpectStartsAsDrawnInOrder();
+      if (testing::Test::HasFatalFailure()) return;
+    }
   }
 }
