@@ -928,12 +928,10 @@ TEST(PagePictures, ColourPartsWhereSomethingLiesOnTopNotWhereAnEdgeRounds) {
 
 class PagePictures : public testing::TestWithParam<unsigned> {};
 
-// 300 seeds in 10 shards. make test runs none of them while paper still
-// parts from the window on known classes (a one-dot dotted line printed
-// solid, text under 2 points printed as a strip, letter edges where a box
-// crosses a word, barcodes at small print zooms): seeds 33, 38, 91, 126,
-// 245 and 277 of the first ten of each block. make fuzz sweeps them all.
-constexpr kextest::SeedPlan kPageSeeds{10, 30, 0};
+// 300 seeds in 10 shards; make test runs the first ten of each block.
+// make fuzz sweeps them all; known to part there: text under 2 points
+// under a marker band, faint in the window and a strip on paper (27, 28).
+constexpr kextest::SeedPlan kPageSeeds{10, 30, 10};
 
 // Every generated report or listing: each route prints the window's pages
 // as the paper's rules move and scale them, or the window and the route
