@@ -929,8 +929,9 @@ TEST(PagePictures, ColourPartsWhereSomethingLiesOnTopNotWhereAnEdgeRounds) {
 class PagePictures : public testing::TestWithParam<unsigned> {};
 
 // 300 seeds in 10 shards; make test runs the first ten of each block.
-// make fuzz sweeps them all; known to part there: text under 2 points
-// under a marker band, faint in the window and a strip on paper (27, 28).
+// make fuzz sweeps them all; known to part there by a few dots on paper
+// alone: 1.75-point text at a 75 % print zoom (28), a marker band over a
+// filled box beside a wide pen's line (27).
 constexpr kextest::SeedPlan kPageSeeds{10, 30, 10};
 
 // Every generated report or listing: each route prints the window's pages
