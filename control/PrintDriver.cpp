@@ -39,7 +39,6 @@
 namespace kex {
 namespace {
 
-constexpr int kStampAttempts = 86400;
 constexpr const char* kMarginsFile = "margins.ini";
 constexpr const char* kExpertMarker = "#EXPERTMODE";
 constexpr double kTwipsPerPoint = 20;
