@@ -24,8 +24,9 @@ bool FindInReport(ReportSession& s, FindMode mode, int32_t returnPage, BusyPoint
 
 // Whether a find walk may pass over a line of the text (its end aside)
 // without measuring it, the find text aside: no marker (a line longer
-// than a record passes: the walk reads its records joined), no section
-// heading, no block left open, no mask or case filter (they
+// than a record passes: the walk reads its records joined; a section
+// heading passes: it moves nothing the walk measures), no block left
+// open, no mask or case filter (they
 // change what the runs after them show; a spacing passes: every page is
 // measured from the spacing recorded for it); `open` and `close` are the
 // delimiters in force. A character set chosen in a block
