@@ -87,7 +87,8 @@ row() {
   local xr xp
   xr=$(ratio "$4" "$5")
   xp=$(ratio "$4" "$7")
-  rows+=("$(printf '%-12s %9s  %-22s %9s %9s %7s   %-16s %9s %8s' "$1" "$2" "$3" "$4" "$5" "$xr" "$6" "$7" "$xp")")
+  # The load when the row was taken: processor time still grows with it.
+  rows+=("$(printf '%-12s %9s  %-22s %9s %9s %7s   %-16s %9s %8s %6s' "$1" "$2" "$3" "$4" "$5" "$xr" "$6" "$7" "$xp" "$(cut -d' ' -f1 /proc/loadavg)")")
   if [ "$xr" != - ] && less_than 1.10 "${xr%x}"; then slower+=("$1 at $2 lines: $3 $xr the release"); fi
 }
 unit=$([ "$count_kind" = instructions ] && echo "G instr" || echo "cpu s")
@@ -292,7 +293,7 @@ for gib in ${BENCH_GB:-}; do
 done
 
 echo "load average at the end: $(loadavg)"
-printf '%-12s %9s  %-22s %9s %9s %7s   %-16s %9s %8s\n' shape lines operation "kex" release "x rel" peer "peer" "x peer"
+printf '%-12s %9s  %-22s %9s %9s %7s   %-16s %9s %8s %6s\n' shape lines operation "kex" release "x rel" peer "peer" "x peer" load
 printf '%s\n' "${rows[@]}"
 if [ -n "$rel" ]; then
   if [ ${#slower[@]} -gt 0 ]; then
