@@ -89,6 +89,9 @@ row() {
   xp=$(ratio "$4" "$7")
   # The load when the row was taken: processor time still grows with it.
   rows+=("$(printf '%-12s %9s  %-22s %9s %9s %7s   %-16s %9s %8s %6s' "$1" "$2" "$3" "$4" "$5" "$xr" "$6" "$7" "$xp" "$(cut -d' ' -f1 /proc/loadavg)")")
+  # Each row as it comes too: a long run shows how far it is, and one cut
+  # short keeps what it measured.
+  printf '%s\n' "${rows[-1]}" >&2
   if [ "$xr" != - ] && less_than 1.10 "${xr%x}"; then slower+=("$1 at $2 lines: $3 $xr the release"); fi
 }
 unit=$([ "$count_kind" = instructions ] && echo "G instr" || echo "cpu s")
