@@ -87,6 +87,12 @@ row() {
   local xr xp
   xr=$(ratio "$4" "$5")
   xp=$(ratio "$4" "$7")
+  # Two times both within a few ticks of the clock have no ratio worth
+  # printing: 0.002 s against 0.001 s is not twice the cost.
+  if [ "$count_kind" = time ]; then
+    less_than "$4" 0.010 && less_than "$5" 0.010 && xr=-
+    less_than "$4" 0.010 && less_than "$7" 0.010 && xp=-
+  fi
   # The load when the row was taken: processor time still grows with it.
   rows+=("$(printf '%-12s %9s  %-22s %9s %9s %7s   %-16s %9s %8s %6s' "$1" "$2" "$3" "$4" "$5" "$xr" "$6" "$7" "$xp" "$(cut -d' ' -f1 /proc/loadavg)")")
   # Each row as it comes too: a long run shows how far it is, and one cut
