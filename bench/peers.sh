@@ -193,7 +193,9 @@ measure_report() {
   case $ops in *" find "*)
     read -r k b p < <(interleave "$r" kex_hit "$rel_hit_fn" grep_hit)
     row "$shape" "$label" "find, hit near the end" "$k" "$b" "grep -n" "$p"
-    if [ "$shape" = ledger ] && [ -z "$bytes" ]; then
+    # Callgrind counts script alone, not the less it starts: less is
+    # timed only.
+    if [ "$shape" = ledger ] && [ -z "$bytes" ] && [ "$count_kind" = time ]; then
       read -r e b < <(interleave "$r" less_hit no_less)
       row "$shape" "$label" "find, hit near the end" "$k" "-" "less +/" "$(awk -v a="$e" -v b="$b" 'BEGIN { d = a - b; printf "%.3f", (d > 0.001 ? d : 0.001) }')"
     fi
