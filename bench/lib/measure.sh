@@ -37,7 +37,9 @@ cost_on() {
   (
     err=${COST_ERR:-/dev/null}
     if [ "$count_kind" = instructions ]; then
-      RUN="valgrind --tool=callgrind --callgrind-out-file=/dev/null${COST_TOGGLE:+ --toggle-collect=$COST_TOGGLE}"
+      # Children too: ps2pdf is a script that runs gs, and without them
+      # it counted nothing.
+      RUN="valgrind --tool=callgrind --trace-children=yes --callgrind-out-file=/dev/null${COST_TOGGLE:+ --toggle-collect=$COST_TOGGLE}"
       "$fn" >/dev/null 2>"$work/vg$BASHPID" || { cat "$work/vg$BASHPID" >>"$err"; exit 1; }
       grep -v '^==' "$work/vg$BASHPID" >>"$err" || true
       # Every program of a pipeline counted.
