@@ -28,6 +28,8 @@
 # BENCH_RUNS      runs of each in turns (default 3; 1 for slow operations at
 #                 a million lines and for GB sizes)
 # BENCH_COUNT     time (processor seconds) or instructions (bench/lib/measure.sh)
+# BENCH_PEERS     0 leaves the peer tools out, as when counting instructions
+#                 against the release alone (gs counted takes longest)
 set -euo pipefail
 build=${1:-build-bench}
 bin=$(cd "$build/bin" && pwd)
@@ -127,6 +129,8 @@ grep_miss() { found_or_not env LC_ALL=C $RUN grep -n -i -F "$absent_bytes" "$tex
 less_hit() { printf q | $RUN script -qec "stty rows 50 cols 100; less '+/$needle' '$text'" /dev/null; }
 no_less() { printf q | $RUN script -qec "stty rows 50 cols 100" /dev/null; }
 none() { :; }
+# The peer FN, or none when BENCH_PEERS=0 leaves the peers out.
+peer() { if [ "${BENCH_PEERS:-1}" = 0 ]; then echo none; else echo "$1"; fi; }
 
 # The least of a field kexfind says of its runs ("load" or "find"), from
 # the standard error interleave kept for FN.
@@ -177,7 +181,7 @@ measure_report() {
   fi
 
   case $ops in *" open "*)
-    read -r k b p e < <(interleave "$r" kex_open "$rel_open_fn" md5 enscript_ps)
+    read -r k b p e < <(interleave "$r" kex_open "$rel_open_fn" "$(peer md5)" "$(peer enscript_ps)")
     first=$k
     row "$shape" "$label" "open to page 1" "$k" "$b" "md5sum" "$p"
     row "$shape" "$label" "open to page 1" "$k" "-" "enscript -p" "$e"
@@ -191,15 +195,15 @@ measure_report() {
     fi
   esac
   case $ops in *" find "*)
-    read -r k b p < <(interleave "$r" kex_hit "$rel_hit_fn" grep_hit)
+    read -r k b p < <(interleave "$r" kex_hit "$rel_hit_fn" "$(peer grep_hit)")
     row "$shape" "$label" "find, hit near the end" "$k" "$b" "grep -n" "$p"
     # Callgrind counts script alone, not the less it starts: less is
     # timed only.
-    if [ "$shape" = ledger ] && [ -z "$bytes" ] && [ "$count_kind" = time ]; then
+    if [ "$shape" = ledger ] && [ -z "$bytes" ] && [ "$count_kind" = time ] && [ "$(peer less_hit)" != none ]; then
       read -r e b < <(interleave "$r" less_hit no_less)
       row "$shape" "$label" "find, hit near the end" "$k" "-" "less +/" "$(awk -v a="$e" -v b="$b" 'BEGIN { d = a - b; printf "%.3f", (d > 0.001 ? d : 0.001) }')"
     fi
-    read -r k b p < <(interleave "$r" kex_miss "$rel_miss_fn" grep_miss)
+    read -r k b p < <(interleave "$r" kex_miss "$rel_miss_fn" "$(peer grep_miss)")
     row "$shape" "$label" "find, absent" "$k" "$b" "grep -n -i" "$p"
   esac
   case $ops in *" walk "*)
@@ -224,7 +228,7 @@ measure_report() {
   [[ " $slow_sizes " == *" $n "* ]] && [ -z "$bytes" ] && slowsize=1
   case $ops in *" pdf "*)
     if [ -n "$slowsize" ]; then
-      read -r k b p < <(interleave "$slow" kex_pdf "$rel_pdf_fn" enscript_pdf)
+      read -r k b p < <(interleave "$slow" kex_pdf "$rel_pdf_fn" "$(peer enscript_pdf)")
       row "$shape" "$label" "kex2pdf" "$k" "$b" "enscript|ps2pdf" "$p"
       # The same pages weigh what the release made of them.
       if [ -f "$work/k.pdf" ] && [ -f "$work/b.pdf" ]; then
@@ -236,10 +240,10 @@ measure_report() {
     if [ -n "$slowsize" ]; then
       for kind in csv txt xls xlsx pdf; do
         if [ $kind = pdf ]; then
-          read -r k b p < <(interleave "$slow" kex_export "$rel_export_fn" enscript_pdf)
+          read -r k b p < <(interleave "$slow" kex_export "$rel_export_fn" "$(peer enscript_pdf)")
           row "$shape" "$label" "export .$kind" "$k" "$b" "enscript|ps2pdf" "$p"
         else
-          read -r k b p < <(interleave "$slow" kex_export "$rel_export_fn" md5)
+          read -r k b p < <(interleave "$slow" kex_export "$rel_export_fn" "$(peer md5)")
           row "$shape" "$label" "export .$kind" "$k" "$b" "md5sum" "$p"
         fi
         rm -f "$work"/k.* "$work"/b.*
@@ -266,7 +270,7 @@ echo "load average at the start: $(loadavg) ($(nproc) processors); costs in $uni
 report="$work/tiny.kex"
 "$bin/kexgen" ledger 10 "$report" >/dev/null
 text=$report
-read -r k b p < <(interleave 5 kex_open "$([ -n "$rel" ] && echo rel_open || echo none)" md5)
+read -r k b p < <(interleave 5 kex_open "$([ -n "$rel" ] && echo rel_open || echo none)" "$(peer md5)")
 row start-up 10 "open to page 1" "$k" "$b" "md5sum" "$p"
 read -r k b < <(interleave 5 kex_pdf "$([ -n "$rel" ] && [ -x "$rel/kex2pdf" ] && echo rel_pdf || echo none)")
 row start-up 10 "kex2pdf" "$k" "$b" "-" "-"

@@ -37,13 +37,14 @@ cost_on() {
   (
     err=${COST_ERR:-/dev/null}
     if [ "$count_kind" = instructions ]; then
-      # Children too: ps2pdf is a script that runs gs, and without them
-      # it counted nothing.
-      RUN="valgrind --tool=callgrind --trace-children=yes --callgrind-out-file=/dev/null${COST_TOGGLE:+ --toggle-collect=$COST_TOGGLE}"
-      "$fn" >/dev/null 2>"$work/vg$BASHPID" || { cat "$work/vg$BASHPID" >>"$err"; exit 1; }
-      grep -v '^==' "$work/vg$BASHPID" >>"$err" || true
-      # Every program of a pipeline counted.
-      awk '/Collected :/ { n += $NF } END { printf "%.4f", n / 1e9 }' "$work/vg$BASHPID"
+      # Every program of a pipeline counted, and the programs each starts:
+      # ps2pdf is a script that runs gs, and kexexport runs kex2pdf with
+      # its output read, so each process says its count in a file of its own.
+      local logs="$work/vg$BASHPID"
+      RUN="valgrind --tool=callgrind --trace-children=yes --log-file=$logs.%p --callgrind-out-file=/dev/null${COST_TOGGLE:+ --toggle-collect=$COST_TOGGLE}"
+      "$fn" >/dev/null 2>>"$err" || { rm -f "$logs".*; exit 1; }
+      awk '/Collected :/ { n += $NF } END { printf "%.4f", n / 1e9 }' "$logs".*
+      rm -f "$logs".*
       exit 0
     fi
     RUN=
