@@ -213,7 +213,11 @@ measure_report() {
     if [ "$count_kind" = instructions ]; then
       read -r walk_miss rel_walk < <(COST_TOGGLE='kex::FindInReport*' interleave 1 kex_miss "$rel_miss_fn")
       read -r walk_hit < <(COST_TOGGLE='kex::FindInReport*' interleave 1 kex_hit)
-      read -r load < <(COST_TOGGLE='kex::ReportLoader::Form_activate*' interleave 1 kex_miss)
+      # The load as kexfind's own clock takes it when timed: all the
+      # process does before the walk, start-up included.
+      local whole
+      read -r whole < <(interleave 1 kex_miss)
+      load=$(awk -v a="$whole" -v b="$walk_miss" 'BEGIN { if (a ~ /^[0-9.]+$/ && b ~ /^[0-9.]+$/) printf "%.4f", a - b; else print "-" }')
     else
       case $ops in *" find "*) ;; *) interleave "$r" kex_hit "$rel_hit_fn" >/dev/null; interleave "$r" kex_miss "$rel_miss_fn" >/dev/null ;; esac
       walk_miss=$(kexfind_figure kex_miss find)
