@@ -153,12 +153,16 @@ std::optional<int> WideLinePasses(std::string_view line, int charset, char open,
     if (c != U' ') sought += c;
   if (sought.empty() || line.find("@@") != std::string_view::npos) return std::nullopt;
   std::u32string written, runs;
+  written.reserve(line.size());
+  runs.reserve(line.size());
   std::string command;
   int commands = 0;  // of the block being read
   bool inBlock = false, first = true;
   int codePage = CodePageOfCharset(charset), chosen = charset;
   for (size_t i = 0; i < line.size();) {
-    const size_t length = std::max<size_t>(CharacterLength(line, i, codePage), 1);
+    // No code page begins a character of two bytes below 0x80.
+    const size_t length =
+        static_cast<unsigned char>(line[i]) < 0x80 ? 1 : std::max<size_t>(CharacterLength(line, i, codePage), 1);
     const std::string_view character = line.substr(i, length);
     i += length;
     const char ch = character[0];
@@ -191,7 +195,7 @@ std::optional<int> WideLinePasses(std::string_view line, int charset, char open,
     if (length == 1 && ch == ' ') continue;
     char32_t c = length == 1 && static_cast<unsigned char>(ch) < 0x80 ? static_cast<unsigned char>(ch)
                                                                         : DecodeCharacter(character, codePage);
-    if (anyCase) c = CapitalOf(c);
+    if (anyCase) c = c < 0x80 ? (c >= U'a' && c <= U'z' ? c - 32 : c) : CapitalOf(c);
     written += c;
     if (!inBlock && !delimiter) runs += c;
   }
