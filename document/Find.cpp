@@ -152,11 +152,12 @@ std::optional<int> WideLinePasses(std::string_view line, int charset, char open,
   for (char32_t c : needle)
     if (c != U' ') sought += c;
   if (sought.empty() || line.find("@@") != std::string_view::npos) return std::nullopt;
-  std::u32string written, runs;
-  written.reserve(line.size());
-  runs.reserve(line.size());
-  std::string command;
-  int commands = 0;  // of the block being read
+  // What the line writes and what its runs show: no more characters than
+  // the line has bytes.
+  std::u32string written(line.size(), U' '), runs(line.size(), U' ');
+  size_t writtenEnd = 0, runsEnd = 0;
+  size_t commandFrom = 0;  // where the command being read begins
+  int commands = 0;        // of the block being read
   bool inBlock = false, first = true;
   int codePage = CodePageOfCharset(charset), chosen = charset;
   for (size_t i = 0; i < line.size();) {
@@ -171,14 +172,14 @@ std::optional<int> WideLinePasses(std::string_view line, int charset, char open,
       // A command ends: what it does to the lines after it. One past
       // those a block holds is read otherwise.
       if (++commands > kMaxBlockCommands) return std::nullopt;
-      switch (EffectOfCommand(TrimmedView(command), chosen)) {
+      switch (EffectOfCommand(TrimmedView(line.substr(commandFrom, i - 1 - commandFrom)), chosen)) {
         case EqualsEffect::None: break;
         case EqualsEffect::Charset:
           if (first) break;
           return std::nullopt;
         case EqualsEffect::Stop: return std::nullopt;
       }
-      command.clear();
+      commandFrom = i;
       if (ch == close) {
         inBlock = false;
         first = false;
@@ -187,18 +188,19 @@ std::optional<int> WideLinePasses(std::string_view line, int charset, char open,
     } else if (delimiter) {
       inBlock = true;
       commands = 0;
-    } else if (inBlock) {
-      command.append(character);
-    } else if (ch != ' ') {
+      commandFrom = i;
+    } else if (!inBlock && ch != ' ') {
       first = false;
     }
     if (length == 1 && ch == ' ') continue;
     char32_t c = length == 1 && static_cast<unsigned char>(ch) < 0x80 ? static_cast<unsigned char>(ch)
                                                                         : DecodeCharacter(character, codePage);
     if (anyCase) c = c < 0x80 ? (c >= U'a' && c <= U'z' ? c - 32 : c) : CapitalOf(c);
-    written += c;
-    if (!inBlock && !delimiter) runs += c;
+    written[writtenEnd++] = c;
+    if (!inBlock && !delimiter) runs[runsEnd++] = c;
   }
+  written.resize(writtenEnd);
+  runs.resize(runsEnd);
   if (inBlock || written.find(sought) != std::u32string::npos || runs.find(sought) != std::u32string::npos)
     return std::nullopt;
   return chosen;

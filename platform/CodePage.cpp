@@ -374,9 +374,15 @@ class TwoByteCharacters {
 // while it works); null for a code page the converter cannot read.
 TwoByteCharacters* TwoByteCharactersOf(int codePage) {
   thread_local std::map<int, std::unique_ptr<TwoByteCharacters>> known;
+  // Text is read a character at a time, mostly in one code page.
+  thread_local int lastPage = -1;
+  thread_local TwoByteCharacters* last = nullptr;
+  if (codePage == lastPage && last) return last;
   std::unique_ptr<TwoByteCharacters>& slot = known[codePage];
   if (!slot && ConverterFor(codePage, true) != kNoConverter) slot = std::make_unique<TwoByteCharacters>(codePage);
-  return slot.get();
+  lastPage = codePage;
+  last = slot.get();
+  return last;
 }
 
 }  // namespace
@@ -412,6 +418,15 @@ std::u32string DecodeCodePage(std::string_view bytes, int codePage) {
 char32_t DecodeCharacter(std::string_view character, int codePage) {
   if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80 && IsDoubleByteCodePage(codePage))
     return static_cast<unsigned char>(character[0]);
+  // One character of two bytes, as DecodeCodePage reads it, without the
+  // text around it.
+  if (character.size() == 2 && IsDoubleByteCodePage(codePage) && CharacterLength(character, 0, codePage) == 2) {
+    if (TwoByteCharacters* chars = TwoByteCharactersOf(codePage)) {
+      std::u32string one;
+      chars->Append(character, one);
+      return one.size() == 1 ? one[0] : char32_t{0xFFFD};
+    }
+  }
   const std::u32string one = DecodeCodePage(character, codePage);
   return one.size() == 1 ? one[0] : char32_t{0xFFFD};
 }
