@@ -44,6 +44,21 @@ constexpr int kLineLimit = 1000;
 // `error`, for a word it does not know.
 inline bool ParseShape(const std::string& text, ReportShape& shape, std::string& error);
 
+// The words ParseShape reads back as `shape`, every value named: what a
+// drawn shape drew.
+inline std::string ShapeWords(const ReportShape& shape) {
+  std::string charsets;
+  for (int c : shape.charsets) charsets += (charsets.empty() ? "" : "/") + std::to_string(c);
+  std::string words = "pagelines=" + std::to_string(shape.pageLines) + ",sections=" + std::to_string(shape.sectionEvery) +
+                      ",headers=" + std::to_string(shape.headerEveryPage) + ",blocks=" + std::to_string(shape.blocks) +
+                      ",fonts=" + std::to_string(shape.fonts) + ",length=" + std::to_string(shape.length) +
+                      ",listing=" + std::to_string(shape.listing) + ",includes=" + std::to_string(shape.includes) +
+                      ",spacing=" + std::to_string(shape.spacingEveryPage) + ",onepage=" + std::to_string(shape.onePage) +
+                      ",wide=" + std::to_string(shape.wideText);
+  if (!charsets.empty()) words += ",charsets=" + charsets;
+  return words;
+}
+
 // What GenerateShape wrote: the data lines and the pages they make.
 struct GeneratedFacts {
   int64_t lines = 0;

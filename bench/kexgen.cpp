@@ -1,8 +1,9 @@
 // kexgen SHAPE LINES OUT [BYTES]: writes a generated report (GeneratedReport.h)
 // of LINES data lines, or on to BYTES bytes, in SHAPE ("ledger",
 // "sections=50,headers=1", "drawn=7", ...), and says on standard output how
-// many lines and pages it wrote and what it is, a report or a plain-text
-// listing: "lines N pages P bytes B kind kex|txt".
+// many lines and pages it wrote, what it is, a report or a plain-text
+// listing, and every value of its shape: "lines N pages P bytes B kind
+// kex|txt shape WORDS".
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,7 +24,8 @@ int main(int argc, char** argv) {
   shape.lines = std::strtoll(argv[2], nullptr, 10);
   if (argc == 5) shape.bytes = std::strtoll(argv[4], nullptr, 10);
   const kexbench::GeneratedFacts facts = kexbench::GenerateShape(argv[3], shape);
-  std::printf("lines %lld pages %lld bytes %lld kind %s\n", static_cast<long long>(facts.lines),
-              static_cast<long long>(facts.pages), static_cast<long long>(facts.bytes), shape.listing ? "txt" : "kex");
+  std::printf("lines %lld pages %lld bytes %lld kind %s shape %s\n", static_cast<long long>(facts.lines),
+              static_cast<long long>(facts.pages), static_cast<long long>(facts.bytes), shape.listing ? "txt" : "kex",
+              kexbench::ShapeWords(shape).c_str());
   return 0;
 }

@@ -84,6 +84,7 @@ done
 
 rows=()
 slower=()
+drew=()
 # row SHAPE LINES OPERATION KEX RELEASE PEER-NAME PEER
 row() {
   local xr xp
@@ -143,6 +144,10 @@ measure_report() {
   local shape=$1 n=$2 bytes=${3:-} r=$runs slow=$runs facts lines label
   # A listing is read as one by its name.
   facts=$("$bin/kexgen" "${shape_words[$shape]}" "$n" "$work/r" $bytes) || return 1
+  # What a drawn shape drew, said once with the table.
+  if [[ $shape == drawn* ]] && [[ " ${drew[*]} " != *" $shape: "* ]]; then
+    drew+=("$shape: $(awk '{ print $10 }' <<<"$facts")")
+  fi
   lines=$(awk '{ print $2 }' <<<"$facts")
   report="$work/r.$(awk '{ print $8 }' <<<"$facts")"
   mv "$work/r" "$report"
@@ -314,6 +319,7 @@ done
 echo "load average at the end: $(loadavg)"
 printf '%-12s %9s  %-22s %9s %9s %7s   %-16s %9s %8s %6s\n' shape lines operation "kex" release "x rel" peer "peer" "x peer" load
 printf '%s\n' "${rows[@]}"
+[ ${#drew[@]} -eq 0 ] || printf 'drawn %s\n' "${drew[@]}"
 if [ -n "$rel" ]; then
   if [ ${#slower[@]} -gt 0 ]; then
     echo "Over 1.10x the release:"
