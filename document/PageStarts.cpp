@@ -3,8 +3,11 @@
 // printed from its own start, whichever page came before it.
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <map>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -223,6 +226,54 @@ constexpr uint32_t kPageStartFields = kCarriedFontName | kCarriedFontSize | kCar
 // Past so many different tails pages are walked whole.
 constexpr size_t kMaxTails = 4096;
 
+// A page that begins as one walked before it, under the same header and
+// footer and in the same spacing and character set, and whose last line
+// sets the same, leaves what that one left: what its lines before the last
+// set is set again there. Told so while the text is read one byte a
+// character. `From` stands for the state the page begins with.
+template <class From, class Left>
+class AlikePages {
+ public:
+  struct Key {
+    From from{};
+    int32_t header = 0, footer = 0, tail = 0;
+    bool common = true;
+    bool operator==(const Key&) const = default;
+  };
+  // `charsets`: the character sets the pages met.
+  AlikePages(ReportSession& s, PageCarry& carry, const std::bitset<256>& charsets) : s_(s), carry_(carry) {
+    for (size_t c = 0; c < charsets.size(); ++c)
+      if (charsets[c] && IsDoubleByteCodePage(CodePageOfCharset(static_cast<int>(c)))) tails_ = false;
+  }
+  Key KeyOf(int32_t page, From from) const {
+    const PageIndex& index = s_.Pages;
+    return {std::move(from), ShownHeader(index, page), ShownFooter(index, page),
+            tails_ && static_cast<size_t>(page) < index.PageTail.size() ? index.PageTail[static_cast<size_t>(page)] : 0,
+            ShowsCommon(index, page)};
+  }
+  // Whether page `page` may take what a page alike left.
+  bool Told(int32_t page, const Key& key) {
+    const PageIndex& index = s_.Pages;
+    const size_t i = static_cast<size_t>(page);
+    return key.tail > 0 && carry_.Regular(key.header, key.footer) &&
+           s_.Store.ReadsTextOf(index.PageStartIndex[i] + 1, index.PageEndRecord[i]);
+  }
+  const Left* Of(const Key& key) const {
+    const Left* same = nullptr;
+    for (const auto& w : walked_)
+      if (w && w->first == key) same = &w->second;
+    return same;
+  }
+  void Walked(Key key, Left left) { walked_[next_++ % walked_.size()].emplace(std::move(key), std::move(left)); }
+
+ private:
+  ReportSession& s_;
+  PageCarry& carry_;
+  bool tails_ = true;
+  std::array<std::optional<std::pair<Key, Left>>, 8> walked_{};
+  size_t next_ = 0;
+};
+
 }  // namespace
 
 PageTails::PageTails(ReportSession& s) : s_(s), lines_(s.Interp) {
@@ -266,51 +317,28 @@ void RecordPageStarts(ReportSession& s, const DrawnStarts* drawn) {
   uint32_t from = index.PageStarts.Add(1, ReportStart(s.Interp));
   AsideWalk aside(s);
   PageCarry carry(s);
-  // A page that begins as one walked before it, under the same header and
-  // footer and in the same spacing and character set, and whose last line
-  // sets the same, leaves what that one left: what its lines before the
-  // last set is set again there. Told so while the text is read one byte a
-  // character.
-  bool tails = true;
-  for (size_t c = 0; c < index.CharsetsMet.size(); ++c)
-    if (index.CharsetsMet[c] && IsDoubleByteCodePage(CodePageOfCharset(static_cast<int>(c)))) tails = false;
-  struct Walked {
-    uint32_t from = 0;
-    double spacing = 0;
-    int32_t charset = 0, header = 0, footer = 0, tail = 0;
-    bool common = true;
-    uint32_t to = 0;
-  };
-  std::array<Walked, 8> walked{};
-  size_t next = 0;
+  // From: the start recorded, and the spacing and character set as
+  // pagination met them.
+  AlikePages<std::tuple<uint32_t, double, int32_t>, uint32_t> alike(s, carry, index.CharsetsMet);
   std::string status;
   for (int32_t p = 1; p < count; ++p) {
     const size_t i = static_cast<size_t>(p);
     // A page drawn as it was laid out is not walked again.
     const PageStartState* left = drawn ? drawn->Of(p + 1) : nullptr;
     const PageIndex::MeasureStart& m = index.PageMeasureStart[i];
-    Walked key{from,          m.spacing, m.charset, ShownHeader(index, p), ShownFooter(index, p),
-               tails ? index.PageTail[i] : 0, ShowsCommon(index, p)};
-    const bool alike = !left && key.tail > 0 && carry.Regular(key.header, key.footer) &&
-                       s.Store.ReadsTextOf(index.PageStartIndex[i] + 1, index.PageEndRecord[i]);
-    const Walked* same = nullptr;
-    for (const Walked& w : walked)
-      if (alike && w.tail == key.tail && w.from == key.from && w.spacing == key.spacing && w.charset == key.charset &&
-          w.header == key.header && w.footer == key.footer && w.common == key.common)
-        same = &w;
+    const auto key = alike.KeyOf(p, {from, m.spacing, m.charset});
+    const bool told = !left && alike.Told(p, key);
+    const uint32_t* same = told ? alike.Of(key) : nullptr;
     if (left) {
       from = index.PageStarts.Add(p + 1, *left);
     } else if (same) {
-      from = same->to;
+      from = *same;
       index.PageStarts.Repeat(p + 1, from);
     } else {
       aside.Begin(p, MeasuredStart(index, p, *index.PageStarts.Of(p)));
       carry.Walk(p);
       const uint32_t to = index.PageStarts.Add(p + 1, KeptApart(aside.Left()));
-      if (alike) {
-        key.to = to;
-        walked[next++ % walked.size()] = key;
-      }
+      if (told) alike.Walked(key, to);
       from = to;
       s.Store.ReleaseWalked(s.CurrentRecord);
     }
@@ -350,6 +378,8 @@ PageStartState DrawnPageEnd(ReportSession& s, int32_t page, const PageStartState
 struct PagesCarried::Kept {
   explicit Kept(ReportSession& s) : carry(s) {}
   PageCarry carry;
+  std::bitset<256> charsets;
+  std::optional<AlikePages<PageStartState, PageStartState>> alike;
 };
 
 PagesCarried::PagesCarried(ReportSession& s) : s_(s), kept_(std::make_unique<Kept>(s)) {}
@@ -357,10 +387,22 @@ PagesCarried::PagesCarried(ReportSession& s) : s_(s), kept_(std::make_unique<Kep
 PagesCarried::~PagesCarried() = default;
 
 PageStartState PagesCarried::Carry(int32_t page, const PageStartState& start) {
+  Kept& k = *kept_;
+  // The sets chosen so far: pages laid out later may choose a set read two
+  // bytes a character.
+  if (!k.alike || k.charsets != s_.Interp.Layout.CharsetsChosen) {
+    k.charsets = s_.Interp.Layout.CharsetsChosen;
+    k.alike.emplace(s_, k.carry, k.charsets);
+  }
+  const auto key = k.alike->KeyOf(page, MeasuredStart(s_.Pages, page, start));
+  const bool told = k.alike->Told(page, key);
+  if (const PageStartState* same = told ? k.alike->Of(key) : nullptr) return *same;
   AsideWalk aside(s_);
-  aside.Begin(page, MeasuredStart(s_.Pages, page, start));
-  kept_->carry.Walk(page);
-  return aside.Left();
+  aside.Begin(page, key.from);
+  k.carry.Walk(page);
+  PageStartState left = aside.Left();
+  if (told) k.alike->Walked(key, left);
+  return left;
 }
 
 PageStartState paging::DrawPageAside(ReportSession& s, int32_t page, const PageStartState& start, Surface& surface,

@@ -95,8 +95,39 @@ struct LineStore::HeldText {
       }
       if (leaving.first != 0) left = leaving;
     }
+    if (r - here.first >= count) PassPlainLines(r);
     while (r - here.first >= count) MakeNextLine();
     return records[r - here.first];
+  }
+
+  // Goes on from the line after the last look-up towards record r over
+  // the lines that make one record each, by their ends alone: a look-up
+  // far from the last walks up to a mark's step of lines, and making each
+  // line's records costs several times finding its end. Stops at a line
+  // that may be more, or whose end the text at hand does not hold.
+  void PassPlainLines(int32_t r) {
+    int32_t first = here.first + count;
+    if (first >= r || next >= text.Size()) return;
+    size_t start = 0;
+    const std::string_view run = text.Run(next, false, start);
+    if (text.Failed() || next < start || next >= start + run.size()) return;
+    const char* p = run.data() + (next - start);
+    const char* const end = run.data() + run.size();
+    const char* const from = p;
+    while (first < r) {
+      const char* const e = FindEitherByte(p, end, '\r', '\n');
+      if (e == end) break;
+      const std::string_view line(p, static_cast<size_t>(e - p));
+      if (line.size() > kRecordTextLength || MayBeMarker(line)) break;
+      const char* after = e + 1;
+      if (*e == '\r') {
+        if (after == end) break;
+        if (*after == '\n') ++after;
+      }
+      p = after;
+      ++first;
+    }
+    if (p != from) MakeLine({first, start + static_cast<size_t>(p - run.data()), header, footer});
   }
 
   // Records from..to, none of them changed, to `take` in order; false
