@@ -75,6 +75,11 @@ size_t CarriedBlockEnd(std::string_view line, char open, char close) {
 
 // Where the block left open at the end of `line` begins: npos when none.
 size_t OpenBlockStart(std::string_view line, char open, char close) {
+  // The first open delimiter after the last close one.
+  if (open != close) {
+    const size_t closed = line.rfind(close);
+    return line.find(open, closed == std::string_view::npos ? 0 : closed + 1);
+  }
   size_t start = std::string_view::npos;
   for (size_t i = 0; i < line.size(); ++i) {
     if (start == std::string_view::npos && line[i] == open) start = i;
@@ -86,6 +91,8 @@ size_t OpenBlockStart(std::string_view line, char open, char close) {
 // Whether a block is open at the end of a report line the passes read,
 // `carried` telling whether one was open where it began.
 bool BlockOpenAfter(std::string_view line, char open, char close, bool carried) {
+  // Most lines open no block and are carried none.
+  if (!carried && line.find(open) == std::string_view::npos) return false;
   const ReportLineKind kind = ClassifyReportLine(TrimmedView(line));
   // A bracketed line is read as a block holding a new line: it closes one
   // carried into it.
@@ -123,10 +130,32 @@ std::string OtherCommandsOfSplitBlock(std::string_view inner, bool closing, char
   return kept.empty() ? kept : open + kept + close;
 }
 
+// Whether a mark command's word stands anywhere in `line`, in any case:
+// only such a line may hold a mark.
 bool HoldsMarkWord(std::string_view line) {
-  const std::string upper = Upper(std::string(line));
-  for (const char* word : {"YNOTE", "TNOTE", "MARKER", "CHECK"})
-    if (upper.find(word) != std::string::npos) return true;
+  auto at = [&](size_t i, std::string_view rest) {
+    if (line.size() - i < rest.size()) return false;
+    for (size_t k = 0; k < rest.size(); ++k) {
+      const char c = line[i + k];
+      if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c) != rest[k]) return false;
+    }
+    return true;
+  };
+  for (size_t i = 0; i < line.size(); ++i) {
+    switch (line[i]) {
+      case 'Y': case 'y': case 'T': case 't':
+        if (at(i + 1, "NOTE")) return true;
+        break;
+      case 'M': case 'm':
+        if (at(i + 1, "ARKER")) return true;
+        break;
+      case 'C': case 'c':
+        if (at(i + 1, "HECK")) return true;
+        break;
+      default:
+        break;
+    }
+  }
   return false;
 }
 
@@ -135,17 +164,23 @@ bool HoldsMarkWord(std::string_view line) {
 // character of a command, and goes nowhere.
 std::string WithoutEmptyBlocks(std::string_view line, char open, char close) {
   std::string out;
+  out.reserve(line.size());
+  const char both[] = {open, close};
+  const std::string_view delimiters(both, 2);
+  size_t from = 0;  // what is kept and not yet taken, up to the next empty block
   bool in = false;
-  for (size_t i = 0; i < line.size(); ++i) {
+  for (size_t i = line.find_first_of(delimiters); i != std::string_view::npos; i = line.find_first_of(delimiters, i)) {
     const char c = line[i];
     if (!in && c == open && i + 1 < line.size() && line[i + 1] == close) {
-      ++i;
+      out.append(line.substr(from, i - from));
+      from = i += 2;
       continue;
     }
     if (!in && c == open) in = true;
     else if (c == close) in = false;
-    out += c;
+    ++i;
   }
+  out.append(line.substr(from));
   return out;
 }
 
@@ -190,7 +225,9 @@ std::string WithoutReadMarks(std::string_view line, char open, char close, bool 
       line = line.substr(0, start);
     }
   }
-  const std::string rest = HoldsMarkWord(line) ? StripAnnotationCommands(line, open, close, &dropped) : std::string(line);
+  // A mark is a command of a block: a line opening none holds none.
+  const bool marks = line.find(open) != std::string_view::npos && HoldsMarkWord(line);
+  const std::string rest = marks ? StripAnnotationCommands(line, open, close, &dropped) : std::string(line);
   return head + WithoutEmptyBlocks(rest, open, close) + std::string(unread);
 }
 

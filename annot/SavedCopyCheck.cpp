@@ -3,13 +3,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 
 #include "annot/AnnotationReader.h"
 #include "common/TextFile.h"
 #include "document/Paging.h"
+#include "document/LineStore.h"
 #include "document/ReportLoader.h"
 #include "document/WorkFileUse.h"
 #include "platform/Clock.h"
@@ -100,22 +104,80 @@ std::string LineText(const std::string& line) {
   return at == std::string::npos ? line : line.substr(0, at);
 }
 
+// The settings a report's pages are drawn with, as the loader copied them
+// beside its work copy `workCopy`: up to the first marker line; none when
+// they cannot be read.
+std::optional<std::vector<std::string>> SettingsOf(const std::string& workCopy) {
+  LineReader reader(workCopy + kSettingsCopySuffix);
+  if (!reader.IsOpen()) return std::nullopt;
+  std::vector<std::string> settings;
+  std::string line;
+  while (reader.Next(line) && SectionMarkerOf(line) == SectionMarker::None) settings.push_back(line);
+  if (reader.Failed()) return std::nullopt;
+  return settings;
+}
+
 std::string PageName(size_t page) { return "page " + std::to_string(page); }
 
-// The first difference between the report shown (`shown` of `shownPages`)
-// and the copy read back (`read` of `readPages`), in the words of someone
-// looking at the pages of `report`. The lines of a page that differs are
-// drawn again to say how.
-CopyCheck Compare(ReportSession& shownPages, const ShownReport& shown, ReportSession& readPages,
-                  const ShownReport& read, const std::string& report) {
+// Each page's text digest of the report shown, drawn when first asked for
+// and kept for every copy read back by one save; all of them already when
+// `known`.
+class WindowPages {
+ public:
+  WindowPages(ReportSession& s, const LocalDateTime& at, const std::vector<uint64_t>& known)
+      : s_(s), at_(at), known_(known) {}
+  int32_t Count() const { return known_.empty() ? s_.PageCount() : static_cast<int32_t>(known_.size()); }
+  // Draws those of `pages` not drawn yet, `each` hearing of every page drawn.
+  void Draw(const std::vector<int32_t>& pages, const std::function<void(int32_t)>& each) {
+    if (!known_.empty()) return;
+    std::vector<int32_t> missing;
+    for (int32_t p : pages)
+      if (!drawn_.count(p)) missing.push_back(p);
+    PageTextDigestsOf(s_, at_, missing, [&](int32_t page, uint64_t digest) {
+      drawn_[page] = digest;
+      each(page);
+    });
+  }
+  std::optional<uint64_t> Digest(int32_t page) const {
+    if (!known_.empty()) return known_.at(static_cast<size_t>(page - 1));
+    const auto at = drawn_.find(page);
+    return at == drawn_.end() ? std::nullopt : std::optional<uint64_t>(at->second);
+  }
+  ReportSession& Session() { return s_; }
+  const LocalDateTime& At() const { return at_; }
+
+ private:
+  ReportSession& s_;
+  LocalDateTime at_;
+  const std::vector<uint64_t>& known_;
+  std::map<int32_t, uint64_t> drawn_;
+};
+
+// What the copy read back shows: its page count, the digests of the pages
+// that had to be drawn (the others show what the window's do), its marks.
+struct ReadReport {
+  int32_t Pages = 0;
+  std::map<int32_t, uint64_t> Drawn;
+  std::vector<ShownMark> Marks;
+};
+
+// The first difference between the report shown (`shown`, its pages
+// `shownPages`) and the copy read back (`read` of `readPages`), in the
+// words of someone looking at the pages of `report`. The lines of a page
+// that differs are drawn again to say how.
+CopyCheck Compare(WindowPages& shownPages, const ShownReport& shown, ReportSession& readPages, const ReadReport& read,
+                  const std::string& report) {
   CopyCheck d;
   const std::string with = "With its marks written in, ";
   auto of = [&](size_t page) { return PageName(page) + " of " + report; };
-  for (size_t p = 0; p < std::min(shown.Pages.size(), read.Pages.size()) && d.Cause.empty(); ++p) {
-    if (shown.Pages[p] == read.Pages[p]) continue;
-    const int32_t page = static_cast<int32_t>(p + 1);
-    const std::vector<std::string> a = PageTextLinesOf(shownPages, shown.At, page);
-    const std::vector<std::string> b = PageTextLinesOf(readPages, shown.At, page);
+  const size_t shownCount = static_cast<size_t>(shownPages.Count()), readCount = static_cast<size_t>(read.Pages);
+  for (const auto& [drawn, digest] : read.Drawn) {
+    if (!d.Cause.empty()) break;
+    const size_t p = static_cast<size_t>(drawn - 1);
+    if (p >= std::min(shownCount, readCount) || shownPages.Digest(drawn) == digest) continue;
+    const int32_t page = drawn;
+    const std::vector<std::string> a = PageTextLinesOf(shownPages.Session(), shownPages.At(), page);
+    const std::vector<std::string> b = PageTextLinesOf(readPages, shownPages.At(), page);
     for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
       if (i < a.size() && i < b.size() && a[i] == b[i]) continue;
       d.Page = static_cast<int32_t>(p + 1);
@@ -129,12 +191,12 @@ CopyCheck Compare(ReportSession& shownPages, const ShownReport& shown, ReportSes
       break;
     }
   }
-  if (read.Pages.size() != shown.Pages.size()) {
+  if (readCount != shownCount) {
     // Pages lost or added are told as such; the first page that differs
     // says where.
-    if (d.Page == 0) d.Page = static_cast<int32_t>(std::min(shown.Pages.size(), read.Pages.size()) + 1);
-    d.Cause = with + report + " would have " + std::to_string(read.Pages.size()) + " pages; this window shows " +
-              std::to_string(shown.Pages.size()) + ".";
+    if (d.Page == 0) d.Page = static_cast<int32_t>(std::min(shownCount, readCount) + 1);
+    d.Cause = with + report + " would have " + std::to_string(readCount) + " pages; this window shows " +
+              std::to_string(shownCount) + ".";
     return d;
   }
   if (!d.Cause.empty()) return d;
@@ -193,14 +255,9 @@ std::string ReportOrNamed(const std::string& report) { return report.empty() ? "
 
 }  // namespace
 
-namespace {
-ShownReport ShownAt(ReportSession& session, const AnnotationTable& table, const LocalDateTime& at) {
-  return {at, PageTextDigests(session, at), MarksOf(table)};
-}
-}  // namespace
-
 ShownReport WhatIsShown(ReportSession& session, const AnnotationTable& table) {
-  return ShownAt(session, table, session.Interp.Time->Now());
+  const LocalDateTime at = session.Interp.Time->Now();
+  return {at, PageTextDigests(session, at), MarksOf(table)};
 }
 
 namespace {
@@ -213,8 +270,9 @@ struct ReadBack {
 // shows; one that passes is saved again from what was read back, with the
 // marks read back, and where that save writes other bytes than `expected`
 // they take the place of `copy`. Causes name `report`, never the copies.
-ReadBack ReadCopyBack(const ReportLoader& loader, ReportSession& session, const std::string& copy,
-                      const ShownReport& shown, const std::optional<CopyDigest>& expected, const std::string& report) {
+ReadBack ReadCopyBack(const ReportLoader& loader, WindowPages& pages, const std::string& copy, const ShownReport& shown,
+                      const std::optional<CopyDigest>& expected, const std::string& report) {
+  ReportSession& session = pages.Session();
   ReadBack back;
   CopyCheck& check = back.check;
   const InterpreterContext& ctx = session.Interp;
@@ -240,8 +298,37 @@ ReadBack ReadCopyBack(const ReportLoader& loader, ReportSession& session, const 
     DiscardReportCopies(load.WorkCopy);
     return back;
   }
-  const ShownReport read = ShownAt(aside, marks.Table, shown.At);
-  check = Compare(session, shown, aside, read, report);
+  ReadReport read{aside.PageCount(), {}, MarksOf(marks.Table)};
+  {
+    // Only the pages not drawn from the same as the window's are drawn on
+    // both sides; the first page always is, and all of them when the
+    // report's settings read otherwise.
+    ProgressSink* bar = session.Progress;
+    const int64_t scale = std::max(read.Pages, 1);
+    if (bar) bar->Start({}, 3 * scale);
+    auto advance = [&](int64_t at) {
+      if (bar) bar->Advance(at);
+    };
+    std::vector<int32_t> otherwise;
+    const auto settings = SettingsOf(load.WorkCopy);
+    if (settings && settings == SettingsOf(loader.CurrentReportFile)) {
+      otherwise = PagesMadeOtherwise(session, aside, advance);
+      if (read.Pages > 0 && (otherwise.empty() || otherwise.front() != 1)) otherwise.insert(otherwise.begin(), 1);
+    } else {
+      for (int32_t p = 1; p <= std::min(read.Pages, pages.Count()); ++p) otherwise.push_back(p);
+    }
+    pages.Draw(otherwise, [&](int32_t p) { advance(scale + p); });
+    PageTextDigestsOf(aside, shown.At, otherwise, [&](int32_t p, uint64_t digest) {
+      read.Drawn[p] = digest;
+      advance(2 * scale + p);
+    });
+  }
+  if (WorkStopped(session)) {
+    aside.Store.Close();
+    DiscardReportCopies(load.WorkCopy);
+    return back;
+  }
+  check = Compare(pages, shown, aside, read, report);
   check.Passed = check.Cause.empty();
   if (check.Passed && expected) {
     std::optional<CopyDigest> again = AnnotatedCopyDigest(aside, load.WorkCopy, marks.Table);
@@ -269,7 +356,8 @@ ReadBack ReadCopyBack(const ReportLoader& loader, ReportSession& session, const 
 
 CopyCheck CheckSavedCopy(const ReportLoader& loader, ReportSession& session, const std::string& copy,
                          const ShownReport& shown, const std::string& reportName) {
-  return ReadCopyBack(loader, session, copy, shown, std::nullopt, ReportOrNamed(reportName)).check;
+  WindowPages pages(session, shown.At, shown.Pages);
+  return ReadCopyBack(loader, pages, copy, shown, std::nullopt, ReportOrNamed(reportName)).check;
 }
 
 namespace {
@@ -280,8 +368,9 @@ struct Attempt {
 
 // The copy of `table`, written and read back until its own save writes it
 // again byte for byte, compared with `shown` at every reading.
-Attempt WriteFixedCopy(const ReportLoader& loader, ReportSession& session, const std::string& currentReportFile,
+Attempt WriteFixedCopy(const ReportLoader& loader, WindowPages& pages, const std::string& currentReportFile,
                        const AnnotationTable& table, const ShownReport& shown, const std::string& report) {
+  ReportSession& session = pages.Session();
   Attempt a;
   AnnotatedCopyResult& written = a.written;
   written = WriteAnnotatedCopy(session, currentReportFile, table);
@@ -298,7 +387,7 @@ Attempt WriteFixedCopy(const ReportLoader& loader, ReportSession& session, const
   constexpr int kRewrites = 3;
   CopyDigest digest = written.digest;
   for (int round = 0;; ++round) {
-    const ReadBack back = ReadCopyBack(loader, session, written.path, shown, digest, report);
+    const ReadBack back = ReadCopyBack(loader, pages, written.path, shown, digest, report);
     if (WorkStopped(session)) {
       // The copy this save made goes with it.
       ::unlink(written.path.c_str());
@@ -342,13 +431,10 @@ AnnotatedCopyResult WriteCheckedAnnotatedCopy(const ReportLoader& loader, Report
                                               const std::string& currentReportFile, const AnnotationTable& table,
                                               const std::string& reportName) {
   const std::string report = ReportOrNamed(reportName);
-  const ShownReport shown = WhatIsShown(session, table);
-  if (WorkStopped(session)) {
-    AnnotatedCopyResult stopped;
-    stopped.cancelled = true;
-    return stopped;
-  }
-  Attempt attempt = WriteFixedCopy(loader, session, currentReportFile, table, shown, report);
+  // The window's pages are drawn as the copies read back need them.
+  const ShownReport shown{session.Interp.Time->Now(), {}, MarksOf(table)};
+  WindowPages pages(session, shown.At, shown.Pages);
+  Attempt attempt = WriteFixedCopy(loader, pages, currentReportFile, table, shown, report);
   if (attempt.written.ok || !attempt.written.refused) return attempt.written;
   // The report cannot take its marks. A copy beside it may keep them all
   // but those it has no place for: left out, named, and the rest checked
@@ -369,7 +455,7 @@ AnnotatedCopyResult WriteCheckedAnnotatedCopy(const ReportLoader& loader, Report
     // A copy without a mark of the window's keeps nothing worth a file.
     if (kept.UsedCount() == 0) break;
     keptShown.Marks = MarksOf(kept);
-    attempt = WriteFixedCopy(loader, session, currentReportFile, kept, keptShown, report);
+    attempt = WriteFixedCopy(loader, pages, currentReportFile, kept, keptShown, report);
     if (attempt.written.cancelled) return attempt.written;
     if (attempt.written.ok) {
       std::sort(leftOut.begin(), leftOut.end(), [](const ShownMark& a, const ShownMark& b) {

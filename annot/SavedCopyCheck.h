@@ -27,7 +27,8 @@ struct ShownMark {
 };
 
 // What a report shows: each page's text lines in order, as a digest of
-// them (PageTextDigests), and its marks in a fixed order.
+// them (PageTextDigests), and its marks in a fixed order. A save leaves
+// the pages out: a copy's check draws only the pages it must.
 struct ShownReport {
   LocalDateTime At;  // what times and dates on the pages read
   std::vector<uint64_t> Pages;
@@ -46,7 +47,8 @@ struct CopyCheck {
 
 // Reads the report file `copy` as `loader` loads reports, apart from the
 // report shown (its work files go again), and compares what it shows with
-// `shown`, what `session` shows. The cause names the report as
+// `shown`, what `session` shows; where `shown` holds no pages, those of
+// `session` the comparison needs are drawn as it needs them. The cause names the report as
 // `reportName` ("the report" when empty), never a copy of it.
 CopyCheck CheckSavedCopy(const ReportLoader& loader, ReportSession& session, const std::string& copy,
                          const ShownReport& shown, const std::string& reportName = "");

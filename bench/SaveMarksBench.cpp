@@ -16,7 +16,7 @@
 #include "document/PackFile.h"
 
 namespace {
-constexpr int kLines = 1000000;
+constexpr int kLines = 1000000;  // a smaller count may be given, to profile
 
 // A field of /proc/self/status, in kB.
 long StatusKb(const char* field) {
@@ -43,7 +43,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const std::string folder = kexbench::BenchFolder("kex-savemarks");
   if (folder.empty()) return 1;
-  const std::string report = kexbench::GenerateReport(folder + "/plain.kex", kLines);
+  const int lines = argc > 1 ? std::atoi(argv[1]) : kLines;
+  if (lines <= 0) return 1;
+  const std::string report = kexbench::GenerateReport(folder + "/plain.kex", lines);
 
   kexbench::BenchWindow w(folder);
   app.processEvents();
@@ -71,7 +73,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the marks were not saved\n");
     return 1;
   }
-  std::printf("1,000,000-line report, %d pages, one check mark, through the window\n", w.engine.PageCount());
+  std::printf("%d-line report, %d pages, one check mark, through the window\n", lines, w.engine.PageCount());
   std::printf("  load:         %7.2f s processor, %7.1f MB more\n", load, loadMb);
   std::printf("  save a mark:  %7.2f s processor, %7.1f MB more  (%.1f x the load's time, %.1f x its memory)\n", save,
               saveMb, save / load, saveMb / loadMb);

@@ -2,6 +2,7 @@
 // The page loops: laying the whole report out into pages, and drawing one
 // page from the line store.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,17 @@ std::vector<std::string> PageTextLinesOf(ReportSession& s, const LocalDateTime& 
 // alike show the same lines where their digests are the same. Only one
 // page's lines are held at a time.
 std::vector<uint64_t> PageTextDigests(ReportSession& s, const LocalDateTime& at);
+// The digests of `pages` alone (ascending), as PageTextDigests takes
+// them, each handed to `each` as its page is drawn.
+void PageTextDigestsOf(ReportSession& s, const LocalDateTime& at, const std::vector<int32_t>& pages,
+                       const std::function<void(int32_t page, uint64_t digest)>& each);
+// The pages two laid-out reports both have whose text may differ, in
+// order: all but those drawn from the same start state with the same
+// records, header and footer blocks, footer place, label and COMMON line,
+// which show the same text at the same time and date. `each` hears of every
+// page as it is looked at.
+std::vector<int32_t> PagesMadeOtherwise(ReportSession& a, ReportSession& b,
+                                        const std::function<void(int32_t page)>& each = {});
 
 // Where a line of nothing but marks may stand to be read on page `page`
 // of a laid-out report, in the place its numbers say: before record

@@ -74,6 +74,66 @@ TEST(SavedCopyCheck, TellsTheFirstDifferenceOfPagesLinesAndMarks) {
   EXPECT_EQ(kextest::FolderNames(f.dir / "work"), workFiles);
 }
 
+// The check draws only the pages a copy may show otherwise than the window:
+// a copy broken anywhere, on a page far from every mark, in a block every
+// page shows or in the settings, is refused as one drawn in full would be,
+// whether the window's pages were drawn before or are drawn as needed.
+TEST(SavedCopyCheck, ACopyBrokenAnywhereIsRefused) {
+  AnnotFixture f;
+  std::string report =
+      "PAGELENGTH=3400\r\nPAGEWIDTH=12000\r\nMAXY=2400\r\nSPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n"
+      "[FOOTER]\r\nFoot @@pag{\\N}\r\n[DATA]\r\n";
+  for (int p = 1; p <= 5; ++p)
+    report += "Page " + std::to_string(p) + " row 1{\\N}\r\nPage " + std::to_string(p) + " row 2{\\N}" +
+              (p < 5 ? "{\\NP}" : "") + "\r\n";
+  ASSERT_EQ(f.Load(report), ActivationOutcome::Loaded);
+  ASSERT_EQ(f.session.PageCount(), 5);
+  AnnotationTable& t = f.canvas.Table;
+  t.Slot(t.NewSlot()) = kextest::ReadCheck(2, 100, 200, f.Picture(1));
+  const AnnotatedCopyResult written = WriteAnnotatedCopy(f.session, f.loader.CurrentReportFile, t);
+  ASSERT_TRUE(written.ok) << written.error;
+  const std::string copy = ReadFile(written.path);
+  auto replaced = [&](const std::string& was, const std::string& is) {
+    std::string text = copy;
+    const size_t at = text.find(was);
+    EXPECT_NE(at, std::string::npos) << was;
+    return at == std::string::npos ? text : text.replace(at, was.size(), is);
+  };
+  const std::string with = "With its marks written in, ";
+  const struct {
+    const char* name;
+    std::string copy;
+    std::string cause;  // "" passes
+  } cases[] = {
+      {"the copy as written", copy, ""},
+      {"a line of a page without marks", replaced("Page 4 row 2", "Page 4 row two"),
+       with + "page 4 of the report would show \"Page 4 row two\" where it now shows \"Page 4 row 2\"."},
+      {"a line of the last page", replaced("Page 5 row 1", "Page 5 row one"),
+       with + "page 5 of the report would show \"Page 5 row one\" where it now shows \"Page 5 row 1\"."},
+      {"a line moved down", replaced("Page 3 row 2{\\N}", "{\\N}Page 3 row 2{\\N}"),
+       with + "the line \"Page 3 row 2\" would stand elsewhere on page 3 of the report."},
+      {"the header", replaced("Head{", "Heading{"),
+       with + "page 1 of the report would show \"Heading\" where it now shows \"Head\"."},
+      {"the footer", replaced("Foot @@pag", "Foot: @@pag"),
+       with + "page 1 of the report would show \"Foot: 1\" where it now shows \"Foot 1\"."},
+      {"the settings", replaced("SPACING=240", "SPACING=250"),
+       with + "the line \"Foot 1\" would stand elsewhere on page 1 of the report."},
+      {"a page break lost", replaced("Page 3 row 2{\\N}{\\NP}", "Page 3 row 2{\\N}"),
+       with + "the report would have 4 pages; this window shows 5."},
+  };
+  for (const bool drawnBefore : {true, false}) {
+    ShownReport shown = WhatIsShown(f.session, t);
+    if (!drawnBefore) shown.Pages.clear();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (drawnBefore ? ", pages drawn before" : ", pages drawn as needed"));
+      WriteFile(f.dir / "copy.kex", c.copy);
+      const CopyCheck check = CheckSavedCopy(f.loader, f.session, f.dir / "copy.kex", shown);
+      EXPECT_EQ(check.Cause, c.cause);
+      EXPECT_EQ(check.Passed, c.cause.empty());
+    }
+  }
+}
+
 // A mark on a page the report does not have cannot be saved where it is
 // read back: the save is refused and the report left as it was, and the
 // marks may go into a copy of their own beside it, never over a file. The
