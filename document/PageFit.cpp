@@ -466,7 +466,7 @@ void PageFit::Settled(int32_t page, int32_t end) {
   drawn_.Note(page + 1, carried_);
 }
 
-PageStartState PageFit::CarriedTo(int32_t page) {
+const PageStartState& PageFit::CarriedTo(int32_t page) {
   // The pages before it are laid out for good: what each leaves is kept.
   for (; carriedPage_ < page; ++carriedPage_) {
     carried_ = carrier_->Carry(carriedPage_, carried_);
@@ -481,29 +481,53 @@ std::optional<double> PageFit::FooterMiddle(int32_t page) {
   // Where a line draws depends on its font and place alone; what a field
   // prints there, only through whether it prints blank.
   const PageNumbering& numbering = ctx.Pages;
-  const std::string label =
-      page >= 0 && static_cast<size_t>(page) < numbering.PageLabels.size() ? numbering.PageLabels[static_cast<size_t>(page)] : "";
-  const auto blank = [](const std::string& t) { return t.find_first_not_of(' ') == std::string::npos; };
-  // A header block of each page's own draws as another of the same lines.
-  const int32_t header = ShownHeader(index, page);
-  FooterMiddleKey key{header > 0 ? blocks_.Of(header, true) : std::vector<std::string>{}, ShownFooter(index, page), ShowsCommon(index, page), ctx.CommonLine,
-                      CarriedTo(page), std::nullopt, ctx.Layout, ctx.Variables, std::nullopt,
-                      blank(label), !numbering.PrintedPageCount() && blank(numbering.PageCountText())};
-  key.layout.CurrentLine.clear();
-  key.layout.CurrentX = key.layout.CurrentY = 0;
+  const std::string_view label =
+      page >= 0 && static_cast<size_t>(page) < numbering.PageLabels.size()
+          ? std::string_view(numbering.PageLabels[static_cast<size_t>(page)])
+          : std::string_view();
+  const auto blank = [](std::string_view t) { return t.find_first_not_of(' ') == std::string_view::npos; };
+  FooterMiddleKey key{ShownFooter(index, page), ShowsCommon(index, page), std::nullopt, std::nullopt, blank(label),
+                      !numbering.PrintedPageCount() && blank(numbering.PageCountText())};
   if (page >= 1 && page <= index.PagesStarted && static_cast<size_t>(page) < index.PageMeasureStart.size()) {
     const PageIndex::MeasureStart& m = index.PageMeasureStart[static_cast<size_t>(page)];
     key.measured = std::make_pair(m.spacing, m.charset);
   }
   if (auto it = index.FooterPlaces.find(page); it != index.FooterPlaces.end())
     key.place = std::make_tuple(it->second.Footer, it->second.Lift, it->second.Below);
-  if (middleKey_ && *middleKey_ == key) return middle_;
+  // A header block of each page's own draws as another of the same lines.
+  const int32_t header = ShownHeader(index, page);
+  static const std::vector<std::string> kNoLines;
+  const std::vector<std::string>& headerLines = header > 0 ? blocks_.Of(header, true) : kNoLines;
+  const PageStartState& start = CarriedTo(page);
+  // The line and the place it stands at are the page's, not its blocks'.
+  const auto alikeLayout = [&](const LayoutState& kept) {
+    LayoutState& l = s_.Interp.Layout;
+    std::string line;
+    line.swap(l.CurrentLine);
+    const double x = std::exchange(l.CurrentX, 0.0), y = std::exchange(l.CurrentY, 0.0);
+    const bool alike = l == kept;
+    line.swap(l.CurrentLine);
+    l.CurrentX = x;
+    l.CurrentY = y;
+    return alike;
+  };
+  if (middleLook_ && middleLook_->key == key && middleLook_->header == headerLines &&
+      middleLook_->commonLine == ctx.CommonLine && middleLook_->start == start && alikeLayout(middleLook_->layout))
+    return middle_;
   std::vector<LineReach> lines;
   ReachSurface surface(s_.LineMeasure ? s_.LineMeasure : s_.Interp.Page);
   ReachPrinter printer(s_, surface, lines, false);
-  DrawPageAside(s_, page, CarriedTo(page), surface, printer);
+  DrawPageAside(s_, page, start, surface, printer);
   middle_ = FirstFooterMiddle(lines);
-  middleKey_ = std::move(key);
+  if (!middleLook_) middleLook_.emplace();
+  FooterMiddleLook& look = *middleLook_;
+  look.key = key;
+  look.header = headerLines;
+  look.commonLine = ctx.CommonLine;
+  look.start = start;
+  look.layout = ctx.Layout;
+  look.layout.CurrentLine.clear();
+  look.layout.CurrentX = look.layout.CurrentY = 0;
   return middle_;
 }
 

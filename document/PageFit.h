@@ -206,26 +206,30 @@ class PageFit {
   int32_t carriedPage_ = 1;
   PageStartState carried_;
   // The state page `page` begins with, the pages before it drawn aside.
-  PageStartState CarriedTo(int32_t page);
+  const PageStartState& CarriedTo(int32_t page);
   // Where the first line page `page`'s footer draws has its middle, its
   // header, footer and COMMON line drawn aside; none: it draws nothing.
   std::optional<double> FooterMiddle(int32_t page);
   // The last page's look at it, by all that decides it: pages alike draw
-  // their blocks alike.
+  // their blocks alike. What is large is compared where it stands, and
+  // copied only when it changed. The report's variables are left out: they
+  // are set before its pages are laid out, and no line sets them.
   struct FooterMiddleKey {
-    std::vector<std::string> header;
     int32_t footer;
     bool common;
-    std::string commonLine;
-    PageStartState start;
     std::optional<std::pair<double, int>> measured;
-    LayoutState layout;
-    ReportVariables variables;
     std::optional<std::tuple<int32_t, double, bool>> place;
     bool labelBlank, countBlank;
     bool operator==(const FooterMiddleKey&) const = default;
   };
-  std::optional<FooterMiddleKey> middleKey_;
+  struct FooterMiddleLook {
+    FooterMiddleKey key;
+    std::vector<std::string> header;
+    std::string commonLine;
+    PageStartState start;
+    LayoutState layout;
+  };
+  std::optional<FooterMiddleLook> middleLook_;
   std::optional<double> middle_;
   // The page drawn last: the state it began with and its last record.
   PageStartState drawnFrom_;

@@ -58,7 +58,10 @@ class AsideWalk {
     ctx_.ExecArmed = execArmed_;
     ctx_.ReadingAnnotations = readingAnnotations_;
     ctx_.PendingExecs = std::move(pendingExecs_);
-    ctx_.PostShowQueue = std::move(postShow_);
+    if (postShow_)
+      ctx_.PostShowQueue = std::move(*postShow_);
+    else
+      ctx_.PostShowQueue.Clear();
     ctx_.Links = std::move(links_);
     ctx_.ChartProperties = std::move(chartProperties_);
     ctx_.ChartsOnPage = chartsOnPage_;
@@ -96,7 +99,12 @@ class AsideWalk {
   char showErrors_ = ctx_.ShowInterpreterErrors;
   int16_t execArmed_ = ctx_.ExecArmed, readingAnnotations_ = ctx_.ReadingAnnotations;
   std::vector<std::string> pendingExecs_ = ctx_.PendingExecs;
-  TextSlotList postShow_ = ctx_.PostShowQueue;
+  // Mostly empty, and then only emptied again after the walk.
+  std::optional<TextSlotList> postShow_ =
+      std::any_of(ctx_.PostShowQueue.Slots.begin(), ctx_.PostShowQueue.Slots.end(),
+                  [](const std::string& slot) { return !slot.empty(); })
+          ? std::make_optional(ctx_.PostShowQueue)
+          : std::nullopt;
   PageLinkAreas links_ = ctx_.Links;
   ChartPropertyMap chartProperties_ = ctx_.ChartProperties;
   int32_t chartsOnPage_ = ctx_.ChartsOnPage, page_ = ctx_.Pages.CurrentPage;

@@ -78,18 +78,23 @@ bool LineStore::HeldText::WalkLines(int32_t from, int32_t to, void* context, boo
   Place p = lines;
   // The last line walked is the one before p, beginning at lastAt: no
   // marker comes among the lines walked.
-  size_t lastAt = 0;
+  size_t lastAt = 0, beforeLastAt = 0;
   const int32_t walkFrom = p.first;
-  // A look-up after the walk goes on from its last line, not from a mark.
+  // A look-up after the walk goes on from its last line, not from a mark;
+  // one back a line (whether the line before a page's end goes on) from
+  // the line before.
   struct Resume {
     HeldText& h;
     const Place& p;
     const size_t& lastAt;
+    const size_t& beforeLastAt;
     int32_t from;
     ~Resume() {
-      if (p.first != from && !h.text.Failed()) h.MakeLine({p.first - 1, lastAt, p.header, p.footer});
+      if (p.first == from || h.text.Failed()) return;
+      if (p.first - 2 >= from) h.Leave({p.first - 2, beforeLastAt, p.header, p.footer});
+      h.MakeLine({p.first - 1, lastAt, p.header, p.footer});
     }
-  } resume{*this, p, lastAt, walkFrom};
+  } resume{*this, p, lastAt, beforeLastAt, walkFrom};
   bool fresh = false;
   while (p.first <= to) {
     if (p.at >= text.Size()) return false;  // the records after the text
@@ -114,6 +119,7 @@ bool LineStore::HeldText::WalkLines(int32_t from, int32_t to, void* context, boo
           return false;
         }
         stopped = !line(context, l);
+        beforeLastAt = lastAt;
         lastAt = p.at;
         ++p.first;
         p.at += static_cast<size_t>(e - b) + (*e == '\r' ? 2 : 1);
@@ -129,6 +135,7 @@ bool LineStore::HeldText::WalkLines(int32_t from, int32_t to, void* context, boo
       if (l.size() > kRecordTextLength || (MayBeMarker(l) && SectionMarkerOf(l) != SectionMarker::None))
         return false;
       stopped = !line(context, l);
+      beforeLastAt = lastAt;
       lastAt = p.at;
       ++p.first;
       if (end != stop) end += *end == '\r' && end + 1 != stop && end[1] == '\n' ? 2 : 1;

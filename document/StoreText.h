@@ -1,6 +1,7 @@
 #pragma once
 // The text a store reads its records from, and where every few records
 // begin in it. Not for use outside document/.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -42,9 +43,16 @@ struct LineStore::HeldText {
   int count = 0;
   int32_t header = 0, footer = 0;
   PlannedRecord records[3];
-  // The line look-ups left when they last jumped: a walk that went to a
-  // header or footer block and comes back goes on from there.
-  Place left;
+  // The lines look-ups left when they last jumped, newest last: a walk
+  // that went to a header or footer block, or back a page, and comes back
+  // goes on from the nearest.
+  static constexpr size_t kLeft = 16;
+  std::array<Place, kLeft> left{};
+  size_t leftNext = 0;
+  void Leave(const Place& p) {
+    left[leftNext] = p;
+    leftNext = (leftNext + 1) % kLeft;
+  }
   // Where the line after the last WalkLines stands, and the header and
   // footer in force there.
   Place lines;
@@ -85,15 +93,20 @@ struct LineStore::HeldText {
   void MakeNextLine() { MakeLine({here.first + count, next, header, footer}); }
 
   const PlannedRecord& At(int32_t r) {
-    if (here.first == 0 || r < here.first || r - here.first >= count + kStep) {
-      const Place leaving = here;
-      if (left.first != 0 && r >= left.first && r - left.first < kStep) {
-        MakeLine(left);
-      } else {
-        const Mark& m = marks[static_cast<size_t>((r - 1) / kStep)];
-        MakeLine({(r - 1) / kStep * kStep + 1 - m.sub, m.lineAt, m.header, m.footer});
+    if (here.first == 0 || r < here.first || r - here.first >= count) {
+      // Go on from the nearest line at or before r: one a look-up stood
+      // at, the walk's, or the mark.
+      const Mark& m = marks[static_cast<size_t>((r - 1) / kStep)];
+      Place from{(r - 1) / kStep * kStep + 1 - m.sub, m.lineAt, m.header, m.footer};
+      const auto nearer = [&](const Place& p) {
+        if (p.first != 0 && p.first <= r && p.first > from.first) from = p;
+      };
+      for (const Place& p : left) nearer(p);
+      nearer(lines);
+      if (here.first == 0 || r < here.first || here.first < from.first) {
+        if (here.first != 0) Leave(here);
+        MakeLine(from);
       }
-      if (leaving.first != 0) left = leaving;
     }
     if (r - here.first >= count) PassPlainLines(r);
     while (r - here.first >= count) MakeNextLine();
