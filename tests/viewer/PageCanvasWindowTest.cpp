@@ -9,12 +9,14 @@
 #include <random>
 #include <thread>
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QExposeEvent>
 #include <QScreen>
 #include <QWindow>
 
 #include "CanvasWindowFixture.h"
+#include "viewer/Zoom.h"
 
 using namespace kex;
 using namespace kextest;
@@ -243,6 +245,45 @@ TEST_F(CanvasWindow, UndoAndRedoTakeBackANoteStillBeingTypedStepByStep) {
     EXPECT_EQ(shown, "undo note");
     window.reset();
     engine.reset();
+  }
+}
+
+// A letter no character set holds with the note's others is refused and
+// leaves the note as it was, its width too: nothing is left for undo but
+// the letters kept, whether typed or pasted, into either kind of note.
+TEST_F(CanvasWindow, ALetterANoteRefusesLeavesNoStepToUndo) {
+  const struct {
+    int tool;
+    bool pasted;
+  } cases[] = {{kTextNoteButton, false}, {kTextNoteButton, true}, {kYellowNoteButton, false}, {kYellowNoteButton, true}};
+  for (const auto& c : cases) {
+    const bool yellow = c.tool == kYellowNoteButton;
+    SCOPED_TRACE(std::string(yellow ? "yellow note" : "text note") + (c.pasted ? ", pasted" : ", typed"));
+    window.reset();
+    engine.reset();
+    rpg_01& w = Open();
+    Tool(c.tool);
+    Click({300, 150});
+    QWidget* note = yellow ? static_cast<QWidget*>(w.commentbox(1)->textocommentbox) : w.TextNote(1);
+    const std::vector<AnnotationEntry> placed = Used();
+    TypeInto(note, "ab");
+    w.p1->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    const std::vector<AnnotationEntry> typed = Used();
+    boxes.shown.clear();
+    note->setFocus(Qt::MouseFocusReason);
+    const QString emoji = QString::fromUtf8("\U0001F600");
+    if (c.pasted) QGuiApplication::clipboard()->setText(emoji);
+    // One key, as the keyboard sends a letter beyond the first plane.
+    QKeyEvent press(QEvent::KeyPress, c.pasted ? Qt::Key_V : 0, c.pasted ? Qt::ControlModifier : Qt::NoModifier,
+                    c.pasted ? QString(QChar(0x16)) : emoji);
+    QApplication::sendEvent(note, &press);
+    w.p1->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(Used(), typed);
+    w.Toolbar5Button(kUndoButton).Action->trigger();
+    EXPECT_EQ(Used(), placed);
   }
 }
 
@@ -744,6 +785,46 @@ TEST_F(CanvasWindow, AYellowNoteStaysWholeOnThePage) {
   drag(QEvent::MouseMove, {400, 300}, Qt::NoButton, Qt::LeftButton);
   drag(QEvent::MouseButtonRelease, {400, 300}, Qt::LeftButton, Qt::NoButton);
   onPage("dragged");
+}
+
+// The corner grip sizes a note and leaves it where it stands, at every
+// zoom, also where the page's foot or side held it back as it was dragged
+// (the frame's whole pixels then lie a little off the note's twips).
+TEST_F(CanvasWindow, AYellowNoteSizedByItsCornerStaysWhereItStands) {
+  for (int step = 0; step < kZoomSteps; ++step) {
+    for (const bool pushed : {false, true}) {
+      SCOPED_TRACE("zoom " + std::to_string(kZoomLadder[static_cast<size_t>(step)]) + (pushed ? ", pushed" : ""));
+      window.reset();
+      engine.reset();
+      kextest::WriteFile(report, TwoPageReport(2800));
+      rpg_01& w = Open();
+      w.CSize->setCurrentIndex(step);
+      w.CSize_Click();
+      Tool(kYellowNoteButton);
+      Click({w.p1->width() / 3, w.p1->height() / 3});
+      window->p1->setFocus(Qt::MouseFocusReason);
+      auto drag = [](QWidget* handle, QPoint by) {
+        auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+          QMouseEvent e(type, QPointF(at), handle->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+          QApplication::sendEvent(handle, &e);
+        };
+        send(QEvent::MouseButtonPress, {2, 2}, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, QPoint(2, 2) + by, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, QPoint(2, 2) + by, Qt::LeftButton, Qt::NoButton);
+      };
+      // Made taller first, so its height in pixels is no whole number at most zooms.
+      w.commentbox(1)->textocommentbox->setFocus(Qt::MouseFocusReason);
+      drag(w.findChild<DotWidget*>("Dott"), {37, 61});
+      drag(w.commentbox(1)->labelcommentbox, pushed ? QPoint(5000, 5000) : QPoint(-13, -7));
+      const AnnotationEntry placed = Used().at(0);
+      w.commentbox(1)->textocommentbox->setFocus(Qt::MouseFocusReason);
+      drag(w.findChild<DotWidget*>("Dott"), {23, -5});
+      const AnnotationEntry sized = Used().at(0);
+      EXPECT_NE(sized.Width, placed.Width);
+      EXPECT_EQ(sized.X, placed.X);
+      EXPECT_EQ(sized.Y, placed.Y);
+    }
+  }
 }
 
 TEST_F(CanvasWindow, MarksHiddenAndShownFixLinesAndTheDoubleClick) {
