@@ -336,20 +336,26 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
   // --- the actions ----------------------------------------------------------------
   // A tool as the user picks it: its button, the page's menu or the Edit menu.
   void PickTool(int button, const char* pageMenu, const char* editMenu) {
-    const int route = Draw(3);
+    const bool offered = window->Toolbar5Button(button).Action->isEnabled();
+    const int route = offered ? Draw(3) : 1 + Draw(2);
     if (route == 0) Tool(button);
     else window->MenuEntry(route == 1 ? pageMenu : editMenu)->trigger();
   }
   void Press(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers keys) {
     Send(type, at, button, buttons, keys);
   }
+  // A mark placed by its tool from the bar or a menu, or by a key held;
+  // while the marks are hidden the bar offers no tool, and none of the
+  // other ways may make a mark unseen.
   void Place(std::string_view kind) {
     const std::vector<Mark> before = Shown();
     const QPoint p = AnyPlace();
+    const bool offered = window->Toolbar5Button(kind == kTextNoteKind ? kTextNoteButton : kCheckButton).Action->isEnabled();
     // A marker or a check mark also comes from the hand with Shift or Ctrl held.
-    const bool held = (kind == kMarkerKind || kind == kCheckKind) && Chance(25);
-    log.push_back("place " + std::string(kind) + (held ? " with a key held" : "") + " at " + std::to_string(p.x()) +
-                  "," + std::to_string(p.y()) + " on page " + std::to_string(engine->CurrentPage()));
+    const bool held = (kind == kMarkerKind || kind == kCheckKind) && (!offered || Chance(25));
+    log.push_back("place " + std::string(kind) + (held ? " with a key held" : "") + (offered ? "" : ", marks hidden") +
+                  " at " + std::to_string(p.x()) + "," + std::to_string(p.y()) + " on page " +
+                  std::to_string(engine->CurrentPage()));
     if (held) Tool(kHandButton);
     if (kind == kMarkerKind) {
       if (!held) PickTool(kMarkerButton, "use_marker", "menu_marker");
@@ -370,6 +376,10 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
       Click(p, held ? Qt::ControlModifier : Qt::NoModifier);
       Leave();
     }
+    if (!offered) {
+      ASSERT_EQ(Shown(), before) << "seed " << seed_ << ": a mark made unseen" << Trail();
+      return;
+    }
     TakeNew(before, kind);
     Edited();
   }
@@ -377,12 +387,12 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
   void ToolColour() {
     const bool marker = Chance(50);
     const int swatch = 1 + Draw(5);
+    QAction* button = window->Toolbar5Button(marker ? kMarkerColourButton : kCheckColourButton).Action;
+    if (!button->isEnabled()) return;
     log.push_back(std::string(marker ? "marker" : "check mark") + " colour " + std::to_string(swatch));
     QTimer::singleShot(0, [swatch] {
       if (auto* dialog = qobject_cast<changecolors*>(QApplication::activeModalWidget())) dialog->ChooseSwatch(swatch);
     });
-    QAction* button = window->Toolbar5Button(marker ? kMarkerColourButton : kCheckColourButton).Action;
-    if (!button->isEnabled()) return;
     button->trigger();
     (marker ? markerSwatch : checkSwatch) = swatch;
   }
@@ -732,10 +742,10 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
   void Act() {
     const bool tools = window->Toolbar5Button(kCheckButton).Action->isEnabled();
     switch (Draw(19)) {
-      case 0: if (tools) Place(kCheckKind); break;
-      case 1: if (tools) Place(kMarkerKind); break;
-      case 2: if (tools) Place(kYellowNoteKind); break;
-      case 3: if (window->Toolbar5Button(kTextNoteButton).Action->isEnabled()) Place(kTextNoteKind); break;
+      case 0: if (tools || Chance(30)) Place(kCheckKind); break;
+      case 1: if (tools || Chance(30)) Place(kMarkerKind); break;
+      case 2: if (tools || Chance(30)) Place(kYellowNoteKind); break;
+      case 3: Place(kTextNoteKind); break;
       case 4: case 5: case 6: Type(); break;
       case 7: MoveOrSize(); break;
       case 8: Colour(); break;

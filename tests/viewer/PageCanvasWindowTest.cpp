@@ -827,6 +827,46 @@ TEST_F(CanvasWindow, AYellowNoteSizedByItsCornerStaysWhereItStands) {
   }
 }
 
+// While the marks are hidden, from the bar or a mark's menu, no way of
+// making one makes it unseen: not a tool of the bar, the page's menu or the
+// Edit menu, nor Shift or Ctrl held over the page.
+TEST_F(CanvasWindow, NoMarkIsMadeUnseenWhileTheMarksAreHidden) {
+  const struct {
+    const char* name;
+    const char* menu;  // the tool picked there, or none
+    Qt::KeyboardModifiers keys;
+  } cases[] = {{"marker, page menu", "use_marker", Qt::NoModifier},
+               {"marker, Edit menu", "menu_marker", Qt::NoModifier},
+               {"check mark, page menu", "use_check", Qt::NoModifier},
+               {"check mark, Edit menu", "menu_check", Qt::NoModifier},
+               {"yellow note, page menu", "use_yellownote", Qt::NoModifier},
+               {"yellow note, Edit menu", "menu_yellownote", Qt::NoModifier},
+               {"text note, page menu", "use_textnote", Qt::NoModifier},
+               {"text note, Edit menu", "menu_textnote", Qt::NoModifier},
+               {"Shift held", nullptr, Qt::ShiftModifier},
+               {"Ctrl held", nullptr, Qt::ControlModifier}};
+  for (const bool fromMenu : {false, true})
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (fromMenu ? ", hidden from the menu" : ", hidden from the bar"));
+    window.reset();
+    engine.reset();
+    rpg_01& w = Open();
+    QAction* see = w.Toolbar5Button(13).Action;
+    if (fromMenu) w.MenuEntry("hidemarks")->trigger();
+    else see->trigger();
+    ASSERT_FALSE(see->isChecked());
+    for (int tool : {kMarkerButton, kCheckButton, kYellowNoteButton, kTextNoteButton})
+      EXPECT_FALSE(w.Toolbar5Button(tool).Action->isEnabled()) << tool;
+    if (c.menu) w.MenuEntry(c.menu)->trigger();
+    Send(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton, c.keys);
+    for (int x = 100; x <= 200; x += 25) Send(QEvent::MouseMove, {x, 100}, Qt::NoButton, Qt::LeftButton, c.keys);
+    Send(QEvent::MouseButtonRelease, {200, 100}, Qt::LeftButton, Qt::NoButton, c.keys);
+    Send(QEvent::MouseMove, {205, 105}, Qt::NoButton, Qt::NoButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(Used().empty() || see->isChecked()) << Used().size() << " marks made, hidden";
+  }
+}
+
 TEST_F(CanvasWindow, MarksHiddenAndShownFixLinesAndTheDoubleClick) {
   rpg_01& w = Open();
   Tool(kCheckButton);
