@@ -153,8 +153,7 @@ void PageCanvas::YellowNoteMoved(int32_t frame, double left, double top) {
   RecordAnnotationChange();
 }
 
-void PageCanvas::YellowNoteResized(int32_t frame, NoteGrip grip, double left, double top, double width,
-                                   double height) {
+void PageCanvas::YellowNoteResized(int32_t frame, NoteGrip grip, double width, double height) {
   const double z = Zoom();
   const int32_t slot = Table.FindAnnotation(CurrentPage(), frame, kYellowNoteKind);
   if (grip == NoteGrip::Corner) ResizeGripsPending = 1;
@@ -163,8 +162,8 @@ void PageCanvas::YellowNoteResized(int32_t frame, NoteGrip grip, double left, do
   // Changed at once; the undo step follows when the grip is left.
   Table.AnnotationsChanged = 1;
   if (grip == NoteGrip::Corner) {
-    e.X = Whole(left / z);
-    e.Y = Whole(top / z);
+    // The grip sizes the note only: the frame's whole pixels are no truer
+    // a place than the note's own.
     e.Width = Whole(width / z);
     e.Height = Whole(height / z);
     e.ControlIndex = static_cast<int16_t>(frame);
@@ -217,7 +216,9 @@ double PageCanvas::TextNoteKeyPress(int32_t box, const std::string& text, int ke
   if (wanted > width) width = wanted;
   // Backspace in an empty box takes nothing away: the box stays as it is.
   if (key == kBackspace && text.empty()) return boxWidth;
-  if (key == kBackspace) width = TextNoteTextWidth(slot, text + typed);
+  // A letter widens the entry once the note keeps it (TextNoteTextChanged).
+  if (key != kBackspace) return width;
+  width = TextNoteTextWidth(slot, text + typed);
   if (slot != 0) Table.Slot(slot).Width = Whole(width / Zoom());
   return width;
 }
@@ -236,6 +237,8 @@ std::optional<int32_t> PageCanvas::TextNoteTextChanged(int32_t box, std::string_
     *boxWidth = std::max(*boxWidth, TextNoteTextWidth(slot, e.Text + "W"));
     e.Width = Whole(*boxWidth / Zoom());
   }
+  // Refused, the box goes back to the note's width.
+  if (!charset && boxWidth) *boxWidth = e.Width * Zoom();
   return charset;
 }
 

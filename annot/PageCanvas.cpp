@@ -298,6 +298,8 @@ void PageCanvas::ClickAt(int button, int shift, double x, double y) {
     view_.UpdateToolMenuChecks(Table.CurrentTool);
     return;
   }
+  // No mark is made unseen, whatever tool or key asks for one.
+  if (Table.AnnotationsVisible != 1) return;
   if (Table.CurrentTool == kTextNoteTool && button == kLeftButton && shift == 0) {
     PlaceTextNote(x, y);
   } else if (Table.CurrentTool == kYellowNoteTool && button == kLeftButton && shift == 0) {
@@ -513,7 +515,7 @@ void PageCanvas::MouseMove(int button, int shift, double x, double y) {
     EndMarkerStroke();
     MarkerStrokeY = -1;
   }
-  if (AnnotationToolsHidden != 1 && button == kLeftButton &&
+  if (AnnotationToolsHidden != 1 && Table.AnnotationsVisible == 1 && button == kLeftButton &&
       (Table.CurrentTool == kMarkerTool || shift == kShiftKey)) {
     session_.Interp.Markable.MarkableColours[0] = 0xFFFFFF;
     if (MarkerStrokeY == -1) {

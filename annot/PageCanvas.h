@@ -259,15 +259,16 @@ class PageCanvas : public AnnotationHooks {
   void YellowNoteLeft(int32_t frame);
   // A drag of the title strip ended with the frame at (left, top).
   void YellowNoteMoved(int32_t frame, double left, double top);
-  // A grip moved the frame to this place and size (already within limits).
-  void YellowNoteResized(int32_t frame, NoteGrip grip, double left, double top, double width, double height);
+  // A grip gave the frame this size (already within limits).
+  void YellowNoteResized(int32_t frame, NoteGrip grip, double width, double height);
   void GripLeft() { RecordAnnotationChange(); }
 
   // Text notes, by box index; positions in the page picture's drawing coordinates.
   void TextNoteFocused(int32_t box);
   void TextNoteClicked(int32_t box);
   // The box's width once the character `key` is typed after `text` (the box
-  // never narrows but for Backspace); the entry's width follows.
+  // never narrows but for Backspace); the entry's width follows Backspace
+  // here and a letter once it is kept.
   double TextNoteKeyPress(int32_t box, const std::string& text, int key, double boxWidth);
   // As YellowNoteTextChanged; line breaks become blanks. With `boxWidth`,
   // the box's width in drawing units: whatever changed the text (a key, a

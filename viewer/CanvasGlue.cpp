@@ -503,7 +503,7 @@ void CanvasGlue::ShowMarksHidden() {
   QAction* see = parts_.bars.Toolbar5Button(kSeeOrNotButton).Action;
   see->setChecked(false);
   see->setIcon(hiddenIcon_);
-  SetMarkToolsEnabled(false, true);
+  SetMarkToolsEnabled(false, false);
   SelectToolButton(kHandButton);
 }
 
@@ -521,6 +521,13 @@ void CanvasGlue::SetMarkToolsEnabled(bool enabled, bool textNote) {
   for (int p : {kMarkerButton, kMarkerColourButton, kCheckButton, kCheckColourButton, kYellowNoteButton})
     parts_.bars.Toolbar5Button(p).Action->setEnabled(enabled);
   parts_.bars.Toolbar5Button(kTextNoteButton).Action->setEnabled(textNote);
+  // The menus offer the tools the bar does.
+  for (const auto& item : kToolItems) {
+    if (item.tool == kHandTool) continue;
+    const bool on = item.tool == kTextNoteTool ? textNote : enabled;
+    parts_.bars.MenuEntry(item.use)->setEnabled(on);
+    parts_.bars.MenuEntry(item.menu)->setEnabled(on);
+  }
 }
 
 // --- saving the marks ---------------------------------------------------------------------

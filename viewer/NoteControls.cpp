@@ -330,6 +330,7 @@ TextNoteBox* NoteControls::EnsureTextNote(int n) {
     const int cursor = b->cursorPosition() - static_cast<int>(text.size() - kept.size());
     b->setText(kept);
     b->setCursorPosition(std::clamp(cursor, 0, static_cast<int>(kept.size())));
+    SizeTextNote(n, b, width);
   });
   return b;
 }
@@ -476,8 +477,7 @@ void NoteControls::NoteGripMoved(int grip, QMouseEvent* e) {
   f->Arrange();
   PlaceResizeGripsAround(gripFrame_);
   CanvasPage::Scope scope(page_);
-  Canvas()->YellowNoteResized(gripFrame_, kind, f->Offset.x() * kTwipsPerPixel, f->Offset.y() * kTwipsPerPixel,
-                              f->width() * kTwipsPerPixel, f->height() * kTwipsPerPixel);
+  Canvas()->YellowNoteResized(gripFrame_, kind, f->width() * kTwipsPerPixel, f->height() * kTwipsPerPixel);
 }
 
 void NoteControls::ShowTextNoteHandles(int box) {

@@ -199,7 +199,7 @@ TEST(PageCanvas, NotesKeepTheirOwnEntries) {
   f.c.YellowNoteMoved(1, 600, 800);
   EXPECT_EQ(f.t.Slot(1).X, 300);
   EXPECT_EQ(f.t.Slot(1).Y, 400);
-  f.c.YellowNoteResized(1, NoteGrip::Right, 600, 800, 3000, 2430);
+  f.c.YellowNoteResized(1, NoteGrip::Right, 3000, 2430);
   EXPECT_EQ(f.t.Slot(1).Width, 1500);
   EXPECT_EQ(f.t.Slot(1).Height, 1215);
   EXPECT_EQ(ResizedNoteFrame(NoteGrip::Corner, 2000, 2000, 1000, 3000), std::make_pair(2000.0, 3000.0));
@@ -209,11 +209,13 @@ TEST(PageCanvas, NotesKeepTheirOwnEntries) {
   EXPECT_EQ(f.t.Slot(2).X, -100);
   EXPECT_EQ(f.c.History.UndoStep, steps + 3);  // the text, the note's move, the box's move
 
-  // Typing widens the box by the text and one "W"; Backspace narrows it.
+  // Typing widens the box by the text and one "W", the entry once the
+  // letter is kept; Backspace narrows it.
   f.session.Interp.Layout.ZoomFactor = 1;
+  const int32_t before = f.t.Slot(2).Width;
   const double w = f.c.TextNoteKeyPress(2, "ab", 'c', 10);
   EXPECT_DOUBLE_EQ(w, 10 * 8 * 4);
-  EXPECT_EQ(f.t.Slot(2).Width, 320);
+  EXPECT_EQ(f.t.Slot(2).Width, before);
   EXPECT_DOUBLE_EQ(f.c.TextNoteKeyPress(2, "abc", 8, w), 10 * 8 * 4);
 
   // The eraser removes a note as soon as it is clicked.

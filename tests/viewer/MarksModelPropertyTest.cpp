@@ -1,25 +1,36 @@
 // The user's edits of the marks against a plain model of what the user made:
 // a seeded sequence of actions in the window (every mark kind placed on any
-// page and place, letters of every script typed, pasted and deleted, notes
-// moved, sized, coloured and given fonts, marks deleted and cleared, undo,
-// redo, hide and show, page turns, zoom, save and reload). After every
-// action the window's marks are the model's; after a save and reload too,
-// letter for letter, or the save said it could not keep them and Cancel
-// kept every mark.
+// page and place in every colour, by its tool, the menus or a key held,
+// letters of every script typed, pasted and deleted at either end of a note,
+// long runs among them, notes moved, sized, coloured and given fonts, marks
+// deleted by every way and cleared, undo and redo from the bar and the
+// menus, hide and show, page turns, zoom, save and reload with autosave on
+// and off, every answer to the question and Cancel in the save's box, exit
+// and open again). After every action the window's marks are the model's;
+// after a save and reload too, letter for letter, or the save said it could
+// not keep them and Cancel kept every mark.
 #include <iconv.h>
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QProgressBar>
+#include <QPushButton>
 #include <algorithm>
 #include <optional>
 #include <random>
 #include <sstream>
 
 #include "CanvasWindowFixture.h"
+#include "annot/AnnotationTexts.h"
 #include "common/Numbers.h"
 #include "platform/CodePage.h"
 #include "support/PropertySeeds.h"
+#include "viewer/ViewerOptionEffects.h"
+#include "viewer/WorkBox.h"
+#include "viewer/Zoom.h"
+#include "viewer/commands/CommandTexts.h"
 
 using namespace kex;
 using namespace kextest;
@@ -29,7 +40,9 @@ namespace {
 // 400 seeds in 8 shards; make test runs the first two of each.
 constexpr SeedPlan kEditSeeds{8, 50, 2};
 constexpr int kActionsPerSeed = 36;
+constexpr int kCheckColourButton = 9;
 constexpr int kSeeOrNotButton = 13;
+constexpr int kHandButton = 5;
 constexpr int kDeleteAllButton = 16;
 
 // A mark as the user made it: notes' texts as typed (line breaks "\n").
@@ -140,9 +153,9 @@ bool Keepable(const QString& text) {
   return false;
 }
 
-// Letters of every script, the format's delimiters, blanks and a letter no
-// code page holds.
-const char* const kScripts[] = {"abcXYZ019", "{};", "   ", "éüßñ€", "ąčőž", "жщЁы", "αβΩά", "ğış", "שלום",
+// Letters of every script, the format's delimiters and escape, other signs,
+// blanks and a letter no code page holds.
+const char* const kScripts[] = {"abcXYZ019", "{};%", "<>=\"'(),%", "   ", "éüßñ€", "ąčőž", "жщЁы", "αβΩά", "ğış", "שלום",
                                 "سلام", "ėųā", "đơư", "กขค", "日本語", "中文", "한국", "😀"};
 
 class EditModel : public CanvasWindow, public testing::WithParamInterface<unsigned> {
@@ -154,6 +167,10 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
   size_t at = 0;
   bool hidden = false;
   int refusals = 0;
+  std::vector<Mark> saved;  // what the report holds
+  // The colours the user chose for new markers and check marks since the
+  // report was read, 0 for none.
+  int markerSwatch = 0, checkSwatch = 0;
   unsigned seed_ = 0;
 
   int Draw(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
@@ -176,6 +193,8 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
     std::sort(marks.begin(), marks.end());
     steps = {marks};
     at = 0;
+    saved = marks;
+    markerSwatch = checkSwatch = 0;
   }
   std::string Trail() const {
     std::string t;
@@ -211,6 +230,11 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
     EXPECT_EQ(added[0].kind, kind);
     EXPECT_EQ(added[0].page, engine->CurrentPage());
     if (kind == kYellowNoteKind || kind == kTextNoteKind) EXPECT_EQ(added[0].text, text) << Trail();
+    if (kind == kMarkerKind && markerSwatch)
+      EXPECT_EQ(added[0].fore, ColourText(PaletteColour(markerSwatch))) << "seed " << seed_ << Trail();
+    if (kind == kCheckKind && checkSwatch)
+      EXPECT_TRUE(added[0].text.toStdString().ends_with(CheckPictureName(checkSwatch)))
+          << "seed " << seed_ << " " << Describe(added[0]) << Trail();
     marks.push_back(added[0]);
   }
   // The model's mark `m` became `changed` in the window.
@@ -290,13 +314,19 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
     QApplication::processEvents();
   }
 
-  QString Letters() {
+  // Letters as a user types or pastes them; a long run, at times, crosses
+  // the lengths a saved line holds, with blanks among its letters.
+  QString Letters(bool longRun = false) {
     QString out;
     const int scripts = Chance(20) ? 2 : 1;
     for (int s = 0; s < scripts; ++s) {
       const QList<uint> pool = QString::fromUtf8(kScripts[Draw(std::size(kScripts))]).toUcs4();
-      const int n = Draw(7);
-      for (int i = 0; i < n; ++i) out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&pool[Draw(pool.size())]), 1);
+      const int n = longRun ? 150 + Draw(600) : Draw(7);
+      const int blanks = longRun ? 1 + Draw(40) : 0;  // one letter in this many is a blank
+      for (int i = 0; i < n; ++i) {
+        if (blanks && Draw(blanks) == 0) out += ' ';
+        else out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&pool[Draw(pool.size())]), 1);
+      }
     }
     if (Chance(25)) out.prepend(QString(Draw(3) + 1, ' '));
     if (Chance(25)) out.append(QString(Draw(3) + 1, ' '));
@@ -304,21 +334,67 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
   }
 
   // --- the actions ----------------------------------------------------------------
+  // A tool as the user picks it: its button, the page's menu or the Edit menu.
+  void PickTool(int button, const char* pageMenu, const char* editMenu) {
+    const bool offered = window->Toolbar5Button(button).Action->isEnabled();
+    const int route = offered ? Draw(3) : 1 + Draw(2);
+    if (route == 0) Tool(button);
+    else window->MenuEntry(route == 1 ? pageMenu : editMenu)->trigger();
+  }
+  void Press(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers keys) {
+    Send(type, at, button, buttons, keys);
+  }
+  // A mark placed by its tool from the bar or a menu, or by a key held;
+  // while the marks are hidden the bar offers no tool, and none of the
+  // other ways may make a mark unseen.
   void Place(std::string_view kind) {
     const std::vector<Mark> before = Shown();
     const QPoint p = AnyPlace();
-    log.push_back("place " + std::string(kind) + " at " + std::to_string(p.x()) + "," + std::to_string(p.y()) +
-                  " on page " + std::to_string(engine->CurrentPage()));
+    const bool offered = window->Toolbar5Button(kind == kTextNoteKind ? kTextNoteButton : kCheckButton).Action->isEnabled();
+    // A marker or a check mark also comes from the hand with Shift or Ctrl held.
+    const bool held = (kind == kMarkerKind || kind == kCheckKind) && (!offered || Chance(25));
+    log.push_back("place " + std::string(kind) + (held ? " with a key held" : "") + (offered ? "" : ", marks hidden") +
+                  " at " + std::to_string(p.x()) + "," + std::to_string(p.y()) + " on page " +
+                  std::to_string(engine->CurrentPage()));
+    if (held) Tool(kHandButton);
     if (kind == kMarkerKind) {
-      Tool(kMarkerButton);
-      Stroke(p, {std::min(p.x() + 1 + Draw(200), window->p1->width() - 1), p.y()});
+      if (!held) PickTool(kMarkerButton, "use_marker", "menu_marker");
+      // Either way along the line, a little up or down as a hand goes.
+      const int width = window->p1->width();
+      int to = std::clamp(p.x() + (Chance(30) ? -1 : 1) * (1 + Draw(200)), 0, width - 1);
+      if (to == p.x()) to = p.x() + (p.x() + 1 < width ? 1 : -1);
+      const QPoint end(to, p.y() + Draw(5) - 2);
+      const Qt::KeyboardModifiers keys = held ? Qt::ShiftModifier : Qt::NoModifier;
+      Press(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, keys);
+      for (int i = 0; i <= 4; ++i) Press(QEvent::MouseMove, p + (end - p) * i / 4, Qt::NoButton, Qt::LeftButton, keys);
+      Press(QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton, keys);
+      Press(QEvent::MouseMove, end + QPoint(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     } else {
-      Tool(kind == kCheckKind ? kCheckButton : kind == kYellowNoteKind ? kYellowNoteButton : kTextNoteButton);
-      Click(p);
+      if (kind == kCheckKind && !held) PickTool(kCheckButton, "use_check", "menu_check");
+      if (kind == kYellowNoteKind) PickTool(kYellowNoteButton, "use_yellownote", "menu_yellownote");
+      if (kind == kTextNoteKind) PickTool(kTextNoteButton, "use_textnote", "menu_textnote");
+      Click(p, held ? Qt::ControlModifier : Qt::NoModifier);
       Leave();
+    }
+    if (!offered) {
+      ASSERT_EQ(Shown(), before) << "seed " << seed_ << ": a mark made unseen" << Trail();
+      return;
     }
     TakeNew(before, kind);
     Edited();
+  }
+  // A colour for new markers or check marks, from the swatches.
+  void ToolColour() {
+    const bool marker = Chance(50);
+    const int swatch = 1 + Draw(5);
+    QAction* button = window->Toolbar5Button(marker ? kMarkerColourButton : kCheckColourButton).Action;
+    if (!button->isEnabled()) return;
+    log.push_back(std::string(marker ? "marker" : "check mark") + " colour " + std::to_string(swatch));
+    QTimer::singleShot(0, [swatch] {
+      if (auto* dialog = qobject_cast<changecolors*>(QApplication::activeModalWidget())) dialog->ChooseSwatch(swatch);
+    });
+    button->trigger();
+    (marker ? markerSwatch : checkSwatch) = swatch;
   }
   void Type() {
     const std::optional<Mark> note = AnyNote();
@@ -328,8 +404,16 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
     ASSERT_NE(control, nullptr) << Describe(m) << Trail();
     const bool yellow = m.kind == kYellowNoteKind;
     Focus(control);
-    QTest::keyClick(control, yellow ? Qt::Key_End : Qt::Key_End, yellow ? Qt::ControlModifier : Qt::NoModifier);
-    QString text = m.text;
+    // At the note's end or its start.
+    const bool atStart = Chance(30);
+    QTest::keyClick(control, atStart ? Qt::Key_Home : Qt::Key_End, yellow ? Qt::ControlModifier : Qt::NoModifier);
+    QString head, tail = m.text;  // the text before the cursor, and after it
+    if (!atStart) std::swap(head, tail);
+    auto keep = [&](const QString& letters) {
+      if (!Keepable(head + letters + tail)) return false;
+      head += letters;
+      return true;
+    };
     const size_t told = boxes.shown.size();
     int refused = 0;
     const int how = Draw(4);
@@ -343,39 +427,43 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
         QApplication::sendEvent(control, &press);
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, key);
         QApplication::sendEvent(control, &release);
-        if (Keepable(text + key)) text += key;
-        else ++refused;
+        if (!yellow && head.size() + tail.size() + key.size() > kMaxTextNoteLength) continue;  // the box is full
+        if (!keep(key)) ++refused;
       }
-    } else if (how == 1) {  // pasted, several lines at times
-      QString pasted = Letters();
+    } else if (how == 1) {  // pasted, several lines at times, long at times
+      QString pasted = Letters(Chance(12));
       if (Chance(40)) pasted += "\n" + Letters();
       what = "paste \"" + pasted.toStdString() + "\"";
       QGuiApplication::clipboard()->setText(pasted);
       Chord(control, Qt::Key_V);
       QString kept = yellow ? pasted : QString(pasted).replace('\n', ' ');
-      if (Keepable(text + kept)) text += kept;
-      else if (!pasted.isEmpty()) ++refused;
-    } else if (how == 2) {  // letters taken back
+      // A text note takes what its box holds of it.
+      if (!yellow) kept.truncate(std::max<qsizetype>(0, kMaxTextNoteLength - head.size() - tail.size()));
+      if (!kept.isEmpty() && !keep(kept)) ++refused;
+    } else if (how == 2) {  // letters taken back, before the cursor or after it
       const int n = Draw(4) + 1;
-      what = "backspace x" + std::to_string(n);
-      for (int i = 0; i < n; ++i) QTest::keyClick(control, Qt::Key_Backspace);
-      for (int i = 0; i < n && !text.isEmpty(); ++i) text.chop(1);
+      what = (atStart ? "delete x" : "backspace x") + std::to_string(n);
+      for (int i = 0; i < n; ++i) QTest::keyClick(control, atStart ? Qt::Key_Delete : Qt::Key_Backspace);
+      if (atStart) tail.remove(0, n);
+      else head.chop(std::min<qsizetype>(n, head.size()));
     } else {  // a new line, or everything deleted
       if (yellow && Chance(50)) {
         what = "return";
         QTest::keyClick(control, Qt::Key_Return);
-        text += "\n";
+        head += "\n";
       } else {
         what = "select all, delete";
         Chord(control, Qt::Key_A);
         QTest::keyClick(control, Qt::Key_Delete);
-        text.clear();
+        head.clear();
+        tail.clear();
       }
     }
-    log.push_back(what + " into " + Describe(m));
+    log.push_back(what + (atStart ? " at the start of " : " into ") + Describe(m));
     Leave();
     EXPECT_EQ(static_cast<int>(boxes.shown.size() - told), refused) << "seed " << seed_ << Trail();
     refusals += refused;
+    const QString text = head + tail;
     TakeChanged(m, [&](Mark& w) { w.text = text; }, [](const Mark& a, const Mark& b) { return a == b; });
     Edited();
   }
@@ -491,18 +579,39 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
       Focus(ControlOf(m));
       window->MenuEntry("deletenote")->trigger();
     } else {
-      // The hand picks the mark under the click; the selection shows which.
-      Tool(5);
+      // The hand picks the mark under the click, the selection shows which,
+      // and the Delete key or the mark's menu takes it; the eraser takes
+      // the mark it is clicked on.
+      const int way = Draw(3);
+      log.back() += way == 0 ? " by the Delete key" : way == 1 ? " from its menu" : " with the eraser";
+      Tool(way == 2 ? kEraserButton : kHandButton);
       const double z = Canvas().Zoom();
       const double y = m.kind == kCheckKind ? m.y + 20 : m.y;
-      Click(QPoint(static_cast<int>((m.x + m.width / 2.0) * z / 15), static_cast<int>(y * z / 15)));
-      const int32_t selected = Canvas().Table.CurrentAnnotation;
-      if (selected == 0) {
-        log.back() += ": nothing selected";
-        return;
+      const QPoint on(static_cast<int>((m.x + m.width / 2.0) * z / 15), static_cast<int>(y * z / 15));
+      std::vector<Mark> before = Shown();
+      if (way == 2) {
+        Click(on);
+        // Put down again, before it takes a note the user clicks into.
+        Tool(kHandButton);
+        std::vector<Mark> now = Shown(), taken;
+        std::set_difference(before.begin(), before.end(), now.begin(), now.end(), std::back_inserter(taken));
+        if (taken.empty()) {
+          log.back() += ": nothing under it";
+          return;
+        }
+        ASSERT_EQ(taken.size(), 1u) << "seed " << seed_ << Trail() << Describe(taken);
+        gone = taken[0];
+      } else {
+        Click(on);
+        const int32_t selected = Canvas().Table.CurrentAnnotation;
+        if (selected == 0) {
+          log.back() += ": nothing selected";
+          return;
+        }
+        gone = FromEntry(Canvas().Table.Slot(selected));
+        if (way == 0) QTest::keyClick(window->p1, Qt::Key_Delete);
+        else window->MenuEntry("deletemark")->trigger();
       }
-      gone = FromEntry(Canvas().Table.Slot(selected));
-      QTest::keyClick(window->p1, Qt::Key_Delete);
     }
     Leave();
     auto it = std::find(marks.begin(), marks.end(), gone);
@@ -519,17 +628,31 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
     Edited();
   }
   void UndoOrRedo(bool undo) {
-    QAction* a = window->Toolbar5Button(undo ? kUndoButton : kRedoButton).Action;
+    // From the bar, the page's menu or the Edit menu: each is enabled as the bar is.
+    const int route = Draw(3);
+    QAction* a = route == 0   ? window->Toolbar5Button(undo ? kUndoButton : kRedoButton).Action
+                 : route == 1 ? window->MenuEntry(undo ? "undochanges" : "redochanges")
+                              : window->MenuEntry(undo ? "menu_undo" : "menu_redo");
+    ASSERT_EQ(a->isEnabled(), undo ? at > 0 : at + 1 < steps.size()) << "seed " << seed_ << Trail();
     if (!a->isEnabled()) return;
-    log.push_back(undo ? "undo" : "redo");
+    log.push_back(std::string(undo ? "undo" : "redo") + (route == 0 ? "" : route == 1 ? " (page menu)" : " (Edit menu)"));
     a->trigger();
     at = undo ? at - 1 : at + 1;
     marks = steps[at];
   }
   void HideOrShow() {
-    log.push_back(hidden ? "show marks" : "hide marks");
-    window->Toolbar5Button(kSeeOrNotButton).Action->trigger();
+    // Hidden from the bar or from a mark's menu; shown from the bar.
+    const bool menu = !hidden && Chance(30);
+    log.push_back(hidden ? "show marks" : menu ? "hide marks (menu)" : "hide marks");
+    if (menu) window->MenuEntry("hidemarks")->trigger();
+    else window->Toolbar5Button(kSeeOrNotButton).Action->trigger();
     hidden = !hidden;
+  }
+  void AutoSaveOnOrOff() {
+    QAction* a = window->Toolbar5Button(kAutoSavePosition).Action;
+    if (!a->isEnabled()) return;
+    log.push_back(a->isChecked() ? "autosave off" : "autosave on");
+    a->trigger();
   }
   void Turn() {
     const int32_t page = 1 + Draw(std::max(1, window->PageCount()));
@@ -537,37 +660,92 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
     window->GoToPageNumber(page);
   }
   void Zoom() {
-    const int way = 1 + Draw(2);
-    log.push_back(way == 1 ? "zoom in" : "zoom out");
-    window->Lupas(way);
+    // A step in or out, or any zoom of the box.
+    const int way = Draw(3);
+    if (way == 2) {
+      window->CSize->setCurrentIndex(Draw(window->CSize->count()));
+      log.push_back("zoom " + window->CSize->currentText().toStdString());
+      window->CSize_Click();
+      return;
+    }
+    log.push_back(way == 0 ? "zoom in" : "zoom out");
+    window->Lupas(way == 0 ? kZoomIn : kZoomOut);
   }
+  // The marks saved and the report read again: by the reload button or by
+  // exit and a new start; asked first when autosave is off, answered Yes,
+  // No or Cancel; Cancel pressed in the save's box at times.
   void SaveAndReload() {
-    log.push_back("save and reload");
+    const bool autoSave = window->Toolbar5Button(kAutoSavePosition).Action->isChecked();
+    const BoxAnswer answer = autoSave ? BoxAnswer::Yes : std::vector{BoxAnswer::Yes, BoxAnswer::No, BoxAnswer::Cancel}[Draw(3)];
+    const bool exit = Chance(30);
+    const int stopAt = Chance(25) ? Draw(1000) : -1;  // the bar's thousandths
+    log.push_back(std::string(exit ? "exit and open again" : "save and reload") +
+                  (autoSave ? "" : answer == BoxAnswer::Yes ? ", asked: yes" : answer == BoxAnswer::No ? ", asked: no" : ", asked: cancel") +
+                  (stopAt >= 0 ? ", Cancel in the save box at " + std::to_string(stopAt) : std::string()));
     const size_t told = boxes.shown.size();
     boxes.answers.assign(4, BoxAnswer::Cancel);
-    window->RunViewerCommand("ZULCMDREFRESH");
+    if (!autoSave) boxes.answers.front() = answer;
+    bool stopped = false;
+    QMetaObject::Connection watching;
+    if (stopAt >= 0)
+      watching = QObject::connect(window->Progressbar1, &QProgressBar::valueChanged, [&](int value) {
+        auto* box = window->findChild<WorkBox*>("SaveBox");
+        if (stopped || !box || value < stopAt) return;
+        stopped = true;
+        QTest::mouseClick(box->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          box->Stop->mapTo(box, box->Stop->rect().center()));
+      });
+    bool ended = false;
+    if (exit) ended = window->ExitViewer();
+    else window->RunViewerCommand("ZULCMDREFRESH");
+    QObject::disconnect(watching);
     boxes.answers.clear();
+    const std::string question = ctx.language(commandtext::kSaveMarksQuestion);
+    bool asked = false, cancelled = false;
+    std::string said;
+    for (size_t i = told; i < boxes.shown.size(); ++i) {
+      const auto& box = boxes.shown[i];
+      if (box.text == question) asked = true;
+      else if (box.text == annottext::kSaveCancelled) cancelled = true;
+      else if (box.buttons == BoxButtons::YesNoCancel) said += box.text + " | ";
+    }
+    if (exit && ended) {
+      window.reset();
+      engine.reset();
+      Open();
+    }
     // Whether the marks show after a reload is the visibility button's to say.
     hidden = !window->Toolbar5Button(kSeeOrNotButton).Action->isChecked();
-    std::string said;
-    for (size_t i = told; i < boxes.shown.size(); ++i)
-      if (boxes.shown[i].buttons == BoxButtons::YesNoCancel) said += boxes.shown[i].text + " | ";
+    if (asked) log.back() += ": asked";
+    if (asked && answer == BoxAnswer::Cancel) {
+      log.back() += ", stayed";
+      EXPECT_FALSE(ended) << "seed " << seed_ << Trail();
+      return;
+    }
+    if (cancelled) {
+      // The save stopped: every mark stays, unsaved.
+      log.back() += ": the save was cancelled";
+      EXPECT_FALSE(ended) << "seed " << seed_ << Trail();
+      return;
+    }
     if (!said.empty()) {
       // Refused: the box says why, and Cancel keeps every mark.
       log.back() += ": refused: " + said;
       std::printf("seed %u: save refused: %s\n", seed_, said.c_str());
       return;
     }
+    if (exit) EXPECT_TRUE(ended) << "seed " << seed_ << Trail();
+    // Not saved when the user said no; nothing is lost unasked.
+    if (asked && answer == BoxAnswer::No) marks = saved;
     Reloaded();
   }
-
   void Act() {
     const bool tools = window->Toolbar5Button(kCheckButton).Action->isEnabled();
-    switch (Draw(17)) {
-      case 0: if (tools) Place(kCheckKind); break;
-      case 1: if (tools) Place(kMarkerKind); break;
-      case 2: if (tools) Place(kYellowNoteKind); break;
-      case 3: if (window->Toolbar5Button(kTextNoteButton).Action->isEnabled()) Place(kTextNoteKind); break;
+    switch (Draw(19)) {
+      case 0: if (tools || Chance(30)) Place(kCheckKind); break;
+      case 1: if (tools || Chance(30)) Place(kMarkerKind); break;
+      case 2: if (tools || Chance(30)) Place(kYellowNoteKind); break;
+      case 3: Place(kTextNoteKind); break;
       case 4: case 5: case 6: Type(); break;
       case 7: MoveOrSize(); break;
       case 8: Colour(); break;
@@ -579,6 +757,8 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
       case 14: HideOrShow(); break;
       case 15: if (Chance(50)) Turn(); else Zoom(); break;
       case 16: if (Chance(40)) SaveAndReload(); break;
+      case 17: ToolColour(); break;
+      case 18: if (Chance(30)) AutoSaveOnOrOff(); break;
     }
   }
 };

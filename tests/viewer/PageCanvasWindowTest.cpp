@@ -9,12 +9,14 @@
 #include <random>
 #include <thread>
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QExposeEvent>
 #include <QScreen>
 #include <QWindow>
 
 #include "CanvasWindowFixture.h"
+#include "viewer/Zoom.h"
 
 using namespace kex;
 using namespace kextest;
@@ -243,6 +245,45 @@ TEST_F(CanvasWindow, UndoAndRedoTakeBackANoteStillBeingTypedStepByStep) {
     EXPECT_EQ(shown, "undo note");
     window.reset();
     engine.reset();
+  }
+}
+
+// A letter no character set holds with the note's others is refused and
+// leaves the note as it was, its width too: nothing is left for undo but
+// the letters kept, whether typed or pasted, into either kind of note.
+TEST_F(CanvasWindow, ALetterANoteRefusesLeavesNoStepToUndo) {
+  const struct {
+    int tool;
+    bool pasted;
+  } cases[] = {{kTextNoteButton, false}, {kTextNoteButton, true}, {kYellowNoteButton, false}, {kYellowNoteButton, true}};
+  for (const auto& c : cases) {
+    const bool yellow = c.tool == kYellowNoteButton;
+    SCOPED_TRACE(std::string(yellow ? "yellow note" : "text note") + (c.pasted ? ", pasted" : ", typed"));
+    window.reset();
+    engine.reset();
+    rpg_01& w = Open();
+    Tool(c.tool);
+    Click({300, 150});
+    QWidget* note = yellow ? static_cast<QWidget*>(w.commentbox(1)->textocommentbox) : w.TextNote(1);
+    const std::vector<AnnotationEntry> placed = Used();
+    TypeInto(note, "ab");
+    w.p1->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    const std::vector<AnnotationEntry> typed = Used();
+    boxes.shown.clear();
+    note->setFocus(Qt::MouseFocusReason);
+    const QString emoji = QString::fromUtf8("\U0001F600");
+    if (c.pasted) QGuiApplication::clipboard()->setText(emoji);
+    // One key, as the keyboard sends a letter beyond the first plane.
+    QKeyEvent press(QEvent::KeyPress, c.pasted ? Qt::Key_V : 0, c.pasted ? Qt::ControlModifier : Qt::NoModifier,
+                    c.pasted ? QString(QChar(0x16)) : emoji);
+    QApplication::sendEvent(note, &press);
+    w.p1->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(Used(), typed);
+    w.Toolbar5Button(kUndoButton).Action->trigger();
+    EXPECT_EQ(Used(), placed);
   }
 }
 
@@ -744,6 +785,86 @@ TEST_F(CanvasWindow, AYellowNoteStaysWholeOnThePage) {
   drag(QEvent::MouseMove, {400, 300}, Qt::NoButton, Qt::LeftButton);
   drag(QEvent::MouseButtonRelease, {400, 300}, Qt::LeftButton, Qt::NoButton);
   onPage("dragged");
+}
+
+// The corner grip sizes a note and leaves it where it stands, at every
+// zoom, also where the page's foot or side held it back as it was dragged
+// (the frame's whole pixels then lie a little off the note's twips).
+TEST_F(CanvasWindow, AYellowNoteSizedByItsCornerStaysWhereItStands) {
+  for (int step = 0; step < kZoomSteps; ++step) {
+    for (const bool pushed : {false, true}) {
+      SCOPED_TRACE("zoom " + std::to_string(kZoomLadder[static_cast<size_t>(step)]) + (pushed ? ", pushed" : ""));
+      window.reset();
+      engine.reset();
+      kextest::WriteFile(report, TwoPageReport(2800));
+      rpg_01& w = Open();
+      w.CSize->setCurrentIndex(step);
+      w.CSize_Click();
+      Tool(kYellowNoteButton);
+      Click({w.p1->width() / 3, w.p1->height() / 3});
+      window->p1->setFocus(Qt::MouseFocusReason);
+      auto drag = [](QWidget* handle, QPoint by) {
+        auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+          QMouseEvent e(type, QPointF(at), handle->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+          QApplication::sendEvent(handle, &e);
+        };
+        send(QEvent::MouseButtonPress, {2, 2}, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, QPoint(2, 2) + by, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, QPoint(2, 2) + by, Qt::LeftButton, Qt::NoButton);
+      };
+      // Made taller first, so its height in pixels is no whole number at most zooms.
+      w.commentbox(1)->textocommentbox->setFocus(Qt::MouseFocusReason);
+      drag(w.findChild<DotWidget*>("Dott"), {37, 61});
+      drag(w.commentbox(1)->labelcommentbox, pushed ? QPoint(5000, 5000) : QPoint(-13, -7));
+      const AnnotationEntry placed = Used().at(0);
+      w.commentbox(1)->textocommentbox->setFocus(Qt::MouseFocusReason);
+      drag(w.findChild<DotWidget*>("Dott"), {23, -5});
+      const AnnotationEntry sized = Used().at(0);
+      EXPECT_NE(sized.Width, placed.Width);
+      EXPECT_EQ(sized.X, placed.X);
+      EXPECT_EQ(sized.Y, placed.Y);
+    }
+  }
+}
+
+// While the marks are hidden, from the bar or a mark's menu, no way of
+// making one makes it unseen: not a tool of the bar, the page's menu or the
+// Edit menu, nor Shift or Ctrl held over the page.
+TEST_F(CanvasWindow, NoMarkIsMadeUnseenWhileTheMarksAreHidden) {
+  const struct {
+    const char* name;
+    const char* menu;  // the tool picked there, or none
+    Qt::KeyboardModifiers keys;
+  } cases[] = {{"marker, page menu", "use_marker", Qt::NoModifier},
+               {"marker, Edit menu", "menu_marker", Qt::NoModifier},
+               {"check mark, page menu", "use_check", Qt::NoModifier},
+               {"check mark, Edit menu", "menu_check", Qt::NoModifier},
+               {"yellow note, page menu", "use_yellownote", Qt::NoModifier},
+               {"yellow note, Edit menu", "menu_yellownote", Qt::NoModifier},
+               {"text note, page menu", "use_textnote", Qt::NoModifier},
+               {"text note, Edit menu", "menu_textnote", Qt::NoModifier},
+               {"Shift held", nullptr, Qt::ShiftModifier},
+               {"Ctrl held", nullptr, Qt::ControlModifier}};
+  for (const bool fromMenu : {false, true})
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (fromMenu ? ", hidden from the menu" : ", hidden from the bar"));
+    window.reset();
+    engine.reset();
+    rpg_01& w = Open();
+    QAction* see = w.Toolbar5Button(13).Action;
+    if (fromMenu) w.MenuEntry("hidemarks")->trigger();
+    else see->trigger();
+    ASSERT_FALSE(see->isChecked());
+    for (int tool : {kMarkerButton, kCheckButton, kYellowNoteButton, kTextNoteButton})
+      EXPECT_FALSE(w.Toolbar5Button(tool).Action->isEnabled()) << tool;
+    if (c.menu) w.MenuEntry(c.menu)->trigger();
+    Send(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton, c.keys);
+    for (int x = 100; x <= 200; x += 25) Send(QEvent::MouseMove, {x, 100}, Qt::NoButton, Qt::LeftButton, c.keys);
+    Send(QEvent::MouseButtonRelease, {200, 100}, Qt::LeftButton, Qt::NoButton, c.keys);
+    Send(QEvent::MouseMove, {205, 105}, Qt::NoButton, Qt::NoButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(Used().empty() || see->isChecked()) << Used().size() << " marks made, hidden";
+  }
 }
 
 TEST_F(CanvasWindow, MarksHiddenAndShownFixLinesAndTheDoubleClick) {
