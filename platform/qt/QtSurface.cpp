@@ -339,7 +339,7 @@ void QtSurface::ResetPainterState() {
 const QFontMetricsF& QtSurface::Metrics() {
   if (metrics_ && metricsFont_ && LaidOutAlike(*metricsFont_, Font)) return *metrics_;
   painterFontValid_ = false;
-  measured_.reset();
+  measured_ = nullptr;
   metricsFont_ = Font;
   // A font met before is taken as it was made: finding a face for a new
   // one costs far more than laying out a run in it, and reports turn
@@ -350,6 +350,7 @@ const QFontMetricsF& QtSurface::Metrics() {
     metrics_ = face.metrics.get();
     height_ = face.height;
     ascent_ = face.ascent;
+    face_ = face.serial;
     return *metrics_;
   }
   QFont font;
@@ -367,7 +368,8 @@ const QFontMetricsF& QtSurface::Metrics() {
   if (faces_.size() >= kFacesKept) faces_.erase(faces_.begin());
   auto metrics = std::make_unique<QFontMetricsF>(font);
   const double height = metrics->height(), ascent = metrics->ascent();
-  faces_.push_back({Font, font, std::move(metrics), height, ascent});
+  face_ = ++facesMade_;
+  faces_.push_back({Font, font, std::move(metrics), height, ascent, face_});
   metrics_ = faces_.back().metrics.get();
   height_ = height;
   ascent_ = ascent;
@@ -416,11 +418,15 @@ void QtSurface::UseBrush(bool solid, int32_t color) {
   brush_ = key;
 }
 
-const QtSurface::MeasuredText& QtSurface::Measure(std::string_view text) {
+QtSurface::MeasuredText& QtSurface::Measure(std::string_view text) {
   const QFontMetricsF& fm = Metrics();
-  if (measured_ && measured_->text == text) return *measured_;
+  if (measured_ && measured_->first.face == face_ && measured_->first.text == text) return measured_->second;
+  const ShapedKey key{face_, text};
+  if (const auto known = shaped_.find(key); known != shaped_.end()) {
+    measured_ = &*known;
+    return known->second;
+  }
   MeasuredText m;
-  m.text.assign(text);
   const QString s = FromCharset(text, Font.charset);
   // Underlined or struck-out text takes the drawing path that adds its
   // rules (DrawRules); so does text a layout would break or cut (control
@@ -441,8 +447,16 @@ const QtSurface::MeasuredText& QtSurface::Measure(std::string_view text) {
   } else {
     m.width = fm.horizontalAdvance(s);
   }
-  measured_ = std::move(m);
-  return *measured_;
+  if (shapedOrder_.empty()) {
+    shaped_.reserve(kShapedKept);
+    shapedOrder_.reserve(kShapedKept);
+  }
+  if (shapedOrder_.size() == kShapedKept) shaped_.erase(shaped_.find(*shapedOrder_[shapedNext_]));
+  measured_ = &*shaped_.emplace(Shaped{face_, std::string(text), key.hash}, std::move(m)).first;
+  if (shapedOrder_.size() < kShapedKept) shapedOrder_.push_back(&measured_->first);
+  else shapedOrder_[shapedNext_] = &measured_->first;
+  shapedNext_ = (shapedNext_ + 1) % kShapedKept;
+  return measured_->second;
 }
 
 double QtSurface::TextWidth(std::string_view text) { return Measure(text).width * TwipsPerLaidOutPixel(); }
@@ -455,7 +469,7 @@ double QtSurface::LaidOutHeight() {
 }
 
 void QtSurface::Print(std::string_view text) {
-  const MeasuredText& measured = Measure(text);
+  MeasuredText& measured = Measure(text);
   const double scale = TwipsPerLaidOutPixel();
   const double width = measured.width * scale;
   const double x = Px(CurrentX), y = Py(CurrentY);
@@ -470,7 +484,7 @@ void QtSurface::Print(std::string_view text) {
       // with the pen and brush again, around each run.
       const double k = scale * pxPerTwipX_;
       if (!FontTransparent) p.fillRect(QRectF(x, y, Px(width), Py(height_ * scale)), ToQColor(BackColor));
-      DrawLaidOut(*measured.layout, QPointF(x, y + (ascent_ - measured.ascent) * k), k);
+      DrawLaidOut(measured, QPointF(x, y + (ascent_ - measured.ascent) * k), k);
       CurrentX += width;
       return;
     }
@@ -492,45 +506,53 @@ void QtSurface::Print(std::string_view text) {
   CurrentX += width;
 }
 
-void QtSurface::DrawLaidOut(const QTextLayout& layout, QPointF origin, double scale) {
-  if (layout.lineCount() == 0) return;
-  // The runs of one font merged, as the layout's own call gives them, but
-  // without the hash it builds for every text.
-  const QList<QGlyphRun> line = layout.lineAt(0).glyphRuns(0, int(layout.text().size()));
-  QList<QGlyphRun> merged;
-  if (line.size() > 1) {
-    for (const QGlyphRun& run : line) {
-      auto same = std::find_if(merged.begin(), merged.end(), [&](const QGlyphRun& r) {
-        return r.rawFont() == run.rawFont() && r.flags() == run.flags();
-      });
-      if (same == merged.end()) {
-        merged.append(run);
-        continue;
+void QtSurface::DrawLaidOut(MeasuredText& text, QPointF origin, double scale) {
+  if (text.drawnScale != scale) {
+    text.drawn.clear();
+    text.drawnScale = scale;
+    const QTextLayout& layout = *text.layout;
+    if (layout.lineCount() == 0) return;
+    // The runs of one font merged, as the layout's own call gives them, but
+    // without the hash it builds for every text.
+    const QList<QGlyphRun> line = layout.lineAt(0).glyphRuns(0, int(layout.text().size()));
+    QList<QGlyphRun> merged;
+    if (line.size() > 1) {
+      for (const QGlyphRun& run : line) {
+        auto same = std::find_if(merged.begin(), merged.end(), [&](const QGlyphRun& r) {
+          return r.rawFont() == run.rawFont() && r.flags() == run.flags();
+        });
+        if (same == merged.end()) {
+          merged.append(run);
+          continue;
+        }
+        same->setGlyphIndexes(same->glyphIndexes() + run.glyphIndexes());
+        same->setPositions(same->positions() + run.positions());
+        same->setBoundingRect(same->boundingRect().united(run.boundingRect()));
       }
-      same->setGlyphIndexes(same->glyphIndexes() + run.glyphIndexes());
-      same->setPositions(same->positions() + run.positions());
-      same->setBoundingRect(same->boundingRect().united(run.boundingRect()));
+    }
+    const QList<QGlyphRun>& runs = line.size() > 1 ? merged : line;
+    text.drawn.reserve(runs.size());
+    for (QGlyphRun run : runs) {
+      const QRawFont laidOut = run.rawFont();
+      const double pixels = laidOut.pixelSize() * scale;
+      auto known = std::find_if(scaledFonts_.begin(), scaledFonts_.end(), [&](const ScaledFont& f) {
+        return f.pixels == pixels && f.laidOut == laidOut;
+      });
+      if (known == scaledFonts_.end()) {
+        // Sizes come and go with the report's fonts; a few are in use at once.
+        if (scaledFonts_.size() >= 32) scaledFonts_.clear();
+        QRawFont drawn = laidOut;
+        drawn.setPixelSize(pixels);
+        known = scaledFonts_.insert(scaledFonts_.end(), {laidOut, pixels, drawn});
+      }
+      QList<QPointF> positions = run.positions();
+      for (QPointF& at : positions) at *= scale;
+      run.setPositions(positions);
+      run.setRawFont(known->drawn);
+      text.drawn.append(run);
     }
   }
-  for (QGlyphRun run : line.size() > 1 ? merged : line) {
-    const QRawFont laidOut = run.rawFont();
-    const double pixels = laidOut.pixelSize() * scale;
-    auto known = std::find_if(scaledFonts_.begin(), scaledFonts_.end(), [&](const ScaledFont& f) {
-      return f.pixels == pixels && f.laidOut == laidOut;
-    });
-    if (known == scaledFonts_.end()) {
-      // Sizes come and go with the report's fonts; a few are in use at once.
-      if (scaledFonts_.size() >= 32) scaledFonts_.clear();
-      QRawFont drawn = laidOut;
-      drawn.setPixelSize(pixels);
-      known = scaledFonts_.insert(scaledFonts_.end(), {laidOut, pixels, drawn});
-    }
-    QList<QPointF> positions = run.positions();
-    for (QPointF& at : positions) at *= scale;
-    run.setPositions(positions);
-    run.setRawFont(known->drawn);
-    Painter().drawGlyphRun(origin, run);
-  }
+  for (const QGlyphRun& run : text.drawn) Painter().drawGlyphRun(origin, run);
 }
 
 void QtSurface::Line(double x1, double y1, double x2, double y2, std::optional<int32_t> color) {

@@ -12,6 +12,7 @@
 // the screen page at any zoom where it ends on paper.
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -24,6 +25,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Surface.h"
@@ -127,13 +130,40 @@ class QtSurface : public Surface {
     QRgb color = 0;
     bool operator==(const BrushKey&) const = default;
   };
-  // The last text measured in the current font: a run is measured to be
-  // placed and then printed, and one shaping serves both.
-  struct MeasuredText {
+  struct ShapedKey {
+    uint64_t face = 0;  // FontFace::serial
+    std::string_view text;
+    size_t hash = std::hash<std::string_view>()(text) ^ (face * 0x9E3779B97F4A7C15ull);
+  };
+  struct Shaped {
+    uint64_t face = 0;
     std::string text;
+    size_t hash = 0;  // of its ShapedKey, worked out once
+  };
+  // A text shaped in a face. A run is measured to be placed and then
+  // printed, and reports repeat their texts (headings, names, labels) on
+  // every page: one shaping serves them all.
+  struct MeasuredText {
     double width = 0;   // in the pixels text is laid out in
     double ascent = 0;
     std::unique_ptr<QTextLayout> layout;  // null: drawn by the painter's text call
+    // Its glyph runs as paper draws them, at drawnScale times the size
+    // they were laid out in; taking them from the layout costs more than
+    // drawing them.
+    QList<QGlyphRun> drawn;
+    double drawnScale = 0;
+  };
+  struct ShapedHash {
+    using is_transparent = void;
+    template <typename K>
+    size_t operator()(const K& k) const { return k.hash; }
+  };
+  struct ShapedEqual {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+      return a.hash == b.hash && a.face == b.face && std::string_view(a.text) == std::string_view(b.text);
+    }
   };
   struct ScaledFont {
     QRawFont laidOut;
@@ -160,10 +190,10 @@ class QtSurface : public Surface {
   // The height of a line of the font, in the pixels text is laid out in.
   double LaidOutHeight();
   double TwipsPerLaidOutPixel() const;  // at the current Font's size
-  const MeasuredText& Measure(std::string_view text);
+  MeasuredText& Measure(std::string_view text);
   // Its glyphs at `scale` times the size they were laid out in, from
   // `origin`, under the painter's own transform.
-  void DrawLaidOut(const QTextLayout& layout, QPointF origin, double scale);
+  void DrawLaidOut(MeasuredText& text, QPointF origin, double scale);
   // The rules of underlined and struck-out text `width` laid-out pixels
   // long, the text printed at CurrentX/CurrentY; `turned` (laid-out pixels
   // to the page's) for text at an angle, else identity.
@@ -218,10 +248,17 @@ class QtSurface : public Surface {
     std::unique_ptr<QFontMetricsF> metrics;
     // Asked for every text: the metrics look them up each time.
     double height = 0, ascent = 0;
+    uint64_t serial = 0;  // never reused, unlike a place in faces_
   };
   static constexpr size_t kFacesKept = 64;
   std::vector<FontFace> faces_;
-  std::optional<MeasuredText> measured_;
+  uint64_t face_ = 0, facesMade_ = 0;  // the serial of metrics_'s face
+  // Texts shaped, in every face met; the oldest goes when full.
+  static constexpr size_t kShapedKept = 1024;
+  std::unordered_map<Shaped, MeasuredText, ShapedHash, ShapedEqual> shaped_;
+  std::vector<const Shaped*> shapedOrder_;  // a ring: shapedNext_ is the oldest once full
+  size_t shapedNext_ = 0;
+  std::pair<const Shaped, MeasuredText>* measured_ = nullptr;  // the last of shaped_ asked for
   bool painterFontValid_ = false;
   std::optional<PenKey> pen_;
   std::optional<BrushKey> brush_;

@@ -488,6 +488,81 @@ TEST(QtSurface, ALetterFromAnotherFaceKeepsTheBaseline) {
   EXPECT_EQ(inkRows("HH \xF9\xEC\xE5\xED", 177), latin);  // Hebrew letters from a fallback face
 }
 
+// A text met again, in the same face or another, at another size or
+// zoom, is drawn as it is where it stands alone: on the screen page and on
+// paper, each line of the page alike to a page that draws that line only.
+TEST(QtSurface, ATextPrintedAgainDrawsAsItDoesAlone) {
+  struct Line {
+    const char* what;
+    double size;
+    bool bold;
+    const char* name;
+    int charset;
+    double zoom;  // paper only
+  } lines[] = {
+      {"first", 10, false, "arial", 0, 1},
+      {"larger", 24, false, "arial", 0, 1},
+      {"bold", 10, true, "arial", 0, 1},
+      {"again", 10, false, "arial", 0, 1},
+      {"another face", 10, false, "Courier New", 0, 1},
+      {"another set", 10, false, "arial", 204, 1},
+      {"zoomed", 10, false, "arial", 0, 1.5},
+      {"back", 10, false, "arial", 0, 1},
+  };
+  const char* const text = "Repeated \xC6\xD9 text";
+  // The zoom scales paper only: each line keeps its place on the sheet.
+  auto print = [&](QtSurface& s, const Line& line, int row, double zoom) {
+    s.SetOutputScale(zoom, zoom);
+    s.Font.size = line.size;
+    s.Font.bold = line.bold;
+    s.Font.name = line.name;
+    s.Font.charset = line.charset;
+    s.CurrentX = 300;
+    s.CurrentY = (300 + 800 * row) / zoom;
+    s.Print(text);
+  };
+  // Lines stand apart, so the page is the darkest of the pages of its lines.
+  auto darkest = [](QImage a, const QImage& b) {
+    if (a.isNull()) return b.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) a.setPixel(x, y, std::min(a.pixel(x, y), b.pixel(x, y)));
+    return a;
+  };
+  const int rows = static_cast<int>(std::size(lines));
+  {
+    SCOPED_TRACE("screen page");
+    QtSurface together(6000, 800 * (rows + 1), 96);
+    QImage alone;
+    for (int row = 0; row < rows; ++row) {
+      print(together, lines[row], row, 1);
+      QtSurface one(6000, 800 * (rows + 1), 96);
+      print(one, lines[row], row, 1);
+      alone = darkest(alone, one.Image());
+    }
+    EXPECT_EQ(together.Image().convertToFormat(QImage::Format_RGB32), alone);
+  }
+  SCOPED_TRACE("paper");
+  kextest::TempDir dir;
+  auto page = [&](const std::string& name, int from, int to) {
+    const std::string file = dir / name;
+    {
+      QPdfWriter writer(QString::fromStdString(file));
+      writer.setResolution(600);
+      writer.setPageSize(QPageSize(QPageSize::A4));
+      writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+      QtSurface s(&writer);
+      for (int row = from; row < to; ++row) print(s, lines[row], row, lines[row].zoom);
+      s.EndDoc();
+    }
+    return kextest::PdfFirstPage(file, 150);
+  };
+  const QImage together = page("together.pdf", 0, rows);
+  ASSERT_FALSE(together.isNull()) << "pdftoppm draws no page";
+  QImage alone;
+  for (int row = 0; row < rows; ++row) alone = darkest(alone, page("line.pdf", row, row + 1));
+  EXPECT_EQ(together.convertToFormat(QImage::Format_RGB32), alone);
+}
+
 TEST(QtSurface, TurnedTextRunsUpwards) {
   QtSurface s(3000, 3000, 96);
   s.Font.size = 14;
