@@ -293,7 +293,8 @@ std::string PageFitText(const ReportSession& s, int32_t page);
 // order: a note of a line (Line, as the report holds it, which the note
 // names) cut by the page's foot or the paper's edges, or of the pages a
 // header, footer or COMMON line was left out on. The pages of one line
-// cut, or of one thing left out, make one note.
+// cut, or of one thing left out, make one note. Past the first few lines
+// of a kind, one note counts the rest and their pages.
 struct FitNoteSaid {
   std::string Line;  // empty: the note names no line
   std::string Text;

@@ -1,6 +1,7 @@
 #include "document/PageSides.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "common/TextFile.h"
 #include "document/ReportSession.h"
@@ -51,12 +52,40 @@ void SideWatch::Unclip() { Push().Unclip(); }
 
 void NoteSidesCrossed(PageIndex& index, int32_t page, std::vector<SideWatch::Crossed> crossed) {
   using Note = PageIndex::FitNote;
+  auto key = [](int32_t p, const std::string& line) {
+    return std::hash<std::string>{}(line) ^ (static_cast<size_t>(p) * 0x9e3779b97f4a7c15ULL);
+  };
+  auto rebuild = [&] {
+    index.SideNotesAt.clear();
+    for (size_t i = 0; i < index.FitNotes.size(); ++i)
+      if (index.FitNotes[i].What == Note::SideCut)
+        index.SideNotesAt.emplace(key(index.FitNotes[i].Page, index.FitNotes[i].Line), i);
+  };
+  if (index.FitNotes.empty()) index.SideNotesAt.clear();
   for (SideWatch::Crossed& c : crossed) {
-    auto kept = std::find_if(index.FitNotes.begin(), index.FitNotes.end(), [&](const Note& n) {
-      return n.What == Note::SideCut && n.Page == page && n.Line == c.Line;
-    });
-    if (kept == index.FitNotes.end()) index.FitNotes.push_back({page, Note::SideCut, std::move(c.Line), c.Edges});
-    else kept->Parts |= c.Edges;
+    const size_t k = key(page, c.Line);
+    auto find = [&]() -> Note* {
+      bool stale = false;
+      for (auto [it, end] = index.SideNotesAt.equal_range(k); it != end; ++it) {
+        Note* n = it->second < index.FitNotes.size() ? &index.FitNotes[it->second] : nullptr;
+        if (!n || n->What != Note::SideCut || key(n->Page, n->Line) != k) stale = true;
+        else if (n->Page == page && n->Line == c.Line) return n;
+      }
+      if (!stale) return nullptr;
+      // The notes were emptied or thinned since: where they stand now.
+      rebuild();
+      for (auto [it, end] = index.SideNotesAt.equal_range(k); it != end; ++it) {
+        Note& n = index.FitNotes[it->second];
+        if (n.Page == page && n.Line == c.Line) return &n;
+      }
+      return nullptr;
+    };
+    if (Note* kept = find()) {
+      kept->Parts |= c.Edges;
+      continue;
+    }
+    index.SideNotesAt.emplace(k, index.FitNotes.size());
+    index.FitNotes.push_back({page, Note::SideCut, std::move(c.Line), c.Edges});
   }
 }
 

@@ -2,7 +2,11 @@
 // window's page status and the programs' notes read the same findings.
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -24,6 +28,9 @@ constexpr int kTextCommonLeftOut = 455;
 constexpr int kTextSideCut = 457;
 
 using Note = PageIndex::FitNote;
+
+// Lines of one kind told each by name; the rest are counted in one note.
+constexpr size_t kFitLinesTold = 10;
 
 // "page 3", or "4 pages from page 3".
 std::string PagesText(const std::vector<int32_t>& pages) {
@@ -66,14 +73,22 @@ std::string PageFitText(const ReportSession& s, int32_t page) {
 
 std::vector<FitNoteSaid> FitNotesSaid(const std::vector<Note>& notes) {
   // The pages of each line cut, and of each thing left out, in the order
-  // they were first met.
+  // they were first met. Past the first few lines of a kind the rest are
+  // only counted, so that a report of many such lines is told in a few notes.
   struct Cut {
     Note::Kind what;
     std::string line;
     char edges;
     std::vector<int32_t> pages;
   };
+  struct Rest {
+    std::unordered_set<std::string_view> lines;
+    std::set<int32_t> pages;
+  };
   std::vector<Cut> cut;
+  std::unordered_map<std::string, size_t> cutAt;
+  std::map<Note::Kind, size_t> linesOfKind;
+  std::map<Note::Kind, Rest> rest;
   std::map<char, std::vector<int32_t>> leftOut;
   for (const Note& note : notes) {
     if (note.What == Note::LeftOut) {
@@ -81,10 +96,24 @@ std::vector<FitNoteSaid> FitNotesSaid(const std::vector<Note>& notes) {
       continue;
     }
     const char edges = note.What == Note::PaperCut || note.What == Note::SideCut ? note.Parts : 0;
-    auto it = std::find_if(cut.begin(), cut.end(),
-                           [&](const Cut& c) { return c.what == note.What && c.line == note.Line && c.edges == edges; });
-    if (it == cut.end()) it = cut.insert(cut.end(), {note.What, note.Line, edges, {}});
-    it->pages.push_back(note.Page);
+    std::string key = {static_cast<char>(note.What), edges};
+    key += note.Line;
+    auto at = cutAt.find(key);
+    if (at == cutAt.end()) {
+      // A line told may be cut again on other edges: told again so.
+      const bool told = std::any_of(cut.begin(), cut.end(),
+                                    [&](const Cut& c) { return c.what == note.What && c.line == note.Line; });
+      if (!told && linesOfKind[note.What] == kFitLinesTold) {
+        Rest& r = rest[note.What];
+        r.lines.insert(note.Line);
+        r.pages.insert(note.Page);
+        continue;
+      }
+      if (!told) ++linesOfKind[note.What];
+      at = cutAt.emplace(std::move(key), cut.size()).first;
+      cut.push_back({note.What, note.Line, edges, {}});
+    }
+    cut[at->second].pages.push_back(note.Page);
   }
   std::vector<FitNoteSaid> said;
   for (const Cut& c : cut) {
@@ -107,6 +136,22 @@ std::vector<FitNoteSaid> FitNotesSaid(const std::vector<Note>& notes) {
     }
     said.push_back({c.line, "the line runs off the paper past its " + named + (edges.size() == 1 ? " edge" : " edges") +
                                 " on " + PagesText(c.pages) + ", so the paper cuts it."});
+  }
+  for (const auto& [what, r] : rest) {
+    const size_t lines = r.lines.size();
+    const std::string more = "... and " + std::to_string(lines) + (lines == 1 ? " more line " : " more lines ");
+    const std::string pages = std::to_string(r.pages.size()) + (r.pages.size() == 1 ? " page" : " pages");
+    const char* them = lines == 1 ? "it." : "them.";
+    if (what == Note::LineCut)
+      said.push_back({{}, more + (lines == 1 ? "reaches" : "reach") + " past the foot of " + pages + " and " +
+                              (lines == 1 ? "is" : "are") + " taller than the room a page has, so the page's edge cuts " +
+                              them});
+    else if (what == Note::SideCut)
+      said.push_back({{}, more + (lines == 1 ? "reaches" : "reach") + " past the page's sides on " + pages +
+                              ", so the page cuts " + them});
+    else
+      said.push_back({{}, more + (lines == 1 ? "runs" : "run") + " off the paper on " + pages +
+                              ", so the paper cuts " + them});
   }
   for (const auto& [parts, pages] : leftOut) {
     // What takes the room before a page's first line: the header and

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "document/LineStore.h"
@@ -142,6 +143,11 @@ struct PageIndex {
     bool operator==(const FitNote&) const = default;
   };
   std::vector<FitNote> FitNotes;
+  // Where FitNotes may hold a page's SideCut note of a line, by a hash of
+  // the page and line: a page drawn again finds its notes without reading
+  // every page's. An entry may be stale after FitNotes was emptied or
+  // thinned; it is checked before use (NoteSidesCrossed).
+  std::unordered_multimap<size_t, size_t> SideNotesAt;
   // The whole state each page begins with beyond the spacing and character
   // set above: page 1 the report's start, each next one what drawing the
   // page before it leaves (StartOfPage). Recorded by pagination.

@@ -261,6 +261,37 @@ TEST(PageElements, WhatALineDrawsPastThePagesSideIsNamed) {
   }
 }
 
+// A report of many lines past the page's sides names the first few, each
+// once, and counts the rest in one note: what is said stays short however
+// many lines run wide, and the window still names the line of the page shown.
+TEST(PageElements, ManyLinesPastTheSidesAreCountedInOneNote) {
+  ControlFixture f;
+  const int kLines = 14;
+  const std::string report =
+      f.Write("wide.kex", "PAPERSIZE=A6\n[HEADER]\n[DATA]\n" + Lines("{S=8}{5500}WIDE%02d words{\\N}\n", kLines));
+  Window window(f, report);
+  ASSERT_TRUE(window.loaded);
+  window.Page(window.Pages());
+  EXPECT_NE(kex::paging::PageFitText(window.snap.session, window.Pages()).find("WIDE" + std::to_string(kLines) + " words"),
+            std::string::npos);
+  for (const std::string program : kextest::kPrograms) {
+    SCOPED_TRACE(program);
+    const kextest::Printed p = kextest::PrintWith(f, program, report, f.dir / "wide.pdf");
+    ASSERT_TRUE(p.ok) << p.run.err << p.run.out;
+    const std::string said = p.run.err + p.run.out;
+    size_t named = 0;
+    for (size_t at = said.find("so the page cuts it."); at != std::string::npos;
+         at = said.find("so the page cuts it.", at + 1))
+      ++named;
+    EXPECT_EQ(named, 10u) << said;
+    EXPECT_NE(said.find("WIDE10 words"), std::string::npos) << said;
+    EXPECT_EQ(said.find("WIDE11 words"), std::string::npos) << said;
+    static const std::regex rest("wide\\.kex: \\.\\.\\. and 4 more lines reach past the page's sides on [1-9][0-9]* pages?, "
+                                 "so the page cuts them\\.");
+    EXPECT_TRUE(std::regex_search(said, rest)) << said;
+  }
+}
+
 // A COMMON line is the first line of every page: where it leaves no room
 // for a line it gives way, after the header and footer, and is said, so
 // that the data lines fill the pages; one that leaves room shows on every
