@@ -14,6 +14,7 @@
 
 #include "platform/SourceFiles.h"
 #include "platform/qt/Encoding.h"
+#include "platform/qt/GlyphRuns.h"
 #include "platform/qt/PageImage.h"
 #include "platform/qt/QtFiles.h"
 #include "platform/qt/QtPictures.h"
@@ -508,49 +509,8 @@ void QtSurface::Print(std::string_view text) {
 
 void QtSurface::DrawLaidOut(MeasuredText& text, QPointF origin, double scale) {
   if (text.drawnScale != scale) {
-    text.drawn.clear();
+    text.drawn = ScaledGlyphRuns(*text.layout, scale, scaledFonts_);
     text.drawnScale = scale;
-    const QTextLayout& layout = *text.layout;
-    if (layout.lineCount() == 0) return;
-    // The runs of one font merged, as the layout's own call gives them, but
-    // without the hash it builds for every text.
-    const QList<QGlyphRun> line = layout.lineAt(0).glyphRuns(0, int(layout.text().size()));
-    QList<QGlyphRun> merged;
-    if (line.size() > 1) {
-      for (const QGlyphRun& run : line) {
-        auto same = std::find_if(merged.begin(), merged.end(), [&](const QGlyphRun& r) {
-          return r.rawFont() == run.rawFont() && r.flags() == run.flags();
-        });
-        if (same == merged.end()) {
-          merged.append(run);
-          continue;
-        }
-        same->setGlyphIndexes(same->glyphIndexes() + run.glyphIndexes());
-        same->setPositions(same->positions() + run.positions());
-        same->setBoundingRect(same->boundingRect().united(run.boundingRect()));
-      }
-    }
-    const QList<QGlyphRun>& runs = line.size() > 1 ? merged : line;
-    text.drawn.reserve(runs.size());
-    for (QGlyphRun run : runs) {
-      const QRawFont laidOut = run.rawFont();
-      const double pixels = laidOut.pixelSize() * scale;
-      auto known = std::find_if(scaledFonts_.begin(), scaledFonts_.end(), [&](const ScaledFont& f) {
-        return f.pixels == pixels && f.laidOut == laidOut;
-      });
-      if (known == scaledFonts_.end()) {
-        // Sizes come and go with the report's fonts; a few are in use at once.
-        if (scaledFonts_.size() >= 32) scaledFonts_.clear();
-        QRawFont drawn = laidOut;
-        drawn.setPixelSize(pixels);
-        known = scaledFonts_.insert(scaledFonts_.end(), {laidOut, pixels, drawn});
-      }
-      QList<QPointF> positions = run.positions();
-      for (QPointF& at : positions) at *= scale;
-      run.setPositions(positions);
-      run.setRawFont(known->drawn);
-      text.drawn.append(run);
-    }
   }
   for (const QGlyphRun& run : text.drawn) Painter().drawGlyphRun(origin, run);
 }

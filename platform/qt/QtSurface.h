@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/Surface.h"
+#include "platform/qt/GlyphRuns.h"
 
 class QPaintDevice;
 
@@ -165,11 +166,6 @@ class QtSurface : public Surface {
       return a.hash == b.hash && a.face == b.face && std::string_view(a.text) == std::string_view(b.text);
     }
   };
-  struct ScaledFont {
-    QRawFont laidOut;
-    double pixels = 0;
-    QRawFont drawn;  // laidOut at pixels
-  };
   struct CachedPicture {
     qint64 modified = 0;
     qint64 size = 0;
@@ -218,7 +214,7 @@ class QtSurface : public Surface {
   mutable std::optional<QColor> pendingFill_;
   QPaintDevice* device_ = nullptr;
   bool paged_ = false;
-  std::vector<ScaledFont> scaledFonts_;
+  std::vector<ScaledRawFont> scaledFonts_;
   bool ended_ = false;  // a paged device whose document was ended
   // Pages ended before anything was drawn: they go on paper only once
   // something is, so a job of pages that draw nothing prints nothing.
