@@ -70,6 +70,8 @@ int main(int argc, char** argv) {
   const PeakSince loadPeak;
   double cpu = kexbench::ProcessorSeconds();
   if (!w.Load(report)) return 1;
+  app.processEvents();
+  const double firstEvents = kexbench::ProcessorSeconds() - cpu;
   Settle();
   const double load = kexbench::ProcessorSeconds() - cpu;
   const double loadMb = loadPeak.Megabytes();
@@ -114,7 +116,8 @@ int main(int argc, char** argv) {
   }
 
   std::printf("%d-line report, %d pages, one check mark, through the window\n", lines, w.engine.PageCount());
-  std::printf("  load:         %7.2f s processor, %7.1f MB more\n", load, loadMb);
+  std::printf("  load:         %7.2f s processor, %7.1f MB more  (%.2f s to its first events served)\n", load, loadMb,
+              firstEvents);
   std::printf("  one write:    %7.2f s processor, %7.1f MB more\n", write, writeMb);
   std::printf("  save a mark:  %7.2f s processor, %7.1f MB more  (%.2f x load + one write, %.1f x the load's memory)\n",
               save, saveMb, save / (load + write), saveMb / loadMb);
