@@ -172,6 +172,9 @@ bool HoldsMarkWord(std::string_view line) {
 // right before a close delimiter. Inside a block an open delimiter is a
 // character of a command, and goes nowhere.
 std::string WithoutEmptyBlocks(std::string_view line, char open, char close) {
+  // Without the two delimiters side by side no block is empty.
+  const char empty[] = {open, close};
+  if (line.find(std::string_view(empty, 2)) == std::string_view::npos) return std::string(line);
   std::string out;
   out.reserve(line.size());
   size_t from = 0;  // what is kept and not yet taken, up to the next empty block
