@@ -64,11 +64,20 @@ std::string SafeFontName(std::string_view name, char close) {
 // read is no mark to clear.
 bool IsMarkCommand(std::string_view command) { return AnnotationCommandOf(command).has_value(); }
 
+// Where `open` or `close` first stands in `line` from `from`; npos when
+// nowhere. Searched for together, as every line of a save is.
+size_t FirstDelimiter(std::string_view line, char open, char close, size_t from = 0) {
+  if (from >= line.size()) return std::string_view::npos;
+  const char* const end = line.data() + line.size();
+  const char* const at = FindEitherByte(line.data() + from, end, open, close);
+  return at == end ? std::string_view::npos : static_cast<size_t>(at - line.data());
+}
+
 // The place in `line` where a block carried into it from the lines before
 // ends: the passes carry it to the first delimiter that closes it, taking
 // in a block opened before that whole. npos while it stays open.
 size_t CarriedBlockEnd(std::string_view line, char open, char close) {
-  const size_t first = line.find_first_of(std::string{open, close});
+  const size_t first = FirstDelimiter(line, open, close);
   if (first == std::string_view::npos || line[first] == close) return first;
   return line.find(close, first + 1);
 }
@@ -163,13 +172,15 @@ bool HoldsMarkWord(std::string_view line) {
 // right before a close delimiter. Inside a block an open delimiter is a
 // character of a command, and goes nowhere.
 std::string WithoutEmptyBlocks(std::string_view line, char open, char close) {
+  // Without the two delimiters side by side no block is empty.
+  const char empty[] = {open, close};
+  if (line.find(std::string_view(empty, 2)) == std::string_view::npos) return std::string(line);
   std::string out;
   out.reserve(line.size());
-  const char both[] = {open, close};
-  const std::string_view delimiters(both, 2);
   size_t from = 0;  // what is kept and not yet taken, up to the next empty block
   bool in = false;
-  for (size_t i = line.find_first_of(delimiters); i != std::string_view::npos; i = line.find_first_of(delimiters, i)) {
+  for (size_t i = FirstDelimiter(line, open, close); i != std::string_view::npos;
+       i = FirstDelimiter(line, open, close, i)) {
     const char c = line[i];
     if (!in && c == open && i + 1 < line.size() && line[i + 1] == close) {
       out.append(line.substr(from, i - from));
@@ -202,7 +213,7 @@ std::string WithoutReadMarks(std::string_view line, char open, char close, bool 
   std::string head;
   if (carriedIn) {
     // What the carried block takes in was read with it, not as marks.
-    const size_t first = line.find_first_of(std::string{open, close});
+    const size_t first = FirstDelimiter(line, open, close);
     const size_t end = CarriedBlockEnd(line, open, close);
     if (end == std::string_view::npos) return std::string(dropped ? line.substr(0, first) : line);
     // The tail of a mark split over lines that the closing delimiter ends
@@ -227,6 +238,8 @@ std::string WithoutReadMarks(std::string_view line, char open, char close, bool 
   }
   // A mark is a command of a block: a line opening none holds none.
   const bool marks = line.find(open) != std::string_view::npos && HoldsMarkWord(line);
+  // The common line: nothing carried in or left open, no mark.
+  if (head.empty() && unread.empty() && !marks) return WithoutEmptyBlocks(line, open, close);
   const std::string rest = marks ? StripAnnotationCommands(line, open, close, &dropped) : std::string(line);
   return head + WithoutEmptyBlocks(rest, open, close) + std::string(unread);
 }
@@ -684,7 +697,9 @@ bool WriteCopy(ReportSession& s, const std::string& currentReportFile, const Ann
       clearLine(line, b.record, inBlock, dropped, inFooter);
       // The copy holds the includes' lines: an include line among them was
       // text there and stays text. Lines are read back trimmed.
-      line = TrimBlanks(AsIncludedText(line, open));
+      if (IsIncludeLine(line, open)) line = AsIncludedText(line, open);
+      // Most lines stand trimmed already: they are kept, not copied.
+      if (const std::string_view kept = TrimmedView(line); kept.size() != line.size()) line = std::string(kept);
       b.data = b.data && !line.empty();
       if (SectionMarkerOf(line) != SectionMarker::None) lastMarker = SectionMarkerOf(line);
 

@@ -49,7 +49,8 @@ class SavePasses final : public ProgressSink {
   bool Stopped() override { return bar_ && bar_->Stopped(); }
 
  private:
-  static constexpr int64_t kScale = 10000;
+  // The window's bars show no finer than this.
+  static constexpr int64_t kScale = 1000;
   static constexpr int64_t kPasses = 7;  // of a save whose copy holds at once, its pack the last
   ProgressSink* bar_;
   int64_t pass_ = 0, maximum_ = 1, shown_ = -1;

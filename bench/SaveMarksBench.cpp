@@ -1,10 +1,14 @@
 // One check mark saved into the generated 1,000,000-line report through the
 // main window, as the exit saves it (the copy written, read back and
-// checked, packed over the report), against loading the report: processor
-// time and the memory each takes beyond what the process held before it.
+// checked, packed over the report), against loading the report until the
+// window has settled and one write of the saved bytes by the pack writer:
+// processor time and the memory each takes beyond what the process held
+// before it.
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -14,6 +18,7 @@
 #include "annot/PageCanvas.h"
 #include "common/Paths.h"
 #include "document/PackFile.h"
+#include "output/PackReport.h"
 
 namespace {
 constexpr int kLines = 1000000;  // a smaller count may be given, to profile
@@ -36,6 +41,19 @@ struct PeakSince {
   }
   double Megabytes() const { return static_cast<double>(StatusKb("VmHWM:") - base) / 1024; }
 };
+
+// Serves the window's events until none has come for a while: what it does
+// after its first events (painting, work it posted) is part of the load the
+// user waits for.
+void Settle() {
+  for (int idle = 0; idle < 3;) {
+    const double before = kexbench::ProcessorSeconds();
+    QEventLoop loop;
+    QTimer::singleShot(100, &loop, &QEventLoop::quit);
+    loop.exec();
+    idle = kexbench::ProcessorSeconds() - before < 0.002 ? idle + 1 : 0;
+  }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,6 +71,8 @@ int main(int argc, char** argv) {
   double cpu = kexbench::ProcessorSeconds();
   if (!w.Load(report)) return 1;
   app.processEvents();
+  const double firstEvents = kexbench::ProcessorSeconds() - cpu;
+  Settle();
   const double load = kexbench::ProcessorSeconds() - cpu;
   const double loadMb = loadPeak.Megabytes();
 
@@ -73,12 +93,35 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the marks were not saved\n");
     return 1;
   }
+
+  // The bytes the save packed, taken out again, packed once more by the
+  // same writer: the least a save of them can cost.
+  kex::PackedReport packed;
+  std::string why;
+  if (!kex::OpenPackedReport(report, report, w.ctx.folders.WorkFolder, w.ctx.language.BuiltInShiftKey, packed, &why)) {
+    std::fprintf(stderr, "the saved report cannot be opened: %s\n", why.c_str());
+    return 1;
+  }
+  kex::PackOptions options;
+  options.WorkFolder = w.ctx.folders.WorkFolder;
+  options.ShiftKey = w.ctx.language.BuiltInShiftKey;
+  const PeakSince writePeak;
+  cpu = kexbench::ProcessorSeconds();
+  const kex::PackResult once = kex::PackReport(packed.report, folder + "/once.kex", folder, options);
+  const double write = kexbench::ProcessorSeconds() - cpu;
+  const double writeMb = writePeak.Megabytes();
+  if (once.status != kex::PackStatus::Packed) {
+    std::fprintf(stderr, "the saved bytes were not packed again: %s\n", once.error.c_str());
+    return 1;
+  }
+
   std::printf("%d-line report, %d pages, one check mark, through the window\n", lines, w.engine.PageCount());
-  std::printf("  load:         %7.2f s processor, %7.1f MB more\n", load, loadMb);
-  std::printf("  save a mark:  %7.2f s processor, %7.1f MB more  (%.1f x the load's time, %.1f x its memory)\n", save,
-              saveMb, save / load, saveMb / loadMb);
-  // One line for bench/peers.sh.
-  std::printf("save-marks %.3f %.1f %.3f %.1f\n", load, loadMb, save, saveMb);
+  std::printf("  load:         %7.2f s processor, %7.1f MB more  (%.2f s to its first events served)\n", load, loadMb,
+              firstEvents);
+  std::printf("  one write:    %7.2f s processor, %7.1f MB more\n", write, writeMb);
+  std::printf("  save a mark:  %7.2f s processor, %7.1f MB more  (%.2f x load + one write, %.1f x the load's memory)\n",
+              save, saveMb, save / (load + write), saveMb / loadMb);
+  std::printf("save-marks %.3f %.1f %.3f %.1f %.3f %.3f\n", load, loadMb, save, saveMb, write, save / (load + write));
   std::system(("rm -rf '" + folder + "'").c_str());
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "document/DownloadCache.h"
 #include "document/PackContainer.h"
 #include "document/PackFile.h"
+#include "interp/ReportLineKind.h"
 #include "platform/FileLookup.h"
 #include "platform/ProcessFiles.h"
 #include "platform/ScopedFd.h"
@@ -97,6 +98,17 @@ bool ReadWhole(int fd, int64_t size, std::string& bytes) {
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+// Whether `line` names a picture or a sound ("PIC=", "SND=", in any case):
+// asked of every line packed, without a copy of it.
+bool NamesPictureOrSound(std::string_view line) {
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  for (size_t at = line.find('=', 3); at != std::string_view::npos; at = line.find('=', at + 1)) {
+    const char a = upper(line[at - 3]), b = upper(line[at - 2]), c = upper(line[at - 1]);
+    if ((a == 'P' && b == 'I' && c == 'C') || (a == 'S' && b == 'N' && c == 'D')) return true;
+  }
+  return false;
 }
 
 // Opens the file of a reference for the pack; -1 with `why` set when it may
@@ -249,11 +261,13 @@ PackResult PackReport(const std::string& source, const std::string& destination,
     while (rewritten.IsOpen() && in.Next(line)) {
       read += static_cast<int64_t>(line.size()) + 2;
       if (o.Progress) o.Progress->Advance(read);
-      line = TrimBlanks(line);
-      const std::string upper = Upper(line);
-      if (upper.find("PIC=") != std::string::npos || upper.find("SND=") != std::string::npos)
-        line = RewritePackLine(line, o.OpenDelimiter, o.CloseDelimiter, refs);
-      if (!line.empty() && !rewritten.WriteLine(line)) break;
+      const std::string_view kept = TrimmedView(line);
+      if (NamesPictureOrSound(kept)) {
+        const std::string named = RewritePackLine(std::string(kept), o.OpenDelimiter, o.CloseDelimiter, refs);
+        if (!named.empty() && !rewritten.WriteLine(named)) break;
+      } else if (!kept.empty() && !rewritten.WriteLine(kept)) {
+        break;
+      }
     }
     if (in.Failed()) {
       ::unlink(result.RewrittenReport.c_str());

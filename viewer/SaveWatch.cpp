@@ -14,6 +14,9 @@ namespace {
 constexpr int kWritingMarks = 241;
 constexpr int kCancelCaption = 10;
 constexpr int kBoxSteps = 1000;
+// The bars move by whole hundredths, the finest the box's figure shows: a
+// repaint is dearer than a step of the work.
+constexpr int kStepsShown = kBoxSteps / 100;
 // The window's events are served at most this often while the save works.
 constexpr int kServeEventsMs = 50;
 }  // namespace
@@ -40,6 +43,7 @@ void SaveWatch::Start(const std::string& caption, int64_t maximum) {
   box_->Text->setText(text);
   box_->Bar->setRange(0, kBoxSteps);
   box_->Bar->setValue(0);
+  shown_ = 0;
   gate_ = new InputGate(box_, true);
   box_->show();
   // Escape and Enter go to the box, as they would to a modal one.
@@ -50,9 +54,13 @@ void SaveWatch::Start(const std::string& caption, int64_t maximum) {
 }
 
 void SaveWatch::Advance(int64_t value) {
-  bar_.Advance(value);
+  const int step = static_cast<int>(std::clamp<int64_t>(value, 0, maximum_) * kBoxSteps / maximum_);
+  if (step / kStepsShown != shown_ / kStepsShown) {
+    shown_ = step;
+    bar_.Advance(value);
+    if (box_) box_->Bar->setValue(step / kStepsShown * kStepsShown);
+  }
   if (!box_) return;
-  box_->Bar->setValue(static_cast<int>(std::clamp<int64_t>(value, 0, maximum_) * kBoxSteps / maximum_));
   // The box alone takes what the user does; a click on Cancel is seen at
   // the save's next step.
   if (served_.elapsed() < kServeEventsMs) return;

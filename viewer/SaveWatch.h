@@ -40,6 +40,7 @@ class SaveWatch final : public ProgressSink {
   InputGate* gate_ = nullptr;
   QElapsedTimer served_;
   int64_t maximum_ = 1;
+  int shown_ = 0;  // in steps of the box
 };
 
 }  // namespace kex

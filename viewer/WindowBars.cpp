@@ -574,11 +574,11 @@ void WindowBars::Advance(int64_t value) {
   if (progressMaximum_ < 1) return;
   const int step =
       static_cast<int>(std::clamp<int64_t>(value, 0, progressMaximum_) * kProgressSteps / progressMaximum_);
-  // A repaint for every hundredth: the work does not yield.
+  // A move for every hundredth, by whole hundredths: the work does not
+  // yield, and the bar repaints itself at once, once, for each.
   if (step / 10 == progressStep_ / 10) return;
   progressStep_ = step;
-  Progressbar1->setValue(step);
-  if (Progressbar1->isVisible()) Progressbar1->repaint();
+  Progressbar1->setValue(step / 10 * 10);
 }
 
 void WindowBars::Finish() { Progressbar1->hide(); }

@@ -408,3 +408,45 @@ TEST_F(CanvasWindow, CancelInTheSaveBoxLeavesTheReportAndEveryMarkAsTheyWere) {
     EXPECT_EQ(Used().size(), 2u);
   }
 }
+
+// The save's two bars, the box's and the status bar's, are painted only
+// when what they show changes, a hundredth at a time, and they follow the
+// work to its end: a long report's save takes one paint of each for each
+// hundredth, however many lines each hundredth reads.
+TEST_F(CanvasWindow, TheSaveBarsArePaintedOnceForEachHundredthTheyShow) {
+  std::string text = "PAGELENGTH=6000\r\nPAGEWIDTH=9000\r\nMAXY=4800\r\nSPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n";
+  for (int i = 1; i <= 3000; ++i) text += "{S=9}Line " + std::to_string(i) + "{\\N}\r\n";
+  kextest::WriteFile(report, text);
+  rpg_01& w = Open();
+  Tool(kCheckButton);
+  Click({200, 100});
+  // Each paint, and the value the bar held then.
+  struct Paints : QObject {
+    std::vector<int> values;
+    bool eventFilter(QObject* bar, QEvent* e) override {
+      if (e->type() == QEvent::Paint) values.push_back(static_cast<QProgressBar*>(bar)->value());
+      return false;
+    }
+  } box, status;
+  w.Progressbar1->installEventFilter(&status);
+  QProgressBar* boxBar = nullptr;
+  const QMetaObject::Connection watching = QObject::connect(w.Progressbar1, &QProgressBar::valueChanged, [&](int) {
+    auto* saving = w.findChild<WorkBox*>("SaveBox");
+    if (saving && saving->Bar != boxBar) (boxBar = saving->Bar)->installEventFilter(&box);
+  });
+  ASSERT_TRUE(w.ExitViewer());
+  QObject::disconnect(watching);
+  EXPECT_EQ(IsPackFile(report), kIsPackFile);
+  for (const auto& [name, paints] : {std::pair{"box", &box.values}, std::pair{"status bar", &status.values}}) {
+    SCOPED_TRACE(name);
+    ASSERT_FALSE(paints->empty());
+    // A hundredth is 10 steps of 1000: each shown once (a few paints more
+    // as the bar is shown), rising, to the end.
+    EXPECT_LE(paints->size(), 104u);
+    EXPECT_TRUE(std::is_sorted(paints->begin(), paints->end()));
+    EXPECT_GE(paints->back(), 990);
+    std::set<int> hundredths;
+    for (int v : *paints) hundredths.insert(v / 10);
+    EXPECT_GE(hundredths.size(), 90u);
+  }
+}
