@@ -341,7 +341,7 @@ std::optional<double> FirstFooterMiddle(const std::vector<LineReach>& lines) {
 
 PageFit::PageFit(ReportSession& s)
     : s_(s), scan_(ReportStart(s.Interp).FontSize), carried_(ReportStart(s.Interp)),
-      carrier_(std::make_unique<PagesCarried>(s)), blocks_(s) {}
+      blocks_(s), carrier_(std::make_unique<PagesCarried>(s, &blocks_)) {}
 
 PageFit::~PageFit() = default;
 
@@ -360,12 +360,36 @@ std::vector<std::string> LinesOfBlock(ReportSession& s, int32_t marker, bool hea
 }  // namespace
 
 const std::vector<std::string>& KeptBlockLines::Of(int32_t marker, bool header) {
-  Kept& kept = header ? header_ : footer_;
-  if (kept.marker != marker) {
-    kept.lines = LinesOfBlock(s_, marker, header);
-    kept.marker = marker;
+  std::array<Kept, 2>& kept = kept_[header];
+  ++reads_;
+  for (Kept& k : kept)
+    if (k.marker == marker) {
+      k.used = reads_;
+      return k.lines;
+    }
+  Kept& k = kept[0].used <= kept[1].used ? kept[0] : kept[1];
+  k.lines = LinesOfBlock(s_, marker, header);
+  k.marker = marker;
+  k.used = reads_;
+  std::vector<Kept>& met = met_[header];
+  auto same = std::find_if(met.begin(), met.end(), [&](const Kept& m) { return m.lines == k.lines; });
+  int32_t stands = marker;
+  if (same != met.end()) stands = same->marker;
+  // Past so many different blocks the others stand for themselves.
+  else if (met.size() < 16) met.push_back({marker, 0, k.lines});
+  told_[header][next_[header]++ % told_[header].size()] = {marker, stands};
+  return k.lines;
+}
+
+int32_t KeptBlockLines::Same(int32_t marker, bool header) {
+  if (marker <= 0) return 0;
+  const auto& told = told_[header];
+  for (size_t i = 0; i < told.size(); ++i) {
+    const auto& [m, same] = told[(next_[header] - 1 - i) % told.size()];
+    if (m == marker) return same;
   }
-  return kept.lines;
+  Of(marker, header);
+  return told[(next_[header] - 1) % told.size()].second;
 }
 
 namespace {
@@ -494,11 +518,12 @@ std::optional<double> PageFit::FooterMiddle(int32_t page) {
   }
   if (auto it = index.FooterPlaces.find(page); it != index.FooterPlaces.end())
     key.place = std::make_tuple(it->second.Footer, it->second.Lift, it->second.Below);
+  // Carried first: the pages before may read blocks of their own.
+  const PageStartState& start = CarriedTo(page);
   // A header block of each page's own draws as another of the same lines.
   const int32_t header = ShownHeader(index, page);
   static const std::vector<std::string> kNoLines;
   const std::vector<std::string>& headerLines = header > 0 ? blocks_.Of(header, true) : kNoLines;
-  const PageStartState& start = CarriedTo(page);
   // The line and the place it stands at are the page's, not its blocks'.
   const auto alikeLayout = [&](const LayoutState& kept) {
     LayoutState& l = s_.Interp.Layout;

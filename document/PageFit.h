@@ -149,20 +149,33 @@ class DrawnStarts {
 };
 
 // The lines of a header or footer block, read once while it is in force:
-// pages meet their blocks in the report's order, so one of each is kept.
+// pages meet their blocks in the report's order, and the pages carried
+// after those laid out, so the last two of each are kept.
 class KeptBlockLines {
  public:
   explicit KeptBlockLines(ReportSession& s) : s_(s) {}
-  // The block at `marker`, read aside: the walk goes on from where it stands.
+  // The block at `marker`, read aside: the walk goes on from where it
+  // stands. Good until two other blocks of its kind are read.
   const std::vector<std::string>& Of(int32_t marker, bool header);
+  // What stands for the block at `marker` (0: none) among blocks of the
+  // same lines, which draw alike: the first of them read. A report may
+  // repeat one header block on every page.
+  int32_t Same(int32_t marker, bool header);
 
  private:
   ReportSession& s_;
   struct Kept {
     int32_t marker = 0;
+    uint64_t used = 0;
     std::vector<std::string> lines;
   };
-  Kept header_, footer_;
+  // By kind, the footer's first: the last two blocks read, the blocks of
+  // different lines met, and the markers read lately with their Same.
+  std::array<std::array<Kept, 2>, 2> kept_;
+  std::array<std::vector<Kept>, 2> met_;
+  std::array<std::array<std::pair<int32_t, int32_t>, 256>, 2> told_{};
+  std::array<size_t, 2> next_{};
+  uint64_t reads_ = 0;
 };
 
 // The pagination of one report asks it page after page, in order.
@@ -235,9 +248,9 @@ class PageFit {
   PageStartState drawnFrom_;
   int32_t drawnEnd_ = 0;
   DrawnStarts drawn_;
+  KeptBlockLines blocks_;
   std::unique_ptr<PagesCarried> carrier_;
 
-  KeptBlockLines blocks_;
   // How the blocks stood on a page, by what they are, the font size their
   // page began in and the room they took: pages mostly meet one alike.
   struct BlocksKey {

@@ -128,7 +128,9 @@ class AsideWalk {
 // the header on into the footer, is taken again where it meets the same.
 class PageCarry {
  public:
-  explicit PageCarry(ReportSession& s) : s_(s), carry_(s.Interp), blocks_(s) {}
+  // `blocks`: the blocks read by others on the same pages, else its own.
+  PageCarry(ReportSession& s, KeptBlockLines* blocks = nullptr)
+      : s_(s), carry_(s.Interp), own_(s), blocks_(blocks ? *blocks : own_) {}
 
   // Whether the header and footer blocks and the COMMON line read block by
   // block, nothing in them waiting for the runs after it: what a page
@@ -151,6 +153,9 @@ class PageCarry {
     }
     return it->second;
   }
+
+  // What stands for the block at `marker` in telling pages alike.
+  int32_t Same(int32_t marker, bool header) { return blocks_.Same(marker, header); }
 
   void Walk(int32_t page) {
     InterpreterContext& ctx = s_.Interp;
@@ -207,7 +212,8 @@ class PageCarry {
   };
   ReportSession& s_;
   LineCarry carry_;
-  KeptBlockLines blocks_;
+  KeptBlockLines own_;
+  KeptBlockLines& blocks_;
   std::vector<std::pair<std::pair<int32_t, int32_t>, bool>> regular_;  // by header and footer
   std::vector<FooterMeasure> footers_;
 };
@@ -255,7 +261,7 @@ class AlikePages {
   }
   Key KeyOf(int32_t page, From from) const {
     const PageIndex& index = s_.Pages;
-    return {std::move(from), ShownHeader(index, page), ShownFooter(index, page),
+    return {std::move(from), carry_.Same(ShownHeader(index, page), true), carry_.Same(ShownFooter(index, page), false),
             tails_ && static_cast<size_t>(page) < index.PageTail.size() ? index.PageTail[static_cast<size_t>(page)] : 0,
             ShowsCommon(index, page)};
   }
@@ -294,8 +300,17 @@ PageTails::PageTails(ReportSession& s) : s_(s), lines_(s.Interp) {
 void PageTails::Ended(int32_t page, bool footerSeen) {
   int32_t& tail = Entry(s_.Pages.PageTail, page);
   tail = 0;
-  const std::string& line = s_.Interp.Layout.CurrentLine;
-  if (!needed_ || footerSeen || Is(line, "[HEADER]") || Is(line, "END_OF_FILE")) return;
+  const std::string* last = &s_.Interp.Layout.CurrentLine;
+  if (!needed_ || footerSeen || Is(*last, "END_OF_FILE")) return;
+  if (Is(*last, "[HEADER]")) {
+    // The marker draws nothing: the page leaves what its line before leaves.
+    int32_t r = s_.CurrentRecord - 1;
+    if (r > 1 && s_.Store.Record(r - 1).Continue) --r;
+    if (r <= Entry(s_.Pages.PageStartIndex, page)) return;
+    s_.Store.ReadLine(r, before_);
+    last = &before_;
+  }
+  const std::string& line = *last;
   uint32_t fields = 0;
   blocks_.clear();
   if (*needed_ != 0 && (!lines_.SetsOf(line, fields, blocks_) || (*needed_ & ~fields) != 0)) return;
@@ -333,22 +348,23 @@ void RecordPageStarts(ReportSession& s, const DrawnStarts* drawn) {
     const size_t i = static_cast<size_t>(p);
     // A page drawn as it was laid out is not walked again.
     const PageStartState* left = drawn ? drawn->Of(p + 1) : nullptr;
-    const PageIndex::MeasureStart& m = index.PageMeasureStart[i];
-    const auto key = alike.KeyOf(p, {from, m.spacing, m.charset});
-    const bool told = !left && alike.Told(p, key);
-    const uint32_t* same = told ? alike.Of(key) : nullptr;
     if (left) {
       from = index.PageStarts.Add(p + 1, *left);
-    } else if (same) {
-      from = *same;
-      index.PageStarts.Repeat(p + 1, from);
     } else {
-      aside.Begin(p, MeasuredStart(index, p, *index.PageStarts.Of(p)));
-      carry.Walk(p);
-      const uint32_t to = index.PageStarts.Add(p + 1, KeptApart(aside.Left()));
-      if (told) alike.Walked(key, to);
-      from = to;
-      s.Store.ReleaseWalked(s.CurrentRecord);
+      const PageIndex::MeasureStart& m = index.PageMeasureStart[i];
+      const auto key = alike.KeyOf(p, {from, m.spacing, m.charset});
+      const bool told = alike.Told(p, key);
+      if (const uint32_t* same = told ? alike.Of(key) : nullptr) {
+        from = *same;
+        index.PageStarts.Repeat(p + 1, from);
+      } else {
+        aside.Begin(p, MeasuredStart(index, p, *index.PageStarts.Of(p)));
+        carry.Walk(p);
+        const uint32_t to = index.PageStarts.Add(p + 1, KeptApart(aside.Left()));
+        if (told) alike.Walked(key, to);
+        from = to;
+        s.Store.ReleaseWalked(s.CurrentRecord);
+      }
     }
     if (p % kStatusEvery == 0) {
       s.PageStatusText(status);
@@ -384,13 +400,14 @@ PageStartState DrawnPageEnd(ReportSession& s, int32_t page, const PageStartState
 }
 
 struct PagesCarried::Kept {
-  explicit Kept(ReportSession& s) : carry(s) {}
+  Kept(ReportSession& s, KeptBlockLines* blocks) : carry(s, blocks) {}
   PageCarry carry;
   std::bitset<256> charsets;
   std::optional<AlikePages<PageStartState, PageStartState>> alike;
 };
 
-PagesCarried::PagesCarried(ReportSession& s) : s_(s), kept_(std::make_unique<Kept>(s)) {}
+PagesCarried::PagesCarried(ReportSession& s, KeptBlockLines* blocks)
+    : s_(s), kept_(std::make_unique<Kept>(s, blocks)) {}
 
 PagesCarried::~PagesCarried() = default;
 

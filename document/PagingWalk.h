@@ -157,10 +157,11 @@ class PageTails {
   ReportSession& s_;
   LineCarry lines_;
   std::optional<uint32_t> needed_;  // none: no page's tail is told
-  std::string blocks_;
+  std::string blocks_, before_;
 };
 
 class DrawnStarts;
+class KeptBlockLines;
 // Records what every page of a laid-out report begins with (PageStarts),
 // walking the pages in order as they are drawn; a page `drawn` tells the
 // start of is not walked.
@@ -184,7 +185,8 @@ PageStartState ReportStart(const InterpreterContext& ctx);
 // footers measured on one page serve the next.
 class PagesCarried {
  public:
-  explicit PagesCarried(ReportSession& s);
+  // `blocks`: the header and footer blocks as pagination reads them.
+  explicit PagesCarried(ReportSession& s, KeptBlockLines* blocks = nullptr);
   ~PagesCarried();
   PagesCarried(const PagesCarried&) = delete;
   PagesCarried& operator=(const PagesCarried&) = delete;

@@ -275,3 +275,40 @@ TEST(PageStart, PagesEndingAlikeBeginWhereDrawingInOrderLeaves) {
     }
   }
 }
+
+// Pages that each end at a header block of their own are walked once where
+// they begin alike, end on a line setting the same and show a header of the
+// same lines: a page whose header block or last line before the block sets
+// otherwise begins the next page where drawing in order leaves it.
+TEST(PageStart, PagesEndingAtAHeaderBlockBeginWhereDrawingInOrderLeaves) {
+  struct Row {
+    const char* name;
+    // Page by page, the font of the header block that ends it (c courier,
+    // v verdana) and the size its last line sets (1: 9, 2: 12).
+    std::string fonts, sizes;
+  };
+  const Row rows[] = {
+      {"header blocks of other lines", "ccvcvv", "111111"},
+      {"last lines setting otherwise", "cccccc", "112122"},
+  };
+  for (const Row& row : rows) {
+    std::string report = "[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n";
+    for (size_t p = 0; p < row.fonts.size(); ++p)
+      report += std::string("{S=9}Row{\\N}\r\n{S=9}Row{\\N}\r\n{S=") +
+                (row.sizes[p] == '1' ? "9" : "12") + "}Last{\\N}\r\n[HEADER]\r\n{F=" +
+                (row.fonts[p] == 'c' ? "courier" : "verdana") + "}Head{\\N}\r\n[DATA]\r\n";
+    report += "{S=9}End{\\N}\r\n";
+    // Recorded after pagination; and carried as each page is laid out.
+    for (const bool foot : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (foot ? ", with a foot" : ""));
+      SessionFixture f;
+      f.holdText = true;
+      f.copyText = true;
+      f.Open(report);
+      if (foot) f.session.Interp.Layout.PageFoot = f.session.Interp.Layout.PageLength;
+      kex::PaginateReport(f.session);
+      ASSERT_EQ(f.session.PageCount(), 7);
+      f.ExpectStartsAsDrawnInOrder();
+    }
+  }
+}
