@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
 #include <sstream>
@@ -57,6 +58,10 @@ std::string GeneratedReport(unsigned seed, const std::string& dir, std::string& 
     for (int k = d.Pick(0, 3); k > 0; --k) s.push_back(d.OneOf({161, 204, 238, 177, 128, 129, 134, 136}));
     return s;
   }();
+  // Lines that only set what they set whatever came before, and pages
+  // whose last line sets all of it: pages there are taken from alike ones.
+  const bool regular = d.OneIn(2);
+  named << " regular=" << regular;
   auto font = [&]() -> std::string {
     switch (d.Pick(0, 9)) {
       case 0: return "{F=" + std::string(d.OneOf({"courier", "arial", "verdana", "times new roman"})) + "}";
@@ -67,7 +72,9 @@ std::string GeneratedReport(unsigned seed, const std::string& dir, std::string& 
       case 5: return "{C=" + std::to_string(d.Pick(0, 255)) + "," + std::to_string(d.Pick(0, 255)) + ",0}";
       case 6: return "{CS=" + std::to_string(sets[static_cast<size_t>(d.Pick(0, static_cast<int>(sets.size()) - 1))]) + "}";
       case 7: return "{SPACING=" + std::to_string(d.OneOf({150, 200, 300, d.Pick(1, 2000)})) + "}";
-      case 8: return d.OneOf({"{NOPRINT}", "{PRINT}", "{BAR}", "{NOBAR}", "{LINK=KEXCMDNOTHING}", "{NOLINK}"});
+      case 8:
+        if (regular) return d.OneOf({"{NOPRINT}", "{PRINT}", "{BAR}", "{NOBAR}"});
+        return d.OneOf({"{NOPRINT}", "{PRINT}", "{BAR}", "{NOBAR}", "{LINK=KEXCMDNOTHING}", "{NOLINK}"});
       default: return "";
     }
   };
@@ -106,8 +113,11 @@ std::string GeneratedReport(unsigned seed, const std::string& dir, std::string& 
       if (d.OneIn(6)) l += "{CS=" + std::to_string(charset) + "}";
       l += "{" + std::to_string(d.OneOf({100, 2000, 5000})) + "}" + text(charset);
       if (d.OneIn(15)) l += "{POSTSHOW=KEXCMD" + std::to_string(d.Pick(1, 300)) + "}";
-      if (d.OneIn(25)) l += "{S=12;";  // a block left open into the next line
-      else if (d.OneIn(25)) l = "";
+      if (k + 1 == pageLines && regular)
+        l = "{F=" + std::string(d.OneOf({"courier", "arial"})) + ";S=" + std::to_string(d.OneOf({8, 12})) +
+            ";CS=" + std::to_string(charset) + ";" + d.OneOf({"PRINT", "NOPRINT"}) + ";NOBAR}" + l;
+      if (d.OneIn(25) && !regular) l += "{S=12;";  // a block left open into the next line
+      else if (d.OneIn(25) && !regular) l = "";
       else l += d.OneIn(8) ? "" : "{\\N}";
       page.push_back(l);
     }
@@ -130,8 +140,17 @@ std::string GeneratedReport(unsigned seed, const std::string& dir, std::string& 
       if (d.OneIn(80)) body += block("[FOOTER]") + "[DATA]\r\n";
       if (sectionEvery > 0 && page % sectionEvery == 0) body += ":Section " + std::to_string(page) + "\r\n";
       std::vector<std::string> lines_ = run ? alike : pageOf(true);
-      // The last page of a run differs in its last byte alone.
-      if (run && k + 1 == count && d.OneIn(2) && !lines_.back().empty()) lines_.back().back() ^= 1;
+      // The last page of a run differs in the last letter of its text alone.
+      if (run && k + 1 == count && d.OneIn(2)) {
+        std::string& last = lines_.back();
+        size_t at = std::string::npos;
+        bool inBlock = false;
+        for (size_t i = 0; i < last.size(); ++i) {
+          if (last[i] == '{' || last[i] == '}') inBlock = last[i] == '{';
+          else if (!inBlock && std::isalnum(static_cast<unsigned char>(last[i]))) at = i;
+        }
+        if (at != std::string::npos) last[at] = last[at] == 'Q' ? 'R' : 'Q';
+      }
       for (const std::string& l : lines_) body += l + "\r\n";
       if (breaks && !(headerEvery > 0 && (page + 1) % headerEvery == 0)) body += "{\\NP}\r\n";
       if (d.OneIn(40)) body += "\r\n\r\n";
