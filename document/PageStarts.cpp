@@ -332,8 +332,11 @@ void RecordPageStarts(ReportSession& s, const DrawnStarts* drawn) {
   std::string status;
   for (int32_t p = 1; p < count; ++p) {
     const size_t i = static_cast<size_t>(p);
-    // A page drawn as it was laid out is not walked again.
+    // A page drawn as it was laid out is not walked again; but a link may
+    // have waited there only because a field of the page count, not known
+    // yet, printed blank.
     const PageStartState* left = drawn && PagingShortcuts() ? drawn->Of(p + 1) : nullptr;
+    if (left && left->LinkPending != 0) left = nullptr;
     const PageIndex::MeasureStart& m = index.PageMeasureStart[i];
     const auto key = alike.KeyOf(p, {from, m.spacing, m.charset});
     const bool told = !left && alike.Told(p, key);
