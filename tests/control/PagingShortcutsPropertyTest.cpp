@@ -251,6 +251,10 @@ std::string FirstParting(const std::string& a, const std::string& b) {
   return {};
 }
 
+// 800 seeds in 4 shards; make test runs the first two of each block, make
+// fuzz sweeps them. Known to part in the sweep: 409, where the bound read
+// from the text misses a block left open over a line's end and a footer
+// that reaches past the foot stands unlifted.
 constexpr kextest::SeedPlan kShortcutSeeds{4, 200, 2};
 
 class PagingShortcuts : public testing::TestWithParam<unsigned> {};
