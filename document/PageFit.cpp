@@ -13,6 +13,7 @@
 #include "common/TextFile.h"
 #include "document/Paging.h"
 #include "document/PagingWalk.h"
+#include "document/PlainPaging.h"
 #include "document/ReportSession.h"
 #include "interp/CommandBlock.h"
 #include "interp/DrawCommand.h"
@@ -363,7 +364,7 @@ const std::vector<std::string>& KeptBlockLines::Of(int32_t marker, bool header) 
   std::array<Kept, 2>& kept = kept_[header];
   ++reads_;
   for (Kept& k : kept)
-    if (k.marker == marker) {
+    if (k.marker == marker && PagingShortcuts()) {
       k.used = reads_;
       return k.lines;
     }
@@ -383,6 +384,7 @@ const std::vector<std::string>& KeptBlockLines::Of(int32_t marker, bool header) 
 
 int32_t KeptBlockLines::Same(int32_t marker, bool header) {
   if (marker <= 0) return 0;
+  if (!PagingShortcuts()) return marker;
   const auto& told = told_[header];
   for (size_t i = 0; i < told.size(); ++i) {
     const auto& [m, same] = told[(next_[header] - 1 - i) % told.size()];
@@ -412,7 +414,7 @@ void PageFit::Scan(int32_t page, int32_t end) {
   // a time, as long as each makes one record: a marker or a long line, and
   // whatever follows, is read record by record.
   int32_t r = At(index.PageStartIndex, page) + 1;
-  if (r <= end && s_.Store.ReadsTextOf(r, end)) {
+  if (r <= end && PagingShortcuts() && s_.Store.ReadsTextOf(r, end)) {
     s_.Store.ForEachTextRun(r, [&](std::string_view run) {
       int32_t lines = 0;
       const size_t read = scan_.Read(run, open, close, true, end - r + 1, lines);
@@ -434,7 +436,7 @@ int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full, double low
   const double sizeBefore = scan_.Size();
   Scan(page, end);
   if (!(l.PageFoot > 0)) return end;
-  const ReachBound bound = scan_.Bound();
+  const ReachBound bound = PagingShortcuts() ? scan_.Bound() : ReachBound{0, true};
   // Once the page was not full before its first line, every line begins at
   // most at the bottom of the data area: text there stands whole when its
   // cell ends above the edge.
@@ -536,7 +538,7 @@ std::optional<double> PageFit::FooterMiddle(int32_t page) {
     l.CurrentY = y;
     return alike;
   };
-  if (middleLook_ && middleLook_->key == key && middleLook_->header == headerLines &&
+  if (PagingShortcuts() && middleLook_ && middleLook_->key == key && middleLook_->header == headerLines &&
       middleLook_->commonLine == ctx.CommonLine && middleLook_->start == start && alikeLayout(middleLook_->layout))
     return middle_;
   std::vector<LineReach> lines;
@@ -565,6 +567,7 @@ BlocksPlaced PageFit::PlaceBlocks(int32_t page, const PageBlocks& blocks, bool f
   const BlocksKey key{blocks.header,       blocks.footer,       common,
                       scan_.Size(),        blocks.headerHeight, blocks.footerHeight,
                       blocks.commonHeight, full};
+  if (!PagingShortcuts()) placed_.clear();
   auto it = placed_.find(key);
   if (it == placed_.end()) {
     // Pages meet their blocks in the report's order: a block before the
@@ -585,7 +588,7 @@ BlocksPlaced PageFit::PlaceBlocks(int32_t page, const PageBlocks& blocks, bool f
     if (blocks.footer > 0)
       for (const std::string& line : blocks_.Of(blocks.footer, false)) look.Text(line, open, close, true);
     if (common) look.Text(ctx.CommonLine, open, close, true);
-    const ReachBound bound = look.Bound();
+    const ReachBound bound = PagingShortcuts() ? look.Bound() : ReachBound{0, true};
     if (full || bound.unbounded || l.MaxY + kCellsOfSize * bound.size > foot) {
       auto drawn = [&] {
         std::vector<LineReach> lines;

@@ -14,6 +14,7 @@
 #include "document/PageFit.h"
 #include "document/Paging.h"
 #include "document/PagingWalk.h"
+#include "document/PlainPaging.h"
 #include "document/ReportSession.h"
 #include "interp/CarryReportLine.h"
 #include "interp/CommandTally.h"
@@ -101,7 +102,7 @@ class AsideWalk {
   std::vector<std::string> pendingExecs_ = ctx_.PendingExecs;
   // Mostly empty, and then only emptied again after the walk.
   std::optional<TextSlotList> postShow_ =
-      std::any_of(ctx_.PostShowQueue.Slots.begin(), ctx_.PostShowQueue.Slots.end(),
+      !PagingShortcuts() || std::any_of(ctx_.PostShowQueue.Slots.begin(), ctx_.PostShowQueue.Slots.end(),
                   [](const std::string& slot) { return !slot.empty(); })
           ? std::make_optional(ctx_.PostShowQueue)
           : std::nullopt;
@@ -269,7 +270,7 @@ class AlikePages {
   bool Told(int32_t page, const Key& key) {
     const PageIndex& index = s_.Pages;
     const size_t i = static_cast<size_t>(page);
-    return key.tail > 0 && carry_.Regular(key.header, key.footer) &&
+    return PagingShortcuts() && key.tail > 0 && carry_.Regular(key.header, key.footer) &&
            s_.Store.ReadsTextOf(index.PageStartIndex[i] + 1, index.PageEndRecord[i]);
   }
   const Left* Of(const Key& key) const {
@@ -346,10 +347,16 @@ void RecordPageStarts(ReportSession& s, const DrawnStarts* drawn) {
   std::string status;
   for (int32_t p = 1; p < count; ++p) {
     const size_t i = static_cast<size_t>(p);
-    // A page drawn as it was laid out is not walked again.
-    const PageStartState* left = drawn ? drawn->Of(p + 1) : nullptr;
+    // A page drawn as it was laid out is not walked again; but a link may
+    // have waited there only because a field of the page count, not known
+    // yet, printed blank.
+    const PageStartState* left = drawn && PagingShortcuts() ? drawn->Of(p + 1) : nullptr;
+    if (left && left->LinkPending != 0) left = nullptr;
     if (left) {
       from = index.PageStarts.Add(p + 1, *left);
+    } else if (!PagingShortcuts()) {
+      from = index.PageStarts.Add(p + 1, KeptApart(aside.Walk(p, MeasuredStart(index, p, *index.PageStarts.Of(p)))));
+      s.Store.ReleaseWalked(s.CurrentRecord);
     } else {
       const PageIndex::MeasureStart& m = index.PageMeasureStart[i];
       const auto key = alike.KeyOf(p, {from, m.spacing, m.charset});
@@ -423,6 +430,7 @@ PageStartState PagesCarried::Carry(int32_t page, const PageStartState& start) {
   const bool told = k.alike->Told(page, key);
   if (const PageStartState* same = told ? k.alike->Of(key) : nullptr) return *same;
   AsideWalk aside(s_);
+  if (!PagingShortcuts()) return aside.Walk(page, key.from);
   aside.Begin(page, key.from);
   k.carry.Walk(page);
   PageStartState left = aside.Left();

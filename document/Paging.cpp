@@ -15,6 +15,7 @@
 #include "common/TextFile.h"
 #include "document/PageFit.h"
 #include "document/PageSides.h"
+#include "document/PlainPaging.h"
 #include "document/ReportSession.h"
 #include "interp/CommandBlock.h"
 #include "interp/DrawCommand.h"
@@ -74,7 +75,7 @@ class KeptBlockMeasure {
     const InterpreterContext& ctx = s.Interp;
     LayoutState& l = s.Interp.Layout;
     const State before = StateOf(s, markerRecord);
-    const bool plain = l.CommandBlockText.empty() && ctx.Search.SearchText.empty();
+    const bool plain = l.CommandBlockText.empty() && ctx.Search.SearchText.empty() && PagingShortcuts();
     if (plain && kept_ && before == before_) {
       l.CurrentY = after_.y;
       l.LineSpacing = after_.spacing;
@@ -174,7 +175,7 @@ void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pas
   // records' worth at a time; a marker, a continued line or a record
   // changed since is read as a record.
   constexpr int32_t kRun = 1024;
-  const bool fromText = s.Store.HoldsText();
+  const bool fromText = s.Store.HoldsText() && PagingShortcuts();
   while (true) {
     if (fromText) {
       // Lines carried many at a time from the text, as long as they are

@@ -69,7 +69,7 @@ bool LineStore::HeldText::Walk(int32_t from, int32_t to, void* context, bool (*t
 
 bool LineStore::HeldText::WalkLines(int32_t from, int32_t to, void* context, bool (*line)(void*, std::string_view),
                                     bool (*run)(void*, std::string_view)) {
-  if (from != lines.first) {
+  if (from != lines.first || !PagingShortcuts()) {
     At(from);
     if (here.first != from || text.Failed()) return false;
     // No marker comes among the lines walked: these hold throughout.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/LineStore.h"
+#include "document/PlainPaging.h"
 #include "document/StoreRecords.h"
 #include "document/TextWindows.h"
 
@@ -101,14 +102,16 @@ struct LineStore::HeldText {
       const auto nearer = [&](const Place& p) {
         if (p.first != 0 && p.first <= r && p.first > from.first) from = p;
       };
-      for (const Place& p : left) nearer(p);
-      nearer(lines);
+      if (PagingShortcuts()) {
+        for (const Place& p : left) nearer(p);
+        nearer(lines);
+      }
       if (here.first == 0 || r < here.first || here.first < from.first) {
         if (here.first != 0) Leave(here);
         MakeLine(from);
       }
     }
-    if (r - here.first >= count) PassPlainLines(r);
+    if (r - here.first >= count && PagingShortcuts()) PassPlainLines(r);
     while (r - here.first >= count) MakeNextLine();
     return records[r - here.first];
   }

@@ -312,3 +312,19 @@ TEST(PageStart, PagesEndingAtAHeaderBlockBeginWhereDrawingInOrderLeaves) {
     }
   }
 }
+
+// Pages drawn aside while the report is laid out do not know the page
+// count yet: a field of it prints blank there, and a link waiting for a run
+// of text waits on past it, where drawing the page in order places it.
+TEST(PageStart, ALinkWaitingAtAFieldOfThePageCountBeginsNoPage) {
+  SessionFixture f;
+  f.holdText = true;
+  f.copyText = true;
+  f.Open("[HEADER]\r\n{BAR}{CS=161}{100}\xC1\xE2\xE3{\\N}\r\n{LINK=KEXCMDNOTHING}{100}\xC1\xE2\xE3{\\N}\r\n[DATA]\r\n"
+         "{NOBAR}{100}@@page{\\N}\r\n[HEADER]\r\n{F=verdana}{S=24}{100}@@page{\\N}\r\n[DATA]\r\n"
+         "{SPACING=150}{2000}col{\\N}\r\n");
+  f.session.Interp.Layout.PageFoot = f.session.Interp.Layout.PageLength;
+  kex::PaginateReport(f.session);
+  ASSERT_EQ(f.session.PageCount(), 2);
+  f.ExpectStartsAsDrawnInOrder();
+}
