@@ -121,6 +121,7 @@ rel_pdf() { $RUN "$rel/kex2pdf" "$report" "$work/b.pdf"; }
 kex_export() { $RUN "$bin/kexexport" "$report" "$work/k.$kind"; }
 rel_export() { $RUN "$rel/kexexport" "$report" "$work/b.$kind"; }
 md5() { $RUN md5sum "$text"; }
+qt_start() { $RUN "$bin/qtstart"; }
 enscript_ps() { $RUN enscript -q -p "$work/e.ps" "$text"; }
 enscript_pdf() { $RUN enscript -q -p "$work/e.ps" "$text" && $RUN ps2pdf "$work/e.ps" "$work/e.pdf"; }
 grep_hit() { $RUN grep -n -F "$needle" "$text"; }
@@ -279,8 +280,12 @@ echo "load average at the start: $(loadavg) ($(nproc) processors); costs in $uni
 report="$work/tiny.kex"
 "$bin/kexgen" ledger 10 "$report" >/dev/null
 text=$report
-read -r k b p < <(interleave 5 kex_open "$([ -n "$rel" ] && echo rel_open || echo none)" "$(peer md5)")
+# Qt alone, started as every program of ours starts, is the floor.
+read -r k b p q < <(interleave 5 kex_open "$([ -n "$rel" ] && echo rel_open || echo none)" "$(peer md5)" \
+  "$([ -x "$bin/qtstart" ] && echo qt_start || echo none)")
 row start-up 10 "open to page 1" "$k" "$b" "md5sum" "$p"
+row start-up 10 "open to page 1" "$k" "-" "Qt start alone" "$q"
+row start-up 0 "Qt start alone" "$q" "-" "md5sum" "$p"
 read -r k b < <(interleave 5 kex_pdf "$([ -n "$rel" ] && [ -x "$rel/kex2pdf" ] && echo rel_pdf || echo none)")
 row start-up 10 "kex2pdf" "$k" "$b" "-" "-"
 

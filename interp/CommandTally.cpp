@@ -14,22 +14,28 @@ unsigned char Up(char c) { return static_cast<unsigned char>(Letter(c) ? c & ~0x
 // What a command may set by its first two bytes, upper-cased (the second
 // the "=" of a key of one letter): what every key and word so begun may
 // set, or kLookCloser where they differ or one of them is a Follower.
+// Commands begin with a letter: a row of 256 for each, a table every
+// program that reads a report makes at its start.
 constexpr uint32_t kLookCloser = 1u << 31, kTold = 1u << 30;
-const std::array<uint32_t, 65536>& ByFirstBytes() {
-  static const std::array<uint32_t, 65536> table = [] {
-    std::array<uint32_t, 65536> t{};
+using FirstBytes = std::array<uint32_t, 26 * 256>;
+unsigned FirstBytesAt(unsigned char first, unsigned char second) { return (first - 'A') << 8 | second; }
+const FirstBytes& ByFirstBytes() {
+  static const FirstBytes table = [] {
+    FirstBytes t{};
     auto tell = [&](unsigned at, uint32_t what) {
       if ((t[at] & kTold) != 0 && t[at] != what) what = kLookCloser;
       if ((t[at] & kLookCloser) == 0) t[at] = what;
     };
     ForEachCommandWord([&](std::string_view word, const LineStateChange& change) {
+      // Words begun otherwise are never a command's.
+      if (word[0] < 'A' || word[0] > 'Z') return;
       const uint32_t what = change.kind == LineStateChange::Follower ? kLookCloser : change.fields | kTold;
-      const unsigned first = static_cast<unsigned char>(word[0]);
-      if (word.size() > 1) return tell(first << 8 | static_cast<unsigned char>(word[1]), what);
+      const auto first = static_cast<unsigned char>(word[0]);
+      if (word.size() > 1) return tell(FirstBytesAt(first, static_cast<unsigned char>(word[1])), what);
       // A word of one byte: followed by whatever ends a command.
       for (unsigned second = 0; second < 256; ++second)
         if (!Letter(static_cast<char>(second)) && (second < '0' || second > '9') && second != '=')
-          tell(first << 8 | second, what);
+          tell(FirstBytesAt(first, static_cast<unsigned char>(second)), what);
     });
     return t;
   }();
@@ -47,7 +53,7 @@ CommandTally::Change CommandTally::ChangeOf(std::string_view word) {
 
 void CommandTally::Command(const char* command, const char* end) {
   // Mostly the first two bytes tell.
-  const uint32_t first = ByFirstBytes()[Up(command[0]) << 8 | (command + 1 < end ? Up(command[1]) : 0u)];
+  const uint32_t first = ByFirstBytes()[FirstBytesAt(Up(command[0]), command + 1 < end ? Up(command[1]) : 0)];
   if (!(first & kLookCloser)) {
     fields_ |= first & ~kTold;
     return;

@@ -56,6 +56,14 @@ class MaskedText {
   // take turns and of whose commands only one, a lone new line, may begin
   // a layout word. False when that is not known so.
   bool PlainNewLine(std::string_view line) const {
+    return PlainNewLine(line, [](std::string_view) { return false; });
+  }
+  // PlainNewLine, where a command whose first two bytes may begin a layout
+  // word (a letter or "\" and then a letter) is passed over when `passes`
+  // says of the line's text from it on that no layout word begins there.
+  // Font keys of two letters ("ST=") then leave a line plain.
+  template <class Passes>
+  bool PlainNewLine(std::string_view line, Passes&& passes) const {
     if (!common_ || !CommonLine(line)) return false;
     // Its blocks held and read from a line's beginning on, outside any
     // block; the line's end, read with it, must stand outside one too.
@@ -71,7 +79,9 @@ class MaskedText {
     for (;; ++c, bytes = ~uint64_t{0}) {
       if (c == end) bytes &= ~uint64_t{0} >> (63 - last % 64);
       const uint64_t newLines = c->newLines & bytes;
-      if ((c->others & bytes) != 0 || (newLines & (newLines - 1)) != 0) return false;
+      if ((newLines & (newLines - 1)) != 0) return false;
+      if (const uint64_t others = c->others & bytes; others != 0 && !OthersPass(c, others, line, passes))
+        return false;
       if (newLines != 0) {
         if (newLine) return false;
         newLine = true;
@@ -81,6 +91,23 @@ class MaskedText {
   }
 
  private:
+  struct Commands;
+  // Whether every command of `others`, bits of the block of `c`, is one
+  // begun by a letter that `passes` lets by in `line`.
+  template <class Passes>
+  bool OthersPass(const Commands* c, uint64_t others, std::string_view line, Passes& passes) const {
+    // A block read again from the next line: its bits tell no commands.
+    if (c->unread == ~uint64_t{0}) return false;
+    const char* const block = text_.data() + 64 * (first_ + static_cast<size_t>(c - commands_) - kKept);
+    for (; others != 0; others &= others - 1) {
+      const char* const command = block + __builtin_ctzll(others);
+      if (*command == ' ') return false;
+      const size_t at = static_cast<size_t>(command - line.data());
+      if (at + 1 < line.size() && !passes(line.substr(at))) return false;
+    }
+    return true;
+  }
+
   static constexpr size_t kMade = 64;  // blocks made at once at most: 4 KB of text
   static constexpr size_t kKept = 4;   // blocks before them kept: most lines begin in them; others are masked alone
 

@@ -571,10 +571,14 @@ bool MeasureOrdinaryLine(InterpreterContext& ctx, std::string_view line) {
   return true;
 }
 
+bool BeginsNoLayoutWord(std::string_view command) {
+  return command.size() < 2 || !MayBeginLayoutWord(command[0], command[1]) || !BeginsLayoutWord(command, true);
+}
+
 bool IsPlainNewLine(std::string_view line, char open, char close, const MaskedText* masked) {
   if (!CommonLine(line) || !CommonDelimiters(open, close)) return false;
   if (masked && !masked->Under(open, close)) masked = nullptr;
-  if (masked && masked->PlainNewLine(line)) return true;
+  if (masked && masked->PlainNewLine(line, BeginsNoLayoutWord)) return true;
   const size_t n = line.size();
   LineMasks m;
   if (!masked || !masked->Cut(line, m)) {

@@ -45,6 +45,9 @@ bool MeasureMovesOnlyTheLayout(std::string_view line, char openDelimiter, char c
 // `masked`, when given, holds the masks of the text `line` lies in.
 bool IsPlainNewLine(std::string_view line, char openDelimiter, char closeDelimiter,
                     const MaskedText* masked = nullptr);
+// Whether no word of a command IsPlainNewLine looks for begins `command`,
+// a command's text from its first byte on.
+bool BeginsNoLayoutWord(std::string_view command);
 // Whether the measure pass now measures every IsPlainNewLine line as that
 // one move: no block carried in, no find text, a one-byte character set.
 bool MeasuresPlainNewLines(const InterpreterContext& ctx);

@@ -21,16 +21,20 @@ std::string RandomText(std::mt19937& random, size_t lines, bool lineEndsOnly, bo
       "{", "}", ";", " ", "\\N", "\\n", "\\NP", "\\P", "\\", "N", "n", "S=9", "SPACING=300", "TOP", "XY=1,700",
       "PAGE=4", "CS=128", "CHECK=1", "TNOTE=1", "Font=Topaz", "text", "Region 7", "\x96", ":", "[", "=", "<", ">",
       "{S=9}", "{B=1;I=0}", "{ }", "{;}", "{\\N}", "{\\N}", "{\\N}", "{\\n}", "{100}", "{3000}", "{ \\N}",
-      "<\\N>", "{\\N }", "END_OF_FILE"};
+      "<\\N>", "{\\N }", "END_OF_FILE", "ST=0", "UL=1", "COPY=x", "\\T", "{ST=1}", "{F=Tahoma;ST=0}"};
   std::string text;
   for (size_t i = 0; i < lines; ++i) {
     // Mostly lines like a generated report's, long enough to cross blocks.
     if (wellFormed) {
       static const std::vector<std::string> others = {"{\\NP}", "{SPACING=300}{\\N}", "{ \\N}", "{S=9}text{\\n}",
                                                       "Total{\\N}{\\N}", "{F=Topaz;B=1}{3000}x{\\N}"};
+      // Dense lines turn through fonts with keys of two letters.
       text += random() % 10 == 0 ? others[random() % others.size()]
-                                 : "{S=9}{100}Region " + std::to_string(random() % 17) + "{3000}Product " +
-                                       std::to_string(random()) + "{7000}1{9000}2.00{\\N}";
+              : random() % 2 == 0
+                  ? "{F=Tahoma;S=10;B=1;I=1;U=0;ST=0}{100}Region " + std::to_string(random() % 17) +
+                        "{F=Verdana;S=11;ST=1}{3000}x{\\N}"
+                  : "{S=9}{100}Region " + std::to_string(random() % 17) + "{3000}Product " +
+                        std::to_string(random()) + "{7000}1{9000}2.00{\\N}";
     } else if (random() % 3 == 0) {
       text += "{S=9}{100}Region " + std::to_string(random() % 17) + "{3000}Product " + std::to_string(random()) +
               "{7000}1{9000}2.00{\\N}";
@@ -64,7 +68,7 @@ TEST(MaskedLines, EveryWidthMasksBlocksAlike) {
 // plain ones.
 TEST(MaskedLines, LinesMasksAndPlainNewLinesAsEachLineAlone) {
   std::mt19937 random(20261216);
-  size_t plain = 0, toldByMasks = 0;
+  size_t plain = 0, toldByMasks = 0, plainDense = 0, toldDense = 0;
   for (int round = 0; round < 80; ++round) {
     // Every other text well formed: there lines of a generated report's
     // kind are all told plain by their masks alone.
@@ -107,6 +111,10 @@ TEST(MaskedLines, LinesMasksAndPlainNewLinesAsEachLineAlone) {
             EXPECT_EQ(IsPlainNewLine(part, open, close, &masked), isPlain);
             const bool toldPlain = masked.PlainNewLine(part);
             if (toldPlain) EXPECT_TRUE(isPlain);
+            // Commands of two letters looked at one by one where the masks stop.
+            const bool toldByWords = masked.PlainNewLine(part, BeginsNoLayoutWord);
+            if (toldByWords) EXPECT_TRUE(isPlain);
+            EXPECT_TRUE(toldByWords || !toldPlain);
             // Every line of a generated report's kind where blocks hold all
             // of it, in a text beginning where a line begins.
             if (wellFormed && from == 0 && part.data() == line.data() && part.size() == line.size() &&
@@ -114,6 +122,11 @@ TEST(MaskedLines, LinesMasksAndPlainNewLinesAsEachLineAlone) {
                 static_cast<size_t>(e - view.data()) < view.size() / 64 * 64) {
               plain += isPlain;
               toldByMasks += toldPlain;
+            }
+            if (wellFormed && from == 0 && part.data() == line.data() && part.size() == line.size() &&
+                line.rfind("{F=Tahoma;", 0) == 0 && static_cast<size_t>(e - view.data()) < view.size() / 64 * 64) {
+              plainDense += isPlain;
+              toldDense += toldByWords;
             }
           }
           return true;
@@ -148,12 +161,15 @@ TEST(MaskedLines, LinesMasksAndPlainNewLinesAsEachLineAlone) {
   }
   EXPECT_GT(plain, 1000u);
   EXPECT_EQ(toldByMasks, plain);
+  EXPECT_GT(plainDense, 1000u);
+  EXPECT_EQ(toldDense, plainDense);
 }
 
 // A line is read to its end, wherever a block of 64 bytes ends: one that
 // leaves a block open, or whose new line stands across blocks.
 TEST(MaskedLines, LinesAcrossEveryBlockEnd) {
-  const std::vector<std::string> shapes = {"{\\N}{", "{\\N}{B=1 ", "{\\N}", "{\\N}{\\N}", "{ \\N}", "{B=1;\\N}x"};
+  const std::vector<std::string> shapes = {"{\\N}{", "{\\N}{B=1 ", "{\\N}", "{\\N}{\\N}", "{ \\N}", "{B=1;\\N}x",
+                                           "{ST=0}{\\N}", "{ST=0}{\\N}{ST=0", "{TOP=1;ST=0}{\\N}"};
   for (size_t pad = 0; pad < 140; ++pad) {
     for (const std::string& shape : shapes) {
       const std::string line = std::string(pad, 'x') + shape;
@@ -164,6 +180,7 @@ TEST(MaskedLines, LinesAcrossEveryBlockEnd) {
             const std::string_view l(b, static_cast<size_t>(e - b));
             EXPECT_EQ(IsPlainNewLine(TrimmedView(l), '{', '}', &masked), IsPlainNewLine(TrimmedView(l), '{', '}')) << l;
             if (masked.PlainNewLine(l)) EXPECT_TRUE(IsPlainNewLine(l, '{', '}')) << l;
+            if (masked.PlainNewLine(l, BeginsNoLayoutWord)) EXPECT_TRUE(IsPlainNewLine(l, '{', '}')) << l;
             return true;
           },
           [](const char*) { return true; });
