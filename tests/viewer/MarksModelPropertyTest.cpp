@@ -763,7 +763,8 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
       const auto& box = boxes.shown[i];
       if (box.text == question) asked = true;
       else if (box.text == annottext::kSaveCancelled) cancelled = true;
-      else if (box.buttons == BoxButtons::YesNoCancel) said += box.text + " | ";
+      // A refusal offers a copy (Yes, No, Cancel) or none (OK, Cancel).
+      else if (box.buttons == BoxButtons::YesNoCancel || box.buttons == BoxButtons::OkCancel) said += box.text + " | ";
     }
     if (exit && ended) {
       window.reset();
