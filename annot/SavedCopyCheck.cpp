@@ -283,6 +283,8 @@ ReadBack ReadCopyBack(const ReportLoader& loader, WindowPages& pages, const std:
   ReportSession aside(surface, *ctx.Barcodes, boxes, *ctx.Language, clock, ui);
   aside.Paths = session.Paths;
   aside.Progress = session.Progress;
+  // Laid out as the window's pages are: a footer the edge would cut rises by what that measure says.
+  aside.LineMeasure = session.LineMeasure;
   MarkCollector marks(aside);
   aside.Annotations = &marks;
   const ReportLoader::AsideLoad load = loader.LoadAside(aside, ui, copy);

@@ -33,8 +33,16 @@ std::vector<MarkedPages> Reports() {
   std::string laterHeading = "MAXY=1500\r\nSPACING=240\r\n[HEADER]\r\n{S=9}{300}Head{\\N}\r\n[DATA]\r\n";
   for (int i = 1; i <= 6; ++i) laterHeading += "{S=9}{300}Row " + std::to_string(i) + "{\\N}\r\n";
   laterHeading += "[HEADER]\r\n{S=9}{300}Next head{\\N}\r\n[DATA]\r\n{S=9}{300}Row 7{\\N}\r\n";
+  // The header's size carries into a footer near the page's foot: whether
+  // the foot cuts it, and how far it rises, is the window's measure of its
+  // letters to say, for the copy read back too.
+  const std::string risingFooter =
+      "PAGELENGTH=3000\r\nPAGEWIDTH=8000\r\nSPACING=400\r\n[HEADER]\r\n{S=40}Header @@pag{\\N}\r\n[FOOTER]\r\n"
+      "Foot @@pag{\\N}\r\n[DATA]\r\nRow 1{\\N}\r\nRow 2{\\N}\r\n";
   return {
       {"a yellow note where the header fills the page", tallHeader, {{3, kYellowNoteButton}}},
+      {"a check mark and a text note above a footer in the header's large letters", risingFooter,
+       {{1, kCheckButton}, {1, kTextNoteButton}}},
       {"a check mark and a text note where the header fills the page", tallHeader,
        {{5, kCheckButton}, {1, kTextNoteButton}}},
       {"a check mark on the page a closing page break leaves", closingBreak, {{2, kCheckButton}}},

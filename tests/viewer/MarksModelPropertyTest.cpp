@@ -24,6 +24,7 @@
 
 #include "CanvasWindowFixture.h"
 #include "annot/AnnotationTexts.h"
+#include "annot/MarkedReportGenerator.h"
 #include "common/Numbers.h"
 #include "platform/CodePage.h"
 #include "support/PropertySeeds.h"
@@ -157,6 +158,47 @@ bool Keepable(const QString& text) {
 // blanks and a letter no code page holds.
 const char* const kScripts[] = {"abcXYZ019", "{};%", "<>=\"'(),%", "   ", "éüßñ€", "ąčőž", "жщЁы", "αβΩά", "ğış", "שלום",
                                 "سلام", "ėųā", "đơư", "กขค", "日本語", "中文", "한국", "😀"};
+
+// The report the user marks, of any shape: the plain one, one whose pages
+// the save may count otherwise (a header with the page number filling the
+// page, breaks, footers, a COMMON line, groups whose headings stand on
+// pages of their own, the page's size by any of its keys), or one of the
+// round trip's, which holds marks saved before.
+std::string ReportOf(std::mt19937& rng, const kextest::TempDir& dir) {
+  auto draw = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  switch (draw(5)) {
+    case 0: return TwoPageReport(2400 + 400 * draw(8));
+    case 1: {
+      const GeneratedReport g = GenerateMarkedReport(static_cast<uint32_t>(rng()));
+      for (const auto& [name, bytes] : g.files) {
+        std::filesystem::create_directories(std::filesystem::path(dir / name).parent_path());
+        kextest::WriteFile(dir / name, bytes);
+      }
+      return g.text;
+    }
+    default: break;
+  }
+  std::string r = "REPORT_TITLE=Shapes\r\n";
+  switch (draw(4)) {
+    case 0: r += "PAGELENGTH=" + std::to_string(1500 + 300 * draw(10)) + "\r\nPAGEWIDTH=8000\r\n"; break;
+    case 1: r += "PAGELENGHT=" + std::to_string(1800 + 300 * draw(6)) + "\r\nPAGELENGTH=9000\r\nPAGEWIDHT=8500\r\n"; break;
+    case 2: r += "PAPERSIZE=" + std::string(draw(2) ? "A6" : "A5") + "\r\n"; break;
+    default: r += "PAGELENGTH=2400\r\nPAGEWIDTH=9000\r\nORIENTATION=2\r\n"; break;
+  }
+  r += "SPACING=" + std::to_string(240 + 80 * draw(3)) + "\r\n";
+  if (draw(3) == 0) r += "MAXY=" + std::to_string(720 + 240 * draw(6)) + "\r\n";
+  if (draw(3) == 0) r += "COMMON={S=7}Copy @@pag{\\N}\r\n";
+  r += "[HEADER]\r\n{S=" + std::to_string(draw(3) == 0 ? 40 : 10) + "}Header @@pag of @@ofpag{\\N}\r\n";
+  if (draw(2)) r += "[FOOTER]\r\nFoot @@pag{\\N}\r\n";
+  r += "[DATA]\r\n";
+  const int groups = 1 + draw(4);
+  for (int g = 1; g <= groups; ++g) {
+    if (g > 1 && draw(2)) r += "[HEADER]\r\n{B=Y}Group " + std::to_string(g) + " @@pag{B=N;\\N}\r\n[DATA]\r\n";
+    for (int i = 1, n = 1 + draw(9); i <= n; ++i) r += "{S=9}{300}Row " + std::to_string(g) + "." + std::to_string(i) + "{\\N}\r\n";
+    if (draw(3) == 0) r += "{\\NP}\r\n";
+  }
+  return r;
+}
 
 class EditModel : public CanvasWindow, public testing::WithParamInterface<unsigned> {
  protected:
@@ -483,7 +525,9 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
     const Mark m = *note;
     QWidget* control = ControlOf(m);
     ASSERT_NE(control, nullptr);
-    const QPoint by(Draw(301) - 150, Draw(201) - 100);
+    // A step, or far: across the page's edge, or down to the smallest size.
+    const int far = Chance(25) ? 8 : 1;
+    const QPoint by((Draw(301) - 150) * far, (Draw(201) - 100) * far);
     const bool size = m.kind == kYellowNoteKind && Chance(50);
     log.push_back(std::string(size ? "size " : "move ") + Describe(m) + " by " + std::to_string(by.x()) + "," +
                   std::to_string(by.y()));
@@ -679,9 +723,12 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
     const BoxAnswer answer = autoSave ? BoxAnswer::Yes : std::vector{BoxAnswer::Yes, BoxAnswer::No, BoxAnswer::Cancel}[Draw(3)];
     const bool exit = Chance(30);
     const int stopAt = Chance(25) ? Draw(1000) : -1;  // the bar's thousandths
+    // There the user presses Cancel, or turns the page or zooms at the window behind the box.
+    static const char* const kAtBar[] = {"Cancel in the save box", "Page Down", "Page Up", "+", "-"};
+    const int atBar = Chance(50) ? 0 : 1 + Draw(4);
     log.push_back(std::string(exit ? "exit and open again" : "save and reload") +
                   (autoSave ? "" : answer == BoxAnswer::Yes ? ", asked: yes" : answer == BoxAnswer::No ? ", asked: no" : ", asked: cancel") +
-                  (stopAt >= 0 ? ", Cancel in the save box at " + std::to_string(stopAt) : std::string()));
+                  (stopAt >= 0 ? std::string(", ") + kAtBar[atBar] + " at " + std::to_string(stopAt) : std::string()));
     const size_t told = boxes.shown.size();
     boxes.answers.assign(4, BoxAnswer::Cancel);
     if (!autoSave) boxes.answers.front() = answer;
@@ -692,8 +739,17 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
         auto* box = window->findChild<WorkBox*>("SaveBox");
         if (stopped || !box || value < stopAt) return;
         stopped = true;
-        QTest::mouseClick(box->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                          box->Stop->mapTo(box, box->Stop->rect().center()));
+        QWindow* page = window->windowHandle();
+        switch (atBar) {
+          case 0:
+            QTest::mouseClick(box->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              box->Stop->mapTo(box, box->Stop->rect().center()));
+            break;
+          case 1: QTest::keyClick(page, Qt::Key_PageDown); break;
+          case 2: QTest::keyClick(page, Qt::Key_PageUp); break;
+          case 3: QTest::keyClick(page, Qt::Key_Plus, Qt::NoModifier); break;
+          default: QTest::keyClick(page, Qt::Key_Minus); break;
+        }
       });
     bool ended = false;
     if (exit) ended = window->ExitViewer();
@@ -707,7 +763,8 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
       const auto& box = boxes.shown[i];
       if (box.text == question) asked = true;
       else if (box.text == annottext::kSaveCancelled) cancelled = true;
-      else if (box.buttons == BoxButtons::YesNoCancel) said += box.text + " | ";
+      // A refusal offers a copy (Yes, No, Cancel) or none (OK, Cancel).
+      else if (box.buttons == BoxButtons::YesNoCancel || box.buttons == BoxButtons::OkCancel) said += box.text + " | ";
     }
     if (exit && ended) {
       window.reset();
@@ -777,10 +834,13 @@ TEST_P(EditModel, TheWindowKeepsWhatTheUserMade) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     rng.seed(seed);
     seed_ = seed;
-    kextest::WriteFile(report, TwoPageReport(2400 + 400 * Draw(8)));
+    const std::string text = ReportOf(rng, dir);
+    kextest::WriteFile(report, text);
     Open();
     log.clear();
-    marks.clear();
+    log.push_back("open\n" + text);
+    // Marks saved in the report before are the user's too.
+    marks = Shown();
     hidden = false;
     Reloaded();
     for (int i = 0; i < kActionsPerSeed && !HasFatalFailure(); ++i) {

@@ -295,6 +295,18 @@ const char* const kOnePageWithNote =
     "{YnoteText=check the totals}{YNote=1700,600,2400,900,MS Sans Serif,8,1,0}\r\n";
 constexpr int32_t kNoteYellow = 0x80FFFF;  // 255,255,128 as a colour number
 
+// Several notes of both kinds on page 1, at its edges and in other fonts,
+// a second page after them.
+const char* const kFirstPageOfNotes =
+    "PAGELENGTH=3000\r\nPAGEWIDTH=9000\r\nSPACING=240\r\n[HEADER]\r\n{S=10}Head @@pag{\\N}\r\n[DATA]\r\n"
+    "{YNoteColor=0,0,0,200,255,160}{YnoteText=top left}{YnoteText= second line}"
+    "{YNote=0,0,2655,1215,Arial,12,1,1}\r\n"
+    "{S=9}{100}North 120{\\N}\r\n{TNoteColor=0,0,0,224,224,180}{TnoteText=beside the row}"
+    "{TNote=5200,400,Tahoma,8,1,0}\r\n{S=9}{100}South 80{\\N}\r\n"
+    "{YnoteText=}{YNote=7000,1800,2655,1215,Courier New,7,0,0}\r\n"
+    "{TnoteText=%20edge%7B%7D}{TNote=0,2100,Tahoma,9,0,1,0,1}\r\n"
+    "{S=9}{100}East 45{\\N}\r\n{\\NP}\r\n{S=9}{100}West 60{\\N}\r\n";
+
 // What the window shows of its first page: the picture and each note over it.
 struct FirstPage {
   QImage page;
@@ -307,7 +319,6 @@ struct FirstPage {
 // requests, at any of the load's turns and in any order) and however short
 // of processor time the load is.
 TEST_F(CanvasWindow, TheFirstPageShowsItsNotesWhateverTheLoadMeets) {
-  kextest::WriteFile(report, kOnePageWithNote);
   using Disturb = std::function<void(rpg_01&)>;
   const Disturb disturbances[] = {
       [](rpg_01& w) { w.resize(1600, 1000); },
@@ -366,21 +377,39 @@ TEST_F(CanvasWindow, TheFirstPageShowsItsNotesWhateverTheLoadMeets) {
       if (YellowNoteFrame* f = window->commentbox(k))
         shown.notes.push_back({f->isVisibleTo(window.get()), QRect(f->pos() - window->p1->pos(), f->size()),
                                f->textocommentbox->toPlainText()});
+    for (int k = 1; k <= kMaxTextNotesOnPage; ++k)
+      if (TextNoteBox* t = window->TextNote(k))
+        shown.notes.push_back({t->isVisibleTo(window.get()), QRect(t->pos() - window->p1->pos(), t->size()), t->text()});
     return shown;
   };
-  const FirstPage quiet = open({}, false);
-  ASSERT_EQ(quiet.notes.size(), 1u);
-  EXPECT_TRUE(std::get<0>(quiet.notes[0]));
-  EXPECT_EQ(std::get<2>(quiet.notes[0]), "check the totals");
+  auto visible = [](const FirstPage& page) {
+    std::vector<QString> texts;
+    for (const auto& [shown, where, text] : page.notes)
+      if (shown) texts.push_back(text);
+    std::sort(texts.begin(), texts.end());
+    return texts;
+  };
+  const std::pair<const char*, std::vector<QString>> reports[] = {
+      {kOnePageWithNote, {"check the totals"}},
+      {kFirstPageOfNotes, {"", " edge{}", "beside the row", "top left\n second line"}},
+  };
+  std::vector<FirstPage> quiet;
+  for (const auto& [text, notes] : reports) {
+    kextest::WriteFile(report, text);
+    quiet.push_back(open({}, false));
+    ASSERT_EQ(visible(quiet.back()), notes);
+  }
   std::mt19937 rng(7);
   for (int round = 0; round < 12; ++round) {
+    const size_t r = static_cast<size_t>(round) % std::size(reports);
+    kextest::WriteFile(report, reports[r].first);
     std::vector<std::pair<int, int>> at;
     for (int n = 0; n < 4; ++n)
       at.push_back({static_cast<int>(rng() % 12), static_cast<int>(rng() % std::size(disturbances))});
     const bool starved = round % 3 == 2;
-    std::string said = starved ? "starved:" : "";
+    std::string said = "report " + std::to_string(r) + (starved ? " starved:" : ":");
     for (const auto& [when, which] : at) said += " " + std::to_string(which) + "@" + std::to_string(when);
-    EXPECT_TRUE(open(at, starved) == quiet) << said;
+    EXPECT_TRUE(open(at, starved) == quiet[r]) << said;
   }
 }
 
