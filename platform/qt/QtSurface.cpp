@@ -448,15 +448,16 @@ QtSurface::MeasuredText& QtSurface::Measure(std::string_view text) {
   } else {
     m.width = fm.horizontalAdvance(s);
   }
-  if (shapedOrder_.empty()) {
-    shaped_.reserve(kShapedKept);
-    shapedOrder_.reserve(kShapedKept);
+  if (shaped_.empty()) shaped_.reserve(kShapedKept);
+  while (!shapedOrder_.empty() &&
+         (shapedOrder_.size() == kShapedKept || shapedBytes_ + text.size() > kShapedKeptBytes)) {
+    shapedBytes_ -= shapedOrder_.front()->text.size();
+    shaped_.erase(shaped_.find(*shapedOrder_.front()));
+    shapedOrder_.pop_front();
   }
-  if (shapedOrder_.size() == kShapedKept) shaped_.erase(shaped_.find(*shapedOrder_[shapedNext_]));
   measured_ = &*shaped_.emplace(Shaped{face_, std::string(text), key.hash}, std::move(m)).first;
-  if (shapedOrder_.size() < kShapedKept) shapedOrder_.push_back(&measured_->first);
-  else shapedOrder_[shapedNext_] = &measured_->first;
-  shapedNext_ = (shapedNext_ + 1) % kShapedKept;
+  shapedOrder_.push_back(&measured_->first);
+  shapedBytes_ += text.size();
   return measured_->second;
 }
 
