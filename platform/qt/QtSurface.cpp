@@ -44,6 +44,8 @@ constexpr int kMaxDrawWidth = 1000;
 // A screen dot at 100 per cent, and the quarter of it paper counts pens in.
 constexpr double kTwipsPerScreenDot = 15;
 constexpr double kTwipsPerPrinterDot = kTwipsPerScreenDot / 4;
+// Paper places glyphs on a grid this fine: a 1200th of an inch.
+constexpr double kTwipsPerGlyphStep = 1.2;
 // Decoded pictures kept for redrawing pages; the whole cache is dropped when full.
 constexpr size_t kPictureCacheEntries = 16;
 // What a drawing call adds to a PDF page, about: a text its letters, each
@@ -510,7 +512,7 @@ void QtSurface::Print(std::string_view text) {
 
 void QtSurface::DrawLaidOut(MeasuredText& text, QPointF origin, double scale) {
   if (text.drawnScale != scale) {
-    text.drawn = ScaledGlyphRuns(*text.layout, scale, scaledFonts_);
+    text.drawn = ScaledGlyphRuns(*text.layout, scale, kTwipsPerGlyphStep * pxPerTwipX_, scaledFonts_);
     text.drawnScale = scale;
   }
   for (const QGlyphRun& run : text.drawn) Painter().drawGlyphRun(origin, run);
