@@ -473,7 +473,7 @@ int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full, double low
     }
     if (placed.what == Placement::Cut) {
       int32_t r = line.first;
-      s_.Pages.FitNotes.push_back({page, PageIndex::FitNote::LineCut, s_.Store.ReadLine(r)});
+      s_.Pages.NoteFitLine(page, PageIndex::FitNote::LineCut, s_.Store.ReadLine(r), 0, s_.Store, line.first);
     }
     before = before || line.drew;
   }

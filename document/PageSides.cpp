@@ -16,7 +16,8 @@ constexpr double kEdgeSlack = 15;
 
 }  // namespace
 
-SideWatch::SideWatch(Surface& page, const LayoutState& layout) : page_(page), layout_(layout) {
+SideWatch::SideWatch(Surface& page, const LayoutState& layout, const int32_t& record)
+    : page_(page), layout_(layout), record_(record) {
   static_cast<Surface&>(*this) = static_cast<const Surface&>(page);
 }
 
@@ -36,7 +37,7 @@ void SideWatch::Drawn(double x1, double, double x2, double) {
     crossed_.back().Edges |= edges;
     return;
   }
-  crossed_.push_back({std::move(line), edges});
+  crossed_.push_back({std::move(line), edges, record_});
 }
 
 void SideWatch::Cls() {
@@ -50,33 +51,32 @@ void SideWatch::ClipTo(double left, double top, double right, double bottom) {
 
 void SideWatch::Unclip() { Push().Unclip(); }
 
-void NoteSidesCrossed(PageIndex& index, int32_t page, std::vector<SideWatch::Crossed> crossed) {
+void NoteSidesCrossed(PageIndex& index, const LineStore& store, int32_t page, std::vector<SideWatch::Crossed> crossed) {
   using Note = PageIndex::FitNote;
-  auto key = [](int32_t p, const std::string& line) {
-    return std::hash<std::string>{}(line) ^ (static_cast<size_t>(p) * 0x9e3779b97f4a7c15ULL);
-  };
+  auto key = [](int32_t p, uint64_t line) { return line ^ (static_cast<size_t>(p) * 0x9e3779b97f4a7c15ULL); };
   auto rebuild = [&] {
     index.SideNotesAt.clear();
     for (size_t i = 0; i < index.FitNotes.size(); ++i)
       if (index.FitNotes[i].What == Note::SideCut)
-        index.SideNotesAt.emplace(key(index.FitNotes[i].Page, index.FitNotes[i].Line), i);
+        index.SideNotesAt.emplace(key(index.FitNotes[i].Page, index.FitNotes[i].LineKey), i);
   };
   if (index.FitNotes.empty()) index.SideNotesAt.clear();
   for (SideWatch::Crossed& c : crossed) {
-    const size_t k = key(page, c.Line);
+    const uint64_t line = FitLineKey(c.Line);
+    const size_t k = key(page, line);
     auto find = [&]() -> Note* {
       bool stale = false;
       for (auto [it, end] = index.SideNotesAt.equal_range(k); it != end; ++it) {
         Note* n = it->second < index.FitNotes.size() ? &index.FitNotes[it->second] : nullptr;
-        if (!n || n->What != Note::SideCut || key(n->Page, n->Line) != k) stale = true;
-        else if (n->Page == page && n->Line == c.Line) return n;
+        if (!n || n->What != Note::SideCut || key(n->Page, n->LineKey) != k) stale = true;
+        else if (n->Page == page && n->LineKey == line) return n;
       }
       if (!stale) return nullptr;
       // The notes were emptied or thinned since: where they stand now.
       rebuild();
       for (auto [it, end] = index.SideNotesAt.equal_range(k); it != end; ++it) {
         Note& n = index.FitNotes[it->second];
-        if (n.Page == page && n.Line == c.Line) return &n;
+        if (n.Page == page && n.LineKey == line) return &n;
       }
       return nullptr;
     };
@@ -85,7 +85,7 @@ void NoteSidesCrossed(PageIndex& index, int32_t page, std::vector<SideWatch::Cro
       continue;
     }
     index.SideNotesAt.emplace(k, index.FitNotes.size());
-    index.FitNotes.push_back({page, Note::SideCut, std::move(c.Line), c.Edges});
+    index.NoteFitLine(page, Note::SideCut, std::move(c.Line), c.Edges, store, c.Record);
   }
 }
 

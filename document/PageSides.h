@@ -18,9 +18,11 @@ class SideWatch final : public RelaySurface {
   struct Crossed {
     std::string Line;  // as the report holds it
     char Edges = 0;    // PageIndex::FitNote::kLeftEdge | kRightEdge
+    int32_t Record = 0;  // where the walk of the page's lines stood
   };
 
-  SideWatch(Surface& page, const LayoutState& layout);
+  // `record`: where the walk of the page's lines stands as it draws.
+  SideWatch(Surface& page, const LayoutState& layout, const int32_t& record);
   // The page takes the state the drawing left.
   void Finish();
   std::vector<Crossed> TakeCrossed() { return std::move(crossed_); }
@@ -37,12 +39,14 @@ class SideWatch final : public RelaySurface {
 
   Surface& page_;
   const LayoutState& layout_;
+  const int32_t& record_;
   std::vector<Crossed> crossed_;
 };
 
 struct PageIndex;
-// Page `page` drew `crossed`: noted once in the page index, however often
-// the page is drawn.
-void NoteSidesCrossed(PageIndex& index, int32_t page, std::vector<SideWatch::Crossed> crossed);
+class LineStore;
+// Page `page` of the report in `store` drew `crossed`: noted once in the
+// page index, however often the page is drawn.
+void NoteSidesCrossed(PageIndex& index, const LineStore& store, int32_t page, std::vector<SideWatch::Crossed> crossed);
 
 }  // namespace kex

@@ -387,7 +387,7 @@ void PaginateReport(ReportSession& s) {
   if (s.Progress) s.Progress->Start({}, s.Store.RecordCount());
   PageTails tails(s);
   PageFit fit(s);
-  index.FitNotes.clear();
+  index.ClearFitNotes();
   while (true) {
     int32_t page = ++ctx.Pages.CurrentPage;
     index.Reach(page + 1);
@@ -447,7 +447,7 @@ void PaginateReport(ReportSession& s) {
     for (const auto& [shown, cut] : {std::pair{header > 0, &placed.headerCut}, std::pair{footer > 0, &placed.footerCut},
                                      std::pair{blocks.common, &placed.commonCut}})
       for (const std::string& line : *cut)
-        if (shown) index.FitNotes.push_back({page, PageIndex::FitNote::LineCut, line});
+        if (shown) index.NoteFitLine(page, PageIndex::FitNote::LineCut, line, 0, s.Store, 0);
     const bool fullAtStart = PageFull(l);
     Entry(index.PageMarkSpacing, page) = l.LineSpacing;
     Entry(index.PageOpensInBlock, page) = OpenBlockLeft(l);
@@ -528,7 +528,7 @@ void PaginateReport(ReportSession& s) {
   ctx.Pages.PageCount = count;
   ctx.Pages.CurrentPage = count;
   // A page laid out and then dropped shows nothing: nothing is said of it.
-  std::erase_if(index.FitNotes, [&](const PageIndex::FitNote& note) { return note.Page > count; });
+  index.KeepFitNotesTo(count);
   index.FooterPlaces.erase(index.FooterPlaces.upper_bound(count), index.FooterPlaces.end());
   // Once the count is known: a page measured and then left out took marks.
   if (s.Annotations) s.Annotations->EndReadingAnnotations();
@@ -604,7 +604,7 @@ void PaintPage(ReportSession& s, bool clear) {
   {
     // The page is drawn through a watch of its sides, which holds ctx.Page
     // only while the page's lines run.
-    SideWatch watch(page, l);
+    SideWatch watch(page, l, s.CurrentRecord);
     struct Watched {
       InterpreterContext& ctx;
       Surface& page;
@@ -616,7 +616,7 @@ void PaintPage(ReportSession& s, bool clear) {
     } watched{ctx, page, watch};
     ctx.Page = &watch;
     WalkPage(s, Pass::Draw, watch);
-    NoteSidesCrossed(s.Pages, ctx.Pages.CurrentPage, watch.TakeCrossed());
+    NoteSidesCrossed(s.Pages, s.Store, ctx.Pages.CurrentPage, watch.TakeCrossed());
   }
   if (s.Annotations) s.Annotations->DrawPageAnnotations();
 }

@@ -29,9 +29,6 @@ constexpr int kTextSideCut = 457;
 
 using Note = PageIndex::FitNote;
 
-// Lines of one kind told each by name; the rest are counted in one note.
-constexpr size_t kFitLinesTold = 10;
-
 // "page 3", or "4 pages from page 3".
 std::string PagesText(const std::vector<int32_t>& pages) {
   if (pages.size() == 1) return "page " + std::to_string(pages.front());
@@ -59,7 +56,8 @@ std::string PageFitText(const ReportSession& s, int32_t page) {
   for (const Note& note : s.Pages.FitNotes) {
     if (note.Page != page) continue;
     if (note.What == Note::LineCut || note.What == Note::SideCut) {
-      text += " " + language(note.What == Note::LineCut ? kTextLineCut : kTextSideCut) + " \"" + note.Line + "\"";
+      text += " " + language(note.What == Note::LineCut ? kTextLineCut : kTextSideCut) + " \"" +
+              FitNoteLine(note, s.Store) + "\"";
       continue;
     }
     const char blocks = note.Parts & (PageIndex::kHeaderLeftOut | PageIndex::kFooterLeftOut);
@@ -82,7 +80,7 @@ std::vector<FitNoteSaid> FitNotesSaid(const std::vector<Note>& notes) {
     std::vector<int32_t> pages;
   };
   struct Rest {
-    std::unordered_set<std::string_view> lines;
+    std::unordered_set<uint64_t> lines;
     std::set<int32_t> pages;
   };
   std::vector<Cut> cut;
@@ -98,14 +96,17 @@ std::vector<FitNoteSaid> FitNotesSaid(const std::vector<Note>& notes) {
     const char edges = note.What == Note::PaperCut || note.What == Note::SideCut ? note.Parts : 0;
     std::string key = {static_cast<char>(note.What), edges};
     key += note.Line;
-    auto at = cutAt.find(key);
+    // A note past the lines the index names keeps no text to name.
+    const bool unnamed = note.Record != 0;
+    auto at = unnamed ? cutAt.end() : cutAt.find(key);
     if (at == cutAt.end()) {
       // A line told may be cut again on other edges: told again so.
-      const bool told = std::any_of(cut.begin(), cut.end(),
-                                    [&](const Cut& c) { return c.what == note.What && c.line == note.Line; });
-      if (!told && linesOfKind[note.What] == kFitLinesTold) {
+      const bool told = !unnamed && std::any_of(cut.begin(), cut.end(), [&](const Cut& c) {
+        return c.what == note.What && c.line == note.Line;
+      });
+      if (!told && (unnamed || linesOfKind[note.What] == PageIndex::kFitLinesNamed)) {
         Rest& r = rest[note.What];
-        r.lines.insert(note.Line);
+        r.lines.insert(unnamed ? note.LineKey : FitLineKey(note.Line));
         r.pages.insert(note.Page);
         continue;
       }

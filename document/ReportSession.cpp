@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 
 #include "common/Folders.h"
 #include "common/LanguageTable.h"
@@ -29,12 +30,68 @@ void PageIndex::Reset(int32_t maxPages) {
   PageMeasureStart.clear();
   PageMeasureStart.reserve(n);
   PagesStarted = 0;
-  FitNotes.clear();
+  ClearFitNotes();
   FooterPlaces.clear();
   PageStarts.Clear();
   EndSpacing = 0;
   CharsetsMet.reset();
   Reach(1);
+}
+
+uint64_t FitLineKey(std::string_view line) { return std::hash<std::string_view>{}(line); }
+
+namespace {
+
+// The line beginning at `record`, or the one continued onto it, when it
+// reads as the line of `key`.
+std::optional<std::string> LineReadAgain(const LineStore& store, int32_t record, uint64_t key) {
+  for (int32_t first : {record, record - 1}) {
+    if (first < 1 || first > store.RecordCount()) continue;
+    if (first != record && !store.Record(first).Continue) continue;
+    int32_t r = first;
+    std::string line = store.ReadLine(r);
+    if (FitLineKey(line) == key) return line;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string FitNoteLine(const PageIndex::FitNote& note, const LineStore& store) {
+  if (note.Record == 0) return note.Line;
+  return LineReadAgain(store, note.Record, note.LineKey).value_or(std::string());
+}
+
+PageIndex::FitNote& PageIndex::NoteFitLine(int32_t page, FitNote::Kind what, std::string line, char parts,
+                                           const LineStore& store, int32_t record) {
+  const uint64_t key = FitLineKey(line);
+  const std::pair named{what, key};
+  bool keep = std::find(FitLinesNamed.begin(), FitLinesNamed.end(), named) != FitLinesNamed.end();
+  if (!keep && std::count_if(FitLinesNamed.begin(), FitLinesNamed.end(),
+                             [&](const auto& n) { return n.first == what; }) < static_cast<long>(kFitLinesNamed)) {
+    FitLinesNamed.push_back(named);
+    keep = true;
+  }
+  // A line that does not read back where it was met keeps its text.
+  if (keep || record == 0 || !LineReadAgain(store, record, key)) record = 0;
+  else line.clear();
+  return FitNotes.emplace_back(FitNote{page, what, std::move(line), parts, record, key});
+}
+
+void PageIndex::KeepFitNotesTo(int32_t pages) {
+  std::erase_if(FitNotes, [&](const FitNote& note) { return note.Page > pages; });
+  // A line named only on the pages dropped is named no more.
+  std::erase_if(FitLinesNamed, [&](const auto& named) {
+    return std::none_of(FitNotes.begin(), FitNotes.end(), [&](const FitNote& note) {
+      return note.What == named.first && note.LineKey == named.second && note.Record == 0;
+    });
+  });
+}
+
+void PageIndex::ClearFitNotes() {
+  FitNotes.clear();
+  FitLinesNamed.clear();
+  SideNotesAt.clear();
 }
 
 uint32_t PageStartTable::Add(int32_t page, const PageStartState& start) {

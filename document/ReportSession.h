@@ -8,7 +8,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "document/LineStore.h"
@@ -138,16 +140,35 @@ struct PageIndex {
     static constexpr char kRightEdge = 1, kBottomEdge = 2, kLeftEdge = 4, kTopEdge = 8;
     int32_t Page = 0;
     Kind What = LineCut;
-    std::string Line;  // LineCut, PaperCut, SideCut: the line, as the report holds it
-    char Parts = 0;    // LeftOut: what was left out, as PageLeavesOut has it; PaperCut, SideCut: the edges
+    // LineCut, PaperCut, SideCut: the line, as the report holds it; empty
+    // past the lines of its kind the programs name (NoteFitLine), where
+    // Record (not 0) says where it is read again.
+    std::string Line;
+    char Parts = 0;  // LeftOut: what was left out, as PageLeavesOut has it; PaperCut, SideCut: the edges
+    int32_t Record = 0;
+    uint64_t LineKey = 0;  // FitLineKey of the line
     bool operator==(const FitNote&) const = default;
   };
   std::vector<FitNote> FitNotes;
+  // The lines whose notes keep their text: the first of each kind, which
+  // the programs name; the others are only counted.
+  static constexpr size_t kFitLinesNamed = 10;
+  std::vector<std::pair<FitNote::Kind, uint64_t>> FitLinesNamed;
   // Where FitNotes may hold a page's SideCut note of a line, by a hash of
   // the page and line: a page drawn again finds its notes without reading
   // every page's. An entry may be stale after FitNotes was emptied or
   // thinned; it is checked before use (NoteSidesCrossed).
   std::unordered_multimap<size_t, size_t> SideNotesAt;
+
+  // Notes `line` of page `page`, cut or drawn past a side (`what`, on the
+  // edges `parts`). Past the lines the programs name, the note keeps the
+  // record the line begins at in `store` instead of its text, when it
+  // reads back there as the same line.
+  FitNote& NoteFitLine(int32_t page, FitNote::Kind what, std::string line, char parts, const LineStore& store,
+                       int32_t record);
+  // The notes of the pages up to `pages` alone.
+  void KeepFitNotesTo(int32_t pages);
+  void ClearFitNotes();
   // The whole state each page begins with beyond the spacing and character
   // set above: page 1 the report's start, each next one what drawing the
   // page before it leaves (StartOfPage). Recorded by pagination.
@@ -187,6 +208,12 @@ class AnnotationHooks {
   // The last step of drawing a page: its other marks over it.
   virtual void DrawPageAnnotations() {}
 };
+
+// What tells two lines of fit notes apart without their text.
+uint64_t FitLineKey(std::string_view line);
+// The text of `note`'s line: kept, or read again from `store`; empty when
+// the store no longer holds it.
+std::string FitNoteLine(const PageIndex::FitNote& note, const LineStore& store);
 
 class ReportSession : public InterpreterHost {
  public:

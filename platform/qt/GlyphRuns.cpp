@@ -1,10 +1,12 @@
 #include "platform/qt/GlyphRuns.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kex {
 
-QList<QGlyphRun> ScaledGlyphRuns(const QTextLayout& layout, double scale, std::vector<ScaledRawFont>& fonts) {
+QList<QGlyphRun> ScaledGlyphRuns(const QTextLayout& layout, double scale, double grid,
+                                 std::vector<ScaledRawFont>& fonts) {
   QList<QGlyphRun> drawn;
   if (layout.lineCount() == 0) return drawn;
   // The runs of one font merged, as the layout's own call gives them, but
@@ -41,7 +43,10 @@ QList<QGlyphRun> ScaledGlyphRuns(const QTextLayout& layout, double scale, std::v
       known = fonts.insert(fonts.end(), {laidOut, pixels, scaled});
     }
     QList<QPointF> positions = run.positions();
-    for (QPointF& at : positions) at *= scale;
+    // A PDF writes each glyph's step from the one before: scaled exactly,
+    // a glyph's step differs by rounding from place to place, and the
+    // page's text packs a third worse than on the grid.
+    for (QPointF& at : positions) at = QPointF(std::round(at.x() * scale / grid) * grid, at.y() * scale);
     run.setPositions(positions);
     run.setRawFont(known->drawn);
     drawn.append(run);

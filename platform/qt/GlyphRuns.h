@@ -16,8 +16,10 @@ struct ScaledRawFont {
 };
 
 // The runs of `layout`'s first line, those of one font merged, at `scale`
-// times the size they were laid out in; `fonts` keeps the fonts scaled so
+// times the size they were laid out in, each glyph placed on the nearest
+// step of `grid` from the text's start; `fonts` keeps the fonts scaled so
 // far, for the next texts.
-QList<QGlyphRun> ScaledGlyphRuns(const QTextLayout& layout, double scale, std::vector<ScaledRawFont>& fonts);
+QList<QGlyphRun> ScaledGlyphRuns(const QTextLayout& layout, double scale, double grid,
+                                 std::vector<ScaledRawFont>& fonts);
 
 }  // namespace kex

@@ -44,6 +44,8 @@ constexpr int kMaxDrawWidth = 1000;
 // A screen dot at 100 per cent, and the quarter of it paper counts pens in.
 constexpr double kTwipsPerScreenDot = 15;
 constexpr double kTwipsPerPrinterDot = kTwipsPerScreenDot / 4;
+// Paper places glyphs on a grid this fine: a 1200th of an inch.
+constexpr double kTwipsPerGlyphStep = 1.2;
 // Decoded pictures kept for redrawing pages; the whole cache is dropped when full.
 constexpr size_t kPictureCacheEntries = 16;
 // What a drawing call adds to a PDF page, about: a text its letters, each
@@ -448,15 +450,16 @@ QtSurface::MeasuredText& QtSurface::Measure(std::string_view text) {
   } else {
     m.width = fm.horizontalAdvance(s);
   }
-  if (shapedOrder_.empty()) {
-    shaped_.reserve(kShapedKept);
-    shapedOrder_.reserve(kShapedKept);
+  if (shaped_.empty()) shaped_.reserve(kShapedKept);
+  while (!shapedOrder_.empty() &&
+         (shapedOrder_.size() == kShapedKept || shapedBytes_ + text.size() > kShapedKeptBytes)) {
+    shapedBytes_ -= shapedOrder_.front()->text.size();
+    shaped_.erase(shaped_.find(*shapedOrder_.front()));
+    shapedOrder_.pop_front();
   }
-  if (shapedOrder_.size() == kShapedKept) shaped_.erase(shaped_.find(*shapedOrder_[shapedNext_]));
   measured_ = &*shaped_.emplace(Shaped{face_, std::string(text), key.hash}, std::move(m)).first;
-  if (shapedOrder_.size() < kShapedKept) shapedOrder_.push_back(&measured_->first);
-  else shapedOrder_[shapedNext_] = &measured_->first;
-  shapedNext_ = (shapedNext_ + 1) % kShapedKept;
+  shapedOrder_.push_back(&measured_->first);
+  shapedBytes_ += text.size();
   return measured_->second;
 }
 
@@ -509,7 +512,7 @@ void QtSurface::Print(std::string_view text) {
 
 void QtSurface::DrawLaidOut(MeasuredText& text, QPointF origin, double scale) {
   if (text.drawnScale != scale) {
-    text.drawn = ScaledGlyphRuns(*text.layout, scale, scaledFonts_);
+    text.drawn = ScaledGlyphRuns(*text.layout, scale, kTwipsPerGlyphStep * pxPerTwipX_, scaledFonts_);
     text.drawnScale = scale;
   }
   for (const QGlyphRun& run : text.drawn) Painter().drawGlyphRun(origin, run);

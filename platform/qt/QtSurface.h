@@ -21,6 +21,7 @@
 #include <QTextLayout>
 #include <QTransform>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -249,11 +250,13 @@ class QtSurface : public Surface {
   static constexpr size_t kFacesKept = 64;
   std::vector<FontFace> faces_;
   uint64_t face_ = 0, facesMade_ = 0;  // the serial of metrics_'s face
-  // Texts shaped, in every face met; the oldest goes when full.
-  static constexpr size_t kShapedKept = 1024;
+  // Texts shaped, in every face met; the oldest go when full. A text laid
+  // out holds some fifty bytes a letter: long lines, which seldom come
+  // again, are kept by their letters, so memory stays flat with them.
+  static constexpr size_t kShapedKept = 1024, kShapedKeptBytes = 64 * 1024;
   std::unordered_map<Shaped, MeasuredText, ShapedHash, ShapedEqual> shaped_;
-  std::vector<const Shaped*> shapedOrder_;  // a ring: shapedNext_ is the oldest once full
-  size_t shapedNext_ = 0;
+  std::deque<const Shaped*> shapedOrder_;  // oldest first
+  size_t shapedBytes_ = 0;  // of the texts in shaped_
   std::pair<const Shaped, MeasuredText>* measured_ = nullptr;  // the last of shaped_ asked for
   bool painterFontValid_ = false;
   std::optional<PenKey> pen_;

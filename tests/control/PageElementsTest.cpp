@@ -292,6 +292,49 @@ TEST(PageElements, ManyLinesPastTheSidesAreCountedInOneNote) {
   }
 }
 
+// Past the lines the programs name, a note of a line past the sides keeps
+// no text: the memory of a report of many such lines does not grow with
+// them. The window's status still names the line of every page shown, read
+// again from the report: one of two records, and the COMMON line, which no
+// record of the page holds, as well.
+TEST(PageElements, EveryPageShownNamesItsLinesPastTheSides) {
+  ControlFixture f;
+  const int kPages = 14;
+  const std::string common = "{S=8}{5500}COMMONWIDE{\\N}";
+  const struct Case {
+    const char* name;
+    bool common;               // the COMMON line reaches past the side too
+    std::string before, after;  // each page's line: before, its number, after
+  } cases[] = {
+      {"a line", false, "{S=8}{5500}WIDE", " words{\\N}{\\NP}"},
+      {"a line of two records", false, "{S=8}{5500}WIDE", " " + std::string(900, 'w') + "{\\N}{\\NP}"},
+      {"the COMMON line", true, "{S=8}{5500}WIDE", " words{\\N}{\\NP}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string lines;
+    for (int n = 1; n <= kPages; ++n) lines += c.before + std::to_string(n) + c.after + "\n";
+    lines += "{S=8}{100}END{\\N}\n";  // the last page break stays where it is
+    const std::string report =
+        f.Write("wide.kex", "PAPERSIZE=A6\n" + (c.common ? "COMMON=" + common + "\n" : "") + "[HEADER]\n[DATA]\n" + lines);
+    Window window(f, report);
+    ASSERT_TRUE(window.loaded);
+    ASSERT_EQ(window.Pages(), kPages + 1);
+    const std::string cut = " " + f.process->Language(457) + " \"";
+    for (int page = 1; page <= kPages; ++page) {
+      window.Page(page);
+      const std::string line = c.before + std::to_string(page) + c.after;
+      EXPECT_EQ(kex::paging::PageFitText(window.snap.session, page),
+                (c.common ? cut + common + "\"" : "") + cut + line + "\"")
+          << page;
+    }
+    size_t withText = 0;
+    for (const kex::PageIndex::FitNote& note : window.snap.session.Pages.FitNotes)
+      withText += !note.Line.empty() && note.Line.find("COMMONWIDE") == std::string::npos;
+    EXPECT_EQ(withText, kex::PageIndex::kFitLinesNamed - (c.common ? 1 : 0));
+  }
+}
+
 // A COMMON line is the first line of every page: where it leaves no room
 // for a line it gives way, after the header and footer, and is said, so
 // that the data lines fill the pages; one that leaves room shows on every

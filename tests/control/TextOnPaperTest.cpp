@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -98,8 +99,9 @@ TEST(TextOnPaper, ARunEndsInTheWindowWhereItEndsOnPaper) {
 // A PDF page holds its runs of text as their glyphs: the page's transform,
 // pen and brush are written once a page, never again around each run, so
 // a page of many runs in many faces and sizes weighs what its text does.
-TEST(TextOnPaper, RunsOfTextAddNoTransformsToThePdf) {
-  PrintFixture f;
+// kex2pdf's PDF of lines in many faces and sizes, its streams as written,
+// uncompressed, one operator a line.
+std::string PdfOfManyRuns(PrintFixture& f) {
   const char* faces[] = {"Arial", "Times New Roman", "Courier New"};
   std::string report = "[HEADER]\n[DATA]\n";
   for (int i = 0; i < 24; ++i) {
@@ -109,12 +111,17 @@ TEST(TextOnPaper, RunsOfTextAddNoTransformsToThePdf) {
     report += line;
     if (i == 11) report += "{\\NP}\n";
   }
+  report += "{F=Arial;S=10}{300}" + std::string(60, 'o') + "{\\N}\n";
   const std::string path = f.Write("runs.kex", report), pdf = f.dir / "runs.pdf", qdf = f.dir / "runs.qdf";
   const kextest::ProgramRun printed = f.RunHere("kex2pdf", {path, pdf});
-  ASSERT_EQ(printed.exitCode, 0) << printed.err;
-  // Its streams as written, uncompressed, one operator a line.
+  EXPECT_EQ(printed.exitCode, 0) << printed.err;
   kextest::RunCommand("qpdf --qdf --object-streams=disable '" + pdf + "' '" + qdf + "'");
-  const std::string content = kextest::ReadFile(qdf);
+  return kextest::ReadFile(qdf);
+}
+
+TEST(TextOnPaper, RunsOfTextAddNoTransformsToThePdf) {
+  PrintFixture f;
+  const std::string content = PdfOfManyRuns(f);
   auto count = [&](const std::string& op) {
     size_t n = 0;
     for (size_t at = content.find(op); at != std::string::npos; at = content.find(op, at + 1)) ++n;
@@ -122,6 +129,23 @@ TEST(TextOnPaper, RunsOfTextAddNoTransformsToThePdf) {
   };
   EXPECT_GE(count(" Tj\n"), 24u * 3 * 5);
   EXPECT_EQ(count(" cm\n"), 2u);  // a page's own
+}
+
+// A PDF writes each glyph's step from the one before it. Glyphs stand on
+// whole dots of the PDF's 1200 an inch from their run's start, so a
+// letter's step takes one of two values, where steps scaled exactly differ
+// by rounding from place to place and pack a page's text a third worse.
+TEST(TextOnPaper, GlyphsStepByWholeDotsInThePdf) {
+  PrintFixture f;
+  const std::string content = PdfOfManyRuns(f);
+  static const std::regex step("\n(-?[0-9.]+) 0 Td <");
+  size_t steps = 0;
+  for (auto it = std::sregex_iterator(content.begin(), content.end(), step); it != std::sregex_iterator(); ++it) {
+    ++steps;
+    const double dots = std::stod((*it)[1]);
+    EXPECT_EQ(dots, std::round(dots)) << (*it)[1];
+  }
+  EXPECT_GE(steps, 24u * 3 * 5 + 59);
 }
 
 // The longest row of ink without a gap between columns `left` and `right`
