@@ -295,7 +295,7 @@ ReadBack ReadCopyBack(const ReportLoader& loader, WindowPages& pages, const std:
   }
   if (WorkStopped(session)) {
     aside.Store.Close();
-    DiscardReportCopies(load.WorkCopy);
+    load.Discard();
     return back;
   }
   ReadReport read{aside.PageCount(), {}, MarksOf(marks.Table)};
@@ -325,7 +325,7 @@ ReadBack ReadCopyBack(const ReportLoader& loader, WindowPages& pages, const std:
   }
   if (WorkStopped(session)) {
     aside.Store.Close();
-    DiscardReportCopies(load.WorkCopy);
+    load.Discard();
     return back;
   }
   check = Compare(pages, shown, aside, read, report);
@@ -349,7 +349,7 @@ ReadBack ReadCopyBack(const ReportLoader& loader, WindowPages& pages, const std:
     }
   }
   aside.Store.Close();
-  DiscardReportCopies(load.WorkCopy);
+  load.Discard();
   return back;
 }
 }  // namespace
