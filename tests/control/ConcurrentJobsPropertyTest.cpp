@@ -351,9 +351,13 @@ class Crowd {
       else ADD_FAILURE() << run.request.target << ": said it was done and wrote nothing: " << said;
     }
     EXPECT_FALSE(placed.contains("")) << "placements may be missing";
-    for (const std::string& name : targets)
-      EXPECT_EQ(placed.contains(name) ? placed.at(name) : 0, done[name])
-          << name << ": outputs put in its place, against runs that said they were done";
+    // Like moves from a folder not watched may merge: a failed run put
+    // nothing there, and one done at least its output.
+    for (const std::string& name : targets) {
+      const int count = placed.contains(name) ? placed.at(name) : 0;
+      EXPECT_LE(count, done[name]) << name << ": outputs put in its place, against runs that said they were done";
+      EXPECT_EQ(count > 0, done[name] > 0) << name << ": " << count << " outputs put there, " << done[name] << " runs done";
+    }
     // Each output: whole, as one of the runs done into it wrote its request alone.
     const std::map<std::string, std::string> read = Summaries(written);
     std::map<std::string, std::set<std::string>> alone;
