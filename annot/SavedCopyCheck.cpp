@@ -297,7 +297,7 @@ ReadBack ReadCopyBack(const ReportLoader& loader, WindowPages& pages, const std:
   }
   if (WorkStopped(session)) {
     aside.Store.Close();
-    DiscardReportCopies(load.WorkCopy);
+    load.Discard();
     return back;
   }
   ReadReport read{aside.PageCount(), {}, MarksOf(marks.Table)};
@@ -327,7 +327,7 @@ ReadBack ReadCopyBack(const ReportLoader& loader, WindowPages& pages, const std:
   }
   if (WorkStopped(session)) {
     aside.Store.Close();
-    DiscardReportCopies(load.WorkCopy);
+    load.Discard();
     return back;
   }
   check = Compare(pages, shown, aside, read, report);
@@ -351,7 +351,7 @@ ReadBack ReadCopyBack(const ReportLoader& loader, WindowPages& pages, const std:
     }
   }
   aside.Store.Close();
-  DiscardReportCopies(load.WorkCopy);
+  load.Discard();
   return back;
 }
 }  // namespace

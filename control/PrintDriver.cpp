@@ -591,7 +591,6 @@ PrintStatus QueueRemoteChoice(ControlProcess& p, PrintJob& job, const RemotePrin
   // The pages as the converted copy the store was made from holds them.
   RemoteJobSource source{job, job.ExpandedReport, base, options};
   const RemoteQueueResult queued = QueueRemotePrint(source, p.Dirs, printer, request, p.Time.Now());
-  for (const std::string& file : queued.ReportsMade) p.Request.MadeFiles.push_back(file);
   switch (queued.status) {
     case RemoteQueueResult::Queued:
       return PrintStatus::Printed;

@@ -1,6 +1,7 @@
 #include "common/StartupOptions.h"
 #include "common/ViewerSettings.h"
 #include "document/ReportLoader.h"
+#include "document/WorkFileUse.h"
 #include "platform/Desktop.h"
 
 namespace kex {
@@ -24,7 +25,13 @@ ReportLoader::AsideLoad ReportLoader::LoadAside(ReportSession& other, LoaderUi& 
   AsideLoad load;
   load.Outcome = aside.Form_activate();
   if (load.Outcome == ActivationOutcome::Loaded) load.WorkCopy = aside.CurrentReportFile;
+  load.Folders = std::move(aside.shownFolders_);
   return load;
+}
+
+void ReportLoader::AsideLoad::Discard() const {
+  DiscardReportCopies(WorkCopy);
+  for (const std::string& folder : Folders) DiscardWorkFolder(folder);
 }
 
 }  // namespace kex

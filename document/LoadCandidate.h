@@ -32,6 +32,7 @@ struct ReportLoader::Candidate : ReportWorkCopy {
   bool fromPack = false;  // a pack under a data or text file's name was unpacked
   bool derived = false;   // merged or converted from the file the user named
   std::string packFolder;  // where a pack's entries were extracted
+  std::vector<std::string> made;  // folders packs were taken out into
   std::optional<FileRead> userFile;  // the local file the address names, before it is read
 };
 

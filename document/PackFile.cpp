@@ -191,6 +191,11 @@ bool OpenPackedReport(const std::string& path, const std::string& shown, const s
       removeMade();
       return false;
     }
+    // The container taken out of a pack file was only read to get here.
+    if (packed.fromPackFile) {
+      removeMade();
+      packed.made.clear();
+    }
     packed.made.push_back(unpacked.folder);
     packed.entriesFolder = unpacked.folder;
     file = unpacked.report;

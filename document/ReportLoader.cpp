@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "common/Fields.h"
 #include "common/Folders.h"
+#include "common/Instances.h"
 #include "common/LanguageTable.h"
 #include "common/Numbers.h"
 #include "common/Paths.h"
@@ -265,6 +267,13 @@ void ReportLoader::SavedOver(const std::string& path, const FileIdentity& placed
 
 ActivationOutcome ReportLoader::LoadCurrentReportFile() {
   Candidate c;
+  // A refused report leaves none of the folders its pack was taken out into.
+  struct MadeFolders {
+    std::vector<std::string>& made;
+    ~MadeFolders() {
+      for (const std::string& folder : made) RemoveTree(folder);
+    }
+  } madeFolders{c.made};
   // What this load reads; the report's own once it is shown.
   SourceFiles loading;
   SourceRecording recording(loading);
@@ -331,6 +340,8 @@ ActivationOutcome ReportLoader::LoadCurrentReportFile() {
   s_.Store.Close();
   DiscardReportCopies(shownCopy_);
   shownCopy_ = c.expanded;
+  for (const std::string& folder : shownFolders_) DiscardWorkFolder(folder);
+  shownFolders_ = std::exchange(c.made, {});
   InterpreterContext& ctx = s_.Interp;
   ResetLayoutForLoad(ctx);
   ctx.Layout.CurrentY = 0;
@@ -426,6 +437,7 @@ bool ReportLoader::DispatchByKind(Candidate& c) {
       Refuse(kTextCannotRead, error);
       return Pack::Refused;
     }
+    c.made.push_back(extracted.substr(0, extracted.rfind('/')));
     c.file = extracted;
     c.fromPack = true;
     return Pack::Unpacked;
@@ -509,6 +521,12 @@ bool ReportLoader::FileTests(Candidate& c) {
     return false;
   }
   LoadedFromPack = c.fromPack || packed.fromPackFile ? 1 : 0;
+  // A container taken out of a pack under another name was only read to get here.
+  if (!packed.entriesFolder.empty()) {
+    for (const std::string& folder : c.made) RemoveTree(folder);
+    c.made.clear();
+  }
+  c.made.insert(c.made.end(), packed.made.begin(), packed.made.end());
   c.file = packed.report;
   c.packFolder = packed.entriesFolder;
   return true;

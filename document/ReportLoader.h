@@ -169,6 +169,9 @@ class ReportLoader {
   struct AsideLoad {
     ActivationOutcome Outcome = ActivationOutcome::Refused;
     std::string WorkCopy;
+    std::vector<std::string> Folders;  // a pack's, taken out
+    // The work files of the load: its copies and folders.
+    void Discard() const;
   };
   AsideLoad LoadAside(ReportSession& other, LoaderUi& ui, const std::string& file) const;
 
@@ -273,6 +276,9 @@ class ReportLoader {
   std::string shownAddress_;
   std::string shownTemplate_;
   std::string shownPackFolder_;
+  // The folders the report shown was taken out of a pack into, which a
+  // load replacing it deletes.
+  std::vector<std::string> shownFolders_;
 };
 
 }  // namespace kex

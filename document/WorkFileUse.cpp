@@ -6,6 +6,8 @@
 #include <mutex>
 #include <set>
 
+#include "common/Instances.h"
+
 namespace kex {
 namespace {
 
@@ -13,6 +15,7 @@ struct Uses {
   std::mutex lock;
   std::map<std::string, int> readers;
   std::set<std::string> discarded;
+  std::set<std::string> folders;  // discarded, waiting for every reader
 };
 
 // Never destroyed: a program may end after the viewer's own exit began.
@@ -36,6 +39,9 @@ void ReleaseWorkFile(const std::string& path) {
   if (it == u.readers.end() || --it->second > 0) return;
   u.readers.erase(it);
   if (u.discarded.erase(path) > 0) ::unlink(path.c_str());
+  if (!u.readers.empty()) return;
+  for (const std::string& folder : u.folders) RemoveTree(folder);
+  u.folders.clear();
 }
 
 void DiscardWorkFile(const std::string& path) {
@@ -44,6 +50,14 @@ void DiscardWorkFile(const std::string& path) {
   std::lock_guard guard(u.lock);
   if (u.readers.contains(path)) u.discarded.insert(path);
   else ::unlink(path.c_str());
+}
+
+void DiscardWorkFolder(const std::string& folder) {
+  if (folder.empty()) return;
+  Uses& u = State();
+  std::lock_guard guard(u.lock);
+  if (u.readers.empty()) RemoveTree(folder);
+  else u.folders.insert(folder);
 }
 
 void DiscardReportCopies(const std::string& expanded) {

@@ -313,13 +313,17 @@ std::optional<LocalDateTime> QueueOneJob(RemoteJobSource& src, const std::string
   }
   const std::optional<LocalDateTime> taken = EnterQueue(pack, job, queue, when, result);
   if (!taken) return failed(RemoteQueueResult::CannotWrite);
+  // In the queue now: their former names may be another program's by the end.
+  std::erase_if(result.ReportsMade, [&](const std::string& made) { return made == pack || made == job; });
   return taken;
 }
 
 }  // namespace
 
-RemoteQueueResult QueueRemotePrint(RemoteJobSource& src, const Folders& dirs, const RemotePrinter& printer,
-                                   const RemotePrintRequest& request, const LocalDateTime& now) {
+namespace {
+
+RemoteQueueResult QueueJobs(RemoteJobSource& src, const Folders& dirs, const RemotePrinter& printer,
+                            const RemotePrintRequest& request, const LocalDateTime& now) {
   RemoteQueueResult result;
   const RemoteJobPlan plan = PlanRemoteJobs(src.Session, request);
   switch (plan.status) {
@@ -354,6 +358,16 @@ RemoteQueueResult QueueRemotePrint(RemoteJobSource& src, const Folders& dirs, co
       when = NextSecond(*taken);
     }
   }
+  return result;
+}
+
+}  // namespace
+
+RemoteQueueResult QueueRemotePrint(RemoteJobSource& src, const Folders& dirs, const RemotePrinter& printer,
+                                   const RemotePrintRequest& request, const LocalDateTime& now) {
+  RemoteQueueResult result = QueueJobs(src, dirs, printer, request, now);
+  for (const std::string& file : result.ReportsMade) ::unlink(file.c_str());
+  result.ReportsMade.clear();
   return result;
 }
 

@@ -120,8 +120,8 @@ struct RemoteQueueResult {
   } status = Queued;
   std::string Detail;
   PackResult Pack;
-  std::vector<QueuedJob> Jobs;            // in the order they print
-  std::vector<std::string> ReportsMade;  // the jobs' work files in Temp
+  std::vector<QueuedJob> Jobs;  // in the order they print
+  std::vector<std::string> ReportsMade;  // the jobs' work files in Temp, gone once it returns
 };
 
 // Queues the jobs PlanRemoteJobs makes of `request` for `printer`: each

@@ -7,6 +7,8 @@
 
 #include "annot/AnnotFixture.h"
 #include "annot/UndoHistory.h"
+#include "document/PackContainer.h"
+#include "document/PackFile.h"
 
 using namespace kex;
 using kextest::AnnotFixture;
@@ -157,26 +159,51 @@ TEST(UndoHistory, AStepThatCannotBeSavedKeepsTheChange) {
 }
 
 TEST(UndoHistory, AReloadDeletesTheWorkFilesOfTheReportItReplaces) {
-  AnnotFixture f;
-  const std::string work = f.folders.WorkFolder;
-  const std::set<std::string> others = FilesIn(work);
-  // What the report shown needs: its expanded and settings copies and the
-  // snapshot of its marks as loaded (its line store reads the expanded copy).
-  auto shown = [&] {
-    std::set<std::string> files = others;
-    const std::string copy = f.loader.CurrentReportFile;
-    files.insert({copy, copy + "$", f.canvas.History.StepFile(1)});
-    return files;
-  };
-  ASSERT_EQ(f.Load(ThreePageReport()), ActivationOutcome::Loaded);
-  for (int reload = 1; reload <= 2; ++reload) {
-    Stroke(f, 600);  // a second snapshot
-    ASSERT_TRUE(WriteAnnotatedCopy(f.session, f.loader.CurrentReportFile, f.canvas.Table).ok);
-    ASSERT_EQ(f.LoadFile(f.dir / "r.kex"), ActivationOutcome::Loaded) << reload;
-    EXPECT_EQ(FilesIn(work), shown()) << reload;
+  for (const bool packed : {false, true}) {
+    SCOPED_TRACE(packed ? "a pack" : "a report");
+    AnnotFixture f;
+    const std::string work = f.folders.WorkFolder;
+    const std::set<std::string> others = FilesIn(work);
+    // What the report shown needs: its expanded and settings copies and the
+    // snapshot of its marks as loaded (its line store reads the expanded
+    // copy), and what its pack held, taken out.
+    auto under = [](const std::string& folder) {
+      std::set<std::string> files;
+      std::error_code ec;
+      for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+           !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file()) files.insert(it->path().string());
+      return files;
+    };
+    auto shown = [&] {
+      std::set<std::string> files = others;
+      const std::string copy = f.loader.CurrentReportFile;
+      files.insert({copy, copy + "$", f.canvas.History.StepFile(1)});
+      EXPECT_EQ(f.loader.PackFolder.empty(), !packed);
+      if (packed) files.merge(under(f.loader.PackFolder));
+      return files;
+    };
+    auto now = [&] {
+      std::set<std::string> files = FilesIn(work);
+      files.merge(under(work + "/Temp"));
+      return files;
+    };
+    const std::string report = f.dir / "r.kex";
+    kextest::WriteFile(packed ? f.dir / "inner.kex" : report, ThreePageReport());
+    if (packed) {
+      ASSERT_GE(AddFileToPackContainer(f.dir / "inner.kex", f.dir / "r.kpc", "inner.kex", f.language.BuiltInShiftKey), 0);
+      ASSERT_TRUE(CreatePackFile(f.dir / "r.kpc", report));
+    }
+    ASSERT_EQ(f.LoadFile(report), ActivationOutcome::Loaded);
+    for (int reload = 1; reload <= 2; ++reload) {
+      Stroke(f, 600);  // a second snapshot
+      ASSERT_TRUE(WriteAnnotatedCopy(f.session, f.loader.CurrentReportFile, f.canvas.Table).ok);
+      ASSERT_EQ(f.LoadFile(report), ActivationOutcome::Loaded) << reload;
+      EXPECT_EQ(now(), shown()) << reload;
+    }
+    // A refused report leaves nothing of its own.
+    const std::set<std::string> kept = shown();
+    EXPECT_EQ(f.Load("no markers\r\nat all\r\n", "bad.kex"), ActivationOutcome::Refused);
+    EXPECT_EQ(now(), kept);
   }
-  // A refused report leaves nothing of its own.
-  const std::set<std::string> kept = shown();
-  EXPECT_EQ(f.Load("no markers\r\nat all\r\n", "bad.kex"), ActivationOutcome::Refused);
-  EXPECT_EQ(FilesIn(work), kept);
 }

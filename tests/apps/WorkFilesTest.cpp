@@ -13,6 +13,7 @@
 #include <set>
 
 #include "support/ProgramRun.h"
+#include "support/RemoteJobTable.h"
 
 namespace {
 
@@ -279,6 +280,45 @@ TEST(WorkFiles, AJobEndedAsTimeoutEndsItLeavesNothingAtAnyPoint) {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
       EXPECT_EQ(entries(), before);
       EXPECT_FALSE(kextest::Exists(f.dir / "timed.pdf"));
+    }
+  }
+}
+
+// A job moves its pack and job file from the work folder into the queue:
+// from then on their names there are free, and another program's next job
+// may take them. What a job removes at its end is its own alone.
+TEST(WorkFiles, AQueuedJobRemovesNoFileAnotherProgramMadeUnderItsFormerNames) {
+  WorkFixture f;
+  ::mkdir((f.dir / "data/Kex").c_str(), 0700);
+  kextest::WriteFile(f.dir / "data/Kex/E-PRINTER.INI", kextest::RemoteJobPrinters());
+  const std::string report = f.dir / "pages8.kex";
+  kextest::WriteFile(report, kextest::RemoteJobReport());
+  const std::string print = "#EXPERTMODE|" + report + "|Branch||1|0|1|1||100||1";
+  const std::string temp = f.work + "/Temp/";
+  const struct {
+    std::string program;
+    std::vector<std::string> args;
+  } cases[] = {{"kexprint", {print}}, {"kexhost", {"--print", print}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    // Held once its job stands in the queue.
+    std::string stamp;
+    Job job(f.StartHeld(c.program, c.args, [&](const std::string& path) {
+      if (path.find("/E-Queue/") == std::string::npos || !path.ends_with(".Printjob")) return false;
+      stamp = path.substr(path.rfind('/') + 1, path.size() - path.rfind('/') - 1 - 9);
+      return true;
+    }));
+    ASSERT_GT(job.pid, 0);
+    const std::vector<std::string> others{temp + stamp + ".Printjob", temp + stamp + ".data.kex"};
+    for (const std::string& other : others) {
+      ASSERT_FALSE(kextest::Exists(other)) << other;
+      kextest::WriteFile(other, "another job's");
+    }
+    const int status = job.End(SIGCONT);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (const std::string& other : others) {
+      EXPECT_EQ(kextest::ReadFile(other), "another job's") << other;
+      ::unlink(other.c_str());
     }
   }
 }

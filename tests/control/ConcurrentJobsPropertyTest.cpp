@@ -10,8 +10,10 @@
 // wrote is compared with what the same request gives when it runs alone.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -76,6 +78,47 @@ struct Started {
   int exitCode = -1;
 };
 
+// Every time a name in a folder is given a file (made there, linked or
+// renamed in), from the watch on: each finished output reaches its name
+// this way once, whichever writer wrote it. The system merges a run of
+// like events not yet read, so the folders files are moved from are
+// watched too: each move then stands apart.
+class Placements {
+ public:
+  Placements(const std::string& folder, const std::vector<std::string>& movedFrom)
+      : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    wd_ = fd_ < 0 ? -1 : ::inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM);
+    if (wd_ < 0) lost_ = "no watch on " + folder;
+    for (const std::string& from : movedFrom)
+      if (fd_ >= 0 && ::inotify_add_watch(fd_, from.c_str(), IN_MOVED_FROM) < 0) lost_ = "no watch on " + from;
+  }
+  ~Placements() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Placements(const Placements&) = delete;
+  Placements& operator=(const Placements&) = delete;
+
+  // The placements by name so far; "" names why some may be missing.
+  std::map<std::string, int> Take() {
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; fd_ >= 0 && (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
+      for (const char* at = buffer; at < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if (event->mask & IN_Q_OVERFLOW) lost_ = "the watch overflowed";
+        else if (event->wd == wd_ && (event->mask & (IN_CREATE | IN_MOVED_TO)) && event->len > 0) ++counts_[event->name];
+        at += sizeof(inotify_event) + event->len;
+      }
+    if (!lost_.empty()) counts_[""] = 1;
+    return counts_;
+  }
+
+ private:
+  int fd_;
+  int wd_ = -1;
+  std::string lost_;
+  std::map<std::string, int> counts_;
+};
+
 class Crowd {
  public:
   Crowd(const Route& route, unsigned seed) : route_(route), rng_(seed) {
@@ -109,6 +152,9 @@ class Crowd {
       r = asked[static_cast<size_t>(Pick(static_cast<int>(asked.size())))];
       r.target = dir_ / ("out/out" + (shared ? std::string() : std::to_string(i + 1)) + "." + route_.kind);
     }
+    // The work folder as an earlier run leaves it.
+    for (const char* sub : {"temp/Kex", "temp/Kex/Temp"}) ::mkdir((dir_ / sub).c_str(), 0700);
+    Placements placements(dir_ / "out", {dir_ / "temp/Kex", dir_ / "temp/Kex/Temp"});
     // Every run started before any is waited for.
     for (size_t i = 0; i < runs.size(); ++i) {
       runs[i].pid = kextest::SpawnProgram(route_.program, Arguments(runs[i].request), Environment("temp"),
@@ -123,7 +169,7 @@ class Crowd {
       runs[i].err = kextest::ReadFile(Output(i, "err"));
     }
     if (route_.goes == Goes::Queue) CheckQueue(runs);
-    else CheckFiles(runs, shared);
+    else CheckFiles(runs, shared, placements.Take());
     // Nothing of the runs stays in the work folder but the queued jobs.
     EXPECT_EQ(kextest::RunCommand("find '" + dir_ / "temp/Kex" +
                                   "' -mindepth 1 -not -name Temp -not -name E-Queue -not -name E-Queue-in -not -path '*/E-Queue/*' "
@@ -287,22 +333,44 @@ class Crowd {
     return writtenAlone_[r.Key()] = Summaries({single.target})[single.target];
   }
 
-  void CheckFiles(const std::vector<Started>& runs, bool shared) {
+  // Runs into one target replace each other's output: the file holds the
+  // last one's, and each run that said it was done put its own there once.
+  void CheckFiles(const std::vector<Started>& runs, bool shared, const std::map<std::string, int>& placed) {
     std::set<std::string> targets, written;
+    std::map<std::string, int> done;  // runs done, by target's name
     for (const Started& run : runs) {
-      targets.insert(run.request.target.substr(run.request.target.rfind('/') + 1));
+      const std::string name = run.request.target.substr(run.request.target.rfind('/') + 1);
+      targets.insert(name);
       std::string said;
-      if (!Done(run, said)) EXPECT_EQ(Unnamed(run, said), "") << run.request.target;
-      else if (kextest::Exists(run.request.target)) written.insert(run.request.target);
+      if (!Done(run, said)) {
+        EXPECT_EQ(Unnamed(run, said), "") << run.request.target;
+        continue;
+      }
+      ++done[name];
+      if (kextest::Exists(run.request.target)) written.insert(run.request.target);
       else ADD_FAILURE() << run.request.target << ": said it was done and wrote nothing: " << said;
     }
-    // Each output written, or the one written by all: whole, as a run of
-    // its request wrote it alone.
+    EXPECT_FALSE(placed.contains("")) << "placements may be missing";
+    // Like moves from a folder not watched may merge: a failed run put
+    // nothing there, and one done at least its output.
+    for (const std::string& name : targets) {
+      const int count = placed.contains(name) ? placed.at(name) : 0;
+      EXPECT_LE(count, done[name]) << name << ": outputs put in its place, against runs that said they were done";
+      EXPECT_EQ(count > 0, done[name] > 0) << name << ": " << count << " outputs put there, " << done[name] << " runs done";
+    }
+    // Each output: whole, as one of the runs done into it wrote its request alone.
     const std::map<std::string, std::string> read = Summaries(written);
+    std::map<std::string, std::set<std::string>> alone;
     for (const Started& run : runs) {
       std::string said;
-      if (!written.contains(run.request.target) || !Done(run, said)) continue;
-      EXPECT_EQ(read.at(run.request.target), WrittenAlone(run.request)) << run.request.target << "\n" << said;
+      if (written.contains(run.request.target) && Done(run, said))
+        alone[run.request.target].insert(WrittenAlone(run.request));
+    }
+    for (const auto& [target, outputs] : alone) {
+      std::string asked;
+      for (const std::string& output : outputs) asked += "-- or --\n" + output;
+      EXPECT_TRUE(outputs.contains(read.at(target))) << target << " holds\n" << read.at(target) << "which is not\n"
+                                                     << asked;
     }
     // The folder holds the targets and nothing beside them.
     const std::set<std::string> made = kextest::FolderNames(dir_ / "out");
@@ -329,6 +397,12 @@ TEST_P(ConcurrentJobs, EachJobIsQueuedOnceAndWholeAndEachOutputWrittenWholeOrThe
     SCOPED_TRACE("seed " + std::to_string(seed));
     Crowd(route, seed).Go();
   }
+}
+
+// Twelve kexprint runs asking for two page lists, all into one PDF file: the
+// one drawn crowd where outputs of other requests replace each other.
+TEST(ConcurrentJobs, RunsAskingOtherPagesIntoOneFileEachPutTheirWholeOutputThere) {
+  Crowd(kRoutes[2], 47).Go();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRoute, ConcurrentJobs, ::testing::Range<size_t>(0, std::size(kRoutes)),

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "common/Folders.h"
 #include "common/TextFile.h"
@@ -682,6 +684,57 @@ TEST(ReportLoader, ThePictureFolderOfEveryKindOfReport) {
   ASSERT_EQ(f.Load(server.url("/web.kex")), ActivationOutcome::Loaded) << f.LastBox();
   EXPECT_EQ(f.loader.ResourceFolder(), server.url("/"));
   EXPECT_EQ(f.loader.PictureFolder(), f.folders.WorkFolder + "/Cache/");
+}
+
+// What a pack was taken out into belongs to the report shown: the copy of
+// its container goes once unpacked, a refused pack leaves nothing, and the
+// next report shown takes the folders of the one before with it.
+TEST(ReportLoader, APacksFoldersGoWithTheReportTheyShow) {
+  LoaderFixture f;
+  const std::string key = f.language.BuiltInShiftKey;
+  WriteFile(f.dir / "inner.kex", "[HEADER]\r\n[DATA]\r\n{PIC=$logo.png,600,600}x{\\N}\r\n");
+  WriteFile(f.dir / "logo.png", "picture");
+  WriteFile(f.dir / "bad.kex", "no markers\r\nat all\r\n");
+  ASSERT_GE(AddFileToPackContainer(f.dir / "inner.kex", f.dir / "p.kpc", "inner.kex", key), 0);
+  ASSERT_GE(AddFileToPackContainer(f.dir / "logo.png", f.dir / "p.kpc", "$logo.png", key), 0);
+  ASSERT_GE(AddFileToPackContainer(f.dir / "bad.kex", f.dir / "bad.kpc", "bad.kex", key), 0);
+  ASSERT_TRUE(CreatePackFile(f.dir / "p.kpc", f.dir / "packed.kex"));
+  ASSERT_TRUE(CreatePackFile(f.dir / "p.kpc", f.dir / "packed.txt"));
+  ASSERT_TRUE(CreatePackFile(f.dir / "inner.kex", f.dir / "report-alone.kex"));
+  ASSERT_TRUE(CreatePackFile(f.dir / "bad.kpc", f.dir / "bad-pack.kex"));
+  ASSERT_TRUE(CreatePackFile(f.dir / "bad.kpc", f.dir / "bad-pack.txt"));
+  const std::string plain = f.Report("plain.kex", kSimple);
+  // How many files stand under the work folder's Temp, and in how many folders.
+  const auto taken = [&] {
+    size_t files = 0;
+    std::set<std::string> folders;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(f.folders.WorkFolder + "/Temp", ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+      if (it->is_regular_file()) {
+        ++files;
+        folders.insert(it->path().parent_path().string());
+      }
+    return std::pair{files, folders.size()};
+  };
+  const struct {
+    std::string file;
+    ActivationOutcome outcome;
+    size_t files;  // what stands in Temp after it, all in one folder
+  } loads[] = {
+      {f.dir / "packed.kex", ActivationOutcome::Loaded, 2},
+      {f.dir / "packed.txt", ActivationOutcome::Loaded, 2},
+      {f.dir / "bad-pack.kex", ActivationOutcome::Refused, 2},
+      {f.dir / "report-alone.kex", ActivationOutcome::Loaded, 1},
+      {f.dir / "bad-pack.txt", ActivationOutcome::Refused, 1},
+      {f.dir / "packed.kex", ActivationOutcome::Loaded, 2},
+      {plain, ActivationOutcome::Loaded, 0},
+  };
+  for (const auto& load : loads) {
+    SCOPED_TRACE(load.file);
+    EXPECT_EQ(f.Load(load.file), load.outcome) << f.LastBox();
+    EXPECT_EQ(taken(), std::pair(load.files, load.files == 0 ? size_t(0) : size_t(1)));
+  }
 }
 
 TEST(ReportLoader, APackUnderAnyNameIsUnpackedNotConverted) {

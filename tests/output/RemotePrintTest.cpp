@@ -135,8 +135,8 @@ TEST(RemotePrintJob, WholeReportWithThePrintersLine) {
   EXPECT_EQ(report.find("PRINTER=Local"), std::string::npos);
   EXPECT_EQ(Upper(report).find("PRINTER=BODY"), std::string::npos);
   EXPECT_NE(report.find("{PIC=$logo.bmp}Line 1"), std::string::npos);
-  // Only the report before packing stays in Temp.
-  EXPECT_TRUE(kextest::Exists(f.folders.WorkFolder + "/Temp/" + kStamp + ".data"));
+  // Nothing of the job stays in Temp.
+  EXPECT_FALSE(kextest::Exists(f.folders.WorkFolder + "/Temp/" + kStamp + ".data"));
   EXPECT_FALSE(kextest::Exists(f.folders.WorkFolder + "/Temp/" + kStamp + ".data.kex"));
 
   // A second job in the same second takes the next one.
