@@ -326,10 +326,22 @@ std::vector<std::vector<Placed>> WindowWords(Window& window) {
 // Every word a PDF holds, page by page, in twips from the sheet's corner.
 std::vector<std::vector<Placed>> PaperWords(const std::string& pdf, size_t pages) {
   std::vector<std::vector<Placed>> words(pages);
-  for (const kextest::PdfWord& w : kextest::PdfWords(pdf))
-    if (w.page >= 1 && static_cast<size_t>(w.page) <= pages)
+  static const std::regex word("Q[A-Z][0-9]+R?");
+  for (const kextest::PdfWord& w : kextest::PdfWords(pdf)) {
+    if (w.page < 1 || static_cast<size_t>(w.page) > pages) continue;
+    // Words a line draws against or over each other read back as one run:
+    // each takes its letters' share of the run's width.
+    std::vector<std::pair<size_t, std::string>> parts;
+    for (std::sregex_iterator it(w.text.begin(), w.text.end(), word), end; it != end; ++it)
+      parts.emplace_back(static_cast<size_t>(it->position()), it->str());
+    if (parts.size() < 2) parts = {{0, w.text}};
+    const double letter = (w.right - w.x) * 20 / static_cast<double>(std::max<size_t>(w.text.size(), 1));
+    for (const auto& [at, text] : parts) {
+      const double left = w.x * 20 + letter * static_cast<double>(at), right = left + letter * static_cast<double>(text.size());
       words[static_cast<size_t>(w.page) - 1].push_back(
-          {w.text, w.x * 20, w.y * 20, w.right * 20, w.bottom * 20, w.x * 20, w.y * 20, w.right * 20, w.bottom * 20});
+          {text, left, w.y * 20, right, w.bottom * 20, left, w.y * 20, right, w.bottom * 20});
+    }
+  }
   return words;
 }
 
@@ -650,6 +662,20 @@ TEST_P(WordsPlaced, EveryWordStandsWholeOnOnePageOrIsNamed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, WordsPlaced, testing::Range(0u, kWordSeeds.shards));
+
+// A row drawn against the line's first row reads back from the PDF as one
+// run of both words; each is on paper all the same.
+TEST(WordsPlacedCases, RowsDrawnAgainstEachOtherAreBothOnPaper) {
+  WordsFixture f;
+  int pages = 0;
+  const std::vector<std::string> found = f.Faults(
+      FromText("PAGELENGTH=720\nPAGEWIDTH=5500\nZOOMTOPRINT=50\n[HEADER]\n[DATA]\n"
+               "{S=18.25;SPACING=73}{0}QD001{\\N}{S=17.75;SPACING=429}{1000}QD001R{\\N}\n"),
+      pages);
+  std::string all;
+  for (const std::string& d : found) all += "\n  " + d;
+  EXPECT_TRUE(found.empty()) << all;
+}
 
 // Twelve lines each taller than the page: the programs name the first ten
 // and count the rest, and the count answers for the two words cut unnamed.
