@@ -4,8 +4,9 @@
 // barcode or chart), and each word stands whole on exactly one page of the
 // window and of the paper (a header's, footer's and COMMON line's on every
 // page they serve), on the same page of both, or a note of that side names
-// it. Both sides have the same pages, and every note names only what the
-// report says and counts the pages the window shows.
+// it or, past the first lines of a kind, counts it. Both sides have the
+// same pages, and every note names only what the report says and counts
+// the pages the window shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -325,10 +326,22 @@ std::vector<std::vector<Placed>> WindowWords(Window& window) {
 // Every word a PDF holds, page by page, in twips from the sheet's corner.
 std::vector<std::vector<Placed>> PaperWords(const std::string& pdf, size_t pages) {
   std::vector<std::vector<Placed>> words(pages);
-  for (const kextest::PdfWord& w : kextest::PdfWords(pdf))
-    if (w.page >= 1 && static_cast<size_t>(w.page) <= pages)
+  static const std::regex word("Q[A-Z][0-9]+R?");
+  for (const kextest::PdfWord& w : kextest::PdfWords(pdf)) {
+    if (w.page < 1 || static_cast<size_t>(w.page) > pages) continue;
+    // Words a line draws against or over each other read back as one run:
+    // each takes its letters' share of the run's width.
+    std::vector<std::pair<size_t, std::string>> parts;
+    for (std::sregex_iterator it(w.text.begin(), w.text.end(), word), end; it != end; ++it)
+      parts.emplace_back(static_cast<size_t>(it->position()), it->str());
+    if (parts.size() < 2) parts = {{0, w.text}};
+    const double letter = (w.right - w.x) * 20 / static_cast<double>(std::max<size_t>(w.text.size(), 1));
+    for (const auto& [at, text] : parts) {
+      const double left = w.x * 20 + letter * static_cast<double>(at), right = left + letter * static_cast<double>(text.size());
       words[static_cast<size_t>(w.page) - 1].push_back(
-          {w.text, w.x * 20, w.y * 20, w.right * 20, w.bottom * 20, w.x * 20, w.y * 20, w.right * 20, w.bottom * 20});
+          {text, left, w.y * 20, right, w.bottom * 20, left, w.y * 20, right, w.bottom * 20});
+    }
+  }
   return words;
 }
 
@@ -363,6 +376,17 @@ bool Names(const std::vector<std::string>& notes, const std::string& word) {
     for (std::sregex_iterator it(note.begin(), note.end(), token), end; it != end; ++it)
       if (it->str() == word) return true;
   return false;
+}
+
+// The lines the notes count without naming them ("... and 12 more lines").
+size_t Counted(const std::vector<std::string>& notes) {
+  static const std::regex more("\\.\\.\\. and ([0-9]+) more lines? ");
+  size_t lines = 0;
+  for (const std::string& note : notes) {
+    std::smatch m;
+    if (std::regex_search(note, m, more)) lines += std::stoul(m[1]);
+  }
+  return lines;
 }
 
 // How the notes of one side break the rules of notes: a quoted line the
@@ -456,14 +480,20 @@ std::vector<std::string> WordFaults(const Side& side, const Planned& p, bool win
     for (int page : on) t += " " + std::to_string(page);
     return t.empty() ? std::string(" none") : t;
   };
+  // Words cut or lost that no note names, by their line: past the first
+  // lines of a kind the notes only count the lines cut, so these stand
+  // for no more lines than the notes count.
+  std::map<std::string, std::vector<std::string>> unnamed;
   for (const auto& [word, serves] : p.words) {
     if (Names(side.notes, word)) continue;
     const std::vector<int>& on = whole[word];
     const std::string line = " (line " + p.lineOf.at(word) + ")";
     if (!cut[word].empty())
-      faults.push_back(side.name + ": " + word + " stands cut by" + edges[word] + " on page" + pagesText(cut[word]) + line);
+      unnamed[p.lineOf.at(word)].push_back(side.name + ": " + word + " stands cut by" + edges[word] + " on page" +
+                                           pagesText(cut[word]) + line);
     if (serves == Serves::OnePage) {
-      if (on.empty() && cut[word].empty()) faults.push_back(side.name + ": " + word + " is on no page" + line);
+      if (on.empty() && cut[word].empty())
+        unnamed[p.lineOf.at(word)].push_back(side.name + ": " + word + " is on no page" + line);
       if (on.size() > 1) faults.push_back(side.name + ": " + word + " stands on pages" + pagesText(on) + line);
       continue;
     }
@@ -476,6 +506,12 @@ std::vector<std::string> WordFaults(const Side& side, const Planned& p, bool win
       faults.push_back(side.name + ": " + word + " stands " + std::to_string(count) + " times on page " +
                        std::to_string(page) + line);
     }
+  }
+  if (unnamed.size() > Counted(side.notes)) {
+    for (const auto& [line, said] : unnamed) faults.insert(faults.end(), said.begin(), said.end());
+    if (Counted(side.notes) > 0)
+      faults.push_back(side.name + ": " + std::to_string(unnamed.size()) + " lines cut or lost unnamed, the notes count " +
+                       std::to_string(Counted(side.notes)));
   }
   // The rows of one line stand on one page.
   for (const auto& [word, serves] : p.words)
@@ -511,6 +547,7 @@ std::vector<std::string> SamePages(const Side& window, const Side& paper, const 
                      std::to_string(window.pages.size()));
     return faults;
   }
+  std::map<std::string, std::vector<std::string>> offSheet;  // by line
   for (size_t i = 0; i < window.pages.size(); ++i)
     for (const Placed& w : window.pages[i]) {
       if (!p.words.count(w.word) || Names(paper.notes, w.word) ||
@@ -523,11 +560,15 @@ std::vector<std::string> SamePages(const Side& window, const Side& paper, const 
       const bool printed = std::any_of(paper.pages[i].begin(), paper.pages[i].end(), [&](const Placed& q) {
         return q.word == w.word && Inside(q.left, q.top, q.right, q.bottom, paper.width, paper.length);
       });
-      if (!onSheet || !printed)
-        faults.push_back(paper.name + ": " + w.word + " of window page " + std::to_string(i + 1) +
-                         (onSheet ? " is not on that page of the paper" : " runs off the sheet") + " (line " +
-                         p.lineOf.at(w.word) + ")");
+      const std::string fault = paper.name + ": " + w.word + " of window page " + std::to_string(i + 1) +
+                                (onSheet ? " is not on that page of the paper" : " runs off the sheet") + " (line " +
+                                p.lineOf.at(w.word) + ")";
+      // Past the first lines the paper cuts, its notes count them unnamed.
+      if (!onSheet) offSheet[p.lineOf.at(w.word)].push_back(fault);
+      else if (!printed) faults.push_back(fault);
     }
+  if (offSheet.size() > Counted(paper.notes))
+    for (const auto& [line, said] : offSheet) faults.insert(faults.end(), said.begin(), said.end());
   return faults;
 }
 
@@ -621,5 +662,62 @@ TEST_P(WordsPlaced, EveryWordStandsWholeOnOnePageOrIsNamed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, WordsPlaced, testing::Range(0u, kWordSeeds.shards));
+
+// A row drawn against the line's first row reads back from the PDF as one
+// run of both words; each is on paper all the same.
+TEST(WordsPlacedCases, RowsDrawnAgainstEachOtherAreBothOnPaper) {
+  WordsFixture f;
+  int pages = 0;
+  const std::vector<std::string> found = f.Faults(
+      FromText("PAGELENGTH=720\nPAGEWIDTH=5500\nZOOMTOPRINT=50\n[HEADER]\n[DATA]\n"
+               "{S=18.25;SPACING=73}{0}QD001{\\N}{S=17.75;SPACING=429}{1000}QD001R{\\N}\n"),
+      pages);
+  std::string all;
+  for (const std::string& d : found) all += "\n  " + d;
+  EXPECT_TRUE(found.empty()) << all;
+}
+
+// Twelve lines each taller than the page: the programs name the first ten
+// and count the rest, and the count answers for the two words cut unnamed.
+TEST(WordsPlacedCases, LinesCountedPastTheNamedStandForTheirWords) {
+  WordsFixture f;
+  std::string text = "PAGELENGTH=720\nPAGEWIDTH=4000\n[HEADER]\n[DATA]\n";
+  for (int i = 1; i <= 12; ++i) text += "{S=36;SPACING=838}{700}QD0" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "{\\N}\n";
+  int pages = 0;
+  const std::vector<std::string> found = f.Faults(FromText(text), pages);
+  std::string all;
+  for (const std::string& d : found) all += "\n  " + d;
+  EXPECT_TRUE(found.empty()) << all;
+  EXPECT_GT(pages, 0);
+}
+
+// A count answers for as many lines as it says, no more: a word cut that
+// is neither named nor within the count is a fault still.
+TEST(WordsPlacedCases, ACountExcusesNoMoreLinesThanItSays) {
+  const Planned p = FromText("[DATA]\n{100}QD001{\\N}\n{100}QD002{\\N}\n");
+  const struct {
+    std::vector<std::string> notes;
+    size_t faults;
+  } cases[] = {
+      {{}, 2},
+      {{"r.kex: ... and 1 more line reaches past the foot of 1 page and is taller than the room a page has"}, 2},
+      {{"r.kex: ... and 2 more lines reach past the foot of 2 pages and are taller than the room a page has"}, 0},
+      {{"r.kex: line \"{100}QD001{\\N}\": the line reaches past the foot of page 1",
+        "r.kex: ... and 1 more line reaches past the foot of 1 page and is taller than the room a page has"},
+       0},
+  };
+  for (const auto& c : cases) {
+    Side side;
+    side.name = "kex2pdf";
+    side.notes = c.notes;
+    side.width = 4000, side.length = 720;
+    // Both words reach past the foot of their page.
+    side.pages = {{{"QD001", 100, 600, 900, 1500}}, {{"QD002", 100, 600, 900, 1500}}};
+    const std::vector<std::string> found = WordFaults(side, p, false);
+    size_t cuts = 0;
+    for (const std::string& d : found) cuts += d.find("stands cut") != std::string::npos;
+    EXPECT_EQ(cuts, c.faults) << (c.notes.empty() ? "no notes" : c.notes.back());
+  }
+}
 
 }  // namespace
