@@ -173,6 +173,15 @@ void ForEachLookedAtByte(std::string_view text, Take&& take) {
   }
 }
 
+// Whether a line ends inside a block: its last delimiter opens one.
+bool EndsInBlock(std::string_view line, char open, char close) {
+  for (size_t i = line.size(); i-- > 0;) {
+    if (line[i] == close) return false;
+    if (line[i] == open) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ReachScan::DrawsNothingAfter(std::string_view line, size_t at, char open, char close) {
@@ -222,6 +231,7 @@ size_t ReachScan::Read(std::string_view text, char open, char close, bool counts
           return false;
         }
         ++lines;
+        if (EndsInBlock(text.substr(lineStart, at - lineStart), open, close)) lost_ = true;
         lineStart = at + 1;
         if (lines == most || (most > 0 && IsMarkerAt(text, lineStart))) {
           read = lineStart;
@@ -285,6 +295,7 @@ size_t ReachScan::Read(std::string_view text, char open, char close, bool counts
   if (read == text.size() && lineStart < text.size()) {
     if (most > 0 && LineLength(text, lineStart, text.size()) > kRecordTextLength) return lineStart;
     ++lines;
+    if (EndsInBlock(text.substr(lineStart), open, close)) lost_ = true;
   }
   return read;
 }
@@ -567,7 +578,7 @@ BlocksPlaced PageFit::PlaceBlocks(int32_t page, const PageBlocks& blocks, bool f
   const BlocksKey key{blocks.header,       blocks.footer,       common,
                       scan_.Size(),        blocks.headerHeight, blocks.footerHeight,
                       blocks.commonHeight, full};
-  if (!PagingShortcuts()) placed_.clear();
+  if (!PagingShortcuts() || scan_.Lost()) placed_.clear();
   auto it = placed_.find(key);
   if (it == placed_.end()) {
     // Pages meet their blocks in the report's order: a block before the
@@ -588,7 +599,7 @@ BlocksPlaced PageFit::PlaceBlocks(int32_t page, const PageBlocks& blocks, bool f
     if (blocks.footer > 0)
       for (const std::string& line : blocks_.Of(blocks.footer, false)) look.Text(line, open, close, true);
     if (common) look.Text(ctx.CommonLine, open, close, true);
-    const ReachBound bound = PagingShortcuts() ? look.Bound() : ReachBound{0, true};
+    const ReachBound bound = PagingShortcuts() && !scan_.Lost() ? look.Bound() : ReachBound{0, true};
     if (full || bound.unbounded || l.MaxY + kCellsOfSize * bound.size > foot) {
       auto drawn = [&] {
         std::vector<LineReach> lines;

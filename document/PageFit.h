@@ -61,7 +61,10 @@ class ReachScan {
   }
   // The page's own lines begin: their bound is read from here on.
   void BeginLines() { bound_ = {size_, false}; }
-  ReachBound Bound() const { return bound_; }
+  ReachBound Bound() const { return lost_ ? ReachBound{size_, true} : bound_; }
+  // A block was left open over a line's end: the next line's bytes belong
+  // to it up to its close, so no size read after it can be trusted.
+  bool Lost() const { return lost_; }
   // The size in force after the lines read, and back to one read before.
   double Size() const { return size_; }
   void SetSize(double size) { size_ = size; }
@@ -72,6 +75,7 @@ class ReachScan {
   static bool DrawsNothingAfter(std::string_view line, size_t at, char open, char close);
   double size_;
   ReachBound bound_;
+  bool lost_ = false;
 };
 
 // A line of a page drawn aside: what part of the page it is, its first

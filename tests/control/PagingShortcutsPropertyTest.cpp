@@ -252,9 +252,7 @@ std::string FirstParting(const std::string& a, const std::string& b) {
 }
 
 // 800 seeds in 4 shards; make test runs the first two of each block, make
-// fuzz sweeps them. Known to part in the sweep: 409, where the bound read
-// from the text misses a block left open over a line's end and a footer
-// that reaches past the foot stands unlifted.
+// fuzz sweeps them.
 constexpr kextest::SeedPlan kShortcutSeeds{4, 200, 2};
 
 class PagingShortcuts : public testing::TestWithParam<unsigned> {};
@@ -297,5 +295,23 @@ TEST_P(PagingShortcuts, LayTheReportOutAsThePlainWalkDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, PagingShortcuts, testing::Range(0u, kShortcutSeeds.shards));
+
+// A block left open over a line's end runs on into the next line up to its
+// close: a size there is no size, and the pages go on in the size before
+// it, so the footer that reaches past the foot is lifted.
+TEST(PagingShortcutsCases, ABlockLeftOpenOverALinesEndSetsNoSizeTheBoundMayRead) {
+  kextest::TempDir dir;
+  const std::string report = dir / "r.kex";
+  kextest::WriteFile(report,
+                     "[FOOTER]\r\n{F=times new roman}{U=Y;ST=Y}{100}Row 18429{\\N}\r\n[DATA]\r\n"
+                     "{B=0;I=0}{S=40}{100}Page @@pag of @@ofpag{\\N}\r\n{CS=161}{100}Row 29781{\\N|\r\n"
+                     "{S=8}{CS=161}{5000}Row 61043{\\N}\r\n{\\NP}\r\n{CS=161}{100}Row 29781{\\N}\r\n[HEADER]\r\n");
+  const Laid fast = LayOut(dir.path(), report, false, {1, 2}, true);
+  const Laid plain = LayOut(dir.path(), report, true, {1, 2}, true);
+  ASSERT_TRUE(fast.error.empty()) << fast.error;
+  ASSERT_TRUE(plain.error.empty()) << plain.error;
+  EXPECT_EQ(FirstParting(fast.layout, plain.layout), "");
+  for (int p : {1, 2}) EXPECT_TRUE(fast.pictures.at(p) == plain.pictures.at(p)) << "page " << p << " drawn otherwise";
+}
 
 }  // namespace
