@@ -74,6 +74,8 @@ int16_t Index16(int32_t n) { return static_cast<int16_t>(std::min<int32_t>(n, st
 }  // namespace
 
 void AnnotationReader::BeginLoad() {
+  YellowNoteColours = kDefaultYellowNoteColours;
+  TextNoteColours = kDefaultTextNoteColours;
   YellowNoteTextBuffer.clear();
   YellowNoteTextBegun = false;
   TextNoteTextBuffer.clear();

@@ -24,8 +24,9 @@ struct AnnotationReadSetup {
 
 class AnnotationReader {
  public:
-  // Six comma-separated components, text colour then background; kept from
-  // one report to the next.
+  // Six comma-separated components, text colour then background; each load
+  // starts from the defaults, so a note saved without its own colour reads
+  // the same whatever was read before it.
   std::string YellowNoteColours = kDefaultYellowNoteColours;
   std::string TextNoteColours = kDefaultTextNoteColours;
   // Text collected for the next note of each kind.
@@ -34,8 +35,8 @@ class AnnotationReader {
   // A yellow note's first line may be empty: the text gathered has begun.
   bool YellowNoteTextBegun = false;
 
-  // A new report: text left over from the last one goes, and its warning
-  // may be shown again.
+  // A new report: text and colours left over from the last one go, and its
+  // warning may be shown again.
   void BeginLoad();
 
   // One command as the block split left it. Positions that are not whole

@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <map>
 #include <optional>
 #include <random>
 #include <thread>
@@ -557,6 +558,67 @@ TEST_F(CanvasWindow, ReloadSavesTheMarksIntoTheReportAndShowsThemOnce) {
   Open();
   EXPECT_EQ(Used().size(), 5u);
   EXPECT_EQ(CountKind(kCheckKind), 2);
+}
+
+// A note saved without a colour of its own is in the default colours however
+// often the report is read, and whatever a later note or another report
+// coloured: a load starts from the defaults.
+TEST_F(CanvasWindow, ANoteWithoutAColourOfItsOwnKeepsTheDefaultThroughEveryReload) {
+  std::string text = "REPORT_TITLE=Notes\r\nPAGELENGTH=6000\r\nPAGEWIDTH=9000\r\nMAXY=4800\r\nSPACING=240\r\n"
+                     "[HEADER]\r\n[DATA]\r\n"
+                     "{YnoteText=plain}{YNote=300,300,2000,900,Arial,10,0,0}"
+                     "{TnoteText=grey}{TNote=300,1500,Arial,10,0,0}Line 1{\\N}\r\n"
+                     "{YNoteColor=0,0,0,131,255,128}{YnoteText=green}{YNote=4500,300,2000,900,Arial,10,0,0}"
+                     "{TNoteColor=0,0,0,255,200,200}{TnoteText=pink}{TNote=4500,1500,Arial,10,0,0}Line 2{\\N}\r\n";
+  for (int i = 3; i <= 30; ++i) text += "{S=9}{300}Line " + std::to_string(i) + " of the report{\\N}\r\n";
+  const std::map<std::string, QColor> colours = {{"plain", QColor(255, 255, 128)}, {"green", QColor(131, 255, 128)},
+                                                 {"grey", QColor(224, 224, 224)}, {"pink", QColor(255, 200, 200)}};
+  const std::string other = dir / "other.kex";
+  kextest::WriteFile(other, "REPORT_TITLE=Other\r\n[HEADER]\r\n[DATA]\r\n"
+                            "{YNoteColor=0,0,0,10,20,30}{TNoteColor=0,0,0,40,50,60}Only line{\\N}\r\n");
+
+  enum class Route { ReloadUnchanged, ReloadSavingACheck, ExitSavingACheck, AfterAnotherReport };
+  const std::pair<Route, const char*> routes[] = {{Route::ReloadUnchanged, "reloaded, nothing changed"},
+                                                  {Route::ReloadSavingACheck, "reloaded, a check mark saved"},
+                                                  {Route::ExitSavingACheck, "a check mark saved at exit"},
+                                                  {Route::AfterAnotherReport, "opened after another report"}};
+  for (const auto& [route, name] : routes) {
+    SCOPED_TRACE(name);
+    window.reset();
+    engine.reset();
+    boxes.shown.clear();
+    kextest::WriteFile(report, text);
+    auto seen = [&](const char* when) {
+      std::vector<AnnotationEntry> notes = Used();
+      std::erase_if(notes, [](const AnnotationEntry& e) { return e.Kind == kCheckKind; });
+      ASSERT_EQ(notes.size(), 4u) << when;
+      for (const AnnotationEntry& e : notes) {
+        EXPECT_EQ(e.BackColour, std::to_string(ColourNumber(colours.at(e.Text)))) << when << " " << e.Text;
+        const QWidget* shown = e.Kind == kYellowNoteKind
+                                   ? static_cast<QWidget*>(window->commentbox(e.ControlIndex)->textocommentbox)
+                                   : window->TextNote(e.ControlIndex);
+        EXPECT_EQ(shown->palette().color(QPalette::Base), colours.at(e.Text)) << when << " " << e.Text;
+      }
+    };
+    rpg_01& first = Open();
+    seen("opened");
+    if (route != Route::ReloadUnchanged && route != Route::AfterAnotherReport) {
+      Tool(kCheckButton);
+      Click({200, 250});
+    }
+    if (route == Route::AfterAnotherReport) {
+      Open(other);
+      Open(report);
+    } else if (route == Route::ExitSavingACheck) {
+      SavedAtExitAndOpenedAgain();
+    } else {
+      first.RunViewerCommand("ZULCMDREFRESH");
+      EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
+    }
+    seen("read again");
+    window->RunViewerCommand("ZULCMDREFRESH");
+    seen("and once more");
+  }
 }
 
 TEST_F(CanvasWindow, QuickPrintPrintsTheMarksAsTheyStandNow) {
