@@ -139,6 +139,23 @@ std::string OtherCommandsOfSplitBlock(std::string_view inner, bool closing, char
   return kept.empty() ? kept : open + kept + close;
 }
 
+// `taken` (from its open delimiter on), a block a block carried into its
+// line takes in whole, without the marks the passes read in it: its
+// commands after the first. The first goes on the carried block's last,
+// and is none.
+std::string WithoutMarksTakenIn(std::string_view taken) {
+  size_t semicolon = taken.find(';');
+  std::string kept(taken.substr(0, semicolon));
+  while (semicolon != std::string_view::npos) {
+    const size_t next = taken.find(';', semicolon + 1);
+    const std::string_view command =
+        taken.substr(semicolon + 1, next == std::string_view::npos ? next : next - semicolon - 1);
+    if (!AnnotationCommandOf(TrimmedView(command))) kept += ";" + std::string(command);
+    semicolon = next;
+  }
+  return kept;
+}
+
 // Whether a mark command's word stands anywhere in `line`, in any case:
 // only such a line may hold a mark.
 bool HoldsMarkWord(std::string_view line) {
@@ -215,11 +232,17 @@ std::string WithoutReadMarks(std::string_view line, char open, char close, bool 
     // What the carried block takes in was read with it, not as marks.
     const size_t first = FirstDelimiter(line, open, close);
     const size_t end = CarriedBlockEnd(line, open, close);
-    if (end == std::string_view::npos) return std::string(dropped ? line.substr(0, first) : line);
+    // A block it takes in whole adds its commands to it, marks among them.
+    const bool takesBlock = !dropped && !footer && first != std::string_view::npos && line[first] == open;
+    if (end == std::string_view::npos) {
+      if (takesBlock) return std::string(line.substr(0, first)) + WithoutMarksTakenIn(line.substr(first));
+      return std::string(dropped ? line.substr(0, first) : line);
+    }
     // The tail of a mark split over lines that the closing delimiter ends
     // is drawn as it stands: with the mark's first part gone it closes
     // nothing, and stays.
     head = dropped && line[first] == open ? line.substr(0, first) : line.substr(0, end + 1);
+    if (takesBlock) head = std::string(line.substr(0, first)) + WithoutMarksTakenIn(line.substr(first, end - first)) + close;
     if (!dropped && footer && line[first] == open &&
         BlockHoldsSavedMark(line.substr(first, end - first + 1), open, close))
       head = std::string(line.substr(0, first)) + open + close;

@@ -415,6 +415,14 @@ TEST(SaveRoundTrip, SavesThatChangedWhatTheReportShows) {
        false, {"last{\\N}{\\NP}"}},
       {"a marker under a header leaving a spacing block open",
        "[HEADER]\r\n{SPACING=400;\r\n[DATA]\r\nRow {\\N}{Marker=4801,5819,563,2}\r\n", false, {}},
+      // The page's first line takes its block whole into the one the
+      // header leaves open: the marker among its commands is read there.
+      {"a marker among the commands of a block taken into a header's open block",
+       "[HEADER]\r\nHead{SPACING=400;\r\n[DATA]\r\n{S=10;Marker=3029,501,1484,2;B=N}Row 1{\\N}\r\nRow 2{\\N}\r\n",
+       true, {"Row 2{\\N}"}},
+      {"a marker in a block taken into a header's open block, both left open over the line's end",
+       "[HEADER]\r\nHead{SPACING=400;\r\n[DATA]\r\n{S=10;Marker=3029,501,1484,2;\r\nB=N}Row 1{\\N}\r\nRow 2{\\N}\r\n",
+       true, {"B=N}Row 1{\\N}", "Row 2{\\N}"}},
       {"a split check among other commands of its block",
        "[HEADER]\r\n[DATA]\r\nRow 1{\\N}\r\n{B=Y;Check=100,200,1;\r\nB=N}Row 2{\\N}\r\n", false, {}},
       {"a mark in a last header block", lastHeader, true, {"Second head{\\N}"}},

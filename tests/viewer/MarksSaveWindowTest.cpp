@@ -184,22 +184,31 @@ TEST_F(CanvasWindow, AReportAnotherProgramWroteSinceItWasOpenedIsLeftAsItIs) {
   EXPECT_EQ(IsPackFile(report), kIsPackFile);
 }
 
+namespace {
+
+// Lines an odd number of twips apart: a marker's place is saved as its
+// band's top, half a line above it, and read back rounded to an even
+// number, so a marker stroked at an odd place has none the report holds.
+std::string OddSpacingReport() {
+  return "SPACING=241\r\n[HEADER]\r\n{S=9}{300}Region North{\\N}\r\n[DATA]\r\n{S=9}{300}Anna{\\N}\r\n";
+}
+// Where a stroke across the page lands on an odd place at the window's zoom.
+constexpr int kOddStrokeY = 101;
+
+}  // namespace
+
 // A save the report cannot hold says why in words about the pages and
 // what the user can do. With AutoSave on, and no copy that could keep the
 // only mark, OK goes on without it at exit, at reload and at a close of
 // the window; Cancel goes back.
 TEST_F(CanvasWindow, ARefusedSaveSaysWhyInPlainWordsAndGoesOnWithoutTheMarksWhenTold) {
-  // A note saved cut over two lines inside the block the header leaves
-  // open, which the window does not show and the copy would.
-  const std::string unseen =
-      "[HEADER]\r\n{S=9}{300}Region North{\\N}\r\n{S=12;\r\n[DATA]\r\n{YnoteText=x;YNote=500,147,2655,\r\n"
-      "1215,Arial,7,0,0}\r\n{S=9}{300}Anna{\\N}\r\n";
+  const std::string unseen = OddSpacingReport();
   kextest::WriteFile(report, unseen);
   rpg_01& w = Open();
   ASSERT_EQ(ctx.options.AutoSave, 1);
   auto mark = [&] {
-    Tool(kCheckButton);
-    Click({200, 100});
+    Tool(kMarkerButton);
+    Stroke({50, kOddStrokeY}, {180, kOddStrokeY});
     ASSERT_TRUE(w.AnnotationsChanged());
     boxes.shown.clear();
   };
@@ -208,8 +217,8 @@ TEST_F(CanvasWindow, ARefusedSaveSaysWhyInPlainWordsAndGoesOnWithoutTheMarksWhen
   EXPECT_FALSE(w.ExitViewer());
   ASSERT_EQ(boxes.shown.size(), 1u);
   const std::string told = boxes.shown[0].text;
-  EXPECT_NE(told.find("With its marks written in, a yellow note \"\" would appear on page 1 of " + report +
-                      ", which has none now."),
+  EXPECT_NE(told.find("With its marks written in, the marker on page 1 of " + report +
+                      " would stand elsewhere on the page."),
             std::string::npos)
       << told;
   EXPECT_EQ(told.find(" @"), std::string::npos) << told;
@@ -224,7 +233,7 @@ TEST_F(CanvasWindow, ARefusedSaveSaysWhyInPlainWordsAndGoesOnWithoutTheMarksWhen
   w.RunViewerCommand("ZULCMDREFRESH");
   ASSERT_GE(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, told);
-  EXPECT_EQ(CountKind(kCheckKind), 0);
+  EXPECT_EQ(CountKind(kMarkerKind), 0);
   EXPECT_FALSE(w.AnnotationsChanged());
   EXPECT_EQ(kextest::ReadFile(report), unseen);
 
@@ -240,6 +249,31 @@ TEST_F(CanvasWindow, ARefusedSaveSaysWhyInPlainWordsAndGoesOnWithoutTheMarksWhen
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, told);
   EXPECT_EQ(kextest::ReadFile(report), unseen);
+}
+
+// A save refused for the marks, of a report another program has written
+// since: the user hears first that the file changed under them, which the
+// marks' refusal follows from, and the file is left as that program wrote it.
+TEST_F(CanvasWindow, ARefusedSaveOfAReportWrittenSinceSaysFirstThatItChanged) {
+  kextest::WriteFile(report, OddSpacingReport());
+  rpg_01& w = Open();
+  Tool(kMarkerButton);
+  Stroke({50, kOddStrokeY}, {180, kOddStrokeY});
+  const std::string theirs = OddSpacingReport() + "Written again{\\N}\r\n";
+  kextest::WriteFile(report, theirs);
+  boxes.shown.clear();
+  boxes.answers = {BoxAnswer::Cancel};
+  EXPECT_FALSE(w.ExitViewer());
+  EXPECT_TRUE(w.AnnotationsChanged());
+  EXPECT_EQ(kextest::ReadFile(report), theirs);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  const std::string& told = boxes.shown[0].text;
+  const size_t changed = told.find(report + " was changed by another program after it was opened here");
+  const size_t marks = told.find("the marker on page 1 of " + report + " would stand elsewhere on the page.");
+  ASSERT_NE(changed, std::string::npos) << told;
+  ASSERT_NE(marks, std::string::npos) << told;
+  EXPECT_LT(changed, marks) << told;
+  EXPECT_EQ(boxes.shown[0].buttons, BoxButtons::OkCancel);
 }
 
 namespace {
