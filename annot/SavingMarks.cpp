@@ -171,12 +171,12 @@ bool PageCanvas::WriteAnnotatedReport(const std::string& currentReportFile, cons
     if (!written.ok) Tell(written.refused ? annottext::kCopyRefused : annottext::kMarksNotWritten, written.error);
   } else if (!packer->Refusal.empty()) {
     ok = OfferCopy(packer->Refusal, written, destination, baseFolder, *packer, givenUp);
-  } else if (written.refused) {
-    ok = OfferCopy(l(annottext::kCopyRefused), written, destination, baseFolder, *packer, givenUp);
   } else {
     // The file the report was read from is replaced only while it is that
-    // file still: another program's new report is never undone.
-    written.error = std::move(changed);
+    // file still: another program's new report is never undone. The user
+    // hears of it first; a refused copy was made from the report it replaced.
+    if (written.refused) changed = session_.Loader->ChangedSinceRead(destination);
+    if (!changed.empty()) written.error = written.error.empty() ? changed : changed + "\r\r" + written.error;
     ok = OfferCopy(l(annottext::kCopyRefused), written, destination, baseFolder, *packer, givenUp);
   }
   view_.SetStatusText(status);
