@@ -37,6 +37,9 @@ class Builder {
     eol_ = eol < 75 ? "\r\n" : eol < 85 ? "\n" : eol < 95 ? "\r" : "";  // "": a different end on each line
 
     spacing_ = std::vector<int>{200, 240, 300, 360}[Pick(4)];
+    // An odd spacing now and then, where a marker at an odd place has none
+    // the report holds; drawn apart, so that the other draws stay as they were.
+    if ((seed_ * 0x9E3779B9u) >> 29 == 0) ++spacing_;
     headerLines_ = 1 + Pick(3);
     footerLines_ = Chance(55) || has(ReportShape::FooterTallerThanPage) ? 1 + Pick(2) : 0;
     rowsPerPage_ = 4 + Pick(6);
