@@ -139,10 +139,9 @@ std::string OtherCommandsOfSplitBlock(std::string_view inner, bool closing, char
   return kept.empty() ? kept : open + kept + close;
 }
 
-// `taken` (from its open delimiter on), a block a block carried into its
-// line takes in whole, without the marks the passes read in it: its
-// commands after the first. The first goes on the carried block's last,
-// and is none.
+// `taken`, from its open delimiter on, a block that a block carried into
+// its line takes in whole, without the marks read there: every command but
+// the first, which that delimiter begins, so that it is no mark.
 std::string WithoutMarksTakenIn(std::string_view taken) {
   size_t semicolon = taken.find(';');
   std::string kept(taken.substr(0, semicolon));
@@ -229,10 +228,10 @@ std::string WithoutReadMarks(std::string_view line, char open, char close, bool 
   inBlock = BlockOpenAfter(line, open, close, carriedIn);
   std::string head;
   if (carriedIn) {
-    // What the carried block takes in was read with it, not as marks.
+    // What stands before its first delimiter is none of its commands.
     const size_t first = FirstDelimiter(line, open, close);
     const size_t end = CarriedBlockEnd(line, open, close);
-    // A block it takes in whole adds its commands to it, marks among them.
+    // A block it takes in whole adds its commands, marks among them.
     const bool takesBlock = !dropped && !footer && first != std::string_view::npos && line[first] == open;
     if (end == std::string_view::npos) {
       if (takesBlock) return std::string(line.substr(0, first)) + WithoutMarksTakenIn(line.substr(first));
@@ -242,7 +241,8 @@ std::string WithoutReadMarks(std::string_view line, char open, char close, bool 
     // is drawn as it stands: with the mark's first part gone it closes
     // nothing, and stays.
     head = dropped && line[first] == open ? line.substr(0, first) : line.substr(0, end + 1);
-    if (takesBlock) head = std::string(line.substr(0, first)) + WithoutMarksTakenIn(line.substr(first, end - first)) + close;
+    if (takesBlock)
+      head = std::string(line.substr(0, first)) + WithoutMarksTakenIn(line.substr(first, end - first)) + close;
     if (!dropped && footer && line[first] == open &&
         BlockHoldsSavedMark(line.substr(first, end - first + 1), open, close))
       head = std::string(line.substr(0, first)) + open + close;
