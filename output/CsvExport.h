@@ -26,7 +26,7 @@ struct CsvLineWriter {
   int Charset = 0;
   // The row under way in that mode: the open field, whether the row holds
   // anything yet, and the last position the row moved to.
-  std::string Field;
+  std::string Field{};
   bool RowStarted = false;
   double RowX = 0;
   // With "$" columns, runs and values with no delimiter between them are

@@ -79,7 +79,7 @@ struct PrintDialogInputs {
   const PrinterCatalog* Printers = nullptr;
   // Asks where the PDF of "Print to file (PDF)" goes; "" when the user
   // gives no file. Null: the desktop's save dialog.
-  std::function<std::string(const std::string& suggested)> AskPdfFile;
+  std::function<std::string(const std::string& suggested)> AskPdfFile{};
 };
 
 // One page of the collation picture: a small sheet with its page number.

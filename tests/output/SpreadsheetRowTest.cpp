@@ -10,7 +10,6 @@ using kextest::OutputFixture;
 namespace {
 
 const NumberRule kXls{'.', true};
-const NumberRule kCsv{'.', false};
 
 struct RowFixture : OutputFixture {
   SpreadsheetCells cells;
