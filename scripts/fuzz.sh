@@ -3,6 +3,8 @@
 # with FUZZ_JOBS parallel jobs, and prints executions, coverage and findings
 # per target. The committed corpus seeds each run; what a run learns stays in
 # the build folder, and any crash input is kept under findings/<target>/.
+# A target's dictionary, tests/fuzz/<target>.dict, is used when there is
+# one; FUZZ_MAX_LEN caps the input size (libFuzzer's own choice otherwise).
 # usage: scripts/fuzz.sh BUILD_FOLDER [TARGET...]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,12 +26,15 @@ for target in "${targets[@]}"; do
   mkdir -p "$work/corpus" "$work/findings" "$work/logs"
   rm -f "$work"/logs/*
   before=$(ls "$work/findings" | wc -l)
+  extra=()
+  [ -f "$root/tests/fuzz/$target.dict" ] && extra+=(-dict="$root/tests/fuzz/$target.dict")
+  [ -n "${FUZZ_MAX_LEN:-}" ] && extra+=(-max_len="$FUZZ_MAX_LEN")
   echo "== $target: $seconds s, $jobs jobs"
   # New inputs go to the first folder; the committed corpus is only read.
   # The jobs take up each other's finds once a minute: rereading a corpus of
   # thousands of inputs every second costs a large share of a run.
   (cd "$work/logs" && "$program" -jobs="$jobs" -workers="$jobs" -max_total_time="$seconds" \
-     -print_final_stats=1 -reload=60 -timeout=20 -rss_limit_mb=2560 \
+     -print_final_stats=1 -reload=60 -timeout=20 -rss_limit_mb=2560 "${extra[@]}" \
      -artifact_prefix="$work/findings/" "$work/corpus" "$root/tests/fuzz/corpus/$target" >/dev/null 2>&1)
   execs=$(cat "$work"/logs/fuzz-*.log 2>/dev/null | awk -F': *' '/^stat::number_of_executed_units/ {n += $NF} END {print n + 0}')
   # The last coverage a job reported; the largest over the jobs.
