@@ -270,20 +270,6 @@ struct ReadBack {
   CopyForm form;     // of the copy that save wrote in its place, when it wrote one
 };
 
-// Tells the work of a pass only whether the user stopped it: a pass the bar
-// did not count on moves it neither back nor on.
-class StopOnly final : public ProgressSink {
- public:
-  explicit StopOnly(ProgressSink* bar) : bar_(bar) {}
-  void Start(const std::string&, int64_t) override {}
-  void Advance(int64_t) override {}
-  void Finish() override {}
-  bool Stopped() override { return bar_ && bar_->Stopped(); }
-
- private:
-  ProgressSink* bar_;
-};
-
 // Reads `copy` aside and compares it with `shown`, the report `session`
 // shows; one that passes is saved again from what was read back, with the
 // marks read back, and where that save writes other bytes than `expected`
@@ -358,13 +344,17 @@ ReadBack ReadCopyBack(const ReportLoader& loader, WindowPages& pages, const std:
     // save writes them, with the same settings, that save writes the copy.
     std::optional<CopyDigest> again;
     if (form && MarksStandWhereTheirSaveWritesThem(aside, marks.Table, *form) &&
-        SettingsDigest(aside, load.WorkCopy) == form->Settings)
+        SettingsDigest(aside, load.WorkCopy) == form->Settings) {
       again = expected;
-    if (!again) {
-      StopOnly quiet(session.Progress);
-      aside.Progress = &quiet;
+      // The bar goes over the two passes of that save as the user waits
+      // for none: the save's later passes keep their shares.
+      if (ProgressSink* bar = session.Progress)
+        for (int pass = 0; pass < 2; ++pass) {
+          bar->Start({}, 100);
+          for (int64_t at = 1; at <= 100; ++at) bar->Advance(at);
+        }
+    } else {
       again = AnnotatedCopyDigest(aside, load.WorkCopy, marks.Table);
-      aside.Progress = session.Progress;
     }
     std::string error;
     if (again && *again != *expected) {

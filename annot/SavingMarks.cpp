@@ -18,9 +18,10 @@ namespace kex {
 
 namespace {
 
-// The save writes the copy, reads it back and compares its pages and marks
-// with the window's, and packs it, each pass starting a bar of its own: the
-// user sees one bar that only moves on, each pass its share.
+// The save writes the copy, reads it back and compares its pages with the
+// window's, writes it again to see it holds, and packs it, each pass
+// starting a bar of its own: the user sees one bar that only moves on, each
+// pass its share.
 class SavePasses final : public ProgressSink {
  public:
   explicit SavePasses(ProgressSink* bar) : bar_(bar) {
@@ -50,7 +51,7 @@ class SavePasses final : public ProgressSink {
  private:
   // The window's bars show no finer than this.
   static constexpr int64_t kScale = 1000;
-  static constexpr int64_t kPasses = 5;  // of a save whose copy holds at once, its pack the last
+  static constexpr int64_t kPasses = 7;  // of a save whose copy holds at once, its pack the last
   ProgressSink* bar_;
   int64_t pass_ = 0, maximum_ = 1, shown_ = -1;
 };
