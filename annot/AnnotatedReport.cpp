@@ -447,29 +447,79 @@ class BodyReader {
   SectionMarker section_ = SectionMarker::None;
 };
 
+// The settings block as the loader copied it beside `currentReportFile`, up
+// to the first marker line, where the line store begins.
+bool ReadSettings(const std::string& currentReportFile, std::vector<std::string>& settings, std::string& error) {
+  const std::string settingsCopy = currentReportFile + kSettingsCopySuffix;
+  LineReader reader(settingsCopy);
+  if (!reader.IsOpen()) {
+    error = settingsCopy + ": cannot be read.";
+    return false;
+  }
+  std::string line;
+  while (reader.Next(line) && !IsMarkerLine(line)) settings.push_back(line);
+  if (reader.Failed()) {
+    error = settingsCopy + ": read error.";
+    return false;
+  }
+  return true;
+}
+
+// Column variables first, with the values the table holds now: those the
+// loader read from the lines before the first marker, which come first
+// in the table. One on a line after the marker stays where it stands,
+// which may be a line of the page.
+void WriteSettings(ReportSession& s, const std::vector<std::string>& settings, CopyLines& out) {
+  int fromSettings = 0;
+  for (const std::string& line : settings) {
+    const std::string trimmed = TrimBlanks(line);
+    fromSettings += !trimmed.empty() && (trimmed[0] == '$' || trimmed[0] == '@');
+  }
+  for (int i = 1; i <= std::min(fromSettings, kMaxReportVariables); ++i) {
+    const ReportVariable& v = s.Interp.Variables.Slots[static_cast<size_t>(i)];
+    if (!v.Name.empty() && v.Name[0] == '$') out.Write(TrimBlanks(v.Name) + "=" + TrimBlanks(v.Value));
+  }
+  for (const std::string& line : settings) {
+    const std::string trimmed = TrimBlanks(line);
+    if (trimmed.empty() || trimmed[0] != '$') out.Write(AsIncludedText(line, s.Interp.Layout.OpenDelimiter));
+  }
+}
+
+// The command lines of `page`'s marks in `table`, joined by CR LF.
+std::string MarksText(const AnnotationTable& table, int32_t page, char open, char close, double spacing,
+                      int boxesCharset) {
+  std::string text;
+  for (int32_t i = 1; i <= table.LastSlot(); ++i) {
+    const AnnotationEntry& e = table.Slot(i);
+    if (!e.InUse() || e.Page != page) continue;
+    const std::string commands = FormatAnnotationCommands(e, open, close, spacing, boxesCharset);
+    if (!commands.empty()) text += (text.empty() ? "" : kCrLf) + commands;
+  }
+  return text;
+}
+
+// Whether a save keeps `line` as it stands whatever block the lines before
+// it leave open: no mark in it, and every block it opens closed on it, its
+// first before any close delimiter (a block carried in ends there).
+bool KeptInEveryBlock(std::string_view line, char open, char close) {
+  if (IsIncludeLine(line, open)) return false;
+  const size_t first = FirstDelimiter(line, open, close);
+  if (first == std::string_view::npos) return true;
+  const char empty[] = {open, close};
+  if (open == close || line[first] != open || line.find(std::string_view(empty, 2)) != std::string_view::npos ||
+      OpenBlockStart(line, open, close) != std::string_view::npos)
+    return false;
+  return !HoldsMarkWord(line) || StripAnnotationCommands(line, open, close) == line;
+}
+
 bool WriteCopy(ReportSession& s, const std::string& currentReportFile, const AnnotationTable& table, CopyLines& out,
-               std::string& error) {
+               std::string& error, CopyForm* form = nullptr) {
   const LayoutState& layout = s.Interp.Layout;
   const char open = layout.OpenDelimiter, close = layout.CloseDelimiter;
   const int boxesCharset = s.Interp.Language ? s.Interp.Language->ActiveCharset : 0;
 
-  // The settings block as the loader copied it, up to the first marker line,
-  // where the line store begins.
   std::vector<std::string> settings;
-  {
-    const std::string settingsCopy = currentReportFile + kSettingsCopySuffix;
-    LineReader reader(settingsCopy);
-    if (!reader.IsOpen()) {
-      error = settingsCopy + ": cannot be read.";
-      return false;
-    }
-    std::string line;
-    while (reader.Next(line) && !IsMarkerLine(line)) settings.push_back(line);
-    if (reader.Failed()) {
-      error = settingsCopy + ": read error.";
-      return false;
-    }
-  }
+  if (!ReadSettings(currentReportFile, settings, error)) return false;
   if (!s.Store.IsOpen()) {
     error = "No report is loaded.";
     return false;
@@ -579,17 +629,16 @@ bool WriteCopy(ReportSession& s, const std::string& currentReportFile, const Ann
   // A marker's band top is its centre less half the spacing the reader will
   // add back where it meets the command, whatever the lines around set.
   auto marksOf = [&](int32_t page, double spacing) {
-    std::string text;
-    for (int32_t i = 1; i <= table.LastSlot(); ++i) {
-      const AnnotationEntry& e = table.Slot(i);
-      if (!e.InUse() || e.Page != page) continue;
-      const std::string commands = FormatAnnotationCommands(e, open, close, spacing, boxesCharset);
-      if (!commands.empty()) text += (text.empty() ? "" : kCrLf) + commands;
-    }
-    return text;
+    return MarksText(table, page, open, close, spacing, boxesCharset);
   };
-  auto writeMarks = [&](int32_t page, double spacing) {
-    for (const std::string& line : TextLines(marksOf(page, spacing))) out.Write(line);
+  // Lines other than a page's marks before its place make the copy one only
+  // its save written again tells of.
+  bool plain = open != close;
+  auto writeMarks = [&](int32_t page, double spacing, bool atPlace = false) {
+    const std::string text = marksOf(page, spacing);
+    plain = plain && atPlace;
+    if (form) form->PageMarks[page] = text;
+    for (const std::string& line : TextLines(text)) out.Write(line);
   };
   auto marksOnOneLine = [&](int32_t page) {
     std::string text = marksOf(page, entry(index.PageMarkSpacing, page));
@@ -598,23 +647,8 @@ bool WriteCopy(ReportSession& s, const std::string& currentReportFile, const Ann
     return text;
   };
 
-  // Column variables first, with the values the table holds now: those the
-  // loader read from the lines before the first marker, which come first
-  // in the table. One on a line after the marker stays where it stands,
-  // which may be a line of the page.
-  int fromSettings = 0;
-  for (const std::string& line : settings) {
-    const std::string trimmed = TrimBlanks(line);
-    fromSettings += !trimmed.empty() && (trimmed[0] == '$' || trimmed[0] == '@');
-  }
-  for (int i = 1; i <= std::min(fromSettings, kMaxReportVariables); ++i) {
-    const ReportVariable& v = s.Interp.Variables.Slots[static_cast<size_t>(i)];
-    if (!v.Name.empty() && v.Name[0] == '$') out.Write(TrimBlanks(v.Name) + "=" + TrimBlanks(v.Value));
-  }
-  for (const std::string& line : settings) {
-    const std::string trimmed = TrimBlanks(line);
-    if (trimmed.empty() || trimmed[0] != '$') out.Write(AsIncludedText(line, open));
-  }
+  WriteSettings(s, settings, out);
+  if (form) form->Settings = out.Digest();
 
   // A page without a place of its own: its marks go where the block open
   // over its lines is closed before them and opened again after them, or
@@ -654,15 +688,18 @@ bool WriteCopy(ReportSession& s, const std::string& currentReportFile, const Ann
   auto writeLine = [&](const BodyLine& b) {
     const bool closed = closeBefore.count(b.record) != 0;
     if (closed) out.Write(std::string{open, ';', close});
+    plain = plain && !closed;
     if (auto pages = pagesBefore.find(b.record); pages != pagesBefore.end())
-      for (const auto& [p, spacing] : pages->second) writeMarks(p, spacing);
+      for (const auto& [p, spacing] : pages->second) writeMarks(p, spacing, true);
     if (auto pages = fallbackBefore.find(b.record); pages != fallbackBefore.end())
       for (int32_t p : pages->second) writeMarks(p, entry(index.PageMarkSpacing, p));
     // The page's lines were read inside the block: opened again after the
     // marks, it takes them in as before, and none is read as a mark.
     if (closed && SectionMarkerOf(b.text) != SectionMarker::Header) out.Write(std::string{open});
     if (b.text.empty()) return;
+    plain = plain && KeptInEveryBlock(b.text, open, close);
     if (auto after = pagesAfter.find(b.record); after != pagesAfter.end()) {
+      plain = false;
       std::string withMarks = b.text;
       for (int32_t p : after->second) withMarks += marksOnOneLine(p);
       out.Write(withMarks);
@@ -748,6 +785,11 @@ bool WriteCopy(ReportSession& s, const std::string& currentReportFile, const Ann
     if (lastMarker != SectionMarker::Data) out.Write("[DATA]");
     for (int32_t p : rest) writeMarks(p, index.EndSpacing);
   }
+  if (form) {
+    form->Plain = plain;
+    form->Open = open;
+    form->Close = close;
+  }
   return true;
 }
 
@@ -761,7 +803,7 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
   result.path = currentReportFile + kAnnotatedCopySuffix;
   FileReplacement file(result.path);
   CopyLines out(&file);
-  if (!WriteCopy(s, currentReportFile, table, out, result.error)) return result;
+  if (!WriteCopy(s, currentReportFile, table, out, result.error, &result.form)) return result;
   // A copy the walk was stopped in is cut short: it goes unwritten.
   if (WorkStopped(s)) {
     result.cancelled = true;
@@ -782,6 +824,22 @@ std::optional<CopyDigest> AnnotatedCopyDigest(ReportSession& s, const std::strin
   CopyLines out;
   std::string error;
   if (!WriteCopy(s, currentReportFile, table, out, error)) return std::nullopt;
+  return out.Digest();
+}
+
+std::string PageMarksText(const AnnotationTable& table, int32_t page, char open, char close, double spacing,
+                          int boxesCharset) {
+  return MarksText(table, page, open, close, spacing, boxesCharset);
+}
+
+bool NamesAMark(std::string_view line) { return HoldsMarkWord(line); }
+
+std::optional<CopyDigest> SettingsDigest(ReportSession& s, const std::string& currentReportFile) {
+  std::vector<std::string> settings;
+  std::string error;
+  if (!ReadSettings(currentReportFile, settings, error)) return std::nullopt;
+  CopyLines out;
+  WriteSettings(s, settings, out);
   return out.Digest();
 }
 

@@ -3,6 +3,7 @@
 // line of its own at the start of its page's data, where the pagination of
 // the copy reads them back onto the same page.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,18 @@ struct CopyDigest {
   bool operator==(const CopyDigest&) const = default;
 };
 
+// What a copy's save needs to know to tell, without writing the copy again,
+// that the copy read back saves to itself byte for byte.
+struct CopyForm {
+  // Every line but the marks' is one the save keeps as it stands, whatever
+  // block the lines before it leave open, and each page's marks went on
+  // lines of their own before the line their place names.
+  bool Plain = false;
+  char Open = 0, Close = 0;
+  CopyDigest Settings;                        // of the lines before the body
+  std::map<int32_t, std::string> PageMarks;  // each page's mark lines, joined by CR LF
+};
+
 struct AnnotatedCopyResult {
   bool ok = false;
   std::string path;   // the copy, `currentReportFile` + "wm2"
@@ -65,6 +78,7 @@ struct AnnotatedCopyResult {
   bool keepable = false;
   std::vector<std::string> leftOut;
   CopyDigest digest;  // of the copy written
+  CopyForm form;      // of the copy written
   // Stopped by the user: no copy was kept, and nothing was replaced.
   bool cancelled = false;
 };
@@ -84,5 +98,24 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& session, const std::string
 // copy cannot be made.
 std::optional<CopyDigest> AnnotatedCopyDigest(ReportSession& session, const std::string& currentReportFile,
                                               const AnnotationTable& table);
+
+// Whether the copy `written`, read back into `s` with the marks `table`,
+// holds its marks where its own save would write them, each page's as
+// that save formats them: then, with the same settings (SettingsDigest),
+// that save writes it byte for byte.
+bool MarksStandWhereTheirSaveWritesThem(ReportSession& s, const AnnotationTable& table, const CopyForm& written);
+
+// The command lines of `page`'s marks in `table`, joined by CR LF, as a
+// copy holds them where `spacing` is in force.
+std::string PageMarksText(const AnnotationTable& table, int32_t page, char open, char close, double spacing,
+                          int boxesCharset);
+
+// Whether a mark command's word stands anywhere in `line`, in any case:
+// only such a line may hold a mark.
+bool NamesAMark(std::string_view line);
+
+// What a copy of the report shown in `s` holds before its body: its
+// settings, as WriteAnnotatedCopy writes them now.
+std::optional<CopyDigest> SettingsDigest(ReportSession& s, const std::string& currentReportFile);
 
 }  // namespace kex

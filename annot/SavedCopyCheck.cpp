@@ -11,11 +11,14 @@
 #include <tuple>
 
 #include "annot/AnnotationReader.h"
+#include "common/LanguageTable.h"
 #include "common/TextFile.h"
 #include "document/Paging.h"
 #include "document/LineStore.h"
 #include "document/ReportLoader.h"
+#include "document/ReportSession.h"
 #include "document/WorkFileUse.h"
+#include "interp/ReportLineKind.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/FileReplacement.h"
@@ -264,14 +267,18 @@ namespace {
 struct ReadBack {
   CopyCheck check;
   CopyDigest again;  // what the report read back writes when it is saved in its turn
+  CopyForm form;     // of the copy that save wrote in its place, when it wrote one
 };
 
 // Reads `copy` aside and compares it with `shown`, the report `session`
 // shows; one that passes is saved again from what was read back, with the
 // marks read back, and where that save writes other bytes than `expected`
-// they take the place of `copy`. Causes name `report`, never the copies.
+// they take the place of `copy`. That save is not written where `form`, how
+// `copy` was written, shows it would write `copy` again. Causes name
+// `report`, never the copies.
 ReadBack ReadCopyBack(const ReportLoader& loader, WindowPages& pages, const std::string& copy, const ShownReport& shown,
-                      const std::optional<CopyDigest>& expected, const std::string& report) {
+                      const std::optional<CopyDigest>& expected, const std::string& report,
+                      const CopyForm* form = nullptr) {
   ReportSession& session = pages.Session();
   ReadBack back;
   CopyCheck& check = back.check;
@@ -333,10 +340,26 @@ ReadBack ReadCopyBack(const ReportLoader& loader, WindowPages& pages, const std:
   check = Compare(pages, shown, aside, read, report);
   check.Passed = check.Cause.empty();
   if (check.Passed && expected) {
-    std::optional<CopyDigest> again = AnnotatedCopyDigest(aside, load.WorkCopy, marks.Table);
+    // Where every line stays as it stands and the marks stand where their
+    // save writes them, with the same settings, that save writes the copy.
+    std::optional<CopyDigest> again;
+    if (form && MarksStandWhereTheirSaveWritesThem(aside, marks.Table, *form) &&
+        SettingsDigest(aside, load.WorkCopy) == form->Settings) {
+      again = expected;
+      // The bar goes over the two passes of that save as the user waits
+      // for none: the save's later passes keep their shares.
+      if (ProgressSink* bar = session.Progress)
+        for (int pass = 0; pass < 2; ++pass) {
+          bar->Start({}, 100);
+          for (int64_t at = 1; at <= 100; ++at) bar->Advance(at);
+        }
+    } else {
+      again = AnnotatedCopyDigest(aside, load.WorkCopy, marks.Table);
+    }
     std::string error;
     if (again && *again != *expected) {
       const AnnotatedCopyResult written = WriteAnnotatedCopy(aside, load.WorkCopy, marks.Table);
+      back.form = written.form;
       FileReplacement kept(copy);
       if (!written.ok || !kept.WriteContentOf(written.path) || !kept.Commit()) {
         error = NamingTheReport(written.ok ? kept.Error() : written.error, {written.path, load.WorkCopy, copy}, report);
@@ -355,6 +378,48 @@ ReadBack ReadCopyBack(const ReportLoader& loader, WindowPages& pages, const std:
   return back;
 }
 }  // namespace
+
+bool MarksStandWhereTheirSaveWritesThem(ReportSession& s, const AnnotationTable& table, const CopyForm& written) {
+  const char open = s.Interp.Layout.OpenDelimiter, close = s.Interp.Layout.CloseDelimiter;
+  if (!written.Plain || open != written.Open || close != written.Close || !s.Store.IsOpen()) return false;
+  const int32_t pageCount = s.Interp.Pages.PageCount.value_or(1);
+  // A page opening inside a block would keep its first lines, marks and all.
+  for (int32_t p = 1; p <= pageCount; ++p)
+    if (static_cast<size_t>(p) < s.Pages.PageOpensInBlock.size() && s.Pages.PageOpensInBlock[static_cast<size_t>(p)])
+      return false;
+  std::set<int32_t> marked;
+  for (int32_t i = 1; i <= table.LastSlot(); ++i)
+    if (table.Slot(i).InUse()) marked.insert(table.Slot(i).Page);
+  if (marked.size() != written.PageMarks.size()) return false;
+  const std::vector<bool> blocks = RecordsOfBlocks(s);
+  const int32_t lastLine = s.Store.RecordCount() - 1;
+  const int boxesCharset = s.Interp.Language ? s.Interp.Language->ActiveCharset : 0;
+  for (int32_t p : marked) {
+    const auto was = written.PageMarks.find(p);
+    if (was == written.PageMarks.end() || p < 1 || p > pageCount) return false;
+    const MarkLinePlace place = MarkLinePlaceOf(s, p, blocks);
+    if (place.Record <= 0 || place.Record > lastLine || s.Store.Record(place.Record - 1).Continue) return false;
+    const std::string text = PageMarksText(table, p, open, close, place.Spacing, boxesCharset);
+    if (text != was->second) return false;
+    // The lines from that place are the marks (the store's empty records
+    // write nothing), each read as marks alone and cleared whole by the
+    // save, which writes them again there.
+    int32_t r = place.Record;
+    for (const std::string& line : TextLines(text)) {
+      const std::string_view mark = TrimmedView(line);
+      std::string stored;
+      do {
+        if (r > lastLine || r == s.Pages.PageBreakRemoved.Record) return false;
+        s.Store.ReadLine(r, stored);
+        ++r;
+      } while (TrimmedView(stored).empty());
+      if (TrimmedView(stored) != mark || ClassifyReportLine(mark) != ReportLineKind::Ordinary ||
+          !NamesAMark(mark) || !StripAnnotationCommands(mark, open, close).empty())
+        return false;
+    }
+  }
+  return true;
+}
 
 CopyCheck CheckSavedCopy(const ReportLoader& loader, ReportSession& session, const std::string& copy,
                          const ShownReport& shown, const std::string& reportName) {
@@ -388,8 +453,9 @@ Attempt WriteFixedCopy(const ReportLoader& loader, WindowPages& pages, const std
   // had opened; the copy read back has none left, and places them for good.
   constexpr int kRewrites = 3;
   CopyDigest digest = written.digest;
+  CopyForm form = written.form;
   for (int round = 0;; ++round) {
-    const ReadBack back = ReadCopyBack(loader, pages, written.path, shown, digest, report);
+    const ReadBack back = ReadCopyBack(loader, pages, written.path, shown, digest, report, &form);
     if (WorkStopped(session)) {
       // The copy this save made goes with it.
       ::unlink(written.path.c_str());
@@ -404,6 +470,7 @@ Attempt WriteFixedCopy(const ReportLoader& loader, WindowPages& pages, const std
     if (back.again == digest) return a;
     if (round == kRewrites) return refuse("With its marks written in, " + report + " would move them at every save.");
     digest = back.again;
+    form = back.form;
   }
 }
 

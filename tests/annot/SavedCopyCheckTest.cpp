@@ -220,3 +220,55 @@ TEST(SavedCopyCheck, ASaveDoesNotTellTheReportsCommandErrorsAgain) {
   EXPECT_TRUE(written.ok) << written.error;
   EXPECT_TRUE(f.boxes.shown.empty()) << f.boxes.shown.front().text;
 }
+
+// A save need not write its copy a second time to know the copy saves to
+// itself: where every line stays as it stands and each page's marks stand
+// where that save writes them, it does. The proof vouches for no copy whose
+// save writes other bytes, and declines where lines or marks would move.
+TEST(SavedCopyCheck, TheCopyIsVouchedForOnlyWhereItsSaveWritesItAgain) {
+  std::string rows = "PAGELENGTH=3000\r\nPAGEWIDTH=9000\r\nMAXY=1000\r\nSPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n";
+  for (int i = 1; i <= 12; ++i) rows += "{S=9}Row " + std::to_string(i) + "{\\N}\r\n";
+  auto withMarks = [&](const std::string& marks, const std::string& before) {
+    std::string text = rows;
+    return text.insert(text.find(before), marks);
+  };
+  const struct {
+    const char* name;
+    std::string report;
+    bool vouched;
+  } cases[] = {
+      {"a check mark on page 2", withMarks("{Check=500,300,2}", "{S=9}Row 6"), true},
+      {"notes and a marker on two pages, a check among a line's blocks",
+       withMarks("{YNoteColor=0,0,0,255,255,128}{YnoteText=see this}{YNote=900,600,1900,900,MS Sans Serif,8,1,0}\r\n",
+                 "{S=9}Row 2") +
+           "{S=9}Last{Check=400,200,1}{\\N}\r\n{Marker=100,300,2000,3}\r\n",
+       true},
+      {"a column variable in the settings", "$Who=  someone \r\n" + withMarks("{Check=500,300,2}", "{S=9}Row 6"), true},
+      {"a line of text holding a mark's word", withMarks("{Check=500,300,2}", "{S=9}Row 6") + "Checked{B}notes{\\N}\r\n",
+       true},
+      {"a header leaving a block open over every page",
+       "MAXY=1000\r\n[HEADER]\r\nHead{\r\n[DATA]\r\nRow 1{\\N}\r\nRow 2{\\N}\r\n{Check=500,300,2}Row 3{\\N}\r\n", false},
+      // Read back, the note stands before the line the first save put it
+      // after: the mark's block, cleared, no longer takes that line in.
+      {"a note in a block a footer leaves open over the page's first line",
+       "[HEADER]\r\nHead{\\N}\r\n[FOOTER]\r\nFoot{\\N}\r\n{TNote=4\r\n[DATA]\r\nRow 1{;\\N}\r\nRow 2{\\N}\r\n", false},
+      {"a line leaving a block open over its end", withMarks("{Check=500,300,2}", "{S=9}Row 6") + "Open{B\r\nShut}{\\N}\r\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnnotFixture f;
+    ASSERT_EQ(f.Load(c.report), ActivationOutcome::Loaded);
+    ASSERT_FALSE(f.Used().empty());
+    const AnnotatedCopyResult written = WriteAnnotatedCopy(f.session, f.loader.CurrentReportFile, f.canvas.Table);
+    ASSERT_TRUE(written.ok) << written.error;
+    WriteFile(f.dir / "r.kex", ReadFile(written.path));
+    ASSERT_EQ(f.LoadFile(f.dir / "r.kex"), ActivationOutcome::Loaded);
+    const bool vouched = MarksStandWhereTheirSaveWritesThem(f.session, f.canvas.Table, written.form) &&
+                         SettingsDigest(f.session, f.loader.CurrentReportFile) == written.form.Settings;
+    EXPECT_EQ(vouched, c.vouched) << ReadFile(f.dir / "r.kex");
+    const std::optional<CopyDigest> again = AnnotatedCopyDigest(f.session, f.loader.CurrentReportFile, f.canvas.Table);
+    ASSERT_TRUE(again.has_value());
+    if (vouched) EXPECT_EQ(*again, written.digest);
+  }
+}
