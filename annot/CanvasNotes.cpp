@@ -227,9 +227,23 @@ std::optional<int32_t> PageCanvas::TextNoteTextChanged(int32_t box, std::string_
   if (drawingTextNotes_) return std::nullopt;
   const int32_t slot = Table.FindAnnotation(CurrentPage(), box, kTextNoteKind);
   if (slot == 0) return std::nullopt;
-  std::string line(typed);
-  for (char& c : line)
-    if (c == '\r' || c == '\n') c = ' ';
+  // The box holds one line, so breaks the user brings in become blanks;
+  // those the note held already stay. The box may still show a break the
+  // note keeps as a blank: the same letter to the text around the change.
+  const AnnotationEntry& was = Table.Slot(slot);
+  const std::string held = EncodeUtf8(DecodeCodePage(was.Text, CodePageOfCharset(was.Charset)));
+  const auto same = [](char kept, char shown) {
+    return kept == shown || (kept == ' ' && (shown == '\r' || shown == '\n'));
+  };
+  size_t head = 0;
+  while (head < held.size() && head < typed.size() && same(held[head], typed[head])) ++head;
+  size_t tail = 0;
+  while (tail < held.size() - head && tail < typed.size() - head &&
+         same(held[held.size() - 1 - tail], typed[typed.size() - 1 - tail]))
+    ++tail;
+  std::string line = held.substr(0, head);
+  for (char c : typed.substr(head, typed.size() - head - tail)) line += c == '\r' || c == '\n' ? ' ' : c;
+  line += held.substr(held.size() - tail);
   const size_t before = Table.Slot(slot).Text.size();
   const std::optional<int32_t> charset = KeepTypedText(slot, std::move(line));
   AnnotationEntry& e = Table.Slot(slot);

@@ -121,3 +121,26 @@ TEST_F(TextNoteWindow, UndoneTextShowsWhole) {
   ASSERT_EQ(b->text().size(), 12);
   ExpectWholeTextShown(b);
 }
+
+// A saved note's own line breaks are the user's text: a paste elsewhere in
+// it turns only the pasted breaks into blanks.
+TEST_F(TextNoteWindow, APasteKeepsTheLineBreaksTheNoteHeld) {
+  kextest::WriteFile(dir / "saved.kex",
+                     "PAGELENGTH=6000\r\nPAGEWIDTH=9000\r\nSPACING=240\r\n[HEADER]\r\n[DATA]\r\n"
+                     "{TnoteText=line%0D%0Abreak}{TNote=300,1500,Arial,10,0,0,0,1}Line 1{\\N}\r\n");
+  window->LoadReport(dir / "saved.kex");
+  QApplication::processEvents();
+  TextNoteBox* b = window->TextNote(1);
+  ASSERT_TRUE(b && b->isVisible());
+  ASSERT_EQ(b->text(), "line\r\nbreak");
+  for (int at : {static_cast<int>(b->text().size()), 0}) {
+    b->setFocus();
+    b->setCursorPosition(at);
+    QApplication::clipboard()->setText("x\ny");
+    QTest::keyClick(b, Qt::Key_V, Qt::ControlModifier);
+  }
+  const PageCanvas& canvas = *window->Canvas();
+  const int32_t slot = canvas.Table.FindAnnotation(1, b->Index, kTextNoteKind);
+  ASSERT_NE(slot, 0);
+  EXPECT_EQ(canvas.Table.Slot(slot).Text, "x yline\r\nbreakx y");
+}
