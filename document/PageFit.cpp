@@ -320,6 +320,7 @@ class ReachPrinter final : public PageLinePrinter {
     if (part != PagePart::Lines) line.line = ctx.Layout.CurrentLine;
     surface_.BeginLine();
     DrawReportLine(ctx);
+    line.left = PlaceLeft(line.top, ctx.Layout.CurrentY);
     line.reach = surface_.reach;
     line.inkTop = surface_.top;
     line.drew = surface_.drew;
@@ -342,14 +343,17 @@ class ReachPrinter final : public PageLinePrinter {
 }  // namespace
 
 namespace {
-// A line of the page's own that reaches into the footer's first line
-// prints over it: it ends above that line's middle, as lines apart do.
-std::optional<double> FirstFooterMiddle(const std::vector<LineReach>& lines) {
+std::optional<FooterLine> FirstFooterLineOf(const std::vector<LineReach>& lines) {
   for (const LineReach& line : lines)
-    if (line.part == PagePart::Footer && line.drew) return (line.inkTop + line.reach) / 2;
+    if (line.part == PagePart::Footer && line.drew) return FooterLine{line.inkTop, (line.inkTop + line.reach) / 2};
   return std::nullopt;
 }
 }  // namespace
+
+double FootAboveFooter(double foot, const std::optional<FooterLine>& footer, double left) {
+  if (!footer) return foot;
+  return std::min(foot, left <= footer->inkTop ? footer->middle : footer->inkTop);
+}
 
 PageFit::PageFit(ReportSession& s)
     : s_(s), scan_(ReportStart(s.Interp).FontSize), carried_(ReportStart(s.Interp)),
@@ -440,7 +444,7 @@ void PageFit::Scan(int32_t page, int32_t end) {
   }
 }
 
-int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full, double lowestTop) {
+int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full, const LinesLow& low) {
   const LayoutState& l = s_.Interp.Layout;
   const bool footer = l.FooterTop >= 1;
   double foot = l.PageFoot;
@@ -452,10 +456,11 @@ int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full, double low
   // most at the bottom of the data area: text there stands whole when its
   // cell ends above the edge.
   if (!full && !footer && !bound.unbounded && l.MaxY + kCellsOfSize * bound.size <= foot) return end;
-  // Under a footer, text whose cell ends above the middle of the footer's
-  // first line stands whole: the blocks alone are drawn to find it.
-  if (!full && footer && !bound.unbounded && lowestTop + kCellsOfSize * bound.size <= foot &&
-      lowestTop + kCellsOfSize * bound.size <= FooterMiddle(page).value_or(foot))
+  // Under a footer, text whose cell ends above the foot the footer's first
+  // line leaves the lowest line stands whole: the blocks alone are drawn to
+  // find it.
+  if (!full && footer && !bound.unbounded && low.top + kCellsOfSize * bound.size <= foot &&
+      low.top + kCellsOfSize * bound.size <= FootAboveFooter(foot, FirstFooterLine(page), low.left))
     return end;
 
   // The page drawn aside from the state the pages before it leave.
@@ -466,14 +471,16 @@ int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full, double low
   carried_ = DrawPageAside(s_, page, drawnFrom_, surface, printer);
   carriedPage_ = page + 1;
   drawnEnd_ = end;
-  foot = std::min(foot, FirstFooterMiddle(lines).value_or(foot));
+  const std::optional<FooterLine> footerLine = FirstFooterLineOf(lines);
 
-  std::optional<double> room;
-  bool before = false;  // a line before it stands on the page
+  std::optional<double> first;  // where the page's first line begins
+  bool before = false;          // a line before it stands on the page
   for (const LineReach& line : lines) {
     if (line.part != PagePart::Lines) continue;
-    if (!room) room = foot - line.top;
-    const Placement placed = Place(line, foot, *room, before);
+    if (!first) first = line.top;
+    // On a page of its own it would begin where the first line does.
+    const double room = FootAboveFooter(foot, footerLine, *first + line.left - line.top) - *first;
+    const Placement placed = Place(line, FootAboveFooter(foot, footerLine, line.left), room, before);
     if (placed.what == Placement::Moves) {
       // The line begins the next page: the page is read again up to it.
       carriedPage_ = page;
@@ -512,7 +519,7 @@ const PageStartState& PageFit::CarriedTo(int32_t page) {
   return carried_;
 }
 
-std::optional<double> PageFit::FooterMiddle(int32_t page) {
+std::optional<FooterLine> PageFit::FirstFooterLine(int32_t page) {
   const InterpreterContext& ctx = s_.Interp;
   const PageIndex& index = s_.Pages;
   // Where a line draws depends on its font and place alone; what a field
@@ -551,12 +558,12 @@ std::optional<double> PageFit::FooterMiddle(int32_t page) {
   };
   if (PagingShortcuts() && middleLook_ && middleLook_->key == key && middleLook_->header == headerLines &&
       middleLook_->commonLine == ctx.CommonLine && middleLook_->start == start && alikeLayout(middleLook_->layout))
-    return middle_;
+    return footerLine_;
   std::vector<LineReach> lines;
   ReachSurface surface(s_.LineMeasure ? s_.LineMeasure : s_.Interp.Page);
   ReachPrinter printer(s_, surface, lines, false);
   DrawPageAside(s_, page, start, surface, printer);
-  middle_ = FirstFooterMiddle(lines);
+  footerLine_ = FirstFooterLineOf(lines);
   if (!middleLook_) middleLook_.emplace();
   FooterMiddleLook& look = *middleLook_;
   look.key = key;
@@ -566,7 +573,7 @@ std::optional<double> PageFit::FooterMiddle(int32_t page) {
   look.layout = ctx.Layout;
   look.layout.CurrentLine.clear();
   look.layout.CurrentX = look.layout.CurrentY = 0;
-  return middle_;
+  return footerLine_;
 }
 
 BlocksPlaced PageFit::PlaceBlocks(int32_t page, const PageBlocks& blocks, bool full) {

@@ -4,10 +4,12 @@
 // line reaching past the edge begins the next page. Only a line nothing
 // stands before on its page, or one taller than a page's room, stays where
 // it is: the edge cuts it, and the page says so.
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -78,6 +80,22 @@ class ReachScan {
   bool lost_ = false;
 };
 
+// Where a line leaves the next to begin, from where it began (`top`) and
+// where the walk stands after it: a line that ends the page by its own
+// command leaves nothing below it.
+inline double PlaceLeft(double top, double after) { return after < kPageFullY ? after : top; }
+
+// How low the lines of a page stand: the lowest place one begins at, and
+// the lowest one leaves the next to begin at (PlaceLeft).
+struct LinesLow {
+  double top = -std::numeric_limits<double>::infinity();
+  double left = -std::numeric_limits<double>::infinity();
+  void Line(double begun, double after) {
+    top = std::max(top, begun);
+    left = std::max(left, PlaceLeft(begun, after));
+  }
+};
+
 // A line of a page drawn aside: what part of the page it is, its first
 // record (a line of the page's own) or its text (a header, footer or COMMON
 // line), where it begins and how far up and down it draws; `drew` false
@@ -88,6 +106,7 @@ struct LineReach {
   std::string line;
   double top = 0, reach = 0;
   double inkTop = 0;  // the highest it draws
+  double left = 0;    // where it leaves the next line to begin (PlaceLeft)
   bool drew = false;
 };
 
@@ -107,6 +126,17 @@ struct Placement {
 // of the page's own may reach below its top on a page of its own; `before`:
 // a line before it stands on the page.
 Placement Place(const LineReach& element, double foot, double room, bool before);
+
+// Where a footer's first line draws: from `inkTop`, its middle at `middle`.
+struct FooterLine {
+  double inkTop = 0, middle = 0;
+};
+// The foot for a line of the page's own above the footer's first line
+// (none: the footer draws nothing) that leaves the next line to begin at
+// `left`: a line draws into the line after it as far as its text reaches
+// past its place, so one whose place ends above the footer's may reach
+// into it up to its middle, and one whose place runs into it not at all.
+double FootAboveFooter(double foot, const std::optional<FooterLine>& footer, double left);
 
 // The header and footer a page is laid out with (0: none), whether it
 // shows the COMMON line, and the room each took as they were measured last.
@@ -195,9 +225,8 @@ class PageFit {
   // the page was full before its first line. The last record the page keeps
   // so that its lines stand whole: `end`, or the record before the first
   // line that must begin the next page. Lines the edge cuts where they stand
-  // are noted in the page index. `lowestTop`: the lowest place a line of
-  // the page's own begins at.
-  int32_t LastRecordKept(int32_t page, int32_t end, bool full, double lowestTop);
+  // are noted in the page index. `low`: how low the page's own lines stand.
+  int32_t LastRecordKept(int32_t page, int32_t end, bool full, const LinesLow& low);
 
   // Page `page`, about to be laid out with `blocks` measured from its
   // beginning, before its first line: how they stand (Place). Where its
@@ -224,9 +253,9 @@ class PageFit {
   PageStartState carried_;
   // The state page `page` begins with, the pages before it drawn aside.
   const PageStartState& CarriedTo(int32_t page);
-  // Where the first line page `page`'s footer draws has its middle, its
-  // header, footer and COMMON line drawn aside; none: it draws nothing.
-  std::optional<double> FooterMiddle(int32_t page);
+  // Where the first line page `page`'s footer draws stands, its header,
+  // footer and COMMON line drawn aside; none: it draws nothing.
+  std::optional<FooterLine> FirstFooterLine(int32_t page);
   // The last page's look at it, by all that decides it: pages alike draw
   // their blocks alike. What is large is compared where it stands, and
   // copied only when it changed. The report's variables are left out: they
@@ -247,7 +276,7 @@ class PageFit {
     LayoutState layout;
   };
   std::optional<FooterMiddleLook> middleLook_;
-  std::optional<double> middle_;
+  std::optional<FooterLine> footerLine_;
   // The page drawn last: the state it began with and its last record.
   PageStartState drawnFrom_;
   int32_t drawnEnd_ = 0;

@@ -149,13 +149,10 @@ char OpenBlockLeft(const LayoutState& l) {
 }
 
 void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pass pass, bool* footerSeen,
-                   double* lowestTop) {
+                   LinesLow* low) {
   s.CurrentRecord = startRecord;
   std::string& current = s.Interp.Layout.CurrentLine;
   bool inFooter = false;
-  auto begins = [&] {
-    if (lowestTop) *lowestTop = std::max(*lowestTop, s.Interp.Layout.CurrentY);
-  };
   // The line in CurrentLine at CurrentRecord; true when the walk ends after it.
   auto walked = [&] {
     const std::string& line = current;
@@ -163,8 +160,9 @@ void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pas
     if (inFooter && footerSeen) *footerSeen = true;
     if (Is(line, "[DATA]")) inFooter = false;
     if (!inFooter) {
-      begins();
+      const double top = s.Interp.Layout.CurrentY;
       Run(s, pass, PagePart::Lines);
+      if (low) low->Line(top, s.Interp.Layout.CurrentY);
     }
     if (Is(line, "END_OF_FILE")) return true;
     if (endRecord > 0) return s.CurrentRecord >= endRecord;
@@ -205,8 +203,9 @@ void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pas
         for (int32_t i = 0; i < plain; ++i) {
           ++s.CurrentRecord;
           if (!inFooter) {
-            begins();
+            const double top = l.CurrentY;
             MoveToNextLine(l);
+            if (low) low->Line(top, l.CurrentY);
           }
           if (PageFull(l)) {
             s.ReadLineHere();
@@ -234,8 +233,8 @@ void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pas
             // walk only by filling the page; CurrentLine then holds it.
             const double top = s.Interp.Layout.CurrentY;
             if (pass == Pass::Measure && !inFooter && MeasureOrdinaryLine(s.Interp, line)) {
-              if (lowestTop) *lowestTop = std::max(*lowestTop, top);
               const LayoutState& l = s.Interp.Layout;
+              if (low) low->Line(top, l.CurrentY);
               ended = endRecord > 0 ? s.CurrentRecord >= endRecord
                                     : PageFull(l) && !LaysNothingOut(line, l.OpenDelimiter, l.CloseDelimiter);
               if (ended) current.assign(line);
@@ -454,13 +453,13 @@ void PaginateReport(ReportSession& s) {
     bool footerSeen = false;
     l.CharsetsChosen.set(static_cast<size_t>(l.MeasureCharset));
     uint64_t choices = l.CharsetChoices;
-    double lowestTop = -std::numeric_limits<double>::infinity();
-    WalkPageLines(s, start, 0, Pass::Measure, &footerSeen, &lowestTop);
+    LinesLow low;
+    WalkPageLines(s, start, 0, Pass::Measure, &footerSeen, &low);
     Entry(index.PageEndRecord, page) = s.CurrentRecord;
     // A line that would reach past the page's edge begins the next page:
     // the page is laid out again up to the line before it.
     // The marks saved right before that line go with it.
-    if (const int32_t kept = BeforeMarkLines(s, start, fit.LastRecordKept(page, s.CurrentRecord, fullAtStart, lowestTop));
+    if (const int32_t kept = BeforeMarkLines(s, start, fit.LastRecordKept(page, s.CurrentRecord, fullAtStart, low));
         kept != s.CurrentRecord) {
       begun.Back();
       measureBlocks();

@@ -124,13 +124,14 @@ int32_t PastMarkLines(ReportSession& s, int32_t record, int32_t last);
 // (`start` + 1) and what a block left open takes in.
 int32_t BeforeMarkLines(ReportSession& s, int32_t start, int32_t kept);
 
+struct LinesLow;
+
 // The page's own lines from its start record: a footer block among them takes
 // no room and is not drawn. Stops after `endRecord` when it is known, else
 // after the line that ends the page. `footerSeen`, when given, is set when a
-// footer block begins among them; `lowestTop`, when given, is raised to
-// the lowest place on the page a line of them begins at.
+// footer block begins among them; `low`, when given, is lowered by each.
 void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pass pass, bool* footerSeen = nullptr,
-                   double* lowestTop = nullptr);
+                   LinesLow* low = nullptr);
 
 // Page CurrentPage walked as it is drawn on `surface`: header, footer at the
 // bottom of the data area, the COMMON line and the page's own lines. Measure

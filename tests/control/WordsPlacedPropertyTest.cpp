@@ -677,6 +677,44 @@ TEST(WordsPlacedCases, RowsDrawnAgainstEachOtherAreBothOnPaper) {
   EXPECT_TRUE(found.empty()) << all;
 }
 
+// A line whose own advance runs into the footer's first line, and its text
+// with it, begins the next page as a line after it would, its rows with it:
+// the footer's first line's middle is no bound for it.
+TEST(WordsPlacedCases, ALineRunningIntoTheFooterBeginsTheNextPage) {
+  const std::string page =
+      "PAGELENGTH=3900\nPAGEWIDTH=4000\nSPACING=120\n[HEADER]\n[FOOTER]\n{S=17.5;SPACING=438}{100}QF1{\\N}\n[DATA]\n";
+  const std::string rows = "{S=10.75;SPACING=253}{100}QD002{\\N}{S=10.75;SPACING=273}{100}QD002R{\\N}\n";
+  const struct {
+    std::string report;
+    const char* moved;
+  } cases[] = {
+      {page + "{S=8;SPACING=2842}{100}QD001{\\N}\n{S=10.75;SPACING=253}{100}QD002{\\N}\n", "QD002"},
+      {page + "{S=8;SPACING=2600}{100}QD001{\\N}\n" + rows, "QD002R"},
+      // A header too tall for the page left out, a barcode on the line before.
+      {"PAGELENGTH=720\nPAGEWIDTH=3900\nORIENTATION=2\nSPACING=120\n[HEADER]\n"
+       "{S=29.25;SPACING=723}{1220}QH1{\\N}\n{S=16.75;SPACING=421}{100}QH2{\\N}\n"
+       "{S=16.5;SPACING=4160}{100}QH3{\\N}\n{S=7;SPACING=3761}{100}QH4{\\N}\n"
+       "[FOOTER]\n{S=17.5;SPACING=438}{100}QF5{\\N}\n[DATA]\n"
+       "{S=8}{100}QD001{BARHEIGHT=2600}{EAN13}{100}4006381333931{NOBAR}{SPACING=2600;\\N}\n" +
+           rows,
+       "QD002R"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.report);
+    WordsFixture f;
+    int pages = 0;
+    const std::vector<std::string> found = f.Faults(FromText(c.report), pages);
+    std::string all;
+    for (const std::string& d : found) all += "\n  " + d;
+    EXPECT_TRUE(found.empty()) << all;
+    Window window(f, f.dir / "given.kex");
+    const std::vector<std::vector<Placed>> shown = WindowWords(window);
+    EXPECT_EQ(shown.size(), 2u);
+    if (shown.size() < 2) continue;
+    EXPECT_TRUE(std::any_of(shown[1].begin(), shown[1].end(), [&](const Placed& w) { return w.word == c.moved; }));
+  }
+}
+
 // Twelve lines each taller than the page: the programs name the first ten
 // and count the rest, and the count answers for the two words cut unnamed.
 TEST(WordsPlacedCases, LinesCountedPastTheNamedStandForTheirWords) {
