@@ -74,7 +74,10 @@ PageIndex::FitNote& PageIndex::NoteFitLine(int32_t page, FitNote::Kind what, std
   }
   // A line that does not read back where it was met keeps its text.
   if (keep || record == 0 || !LineReadAgain(store, record, key)) record = 0;
-  else line.clear();
+  else {
+    line.clear();
+    line.shrink_to_fit();  // else every note keeps a line's worth of room
+  }
   return FitNotes.emplace_back(FitNote{page, what, std::move(line), parts, record, key});
 }
 

@@ -450,6 +450,12 @@ QtSurface::MeasuredText& QtSurface::Measure(std::string_view text) {
   } else {
     m.width = fm.horizontalAdvance(s);
   }
+  size_t& seen = seen_[key.hash % kSeenSlots];
+  if (seen != key.hash) {
+    seen = key.hash;
+    measured_ = &once_.emplace(Shaped{face_, std::string(text), key.hash}, std::move(m));
+    return measured_->second;
+  }
   if (shaped_.empty()) shaped_.reserve(kShapedKept);
   while (!shapedOrder_.empty() &&
          (shapedOrder_.size() == kShapedKept || shapedBytes_ + text.size() > kShapedKeptBytes)) {

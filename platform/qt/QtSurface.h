@@ -257,7 +257,14 @@ class QtSurface : public Surface {
   std::unordered_map<Shaped, MeasuredText, ShapedHash, ShapedEqual> shaped_;
   std::deque<const Shaped*> shapedOrder_;  // oldest first
   size_t shapedBytes_ = 0;  // of the texts in shaped_
-  std::pair<const Shaped, MeasuredText>* measured_ = nullptr;  // the last of shaped_ asked for
+  // Most texts of a page come once (figures, names): kept, they pushed the
+  // texts that do come again out of the processor's caches, and each was
+  // cold again when it went. A text is kept when it comes a second time;
+  // seen_ holds the hashes of the texts met lately, by a slot of the hash.
+  static constexpr size_t kSeenSlots = 4096;
+  std::vector<size_t> seen_ = std::vector<size_t>(kSeenSlots);
+  std::optional<std::pair<const Shaped, MeasuredText>> once_;  // the last text met once
+  std::pair<const Shaped, MeasuredText>* measured_ = nullptr;  // the last of shaped_ or once_ asked for
   bool painterFontValid_ = false;
   std::optional<PenKey> pen_;
   std::optional<BrushKey> brush_;

@@ -329,8 +329,11 @@ TEST(PageElements, EveryPageShownNamesItsLinesPastTheSides) {
           << page;
     }
     size_t withText = 0;
-    for (const kex::PageIndex::FitNote& note : window.snap.session.Pages.FitNotes)
+    for (const kex::PageIndex::FitNote& note : window.snap.session.Pages.FitNotes) {
       withText += !note.Line.empty() && note.Line.find("COMMONWIDE") == std::string::npos;
+      // A note without its text holds no room for it either.
+      if (note.Line.empty()) EXPECT_EQ(note.Line.capacity(), std::string().capacity()) << note.Page;
+    }
     EXPECT_EQ(withText, kex::PageIndex::kFitLinesNamed - (c.common ? 1 : 0));
   }
 }
