@@ -527,19 +527,23 @@ struct WindowPictures {
 
 // The PDF reader lays a picture over every dot its edge touches, the
 // window over those whose middle it covers: along each edge a dot of what
-// lies under a picture may show in the window alone. The window's page
-// `owed` as paper is owed it: such a dot, ink no ink of paper's lies near,
-// shows what paper shows there. `at` is where the window's page lies in it.
+// lies under a picture may show in the window alone. And the two place
+// text half a dot apart: where a picture's edge cuts letters, a row of
+// them may show on paper alone. The window's page `owed` as paper is owed
+// it: such a dot, ink no ink of paper's lies near, or paper's ink where
+// the window has none, shows what paper shows there. `at` is where the
+// window's page lies in it.
 QImage OwedBesidePictureEdges(QImage owed, const QImage& paper, const std::vector<QRectF>& pictures, QPoint at) {
-  const kextest::Ink ink = kextest::InkOf(owed),
-                     nearPaper = kextest::Spread(kextest::InkOf(paper), kextest::kInkReachAcross, kextest::kInkReachDown);
+  const kextest::Ink ink = kextest::InkOf(owed), paperInk = kextest::InkOf(paper),
+                     nearPaper = kextest::Spread(paperInk, kextest::kInkReachAcross, kextest::kInkReachDown);
   constexpr double kReach = 1.5;  // from an edge, to dots' middles
   // Dots whose middles lie in `strip` show paper there.
   auto show = [&](QRectF strip) {
     strip = strip.intersected(QRectF(owed.rect()));
     for (int y = static_cast<int>(std::floor(strip.top())); y < strip.bottom(); ++y)
       for (int x = static_cast<int>(std::floor(strip.left())); x < strip.right(); ++x)
-        if (strip.contains(x + 0.5, y + 0.5) && ink.At(x, y) && !nearPaper.At(x, y) && paper.rect().contains(x, y))
+        if (strip.contains(x + 0.5, y + 0.5) && paper.rect().contains(x, y) &&
+            (ink.At(x, y) ? !nearPaper.At(x, y) : paperInk.At(x, y)))
           owed.setPixel(x, y, paper.pixel(x, y));
   };
   for (QRectF box : pictures) {
@@ -810,6 +814,11 @@ TEST(PagePictures, MarksAndLinesStandOnPaperWhereTheWindowShowsThem) {
       "{S=33.25}{W=6}{BOX=4400,,100,600}{W=1}{5900}L001{\\N}\n{S=21.25}{1600}L002 plain words{\\N}\n"
       "{S=13.5}{GRAPH_TYPE=pie;GRAPH_SERIE_1_TYPE=line;GRAPH_SERIE_1_VALUES=5,1,4,2;GRAPH_SERIE_2_VALUES=2|2|2;"
       "GRAPH_WIDTH=3500;GRAPH_HEIGHT=2700;BUILDGRAPH=,180}{100}L003 chart{\\N}\n",
+      // A chart's top edge cutting a line of words: paper, placing them half
+      // a dot higher, shows one row of them above the chart.
+      "PAPERSIZE=A5ROTATED\n[HEADER]\n[DATA]\n{S=14}{100}L001 marked{\\N}\n{S=13.75}{500}L002 plain words{\\N}\n"
+      "{S=23.25}{GRAPH_TYPE=bar;GRAPH_SERIE_1_VALUES=10|0|7|3|9;GRAPH_WIDTH=2300;GRAPH_HEIGHT=3600;"
+      "BUILDGRAPH=150,300}{100}L008 chart{\\N}\n",
       // A mark at X 0 stands at the page's left edge, COMMON line or none.
       "PAPERSIZE=A6\nCOMMON={S=9}{100}The common line of every page{\\N}\n[HEADER]\n[DATA]\n"
       "{Check=0,1500,1}{Marker=0,2500,1500,2}\n{S=9}{3000}L001{\\N}\n",
