@@ -141,6 +141,68 @@ std::string BarcodeText(Draw& d, const std::string& kind) {
   return d.OneOf({"Kex", "Order 12", "a+b=c", "1234"}) + digits(d.Pick(0, 4));
 }
 
+// Letters of a code page's upper half: one-byte sets, and the two-byte
+// sets as each writes its letters.
+std::string CodePageLetters(int charset) {
+  switch (charset) {
+    case 128: return "\x82\xa0\x82\xa2\x82\xa4 \x93\xfa\x96\x7b";
+    case 129: return "\xb0\xa1\xb0\xa2 \xc7\xd1";
+    case 134: return "\xc4\xe3\xba\xc3 \xd6\xd0";
+    case 136: return "\xa4\x40\xa4\x41 \xa4\xa4";
+    default: return "\xc1\xe2\xe3 \xd0\xf1\xfe \xaa\xba";
+  }
+}
+
+// A line of what the draws above leave out, from a stream of its own so
+// that each seed's other lines stay as they were: text in every code page,
+// an angle that text cancels, charts dressed in all their settings, and a
+// footer of boxes and barcodes begun among the data.
+std::string MoreLine(Draw& d, const Sides& page, const std::string& name) {
+  std::ostringstream r;
+  const int at = d.Pick(0, std::max(page.width / 200, 1)) * 100;
+  switch (d.Pick(0, 3)) {
+    case 0: {
+      const int charset = d.OneOf({161, 162, 163, 177, 178, 186, 204, 222, 238, 128, 129, 134, 136, 2, 255});
+      r << "{CS=" << charset << ";F=" << d.OneOf({"Arial", "Times New Roman", "Courier New", "Tahoma"}) << "}{" << at
+        << "}" << name << " " << CodePageLetters(charset) << "{CS=0}{\\N}\n";
+      break;
+    }
+    case 1:
+      r << "{" << d.OneOf({"ANG=45", "ANG=90", "ANG=180", "ANG=400", "VERT", "VERTBAR"}) << "}{" << at << "}" << name
+        << " not turned{\\N}\n";
+      break;
+    case 2:
+      r << "{GRAPH_TYPE=" << d.OneOf({"bar", "line", "pie"}) << ";GRAPH_TITLE=" << name
+        << ";GRAPH_BACKGROUND=" << d.OneOf({"", "255,240,200", "#C0FFC0", "NAVY", "16777215"})
+        << ";GRAPH_TITLE_FONT=" << d.OneOf({"Times New Roman", "Courier New", ""})
+        << ";GRAPH_TITLE_FONTSIZE=" << d.OneOf({"", "6", "20", "0"}) << ";GRAPH_TITLE_FONTCOLOR=" << d.OneOf({"", "RED", "0,0,160"})
+        << ";GRAPH_LAYOUT_VALUES=" << d.OneOf({"", "Jan|Feb|Mar", "North,South,East,West"})
+        << ";GRAPH_LAYOUT_FONTSIZE=" << d.OneOf({"", "5", "12"})
+        << ";GRAPH_SHOWSERIESTITLES=" << d.OneOf({"Y", "N"}) << ";GRAPH_SHOWAXIS=" << d.OneOf({"Y", "N"})
+        << ";GRAPH_SHOWAXISBACKGROUND=" << d.OneOf({"Y", "N"}) << ";GRAPH_AXISCOLOR_1=" << d.OneOf({"", "GRAY", "0,128,0"})
+        << ";GRAPH_AXISCOLOR_2=" << d.OneOf({"", "SILVER", "255,255,224"})
+        << ";GRAPH_SERIE_1_VALUES=" << d.OneOf({"3|1|4|1|5", "-2|4|-1", "0|0|0", "1e3|2|3"})
+        << ";GRAPH_SERIE_1_NAME=" << d.OneOf({"", "First"}) << ";GRAPH_SERIE_1_SHOWVALUES=" << d.OneOf({"Y", "N"})
+        << ";GRAPH_SERIE_1_FORMAT=" << d.OneOf({"", "0.00", "#,##0"}) << ";GRAPH_SERIE_1_COLOR=" << d.OneOf({"", "ORANGE", "200,0,0"})
+        << ";GRAPH_SERIE_3_VALUES=" << d.OneOf({"", "1|2|3|4"}) << ";GRAPH_SERIE_4_VALUES=" << d.OneOf({"", "5|4|3"})
+        << ";GRAPH_SERIE_4_TYPE=" << d.OneOf({"", "line", "bar"}) << ";GRAPH_SERIES=" << d.OneOf({"", "2", "4", "9"})
+        << ";GRAPH_PIE_COLOR_1=" << d.OneOf({"", "LIME", "#FF00FF"}) << ";GRAPH_PIE_COLOR_3=" << d.OneOf({"", "TEAL"})
+        << ";GRAPH_WIDTH=" << d.Pick(10, 60) * 100 << ";GRAPH_HEIGHT=" << d.Pick(8, 40) * 100 << ";BUILDGRAPH="
+        << (d.OneIn(3) ? "" : std::to_string(At(d, page.width))) << "," << (d.OneIn(2) ? "0" : std::to_string(At(d, page.length)))
+        << "}{100}" << name << " dressed chart{\\N}\n";
+      break;
+    default: {
+      static const char* kinds[] = {"BAR", "EAN8", "EAN13", "B128B", "B2OF5INT"};
+      const std::string kind = kinds[d.Pick(0, std::size(kinds) - 1)];
+      r << "[FOOTER]\n{W=" << d.Pick(1, 4) << "}{BOX=100,," << d.Pick(10, 50) * 100 << "," << d.Pick(2, 8) * 100
+        << "}{W=1}{S=" << d.Size() << "}{200}" << name << " boxed footer{\\N}\n{S=" << d.Size() << "}{100}{" << kind
+        << "}{" << d.Pick(10, 40) * 100 << "}" << BarcodeText(d, kind) << "{NOBAR}{\\N}\n[DATA]\n";
+      break;
+    }
+  }
+  return r.str();
+}
+
 // The marks of a report as a save writes them, each kind at, on and past
 // every edge of the page.
 std::string Mark(Draw& d, const Sides& page, int n) {
@@ -173,8 +235,8 @@ std::string Mark(Draw& d, const Sides& page, int n) {
 
 // A report of `seed`: settings from their whole ranges, headers, footers
 // and a common line, then named lines among which every drawing command,
-// every barcode kind, charts, marks, page breaks and hidden regions fall,
-// and things drawn over one another.
+// every barcode kind, charts, marks, page breaks, hidden regions and text
+// of every code page fall, and things drawn over one another.
 Generated Report(unsigned seed) {
   Draw d{{std::mt19937(seed)}};
   Generated g;
@@ -234,8 +296,10 @@ Generated Report(unsigned seed) {
   static const char* faces[] = {"Arial", "Times New Roman", "Courier New", "Tahoma", "Verdana", "No Such Face"};
   static const char* kinds[] = {"BAR", "B39", "B32", "B128B", "BEAN128", "BEAN128N", "B128C", "EAN13", "BEAN13",
                                 "EAN8", "BEAN8", "B2OF5BAR", "B2OF5INT", "B2OF5IND"};
+  Draw more{{std::mt19937(seed ^ 0x5bd1e995u)}};
   for (int n = 1; n <= lines; ++n) {
     const std::string name = Name("L", n);
+    if (more.OneIn(5)) r << MoreLine(more, page, Name("M", n));
     r << "{S=" << d.Size() << "}";
     switch (d.Pick(0, 25)) {
       case 0:
@@ -463,19 +527,23 @@ struct WindowPictures {
 
 // The PDF reader lays a picture over every dot its edge touches, the
 // window over those whose middle it covers: along each edge a dot of what
-// lies under a picture may show in the window alone. The window's page
-// `owed` as paper is owed it: such a dot, ink no ink of paper's lies near,
-// shows what paper shows there. `at` is where the window's page lies in it.
+// lies under a picture may show in the window alone. And the two place
+// text half a dot apart: where a picture's edge cuts letters, a row of
+// them may show on paper alone. The window's page `owed` as paper is owed
+// it: such a dot, ink no ink of paper's lies near, or paper's ink where
+// the window has none, shows what paper shows there. `at` is where the
+// window's page lies in it.
 QImage OwedBesidePictureEdges(QImage owed, const QImage& paper, const std::vector<QRectF>& pictures, QPoint at) {
-  const kextest::Ink ink = kextest::InkOf(owed),
-                     nearPaper = kextest::Spread(kextest::InkOf(paper), kextest::kInkReachAcross, kextest::kInkReachDown);
+  const kextest::Ink ink = kextest::InkOf(owed), paperInk = kextest::InkOf(paper),
+                     nearPaper = kextest::Spread(paperInk, kextest::kInkReachAcross, kextest::kInkReachDown);
   constexpr double kReach = 1.5;  // from an edge, to dots' middles
   // Dots whose middles lie in `strip` show paper there.
   auto show = [&](QRectF strip) {
     strip = strip.intersected(QRectF(owed.rect()));
     for (int y = static_cast<int>(std::floor(strip.top())); y < strip.bottom(); ++y)
       for (int x = static_cast<int>(std::floor(strip.left())); x < strip.right(); ++x)
-        if (strip.contains(x + 0.5, y + 0.5) && ink.At(x, y) && !nearPaper.At(x, y) && paper.rect().contains(x, y))
+        if (strip.contains(x + 0.5, y + 0.5) && paper.rect().contains(x, y) &&
+            (ink.At(x, y) ? !nearPaper.At(x, y) : paperInk.At(x, y)))
           owed.setPixel(x, y, paper.pixel(x, y));
   };
   for (QRectF box : pictures) {
@@ -746,6 +814,11 @@ TEST(PagePictures, MarksAndLinesStandOnPaperWhereTheWindowShowsThem) {
       "{S=33.25}{W=6}{BOX=4400,,100,600}{W=1}{5900}L001{\\N}\n{S=21.25}{1600}L002 plain words{\\N}\n"
       "{S=13.5}{GRAPH_TYPE=pie;GRAPH_SERIE_1_TYPE=line;GRAPH_SERIE_1_VALUES=5,1,4,2;GRAPH_SERIE_2_VALUES=2|2|2;"
       "GRAPH_WIDTH=3500;GRAPH_HEIGHT=2700;BUILDGRAPH=,180}{100}L003 chart{\\N}\n",
+      // A chart's top edge cutting a line of words: paper, placing them half
+      // a dot higher, shows one row of them above the chart.
+      "PAPERSIZE=A5ROTATED\n[HEADER]\n[DATA]\n{S=14}{100}L001 marked{\\N}\n{S=13.75}{500}L002 plain words{\\N}\n"
+      "{S=23.25}{GRAPH_TYPE=bar;GRAPH_SERIE_1_VALUES=10|0|7|3|9;GRAPH_WIDTH=2300;GRAPH_HEIGHT=3600;"
+      "BUILDGRAPH=150,300}{100}L008 chart{\\N}\n",
       // A mark at X 0 stands at the page's left edge, COMMON line or none.
       "PAPERSIZE=A6\nCOMMON={S=9}{100}The common line of every page{\\N}\n[HEADER]\n[DATA]\n"
       "{Check=0,1500,1}{Marker=0,2500,1500,2}\n{S=9}{3000}L001{\\N}\n",

@@ -360,14 +360,15 @@ std::string GeneratedWithState(unsigned seed, const std::string& folder) {
 // drawn in order. Shards of the seeds run as tests of their own.
 class WindowAndPaperRuns : public testing::TestWithParam<unsigned> {};
 
-// 300 seeds in 6 shards; make test runs the first of each shard's block.
+// 300 seeds in 6 shards; make test runs the first 30 of each shard's block.
 constexpr kextest::SeedPlan kRunSeeds{6, 50, 30};
 
 TEST_P(WindowAndPaperRuns, EveryRunStandsAlikeOnScreenAndOnPaper) {
   PrintFixture f;
   kextest::WriteFile(f.dir / "qk.cnv", "113=107\r\n");  // q to k
   int alike = 0;
-  const std::vector<unsigned> seeds = kextest::ShardSeeds(kRunSeeds, GetParam());
+  // For people: KEX_RUN_SEEDS=FIRST[,COUNT] runs those seeds alone, in the first shard.
+  const std::vector<unsigned> seeds = kextest::ShardSeedsOr("KEX_RUN_SEEDS", kRunSeeds, GetParam());
   for (unsigned seed : seeds) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const std::string path = f.Write("runs.kex", GeneratedWithState(seed, f.dir.path()));
