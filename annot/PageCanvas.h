@@ -164,8 +164,10 @@ class ReportPacker {
   // After a pack: the file it is, when the packer knows.
   std::optional<FileIdentity> Placed;
   std::string Failure;
-  // Told how far the pack has read the report; none when null.
+  // Told how far the pack has come, and may stop it; none when null.
   ProgressSink* Progress = nullptr;
+  // The last pack was stopped by the user, its destination left as it was.
+  bool Cancelled = false;
   // Why the report cannot take marks at all (one on the web), said before
   // a copy is offered; "" when it may.
   std::string Refusal;

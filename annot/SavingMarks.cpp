@@ -133,24 +133,27 @@ bool PageCanvas::WriteAnnotatedReport(const std::string& currentReportFile, cons
   std::string changed;
   const bool packsOver = !written.cancelled && pack && packer && written.ok && packer->Refusal.empty() &&
                          (changed = session_.Loader->ChangedSinceRead(destination)).empty();
-  if (written.cancelled || (packsOver && WorkStopped(session_))) {
+  // Nothing of the save is left: the report stays as it was read.
+  auto cancelled = [&] {
     progress.reset();
-    // Nothing of the save is left: the report stays as it was read.
     if (!written.cancelled) ::unlink(written.path.c_str());
     session_.Interp.Boxes->Show(annottext::kSaveCancelled, l(annottext::kErrorTitle), BoxIcon::Information,
                                 BoxButtons::Ok);
     view_.SetStatusText(status);
     return false;
-  }
+  };
+  if (written.cancelled || (packsOver && WorkStopped(session_))) return cancelled();
   if (packsOver) {
     // The pack is the save's last pass.
     const std::optional<FileIdentity> replaces = session_.Loader->FileReadAt(destination);
     packer->Replaces = replaces;
     packer->Placed.reset();
     packer->Failure.clear();
+    packer->Cancelled = false;
     packer->Progress = &progress->passes;
     ok = packer->PackReport(written.path, destination, baseFolder);
     packer->Progress = nullptr;
+    if (!ok && packer->Cancelled) return cancelled();
     progress.reset();
     if (ok) {
       Table.AnnotationsChanged = 0;

@@ -61,7 +61,8 @@ int IsPackFile(const std::string& path) {
 }
 
 bool CreatePackFile(const std::string& source, const std::string& target, std::string* error,
-                    const SourceFiles* sources, const FileIdentity* replaces, FileIdentity* placed) {
+                    const SourceFiles* sources, const FileIdentity* replaces, FileIdentity* placed,
+                    const ZipArchive::WriteStep& step) {
   // The archive is made beside its source, in the work folder, and only its
   // finished bytes go beside the target: nothing half-made ever stands there.
   std::string archive;
@@ -71,7 +72,7 @@ bool CreatePackFile(const std::string& source, const std::string& target, std::s
   RemoveOnExit cleanup{archive};
 
   std::string why;
-  if (!ZipArchive::Create(archive, kPackComment, {{BaseName(source), source}}, &why))
+  if (!ZipArchive::Create(archive, kPackComment, {{BaseName(source), source}}, &why, step))
     return Fail(error, "Cannot write the pack " + target + ": " + why);
 
   fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);

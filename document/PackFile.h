@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/FileIdentity.h"
+#include "platform/net/ZipArchive.h"
 
 namespace kex {
 
@@ -27,10 +28,13 @@ int IsPackFile(const std::string& path);
 // Wraps the container `source` into a pack file at `target`, which is
 // replaced only once the whole pack is written, and never when it is one of
 // `sources`, nor when it is no longer the file `replaces` (when given).
-// `placed` (when given) learns the file the pack now is.
+// `placed` (when given) learns the file the pack now is. `step` (when
+// given) follows the archive's writing and may stop it, leaving `target`
+// as it was.
 bool CreatePackFile(const std::string& source, const std::string& target,
                     std::string* error = nullptr, const SourceFiles* sources = nullptr,
-                    const FileIdentity* replaces = nullptr, FileIdentity* placed = nullptr);
+                    const FileIdentity* replaces = nullptr, FileIdentity* placed = nullptr,
+                    const ZipArchive::WriteStep& step = {});
 
 // Unwraps the pack file at `path` without touching it: a copy with "PK"
 // restored is opened and the archive's first entry is written into a fresh

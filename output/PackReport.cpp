@@ -251,13 +251,15 @@ PackResult PackReport(const std::string& source, const std::string& destination,
     return result;
   }
   std::vector<PackReference> refs;
+  int64_t size = 0;
   {
     FileReplacement rewritten(result.RewrittenReport);
     std::string line;
     struct stat st;
-    const int64_t size = ::stat(source.c_str(), &st) == 0 ? st.st_size : 0;
+    size = ::stat(source.c_str(), &st) == 0 ? st.st_size : 0;
     int64_t read = 0;
-    if (o.Progress) o.Progress->Start({}, size);
+    // The report's bytes once read and once packed: the bar's two halves.
+    if (o.Progress) o.Progress->Start({}, 2 * size);
     while (rewritten.IsOpen() && in.Next(line)) {
       read += static_cast<int64_t>(line.size()) + 2;
       if (o.Progress) o.Progress->Advance(read);
@@ -338,9 +340,23 @@ PackResult PackReport(const std::string& source, const std::string& destination,
     }
   }
   FileIdentity placed;
-  if (!CreatePackFile(container, destination, &error, &sources, o.Replaces ? &*o.Replaces : nullptr, &placed)) {
-    result.status = PackStatus::CannotCreate;
+  bool stopped = false;
+  ZipArchive::WriteStep step;
+  if (o.Progress)
+    step = [&](int64_t done, int64_t total) {
+      o.Progress->Advance(size + (total > 0 ? done * size / total : size));
+      stopped = o.Progress->Stopped();
+      return !stopped;
+    };
+  if (!CreatePackFile(container, destination, &error, &sources, o.Replaces ? &*o.Replaces : nullptr, &placed,
+                      step)) {
+    result.status = stopped ? PackStatus::Cancelled : PackStatus::CannotCreate;
     result.error = error;
+    // A stopped pack leaves nothing of its own.
+    if (stopped) {
+      ::unlink(result.RewrittenReport.c_str());
+      result.RewrittenReport.clear();
+    }
     return result;
   }
   result.Placed = placed;
@@ -373,6 +389,7 @@ PackFailureBox PackFailure(OutputContext& ctx, const PackResult& result) {
   };
   switch (result.status) {
     case PackStatus::Packed:
+    case PackStatus::Cancelled:
       break;
     case PackStatus::WebDestination:
       return {ctx.Text(outtext::kUrlNotSaved) + kWebDestinationText, ctx.Text(outtext::kTitle)};
@@ -399,7 +416,7 @@ void ShowPackFailure(OutputContext& ctx, const PackResult& result) {
 }
 
 std::string PackFailureCause(OutputContext& ctx, const PackResult& result) {
-  if (result.status == PackStatus::Packed) return {};
+  if (result.status == PackStatus::Packed || result.status == PackStatus::Cancelled) return {};
   // The cause alone names the file and what keeps it; the general advice
   // of the box is for a pack the user named.
   return result.error.empty() ? PackFailure(ctx, result).text : result.error;

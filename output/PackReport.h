@@ -55,7 +55,8 @@ struct PackOptions {
   // The file the destination must still be: a pack over the report shown
   // leaves a report another program wrote since as it is.
   std::optional<FileIdentity> Replaces;
-  // Told how much of the report the pack has read; none when null.
+  // Told how much of the report the pack has read and written; none when
+  // null. Stopped while the pack is written, it leaves the destination.
   ProgressSink* Progress = nullptr;
 };
 
@@ -65,6 +66,7 @@ enum class PackStatus {
   Refused,  // the destination is a file the pack is made from; `error` says which
   CannotCreate,
   CannotReadSource,
+  Cancelled,  // the user stopped it; the destination is as it was
 };
 
 struct PackResult {

@@ -1,6 +1,7 @@
 #include "platform/net/ZipArchive.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -21,10 +22,13 @@ struct ZipLibrary {
   decltype(&::zip_discard) discard;
   decltype(&::zip_error_fini) error_fini;
   decltype(&::zip_error_init_with_code) error_init_with_code;
+  decltype(&::zip_error_set) error_set;
   decltype(&::zip_error_strerror) error_strerror;
+  decltype(&::zip_error_to_data) error_to_data;
   decltype(&::zip_fclose) fclose;
   decltype(&::zip_fdopen) fdopen;
   decltype(&::zip_file_add) file_add;
+  decltype(&::zip_file_attributes_init) file_attributes_init;
   decltype(&::zip_file_strerror) file_strerror;
   decltype(&::zip_fopen_index) fopen_index;
   decltype(&::zip_fread) fread;
@@ -36,6 +40,7 @@ struct ZipLibrary {
   decltype(&::zip_set_archive_comment) set_archive_comment;
   decltype(&::zip_set_file_compression) set_file_compression;
   decltype(&::zip_source_file) source_file;
+  decltype(&::zip_source_function) source_function;
   decltype(&::zip_source_free) source_free;
   decltype(&::zip_stat_index) stat_index;
   decltype(&::zip_stat_init) stat_init;
@@ -52,10 +57,13 @@ const ZipLibrary& LoadZip() {
         library.Find("zip_discard", z.discard) &
         library.Find("zip_error_fini", z.error_fini) &
         library.Find("zip_error_init_with_code", z.error_init_with_code) &
+        library.Find("zip_error_set", z.error_set) &
         library.Find("zip_error_strerror", z.error_strerror) &
+        library.Find("zip_error_to_data", z.error_to_data) &
         library.Find("zip_fclose", z.fclose) &
         library.Find("zip_fdopen", z.fdopen) &
         library.Find("zip_file_add", z.file_add) &
+        library.Find("zip_file_attributes_init", z.file_attributes_init) &
         library.Find("zip_file_strerror", z.file_strerror) &
         library.Find("zip_fopen_index", z.fopen_index) &
         library.Find("zip_fread", z.fread) &
@@ -67,6 +75,7 @@ const ZipLibrary& LoadZip() {
         library.Find("zip_set_archive_comment", z.set_archive_comment) &
         library.Find("zip_set_file_compression", z.set_file_compression) &
         library.Find("zip_source_file", z.source_file) &
+        library.Find("zip_source_function", z.source_function) &
         library.Find("zip_source_free", z.source_free) &
         library.Find("zip_stat_index", z.stat_index) &
         library.Find("zip_stat_init", z.stat_init) &
@@ -99,6 +108,78 @@ bool Fail(std::string* error, const std::string& text) {
   if (error) *error = text;
   return false;
 }
+
+// An entry's file read as the archive is written, telling the writer's
+// step how far the whole archive has come: the library's own progress
+// counts compressed bytes and asks to stop only once per block it writes.
+struct CountedFile {
+  std::string path;
+  const ZipArchive::WriteStep* step;
+  int64_t* done;
+  int64_t total;
+  int fd = -1;
+  zip_error_t error{};
+
+  static zip_int64_t Call(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto* f = static_cast<CountedFile*>(state);
+    switch (command) {
+      case ZIP_SOURCE_OPEN:
+        f->fd = ::open(f->path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (f->fd < 0) return f->Failed(ZIP_ER_OPEN, errno);
+        return 0;
+      case ZIP_SOURCE_READ: {
+        ssize_t n;
+        do n = ::read(f->fd, data, length);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) return f->Failed(ZIP_ER_READ, errno);
+        *f->done += n;
+        if (!(*f->step)(*f->done, f->total)) return f->Failed(ZIP_ER_CANCELLED, 0);
+        return n;
+      }
+      case ZIP_SOURCE_CLOSE:
+        if (f->fd >= 0) ::close(f->fd);
+        f->fd = -1;
+        return 0;
+      case ZIP_SOURCE_STAT: {
+        struct stat st;
+        if (::stat(f->path.c_str(), &st) != 0) return f->Failed(ZIP_ER_READ, errno);
+        auto* out = static_cast<zip_stat_t*>(data);
+        Z().stat_init(out);
+        out->size = static_cast<zip_uint64_t>(st.st_size);
+        out->mtime = st.st_mtime;
+        out->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+        // As the library's own file source gives them: the entry keeps the file's mode.
+        struct stat st;
+        if (length < sizeof(zip_file_attributes_t)) return f->Failed(ZIP_ER_INVAL, 0);
+        if (::stat(f->path.c_str(), &st) != 0) return f->Failed(ZIP_ER_READ, errno);
+        auto* out = static_cast<zip_file_attributes_t*>(data);
+        Z().file_attributes_init(out);
+        out->valid |= ZIP_FILE_ATTRIBUTES_HOST_SYSTEM | ZIP_FILE_ATTRIBUTES_EXTERNAL_FILE_ATTRIBUTES;
+        out->host_system = ZIP_OPSYS_UNIX;
+        out->external_file_attributes = (static_cast<zip_uint32_t>(st.st_mode) & 0xffff) << 16;
+        return sizeof(zip_file_attributes_t);
+      }
+      case ZIP_SOURCE_ERROR:
+        return Z().error_to_data(&f->error, data, length);
+      case ZIP_SOURCE_FREE:
+        if (f->fd >= 0) ::close(f->fd);
+        Z().error_fini(&f->error);
+        delete f;
+        return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_READABLE | ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_GET_FILE_ATTRIBUTES);
+      default:
+        return f->Failed(ZIP_ER_OPNOTSUPP, 0);
+    }
+  }
+  zip_int64_t Failed(int code, int system) {
+    Z().error_set(&error, code, system);
+    return -1;
+  }
+};
 }  // namespace
 
 ZipArchive::ZipArchive(ZipLimits limits) : limits_(limits) {}
@@ -106,8 +187,15 @@ ZipArchive::ZipArchive(ZipLimits limits) : limits_(limits) {}
 ZipArchive::~ZipArchive() { Close(); }
 
 bool ZipArchive::Create(const std::string& target, const std::string& comment,
-                        const std::vector<ZipEntrySource>& entries, std::string* error) {
+                        const std::vector<ZipEntrySource>& entries, std::string* error,
+                        const WriteStep& step) {
   if (!ZipUsable(error)) return false;
+  int64_t total = 0, done = 0;
+  if (step)
+    for (const ZipEntrySource& entry : entries) {
+      struct stat st;
+      if (::stat(entry.sourcePath.c_str(), &st) == 0) total += st.st_size;
+    }
   int code = 0;
   zip_t* z = Z().open(target.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (!z) return Fail(error, target + ": " + ZipErrorText(code));
@@ -116,7 +204,14 @@ bool ZipArchive::Create(const std::string& target, const std::string& comment,
     return Fail(error, why);
   };
   for (const ZipEntrySource& entry : entries) {
-    zip_source_t* src = Z().source_file(z, entry.sourcePath.c_str(), 0, -1);
+    zip_source_t* src = nullptr;
+    if (!step) {
+      src = Z().source_file(z, entry.sourcePath.c_str(), 0, -1);
+    } else {
+      auto* counted = new CountedFile{entry.sourcePath, &step, &done, total};
+      src = Z().source_function(z, &CountedFile::Call, counted);
+      if (!src) delete counted;
+    }
     if (!src) return abandon(entry.sourcePath + ": " + Z().strerror(z));
     zip_int64_t index = Z().file_add(z, entry.name.c_str(), src, ZIP_FL_ENC_GUESS);
     if (index < 0) {

@@ -34,10 +34,15 @@ class ZipArchive {
   ZipArchive(const ZipArchive&) = delete;
   ZipArchive& operator=(const ZipArchive&) = delete;
 
+  // Told the bytes of the entries' files read so far and their sum as the
+  // archive is written; answering false stops the writing.
+  using WriteStep = std::function<bool(int64_t done, int64_t total)>;
   // Writes a new archive at `target` (replacing a file there) holding the
-  // entries deflated, in order, and the archive comment.
+  // entries deflated, in order, and the archive comment. Stopped by `step`,
+  // it fails and nothing is left at `target` but what was there.
   static bool Create(const std::string& target, const std::string& comment,
-                     const std::vector<ZipEntrySource>& entries, std::string* error = nullptr);
+                     const std::vector<ZipEntrySource>& entries, std::string* error = nullptr,
+                     const WriteStep& step = {});
 
   // Opens an archive for reading; refuses one with more entries than the limit.
   bool Open(const std::string& path, std::string* error = nullptr);

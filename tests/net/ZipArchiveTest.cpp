@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <set>
 
 #include "platform/net/SafeFiles.h"
 #include "platform/net/Sha256.h"
@@ -66,6 +69,52 @@ TEST(ZipArchive, WritesWhatUnzipAcceptsAndReadsItBack) {
   EXPECT_FALSE(zip.ExtractEntry(5, a.dir / "fourth", &error));
   EXPECT_FALSE(zip.ExtractEntry("nothing", a.dir / "fourth", &error));
   EXPECT_NE(error.find("nothing"), std::string::npos) << error;
+}
+
+// An archive whose writing is followed is the same archive, byte for byte,
+// its entries keeping their files' modes; the steps rise through every
+// entry's bytes to their sum, and one that stops the writing leaves the
+// target as it was and no file of its own.
+TEST(ZipArchive, FollowedWritingGivesTheSameBytesAndAStoppedOneLeavesNothing) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "{S=9}Line " + std::to_string(i) + "{\\N}\r\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    mode_t mode;
+  } files[] = {{"report.kex", text, 0600}, {"empty.bin", "", 0644}, {"pic.bmp", Bytes(70000), 0640}};
+  std::vector<ZipEntrySource> sources;
+  int64_t sum = 0;
+  for (const auto& f : files) {
+    WriteFile(dir / f.name, f.bytes);
+    ASSERT_EQ(::chmod((dir / f.name).c_str(), f.mode), 0);
+    sources.push_back({f.name, dir / f.name});
+    sum += static_cast<int64_t>(f.bytes.size());
+  }
+  std::string error;
+  ASSERT_TRUE(ZipArchive::Create(dir / "plain.zip", "Kex Packed File", sources, &error)) << error;
+  std::vector<std::pair<int64_t, int64_t>> steps;
+  ASSERT_TRUE(ZipArchive::Create(dir / "followed.zip", "Kex Packed File", sources, &error,
+                                 [&](int64_t done, int64_t total) {
+                                   steps.emplace_back(done, total);
+                                   return true;
+                                 }))
+      << error;
+  EXPECT_EQ(ReadFile(dir / "followed.zip"), ReadFile(dir / "plain.zip"));
+  ASSERT_GE(steps.size(), 10u);
+  EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+  EXPECT_EQ(steps.back(), std::make_pair(sum, sum));
+
+  WriteFile(dir / "kept.zip", "keep me");
+  const std::set<std::string> before = kextest::FolderNames(dir.path());
+  int asked = 0;
+  EXPECT_FALSE(ZipArchive::Create(dir / "kept.zip", "Kex Packed File", sources, &error,
+                                  [&](int64_t done, int64_t total) { return ++asked, done < total / 2; }));
+  EXPECT_LT(static_cast<size_t>(asked), steps.size());
+  EXPECT_NE(error.find("cancel"), std::string::npos) << error;
+  EXPECT_EQ(ReadFile(dir / "kept.zip"), "keep me");
+  EXPECT_EQ(kextest::FolderNames(dir.path()), before);
 }
 
 TEST(ZipArchive, NeverWritesThroughWhatIsAlreadyThere) {

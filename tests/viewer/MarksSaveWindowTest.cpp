@@ -370,6 +370,13 @@ std::set<std::string> FilesUnder(const std::string& folder) {
     if (!e.is_directory()) files.insert(e.path().string());
   return files;
 }
+
+// The pack's archive is being written: its work file stands.
+bool PackBeingWritten(const std::string& folder) {
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+    if (e.path().filename().string().find(".zip.") != std::string::npos) return true;
+  return false;
+}
 }  // namespace
 
 // The save of the marks shows a box with Cancel while it works. Cancel, at
@@ -388,7 +395,7 @@ TEST_F(CanvasWindow, CancelInTheSaveBoxLeavesTheReportAndEveryMarkAsTheyWere) {
   } cases[] = {{"Cancel at once", 0, How::Button},        {"Cancel early", 150, How::Button},
                {"Cancel half way", 500, How::Button},     {"Cancel near the end", 850, How::Button},
                {"Escape", 300, How::Escape},              {"the box closed", 700, How::CloseBox},
-               {"the window closed", 400, How::CloseWindow}};
+               {"the window closed", 400, How::CloseWindow}, {"Cancel as the pack is written", 950, How::Button}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     window.reset();
@@ -404,12 +411,13 @@ TEST_F(CanvasWindow, CancelInTheSaveBoxLeavesTheReportAndEveryMarkAsTheyWere) {
     const std::vector<AnnotationEntry> made = Used();
     ASSERT_EQ(made.size(), 2u);
     const std::set<std::string> before = FilesUnder(dir.path());
-    bool acted = false;
+    bool acted = false, packing = false;
     const QMetaObject::Connection watching =
         QObject::connect(w.Progressbar1, &QProgressBar::valueChanged, [&](int value) {
           auto* box = w.findChild<WorkBox*>("SaveBox");
           if (acted || value < c.at || !box) return;
           acted = true;
+          packing = PackBeingWritten(dir.path());
           // As the system hands them in: to the box's window first.
           if (c.how == How::Button)
             QTest::mouseClick(box->windowHandle(), Qt::LeftButton, Qt::NoModifier,
@@ -422,6 +430,8 @@ TEST_F(CanvasWindow, CancelInTheSaveBoxLeavesTheReportAndEveryMarkAsTheyWere) {
     const bool ended = w.ExitViewer();
     QObject::disconnect(watching);
     EXPECT_TRUE(acted);
+    // The pack's archive takes the last part of the bar.
+    EXPECT_EQ(packing, c.at > 900);
     if (c.how == How::CloseWindow) {
       EXPECT_TRUE(ended);
       EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
@@ -464,7 +474,9 @@ TEST_F(CanvasWindow, TheSaveBarsArePaintedOnceForEachHundredthTheyShow) {
   } box, status;
   w.Progressbar1->installEventFilter(&status);
   QProgressBar* boxBar = nullptr;
-  const QMetaObject::Connection watching = QObject::connect(w.Progressbar1, &QProgressBar::valueChanged, [&](int) {
+  std::set<int> whilePacking;  // hundredths shown as the pack's archive is written
+  const QMetaObject::Connection watching = QObject::connect(w.Progressbar1, &QProgressBar::valueChanged, [&](int v) {
+    if (PackBeingWritten(dir.path())) whilePacking.insert(v / 10);
     auto* saving = w.findChild<WorkBox*>("SaveBox");
     if (saving && saving->Bar != boxBar) (boxBar = saving->Bar)->installEventFilter(&box);
   });
@@ -483,4 +495,6 @@ TEST_F(CanvasWindow, TheSaveBarsArePaintedOnceForEachHundredthTheyShow) {
     for (int v : *paints) hundredths.insert(v / 10);
     EXPECT_GE(hundredths.size(), 90u);
   }
+  // The archive's writing moves the bar as it goes, not at its end alone.
+  EXPECT_GE(whilePacking.size(), 4u);
 }
