@@ -344,7 +344,8 @@ PackResult PackReport(const std::string& source, const std::string& destination,
   ZipArchive::WriteStep step;
   if (o.Progress)
     step = [&](int64_t done, int64_t total) {
-      o.Progress->Advance(size + (total > 0 ? done * size / total : size));
+      // In floating point: the stored pictures and sounds may hold far more than the report.
+      o.Progress->Advance(size + (total > 0 ? static_cast<int64_t>(static_cast<double>(done) / total * size) : size));
       stopped = o.Progress->Stopped();
       return !stopped;
     };
