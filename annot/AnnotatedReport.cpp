@@ -155,6 +155,17 @@ std::string WithoutMarksTakenIn(std::string_view taken) {
   return kept;
 }
 
+// `taken` as WithoutMarksTakenIn keeps it, its first command gone too when
+// a mark: the lines read outside the carried block read that one as a mark,
+// and both readings run the commands kept.
+std::string WithoutAnyMarkTakenIn(std::string_view taken) {
+  std::string kept = WithoutMarksTakenIn(taken);
+  const size_t semicolon = kept.find(';');
+  const std::string_view first = std::string_view(kept).substr(1, semicolon == std::string::npos ? semicolon : semicolon - 1);
+  if (AnnotationCommandOf(TrimmedView(first))) kept.erase(1, semicolon == std::string::npos ? semicolon : semicolon);
+  return kept;
+}
+
 // Whether a mark command's word stands anywhere in `line`, in any case:
 // only such a line may hold a mark.
 bool HoldsMarkWord(std::string_view line) {
@@ -219,9 +230,9 @@ bool IsMarkerLine(std::string_view line) { return SectionMarkerOf(line) != Secti
 // whether that block held a mark and went from the line before (what it
 // takes of this line goes with it). A block left open on the line that
 // ends a page is never read: the next page opens with its own. In a footer,
-// which pages read after headers that leave no block open too, a mark the
-// carried block takes in is left as an empty block: closing the block where
-// it did, read as nothing by either.
+// which pages read after headers that leave no block open too, a block the
+// carried block takes in keeps only its commands that are no mark: closing
+// the block where it did, read alike by either.
 std::string WithoutReadMarks(std::string_view line, char open, char close, bool endsPage, bool& inBlock,
                              bool& dropped, bool footer = false) {
   const bool carriedIn = inBlock;
@@ -245,7 +256,7 @@ std::string WithoutReadMarks(std::string_view line, char open, char close, bool 
       head = std::string(line.substr(0, first)) + WithoutMarksTakenIn(line.substr(first, end - first)) + close;
     if (!dropped && footer && line[first] == open &&
         BlockHoldsSavedMark(line.substr(first, end - first + 1), open, close))
-      head = std::string(line.substr(0, first)) + open + close;
+      head = std::string(line.substr(0, first)) + WithoutAnyMarkTakenIn(line.substr(first, end - first)) + close;
     if (dropped && line[first] == open)
       head += OtherCommandsOfSplitBlock(line.substr(first + 1, end - first - 1), true, open, close);
     line.remove_prefix(end + 1);
