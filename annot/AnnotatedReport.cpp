@@ -161,8 +161,8 @@ std::string WithoutMarksTakenIn(std::string_view taken) {
 std::string WithoutAnyMarkTakenIn(std::string_view taken) {
   std::string kept = WithoutMarksTakenIn(taken);
   const size_t semicolon = kept.find(';');
-  const std::string_view first = std::string_view(kept).substr(1, semicolon == std::string::npos ? semicolon : semicolon - 1);
-  if (AnnotationCommandOf(TrimmedView(first))) kept.erase(1, semicolon == std::string::npos ? semicolon : semicolon);
+  const size_t length = semicolon == std::string::npos ? semicolon : semicolon - 1;
+  if (AnnotationCommandOf(TrimmedView(std::string_view(kept).substr(1, length)))) kept.erase(1, semicolon);
   return kept;
 }
 

@@ -391,11 +391,14 @@ TEST(SaveRoundTrip, SavesThatChangedWhatTheReportShows) {
   eofInHeader += "{Check=5752,2761,1}Row 9{\\N}\r\n";
   // The footer is read inside the first header's open block on the pages
   // of that header, and outside any block on the inner header's pages.
-  std::string footerUnderTwoHeaders = "MAXY=1000\r\nSPACING=240\r\n[HEADER]\r\nHead{SPACING=300;\r\n[FOOTER]\r\n"
-                                      "Row{\\N;YNote=2429,600,2655,300,Arial,10,0,1,0,1}\r\nFoot{\\N}\r\n[DATA]\r\n";
-  for (int i = 1; i <= 4; ++i) footerUnderTwoHeaders += "Row " + std::to_string(i) + "{\\N}\r\n";
-  footerUnderTwoHeaders += "[HEADER]\r\nInner head{\\N}\r\n[DATA]\r\n";
-  for (int i = 5; i <= 8; ++i) footerUnderTwoHeaders += "Row " + std::to_string(i) + "{\\N}\r\n";
+  auto footerUnderTwoHeaders = [](std::string footerLine) {
+    std::string r = "MAXY=1000\r\nSPACING=240\r\n[HEADER]\r\nHead{SPACING=300;\r\n[FOOTER]\r\n" + footerLine +
+                    "\r\nFoot{\\N}\r\n[DATA]\r\n";
+    for (int i = 1; i <= 4; ++i) r += "Row " + std::to_string(i) + "{\\N}\r\n";
+    r += "[HEADER]\r\nInner head{\\N}\r\n[DATA]\r\n";
+    for (int i = 5; i <= 8; ++i) r += "Row " + std::to_string(i) + "{\\N}\r\n";
+    return r;
+  };
   const struct {
     const char* name;
     std::string report;
@@ -450,8 +453,10 @@ TEST(SaveRoundTrip, SavesThatChangedWhatTheReportShows) {
       {"a footer leaving no room for a line", ReadFile(std::string(KEX_TEST_DATA) + "/../fuzz/corpus/marks/page-inside-a-footer"),
        true, {}},
       {"a page of nothing but the [FOOTER] line of a footer taller than the page", pageOfFooterLine, true, {}},
-      {"a note in a footer read under a header leaving a block open and under one leaving none",
-       footerUnderTwoHeaders, true, {"Foot{\\N}"}},
+      {"a note after a new line in a footer read both inside and outside a header's open block",
+       footerUnderTwoHeaders("Row{\\N;YNote=2429,600,2655,300,Arial,10,0,1,0,1}"), true, {"Foot{\\N}"}},
+      {"a note alone in a block of a footer read both inside and outside a header's open block",
+       footerUnderTwoHeaders("Row{YNote=2429,600,2655,300,Arial,10,0,1,0,1}"), true, {"Foot{\\N}"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
