@@ -290,6 +290,7 @@ ReadBack ReadCopyBack(const ReportLoader& loader, WindowPages& pages, const std:
   ReportSession aside(surface, *ctx.Barcodes, boxes, *ctx.Language, clock, ui);
   aside.Paths = session.Paths;
   aside.Progress = session.Progress;
+  aside.LayoutStops = true;
   // Laid out as the window's pages are: a footer the edge would cut rises by what that measure says.
   aside.LineMeasure = session.LineMeasure;
   MarkCollector marks(aside);
@@ -349,9 +350,9 @@ ReadBack ReadCopyBack(const ReportLoader& loader, WindowPages& pages, const std:
       // The bar goes over the two passes of that save as the user waits
       // for none: the save's later passes keep their shares.
       if (ProgressSink* bar = session.Progress)
-        for (int pass = 0; pass < 2; ++pass) {
+        for (int pass = 0; pass < 2 && !bar->Stopped(); ++pass) {
           bar->Start({}, 100);
-          for (int64_t at = 1; at <= 100; ++at) bar->Advance(at);
+          for (int64_t at = 1; at <= 100 && !bar->Stopped(); ++at) bar->Advance(at);
         }
     } else {
       again = AnnotatedCopyDigest(aside, load.WorkCopy, marks.Table);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -72,16 +73,32 @@ bool CreatePackFile(const std::string& source, const std::string& target, std::s
   RemoveOnExit cleanup{archive};
 
   std::string why;
-  if (!ZipArchive::Create(archive, kPackComment, {{BaseName(source), source}}, &why, step))
+  // The copy is a plain one, far quicker than the deflating: a tenth of the steps.
+  int64_t tenth = 1;
+  ZipArchive::WriteStep zipping;
+  if (step)
+    zipping = [&](int64_t done, int64_t total) {
+      tenth = std::max<int64_t>(total, 1);
+      return step(9 * done, 10 * tenth);
+    };
+  if (!ZipArchive::Create(archive, kPackComment, {{BaseName(source), source}}, &why, zipping))
     return Fail(error, "Cannot write the pack " + target + ": " + why);
 
   fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Fail(error, "Cannot write the pack " + target + ": " + SystemErrorText(errno));
+  struct stat st;
+  const int64_t archiveSize = ::fstat(fd, &st) == 0 ? std::max<int64_t>(st.st_size, 1) : 1;
+  int64_t copied = 0;
   FileReplacement out(target, sources);
   if (replaces) out.ExpectTarget(*replaces);
   bool first = true, ok = out.IsOpen();
   std::unique_ptr<char[]> block(new char[kCopyBlock]);
   while (ok) {
+    if (step && !step(9 * tenth + static_cast<int64_t>(static_cast<double>(copied) / archiveSize * tenth), 10 * tenth)) {
+      why = "stopped";
+      ok = false;
+      break;
+    }
     const ssize_t n = ::read(fd, block.get(), kCopyBlock);
     if (n < 0 && errno == EINTR) continue;
     if (n == 0) break;
@@ -102,6 +119,7 @@ bool CreatePackFile(const std::string& source, const std::string& target, std::s
       first = false;
     }
     ok = out.Write(std::string_view(block.get(), static_cast<size_t>(n)));
+    copied += n;
   }
   ::close(fd);
   ok = ok && !first && out.Commit();

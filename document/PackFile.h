@@ -29,8 +29,8 @@ int IsPackFile(const std::string& path);
 // replaced only once the whole pack is written, and never when it is one of
 // `sources`, nor when it is no longer the file `replaces` (when given).
 // `placed` (when given) learns the file the pack now is. `step` (when
-// given) follows the archive's writing and may stop it, leaving `target`
-// as it was.
+// given) follows the archive's writing, then its copy over `target` (the
+// last tenth of its total), and may stop either, leaving `target` as it was.
 bool CreatePackFile(const std::string& source, const std::string& target,
                     std::string* error = nullptr, const SourceFiles* sources = nullptr,
                     const FileIdentity* replaces = nullptr, FileIdentity* placed = nullptr,

@@ -179,6 +179,8 @@ std::vector<int32_t> PagesMadeOtherwise(ReportSession& a, ReportSession& b, cons
       };
       for (int32_t p = 1; p <= pages; ++p) {
         if (each) each(p);
+        // A stopped walk's answer is not used.
+        if (a.Progress && a.Progress->Stopped()) break;
         const int32_t aStart = paging::Entry(a.Pages.PageStartIndex, p), bStart = paging::Entry(b.Pages.PageStartIndex, p);
         const int32_t aEnd = paging::Entry(a.Pages.PageEndRecord, p), bEnd = paging::Entry(b.Pages.PageEndRecord, p);
         const std::optional<PageIndex::FooterPlace> aPlace = footerPlace(a, p), bPlace = footerPlace(b, p);

@@ -489,7 +489,7 @@ void PaginateReport(ReportSession& s) {
     s.PageStatusText(status);
     s.Ui->SetPageStatus(status);
     if (s.Progress) s.Progress->Advance(s.CurrentRecord);
-    if (atEnd) break;
+    if (atEnd || (s.LayoutStops && s.Progress && s.Progress->Stopped())) break;
   }
   int32_t count = ctx.Pages.CurrentPage;
   index.EndSpacing = l.LineSpacing;

@@ -118,7 +118,8 @@ void PageTextDigestsOf(ReportSession& s, const LocalDateTime& at, const std::vec
 // order: all but those drawn from the same start state with the same
 // records, header and footer blocks, footer place, label and COMMON line,
 // which show the same text at the same time and date. `each` hears of every
-// page as it is looked at.
+// page as it is looked at; a stopped bar of `a` stops the look, its answer
+// then partial.
 std::vector<int32_t> PagesMadeOtherwise(ReportSession& a, ReportSession& b,
                                         const std::function<void(int32_t page)>& each = {});
 

@@ -245,6 +245,9 @@ class ReportSession : public InterpreterHost {
   // (its pages read for a save, a saved copy laid out aside) tell how far
   // they got; none by default. Each walk starts it anew; its owner finishes it.
   ProgressSink* Progress = nullptr;
+  // A layout nobody keeps (a saved copy laid out aside) ends where its bar
+  // is stopped; one the window shows always runs to its end.
+  bool LayoutStops = false;
 
   // Convenience views of the interpreter's page numbering.
   int32_t CurrentPage() const { return Interp.Pages.CurrentPage; }

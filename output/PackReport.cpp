@@ -252,6 +252,14 @@ PackResult PackReport(const std::string& source, const std::string& destination,
   }
   std::vector<PackReference> refs;
   int64_t size = 0;
+  // A Cancel is taken at every step of the pack: nothing of its own is left.
+  auto stoppedNow = [&] { return o.Progress && o.Progress->Stopped(); };
+  auto cancelled = [&] {
+    ::unlink(result.RewrittenReport.c_str());
+    result.RewrittenReport.clear();
+    result.status = PackStatus::Cancelled;
+    return result;
+  };
   {
     FileReplacement rewritten(result.RewrittenReport);
     std::string line;
@@ -262,7 +270,10 @@ PackResult PackReport(const std::string& source, const std::string& destination,
     if (o.Progress) o.Progress->Start({}, 2 * size);
     while (rewritten.IsOpen() && in.Next(line)) {
       read += static_cast<int64_t>(line.size()) + 2;
-      if (o.Progress) o.Progress->Advance(read);
+      if (o.Progress) {
+        o.Progress->Advance(read);
+        if (o.Progress->Stopped()) return cancelled();
+      }
       const std::string_view kept = TrimmedView(line);
       if (NamesPictureOrSound(kept)) {
         const std::string named = RewritePackLine(std::string(kept), o.OpenDelimiter, o.CloseDelimiter, refs);
@@ -303,6 +314,7 @@ PackResult PackReport(const std::string& source, const std::string& destination,
     table.push_back({ResolveReference(ref.SourceText, baseFolder, o), ref.Flattened, ref.Sound});
   }
 
+  if (stoppedNow()) return cancelled();
   std::string container;
   int fd = OpenTempBeside(JoinPath(o.WorkFolder, "pack.container"), container, 0600);
   if (fd < 0) {
@@ -322,6 +334,7 @@ PackResult PackReport(const std::string& source, const std::string& destination,
     return result;
   }
   for (const Entry& e : table) {
+    if (stoppedNow()) return cancelled();
     std::string why = "missing";
     ScopedFd fd(e.place.Known() ? OpenResource(e.place, e.sound, o, why) : -1);
     if (fd.get() < 0) {
@@ -351,13 +364,9 @@ PackResult PackReport(const std::string& source, const std::string& destination,
     };
   if (!CreatePackFile(container, destination, &error, &sources, o.Replaces ? &*o.Replaces : nullptr, &placed,
                       step)) {
-    result.status = stopped ? PackStatus::Cancelled : PackStatus::CannotCreate;
+    if (stopped) return cancelled();
+    result.status = PackStatus::CannotCreate;
     result.error = error;
-    // A stopped pack leaves nothing of its own.
-    if (stopped) {
-      ::unlink(result.RewrittenReport.c_str());
-      result.RewrittenReport.clear();
-    }
     return result;
   }
   result.Placed = placed;

@@ -377,13 +377,24 @@ bool PackBeingWritten(const std::string& folder) {
     if (e.path().filename().string().find(".zip.") != std::string::npos) return true;
   return false;
 }
+
+// The pack's archive is whole (its end record written): what is left is its
+// copy over the report.
+bool PackArchiveWhole(const std::string& folder) {
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+    if (e.path().filename().string().find(".zip.") != std::string::npos &&
+        kextest::ReadFile(e.path().string()).find("PK\x05\x06") != std::string::npos)
+      return true;
+  return false;
+}
 }  // namespace
 
 // The save of the marks shows a box with Cancel while it works. Cancel, at
 // any point of the work and however given (the button, Escape, closing the
 // box), leaves the report byte for byte, no file of the save's behind and
-// every mark in the window, still unsaved, and says so; the next save
-// saves. Closing the window meanwhile waits for the save.
+// every mark in the window, still unsaved, and says so; the work stops
+// there, the bar moving no further; the next save saves. Closing the window
+// meanwhile waits for the save.
 TEST_F(CanvasWindow, CancelInTheSaveBoxLeavesTheReportAndEveryMarkAsTheyWere) {
   std::string text = "PAGELENGTH=6000\r\nPAGEWIDTH=9000\r\nMAXY=4800\r\nSPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n";
   for (int i = 1; i <= 600; ++i) text += "{S=9}Line " + std::to_string(i) + "{\\N}\r\n";
@@ -392,10 +403,17 @@ TEST_F(CanvasWindow, CancelInTheSaveBoxLeavesTheReportAndEveryMarkAsTheyWere) {
     const char* name;
     int at;  // how far the window's bar is, in thousandths, when the user acts
     How how;
-  } cases[] = {{"Cancel at once", 0, How::Button},        {"Cancel early", 150, How::Button},
-               {"Cancel half way", 500, How::Button},     {"Cancel near the end", 850, How::Button},
-               {"Escape", 300, How::Escape},              {"the box closed", 700, How::CloseBox},
-               {"the window closed", 400, How::CloseWindow}, {"Cancel as the pack is written", 950, How::Button}};
+    bool copyingPack = false;  // acts only once the pack's archive is whole
+  } cases[] = {{"Cancel at once", 0, How::Button},
+               {"Cancel early", 150, How::Button},
+               {"Cancel half way", 500, How::Button},
+               {"Cancel near the end", 850, How::Button},
+               {"Escape", 300, How::Escape},
+               {"the box closed", 700, How::CloseBox},
+               {"the window closed", 400, How::CloseWindow},
+               {"Cancel as the report is rewritten for the pack", 880, How::Button},
+               {"Cancel as the pack is written", 950, How::Button},
+               {"Cancel as the pack is copied over the report", 0, How::Button, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     window.reset();
@@ -412,11 +430,14 @@ TEST_F(CanvasWindow, CancelInTheSaveBoxLeavesTheReportAndEveryMarkAsTheyWere) {
     ASSERT_EQ(made.size(), 2u);
     const std::set<std::string> before = FilesUnder(dir.path());
     bool acted = false, packing = false;
+    int actedAt = 0, highest = 0;
     const QMetaObject::Connection watching =
         QObject::connect(w.Progressbar1, &QProgressBar::valueChanged, [&](int value) {
+          highest = std::max(highest, value);
           auto* box = w.findChild<WorkBox*>("SaveBox");
-          if (acted || value < c.at || !box) return;
+          if (acted || value < c.at || !box || (c.copyingPack && !PackArchiveWhole(dir.path()))) return;
           acted = true;
+          actedAt = value;
           packing = PackBeingWritten(dir.path());
           // As the system hands them in: to the box's window first.
           if (c.how == How::Button)
@@ -431,7 +452,7 @@ TEST_F(CanvasWindow, CancelInTheSaveBoxLeavesTheReportAndEveryMarkAsTheyWere) {
     QObject::disconnect(watching);
     EXPECT_TRUE(acted);
     // The pack's archive takes the last part of the bar.
-    EXPECT_EQ(packing, c.at > 900);
+    EXPECT_EQ(packing, c.at > 900 || c.copyingPack);
     if (c.how == How::CloseWindow) {
       EXPECT_TRUE(ended);
       EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
@@ -439,6 +460,7 @@ TEST_F(CanvasWindow, CancelInTheSaveBoxLeavesTheReportAndEveryMarkAsTheyWere) {
       continue;
     }
     EXPECT_FALSE(ended);
+    EXPECT_LE(highest - actedAt, 10) << "the bar went on to " << highest << " from " << actedAt;
     EXPECT_FALSE(w.ProgramEnding());
     EXPECT_EQ(kextest::ReadFile(report), text);
     EXPECT_EQ(FilesUnder(dir.path()), before);
@@ -475,8 +497,10 @@ TEST_F(CanvasWindow, TheSaveBarsArePaintedOnceForEachHundredthTheyShow) {
   w.Progressbar1->installEventFilter(&status);
   QProgressBar* boxBar = nullptr;
   std::set<int> whilePacking;  // hundredths shown as the pack's archive is written
+  std::set<int> whileCopying;  // and as the whole archive is copied over the report
   const QMetaObject::Connection watching = QObject::connect(w.Progressbar1, &QProgressBar::valueChanged, [&](int v) {
     if (PackBeingWritten(dir.path())) whilePacking.insert(v / 10);
+    if (PackArchiveWhole(dir.path())) whileCopying.insert(v / 10);
     auto* saving = w.findChild<WorkBox*>("SaveBox");
     if (saving && saving->Bar != boxBar) (boxBar = saving->Bar)->installEventFilter(&box);
   });
@@ -495,6 +519,8 @@ TEST_F(CanvasWindow, TheSaveBarsArePaintedOnceForEachHundredthTheyShow) {
     for (int v : *paints) hundredths.insert(v / 10);
     EXPECT_GE(hundredths.size(), 90u);
   }
-  // The archive's writing moves the bar as it goes, not at its end alone.
+  // The archive's writing moves the bar as it goes, not at its end alone,
+  // and so does its copy over the report.
   EXPECT_GE(whilePacking.size(), 4u);
+  EXPECT_FALSE(whileCopying.empty());
 }
