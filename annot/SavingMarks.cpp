@@ -36,12 +36,12 @@ class SavePasses final : public ProgressSink {
     Advance(0);
   }
   void Advance(int64_t value) override {
-    // Stopped, the save only winds up: the bar stays where the user stopped it.
-    if (!bar_ || pass_ == 0 || bar_->Stopped()) return;
+    if (!bar_ || pass_ == 0) return;
     // A save that rewrites its copy makes more passes: they share the last.
     const int64_t k = std::min(pass_, kPasses) - 1;
     const int64_t at = (k * maximum_ + std::clamp<int64_t>(value, 0, maximum_)) * kScale / (kPasses * maximum_);
-    if (at <= shown_) return;
+    // Stopped, the save only winds up: the bar stays where the user stopped it.
+    if (at <= shown_ || bar_->Stopped()) return;
     shown_ = at;
     bar_->Advance(at);
   }

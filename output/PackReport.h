@@ -56,7 +56,7 @@ struct PackOptions {
   // leaves a report another program wrote since as it is.
   std::optional<FileIdentity> Replaces;
   // Told how much of the report the pack has read and written; none when
-  // null. Stopped while the pack is written, it leaves the destination.
+  // null. Stopped at any step, it leaves the destination and no work file.
   ProgressSink* Progress = nullptr;
 };
 
