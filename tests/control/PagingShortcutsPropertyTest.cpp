@@ -319,7 +319,6 @@ TEST(PagingShortcutsCases, ABlockLeftOpenOverALinesEndSetsNoSizeTheBoundMayRead)
   for (int p : {1, 2}) EXPECT_TRUE(fast.pictures.at(p) == plain.pictures.at(p)) << "page " << p << " drawn otherwise";
 }
 
-
 // Blocks drawn to be placed stand as the state their page begins in draws
 // them, not by its size alone: times stands lower than arial at one size,
 // and a page begun in NOPRINT prints no block, so a footer lifted for one
