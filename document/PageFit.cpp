@@ -587,6 +587,16 @@ BlocksPlaced PageFit::PlaceBlocks(int32_t page, const PageBlocks& blocks, bool f
                       blocks.commonHeight, full};
   if (!PagingShortcuts() || scan_.Lost()) placed_.clear();
   auto it = placed_.find(key);
+  // A face, a character set or a region a line left in force draws the
+  // blocks otherwise at the same size.
+  std::optional<PageStartState> from;
+  if (it != placed_.end() && it->second.from) {
+    from = MeasuredStart(s_.Pages, page, CarriedTo(page));
+    if (*from != *it->second.from) {
+      placed_.erase(it);
+      it = placed_.end();
+    }
+  }
   if (it == placed_.end()) {
     // Pages meet their blocks in the report's order: a block before the
     // one in force is passed for good.
@@ -615,6 +625,7 @@ BlocksPlaced PageFit::PlaceBlocks(int32_t page, const PageBlocks& blocks, bool f
         DrawPageAside(s_, page, CarriedTo(page), surface, printer);
         return lines;
       };
+      if (!from) from = MeasuredStart(s_.Pages, page, CarriedTo(page));
       const std::vector<LineReach> lines = drawn();
       // A footer that leaves no room for a line but draws nothing above
       // the bottom of the data area, wherever it begins, takes none.
@@ -652,11 +663,11 @@ BlocksPlaced PageFit::PlaceBlocks(int32_t page, const PageBlocks& blocks, bool f
         }
       }
     }
-    it = placed_.emplace(key, std::move(placed)).first;
+    it = placed_.emplace(key, KeptPlace{std::move(placed), std::move(from)}).first;
   }
-  if (it->second.lift > 0 || it->second.footerBelow)
-    s_.Pages.FooterPlaces[page] = {blocks.footer, it->second.lift, it->second.footerBelow};
-  return it->second;
+  const BlocksPlaced& placed = it->second.placed;
+  if (placed.lift > 0 || placed.footerBelow) s_.Pages.FooterPlaces[page] = {blocks.footer, placed.lift, placed.footerBelow};
+  return placed;
 }
 
 Placement Place(const LineReach& element, double foot, double room, bool before) {

@@ -293,8 +293,14 @@ class PageFit {
     bool full;
     auto operator<=>(const BlocksKey&) const = default;
   };
+  // Blocks drawn to be placed stood as the state their page began with
+  // drew them (`from`); those read from their text alone stand so in any.
+  struct KeptPlace {
+    BlocksPlaced placed;
+    std::optional<PageStartState> from;
+  };
   // Only while their blocks are in force.
-  std::map<BlocksKey, BlocksPlaced> placed_;
+  std::map<BlocksKey, KeptPlace> placed_;
 };
 
 // What laying a page out changes beyond its layout, kept as the page

@@ -219,8 +219,8 @@ class PageCarry {
   std::vector<FooterMeasure> footers_;
 };
 
-// The start page `page` takes from `recorded`: the spacing and character
-// set as pagination met them, which laid the pages out by them.
+}  // namespace
+
 PageStartState MeasuredStart(const PageIndex& index, int32_t page, PageStartState recorded) {
   if (page >= 1 && page <= index.PagesStarted && static_cast<size_t>(page) < index.PageMeasureStart.size()) {
     const PageIndex::MeasureStart& measured = index.PageMeasureStart[static_cast<size_t>(page)];
@@ -229,6 +229,8 @@ PageStartState MeasuredStart(const PageIndex& index, int32_t page, PageStartStat
   }
   return recorded;
 }
+
+namespace {
 
 // Pages walked between two showings of the page status.
 constexpr int32_t kStatusEvery = 1024;

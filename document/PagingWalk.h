@@ -139,6 +139,10 @@ void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pas
 // begins from the state recorded for the page, or from `from` when given.
 void WalkPage(ReportSession& s, Pass pass, Surface& surface, const PageStartState* from = nullptr);
 
+// The start page `page` takes from `recorded`: the spacing and character
+// set as pagination met them, which laid the pages out by them.
+PageStartState MeasuredStart(const PageIndex& index, int32_t page, PageStartState recorded);
+
 // What the report's first page begins with: the report's own spacing and
 // bar width, nothing a report shown or printed before set.
 PageStartState ReportStart(const InterpreterContext& ctx);

@@ -209,6 +209,7 @@ struct Laid {
   std::string layout, error;
   std::map<int, std::string> pictures;
   std::vector<std::string> printed;  // the text of each printed page
+  std::string words;                 // each printed word with its box
 };
 
 // The report laid out with the shortcuts or without, the pages drawn and printed.
@@ -237,6 +238,8 @@ Laid LayOut(const std::string& dir, const std::string& report, bool plain, const
     std::string pages_ = kextest::RunCommand("pdftotext -layout '" + out + "/r.pdf' - 2>/dev/null");
     std::stringstream in(pages_);
     for (std::string page; std::getline(in, page, '\f');) laid.printed.push_back(page);
+    const std::string boxes = kextest::RunCommand("pdftotext -bbox '" + out + "/r.pdf' - 2>/dev/null");
+    laid.words = boxes.substr(std::min(boxes.find("<doc>"), boxes.size()));
   }
   return laid;
 }
@@ -291,6 +294,8 @@ TEST_P(PagingShortcuts, LayTheReportOutAsThePlainWalkDoes) {
     ASSERT_EQ(fast.printed.size(), plain.printed.size());
     for (size_t p = 0; p < fast.printed.size(); ++p)
       EXPECT_EQ(fast.printed[p], plain.printed[p]) << "printed page " << p + 1;
+    // A lift too small to move a printed line of text still moves its words.
+    EXPECT_EQ(fast.words, plain.words);
   }
 }
 
@@ -312,6 +317,42 @@ TEST(PagingShortcutsCases, ABlockLeftOpenOverALinesEndSetsNoSizeTheBoundMayRead)
   ASSERT_TRUE(plain.error.empty()) << plain.error;
   EXPECT_EQ(FirstParting(fast.layout, plain.layout), "");
   for (int p : {1, 2}) EXPECT_TRUE(fast.pictures.at(p) == plain.pictures.at(p)) << "page " << p << " drawn otherwise";
+}
+
+// Blocks drawn to be placed stand as the state their page begins in draws
+// them, not by its size alone: times stands lower than arial at one size,
+// and a page begun in NOPRINT prints no block, so a footer lifted for one
+// page is lifted otherwise on the next.
+TEST(PagingShortcutsCases, AFooterIsLiftedForTheStateItsPageBeginsIn) {
+  const std::string blocks =
+      "TM=1246\r\nSPACING=200\r\n[HEADER]\r\n{S=40}{100}@@page{\\N}\r\n[FOOTER]\r\n{100}col gy{\\N}\r\n"
+      "{SPACING=300}{100}Page @@pag of @@ofpag{\\N}\r\n[DATA]\r\n{100}Row 1{\\N}\r\n";
+  const struct {
+    const char* name;
+    std::string page2, page3;  // the lines that leave pages 2 and 3 their start
+  } cases[] = {
+      {"another face", "{F=times new roman;S=12}", "{F=arial;S=12}"},
+      {"printing again", "{NOPRINT;F=times new roman;S=12}", "{PRINT}{F=times new roman;S=12}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kextest::TempDir dir;
+    const std::string report = dir / "r.kex";
+    kextest::WriteFile(report, blocks + c.page2 + "{100}Row{\\N}\r\n{\\NP}\r\n{100}Row 2{\\N}\r\n" + c.page3 +
+                                   "{100}Row{\\N}\r\n{\\NP}\r\n{100}Row 3{\\N}\r\n");
+    const Laid fast = LayOut(dir.path(), report, false, {2, 3}, true);
+    const Laid plain = LayOut(dir.path(), report, true, {2, 3}, true);
+    ASSERT_TRUE(fast.error.empty()) << fast.error;
+    ASSERT_TRUE(plain.error.empty()) << plain.error;
+    ASSERT_EQ(LinesOf(plain.layout).size(), 4u) << plain.layout;
+    EXPECT_EQ(FirstParting(fast.layout, plain.layout), "");
+    for (int p : {2, 3}) EXPECT_TRUE(fast.pictures.at(p) == plain.pictures.at(p)) << "page " << p << " drawn otherwise";
+    ASSERT_EQ(fast.printed.size(), plain.printed.size());
+    for (size_t p = 0; p < fast.printed.size(); ++p)
+      EXPECT_EQ(fast.printed[p], plain.printed[p]) << "printed page " << p + 1;
+    // A lift too small to move a printed line of text still moves its words.
+    EXPECT_EQ(fast.words, plain.words);
+  }
 }
 
 }  // namespace
