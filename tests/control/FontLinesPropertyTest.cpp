@@ -64,10 +64,13 @@ FontLines Generate(unsigned seed) {
     return std::to_string(pick(0, 200)) + "," + std::to_string(pick(0, 200)) + "," + std::to_string(pick(0, 255));
   };
   static const char* faces[] = {"Arial", "Times New Roman", "Courier New", "Tahoma", "arial", "COURIER NEW"};
-  static const int charsets[] = {0, 161, 162, 177, 186, 204, 238};
-  // Letters of every part of the code pages, digits and signs.
+  // Every set a table names, double-byte ones too, and one none names.
+  static const int charsets[] = {0, 161, 162, 163, 177, 178, 186, 204, 222, 238, 128, 129, 134, 136, 77};
+  // Letters of every part of the code pages (their signs and quotes from
+  // 0x80 on too), digits and signs.
   static const std::string letters =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,-/%$()"
+      "\x80\x84\x85\x8A\x8C\x91\x92\x93\x94\x96\x97\x99\x9A\x9C\x9F\xA1\xA3\xA9\xAB\xB0\xB1\xB5\xBA\xBF"
       "\xC0\xC1\xC4\xC6\xC9\xD1\xD6\xDC\xDF\xE0\xE4\xE9\xEA\xF1\xF6\xFC\xE1\xE2\xE3\xF0\xF9\xFA";
   FontLines g;
   static const double zooms[] = {0.75, 1, 1.5, 2};
@@ -92,7 +95,7 @@ FontLines Generate(unsigned seed) {
       for (const char* key : {"B", "U", "I", "ST"})
         if (pick(0, 2) == 0) block += ";" + std::string(key) + "=" + flag();
       if (pick(0, 2) == 0) block += ";C=" + colour();
-      if (pick(0, 3) == 0) block += ";CS=" + std::to_string(charsets[pick(0, 6)]);
+      if (pick(0, 3) == 0) block += ";CS=" + std::to_string(charsets[pick(0, std::size(charsets) - 1)]);
       // The run: as long as the line leaves room for at its size.
       const int room = std::clamp(static_cast<int>((14500 - x) / (s * 12)), 2, 40);
       std::string text;
@@ -154,7 +157,15 @@ std::string Difference(const FontLines& g, const QImage& window, const QImage& p
     const auto [l1, r1] = Extent(shown, top, bottom);
     const auto [l2, r2] = Extent(printed, top, bottom);
     const double slack = 0.005 * (r2 - l2) + 2;
-    if (std::abs(l1 - l2) > slack || std::abs(r1 - r2) > slack) {
+    // Paper may set a run a dot higher; a letter of a fallback face rising
+    // above its line then crosses into this one on one side alone. Each
+    // side's ink must still stand within the other's, a row either way.
+    auto within = [&](int l, int r, const kextest::Ink& other) {
+      const auto [lo, ro] = Extent(other, top - 1, bottom + 1);
+      return l < 0 || (ro >= 0 && l >= lo - slack && r <= ro + slack);
+    };
+    const bool parted = std::abs(l1 - l2) > slack || std::abs(r1 - r2) > slack;
+    if (parted && !(within(l1, r1, printed) && within(l2, r2, shown))) {
       std::ostringstream out;
       out << "line " << i + 1 << " has ink at " << l1 << ".." << r1 << " in the window, " << l2 << ".." << r2
           << " on paper";

@@ -266,9 +266,10 @@ GeneratedRun MakeRun(std::mt19937& rng) {
   auto below = [&](size_t n) { return static_cast<size_t>(rng() % n); };
   GeneratedRun r;
   r.word = kWords[below(kWords.size())];
-  // Lengths the kinds take more often than the rest of 0..16.
+  // Lengths the kinds take more often than the rest of 0..16, and now and
+  // then a long run, to 40, which the kinds of any length take too.
   const size_t lengths[] = {8, 9, 12, 13};
-  const size_t length = below(3) == 0 ? lengths[below(4)] : below(17);
+  const size_t length = below(3) == 0 ? lengths[below(4)] : below(6) == 0 ? 17 + below(24) : below(17);
   const int pool = static_cast<int>(below(4));
   for (size_t i = 0; i < length; ++i) {
     char c;
@@ -373,7 +374,7 @@ TEST(BarcodeRead, GeneratedRunsAreDrawnAsTheirDataOrSaid) {
     std::mt19937 rng(seed);
     std::vector<GeneratedRun> runs;
     // Wide enough for the longest symbol.
-    std::string report = "PAGEWIDTH=24000\r\nPAGELENGTH=4000\r\nSPACING=1000\r\n[HEADER]\r\n[DATA]\r\n";
+    std::string report = "PAGEWIDTH=40000\r\nPAGELENGTH=4000\r\nSPACING=1000\r\n[HEADER]\r\n[DATA]\r\n";
     for (int i = 0; i < 14; ++i) {
       runs.push_back(MakeRun(rng));
       report += "{1440;BARWIDTH=3;BARHEIGHT=600;" + runs.back().word + "}" + runs.back().data + "{NOBAR}{\\N}{\\NP}\r\n";
