@@ -45,7 +45,7 @@ void RemoveTree(const std::string& path) {
     }
     ::closedir(d);
   }
-  ::rmdir(path.c_str());
+  if (::rmdir(path.c_str()) == 0) ForgetProcessFiles(path);
 }
 
 InstanceLock::~InstanceLock() { Release(); }

@@ -366,7 +366,10 @@ bool FileReplacement::LinkIntoPlace() {
         if (why == EXDEV && fallsBack) break;
         return Fail(why);
       }
-      if (::rename(name.c_str(), target_.c_str()) == 0) return true;
+      if (::rename(name.c_str(), target_.c_str()) == 0) {
+        ForgetProcessFiles(name);
+        return true;
+      }
       const int saved = errno;
       ::unlink(name.c_str());
       if (saved == EXDEV && fallsBack) break;

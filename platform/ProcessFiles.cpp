@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 
 #include "platform/Clock.h"
 #include "platform/FileWrites.h"
@@ -158,7 +159,8 @@ const char* StandingEntry(const char* line, FileIdentity& now) {
 }
 
 // Each line of the list in the file `fd` from `from` on, to `visit(line,
-// next)`, `next` where the line after it begins.
+// next)`, `next` where the line after it begins; a visit that returns
+// false ends the walk.
 template <class Visit>
 void ForEachListed(int fd, Visit visit, off_t from = 0) {
   char buffer[PATH_MAX + 64];
@@ -175,7 +177,10 @@ void ForEachListed(int fd, Visit visit, off_t from = 0) {
     for (size_t i = 0; i < held; ++i) {
       if (buffer[i] != '\n') continue;
       buffer[i] = 0;
-      visit(static_cast<const char*>(buffer + start), base + static_cast<off_t>(i) + 1);
+      const char* line = buffer + start;
+      const off_t next = base + static_cast<off_t>(i) + 1;
+      if constexpr (std::is_void_v<std::invoke_result_t<Visit&, const char*, off_t>>) visit(line, next);
+      else if (!visit(line, next)) return;
       start = i + 1;
     }
     // A line longer than the buffer names nothing of ours.
@@ -193,10 +198,13 @@ const char* PendingFolder(int fd, const char* line, off_t next) {
   if (line[0] != 'd' || line[1] != ' ' || line[2] != '/') return nullptr;
   const char* path = line + 2;
   bool settled = false;
+  // The walk stops at the settling line, a line or two on: a long list is
+  // not read to its end for every folder in it.
   ForEachListed(
       fd,
       [&](const char* later, off_t) {
-        if (later[0] == 'x' && later[1] == ' ' && std::strcmp(later + 2, path) == 0) settled = true;
+        settled = later[0] == 'x' && later[1] == ' ' && std::strcmp(later + 2, path) == 0;
+        return !settled;
       },
       next);
   return settled ? nullptr : path;
@@ -593,6 +601,16 @@ bool ProcessFileListed(const std::string& path) {
   State& s = Files();
   std::lock_guard guard(s.lock);
   return s.listed.contains(ListedPath(path));
+}
+
+void ForgetProcessFiles(const std::string& path) {
+  State& s = Files();
+  std::lock_guard guard(s.lock);
+  const std::string listed = ListedPath(path);
+  if (listed.empty()) return;
+  s.listed.erase(listed);
+  // The names below it lie between "path/" and "path0", '0' following '/'.
+  s.listed.erase(s.listed.lower_bound(listed + "/"), s.listed.lower_bound(listed + "0"));
 }
 
 void EndProcessFiles() {

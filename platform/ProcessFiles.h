@@ -86,6 +86,10 @@ bool MakeProcessFolder(const std::string& path, unsigned mode = 0700);
 void NoteProcessFile(const std::string& path);
 // Whether `path` is listed: a file replacing it is listed in its place.
 bool ProcessFileListed(const std::string& path);
+// `path`, a file or a folder with all it held, is gone: what is listed at
+// and below it is no longer held in memory, so a process that makes and
+// removes work files for long keeps no entry for each.
+void ForgetProcessFiles(const std::string& path);
 
 // The process is ending: the files listed that are still the ones listed
 // go, and so does the lock file.

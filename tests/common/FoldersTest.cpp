@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include "common/Folders.h"
 #include "common/Instances.h"
+#include "platform/ProcessFiles.h"
 #include "support/TestSupport.h"
 
 using namespace kex;
@@ -151,4 +155,33 @@ TEST(CleanUpOnExit, LeavesFilesWhileAnotherViewerRuns) {
   EXPECT_TRUE(kextest::Exists(root / "Cache/kept.kex"));
   EXPECT_TRUE(kextest::Exists(root / "Temp"));
   EXPECT_FALSE(kextest::Exists(root / "Temp/pack-abc123"));  // what unpacking made goes too
+}
+
+// A viewer left open makes a folder for each packed report it opens and
+// removes it when the next one loads: what it removed, the folder and all
+// it held, is no longer held as listed, while a neighbour whose name begins
+// alike stays listed and goes at the end as before.
+TEST(RemoveTree, KeepsNoListingOfWhatItRemoved) {
+  TempDir dir;
+  const std::string work = dir / "work", pack = work + "/pack-1", alike = work + "/pack-10";
+  ::mkdir(work.c_str(), 0700);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (!StartProcessFiles(work) || !MakeProcessFolder(pack) || !MakeProcessFolder(alike)) ::_exit(10);
+    for (const std::string& folder : {pack, alike}) {
+      kextest::WriteFile(folder + "/r.kex", "report");
+      NoteProcessFile(folder + "/r.kex");
+    }
+    RemoveTree(pack);
+    const bool forgotten = !ProcessFileListed(pack) && !ProcessFileListed(pack + "/r.kex");
+    const bool kept = ProcessFileListed(alike) && ProcessFileListed(alike + "/r.kex");
+    EndProcessFiles();
+    ::_exit(!forgotten ? 11 : !kept ? 12 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "11: the removed folder is still listed, 12: its neighbour is not";
+  EXPECT_TRUE(kextest::FolderNames(work).empty());
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -324,4 +325,45 @@ TEST(ProcessFiles, AProcessKilledAtAnyMomentLeavesNothingOfItsOwnBehind) {
     EXPECT_EQ(kextest::FolderNames(work), before);
   }
   EXPECT_EQ(kextest::ReadFile(work + "/7.$$1"), "another process's");
+}
+
+// A file put over another takes a name of its own for a moment, in the
+// stand-in folder or beside the file. A process that goes on for long keeps
+// no entry for those names, one per replacement, while the file itself
+// stays listed and goes with the process at its end.
+TEST(ProcessFiles, TheMomentaryNamesOfReplacementsAreNotKeptListed) {
+  TempDir dir;
+  const std::string work = dir / "work", standIn = work + "/Temp", copy = work + "/copy.$$$";
+  ::mkdir(work.c_str(), 0700);
+  ::mkdir(standIn.c_str(), 0700);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (!StartProcessFiles(work)) ::_exit(10);
+    for (const bool viaStandIn : {true, false}) {
+      SetReplacementStandInFolder(viaStandIn ? standIn : "");
+      for (int round = 0; round < 3; ++round) {
+        FileReplacement file(copy);
+        file.GoesWithProcess();
+        if (!file.IsOpen() || !file.Write("round " + std::to_string(round)) || !file.Commit()) ::_exit(11);
+      }
+    }
+    int momentary = 0, kept = 0;
+    std::istringstream list(kextest::ReadFile(ProcessLockFile()));
+    for (std::string line; std::getline(list, line);) {
+      const size_t path = line.find(" /");
+      if (path == std::string::npos || line.substr(path + 1) == copy) continue;
+      ++momentary;
+      kept += ProcessFileListed(line.substr(path + 1));
+    }
+    const bool copyListed = ProcessFileListed(copy);
+    EndProcessFiles();
+    // Two replacements over the file in each place took a momentary name.
+    ::_exit(momentary < 4 ? 12 : kept > 0 ? 13 : !copyListed ? 14 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "12: no momentary names, 13: some still listed, 14: the copy is not listed";
+  EXPECT_EQ(kextest::FolderNames(work), std::set<std::string>{"Temp"});
 }
