@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <regex>
 
 #include "annot/MarkedReportGenerator.h"
 #include "annot/MarksRoundTrip.h"
@@ -21,6 +22,19 @@ namespace {
 constexpr kextest::SeedPlan kMarkSeeds{20, 100, 60};
 
 class MarksRoundTrip : public testing::TestWithParam<uint32_t> {};
+
+// A refusal's message, up to what it lists, without its file, numbers,
+// quoted words or asides: refusals alike but for those are one kind.
+std::string RefusalKind(const std::string& refusal) {
+  static const std::regex code("<[0-9]+>"), report("/[^ ]*/r\\.kex"), number("[0-9]+"),
+      aside(" ?\\([^)]*\\)|\"[^\"]*\"|[\r\n]+");
+  std::smatch first;
+  std::string kind = std::regex_search(refusal, first, code) ? first.suffix().str() : refusal;
+  if (std::smatch next; std::regex_search(kind, next, code)) kind = next.prefix().str();
+  kind = std::regex_replace(kind, report, "R");
+  kind = std::regex_replace(kind, number, "N");
+  return std::regex_replace(kind, aside, "");
+}
 
 }  // namespace
 
@@ -49,8 +63,11 @@ TEST_P(MarksRoundTrip, EveryGeneratedReportKeepsItsPagesAndMarks) {
     std::string refusal;
     const std::string fault = kextest::MarksRoundTrip(g.text, g.files, &mark, &refusal);
     if (!refusal.empty()) {
-      if (refused[g.Label()].empty()) causes[g.Label()] = refusal;
-      refused[g.Label()].push_back(seed);
+      // Refusals of one shape for unlike causes are listed apart, so a
+      // refusal for another program's write hides no other.
+      const std::string key = g.Label() + " (" + RefusalKind(refusal) + ")";
+      if (refused[key].empty()) causes[key] = refusal;
+      refused[key].push_back(seed);
     }
     if (fault.empty()) continue;
     std::vector<uint32_t>& failed = failures[g.Label()];
@@ -63,13 +80,15 @@ TEST_P(MarksRoundTrip, EveryGeneratedReportKeepsItsPagesAndMarks) {
     ADD_FAILURE() << label << ": " << seeds.size() << " failing reports, seeds" << list;
   }
   for (const auto& [shape, n] : reports) RecordProperty(shape, n);
-  for (const auto& [label, seeds] : refused) {
+  std::map<std::string, int> refusedOfLabel;
+  for (const auto& [key, seeds] : refused) {
     std::string list;
     for (uint32_t seed : seeds) list += " " + std::to_string(seed);
-    std::printf("refused, report kept: %s: %zu, seeds%s; the first: %s\n", label.c_str(), seeds.size(), list.c_str(),
-                causes[label].c_str());
-    RecordProperty("refused " + label, static_cast<int>(seeds.size()));
+    std::printf("refused, report kept: %s: %zu, seeds%s; the first: %s\n", key.c_str(), seeds.size(), list.c_str(),
+                causes[key].c_str());
+    refusedOfLabel[key.substr(0, key.find(" ("))] += static_cast<int>(seeds.size());
   }
+  for (const auto& [label, n] : refusedOfLabel) RecordProperty("refused " + label, n);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, MarksRoundTrip, testing::Range<uint32_t>(0, kMarkSeeds.shards));
