@@ -310,6 +310,41 @@ bool KeptInEveryBlock(std::string_view line, char open, char close) {
   return !HoldsMarkWord(line) || StripAnnotationCommands(line, open, close) == line;
 }
 
+// Lines a copy keeps as they stand, by record, and the marks it writes
+// elsewhere when some are (none: all of them).
+struct KeptLines {
+  std::vector<bool> lines;
+  std::optional<AnnotationTable> table;
+};
+
+KeptLines FootersPagesBeginIn(ReportSession& s, const std::vector<bool>& blocks, const AnnotationTable& table) {
+  KeptLines kept;
+  const PageIndex& index = s.Pages;
+  auto ofBlock = [&](int32_t r) { return r >= 0 && static_cast<size_t>(r) < blocks.size() && blocks[static_cast<size_t>(r)]; };
+  std::vector<std::pair<int32_t, int32_t>> footers;  // first and last record of each footer's lines
+  for (int32_t p = 1; p <= s.Interp.Pages.PageCount.value_or(1); ++p) {
+    const size_t at = static_cast<size_t>(p);
+    if (at >= index.PageStartIndex.size() || at >= index.PageFooterStart.size()) break;
+    const int32_t first = index.PageStartIndex[at] + 1, footer = index.PageFooterStart[at];
+    if (footer <= 0 || first <= footer || !ofBlock(first)) continue;
+    int32_t last = footer;
+    while (ofBlock(last + 1)) ++last;
+    if (first <= last && (footers.empty() || footers.back().first != footer + 1)) footers.emplace_back(footer + 1, last);
+  }
+  for (const auto& [first, last] : footers) {
+    bool holdsMarks = false;
+    for (int32_t i = 1; i <= table.LastSlot() && !holdsMarks; ++i)
+      holdsMarks = table.Slot(i).InUse() && table.Slot(i).ReadAt >= first && table.Slot(i).ReadAt <= last;
+    if (!holdsMarks) continue;
+    if (!kept.table) kept.table = table, kept.lines.assign(blocks.size(), false);
+    for (int32_t r = first; r <= last; ++r) kept.lines[static_cast<size_t>(r)] = true;
+    for (int32_t i = 1; i <= kept.table->LastSlot(); ++i)
+      if (const int32_t r = kept.table->Slot(i).ReadAt; kept.table->Slot(i).InUse() && r >= first && r <= last)
+        kept.table->Free(i);
+  }
+  return kept;
+}
+
 bool WriteCopy(ReportSession& s, const std::string& currentReportFile, const AnnotationTable& table, CopyLines& out,
                std::string& error, CopyForm* form = nullptr) {
   const LayoutState& layout = s.Interp.Layout;
@@ -341,10 +376,21 @@ bool WriteCopy(ReportSession& s, const std::string& currentReportFile, const Ann
   std::set<int32_t> pageLastRecords;  // after which another page begins
   for (int32_t p = 2; p <= pageCount; ++p) pageLastRecords.insert(entry(index.PageStartIndex, p));
 
+  // A footer a page begins inside has no line of that page's own for marks:
+  // one put among its lines is read on every page it serves. Such a footer
+  // holding marks stays as it stands, and the marks read from it are not
+  // written again.
+  const std::vector<bool> blocks = RecordsOfBlocks(s);
+  const KeptLines kept = FootersPagesBeginIn(s, blocks, table);
+  auto keptAsItStands = [&](int32_t record) {
+    return record >= 0 && static_cast<size_t>(record) < kept.lines.size() && kept.lines[static_cast<size_t>(record)];
+  };
+  const AnnotationTable& marks = kept.table ? *kept.table : table;
+
   // One line cleared of its read marks, the carried block moved past it.
   auto clearLine = [&](std::string& line, int32_t record, bool& inBlock, bool& dropped, bool inFooter) {
     // A line no page reads holds no mark read, and carries no block.
-    if (!readsMarks(record)) return;
+    if (!readsMarks(record) || keptAsItStands(record)) return;
     // The passes look into the blocks of ordinary lines only.
     const ReportLineKind kind = ClassifyReportLine(TrimmedView(line));
     if (kind == ReportLineKind::Ordinary) {
@@ -403,9 +449,8 @@ bool WriteCopy(ReportSession& s, const std::string& currentReportFile, const Ann
   std::map<int32_t, std::vector<std::pair<int32_t, double>>> pagesBefore;  // line record -> pages, spacing
   std::set<int32_t> marked;  // pages with marks
   std::set<int32_t> placed;
-  for (int32_t i = 1; i <= table.LastSlot(); ++i)
-    if (table.Slot(i).InUse()) marked.insert(table.Slot(i).Page);
-  const std::vector<bool> blocks = RecordsOfBlocks(s);
+  for (int32_t i = 1; i <= marks.LastSlot(); ++i)
+    if (marks.Slot(i).InUse()) marked.insert(marks.Slot(i).Page);
   const int32_t lastLine = s.Store.RecordCount() - 1;
   for (int32_t p : marked) {
     if (p < 1 || p > pageCount) continue;
@@ -427,7 +472,7 @@ bool WriteCopy(ReportSession& s, const std::string& currentReportFile, const Ann
   // A marker's band top is its centre less half the spacing the reader will
   // add back where it meets the command, whatever the lines around set.
   auto marksOf = [&](int32_t page, double spacing) {
-    return MarksText(table, page, open, close, spacing, boxesCharset);
+    return MarksText(marks, page, open, close, spacing, boxesCharset);
   };
   // Lines other than a page's marks before its place make the copy one only
   // its save written again tells of.
@@ -574,8 +619,8 @@ bool WriteCopy(ReportSession& s, const std::string& currentReportFile, const Ann
   // Marks of pages whose data pagination never reached: at the end, where
   // the copy's last page takes them.
   std::set<int32_t> rest;
-  for (int32_t i = 1; i <= table.LastSlot(); ++i) {
-    const AnnotationEntry& e = table.Slot(i);
+  for (int32_t i = 1; i <= marks.LastSlot(); ++i) {
+    const AnnotationEntry& e = marks.Slot(i);
     if (e.InUse() && e.Page >= 1 && !placed.count(e.Page)) rest.insert(e.Page);
   }
   if (!rest.empty()) {

@@ -108,7 +108,7 @@ void AnnotationReader::Warn(InterpreterContext& ctx, const std::string& command)
 }
 
 void AnnotationReader::Read(AnnotationTable& table, InterpreterContext& ctx, AnnotationCommandKind kind,
-                            const std::string& command, const AnnotationReadSetup& setup) {
+                            const std::string& command, const AnnotationReadSetup& setup, int32_t record) {
   const LayoutState& l = ctx.Layout;
   const int32_t page = ctx.Pages.CurrentPage;
   auto after = [&](size_t n) { return command.size() > n ? command.substr(n) : std::string(); };
@@ -163,6 +163,7 @@ void AnnotationReader::Read(AnnotationTable& table, InterpreterContext& ctx, Ann
   table.CurrentAnnotation = slot;
   AnnotationEntry& e = table.Slot(slot);
   e.Page = page;
+  e.ReadAt = record;
 
   switch (kind) {
     case AnnotationCommandKind::Check: {

@@ -42,9 +42,9 @@ class AnnotationReader {
   // One command as the block split left it. Positions that are not whole
   // numbers, and a table without a free slot, are told once per load in a
   // warning box; the entry keeps 0 in such a field, and a command that finds
-  // no slot stores nothing.
+  // no slot stores nothing. `record`: that of the line the command stands on.
   void Read(AnnotationTable& table, InterpreterContext& ctx, AnnotationCommandKind kind,
-            const std::string& command, const AnnotationReadSetup& setup);
+            const std::string& command, const AnnotationReadSetup& setup, int32_t record = 0);
 
   bool Warned() const { return warned_; }
 

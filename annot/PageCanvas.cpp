@@ -137,7 +137,7 @@ void PageCanvas::ReadAnnotationCommand(AnnotationCommandKind kind, const std::st
   setup.ProgramFolder = programFolder_;
   setup.CheckPictureFile = CheckPictureFile;
   std::tie(setup.CheckWidth, setup.CheckHeight) = Pictures.SizeTwips(CheckPictureFile);
-  Reader.Read(Table, session_.Interp, kind, command, setup);
+  Reader.Read(Table, session_.Interp, kind, command, setup, session_.CurrentRecord);
 }
 
 void PageCanvas::EndReadingAnnotations() {

@@ -59,7 +59,7 @@ class MarkCollector : public AnnotationHooks {
     reader_.BeginLoad();
   }
   void ReadAnnotationCommand(AnnotationCommandKind kind, const std::string& command) override {
-    reader_.Read(Table, s_.Interp, kind, command, AnnotationReadSetup{});
+    reader_.Read(Table, s_.Interp, kind, command, AnnotationReadSetup{}, s_.CurrentRecord);
   }
   void KeepReadingPoint() override { point_ = reader_.Keep(Table); }
   void BackToReadingPoint() override { reader_.Back(Table, point_); }

@@ -453,6 +453,12 @@ TEST(SaveRoundTrip, SavesThatChangedWhatTheReportShows) {
       {"a footer leaving no room for a line", ReadFile(std::string(KEX_TEST_DATA) + "/../fuzz/corpus/marks/page-inside-a-footer"),
        true, {}},
       {"a page of nothing but the [FOOTER] line of a footer taller than the page", pageOfFooterLine, true, {}},
+      // The header's open block lays nothing out: page 1 ends on the line
+      // before a footer taller than the page, and each page after begins
+      // inside it. A mark line among its lines is read on every one of them.
+      {"a note in a footer taller than the page that pages begin inside",
+       ReadFile(std::string(KEX_TEST_DATA) + "/../fuzz/corpus/marks/note-in-a-footer-pages-begin-inside"), true,
+       {"{TNote=3000,900,Tahoma,8,0,0}"}},
       {"a note after a new line in a footer read both inside and outside a header's open block",
        footerUnderTwoHeaders("Row{\\N;YNote=2429,600,2655,300,Arial,10,0,1,0,1}"), true, {"Foot{\\N}"}},
       {"a note alone in a block of a footer read both inside and outside a header's open block",
