@@ -715,6 +715,26 @@ TEST(WordsPlacedCases, ALineRunningIntoTheFooterBeginsTheNextPage) {
   }
 }
 
+// A line ending in a page break the report's end makes needless is quoted
+// as the report holds it, page break and all, wherever a note names it.
+TEST(WordsPlacedCases, NotesQuoteALineEndingInAPageBreakAsTheReportHoldsIt) {
+  const std::string page = "PAGEWIDTH=10500\nPAGELENGTH=11300\nZOOMTOPRINT=120\n[HEADER]\n[DATA]\n";
+  for (const std::string last : {"{S=8}{100}QD002{\\NP}", "{S=8}{11000}QD002{\\NP}"}) {
+    const std::string report = page + "{S=8;SPACING=10500}{100}QD001{\\N}\n" + last + "\n";
+    SCOPED_TRACE(report);
+    WordsFixture f;
+    int pages = 0;
+    const std::vector<std::string> found = f.Faults(FromText(report), pages);
+    std::string all;
+    for (const std::string& d : found) all += "\n  " + d;
+    EXPECT_TRUE(found.empty()) << all;
+    Window window(f, f.dir / "given.kex");
+    std::string said;
+    for (const std::string& status : window.snap.statuses) said += status;
+    EXPECT_EQ(said.find("QD002{}"), std::string::npos) << said;
+  }
+}
+
 // Twelve lines each taller than the page: the programs name the first ten
 // and count the rest, and the count answers for the two words cut unnamed.
 TEST(WordsPlacedCases, LinesCountedPastTheNamedStandForTheirWords) {
