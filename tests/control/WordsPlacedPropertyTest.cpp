@@ -631,6 +631,13 @@ struct WordsFixture : ControlFixture {
     }
     return found;
   }
+  // The faults of a report of one's own, a line each; "" for none.
+  std::string FaultsOf(const std::string& text) {
+    int pages = 0;
+    std::string all;
+    for (const std::string& d : Faults(FromText(text), pages)) all += "\n  " + d;
+    return all;
+  }
 };
 
 class WordsPlaced : public testing::TestWithParam<unsigned> {};
@@ -702,11 +709,7 @@ TEST(WordsPlacedCases, ALineRunningIntoTheFooterBeginsTheNextPage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.report);
     WordsFixture f;
-    int pages = 0;
-    const std::vector<std::string> found = f.Faults(FromText(c.report), pages);
-    std::string all;
-    for (const std::string& d : found) all += "\n  " + d;
-    EXPECT_TRUE(found.empty()) << all;
+    EXPECT_EQ(f.FaultsOf(c.report), "");
     Window window(f, f.dir / "given.kex");
     const std::vector<std::vector<Placed>> shown = WindowWords(window);
     EXPECT_EQ(shown.size(), 2u);
@@ -733,11 +736,7 @@ TEST(WordsPlacedCases, ALineTheFooterLeavesNoRoomForStandsWholeWhereTheFooterGiv
   for (const auto& c : cases) {
     SCOPED_TRACE(c.report);
     WordsFixture f;
-    int pages = 0;
-    const std::vector<std::string> found = f.Faults(FromText(c.report), pages);
-    std::string all;
-    for (const std::string& d : found) all += "\n  " + d;
-    EXPECT_TRUE(found.empty()) << all;
+    EXPECT_EQ(f.FaultsOf(c.report), "");
     Window window(f, f.dir / "given.kex");
     const std::vector<std::vector<Placed>> shown = WindowWords(window);
     ASSERT_GE(shown.size(), c.page);
@@ -755,11 +754,7 @@ TEST(WordsPlacedCases, NotesQuoteALineEndingInAPageBreakAsTheReportHoldsIt) {
     const std::string report = page + "{S=8;SPACING=10500}{100}QD001{\\N}\n" + last + "\n";
     SCOPED_TRACE(report);
     WordsFixture f;
-    int pages = 0;
-    const std::vector<std::string> found = f.Faults(FromText(report), pages);
-    std::string all;
-    for (const std::string& d : found) all += "\n  " + d;
-    EXPECT_TRUE(found.empty()) << all;
+    EXPECT_EQ(f.FaultsOf(report), "");
     Window window(f, f.dir / "given.kex");
     std::string said;
     for (const std::string& status : window.snap.statuses) said += status;
