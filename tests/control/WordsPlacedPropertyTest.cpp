@@ -638,7 +638,18 @@ struct WordsFixture : ControlFixture {
     for (const std::string& d : Faults(FromText(text), pages)) all += "\n  " + d;
     return all;
   }
+  // The words the window shows of the report last given to FaultsOf.
+  std::vector<std::vector<Placed>> ShownWords() {
+    Window window(*this, dir / "given.kex");
+    return WindowWords(window);
+  }
 };
+
+// Whether `word` stands on page `page` (from 1) of `shown`.
+bool StandsOn(const std::vector<std::vector<Placed>>& shown, size_t page, const std::string& word) {
+  return page >= 1 && shown.size() >= page &&
+         std::any_of(shown[page - 1].begin(), shown[page - 1].end(), [&](const Placed& w) { return w.word == word; });
+}
 
 class WordsPlaced : public testing::TestWithParam<unsigned> {};
 
@@ -710,11 +721,9 @@ TEST(WordsPlacedCases, ALineRunningIntoTheFooterBeginsTheNextPage) {
     SCOPED_TRACE(c.report);
     WordsFixture f;
     EXPECT_EQ(f.FaultsOf(c.report), "");
-    Window window(f, f.dir / "given.kex");
-    const std::vector<std::vector<Placed>> shown = WindowWords(window);
+    const std::vector<std::vector<Placed>> shown = f.ShownWords();
     EXPECT_EQ(shown.size(), 2u);
-    if (shown.size() < 2) continue;
-    EXPECT_TRUE(std::any_of(shown[1].begin(), shown[1].end(), [&](const Placed& w) { return w.word == c.moved; }));
+    EXPECT_TRUE(StandsOn(shown, 2, c.moved));
   }
 }
 
@@ -737,11 +746,8 @@ TEST(WordsPlacedCases, ALineTheFooterLeavesNoRoomForStandsWholeWhereTheFooterGiv
     SCOPED_TRACE(c.report);
     WordsFixture f;
     EXPECT_EQ(f.FaultsOf(c.report), "");
+    EXPECT_TRUE(StandsOn(f.ShownWords(), c.page, "QD002R"));
     Window window(f, f.dir / "given.kex");
-    const std::vector<std::vector<Placed>> shown = WindowWords(window);
-    ASSERT_GE(shown.size(), c.page);
-    EXPECT_TRUE(std::any_of(shown[c.page - 1].begin(), shown[c.page - 1].end(),
-                            [&](const Placed& w) { return w.word == "QD002R"; }));
     for (const std::string& said : window.snap.statuses) EXPECT_EQ(said.find("cut"), std::string::npos) << said;
   }
 }
