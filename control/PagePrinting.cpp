@@ -15,7 +15,7 @@
 namespace kex {
 
 PaperPainting::PaperPainting(ControlProcess& p, PrintJob& job)
-    : job_(job), host_(p), paper_(job.Interp.Layout), charts_(std::make_unique<QtChartRenderer>()) {
+    : job_(job), host_(p), paper_(job.Interp.Layout, job.CurrentRecord), charts_(std::make_unique<QtChartRenderer>()) {
   host_.ProgramFolder = p.Dirs.ProgramFolder;
   host_.PictureBaseFolder = p.Request.PictureBaseFolder;
   while (host_.PictureBaseFolder.size() > 1 && host_.PictureBaseFolder.back() == '/')
@@ -62,6 +62,7 @@ void PrintPage(PrintJob& job, PaperSurface& paper, int32_t page) {
   RunQueuedViewerCommands(ctx);
   job.Process.Printer.NewPage();
   for (PaperCut& cut : paper.TakeCuts()) {
+    cut.Line = LineAsHeld(job.Pages, job.Store, cut.Record, std::move(cut.Line));
     auto kept = std::find_if(job.PaperCuts.begin(), job.PaperCuts.end(),
                              [&](const PrintJob::CutLine& c) { return c.Line == cut.Line; });
     if (kept == job.PaperCuts.end()) {

@@ -62,6 +62,7 @@ void NoteSidesCrossed(PageIndex& index, const LineStore& store, int32_t page, st
   };
   if (index.FitNotes.empty()) index.SideNotesAt.clear();
   for (SideWatch::Crossed& c : crossed) {
+    c.Line = LineAsHeld(index, store, c.Record, std::move(c.Line));
     const uint64_t line = FitLineKey(c.Line);
     const size_t k = key(page, line);
     auto find = [&]() -> Note* {

@@ -6,6 +6,7 @@
 
 #include "common/Folders.h"
 #include "common/LanguageTable.h"
+#include "common/TextFile.h"
 #include "document/DownloadCache.h"
 #include "document/ReportLoader.h"
 
@@ -60,6 +61,15 @@ std::optional<std::string> LineReadAgain(const LineStore& store, int32_t record,
 std::string FitNoteLine(const PageIndex::FitNote& note, const LineStore& store) {
   if (note.Record == 0) return note.Line;
   return LineReadAgain(store, note.Record, note.LineKey).value_or(std::string());
+}
+
+std::string LineAsHeld(const PageIndex& index, const LineStore& store, int32_t record, std::string drawn) {
+  const PageIndex::RemovedPageBreak& removed = index.PageBreakRemoved;
+  if (removed.Record <= 0 || record <= 0) return drawn;
+  // A line of two records is drawn with the walk at its second.
+  if (record == removed.Record || (record == removed.Record + 1 && store.Record(removed.Record).Continue))
+    return TrimBlanks(removed.Line);
+  return drawn;
 }
 
 PageIndex::FitNote& PageIndex::NoteFitLine(int32_t page, FitNote::Kind what, std::string line, char parts,

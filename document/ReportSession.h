@@ -214,6 +214,9 @@ uint64_t FitLineKey(std::string_view line);
 // The text of `note`'s line: kept, or read again from `store`; empty when
 // the store no longer holds it.
 std::string FitNoteLine(const PageIndex::FitNote& note, const LineStore& store);
+// The line drawn as `drawn` with the walk at `record`, as the report holds
+// it: pagination may have taken a trailing page break out of the store.
+std::string LineAsHeld(const PageIndex& index, const LineStore& store, int32_t record, std::string drawn);
 
 class ReportSession : public InterpreterHost {
  public:

@@ -58,7 +58,7 @@ void PaperSurface::Drawn(double x1, double y1, double x2, double y2) {
     cuts_.back().Edges |= edges;
     return;
   }
-  cuts_.push_back({line, edges});
+  cuts_.push_back({line, edges, record_});
 }
 
 double PaperSurface::ScaleWidth() const { return transform_.PageWidth; }

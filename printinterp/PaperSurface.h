@@ -37,15 +37,16 @@ struct PaperTransform {
 
 // A line of the report whose drawing the sheet cuts where the window shows it.
 struct PaperCut {
-  std::string Line;  // as the report holds it
+  std::string Line;  // as drawn
   uint8_t Edges = 0;
+  int32_t Record = 0;  // where the walk of the page's lines stood
 };
 
 class PaperSurface final : public RelaySurface {
  public:
   // `layout` tells which text is the report's (a line is being drawn) and
-  // which line it is.
-  explicit PaperSurface(const LayoutState& layout) : layout_(layout) {}
+  // which line it is; `record` where the walk of the page's lines stands.
+  PaperSurface(const LayoutState& layout, const int32_t& record) : layout_(layout), record_(record) {}
 
   // The transform of the pages to come; the sheet's room is the sheet's.
   void Use(const PaperTransform& transform) {
@@ -68,6 +69,7 @@ class PaperSurface final : public RelaySurface {
   void Drawn(double x1, double y1, double x2, double y2) override;
 
   const LayoutState& layout_;
+  const int32_t& record_;
   Surface* sheet_ = nullptr;
   PaperTransform transform_;
   std::vector<PaperCut> cuts_;

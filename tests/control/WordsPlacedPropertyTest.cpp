@@ -631,7 +631,25 @@ struct WordsFixture : ControlFixture {
     }
     return found;
   }
+  // The faults of a report of one's own, a line each; "" for none.
+  std::string FaultsOf(const std::string& text) {
+    int pages = 0;
+    std::string all;
+    for (const std::string& d : Faults(FromText(text), pages)) all += "\n  " + d;
+    return all;
+  }
+  // The words the window shows of the report last given to FaultsOf.
+  std::vector<std::vector<Placed>> ShownWords() {
+    Window window(*this, dir / "given.kex");
+    return WindowWords(window);
+  }
 };
+
+// Whether `word` stands on page `page` (from 1) of `shown`.
+bool StandsOn(const std::vector<std::vector<Placed>>& shown, size_t page, const std::string& word) {
+  return page >= 1 && shown.size() >= page &&
+         std::any_of(shown[page - 1].begin(), shown[page - 1].end(), [&](const Placed& w) { return w.word == word; });
+}
 
 class WordsPlaced : public testing::TestWithParam<unsigned> {};
 
@@ -702,16 +720,26 @@ TEST(WordsPlacedCases, ALineRunningIntoTheFooterBeginsTheNextPage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.report);
     WordsFixture f;
-    int pages = 0;
-    const std::vector<std::string> found = f.Faults(FromText(c.report), pages);
-    std::string all;
-    for (const std::string& d : found) all += "\n  " + d;
-    EXPECT_TRUE(found.empty()) << all;
-    Window window(f, f.dir / "given.kex");
-    const std::vector<std::vector<Placed>> shown = WindowWords(window);
+    EXPECT_EQ(f.FaultsOf(c.report), "");
+    const std::vector<std::vector<Placed>> shown = f.ShownWords();
     EXPECT_EQ(shown.size(), 2u);
-    if (shown.size() < 2) continue;
-    EXPECT_TRUE(std::any_of(shown[1].begin(), shown[1].end(), [&](const Placed& w) { return w.word == c.moved; }));
+    EXPECT_TRUE(StandsOn(shown, 2, c.moved));
+  }
+}
+
+// A line ending in a page break the report's end makes needless is quoted
+// as the report holds it, page break and all, wherever a note names it.
+TEST(WordsPlacedCases, NotesQuoteALineEndingInAPageBreakAsTheReportHoldsIt) {
+  const std::string page = "PAGEWIDTH=10500\nPAGELENGTH=11300\nZOOMTOPRINT=120\n[HEADER]\n[DATA]\n";
+  for (const std::string last : {"{S=8}{100}QD002{\\NP}", "{S=8}{11000}QD002{\\NP}"}) {
+    const std::string report = page + "{S=8;SPACING=10500}{100}QD001{\\N}\n" + last + "\n";
+    SCOPED_TRACE(report);
+    WordsFixture f;
+    EXPECT_EQ(f.FaultsOf(report), "");
+    Window window(f, f.dir / "given.kex");
+    std::string said;
+    for (const std::string& status : window.snap.statuses) said += status;
+    EXPECT_EQ(said.find("QD002{}"), std::string::npos) << said;
   }
 }
 

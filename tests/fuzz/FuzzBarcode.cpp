@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The window's page, and paper moved by print-only margins past its edges.
   kexfuzz::QuietSurface window, sheet;
   kex::LayoutState layout;
-  kex::PaperSurface paper(layout);
+  const int32_t record = 0;
+  kex::PaperSurface paper(layout, record);
   kex::PaperTransform moved;
   moved.ShiftX = data[1] * 100.0 - 12000;
   moved.ShiftY = data[2] * 100.0 - 12000;

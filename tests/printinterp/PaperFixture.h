@@ -56,7 +56,8 @@ struct PaperFixture {
   RecordingPaperHost host;
   kex::RecordingSurface unused;
   kex::InterpreterContext ctx{unused, barcodes, boxes, language, clock, host};
-  kex::PaperSurface paper{ctx.Layout};
+  int32_t record = 0;
+  kex::PaperSurface paper{ctx.Layout, record};
 
   // A one-page report printed unattended, as the print driver sets it up.
   PaperFixture() {
