@@ -438,9 +438,13 @@ void PageFit::Scan(int32_t page, int32_t end) {
     });
   }
   std::string line;
+  // A header or footer block met among the lines draws nothing there.
+  bool inBlock = false;
   for (; r <= end; ++r) {
     s_.Store.ReadLine(r, line);
-    scan_.Text(line, open, close, true);
+    if (Is(line, "[HEADER]") || Is(line, "[FOOTER]")) inBlock = true;
+    else if (Is(line, "[DATA]") || Is(line, "END_OF_FILE")) inBlock = false;
+    else if (!inBlock) scan_.Text(line, open, close, true);
   }
 }
 

@@ -210,6 +210,7 @@ struct Laid {
   std::map<int, std::string> pictures;
   std::vector<std::string> printed;  // the text of each printed page
   std::string words;                 // each printed word with its box
+  std::string said;                  // what kex2pdf told of the pages
 };
 
 // The report laid out with the shortcuts or without, the pages drawn and printed.
@@ -235,6 +236,7 @@ Laid LayOut(const std::string& dir, const std::string& report, bool plain, const
       laid.error = "kex2pdf: " + pdf.err;
       return laid;
     }
+    laid.said = pdf.err;
     std::string pages_ = kextest::RunCommand("pdftotext -layout '" + out + "/r.pdf' - 2>/dev/null");
     std::stringstream in(pages_);
     for (std::string page; std::getline(in, page, '\f');) laid.printed.push_back(page);
@@ -353,6 +355,26 @@ TEST(PagingShortcutsCases, AFooterIsLiftedForTheStateItsPageBeginsIn) {
     // A lift too small to move a printed line of text still moves its words.
     EXPECT_EQ(fast.words, plain.words);
   }
+}
+
+// A footer block met among a page's lines draws nothing there, left out or
+// not: a size it sets is no size for the lines after it, which go on in
+// the size before it, and the edge that cuts one of them says so.
+TEST(PagingShortcutsCases, AFooterBlockAmongTheLinesSetsNoSizeForThem) {
+  kextest::TempDir dir;
+  const std::string report = dir / "r.kex";
+  kextest::WriteFile(report,
+                     "MAXY=600\r\n[HEADER]\r\n[DATA]\r\n{S=50}{100}Row 1{\\N}\r\n{\\NP}\r\n"
+                     "[FOOTER]\r\n{S=8}{SPACING=2000}{100}Foot A{\\N}\r\n[DATA]\r\n{100}Row 2{\\N}\r\n{\\NP}\r\n"
+                     "[FOOTER]\r\n{100}Foot B{\\N}\r\n[DATA]\r\n{100}Row 3{\\N}\r\n");
+  const Laid fast = LayOut(dir.path(), report, false, {3}, true);
+  const Laid plain = LayOut(dir.path(), report, true, {3}, true);
+  ASSERT_TRUE(fast.error.empty()) << fast.error;
+  ASSERT_TRUE(plain.error.empty()) << plain.error;
+  ASSERT_NE(plain.said.find("Row 3{\\N}\": the line reaches past the foot of page 3"), std::string::npos) << plain.said;
+  EXPECT_EQ(FirstParting(fast.layout, plain.layout), "");
+  EXPECT_EQ(fast.said, plain.said);
+  EXPECT_TRUE(fast.pictures.at(3) == plain.pictures.at(3)) << "page 3 drawn otherwise";
 }
 
 }  // namespace
