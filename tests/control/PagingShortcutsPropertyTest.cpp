@@ -377,4 +377,24 @@ TEST(PagingShortcutsCases, AFooterBlockAmongTheLinesSetsNoSizeForThem) {
   EXPECT_TRUE(fast.pictures.at(3) == plain.pictures.at(3)) << "page 3 drawn otherwise";
 }
 
+// Text in a two-byte set may take the byte after it for its second, the
+// delimiter of a move to the next line included, so a footer's lines may
+// begin below the data area: the footer reaching past the foot is lifted.
+TEST(PagingShortcutsCases, AFooterInATwoByteSetIsLiftedWhereItsLinesBegin) {
+  kextest::TempDir dir;
+  const std::string report = dir / "r.kex";
+  kextest::WriteFile(report,
+                     "PAGELENGTH=16322\r\nTM=446\r\nSPACING=100\r\n[HEADER]\r\n{S=14}{100}x{\\N}\r\n[FOOTER]\r\n"
+                     "{B=0;I=1}{100}Page @@pag of @@ofpag{\\N}\r\n{SPACING=300}{100}\xc1\xe2\xe3{\\N}\r\n\r\n[DATA]\r\n"
+                     "{CS=134}{100}Row{\\N}\r\n{\\NP}\r\n{100}Row{\\N}\r\n");
+  const Laid fast = LayOut(dir.path(), report, false, {2}, true);
+  const Laid plain = LayOut(dir.path(), report, true, {2}, true);
+  ASSERT_TRUE(fast.error.empty()) << fast.error;
+  ASSERT_TRUE(plain.error.empty()) << plain.error;
+  ASSERT_NE(plain.layout.find("footer-place"), std::string::npos) << plain.layout;
+  EXPECT_EQ(FirstParting(fast.layout, plain.layout), "");
+  EXPECT_TRUE(fast.pictures.at(2) == plain.pictures.at(2)) << "page 2 drawn otherwise";
+  EXPECT_EQ(fast.words, plain.words);
+}
+
 }  // namespace
