@@ -127,6 +127,9 @@ int32_t PageCanvas::NewSlotOrTell() {
 
 void PageCanvas::BeginReadingAnnotations() {
   Table.FreeAll();
+  // Slots from the first again: a count the reports before left would run
+  // out inside a page, and the marks then moved down escape going back over it.
+  Table.AnnotationCount = 0;
   Table.CurrentAnnotation = 0;
   Reader.BeginLoad();
   view_.HideSelectionDots();

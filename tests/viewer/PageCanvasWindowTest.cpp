@@ -560,6 +560,33 @@ TEST_F(CanvasWindow, ReloadSavesTheMarksIntoTheReportAndShowsThemOnce) {
   EXPECT_EQ(CountKind(kCheckKind), 2);
 }
 
+// The window is opened on one report after another; each shows the marks
+// saved in it once, whatever number of marks the reports before held. The
+// first report's marks bring the table to within a mark or two of full as
+// the second's first page reads its own: its last line reaches past the
+// page's edge, so the page is laid out again without it.
+TEST_F(CanvasWindow, EachReportOpenedShowsItsMarksOnceWhateverTheReportsBeforeHeld) {
+  std::string marked =
+      "PAGELENGTH=3000\r\nPAGEWIDTH=9000\r\nMAXY=2000\r\nSPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n[FOOTER]\r\n"
+      "Foot{\\N}\r\n[DATA]\r\n{Check=300,300,1}\r\n{Check=600,300,2}\r\n{Check=900,300,3}\r\n{S=20}";
+  for (int i = 1; i <= 12; ++i) marked += "Row " + std::to_string(i) + "{\\N}\r\n";
+  kextest::WriteFile(report, marked);
+  for (const int before : {kMaxAnnotations - 3, kMaxAnnotations - 2, kMaxAnnotations - 1}) {
+    SCOPED_TRACE(before);
+    std::string many = "PAGELENGTH=6000\r\nPAGEWIDTH=9000\r\nMAXY=4800\r\n[HEADER]\r\n[DATA]\r\n";
+    for (int i = 0; i < before; ++i) many += "{Check=300,300,1}\r\n";
+    const std::string other = dir / ("many" + std::to_string(before) + ".kex");
+    kextest::WriteFile(other, many + "One line{\\N}\r\n");
+    window.reset();
+    engine.reset();
+    Open(other);
+    ASSERT_EQ(static_cast<int>(Used().size()), before);
+    Open();
+    EXPECT_EQ(Used().size(), 3u);
+    for (const auto& e : Used()) EXPECT_EQ(e.Page, 1);
+  }
+}
+
 // A note saved without a colour of its own is in the default colours however
 // often the report is read, and whatever a later note or another report
 // coloured: a load starts from the defaults.
