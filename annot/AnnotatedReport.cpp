@@ -194,12 +194,16 @@ class CopyLines {
   void Write(std::string_view line) {
     const std::string_view kept = TrimmedView(line);
     if (kept.empty()) return;
+    size_ += static_cast<int64_t>(kept.size()) + 2;
+    // The file hashes what it writes: the same bytes are not hashed twice.
+    if (file_) {
+      file_->WriteLine(kept);
+      return;
+    }
     hash_.Add(kept);
     hash_.Add(kCrLf);
-    size_ += static_cast<int64_t>(kept.size()) + 2;
-    if (file_) file_->WriteLine(kept);
   }
-  CopyDigest Digest() const { return {size_, hash_.Value()}; }
+  CopyDigest Digest() const { return {size_, (file_ ? file_->Written() : hash_).Value()}; }
 
  private:
   FileReplacement* file_;

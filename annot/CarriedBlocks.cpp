@@ -121,28 +121,23 @@ std::string WithoutAnyMarkTakenIn(std::string_view taken) {
 // Whether a mark command's word stands anywhere in `line`, in any case:
 // only such a line may hold a mark.
 bool HoldsMarkWord(std::string_view line) {
-  auto at = [&](size_t i, std::string_view rest) {
-    if (line.size() - i < rest.size()) return false;
-    for (size_t k = 0; k < rest.size(); ++k) {
+  // Each word holds an E: most lines of a save hold few, found sixteen
+  // bytes at a time, and each is looked at as a letter of every word.
+  auto is = [&](size_t i, std::string_view word) {
+    if (i > line.size() || line.size() - i < word.size()) return false;
+    for (size_t k = 0; k < word.size(); ++k) {
       const char c = line[i + k];
-      if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c) != rest[k]) return false;
+      if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c) != word[k]) return false;
     }
     return true;
   };
-  for (size_t i = 0; i < line.size(); ++i) {
-    switch (line[i]) {
-      case 'Y': case 'y': case 'T': case 't':
-        if (at(i + 1, "NOTE")) return true;
-        break;
-      case 'M': case 'm':
-        if (at(i + 1, "ARKER")) return true;
-        break;
-      case 'C': case 'c':
-        if (at(i + 1, "HECK")) return true;
-        break;
-      default:
-        break;
-    }
+  const char* const begin = line.data();
+  const char* const end = begin + line.size();
+  for (const char* e = FindEitherByte(begin, end, 'E', 'e'); e != end; e = FindEitherByte(e + 1, end, 'E', 'e')) {
+    const size_t i = static_cast<size_t>(e - begin);
+    if (i >= 4 && is(i - 3, "NOT") && (is(i - 4, "Y") || is(i - 4, "T"))) return true;
+    if (i >= 4 && is(i - 4, "MARKER")) return true;
+    if (i >= 2 && is(i - 2, "CHECK")) return true;
   }
   return false;
 }

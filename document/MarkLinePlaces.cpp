@@ -1,6 +1,8 @@
 // Where a line of marks is read on its page, and which lines a page's walk
 // reads, found by walking the pages aside as pagination walked them.
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "document/Paging.h"
 #include "document/PagingWalk.h"
@@ -76,16 +78,24 @@ void MeasurePageStart(ReportSession& s, int32_t page) {
 
 std::vector<bool> RecordsOfBlocks(ReportSession& s) {
   std::vector<bool> inBlock(static_cast<size_t>(s.Store.RecordCount()) + 2, false);
+  // Pagination names a page's footer on all its records, a [FOOTER] line
+  // ending a page too: the line's own text tells where a block begins.
+  std::vector<std::pair<int32_t, bool>> markers;  // record, header
+  int32_t r = 1;
+  auto take = [&](const WorkRecord& rec) {
+    const SectionMarker marker = SectionMarkerOf(rec.registro);
+    if (marker == SectionMarker::Header || marker == SectionMarker::Footer)
+      markers.emplace_back(r, marker == SectionMarker::Header);
+    ++r;
+    return true;
+  };
+  // Read in runs of the text: a record at a time, each is made anew.
+  if (!s.Store.ForEachTextRecord(1, s.Store.RecordCount(), take))
+    while (r <= s.Store.RecordCount()) take(s.Store.Record(r));
   Aside(s, [&] {
-    for (int32_t r = 1; r <= s.Store.RecordCount(); ++r) {
-      const WorkRecord rec = s.Store.Record(r);
-      // Pagination names a page's footer on all its records, a [FOOTER]
-      // line ending a page too: the line's own text tells where a block begins.
-      const SectionMarker marker = SectionMarkerOf(rec.registro);
-      const bool header = marker == SectionMarker::Header, footer = marker == SectionMarker::Footer;
-      if (!header && !footer) continue;
-      const int32_t end = WalkBlock(s, r, header, Pass::Skip);
-      for (int32_t k = r + 1; k < end && k <= s.Store.RecordCount(); ++k) inBlock[static_cast<size_t>(k)] = true;
+    for (const auto& [marker, header] : markers) {
+      const int32_t end = WalkBlock(s, marker, header, Pass::Skip);
+      for (int32_t k = marker + 1; k < end && k <= s.Store.RecordCount(); ++k) inBlock[static_cast<size_t>(k)] = true;
     }
   });
   return inBlock;

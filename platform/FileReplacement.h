@@ -60,6 +60,8 @@ class FileReplacement {
   bool Failed() const { return failed_; }
 
   bool Write(std::string_view bytes);
+  // Of every byte written so far, while no write failed.
+  const ContentHash& Written() const { return written_; }
   // The line and CR LF.
   bool WriteLine(std::string_view line);
   // All of the file `source`, a block at a time: what another writer

@@ -106,6 +106,33 @@ TEST(StripAnnotationCommands, RemovesOnlyMarkCommands) {
   for (const auto& c : cases) EXPECT_EQ(StripAnnotationCommands(c.line, '{', '}'), c.stripped) << c.line;
 }
 
+// A line the save passes over as holding no mark word keeps its marks in
+// the copy: the word may stand anywhere, in any case, across the sixteen
+// bytes a line is looked at in, its E first or last.
+TEST(NamesAMark, FindsEveryMarkWordWhereverItStands) {
+  const std::string pad(13, 'x');
+  struct Case {
+    std::string line;
+    bool names;
+  } cases[] = {
+      {"", false},
+      {"Check", true},
+      {"{ynote=1}", true},
+      {"tNoTe", true},
+      {"MaRkEr", true},
+      {"eeeeeeeeeeeeeeeeeeeeeeee", false},
+      {"NOTE MARKE HECK CHEC XNOTE ARKER", false},
+      {"E" + pad + "CHECK", true},
+      {pad + "CHECK", true},   // its E the sixteenth byte
+      {pad + "xxMARKER", true},
+      {pad + "YNOTE", true},  // the word across the sixteenth byte
+      {pad + pad + pad + "tnote", true},
+      {"CHEC" + pad + "K", false},
+      {"yNOTe" + pad, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NamesAMark(c.line), c.names) << c.line;
+}
+
 TEST(AnnotatedReport, MarksComeBackOnTheirPagesAndSavingAgainAddsNothing) {
   AnnotFixture f;
   ASSERT_EQ(f.Load(ThreePageReport()), ActivationOutcome::Loaded) << f.boxes.shown.size();
