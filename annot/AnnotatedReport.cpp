@@ -338,12 +338,12 @@ KeptLines FootersPagesBeginIn(ReportSession& s, const std::vector<bool>& blocks,
   for (const auto& [first, last] : footers) {
     bool holdsMarks = false;
     for (int32_t i = 1; i <= table.LastSlot() && !holdsMarks; ++i)
-      holdsMarks = table.Slot(i).InUse() && table.Slot(i).ReadAt >= first && table.Slot(i).ReadAt <= last;
+      holdsMarks = table.Slot(i).InUse() && table.Slot(i).ReadAt.record >= first && table.Slot(i).ReadAt.record <= last;
     if (!holdsMarks) continue;
     if (!kept.table) kept.table = table, kept.lines.assign(blocks.size(), false);
     for (int32_t r = first; r <= last; ++r) kept.lines[static_cast<size_t>(r)] = true;
     for (int32_t i = 1; i <= kept.table->LastSlot(); ++i)
-      if (const int32_t r = kept.table->Slot(i).ReadAt; kept.table->Slot(i).InUse() && r >= first && r <= last)
+      if (const int32_t r = kept.table->Slot(i).ReadAt.record; kept.table->Slot(i).InUse() && r >= first && r <= last)
         kept.table->Free(i);
   }
   return kept;

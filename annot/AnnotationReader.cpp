@@ -163,7 +163,7 @@ void AnnotationReader::Read(AnnotationTable& table, InterpreterContext& ctx, Ann
   table.CurrentAnnotation = slot;
   AnnotationEntry& e = table.Slot(slot);
   e.Page = page;
-  e.ReadAt = record;
+  e.ReadAt.record = record;
 
   switch (kind) {
     case AnnotationCommandKind::Check: {

@@ -8,7 +8,6 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 namespace kex {
@@ -53,16 +52,15 @@ struct AnnotationEntry {
   // letter typed.
   int32_t Charset = 0;
   // The record of the line the load read the mark from (0: made or brought
-  // back since). Not part of the mark: a save may keep it on that line.
-  int32_t ReadAt = 0;
+  // back since). Not part of the mark: a save may keep it on that line, and
+  // marks alike are equal wherever they were read.
+  struct ReadRecord {
+    int32_t record = 0;
+    bool operator==(const ReadRecord&) const { return true; }
+  } ReadAt;
 
   bool InUse() const { return !Kind.empty(); }
-  bool operator==(const AnnotationEntry& o) const {
-    return std::tie(Kind, X, Y, Width, Height, BackColour, ForeColour, Page, ControlIndex, Text, FontName, FontSize,
-                    Bold, Italic, Charset) == std::tie(o.Kind, o.X, o.Y, o.Width, o.Height, o.BackColour, o.ForeColour,
-                                                       o.Page, o.ControlIndex, o.Text, o.FontName, o.FontSize, o.Bold,
-                                                       o.Italic, o.Charset);
-  }
+  bool operator==(const AnnotationEntry&) const = default;
 };
 
 // The five colours of the marker and check-mark tools, numbered 1..5 as
