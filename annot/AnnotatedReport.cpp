@@ -203,6 +203,12 @@ class CopyLines {
     hash_.Add(kept);
     hash_.Add(kCrLf);
   }
+  // Lines as Write writes them, each ended by CR LF, taken at once.
+  void WriteLines(std::string_view lines) {
+    size_ += static_cast<int64_t>(lines.size());
+    if (file_) file_->Write(lines);
+    else hash_.Add(lines);
+  }
   CopyDigest Digest() const { return {size_, (file_ ? file_->Written() : hash_).Value()}; }
 
  private:
@@ -241,6 +247,58 @@ class BodyReader {
     if (s_.Progress) s_.Progress->Advance(r_);
     return true;
   }
+
+  // Passes over the lines from the next one on as the store's text holds
+  // them, a line of one record each and no marker, while `passes(line,
+  // record, crLf)` takes each (`crLf`: the text ends it in CR LF), up to
+  // record `stop`: `run` hears of the text of the lines passed, in
+  // stretches. The lines a walk need not read one at a time go by at the
+  // cost of their bytes. How many were passed.
+  template <class Passes, class Run>
+  int32_t PassLines(int32_t stop, Passes&& passes, Run&& run) {
+    const LineStore& store = s_.Store;
+    if (!store.HoldsText() || r_ > last_ || WorkStopped(s_)) return 0;
+    stop = std::min({stop, last_ + 1, store.FirstTextChangedFrom(r_)});
+    // A page break pagination took away is read back as the report holds it.
+    if (const int32_t removed = s_.Pages.PageBreakRemoved.Record; removed >= r_) stop = std::min(stop, removed);
+    const int32_t from = r_;
+    int32_t r = r_;
+    size_t bytes = 0;
+    // The bar moves, and a stop is heard, at least every thousandth of the walk.
+    const int32_t step = std::max(1, last_ / 1024);
+    int32_t tick = r + step;
+    store.ForEachTextRun(from, [&](std::string_view text) {
+      while (!text.empty()) {
+        bool ticked = false;
+        const size_t taken = TakeLfLines(text, [&](const char* b, const char* e) {
+          if (r == tick) return !(ticked = true);
+          const std::string_view line(b, static_cast<size_t>(e - b));
+          if (r >= stop || line.size() > kRecordTextLength || MayBeMarker(line) || !passes(line, r, *e == '\r'))
+            return false;
+          ++r;
+          return true;
+        });
+        if (taken > 0) run(text.substr(0, taken));
+        bytes += taken;
+        text.remove_prefix(taken);
+        if (!ticked) return text.empty();
+        tick += step;
+        if (s_.Progress) s_.Progress->Advance(r);
+        if (WorkStopped(s_)) return false;
+      }
+      return true;
+    });
+    if (r == from) return 0;
+    s_.Store.TookTextLines(from, r - from, bytes);
+    r_ = r;
+    s_.Store.ReleaseWalked(r_);
+    if (s_.Progress) s_.Progress->Advance(r_);
+    return r - from;
+  }
+  // The lines read are those of a [DATA] part.
+  bool InData() const { return section_ == SectionMarker::Data; }
+  // The record the next line begins at.
+  int32_t NextRecord() const { return r_; }
 
  private:
   ReportSession& s_;
@@ -312,6 +370,25 @@ bool KeptInEveryBlock(std::string_view line, char open, char close) {
       OpenBlockStart(line, open, close) != std::string_view::npos)
     return false;
   return !HoldsMarkWord(line) || StripAnnotationCommands(line, open, close) == line;
+}
+
+// Whether a save writes the line of the report's text `line` as it stands,
+// no block carried into it: trimmed and not blank, no include line, every
+// block it opens closed on it and none empty, its first delimiter an open
+// one, no mark word. KeptInEveryBlock holds of it, and clearing it of its
+// read marks leaves it and the block carried out as they were.
+bool PassesAsItStands(std::string_view line, char open, char close) {
+  if (line.empty() || line.front() == ' ' || line.back() == ' ' || open == close || IsIncludeLine(line, open))
+    return false;
+  const char* const begin = line.data();
+  const char* const end = begin + line.size();
+  const char* last = nullptr;
+  for (const char* d = FindEitherByte(begin, end, open, close); d != end; d = FindEitherByte(d + 1, end, open, close)) {
+    // A close one first, or an empty block.
+    if (*d == close && (!last || d[-1] == open)) return false;
+    last = d;
+  }
+  return (!last || *last == close) && !HoldsMarkWord(line);
 }
 
 // Lines a copy keeps as they stand, by record, and the marks it writes
@@ -421,7 +498,19 @@ bool WriteCopy(ReportSession& s, const std::string& currentReportFile, const Ann
     BodyLine b;
     int32_t p = 1, header = 0;
     bool inBlock = false, dropped = false;
-    while (body.Next(b)) {
+    auto firstOfPage = [&](int32_t record, bool data) {
+      while (p <= pageCount && record > pageEnd(p)) ++p;
+      if (p <= pageCount && record > entry(index.PageStartIndex, p) && data) pageOfFirstLine.emplace(record, p++);
+    };
+    // Lines outside a header are read for where pages begin alone.
+    auto passes = [&](std::string_view line, int32_t record, bool) {
+      if (header > 0) return false;
+      firstOfPage(record, body.InData() && !TrimmedView(line).empty());
+      return true;
+    };
+    for (;;) {
+      body.PassLines(INT32_MAX, passes, [](std::string_view) {});
+      if (!body.Next(b)) break;
       const SectionMarker marker = SectionMarkerOf(b.text);
       if (header > 0 && marker != SectionMarker::None) headerLeaves[header] = {inBlock, dropped}, header = 0;
       if (marker == SectionMarker::Header) {
@@ -430,8 +519,7 @@ bool WriteCopy(ReportSession& s, const std::string& currentReportFile, const Ann
       } else if (header > 0) {
         clearLine(b.text, b.record, inBlock, dropped, false);
       }
-      while (p <= pageCount && b.record > pageEnd(p)) ++p;
-      if (p <= pageCount && b.record > entry(index.PageStartIndex, p) && b.data) pageOfFirstLine.emplace(b.record, p++);
+      firstOfPage(b.record, b.data);
     }
     if (header > 0) headerLeaves[header] = {inBlock, dropped};
   }
@@ -575,7 +663,26 @@ bool WriteCopy(ReportSession& s, const std::string& currentReportFile, const Ann
       for (const BodyLine& h : held) writeLine(h);
       held.clear();
     };
-    while (body.Next(b)) {
+    // Up to the next line a page's data begins at, marks go before or a
+    // page waiting for a place holds, the lines that a save keeps as they
+    // stand are written as the text holds them.
+    auto nextFrom = [](const auto& byRecord, int32_t r) {
+      const auto at = byRecord.lower_bound(r);
+      return at == byRecord.end() ? INT32_MAX : at->first;
+    };
+    auto passes = [&](std::string_view line, int32_t, bool crLf) { return crLf && PassesAsItStands(line, open, close); };
+    auto write = [&](std::string_view lines) { out.WriteLines(lines); };
+    for (;;) {
+      if (!inBlock && !dropped) {
+        const int32_t r = body.NextRecord();
+        int32_t stop = std::min(nextFrom(pageOfFirstLine, r), nextFrom(pagesBefore, r));
+        if (nextUnplaced < unplaced.size()) {
+          const int32_t waits = unplaced[nextUnplaced];
+          stop = std::min(stop, std::min(entry(index.PageStartIndex, waits), pageEnd(waits)) + 1);
+        }
+        body.PassLines(stop, passes, write);
+      }
+      if (!body.Next(b)) break;
       std::string& line = b.text;
       const SectionMarker marker = SectionMarkerOf(line);
       if (inHeader && marker != SectionMarker::None) {

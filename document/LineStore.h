@@ -251,6 +251,10 @@ class LineStore {
   // it, whole, each of one record and no marker, `bytes` of text: a walk
   // from the record after them begins there without looking for it.
   void TookTextLines(int32_t r, int32_t records, size_t bytes);
+  // The first record from r on whose text was changed since the store was
+  // written from its text (a footer named since aside); past RecordCount
+  // when none.
+  int32_t FirstTextChangedFrom(int32_t r) const;
 
   // The first line from the line making record r on that a find walk may
   // not pass over unmeasured under the delimiters `open` and `close`, as

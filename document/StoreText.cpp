@@ -192,6 +192,12 @@ void LineStore::TookTextLines(int32_t r, int32_t records, size_t bytes) {
     h.MakeLine({r + records, h.here.at + bytes, h.here.header, h.here.footer});
 }
 
+int32_t LineStore::FirstTextChangedFrom(int32_t r) const {
+  if (!held_) return count_ + 1;
+  const auto t = held_->changes.text.lower_bound(r);
+  return t == held_->changes.text.end() ? count_ + 1 : t->first;
+}
+
 bool LineStore::WalkText(int32_t first, int32_t last, void* context,
                          bool (*take)(void*, const WorkRecord&)) const {
   if (!held_) return false;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -268,7 +269,33 @@ PackResult PackReport(const std::string& source, const std::string& destination,
     int64_t read = 0;
     // The report's bytes once read and once packed: the bar's two halves.
     if (o.Progress) o.Progress->Start({}, 2 * size);
-    while (rewritten.IsOpen() && in.Next(line)) {
+    // A thousandth of the report at most between two steps of the bar: it
+    // and a Cancel follow as closely as the user can tell.
+    const size_t stretch = static_cast<size_t>(std::max<int64_t>(size / 1024, 1));
+    while (rewritten.IsOpen()) {
+      // Lines the pack writes as they stand go on in stretches: trimmed, not
+      // blank, ended by CR LF and naming no picture or sound.
+      const std::string_view held = in.Held();
+      size_t stretched = 0;
+      const size_t taken = TakeLfLines(held, [&](const char* b, const char* e) {
+        const std::string_view l(b, static_cast<size_t>(e - b));
+        if (stretched >= stretch || *e != '\r' || l.empty() || l.size() > kMaxTextLineBytes || l.front() == ' ' ||
+            l.back() == ' ' || NamesPictureOrSound(l))
+          return false;
+        stretched += l.size() + 2;
+        return true;
+      });
+      if (taken > 0) {
+        if (!rewritten.Write(held.substr(0, taken))) break;
+        in.Skip(taken);
+        read += static_cast<int64_t>(taken);
+        if (o.Progress) {
+          o.Progress->Advance(read);
+          if (o.Progress->Stopped()) return cancelled();
+        }
+        continue;
+      }
+      if (!in.Next(line)) break;
       read += static_cast<int64_t>(line.size()) + 2;
       if (o.Progress) {
         o.Progress->Advance(read);

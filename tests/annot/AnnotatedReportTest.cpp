@@ -5,6 +5,7 @@
 
 #include "annot/AnnotatedReport.h"
 #include "annot/AnnotFixture.h"
+#include "document/StoreBytes.h"
 #include "common/Numbers.h"
 #include "platform/CodePage.h"
 
@@ -536,4 +537,74 @@ TEST(AnnotatedReport, ATextNoteOnACrowdedPageKeepsABoxToShowIn) {
   ASSERT_EQ(f.view.layout.Notes.size(), 1u);
   EXPECT_EQ(f.view.layout.Notes[0].Text, "still here");
   EXPECT_EQ(f.view.layout.Notes[0].ControlIndex, note.ControlIndex);
+}
+
+// The lines a save keeps as they stand go by unread where the store reads
+// its records from the report's text: the copy written so is the copy
+// written from the same records read one line at a time, whatever the
+// lines hold.
+TEST(AnnotatedReport, ACopyFromTheReportsTextIsTheCopyFromItsRecords) {
+  const std::string head = "PAGELENGTH=3400\r\nPAGEWIDTH=12000\r\nMAXY=2400\r\nSPACING=240\r\n";
+  auto rows = [](int n, const std::string& text) {
+    std::string r;
+    for (int i = 1; i <= n; ++i) r += "{S=10}{100}Region " + std::to_string(i) + "{3000}" + text + "{\\N}\r\n";
+    return r;
+  };
+  std::string manyPages = head + "[HEADER]\r\n{S=10;B=1}{100}Region{\\N}\r\n[FOOTER]\r\n{S=8}Page @@pag{\\N}\r\n[DATA]\r\n";
+  for (int i = 1; i <= 3000; ++i)
+    manyPages += "{S=9}{100}Region " + std::to_string(i) + "{3000}Product{\\N}" + (i % 60 ? "" : "{\\NP}") + "\r\n";
+  const struct {
+    const char* name;
+    std::string report;
+  } cases[] = {
+      {"lines of closed blocks on many pages", manyPages},
+      {"mark words in any case, in blocks and out",
+       head + "[HEADER]\r\n[DATA]\r\n" + rows(10, "check") + "{Check=500,300,1}" + rows(3, "x") +
+           "a ynote and a tnote{\\N}\r\n{B=1}MARKER{\\N}\r\n{cHeCk=+0,600,2}Row{\\N}\r\n{YNote}x{\\N}\r\n" + rows(30, "y")},
+      {"blocks open, empty, closed first or carried over lines",
+       head + "[HEADER]\r\n[DATA]\r\n" + rows(5, "a") + "x}{\\N}\r\n{}{\\N}\r\nrow {B=1\r\n}text{\\N}\r\n{a{b}c{\\N}\r\n" +
+           "text{S=12;\r\nCheck=100,200,1}{\\N}\r\nx{B=1\r\n{Check=100,250,1}y}z{\\N}\r\n{\\N}{\r\n" + rows(25, "b") + "}" + rows(40, "c")},
+      {"lines untrimmed, blank, or ended by LF or CR alone",
+       head + "[HEADER]\r\n[DATA]\r\n" + rows(5, "a") + "  Lead{\\N}\r\nTrail{\\N}  \r\n   \r\n\r\nlf{\\N}\ncr{\\N}\r" +
+           rows(40, "d")},
+      {"include lines kept as text", head + "[HEADER]\r\n[DATA]\r\n" + rows(5, "a") + "{COPY=r.kex}\r\n" + rows(30, "e")},
+      {"markers, headings and bracketed lines",
+       head + "[HEADER]\r\nHead{\\N}\r\n[FOOTER]\r\n{Check=300,100,1}Foot{\\N}\r\n[DATA]\r\n" + rows(15, "f") +
+           ":Section 2\r\n[x]\r\n[{a}]\r\n[HEADER]\r\n  [data]  \r\n" + rows(40, "g")},
+      {"lines of two records", head + "[HEADER]\r\n[DATA]\r\n" + rows(3, "h") + "{B=1}" + std::string(600, 'w') +
+                                   "{\\N}\r\n" + rows(3, "i") + std::string(520, 'v') + "{CHECK=1,2,1}\r\n" + rows(30, "j")},
+      {"other delimiters", "OPEN=<\r\nCLOSE=>\r\n" + head + "[HEADER]\r\n[DATA]\r\n{S=10}{100}a<\\N>\r\n<S=9>b{}<\\N>\r\n" +
+                               "<Check=5,6,1>c<\\N>\r\n<>x<\\N>\r\n" + rows(30, "k")},
+      {"letters for delimiters", "OPEN=a\r\nCLOSE=z\r\n" + head + "[HEADER]\r\n[DATA]\r\nAlpha aB=1zbeta\r\naS=9zText\r\n" +
+                                     "aCheck=5,6,1zc\r\n" + rows(30, "l")},
+      {"one delimiter for both", "OPEN=|\r\nCLOSE=|\r\n" + head + "[HEADER]\r\n[DATA]\r\n|S=10|a|\\N|\r\n" + rows(30, "m")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnnotFixture f;
+    ASSERT_EQ(f.Load(c.report), ActivationOutcome::Loaded);
+    ASSERT_TRUE(f.session.Store.HoldsText());
+    AnnotationTable& t = f.canvas.Table;
+    // Marks of the window's own on every page, among those read.
+    for (int32_t p = 1; p <= f.session.PageCount(); ++p) {
+      AnnotationEntry check = Entry(kCheckKind, p, 500, 300 + 20 * p);
+      check.Text = f.Picture(1);
+      t.Slot(t.NewSlot()) = check;
+    }
+    const AnnotatedCopyResult fromText = WriteAnnotatedCopy(f.session, f.loader.CurrentReportFile, t);
+    ASSERT_TRUE(fromText.ok) << fromText.error;
+    const std::string text = kextest::ReadFile(fromText.path);
+
+    const std::string records = f.dir / "records.$$$";
+    kextest::WriteFile(records, kextest::StoreBytes(f.session.Store));
+    f.session.Store.Close();
+    ASSERT_TRUE(f.session.Store.Open(records));
+    ASSERT_FALSE(f.session.Store.HoldsText());
+    const AnnotatedCopyResult fromRecords = WriteAnnotatedCopy(f.session, f.loader.CurrentReportFile, t);
+    ASSERT_TRUE(fromRecords.ok) << fromRecords.error;
+    EXPECT_EQ(text, kextest::ReadFile(fromRecords.path));
+    EXPECT_EQ(fromText.digest, fromRecords.digest);
+    EXPECT_EQ(fromText.form.Plain, fromRecords.form.Plain);
+    EXPECT_EQ(fromText.form.PageMarks, fromRecords.form.PageMarks);
+  }
 }

@@ -144,6 +144,55 @@ TEST(PackReport, PacksTheFilesTheReportNamesAndLoadsBack) {
 // Only what the report shows or plays goes into a pack that may be mailed
 // or queued: no file reached through a symbolic link, nothing but regular
 // files, pictures that decode as pictures and sounds that begin as sounds.
+// The report as the pack holds it, each line of it trimmed, blank ones left
+// out, references rewritten and ended by CR LF, wherever its lines end
+// among the blocks the report is read in.
+TEST(PackReport, RewritesEveryLineOfALongReportWhereverItEnds) {
+  auto rewritten = [](const std::string& report) {
+    std::string out;
+    std::vector<PackReference> refs;
+    for (const std::string& line : kex::TextLines(report)) {
+      const std::string kept = kex::TrimBlanks(line);
+      if (!kept.empty()) out += RewritePackLine(kept, '{', '}', refs) + "\r\n";
+    }
+    return out;
+  };
+  std::string odd;
+  for (int i = 1; i <= 4000; ++i) {
+    const std::string row = "{S=9}{100}Region " + std::to_string(i) + "{3000}Product{\\N}";
+    switch (i % 97) {
+      case 5: odd += "  " + row + " \r\n"; break;
+      case 17: odd += "\r\n   \r\n"; break;
+      case 29: odd += row + "\n"; break;
+      case 41: odd += row + "\r"; break;
+      case 53: odd += "{PIC=pic\\logo" + std::to_string(i) + ".bmp}" + row + "\r\n"; break;
+      case 67: odd += "Text snd=x {Snd=a:b.wav}\r\n"; break;
+      default: odd += row + "\r\n";
+    }
+  }
+  std::vector<std::pair<std::string, std::string>> cases = {{"lines of every kind among plain ones", odd}};
+  // A line end, an untrimmed line and a reference at each place around the
+  // end of the first block read.
+  for (size_t shift = 0; shift < 4; ++shift) {
+    std::string report(shift, 'x');
+    report += "\r\n";
+    while (report.size() < 65536 - 40) report += "{S=9}Row{\\N}\r\n";
+    report += "  Lead{\\N}\r\nTrail \r\n{PIC=a.bmp}\r\nlf\ncr\rend{\\N}\r\n";
+    for (int i = 0; i < 50; ++i) report += "{S=9}After{\\N}\r\n";
+    cases.emplace_back("the first block's end, shifted by " + std::to_string(shift), report);
+  }
+  for (const auto& [name, report] : cases) {
+    SCOPED_TRACE(name);
+    OutputFixture f;
+    PackOptions o;
+    o.WorkFolder = f.folders.WorkFolder;
+    o.ShiftKey = f.language.BuiltInShiftKey;
+    const PackResult r = PackReport(f.Report("src.kex", report), f.dir / "out.kex", f.dir.path(), o);
+    ASSERT_EQ(r.status, PackStatus::Packed) << r.error;
+    EXPECT_EQ(ReadFile(r.RewrittenReport), rewritten(report));
+  }
+}
+
 TEST(PackReport, OnlyRegularPicturesAndSoundsReachedWithoutLinks) {
   OutputFixture f;
   const std::string base = f.dir / "reports";
