@@ -192,6 +192,9 @@ std::string WithoutReadMarks(std::string_view line, char open, char close, bool 
     const bool takesBlock = !dropped && !footer && first != std::string_view::npos && line[first] == open;
     if (end == std::string_view::npos) {
       if (takesBlock) return std::string(line.substr(0, first)) + WithoutMarksTakenIn(line.substr(first));
+      // A footer reads every command of the block it takes in, its first too.
+      if (!dropped && footer && first != std::string_view::npos && line[first] == open && HoldsMarkWord(line))
+        return std::string(line.substr(0, first)) + WithoutAnyMarkTakenIn(line.substr(first));
       return std::string(dropped ? line.substr(0, first) : line);
     }
     // The tail of a mark split over lines that the closing delimiter ends

@@ -78,6 +78,15 @@ bool WriteNewFile(int fd, const std::string& path, const std::string& bytes, std
   return ok;
 }
 
+// The lines the marks in use were read from, in slot order as a snapshot
+// lists them.
+std::vector<int32_t> ReadRecords(const AnnotationTable& table) {
+  std::vector<int32_t> records;
+  for (int32_t i = 1; i <= table.LastSlot(); ++i)
+    if (table.Slot(i).InUse()) records.push_back(table.Slot(i).ReadAt.record);
+  return records;
+}
+
 }  // namespace
 
 std::string SnapshotText(const AnnotationTable& table) {
@@ -156,6 +165,7 @@ void UndoHistory::BeginLoad(const std::string& workFolder, int hour, int minute,
   // The steps of the report shown before are of no more use.
   for (const auto& [step, path] : files_) ::unlink(path.c_str());
   files_.clear();
+  readAt_.clear();
   folder_ = workFolder;
   stamp_ = std::to_string(hour) + std::to_string(minute) + std::to_string(second);
   UndoStep = 0;
@@ -191,6 +201,7 @@ bool UndoHistory::Record(const AnnotationTable& table, std::string* error) {
     if (!WriteNewFile(fd, path, text, error)) return false;
     files_[step] = path;
   }
+  readAt_[step] = ReadRecords(table);
   UndoStep = step;
   LastUndoStep = step;
   UndoEnabled = UndoStep > 1;
@@ -208,6 +219,10 @@ bool UndoHistory::LoadStep(int32_t step, AnnotationTable& table, std::string* er
     return false;
   }
   LoadSnapshotText(text, table);
+  // A snapshot loads its marks into slots 1, 2, ... in its own order.
+  if (auto reads = readAt_.find(step); reads != readAt_.end())
+    for (int32_t slot = 1; slot <= table.LastSlot() && static_cast<size_t>(slot) <= reads->second.size(); ++slot)
+      table.Slot(slot).ReadAt.record = reads->second[static_cast<size_t>(slot - 1)];
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "annot/AnnotationTable.h"
 
@@ -62,6 +63,9 @@ class UndoHistory {
   std::string folder_;
   std::string stamp_;
   std::map<int32_t, std::string> files_;
+  // The line each mark of a step was read from, in its file's order: the
+  // file holds what the user sees of a mark, and a save needs the line too.
+  std::map<int32_t, std::vector<int32_t>> readAt_;
   // The snapshot of the step the table stands on.
   std::string shown_;
 };

@@ -399,6 +399,9 @@ TEST(SaveRoundTrip, SavesThatChangedWhatTheReportShows) {
     for (int i = 5; i <= 8; ++i) r += "Row " + std::to_string(i) + "{\\N}\r\n";
     return r;
   };
+  std::string splitFooterMarker =
+      "MAXY=1000\r\nSPACING=200\r\n[HEADER]\r\nHead{B=Y;\r\n[FOOTER]\r\n{B=Y;Marker=7661,0,\r\n871,5}\r\nFoot{\\N}\r\n[DATA]\r\n";
+  for (int i = 1; i <= 12; ++i) splitFooterMarker += "Row " + std::to_string(i) + "{\\N}\r\n";
   const struct {
     const char* name;
     std::string report;
@@ -459,6 +462,10 @@ TEST(SaveRoundTrip, SavesThatChangedWhatTheReportShows) {
       {"a note in a footer taller than the page that pages begin inside",
        ReadFile(std::string(KEX_TEST_DATA) + "/../fuzz/corpus/marks/note-in-a-footer-pages-begin-inside"), true,
        {"{TNote=3000,900,Tahoma,8,0,0}"}},
+      // The footer's first line is read inside the block the header leaves
+      // open, on every page: a marker split from its last values there.
+      {"a marker split over two lines of a footer read inside a header's open block",
+       splitFooterMarker, false, {"871,5}", "Foot{\\N}"}},
       {"a note after a new line in a footer read both inside and outside a header's open block",
        footerUnderTwoHeaders("Row{\\N;YNote=2429,600,2655,300,Arial,10,0,1,0,1}"), true, {"Foot{\\N}"}},
       {"a note alone in a block of a footer read both inside and outside a header's open block",

@@ -46,6 +46,7 @@ constexpr int kCheckButton = 8;
 constexpr int kYellowNoteButton = 10;
 constexpr int kTextNoteButton = 11;
 constexpr int kEraserButton = 15;
+constexpr int kDeleteAllButton = 16;
 constexpr int kUndoButton = 18;
 constexpr int kRedoButton = 19;
 
@@ -137,6 +138,17 @@ struct CanvasWindow : ::testing::Test {
       Send(QEvent::MouseMove, from + (to - from) * i / 4, Qt::NoButton, Qt::LeftButton);
     Send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
     Send(QEvent::MouseMove, to + QPoint(5, 5), Qt::NoButton, Qt::NoButton);
+  }
+  // A note's grip or strip dragged by `by` pixels.
+  void Drag(QWidget* handle, QPoint by) {
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+      QMouseEvent e(type, QPointF(at), handle->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+      QApplication::sendEvent(handle, &e);
+    };
+    send(QEvent::MouseButtonPress, {2, 2}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(2, 2) + by / 2, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(2, 2) + by, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(2, 2) + by, Qt::LeftButton, Qt::NoButton);
   }
   // A check mark, a marker stroke, a yellow note and a text note, each with
   // the tool chosen on the toolbar.

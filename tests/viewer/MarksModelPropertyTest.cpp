@@ -44,7 +44,6 @@ constexpr int kActionsPerSeed = 36;
 constexpr int kCheckColourButton = 9;
 constexpr int kSeeOrNotButton = 13;
 constexpr int kHandButton = 5;
-constexpr int kDeleteAllButton = 16;
 
 // A mark as the user made it: notes' texts as typed (line breaks "\n").
 struct Mark {
@@ -508,16 +507,6 @@ class EditModel : public CanvasWindow, public testing::WithParamInterface<unsign
     const QString text = head + tail;
     TakeChanged(m, [&](Mark& w) { w.text = text; }, [](const Mark& a, const Mark& b) { return a == b; });
     Edited();
-  }
-  void Drag(QWidget* handle, QPoint by) {
-    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-      QMouseEvent e(type, QPointF(at), handle->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
-      QApplication::sendEvent(handle, &e);
-    };
-    send(QEvent::MouseButtonPress, {2, 2}, Qt::LeftButton, Qt::LeftButton);
-    send(QEvent::MouseMove, QPoint(2, 2) + by / 2, Qt::NoButton, Qt::LeftButton);
-    send(QEvent::MouseMove, QPoint(2, 2) + by, Qt::NoButton, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, QPoint(2, 2) + by, Qt::LeftButton, Qt::NoButton);
   }
   void MoveOrSize() {
     const std::optional<Mark> note = AnyNote();

@@ -5,6 +5,8 @@
 // marks it has no place for; the user's file is left byte for byte.
 #include <linux/fs.h>
 
+#include <QColorDialog>
+#include <QFontDialog>
 #include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
@@ -523,4 +525,131 @@ TEST_F(CanvasWindow, TheSaveBarsArePaintedOnceForEachHundredthTheyShow) {
   // and so does its copy over the report.
   EXPECT_GE(whilePacking.size(), 4u);
   EXPECT_FALSE(whileCopying.empty());
+}
+
+// The header's open block lays nothing out: page 1 ends before a footer
+// taller than the page, and each page after begins inside it and shows
+// its two notes. Whatever the user changes, of those notes or elsewhere,
+// and takes back with Undo, the report saves as it was read; brought back
+// with Redo, the change saves as it did when made.
+TEST_F(CanvasWindow, AChangeUndoneOrRedoneSavesBesideTheNotesOfAFooterPagesBeginInside) {
+  std::string text = "MAXY=2000\r\nSPACING=400\r\n[HEADER]\r\n{B=Y;\r\n[DATA]\r\n";
+  for (int i = 1; i <= 7; ++i) text += "Row " + std::to_string(i) + "{\\N}\r\n";
+  text += "[FOOTER]\r\nFoot 1{\\N}\r\nFoot 2{\\N}\r\n{TNote=3000,900,Tahoma,8,0,0}\r\n"
+          "{YNote=4000,300,2400,900,Arial,8,0,0}\r\nFoot 3{\\N}\r\nFoot 4{\\N}\r\nFoot 5{\\N}\r\nFoot 6{\\N}\r\n";
+  // The notes of page 2, taken in hand.
+  auto textNote = [](rpg_01& w) -> QWidget* {
+    w.GoToPageNumber(2);
+    w.TextNote(1)->setFocus(Qt::MouseFocusReason);
+    return w.TextNote(1);
+  };
+  auto yellowNote = [](rpg_01& w) -> QWidget* {
+    w.GoToPageNumber(2);
+    w.commentbox(1)->textocommentbox->setFocus(Qt::MouseFocusReason);
+    return w.commentbox(1)->textocommentbox;
+  };
+  const struct {
+    const char* name;
+    std::function<void(CanvasWindow&, rpg_01&)> change;
+  } changes[] = {
+      {"a check mark placed on page 1",
+       [](CanvasWindow& t, rpg_01&) {
+         t.Tool(kCheckButton);
+         t.Click({200, 100});
+       }},
+      {"letters typed into the text note", [&](CanvasWindow&, rpg_01& w) { QTest::keyClicks(textNote(w), "more"); }},
+      {"the text note moved",
+       [&](CanvasWindow& t, rpg_01& w) {
+         textNote(w);
+         t.Drag(w.findChild<DotWidget*>("DotMoveTextNote"), {40, 25});
+       }},
+      {"the yellow note sized",
+       [&](CanvasWindow& t, rpg_01& w) {
+         yellowNote(w);
+         t.Drag(w.findChild<DotWidget*>("Dott"), {30, 20});
+       }},
+      {"the yellow note's background",
+       [&](CanvasWindow&, rpg_01& w) {
+         yellowNote(w);
+         QTimer::singleShot(0, [] {
+           auto* d = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+           d->setCurrentColor(QColor(10, 200, 30));
+           d->accept();
+         });
+         w.MenuEntry("backgroundcolor")->trigger();
+       }},
+      {"the text note's font",
+       [&](CanvasWindow&, rpg_01& w) {
+         textNote(w);
+         QTimer::singleShot(0, [] {
+           auto* d = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+           QFont larger = d->currentFont();
+           larger.setPointSize(14);
+           d->setCurrentFont(larger);
+           d->accept();
+         });
+         w.MenuEntry("notesfonts")->trigger();
+       }},
+      {"the yellow note deleted",
+       [&](CanvasWindow&, rpg_01& w) {
+         yellowNote(w);
+         w.MenuEntry("deletenote")->trigger();
+       }},
+      {"every mark deleted",
+       [](CanvasWindow& t, rpg_01& w) {
+         t.boxes.answers = {BoxAnswer::Yes};
+         w.Toolbar5Button(kDeleteAllButton).Action->trigger();
+       }},
+  };
+  // What the exit save does: whether it ended the viewer, what it said,
+  // and the marks the report shows afterwards.
+  struct Saved {
+    bool ended = false;
+    std::vector<std::string> said;
+    std::vector<AnnotationEntry> marks;
+  };
+  enum class Then { Kept, Undone, Redone };
+  auto save = [&](const auto& c, Then then) {
+    window.reset();
+    engine.reset();
+    kextest::WriteFile(report, text);
+    rpg_01& w = Open();
+    const std::vector<AnnotationEntry> read = Used();
+    EXPECT_EQ(read.size(), 16u);
+    c.change(*this, w);
+    w.p1->setFocus(Qt::MouseFocusReason);  // leaving a note records it
+    QApplication::processEvents();
+    const std::vector<AnnotationEntry> changed = Used();
+    EXPECT_NE(changed, read);
+    if (then != Then::Kept) {
+      w.Toolbar5Button(kUndoButton).Action->trigger();
+      EXPECT_EQ(Used(), read);
+    }
+    if (then == Then::Redone) {
+      w.MenuEntry("redochanges")->trigger();
+      EXPECT_EQ(Used(), changed);
+    }
+    Saved s;
+    boxes.shown.clear();
+    boxes.answers = {BoxAnswer::Ok};  // on without the marks, where they cannot be kept
+    s.ended = w.ExitViewer();
+    s.said = BoxTexts();
+    window.reset();
+    engine.reset();
+    Open();
+    s.marks = Used();
+    return std::make_pair(read, s);
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.name);
+    const auto [read, undone] = save(c, Then::Undone);
+    EXPECT_TRUE(undone.ended);
+    EXPECT_EQ(undone.said, std::vector<std::string>{});
+    EXPECT_EQ(undone.marks, read);
+    const Saved kept = save(c, Then::Kept).second;
+    const Saved redone = save(c, Then::Redone).second;
+    EXPECT_EQ(redone.ended, kept.ended);
+    EXPECT_EQ(redone.said, kept.said);
+    EXPECT_EQ(redone.marks, kept.marks);
+  }
 }
