@@ -13,6 +13,7 @@
 #include "document/PackContainer.h"
 #include "platform/FileReplacement.h"
 #include "platform/InputFile.h"
+#include "platform/ProcessFiles.h"
 #include "platform/net/SafeFiles.h"
 #include "platform/net/ZipArchive.h"
 
@@ -30,11 +31,11 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Removes a file when it goes out of scope, unless kept.
+// Removes a work file when it goes out of scope, unless kept.
 struct RemoveOnExit {
   std::string path;
   ~RemoveOnExit() {
-    if (!path.empty()) ::unlink(path.c_str());
+    if (!path.empty()) RemoveProcessFile(path);
   }
 };
 

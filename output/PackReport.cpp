@@ -352,7 +352,7 @@ PackResult PackReport(const std::string& source, const std::string& destination,
   ::close(fd);
   struct RemoveContainer {
     const std::string& path;
-    ~RemoveContainer() { ::unlink(path.c_str()); }
+    ~RemoveContainer() { RemoveProcessFile(path); }
   } removeContainer{container};
 
   if (AddFileToPackContainer(result.RewrittenReport, container, "", o.ShiftKey) != kAddedToPack) {

@@ -566,7 +566,7 @@ ScratchFile::ScratchFile(const std::string& folder, const std::string& name) {
 }
 
 ScratchFile::~ScratchFile() {
-  if (!path_.empty()) ::unlink(path_.c_str());
+  if (!path_.empty()) RemoveProcessFile(path_);
 }
 
 }  // namespace kex

@@ -613,6 +613,12 @@ void ForgetProcessFiles(const std::string& path) {
   s.listed.erase(s.listed.lower_bound(listed + "/"), s.listed.lower_bound(listed + "0"));
 }
 
+bool RemoveProcessFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return false;
+  ForgetProcessFiles(path);
+  return true;
+}
+
 void EndProcessFiles() {
   State& s = Files();
   // A signal meanwhile waits for the files to go, and finds none then.

@@ -90,6 +90,10 @@ bool ProcessFileListed(const std::string& path);
 // and below it is no longer held in memory, so a process that makes and
 // removes work files for long keeps no entry for each.
 void ForgetProcessFiles(const std::string& path);
+// Removes the file `path` and, once it is gone, forgets it as
+// ForgetProcessFiles does. For a work file of a name of its own; false with
+// errno set when it cannot be removed.
+bool RemoveProcessFile(const std::string& path);
 
 // The process is ending: the files listed that are still the ones listed
 // go, and so does the lock file.

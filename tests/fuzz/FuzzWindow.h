@@ -19,6 +19,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
+#include "platform/ProcessFiles.h"
 #include "platform/net/Downloader.h"
 
 namespace kexfuzz {
@@ -89,6 +90,9 @@ struct FuzzWindow {
     }
     // Made again only when the report took one of them away.
     if (!EmptyFolder(folders.WorkFolder, kWorkSubfolders)) MakeWorkFolders();
+    // Gone with its listing, as the viewer's own removals forget theirs: a
+    // long run keeps no entry for each report's unpacked folders.
+    kex::ForgetProcessFiles(folders.WorkFolder);
     return loaded;
   }
 };

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
+#include <sstream>
+
 #include <QBuffer>
 #include <QImage>
 
@@ -11,6 +14,7 @@
 #include "document/PackFile.h"
 #include "output/OutputFixture.h"
 #include "output/PackReport.h"
+#include "platform/ProcessFiles.h"
 
 using namespace kex;
 using kextest::OutputFixture;
@@ -50,6 +54,19 @@ const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x
                        "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
                        43);
 const std::string kWave("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00", 24);
+
+// The names the process's list holds in memory for files that are gone.
+std::set<std::string> ListedButGone() {
+  std::set<std::string> gone;
+  std::istringstream list(ReadFile(ProcessLockFile()));
+  for (std::string line; std::getline(list, line);) {
+    const size_t at = line.find(" /");
+    if (at == std::string::npos) continue;
+    const std::string path = line.substr(at + 1);
+    if (ProcessFileListed(path) && !kextest::Exists(path)) gone.insert(path);
+  }
+  return gone;
+}
 
 std::string Flat(std::string path) {
   for (char& c : path)
@@ -272,4 +289,30 @@ TEST(PackReport, FailuresAreSaidAndTheViewerGoesOn) {
   ASSERT_EQ(PackShownReport(f.ctx, f.dir / "ok.kex"), OutputStatus::Done);
   EXPECT_TRUE(f.marks.changed);  // saved by the one who asked for the pack, if it is a save
   EXPECT_EQ(IsPackFile(f.dir / "ok.kex"), kIsPackFile);
+}
+
+// A viewer left open saves and opens packed reports for as long as it runs:
+// the temporary files each save and each opening make and remove on the way
+// are not held as listed once they are gone, or the list grows with every one.
+TEST(PackReport, TheTemporaryFilesOfSavesAndOpeningsAreNotKeptListed) {
+  OutputFixture f;
+  ASSERT_FALSE(ProcessLockFile().empty());
+  WriteFile(f.dir / "logo.bmp", kextest::OnePixelBitmap());
+  const std::string source = f.Report("src.kex", "[HEADER]\r\n[DATA]\r\n{PIC=logo.bmp}Text\r\n");
+  PackOptions o;
+  o.WorkFolder = f.folders.WorkFolder;
+  o.CacheFolder = f.folders.WorkFolder + "/Cache";
+  o.ShiftKey = f.language.BuiltInShiftKey;
+  o.Now = {2026, 3, 5, 9, 5, 3, 4};
+  const std::string pack = f.dir / "out.kex";
+  std::vector<size_t> goneAfterEach;
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(PackReport(source, pack, f.dir.path(), o).status, PackStatus::Packed);
+    std::string container;
+    ASSERT_TRUE(OpenPackFile(pack, f.folders.WorkFolder + "/Temp", container));
+    goneAfterEach.push_back(ListedButGone().size());
+  }
+  EXPECT_EQ(goneAfterEach, (std::vector<size_t>{0, 0, 0}));
+  const std::set<std::string> gone = ListedButGone();
+  for (const std::string& path : gone) ADD_FAILURE() << "still listed: " << path;
 }

@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 
+#include "platform/ProcessFiles.h"
 #include "support/TestSupport.h"
 #include "support/UsersFile.h"
 
@@ -355,6 +356,7 @@ TEST(ContentHash, DoesNotDependOnThePiecesItIsGiven) {
 
 TEST(ScratchFile, IsPrivateToItsFolderAndGoesWithIt) {
   TempDir dir;
+  ASSERT_TRUE(StartProcessFiles(dir.path()));
   std::string path;
   {
     const ScratchFile scratch(dir.path(), "export.xlsx");
@@ -365,6 +367,9 @@ TEST(ScratchFile, IsPrivateToItsFolderAndGoesWithIt) {
     EXPECT_NE(ScratchFile(dir.path(), "export.xlsx").Path(), path);
   }
   EXPECT_FALSE(kextest::Exists(path));
+  // Gone with its listing: an export after another keeps no name for each.
+  EXPECT_FALSE(ProcessFileListed(path));
   EXPECT_FALSE(ScratchFile("", "export.xlsx").Made());
   EXPECT_NE(ScratchFile(dir / "missing", "x").Error().find(dir / "missing"), std::string::npos);
+  EndProcessFiles();
 }
