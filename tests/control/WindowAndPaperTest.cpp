@@ -299,8 +299,8 @@ void SortRuns(std::vector<TextRun>& runs) {
 
 // The first difference between the window's runs and the paper's; "" when
 // every run stands on the same page, in the same place, at the same size,
-// with the same text.
-std::string FirstDifference(std::vector<TextRun> window, std::vector<TextRun> paper) {
+// with the same text, read from a PDF as far as its reader can.
+std::string FirstDifference(std::vector<TextRun> window, std::vector<TextRun> paper, bool fromPdf) {
   SortRuns(window);
   SortRuns(paper);
   for (size_t i = 0; i < std::max(window.size(), paper.size()); ++i) {
@@ -308,7 +308,8 @@ std::string FirstDifference(std::vector<TextRun> window, std::vector<TextRun> pa
     if (i >= paper.size()) return "window only: " + Describe(window[i]);
     const TextRun& w = window[i];
     const TextRun& p = paper[i];
-    const bool same = w.page == p.page && Readable(w.text) == Readable(p.text) && std::abs(w.y - p.y) <= 1 &&
+    const bool sameText = fromPdf ? Readable(w.text) == Readable(p.text) : w.text == p.text;
+    const bool same = w.page == p.page && sameText && std::abs(w.y - p.y) <= 1 &&
                       (w.x < 0 || std::abs(w.x - p.x) <= 1) && std::abs(w.size - p.size) <= 0.04 * w.size + 0.3;
     if (!same) return "window " + Describe(w) + ", paper " + Describe(p);
   }
@@ -438,14 +439,14 @@ TEST_P(WindowAndPaperRuns, EveryRunStandsAlikeOnScreenAndOnPaper) {
       std::shuffle(order.begin(), order.end(), std::mt19937(seed));
       for (int32_t p : order) {
         const std::vector<TextRun> again = WindowRuns(snap, surface, p);
-        EXPECT_EQ(FirstDifference(again, inOrder[static_cast<size_t>(p - 1)]), "") << "page " << p << " shuffled";
+        EXPECT_EQ(FirstDifference(again, inOrder[static_cast<size_t>(p - 1)], false), "") << "page " << p << " shuffled";
       }
       snap.session.Interp.Page = shown;
     }
     f.kex->ViewerArguments = "#EXPERTMODE|" + path + "|Office Printer||1|0|1|1||100||1";
     ASSERT_EQ(f.Print(path), kex::kResponseDone) << f.kex->LastError();
     EXPECT_EQ(kextest::PdfPages(f.pdf), pages);
-    const std::string difference = FirstDifference(window, PrintedRuns(f.pdf));
+    const std::string difference = FirstDifference(window, PrintedRuns(f.pdf), true);
     EXPECT_EQ(difference, "") << kextest::ReadFile(path);
     if (difference.empty()) ++alike;
   }
