@@ -393,7 +393,13 @@ class ConcurrentJobs : public ::testing::TestWithParam<size_t> {};
 TEST_P(ConcurrentJobs, EachJobIsQueuedOnceAndWholeAndEachOutputWrittenWholeOrTheProgramSaysWhy) {
   const Route& route = kRoutes[GetParam()];
   const kextest::SeedPlan plan{static_cast<unsigned>(std::size(kRoutes)), 16, 1};
-  for (unsigned seed : kextest::ShardSeeds(plan, static_cast<unsigned>(GetParam()))) {
+  std::vector<unsigned> seeds = kextest::ShardSeeds(plan, static_cast<unsigned>(GetParam()));
+  // For people: KEX_CROWD_SEEDS=FIRST[,COUNT] runs those seeds on every route instead.
+  if (const auto [first, count, chosen] = kextest::SeedsOf("KEX_CROWD_SEEDS", 0, 0); chosen) {
+    seeds.clear();
+    for (unsigned seed = first; seed < first + count; ++seed) seeds.push_back(seed);
+  }
+  for (unsigned seed : seeds) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     Crowd(route, seed).Go();
   }

@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <random>
 #include <regex>
 #include <sstream>
+
+#include <QString>
 
 #include "control/PrintFixture.h"
 #include "support/PropertySeeds.h"
@@ -235,12 +239,53 @@ std::vector<TextRun> WindowRuns(kextest::SnapSession& window, kex::RecordingSurf
   return runs;
 }
 
-// Every word of the PDF with its box.
+// Every word of the PDF with its box. The reader parts a right-to-left
+// word letter by letter, and stacked marks from their letter, each piece
+// beginning where another ends, about the same middle: such pieces are one
+// word.
 std::vector<TextRun> PrintedRuns(const std::string& pdf) {
   std::vector<TextRun> runs;
-  // The box of a word is its font's height: 1.117 of the size for the face drawn.
-  for (const kextest::PdfWord& w : kextest::PdfWords(pdf)) runs.push_back({w.page, w.x, w.y, (w.bottom - w.y) / 1.117, w.text});
+  std::vector<kextest::PdfWord> ends;  // the last piece of each run
+  for (const kextest::PdfWord& w : kextest::PdfWords(pdf)) {
+    const auto piece = std::find_if(ends.begin(), ends.end(), [&](const kextest::PdfWord& end) {
+      return end.page == w.page && std::abs(w.x - end.right) < 0.5 && std::abs(w.y + w.bottom - end.y - end.bottom) < 2;
+    });
+    if (piece != ends.end()) {
+      runs[static_cast<size_t>(piece - ends.begin())].text += w.text;
+      *piece = w;
+      continue;
+    }
+    // The box of a word is its font's height: 1.117 of the size for the face drawn.
+    runs.push_back({w.page, w.x, w.y, (w.bottom - w.y) / 1.117, w.text});
+    ends.push_back(w);
+  }
   return runs;
+}
+
+// Whether an installed face has `c`: one none has is drawn as a box alike on
+// screen and on paper, and the PDF reader reads nothing there.
+bool SomeFaceHas(char32_t c) {
+  static std::map<char32_t, bool> known;
+  const auto [at, fresh] = known.try_emplace(c, true);
+  if (fresh) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(c));
+    at->second = !kextest::RunCommand("fc-list ':charset=" + std::string(hex) + "' family").empty();
+  }
+  return at->second;
+}
+
+// A word as the PDF reader can give it back: the ASCII characters in their
+// order, the others as a set, for the reader gives them in the order they
+// stand (right to left, marks as the face stacks them), and none it cannot
+// read.
+std::u32string Readable(const std::string& text) {
+  std::u32string ascii, others;
+  for (const char32_t c : QString::fromStdString(text).toStdU32String())
+    if (c < 0x80) ascii += c;
+    else if (SomeFaceHas(c)) others += c;
+  std::sort(others.begin(), others.end());
+  return ascii + others;
 }
 
 // Top to bottom, then left to right, as words of one line may stand.
@@ -254,8 +299,8 @@ void SortRuns(std::vector<TextRun>& runs) {
 
 // The first difference between the window's runs and the paper's; "" when
 // every run stands on the same page, in the same place, at the same size,
-// with the same text.
-std::string FirstDifference(std::vector<TextRun> window, std::vector<TextRun> paper) {
+// with the same text, read from a PDF as far as its reader can.
+std::string FirstDifference(std::vector<TextRun> window, std::vector<TextRun> paper, bool fromPdf) {
   SortRuns(window);
   SortRuns(paper);
   for (size_t i = 0; i < std::max(window.size(), paper.size()); ++i) {
@@ -263,7 +308,8 @@ std::string FirstDifference(std::vector<TextRun> window, std::vector<TextRun> pa
     if (i >= paper.size()) return "window only: " + Describe(window[i]);
     const TextRun& w = window[i];
     const TextRun& p = paper[i];
-    const bool same = w.page == p.page && w.text == p.text && std::abs(w.y - p.y) <= 1 &&
+    const bool sameText = fromPdf ? Readable(w.text) == Readable(p.text) : w.text == p.text;
+    const bool same = w.page == p.page && sameText && std::abs(w.y - p.y) <= 1 &&
                       (w.x < 0 || std::abs(w.x - p.x) <= 1) && std::abs(w.size - p.size) <= 0.04 * w.size + 0.3;
     if (!same) return "window " + Describe(w) + ", paper " + Describe(p);
   }
@@ -280,11 +326,13 @@ std::string FirstDifference(std::vector<TextRun> window, std::vector<TextRun> pa
 std::string GeneratedWithState(unsigned seed, const std::string& folder) {
   std::mt19937 rng(seed);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  // The same words in every code page: Latin, Greek or Cyrillic letters.
-  const std::string letters = "\xC1\xC2\xC4";
+  // The same bytes in every code page: letters of its upper half, or two
+  // whole characters of a two-byte set.
+  const std::string letters = "\xC1\xC2\xC4\xC5";
+  // The platform's character sets, and now and then any number they may be.
   auto charset = [&] {
-    static const int sets[] = {0, 161, 204};
-    return sets[pick(0, 2)];
+    static const int sets[] = {0, 1, 2, 77, 128, 129, 130, 134, 136, 161, 162, 163, 177, 178, 186, 204, 222, 238, 255};
+    return pick(0, 7) == 0 ? pick(0, 255) : sets[pick(0, static_cast<int>(std::size(sets)) - 1)];
   };
   auto state = [&] {
     std::string block;
@@ -391,14 +439,14 @@ TEST_P(WindowAndPaperRuns, EveryRunStandsAlikeOnScreenAndOnPaper) {
       std::shuffle(order.begin(), order.end(), std::mt19937(seed));
       for (int32_t p : order) {
         const std::vector<TextRun> again = WindowRuns(snap, surface, p);
-        EXPECT_EQ(FirstDifference(again, inOrder[static_cast<size_t>(p - 1)]), "") << "page " << p << " shuffled";
+        EXPECT_EQ(FirstDifference(again, inOrder[static_cast<size_t>(p - 1)], false), "") << "page " << p << " shuffled";
       }
       snap.session.Interp.Page = shown;
     }
     f.kex->ViewerArguments = "#EXPERTMODE|" + path + "|Office Printer||1|0|1|1||100||1";
     ASSERT_EQ(f.Print(path), kex::kResponseDone) << f.kex->LastError();
     EXPECT_EQ(kextest::PdfPages(f.pdf), pages);
-    const std::string difference = FirstDifference(window, PrintedRuns(f.pdf));
+    const std::string difference = FirstDifference(window, PrintedRuns(f.pdf), true);
     EXPECT_EQ(difference, "") << kextest::ReadFile(path);
     if (difference.empty()) ++alike;
   }
