@@ -138,14 +138,13 @@ EqualsEffect EffectOfCommand(std::string_view command, int& charset) {
 }
 
 // The character set a line holding bytes beyond ASCII leaves, read from
-// `charset` a character at a time (two-byte characters may hide
-// delimiters), when a find walk may pass it unmeasured; nothing when it
-// may not. It may when its blocks choose a character set only in a block
-// that begins the line, hold no mask or case filter and none is left open,
-// it prints no page or date word, and the find text `needle` (characters
-// as SearchCharacters gives them) is neither written in it nor in the text
-// of its runs joined, blanks aside on both sides: what the line shows is
-// runs of that text, joined or apart.
+// `charset` a character at a time, when a find walk may pass it
+// unmeasured; nothing when it may not. It may when its blocks choose a
+// character set only in a block that begins the line, hold no mask or case
+// filter and none is left open, it prints no page or date word, and the
+// find text `needle` (characters as SearchCharacters gives them) is
+// neither written in it nor in the text of its runs joined, blanks aside on
+// both sides: what the line shows is runs of that text, joined or apart.
 std::optional<int> WideLinePasses(std::string_view line, int charset, char open, char close, std::u32string_view needle,
                                   bool anyCase) {
   std::u32string sought;
@@ -162,8 +161,9 @@ std::optional<int> WideLinePasses(std::string_view line, int charset, char open,
   int codePage = CodePageOfCharset(charset), chosen = charset;
   for (size_t i = 0; i < line.size();) {
     // No code page begins a character of two bytes below 0x80.
-    const size_t length =
-        static_cast<unsigned char>(line[i]) < 0x80 ? 1 : std::max<size_t>(CharacterLength(line, i, codePage), 1);
+    const size_t length = static_cast<unsigned char>(line[i]) < 0x80
+                              ? 1
+                              : std::max<size_t>(LineCharacterLength(line, i, codePage, open, close), 1);
     const std::string_view character = line.substr(i, length);
     i += length;
     const char ch = character[0];
@@ -340,8 +340,8 @@ class PassablePages {
     // A layout pages would not start from in the same state after a pass.
     if (!l.CommandBlockText.empty()) return false;
     if (l.OpenDelimiter == l.CloseDelimiter || l.OpenDelimiter == ' ' || l.CloseDelimiter == ' ') return false;
-    // Two-byte text hides delimiters and letters in its characters: only
-    // lines of ASCII alone are passed under a two-byte set.
+    // Two-byte text hides letters in its characters: only lines of ASCII
+    // alone are passed under a two-byte set.
     const int codePage = CodePageOfCharset(l.MeasureCharset);
     if (!CapitalBytes(codePage) && !(IsDoubleByteCodePage(codePage) && AsciiReadsAlike())) return false;
     if (!Covers(codePage)) Cover(codePage);

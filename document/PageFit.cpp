@@ -615,21 +615,13 @@ BlocksPlaced PageFit::PlaceBlocks(int32_t page, const PageBlocks& blocks, bool f
     ReachScan look(key.size);
     look.BeginLines();
     const char open = l.OpenDelimiter, close = l.CloseDelimiter;
-    // Text in a two-byte set may take a delimiter after it for its second
-    // byte: where the lines of blocks holding such bytes begin is known
-    // only by drawing them.
-    bool wide = false;
-    const auto read = [&](const std::string& line) {
-      look.Text(line, open, close, true);
-      wide = wide || std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    };
     if (blocks.header > 0)
-      for (const std::string& line : blocks_.Of(blocks.header, true)) read(line);
+      for (const std::string& line : blocks_.Of(blocks.header, true)) look.Text(line, open, close, true);
     if (blocks.footer > 0)
-      for (const std::string& line : blocks_.Of(blocks.footer, false)) read(line);
-    if (common) read(ctx.CommonLine);
+      for (const std::string& line : blocks_.Of(blocks.footer, false)) look.Text(line, open, close, true);
+    if (common) look.Text(ctx.CommonLine, open, close, true);
     const ReachBound bound = PagingShortcuts() && !scan_.Lost() ? look.Bound() : ReachBound{0, true};
-    if (full || wide || bound.unbounded || l.MaxY + kCellsOfSize * bound.size > foot) {
+    if (full || bound.unbounded || l.MaxY + kCellsOfSize * bound.size > foot) {
       auto drawn = [&] {
         std::vector<LineReach> lines;
         ReachSurface surface(s_.LineMeasure ? s_.LineMeasure : s_.Interp.Page);

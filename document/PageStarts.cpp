@@ -3,7 +3,6 @@
 // printed from its own start, whichever page came before it.
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,7 +19,6 @@
 #include "interp/CommandTally.h"
 #include "interp/DrawCommand.h"
 #include "platform/ChartRenderer.h"
-#include "platform/CodePage.h"
 #include "platform/MessageBoxes.h"
 #include "platform/RecordingSurface.h"
 #include "platform/Surface.h"
@@ -246,8 +244,8 @@ constexpr size_t kMaxTails = 4096;
 // A page that begins as one walked before it, under the same header and
 // footer and in the same spacing and character set, and whose last line
 // sets the same, leaves what that one left: what its lines before the last
-// set is set again there. Told so while the text is read one byte a
-// character. `From` stands for the state the page begins with.
+// set is set again there. `From` stands for the state the page begins
+// with.
 template <class From, class Left>
 class AlikePages {
  public:
@@ -257,15 +255,11 @@ class AlikePages {
     bool common = true;
     bool operator==(const Key&) const = default;
   };
-  // `charsets`: the character sets the pages met.
-  AlikePages(ReportSession& s, PageCarry& carry, const std::bitset<256>& charsets) : s_(s), carry_(carry) {
-    for (size_t c = 0; c < charsets.size(); ++c)
-      if (charsets[c] && IsDoubleByteCodePage(CodePageOfCharset(static_cast<int>(c)))) tails_ = false;
-  }
+  AlikePages(ReportSession& s, PageCarry& carry) : s_(s), carry_(carry) {}
   Key KeyOf(int32_t page, From from) const {
     const PageIndex& index = s_.Pages;
     return {std::move(from), carry_.Same(ShownHeader(index, page), true), carry_.Same(ShownFooter(index, page), false),
-            tails_ && static_cast<size_t>(page) < index.PageTail.size() ? index.PageTail[static_cast<size_t>(page)] : 0,
+            static_cast<size_t>(page) < index.PageTail.size() ? index.PageTail[static_cast<size_t>(page)] : 0,
             ShowsCommon(index, page)};
   }
   // Whether page `page` may take what a page alike left.
@@ -286,7 +280,6 @@ class AlikePages {
  private:
   ReportSession& s_;
   PageCarry& carry_;
-  bool tails_ = true;
   std::array<std::optional<std::pair<Key, Left>>, 8> walked_{};
   size_t next_ = 0;
 };
@@ -345,7 +338,7 @@ void RecordPageStarts(ReportSession& s, const DrawnStarts* drawn) {
   PageCarry carry(s);
   // From: the start recorded, and the spacing and character set as
   // pagination met them.
-  AlikePages<std::tuple<uint32_t, double, int32_t>, uint32_t> alike(s, carry, index.CharsetsMet);
+  AlikePages<std::tuple<uint32_t, double, int32_t>, uint32_t> alike(s, carry);
   std::string status;
   for (int32_t p = 1; p < count; ++p) {
     const size_t i = static_cast<size_t>(p);
@@ -411,7 +404,6 @@ PageStartState DrawnPageEnd(ReportSession& s, int32_t page, const PageStartState
 struct PagesCarried::Kept {
   Kept(ReportSession& s, KeptBlockLines* blocks) : carry(s, blocks) {}
   PageCarry carry;
-  std::bitset<256> charsets;
   std::optional<AlikePages<PageStartState, PageStartState>> alike;
 };
 
@@ -422,12 +414,7 @@ PagesCarried::~PagesCarried() = default;
 
 PageStartState PagesCarried::Carry(int32_t page, const PageStartState& start) {
   Kept& k = *kept_;
-  // The sets chosen so far: pages laid out later may choose a set read two
-  // bytes a character.
-  if (!k.alike || k.charsets != s_.Interp.Layout.CharsetsChosen) {
-    k.charsets = s_.Interp.Layout.CharsetsChosen;
-    k.alike.emplace(s_, k.carry, k.charsets);
-  }
+  if (!k.alike) k.alike.emplace(s_, k.carry);
   const auto key = k.alike->KeyOf(page, MeasuredStart(s_.Pages, page, start));
   const bool told = k.alike->Told(page, key);
   if (const PageStartState* same = told ? k.alike->Of(key) : nullptr) return *same;

@@ -1,16 +1,13 @@
 #include "interp/CarryReportLine.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
-#include <optional>
 
 #include "interp/CommandBlock.h"
 #include "interp/DrawReportLine.h"
 #include "interp/LineMasks.h"
 #include "interp/MeasureReportLine.h"
 #include "interp/ReportLineKind.h"
-#include "platform/CodePage.h"
 #include "platform/Surface.h"
 
 namespace kex {
@@ -31,20 +28,7 @@ bool LineCarry::Quiet() const {
          l.CloseDelimiter != ' ';
 }
 
-int LineCarry::Charset() const {
-  const Block* set = setBy_[static_cast<size_t>(std::countr_zero(kCarriedCharset))];
-  return set ? set->charset : ctx_.Page->Font.charset;
-}
-
-bool LineCarry::Bulk() {
-  if (!Quiet()) return false;
-  const int charset = Charset();
-  if (charset != twoByteOf_) {
-    twoByteOf_ = charset;
-    twoByte_ = IsDoubleByteCodePage(CodePageOfCharset(charset));
-  }
-  return !twoByte_;
-}
+bool LineCarry::Bulk() { return Quiet(); }
 
 void LineCarry::Settle() {
   // Each block that set a part last, in the order they were met: every part
@@ -97,8 +81,7 @@ LineCarry::Block& LineCarry::Known(std::string_view block) {
   b.text.assign(block);
   b.commands.clear();
   b.fields = 0;
-  b.follower = b.twoByte = false;
-  b.charset = -1;
+  b.follower = false;
   b.seen = 0;
   b.line = lines_;
   const LayoutState& l = ctx_.Layout;
@@ -107,17 +90,12 @@ LineCarry::Block& LineCarry::Known(std::string_view block) {
     if (change.kind == LineStateChange::Follower) b.follower = true;
     if (change.fields == 0) return;
     b.fields |= change.fields;
-    if (change.fields & kCarriedCharset)
-      if (const std::optional<int> charset = CharsetOfCommand(command)) {
-        b.twoByte = b.twoByte || IsDoubleByteCodePage(CodePageOfCharset(*charset));
-        b.charset = *charset;
-      }
     b.commands.push_back(PrepareDrawCommand(command));
   });
   return b;
 }
 
-bool LineCarry::Take(std::string_view block, bool twoByteText, const Block** known) {
+bool LineCarry::Take(std::string_view block) {
   // Only a block one of whose commands begins as a command that sets state does.
   bool may = false;
   for (size_t i = 1; i + 1 < block.size() && !may;) {
@@ -130,10 +108,9 @@ bool LineCarry::Take(std::string_view block, bool twoByteText, const Block** kno
   // The blocks a line notes stay known while it is read: a line of more is drawn.
   if (++met_ > 12) return false;
   Block& b = Known(block);
-  if (known) *known = &b;
   // What comes after it in the line is to be read as drawn, from the
   // line's start.
-  if (b.follower || (b.twoByte && !twoByteText)) return false;
+  if (b.follower) return false;
   if (!b.commands.empty()) pending_.push_back(&b);
   return true;
 }
@@ -172,33 +149,21 @@ void LineCarry::Line(std::string_view line) {
   ++lines_;
   // Each block from an open to the next close (a close outside any block
   // runs an empty one, which does nothing), read as ScanReportLine reads
-  // them: in two-byte text the second byte of a character is no delimiter.
-  int charset = Charset();
-  bool twoByte = IsDoubleByteCodePage(CodePageOfCharset(charset));
+  // them.
   const size_t n = line.size();
   size_t at = std::string_view::npos;  // where the block being read opened
   for (size_t i = 0; i < n; ++i) {
-    if (twoByte && static_cast<unsigned char>(line[i]) >= 0x80 &&
-        CharacterLength(line, i, CodePageOfCharset(charset)) == 2) {
-      ++i;
-      continue;
-    }
     if (at == std::string_view::npos) {
       if (line[i] == open) at = i;
       continue;
     }
     if (line[i] != close) continue;
-    const Block* b = nullptr;
-    if (!Take(line.substr(at, i - at + 1), twoByte, &b)) {
+    if (!Take(line.substr(at, i - at + 1))) {
       pending_.clear();
       Draw(line);
       return;
     }
     at = std::string_view::npos;
-    if (b && b->charset >= 0) {
-      charset = b->charset;
-      twoByte = IsDoubleByteCodePage(CodePageOfCharset(charset));
-    }
   }
   EndLine();
   if (at != std::string_view::npos) {
@@ -240,7 +205,7 @@ bool LineCarry::SetsOf(std::string_view line, uint32_t& fields, std::string& blo
     if (!may) continue;
     if (++met > 12) return false;
     const Block& b = Known(block);
-    if (b.follower || b.twoByte) return false;
+    if (b.follower) return false;
     fields |= b.fields;
     if (b.fields != 0) blocks.append(block);
   }
@@ -321,7 +286,7 @@ size_t LineCarry::Lines(std::string_view text, size_t most, bool& whole, size_t&
           while (end < size && data[end] != close) ++end;
           if (end == size) return lines;
           lastOpen = from;
-          if (!Take(text.substr(from, end - from + 1), false)) return lines;
+          if (!Take(text.substr(from, end - from + 1))) return lines;
         }
       }
     }

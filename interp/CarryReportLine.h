@@ -36,15 +36,15 @@ class LineCarry {
   // that would be drawn) and whatever follows it are left to Line.
   size_t Lines(std::string_view text, size_t most, bool& whole, size_t& used);
   // Whether Lines may take lines now: as Line takes lines a block at a
-  // time, in one-byte text.
+  // time.
   bool Bulk();
   // The context's state as the lines carried so far leave it.
   void Settle();
   // What carrying `line` by Line would set, nothing carried: the parts
   // (kCarried... fields) its blocks set, and those blocks in order appended
   // to `blocks`. False when Line would not read it block by block in the
-  // quiet the state is in now (a block waits for the runs after it, chooses
-  // two-byte text or is left open).
+  // quiet the state is in now (a block waits for the runs after it or is
+  // left open).
   bool SetsOf(std::string_view line, uint32_t& fields, std::string& blocks);
 
  private:
@@ -54,22 +54,16 @@ class LineCarry {
     std::vector<PreparedDrawCommand> commands;
     uint32_t fields = 0;
     bool follower = false;  // a command that waits for the runs after it
-    bool twoByte = false;   // it chooses a character set of two-byte text
-    int charset = -1;       // the character set it chooses last, if any
     uint64_t seen = 0;      // when it was met last, by line and block
     uint64_t line = 0;      // the line it was met in last
   };
   // Lines may be carried a block at a time: nothing waits for a text run,
   // delimiters that differ.
   bool Quiet() const;
-  // The character set the lines carried leave.
-  int Charset() const;
   void Draw(std::string_view line);
-  // Notes a block of the line being read, `known` the block when it holds
-  // a command that sets state; false when the line must be drawn: a command
-  // waits for the runs after it, or, unless `twoByteText`, it chooses
-  // two-byte text.
-  bool Take(std::string_view block, bool twoByteText, const Block** known = nullptr);
+  // Notes a block of the line being read; false when the line must be
+  // drawn: a command waits for the runs after it.
+  bool Take(std::string_view block);
   // The blocks of the line noted set what they set.
   void EndLine();
   Block& Known(std::string_view block);
@@ -90,8 +84,6 @@ class LineCarry {
   std::vector<Block*> pending_;  // blocks of the line, to be noted
   std::vector<Block*> waiting_;  // Settle's
   size_t met_ = 0;               // blocks of the line looked up
-  int twoByteOf_ = -1;           // the character set twoByte_ tells of
-  bool twoByte_ = false;
 };
 
 }  // namespace kex

@@ -55,7 +55,7 @@ class LinePass {
       search.ShownWords = shown_.words;
     }
     ScanReportLineAt(
-        line_, layout_, page_.Font, run_, [this](bool last, size_t from, size_t to) { FlushRun(last, from, to); },
+        line_, layout_, run_, [this](bool last, size_t from, size_t to) { FlushRun(last, from, to); },
         [this] { RunBlock(); });
     search.ShownWords.clear();
   }

@@ -8,7 +8,6 @@
 
 #include "interp/LayoutState.h"
 #include "interp/ReportLineKind.h"
-#include "platform/CodePage.h"
 #include "platform/Surface.h"
 
 namespace kex {
@@ -16,12 +15,12 @@ namespace kex {
 // `flushRun(last, from, to)` is called where a run ends — before an open
 // delimiter and at the last character (`last` true; the run is in `run`,
 // bytes from..to of `line`, the caller empties it); `runBlock()` when a
-// block has closed. While `font` (which a block may change) has a two-byte
-// character set, the second byte of a character is never taken for a
-// delimiter.
+// block has closed. Every byte is a character here, whatever character set
+// the runs are drawn in: a delimiter after a lead byte cuts the line as it
+// does anywhere, so the passes, find and the exports cut it alike.
 template <class FlushRunAt, class RunBlock>
-void ScanReportLineAt(const std::string& line, LayoutState& layout, const SurfaceFont& font, std::string& run,
-                      FlushRunAt flushRun, RunBlock runBlock) {
+void ScanReportLineAt(const std::string& line, LayoutState& layout, std::string& run, FlushRunAt flushRun,
+                      RunBlock runBlock) {
   const char open = layout.OpenDelimiter;
   const char close = layout.CloseDelimiter;
   bool inBlock = false;
@@ -31,24 +30,8 @@ void ScanReportLineAt(const std::string& line, LayoutState& layout, const Surfac
     flushRun(last, from, to);
     from = to;
   };
-  for (size_t i = 0; i < n;) {
+  for (size_t i = 0; i < n; ++i) {
     const char ch = line[i];
-    if (static_cast<unsigned char>(ch) >= 0x80) {
-      const size_t length = CharacterLength(line, i, CodePageOfCharset(font.charset));
-      if (length == 2) {
-        const bool last = i + length == n;
-        if (!inBlock && last) flush(true);
-        if (inBlock) {
-          layout.CommandBlockText.append(line, i, length);
-        } else {
-          if (run.empty()) from = i;
-          run.append(line, i, length);
-          to = i + length;
-        }
-        i += length;
-        continue;
-      }
-    }
     const bool last = i + 1 == n;
     const bool isOpen = ch == open;
     const bool isClose = ch == close;
@@ -70,16 +53,15 @@ void ScanReportLineAt(const std::string& line, LayoutState& layout, const Surfac
       layout.CommandBlockText += ch;
       runBlock();
     }
-    ++i;
   }
 }
 
 // ScanReportLineAt with `flushRun(last)`, where the run stands aside.
 template <class FlushRun, class RunBlock>
-void ScanReportLine(const std::string& line, LayoutState& layout, const SurfaceFont& font, std::string& run,
-                    FlushRun flushRun, RunBlock runBlock) {
+void ScanReportLine(const std::string& line, LayoutState& layout, std::string& run, FlushRun flushRun,
+                    RunBlock runBlock) {
   ScanReportLineAt(
-      line, layout, font, run, [&](bool last, size_t, size_t) { flushRun(last); }, runBlock);
+      line, layout, run, [&](bool last, size_t, size_t) { flushRun(last); }, runBlock);
 }
 
 // A text run as both passes place it: `shown` is the run without its outer

@@ -20,22 +20,15 @@ struct CharsetBlock {
 
 // The blocks of `line` that choose a character set, found as the passes
 // find blocks (ScanReportLine): a block runs from an open to the next close,
-// a block carried from the line before goes on at the line's first open or
-// ends at its first close, and the second byte of a two-byte character is
-// never a delimiter.
-std::vector<CharsetBlock> CharsetBlocksOf(std::string_view line, int charset, char open, char close,
-                                          std::string_view carried) {
+// and a block carried from the line before goes on at the line's first open
+// or ends at its first close.
+std::vector<CharsetBlock> CharsetBlocksOf(std::string_view line, char open, char close, std::string_view carried) {
   std::vector<CharsetBlock> blocks;
   std::string block(carried);
   size_t begin = carried.empty() ? std::string_view::npos : 0;
   bool inBlock = false;
-  for (size_t i = 0; i < line.size();) {
+  for (size_t i = 0; i < line.size(); ++i) {
     const char ch = line[i];
-    if (static_cast<unsigned char>(ch) >= 0x80 && CharacterLength(line, i, CodePageOfCharset(charset)) == 2) {
-      if (inBlock) block.append(line.substr(i, 2));
-      i += 2;
-      continue;
-    }
     const bool isOpen = ch == open, isClose = ch == close;
     if (inBlock && !isOpen && !isClose) block += ch;
     if (isOpen) {
@@ -50,14 +43,10 @@ std::vector<CharsetBlock> CharsetBlocksOf(std::string_view line, int charset, ch
       ForEachBlockCommand(block, open, close, [&](std::string_view command) {
         if (const std::optional<int> c = CharsetOfCommand(command)) chosen = *c;
       });
-      if (chosen >= 0) {
-        blocks.push_back({begin == std::string_view::npos ? i : begin, i + 1, chosen});
-        charset = chosen;
-      }
+      if (chosen >= 0) blocks.push_back({begin == std::string_view::npos ? i : begin, i + 1, chosen});
       block.clear();
       begin = std::string_view::npos;
     }
-    ++i;
   }
   return blocks;
 }
@@ -75,7 +64,7 @@ std::vector<TextSpan> SearchTextIn(const SearchState& search, std::string_view l
                                    char close, std::string_view carried) {
   std::vector<TextSpan> spans;
   if (search.SearchText.empty() || line.empty()) return spans;
-  const std::vector<CharsetBlock> blocks = CharsetBlocksOf(line, charset, open, close, carried);
+  const std::vector<CharsetBlock> blocks = CharsetBlocksOf(line, open, close, carried);
   // One-byte text in one character set: its bytes are searched as they stand.
   if (blocks.empty()) {
     if (const FoldedSearch* bytes = search.SingleByteSearch(CodePageOfCharset(charset))) {
@@ -103,13 +92,18 @@ std::vector<TextSpan> SearchTextIn(const SearchState& search, std::string_view l
     // The bytes up to the next change of character set, in one code page.
     const size_t end = k < blocks.size() ? std::max(blocks[k].end, i + 1) : line.size();
     const int codePage = CodePageOfCharset(charset);
-    const bool oneByte = SingleByteCharacters(codePage) != nullptr;
-    const size_t from = i;
+    if (SingleByteCharacters(codePage)) {
+      for (size_t b = i; b < end; ++b) at.push_back(b);
+      AppendCharacters(text, line.substr(i, end - i), codePage, anyCase);
+      i = end;
+      continue;
+    }
     while (i < end) {
       at.push_back(i);
-      i += oneByte ? 1 : std::max<size_t>(CharacterLength(line, i, codePage), 1);
+      const size_t length = std::max<size_t>(LineCharacterLength(line, i, codePage, open, close), 1);
+      AppendCharacters(text, line.substr(i, length), codePage, anyCase);
+      i += length;
     }
-    AppendCharacters(text, line.substr(from, i - from), codePage, anyCase);
   }
   at.push_back(line.size());
   const std::u32string& needle = search.SearchCharacters();

@@ -17,7 +17,6 @@
 #include "interp/ShownText.h"
 #include "interp/MaskedLines.h"
 #include "interp/ReportLineKind.h"
-#include "platform/CodePage.h"
 
 namespace kex {
 
@@ -112,17 +111,6 @@ bool ReadsMarksOnThisPage(const PageNumbering& pages) {
   return !pages.PageCount || *pages.PageCount == 1 || *pages.PageCount != pages.CurrentPage;
 }
 
-// Asked at each line: the character sets looked up once.
-const std::array<bool, 256> kDoubleByteCharsets = [] {
-  std::array<bool, 256> table{};
-  for (int c = 0; c < 256; ++c) table[static_cast<size_t>(c)] = IsDoubleByteCodePage(CodePageOfCharset(c));
-  return table;
-}();
-inline bool IsDoubleByteCharset(int charset) {
-  if (charset >= 0 && charset < 256) return kDoubleByteCharsets[static_cast<size_t>(charset)];
-  return IsDoubleByteCodePage(CodePageOfCharset(charset));
-}
-
 // Collects the blocks of a line as the draw pass does and runs each block
 // as it closes. A block left open at the end of a line carries on into the
 // next line, with the blank the draw pass puts after every line.
@@ -135,8 +123,7 @@ class BlockScan {
         // Delimiters that can be no part of a command's word or its cut.
         common_(reading != BlockReading::General && open_ != close_ && !kNoCommonDelimiter[static_cast<unsigned char>(open_)] &&
                 !kNoCommonDelimiter[static_cast<unsigned char>(close_)]),
-        wide_(reading == BlockReading::Common && HasWideRegisters()),
-        doubleByteOf_(ctx.Layout.MeasureCharset), doubleByte_(IsDoubleByteCharset(doubleByteOf_)) {}
+        wide_(reading == BlockReading::Common && HasWideRegisters()) {}
 
   void Scan(std::string_view text) {
     if (!ScanCommon(text)) ScanGeneral(text);
@@ -144,7 +131,7 @@ class BlockScan {
 
   // The line as any is.
   void ScanGeneral(std::string_view text) {
-    if (open_ == close_ || open_ == ' ' || close_ == ' ' || DoubleByte()) {
+    if (open_ == close_ || open_ == ' ' || close_ == ' ') {
       ScanEachCharacter(text);
       return;
     }
@@ -172,12 +159,6 @@ class BlockScan {
       }
       RunCollected();
       pos = close + 1;
-      // Two-byte text hides delimiters in its characters: read on one
-      // character at a time.
-      if (DoubleByte()) {
-        ScanEachCharacter(text.substr(pos));
-        return;
-      }
     }
     // Outside any block from `pos`. Where the delimiters take turns, only
     // the blocks holding a byte a layout word may begin with are found.
@@ -186,11 +167,7 @@ class BlockScan {
         const size_t open = bytes.OpenBefore(word), close = bytes.NextClose(word);
         if (close == npos) break;
         pos = close + 1;
-        if (!RunIfWord(text.substr(open, close - open + 1), word - open)) continue;
-        if (DoubleByte()) {
-          ScanEachCharacter(text.substr(pos));
-          return;
-        }
+        RunIfWord(text.substr(open, close - open + 1), word - open);
       }
       if (const size_t open = bytes.OpenAtEnd(); open != npos) {
         block_.append(text.substr(open));
@@ -215,11 +192,7 @@ class BlockScan {
         if (!isClose) continue;
         const size_t close = k * 64 + bit, from = open;
         open = npos;
-        if (!bytes.MayHoldWord(from, close) || !RunIfWord(text.substr(from, close - from + 1))) continue;
-        if (DoubleByte()) {
-          ScanEachCharacter(text.substr(close + 1));
-          return;
-        }
+        if (bytes.MayHoldWord(from, close)) RunIfWord(text.substr(from, close - from + 1));
       }
     }
     if (open != npos) {
@@ -229,13 +202,13 @@ class BlockScan {
   }
 
  private:
-  // The line as most are: no block carried in, delimiters taking turns,
-  // one-byte text, at most 256 bytes. Only the commands whose word may be
-  // one of this pass are looked at, a lone new line or page break at once.
-  // False, with nothing done, for any other line.
+  // The line as most are: no block carried in, delimiters taking turns, at
+  // most 256 bytes. Only the commands whose word may be one of this pass
+  // are looked at, a lone new line or page break at once. False, with
+  // nothing done, for any other line.
   bool ScanCommon(std::string_view text) {
     const size_t n = text.size();
-    if (!common_ || !block_.empty() || n == 0 || n > 64 * kCommonWords || DoubleByte()) return false;
+    if (!common_ || !block_.empty() || n == 0 || n > 64 * kCommonWords) return false;
     LineMasks m;
     if (wide_) MaskLineWide(text, open_, close_, m);
     else MaskLine(text, open_, close_, m);
@@ -246,16 +219,15 @@ class BlockScan {
       if (!starts.Of(m, k, commands[k])) return false;
     const uint64_t* opens = m.opens;
     const uint64_t* closes = m.closes;
-    if (!CommandsOfCommonLine(text, words, opens, closes, commands)) return true;
+    CommandsOfCommonLine(text, words, opens, closes, commands);
     if (starts.Open()) {
       block_.append(text.substr(PreviousBit(opens, n - 1)));
       block_ += ' ';
     }
     return true;
   }
-  // Runs the blocks of a common line whose commands may be of this pass;
-  // false when the rest of the line was read as two-byte text.
-  bool CommandsOfCommonLine(std::string_view text, size_t words, const uint64_t* opens, const uint64_t* closes,
+  // Runs the blocks of a common line whose commands may be of this pass.
+  void CommandsOfCommonLine(std::string_view text, size_t words, const uint64_t* opens, const uint64_t* closes,
                             const uint64_t* commands) {
     const size_t n = text.size();
     const char* data = text.data();
@@ -263,18 +235,18 @@ class BlockScan {
     uint64_t hits = commands[0];
     while (true) {
       while (hits == 0) {
-        if (++k == words) return true;
+        if (++k == words) return;
         hits = commands[k];
       }
       const size_t at = k * 64 + static_cast<size_t>(__builtin_ctzll(hits));
       hits &= hits - 1;
       size_t word = at;
       while (word < n && data[word] == ' ') ++word;
-      if (word == n) return true;  // in a block left open
+      if (word == n) return;  // in a block left open
       if (word + 1 == n || !MayBeginLayoutWord(data[word], data[word + 1])) continue;
       const size_t close = NextBit(closes, words, word);
       // A block left open is read with the next line.
-      if (close == std::string_view::npos) return true;
+      if (close == std::string_view::npos) return;
       if (data[word] == '\\' && data[word - 1] == open_ && UpperAscii(data[word + 1]) == 'N' &&
           (close == word + 2 || (close == word + 3 && UpperAscii(data[word + 2]) == 'P'))) {
         if (close == word + 2) MoveToNextLine(layout_);
@@ -282,10 +254,6 @@ class BlockScan {
       } else if (BeginsLayoutWord(text.substr(word, close - word), annotations_)) {
         const size_t first = PreviousBit(opens, at);
         RunBlock(text.substr(first, close + 1 - first));
-        if (DoubleByte()) {
-          ScanEachCharacter(text.substr(close + 1));
-          return false;
-        }
       } else {
         continue;
       }
@@ -298,18 +266,8 @@ class BlockScan {
     }
   }
 
-  int CodePage() const { return CodePageOfCharset(layout_.MeasureCharset); }
-  // Asked at every block: known until the character set changes.
-  bool DoubleByte() {
-    if (layout_.MeasureCharset != doubleByteOf_) {
-      doubleByteOf_ = layout_.MeasureCharset;
-      doubleByte_ = IsDoubleByteCharset(doubleByteOf_);
-    }
-    return doubleByte_;
-  }
-
   // The rules one character at a time, for delimiters that are alike or
-  // blanks, and for two-byte text.
+  // blanks.
   void ScanEachCharacter(std::string_view text) {
     bool inBlock = false;
     auto character = [&](char ch) {
@@ -324,16 +282,7 @@ class BlockScan {
         RunCollected();
       }
     };
-    for (size_t i = 0; i < text.size();) {
-      const size_t length =
-          static_cast<unsigned char>(text[i]) >= 0x80 ? CharacterLength(text, i, CodePage()) : 1;
-      if (length == 2) {
-        if (inBlock) block_.append(text.substr(i, length));
-      } else {
-        character(text[i]);
-      }
-      i += length;
-    }
+    for (const char ch : text) character(ch);
     character(' ');
   }
 
@@ -344,18 +293,16 @@ class BlockScan {
     RunIfWord(block);
   }
 
-  // A block that is dropped uncut unless it holds a word of this pass
-  // (false then); no word begins before byte `from` of it. Its commands
-  // are carried out as they are cut: nothing reads them after.
-  bool RunIfWord(std::string_view block, size_t from = 0) {
+  // A block that is dropped uncut unless it holds a word of this pass; no
+  // word begins before byte `from` of it. Its commands are carried out as
+  // they are cut: nothing reads them after.
+  void RunIfWord(std::string_view block, size_t from = 0) {
     // A block of one new-line command ends most lines of a report.
     if (EqualsUpper(TrimmedView(BlockInner(block, open_, close_)), "\\N")) {
       MoveToNextLine(layout_);
-      return true;
+      return;
     }
-    if (!HoldsLayoutWord(block.substr(from), annotations_)) return false;
-    RunBlock(block);
-    return true;
+    if (HoldsLayoutWord(block.substr(from), annotations_)) RunBlock(block);
   }
   void RunBlock(std::string_view block) {
     ForEachBlockCommand(block, open_, close_, [&](std::string_view command) { ApplyLayoutCommand(ctx_, command); });
@@ -369,8 +316,6 @@ class BlockScan {
   const bool annotations_;
   const bool common_;       // ScanCommon may serve
   const bool wide_;         // and read the line 32 bytes at a time
-  int doubleByteOf_;  // the character set doubleByte_ is of
-  bool doubleByte_;
 };
 
 }  // namespace
@@ -526,11 +471,8 @@ bool MeasureMovesOnlyTheLayout(std::string_view line, char open, char close) {
   // A section heading is registered; page labels and marks are handed on.
   if (!line.empty() && line.front() == ':') return false;
   // Commands stand in blocks, which run from an open delimiter to the next
-  // close; two-byte text may hide delimiters, and alike ones are read
-  // otherwise: then the whole line is looked at.
-  const bool whole = open == close || std::any_of(line.begin(), line.end(), [](char c) {
-                       return static_cast<unsigned char>(c) >= 0x80;
-                     });
+  // close; alike ones are read otherwise: then the whole line is looked at.
+  const bool whole = open == close;
   bool inside = whole;
   for (size_t i = 0; i < line.size(); ++i) {
     if (!whole && (inside ? line[i] == close : line[i] == open)) {
@@ -610,8 +552,7 @@ bool IsPlainNewLine(std::string_view line, char open, char close, const MaskedTe
 }
 
 bool MeasuresPlainNewLines(const InterpreterContext& ctx) {
-  return ctx.Layout.CommandBlockText.empty() && ctx.Search.SearchText.empty() &&
-         !IsDoubleByteCharset(ctx.Layout.MeasureCharset);
+  return ctx.Layout.CommandBlockText.empty() && ctx.Search.SearchText.empty();
 }
 
 }  // namespace kex

@@ -68,7 +68,7 @@ class ShownLine {
   ShownPlaces Read(const std::string& line, RunLook& look) {
     std::string run;
     ScanReportLineAt(
-        line, l_, font_, run, [&](bool, size_t from, size_t to) { Flush(run, from, to); }, [&] { Block(); });
+        line, l_, run, [&](bool, size_t from, size_t to) { Flush(run, from, to); }, [&] { Block(); });
     Close();
     look = RunLookOf(l_);
     return std::move(places_);

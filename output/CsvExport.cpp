@@ -215,12 +215,8 @@ void WriteCsvLine(CsvLineWriter& w) {
   l.CurrentLine = TrimBlanks(l.CurrentLine) + " ";
   const std::string line = l.CurrentLine;
   std::string pending;
-  // Only the character set matters to the scan: a two-byte one keeps
-  // delimiters out of its characters.
-  SurfaceFont font;
-  font.charset = w.Charset;
   ScanReportLine(
-      line, l, font, pending,
+      line, l, pending,
       [&](bool) {
         // Field codes show their values, as on the page.
         if (pending.find("@@") != std::string::npos)
@@ -243,7 +239,6 @@ void WriteCsvLine(CsvLineWriter& w) {
         const CommandSlots commands = l.CommandArgs;
         const int count = l.CommandCount;
         for (int c = 1; c <= count; ++c) ApplyCsvCommand(w, commands[static_cast<size_t>(c)]);
-        font.charset = w.Charset;
       });
 }
 

@@ -64,25 +64,12 @@ void TakeCharsetCommand(std::string_view command, int& charset);
 // character outside blocks, `blockOpens()` is called at each open delimiter and
 // `fieldCut()` where a command of a block reads "T" (any case) so far, and
 // `commandEnds(command)` at the end of each command of a block. `charset`
-// follows the CHARSET/CS commands: while it is a two-byte set, the second
-// byte of a character is never taken for a delimiter.
+// follows the CHARSET/CS commands.
 template <class Text, class BlockOpens, class FieldCut, class CommandEnds = decltype([](std::string_view) {})>
 void ScanExportLine(std::string_view line, char open, char close, bool inBlock, int& charset, Text text,
                     BlockOpens blockOpens, FieldCut fieldCut, CommandEnds commandEnds = {}) {
   std::string command;
-  for (size_t i = 0; i < line.size();) {
-    if (static_cast<unsigned char>(line[i]) >= 0x80 &&
-        CharacterLength(line, i, CodePageOfCharset(charset)) == 2) {
-      if (inBlock) {
-        command.append(line, i, 2);
-      } else {
-        text(line[i]);
-        text(line[i + 1]);
-      }
-      i += 2;
-      continue;
-    }
-    const char ch = line[i++];
+  for (const char ch : line) {
     if (ch == open) {
       inBlock = true;
       command.clear();

@@ -252,11 +252,7 @@ std::optional<std::string> WriteSpreadsheetRow(InterpreterContext& ctx, Spreadsh
     run.clear();
   };
 
-  // Only the character set matters to the scan: a two-byte one keeps
-  // delimiters out of its characters.
-  SurfaceFont font;
-  font.charset = cells.CellCharset;
-  ScanReportLine(line, l, font, run, [&](bool) { emitCell(); }, [&] {
+  ScanReportLine(line, l, run, [&](bool) { emitCell(); }, [&] {
     SplitCommandBlock(l.CommandBlockText, l);
     for (int c = 1; c <= l.CommandCount; ++c) {
       ApplySpreadsheetCommand(ctx, cells, l.CommandArgs[static_cast<size_t>(c)]);
@@ -266,7 +262,6 @@ std::optional<std::string> WriteSpreadsheetRow(InterpreterContext& ctx, Spreadsh
       prefixFont = {cells.CellFontName, cells.CellFontSize, cells.CellColour,
                     cells.CellBold,     cells.CellUnderline, cells.CellItalic};
     }
-    font.charset = cells.CellCharset;
     row += "<TD";
     l.CommandBlockText.clear();
   });

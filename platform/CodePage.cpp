@@ -325,6 +325,11 @@ size_t CharacterLength(std::string_view text, size_t at, int codePage) {
   return 1;
 }
 
+size_t LineCharacterLength(std::string_view line, size_t at, int codePage, char open, char close) {
+  const size_t length = CharacterLength(line, at, codePage);
+  return length == 2 && (line[at + 1] == open || line[at + 1] == close) ? 1 : length;
+}
+
 const std::array<char32_t, 256>* SingleByteCharacters(int codePage) {
   const SingleBytePage* page = PageOf(codePage);
   return page ? &page->chars : nullptr;

@@ -23,6 +23,9 @@ bool IsDoubleByteCodePage(int codePage);
 // Bytes the character at `at` takes: 2 for a lead byte followed by a byte
 // that may follow it in the code page, else 1; 0 at the end.
 size_t CharacterLength(std::string_view text, size_t at, int codePage);
+// As CharacterLength in a report line cut at the delimiters `open` and
+// `close`: a delimiter is never the second byte of a character.
+size_t LineCharacterLength(std::string_view line, size_t at, int codePage, char open, char close);
 
 // The characters of a single-byte code page, byte by byte; nullptr for the
 // double-byte ones. A byte the code page leaves undefined stands for the

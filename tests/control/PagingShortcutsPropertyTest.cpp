@@ -377,10 +377,11 @@ TEST(PagingShortcutsCases, AFooterBlockAmongTheLinesSetsNoSizeForThem) {
   EXPECT_TRUE(fast.pictures.at(3) == plain.pictures.at(3)) << "page 3 drawn otherwise";
 }
 
-// Text in a two-byte set may take the byte after it for its second, the
-// delimiter of a move to the next line included, so a footer's lines may
-// begin below the data area: the footer reaching past the foot is lifted.
-TEST(PagingShortcutsCases, AFooterInATwoByteSetIsLiftedWhereItsLinesBegin) {
+// A footer line of two-byte text ending in a lead byte moves at the block
+// after it, measured at the page's start in one character set and drawn at
+// its end in another: the footer stands where its measure put it, nothing
+// reaches past the foot to be lifted.
+TEST(PagingShortcutsCases, AFooterInATwoByteSetStandsWhereItIsMeasured) {
   kextest::TempDir dir;
   const std::string report = dir / "r.kex";
   kextest::WriteFile(report,
@@ -391,7 +392,8 @@ TEST(PagingShortcutsCases, AFooterInATwoByteSetIsLiftedWhereItsLinesBegin) {
   const Laid plain = LayOut(dir.path(), report, true, {2}, true);
   ASSERT_TRUE(fast.error.empty()) << fast.error;
   ASSERT_TRUE(plain.error.empty()) << plain.error;
-  ASSERT_NE(plain.layout.find("footer-place"), std::string::npos) << plain.layout;
+  EXPECT_EQ(plain.layout.find("footer-place"), std::string::npos) << plain.layout;
+  EXPECT_EQ(plain.said.find("past the foot"), std::string::npos) << plain.said;
   EXPECT_EQ(FirstParting(fast.layout, plain.layout), "");
   EXPECT_TRUE(fast.pictures.at(2) == plain.pictures.at(2)) << "page 2 drawn otherwise";
   EXPECT_EQ(fast.words, plain.words);

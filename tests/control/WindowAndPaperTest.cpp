@@ -455,4 +455,42 @@ TEST_P(WindowAndPaperRuns, EveryRunStandsAlikeOnScreenAndOnPaper) {
 
 INSTANTIATE_TEST_SUITE_P(Shards, WindowAndPaperRuns, testing::Range(0u, kRunSeeds.shards));
 
+// Two-byte text ending in a lead byte moves at the block after it, in the
+// footer, which is measured before the page chooses its character set and
+// drawn after, as in the body; the converter prints every line where the
+// window draws it.
+TEST(WindowAndPaper, TwoByteTextEndingInALeadByteMovesAtTheBlockAfterIt) {
+  PrintFixture f;
+  const std::string report = f.Write("gbk.kex",
+                                     "MAXY=3000\r\nSPACING=300\r\n[HEADER]\r\n[FOOTER]\r\nF1\xe3{\\N}\r\nF2\xb0{\\N}\r\n"
+                                     "[DATA]\r\n{CS=134}A1\xe3{\\N}\r\nA2\xb0{SPACING=600}{\\N}\r\nA3{\\N}\r\n");
+  std::vector<TextRun> window;
+  {
+    kextest::SnapSession snap(f.programFolder);
+    ASSERT_EQ(snap.Load(report), kex::ActivationOutcome::Loaded);
+    ASSERT_EQ(snap.session.PageCount(), 1);
+    kex::RecordingSurface surface;
+    kex::Surface* shown = snap.session.Interp.Page;
+    snap.session.Interp.Page = &surface;
+    window = WindowRuns(snap, surface, 1);
+    snap.session.Interp.Page = shown;
+  }
+  // Each line where the lines before it moved it, the footer's last line
+  // ending at the foot of the data area: points from the first line.
+  const std::vector<std::pair<std::string, double>> expected = {
+      {"A1", 0}, {"A2", 15}, {"A3", 45}, {"F1", 120}, {"F2", 135}};
+  ASSERT_FALSE(window.empty());
+  SortRuns(window);
+  std::vector<std::pair<std::string, double>> drawn;
+  for (const TextRun& r : window) drawn.emplace_back(r.text.substr(0, 2), r.y - window.front().y);
+  EXPECT_EQ(drawn, expected);
+
+  const std::string pdf = f.dir / "gbk.pdf";
+  const std::string command = "cd '" + f.dir.path() + "' && env TEMP='" + f.dir / "temp" + "' PROGRAMDATA='" +
+                              f.dir / "data" + "' QT_QPA_PLATFORM=offscreen '" + std::string(KEX_PROGRAM_DIR) +
+                              "/kex2pdf' '" + report + "' '" + pdf + "' 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(FirstDifference(window, PrintedRuns(pdf)), "");
+}
+
 }  // namespace

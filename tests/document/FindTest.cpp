@@ -178,9 +178,12 @@ TEST(Find, FindsWhatEachPageHolds) {
       // there: the page is drawn as it was read, not from what it leaves.
       {"state left at the end", PagedReport({{25, "\xC9t\xE9{\\N}"}, {30, "{SPACING=900}x{CS=204;"}}), "éTÉ", 0, true, 3,
        2, {"\xC9t\xE9"}},
-      // Two-byte text: the trail byte of the first character is "{".
-      {"two-byte text", PagedReport({{2, "{CS=128}"}, {27, "\x83{x\x83{{\\N}"}}), "Xボ", 0, true, 3, 2,
-       {"\x83{x\x83{"}},
+      // Two-byte text, and a lead byte before a block: "\x83{" would be ボ,
+      // but its "{" opens the block, on the page as in the find.
+      {"two-byte text", PagedReport({{2, "{CS=128}"}, {27, "\x83\x41x\x83{\\N}"}}), "アX", 0, true, 3, 2,
+       {"\x83\x41x\x83"}},
+      {"a lead byte before a block", PagedReport({{2, "{CS=128}"}, {27, "\x83\x41x\x83{\\N}"}}), "Xボ", 0, false, 1,
+       0, {}},
   };
   for (bool fromText : {false, true}) {
     for (const Case& c : cases) {
@@ -245,7 +248,7 @@ TEST(Find, LandsWhereMeasuringEveryPageLands) {
     reports.push_back(PagedReport({{at, "x{\\NP}{B=1;"}, {at + 1, "{CS=204}y{\\N}"}, {35, cyrillic}}));
     reports.push_back(PagedReport({{at, "{SPACING=900}"}, {at + 1, "Needle{\\N}"}}));
     reports.push_back(PagedReport({{at, ":Part two"}, {at + 2, "{PAGE=7}needle{\\N}"}}));
-    reports.push_back(PagedReport({{at, longLine}, {at + 9, "{CS=128}\x83{x{\\N}"}}));
+    reports.push_back(PagedReport({{at, longLine}, {at + 9, "{CS=128}\x83\x41x\x83{\\N}"}}));
   }
   // A spacing left at the end of page 2 is gone after page 3's line; page
   // 4 has no line of its own to use it.
@@ -272,7 +275,7 @@ TEST(Find, LandsWhereMeasuringEveryPageLands) {
   };
   const Walk walks[] = {
       {"абв", 0, FindMode::Normal, 1},    {"àáâ", 0, FindMode::Normal, 2}, {"needle", 0, FindMode::Normal, 1},
-      {"Needle", 1, FindMode::FindAgain, 1}, {"Xボ", 0, FindMode::Normal, 1}, {"l3", 0, FindMode::FindAgain, 4},
+      {"Needle", 1, FindMode::FindAgain, 1}, {"アX", 0, FindMode::Normal, 1}, {"l3", 0, FindMode::FindAgain, 4},
       {"absent", 0, FindMode::Normal, 1},
   };
   for (bool fromText : {false, true}) {
@@ -324,11 +327,10 @@ TEST(Find, PassesLongStretchesAsMeasuringEveryPage) {
                            std::to_string(i) + " of the report, filler text{\\N}");
     return PagedReport(lines, kLines);
   };
-  // Lines of two-byte text, two sets in turns, the second byte of some
-  // letters a delimiter.
+  // Lines of two-byte text, two sets in turns, a lead byte before a block.
   auto wide = [](std::map<int, std::string> lines) {
     for (int i = 1; i <= kLines; ++i)
-      lines.emplace(i, (i % 2 ? std::string("{CS=128}\x83\x41\x83{") : "{CS=136}\xA4\x40\xA4}") + "{S=9}Line " +
+      lines.emplace(i, (i % 2 ? std::string("{CS=128}\x83\x41\x83") : "{CS=136}\xA4\x40\xA4") + "{S=9}Line " +
                            std::to_string(i) + " \x82\xA0{\\N}");
     return PagedReport(lines, kLines);
   };
@@ -393,7 +395,7 @@ TEST(Find, PassesLongStretchesAsMeasuringEveryPage) {
        "x      y", FindMode::Normal, 1},
       {"lines of two records, in a set chosen", continued({{700, "{CS=204}"}, {1504, cyrillic}}), "абв",
        FindMode::Normal, 1},
-      {"two-byte text", report({{400, "{CS=128}"}, {1300, "\x83{x\x83{{\\N}"}}), "Xボ", FindMode::Normal, 1},
+      {"two-byte text", report({{400, "{CS=128}"}, {1300, "\x83\x41x\x83{\\N}"}}), "アX", FindMode::Normal, 1},
       {"not at all", report({}), "absent", FindMode::Normal, 7},
       {"again from a found page", report({{1450, "Needle{\\N}"}, {1750, "needle{\\N}"}}), "needle",
        FindMode::FindAgain, 145},
@@ -419,15 +421,15 @@ TEST(Find, PassesLongStretchesAsMeasuringEveryPage) {
       // set's own letters (a trail byte "{") is measured; a page labelled
       // in them prints what no ASCII line holds.
       {"in turns of a two-byte set", turns({{1702, "Needle{\\N}"}}, 134), "needle", FindMode::Normal, 1},
-      {"in turns of a two-byte set, its letters", turns({{1300, "{CS=128}\x83{x\x83{{\\N}"}, {1500, "xy{\\N}"}}, 128),
-       "Xボ", FindMode::Normal, 1},
+      {"in turns of a two-byte set, its letters", turns({{1300, "{CS=128}\x83\x41x\x83\x41{\\N}"}, {1500, "xy{\\N}"}}, 128),
+       "Xア", FindMode::Normal, 1},
       {"two-byte text in turns", wide({{1702, "Needle{\\N}"}}), "needle", FindMode::Normal, 1},
-      {"two-byte text in turns, its letters", wide({{1703, "{CS=128}x\x83\x7B{\\N}"}}), "Xボ", FindMode::Normal, 1},
-      {"two-byte text in turns, across a style", wide({{1703, "{CS=128}\x83{{B=1}\x83{{\\N}"}}), "ボボ",
+      {"two-byte text in turns, its letters", wide({{1703, "{CS=128}x\x83\x41{\\N}"}}), "Xア", FindMode::Normal, 1},
+      {"two-byte text in turns, across a style", wide({{1703, "{CS=128}\x83\x41{B=1}\x83\x41{\\N}"}}), "アア",
        FindMode::Normal, 1},
-      {"two-byte text in turns, a set chosen after it", wide({{1300, "{CS=128}\x83{{CS=204}\xC0{\\N}"}}), "вЖ",
+      {"two-byte text in turns, a set chosen after it", wide({{1300, "{CS=128}\x83\x41{CS=204}\xC0{\\N}"}}), "вЖ",
        FindMode::Normal, 1},
-      {"two-byte text in turns, a block its letters leave open", wide({{1300, "{CS=136}x{\xA4}"}, {1301, "CS=204}y{\\N}"},
+      {"two-byte text in turns, a block left open after a lead byte", wide({{1300, "{CS=136}x\xA4{CS=204;"}, {1301, "}y{\\N}"},
        {1703, "\xC0\xC1\xC2{\\N}"}}), "абв", FindMode::Normal, 1},
       {"in turns of a two-byte set, a label in its letters",
        turns({{905, "{CS=128;PAGE=\x93\xFA}x{\\N}"}, {1703, "{S=9}@@pag{\\N}"}}, 128), "日", FindMode::Normal, 1},
@@ -529,11 +531,11 @@ TEST(Find, PassesPagesChoosingCharacterSetsInTurnsTogether) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(statuses(c.other, c.text), plain);
   }
-  // Two-byte letters, the second byte of one a delimiter, read a
+  // Two-byte letters, and a lead byte before the block after them, read a
   // character at a time.
   const std::string head = "[HEADER]\r\nHEAD{\\N}\r\n[DATA]\r\n";
-  EXPECT_EQ(statuses("128", "nothereé", head, 0, 0, " \x83\x41\x83{"), plain);
-  EXPECT_EQ(statuses("128", "ボア", head, 0, 0, " \x83\x41\x83{"), plain);
+  EXPECT_EQ(statuses("128", "nothereé", head, 0, 0, " \x83\x41\x83"), plain);
+  EXPECT_EQ(statuses("128", "ボア", head, 0, 0, " \x83\x41\x83"), plain);
   // Lines longer than a record read as the one line they are.
   for (const Case& c : {Case{"", "absent"}, Case{"161", "nothereé"}, Case{"128", "nothereé"}})
     EXPECT_EQ(statuses(c.other, c.text, head, 0, 0, " " + std::string(600, 'w')), plain) << c.other;

@@ -378,9 +378,9 @@ TEST(Pagination, HeadersAndFootersMeasuredAgainOnEveryPage) {
     if (i % 23 == 0) changing += i % 2 ? "{CS=204}" : "{CS=0}";
     changing += "\r\n";
   }
-  // Lines read in the header's two-byte character set until they end it:
-  // there "\x96\x7B" is one character and the block after it moves the
-  // line once more; read otherwise, its "{" swallows that block.
+  // Lines in the header's two-byte character set until they end it, whose
+  // lead byte "\x96" stands before a "{": the block it opens swallows the
+  // one after it, in that set as in any.
   std::string twoByte;
   for (int i = 1; i <= 120; ++i) twoByte += "L" + std::to_string(i) + "\x96\x7B{\\N}{CS=0}{\\N}\r\n";
   const Case cases[] = {

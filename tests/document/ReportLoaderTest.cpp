@@ -1132,7 +1132,7 @@ TEST(ReportLoader, FindsTextAsTypedInTheCodePageOfEveryCharacterSet) {
       {177, "\xF9\xEC\xE5\xED", {"שלום"}, false},  // Hebrew
       {178, "\xD3\xE1\xC7\xE3", {"سلام"}, false},  // Arabic
       {222, "\xCA\xC7\xD1\xCA\xB4\xD5", {"สวัสดี"}, false},  // Thai
-      {128, "\x93\xFA\x96{\x8C\xEA", {"日本語"}, false},  // Japanese: "{" a second byte
+      {128, "\x93\x8C\x8B\x9E", {"東京"}, false},  // Japanese
       {134, "\xD6\xD0\xCE\xC4", {"中文"}, false},  // Simplified Chinese
       {136, "\xA4\xA4\xA4\xE5", {"中文"}, false},  // Traditional Chinese
       {129, "\xC7\xD1\xB1\xB9", {"한국"}, false},  // Korean

@@ -410,18 +410,80 @@ TEST(DrawReportLine, DelimitersAsTextAndInsideBlocks) {
   EXPECT_EQ(g.ErrorTexts(), std::vector<std::string>{"<205>: ZAP=1\r\r<206>"});
 }
 
-// Shift-JIS: the second bytes of 本 and マ are "{" and "}".
-const std::string kHon = "\x96\x7B";
-const std::string kMa = "\x83\x7D";
+// A delimiter is one in every character set: a lead byte before it is a
+// character of its own, so both passes cut a line where its bytes say,
+// whatever set the font has. In Shift-JIS, Chinese and Big5, "{", "}", "@",
+// "~", "[" and "]" may each be the second byte of a character.
+TEST(TwoByteText, EveryDelimiterCutsTheLineInEverySet) {
+  struct Case {
+    const char* shape;
+    char open, close;
+    std::vector<std::string> lines;
+    std::vector<std::string> runs;  // drawn for the last line
+    double y;                       // after the lines
+  };
+  const std::vector<Case> cases = {
+      {"a lead byte before an open delimiter", '{', '}', {"A\x96{\\N}B"}, {"A\x96", "B"}, 200},
+      {"a character whose second byte opens", '{', '}', {"A\x96{B=Y}{\\N}"}, {"A\x96"}, 200},
+      {"a lead byte before a close delimiter", '{', '}', {"{F=Arial\x96}{\\N}B"}, {"B"}, 200},
+      {"one closing the block the line before left open", '{', '}', {"{SPACING=300;\\N", "A\x96}B{\\N}"},
+       {"A\x96}B"}, 500},
+      {"a lead byte before the end of the line", '{', '}', {"{\\N}A\x96"}, {"A\x96"}, 200},
+      {"a lead byte alone", '{', '}', {"\x96"}, {"\x96"}, 0},
+      {"a lead byte alone before a block", '{', '}', {"\x96{\\N}"}, {"\x96"}, 200},
+      {"two lead bytes before a block", '{', '}', {"\x96\x96{\\N}"}, {"\x96\x96"}, 200},
+      {"delimiters that are second bytes", '@', '~', {"A\x81@\\N~B\x96@\\N~"}, {"A\x81", "B\x96"}, 400},
+      {"brackets that are second bytes", '[', ']', {"A\x96[\\N]B\x81]"}, {"A\x96", "B\x81]"}, 200},
+  };
+  for (const Case& c : cases) {
+    for (const int charset : {0, 128, 129, 134, 136}) {
+      SCOPED_TRACE(std::string(c.shape) + ", character set " + std::to_string(charset));
+      InterpFixture measured, drawn;
+      for (InterpFixture* f : {&measured, &drawn}) {
+        f->layout().OpenDelimiter = c.open;
+        f->layout().CloseDelimiter = c.close;
+      }
+      measured.layout().MeasureCharset = charset;
+      drawn.surface.Font.charset = charset;
+      for (const std::string& line : c.lines) {
+        drawn.surface.Clear();
+        measured.Measure(line);
+        drawn.Draw(line);
+      }
+      std::vector<std::string> runs;
+      for (const SurfaceCall& call : drawn.surface.CallsOf(SurfaceCallKind::Print)) runs.push_back(call.text);
+      EXPECT_EQ(runs, c.runs);
+      EXPECT_EQ(drawn.layout().CurrentY, c.y);
+      EXPECT_EQ(measured.layout().CurrentY, c.y);
+      EXPECT_EQ(measured.layout().CommandBlockText, drawn.layout().CommandBlockText);
+      EXPECT_EQ(measured.ErrorTexts(), std::vector<std::string>{});
+    }
+  }
+}
 
-TEST(DrawReportLine, TwoByteCharactersAreNeverTakenForDelimiters) {
+// What the page shows is what is found: a lead byte and the delimiter after
+// it make no character to find, on the page or in the line as written.
+TEST(TwoByteText, NoCharacterIsFoundMadeOfALeadByteAndADelimiter) {
+  const std::string hon = "\xe6\x9c\xac";  // as typed
+  for (const std::string line : {"\x96{\\N}", "x\x96{B=N}"}) {
+    SCOPED_TRACE(line);
+    InterpFixture measured, drawn;
+    for (InterpFixture* f : {&measured, &drawn}) f->ctx.Search.SearchText = hon;
+    measured.layout().MeasureCharset = 128;
+    drawn.surface.Font.charset = 128;
+    measured.Measure(line);
+    drawn.Draw(line);
+    EXPECT_EQ(measured.ctx.Search.SearchHits, 0);
+    EXPECT_EQ(drawn.ctx.Search.SearchHits, 0);
+  }
+  // Under other delimiters the character stands whole and is found.
   InterpFixture f;
-  f.Draw("{CS=128}" + kHon + kMa + "x{B=Y}" + kHon + "{CS=0}" + kHon + "Q}");
-  // Widths count bytes on the recording surface: 80 each, 88 in bold.
-  EXPECT_EQ(Prints(f.surface), (std::vector<Drawn>{{kHon + kMa + "x", 0, 0}, {kHon, 400, 0}, {"\x96", 576, 0}}));
-  // Western again: the "{" opened a block that the "}" closed.
-  EXPECT_EQ(f.ErrorTexts(), std::vector<std::string>{"<205>: Q\r\r<206>"});
-  EXPECT_EQ(f.surface.Font.charset, 0);
+  f.ctx.Search.SearchText = hon;
+  f.layout().OpenDelimiter = '<';
+  f.layout().CloseDelimiter = '>';
+  f.surface.Font.charset = 128;
+  f.Draw("x\x96\x7By<\\N>");
+  EXPECT_EQ(f.ctx.Search.SearchHits, 1);
 }
 
 TEST(DrawReportLine, SearchComparesInTheCodePageOfEachRun) {

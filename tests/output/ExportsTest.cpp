@@ -251,10 +251,10 @@ TEST(TextExport, NewAndOldMethods) {
   EXPECT_EQ(ReadFile(f.dir / "old.txt"), "Name;Amount;\r\n;Name\r\n");
 }
 
-// In a two-byte character set the second byte of a character is text, never
-// a delimiter, in every 8-bit export as on the page; a set chosen on one line
-// holds on the next.
-TEST(TextExport, SecondBytesOfTwoByteCharactersAreText) {
+// In a two-byte character set a delimiter after a lead byte opens or closes
+// a block in every 8-bit export as on the page, on the line that chose the
+// set and on the next.
+TEST(TextExport, ADelimiterAfterALeadByteCutsTheLineAsOnThePage) {
   OutputFixture f;
   ASSERT_TRUE(f.Load("jp.kex", kPage + "[HEADER]\r\n[DATA]\r\n{1;CS=128}\x83{\x83}{2}x\r\n{1}\x83}y\r\n"
                                        "{E;CS=128}\x83{\x83}{T}z\r\n{E}\x83;{T}w\r\n"))
@@ -264,12 +264,12 @@ TEST(TextExport, SecondBytesOfTwoByteCharactersAreText) {
   std::vector<std::string> written;
   for (const std::string& line : Lines(ReadFile(f.dir / "new.txt")))
     if (!line.empty()) written.push_back(line);
-  EXPECT_EQ(written, (std::vector<std::string>{";\x83{\x83};x", ";\x83}y", ";\x83{\x83};z", ";\x83;;w"}));
+  EXPECT_EQ(written, (std::vector<std::string>{";\x83;;x", ";\x83}y", ";\x83;;z", ";\x83;;w"}));
   f.state.ExportMethod = "OLD";
   ASSERT_EQ(ExportToText(f.ctx, f.state, f.dir / "old.txt"), OutputStatus::Done);
-  EXPECT_EQ(ReadFile(f.dir / "old.txt"), "\x83{\x83};z\r\n\x83;;w\r\n");
+  EXPECT_EQ(ReadFile(f.dir / "old.txt"), "\x83;z\r\n\x83;;w\r\n");
   ASSERT_EQ(ExportToCsv(f.ctx, f.state, 'O', f.dir / "old.csv", ","), OutputStatus::Done);
-  EXPECT_EQ(ReadFile(f.dir / "old.csv"), "\"\x83{\x83}\",\"z\"\r\n\"\x83;\",\"w\"\r\n");
+  EXPECT_EQ(ReadFile(f.dir / "old.csv"), "\"\x83\",\"z\"\r\n\"\x83;\",\"w\"\r\n");
 }
 
 TEST(SpreadsheetExport, EveryLineWithTextIsARow) {
@@ -376,10 +376,11 @@ TEST(Exports, EachRunInTheCodePageOfItsFont) {
   EXPECT_EQ(written, (std::vector<std::string>{";\xC0\xC1\xC2;9 \xF7 05:03;", ";\xC1\xC2\xC3;",
                                                ";\xC0\xC1\xC2;9 ? 05:03;"}));
 
-  // A two-byte character whose second byte is the open delimiter opens no block.
-  ASSERT_TRUE(f.Load("jp.kex", kPage + "[HEADER]\r\n[DATA]\r\n{1;CS=128}\x83{\x83}{2}x\r\n")) << f.LastBox();
+  // A lead byte before the open delimiter stands alone: the block after it
+  // is a block, as on the page.
+  ASSERT_TRUE(f.Load("jp.kex", kPage + "[HEADER]\r\n[DATA]\r\n{1;CS=128}\x83\x41\x83{2}x\r\n")) << f.LastBox();
   ASSERT_EQ(WriteSpreadsheetFile(f.ctx, f.state, f.dir / "jp.xlsx", false), OutputStatus::Done) << f.LastBox();
-  EXPECT_EQ(WorkbookRows(f.dir / "jp.xlsx"), "[[[[\"\\u30dc\\u30de\", \"s\"], [\"x\", \"s\"]]]]\n");
+  EXPECT_EQ(WorkbookRows(f.dir / "jp.xlsx"), "[[[[\"\\u30a2\\ufffd\", \"s\"], [\"x\", \"s\"]]]]\n");
 }
 
 TEST(SpreadsheetExport, CancelLeavesTheTargetAsItWas) {

@@ -144,6 +144,10 @@ TEST(CodePage, TwoByteCharactersStayWhole) {
   // In Korean "{" may not follow a lead byte.
   EXPECT_EQ(CharacterLength("\xC7{", 0, 949), 1u);
   EXPECT_EQ(CharacterLength("\x93", 0, 932), 1u);
+  // In a report line a delimiter is never a second byte.
+  EXPECT_EQ(LineCharacterLength(kNihon, 2, 932, '{', '}'), 1u);
+  EXPECT_EQ(LineCharacterLength(kNihon, 2, 932, '<', '>'), 2u);
+  EXPECT_EQ(LineCharacterLength("\x81@", 0, 932, '@', '~'), 1u);
   EXPECT_EQ(FindInCodePage(kNihon, "{", 932), std::string::npos);
   EXPECT_EQ(FindInCodePage(kNihon, "{", 1252), 3u);
   EXPECT_EQ(FindInCodePage(kNihon + "{", "{", 932), 4u);
