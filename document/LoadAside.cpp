@@ -18,6 +18,7 @@ ReportLoader::AsideLoad ReportLoader::LoadAside(ReportSession& other, LoaderUi& 
   aside.CurrentReportFile = file;
   aside.ReportAddress = file;
   aside.ReportReopened = 1;
+  aside.KeepsFileRead = false;
   aside.RefreshDownloads = 0;
   aside.MaxCopyBytes = MaxCopyBytes;
   aside.MaxCopyLines = MaxCopyLines;

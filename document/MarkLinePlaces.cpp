@@ -1,12 +1,14 @@
 // Where a line of marks is read on its page, and which lines a page's walk
 // reads, found by walking the pages aside as pagination walked them.
 #include <algorithm>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "document/Paging.h"
 #include "document/PagingWalk.h"
 #include "interp/MeasureReportLine.h"
+#include "interp/ReportLineKind.h"
 
 namespace kex {
 
@@ -89,9 +91,23 @@ std::vector<bool> RecordsOfBlocks(ReportSession& s) {
     ++r;
     return true;
   };
-  // Read in runs of the text: a record at a time, each is made anew.
-  if (!s.Store.ForEachTextRecord(1, s.Store.RecordCount(), take))
-    while (r <= s.Store.RecordCount()) take(s.Store.Record(r));
+  // Lines of one record and no marker are passed in runs of the text, a
+  // stretch at a time so that a record changed since holds up only its own:
+  // a record at a time, each is made anew.
+  constexpr int32_t kStretch = 4096;
+  const int32_t last = s.Store.RecordCount();
+  while (r <= last) {
+    int32_t heard = 0;
+    s.Store.ForEachTextLine(
+        r, std::min(last, r + kStretch - 1),
+        [&](std::string_view) {
+          ++heard;
+          return true;
+        },
+        [](std::string_view) { return true; });
+    r += heard;
+    if (r <= last && heard < kStretch) take(s.Store.Record(r));
+  }
   Aside(s, [&] {
     for (const auto& [marker, header] : markers) {
       const int32_t end = WalkBlock(s, marker, header, Pass::Skip);
@@ -159,9 +175,24 @@ std::vector<bool> RecordsReadForMarks(ReportSession& s) {
       note(blocks.headerFirst, blocks.headerLast);
       note(blocks.footerFirst, blocks.footerLast);
       const int32_t end = Entry(s.Pages.PageEndRecord, page);
-      bool inFooter = false;
+      bool inFooter = false, ended = false;
       s.CurrentRecord = start;
       while (s.CurrentRecord < end) {
+        // Lines of one record, no marker among them, are read in runs of
+        // the text: made one at a time, each is copied out trimmed.
+        int32_t heard = 0;
+        s.Store.ForEachTextLine(
+            s.CurrentRecord + 1, end,
+            [&](std::string_view line) {
+              ++heard;
+              if (!inFooter) note(s.CurrentRecord + heard, s.CurrentRecord + heard);
+              ended = EqualsUpper(TrimmedView(line), "END_OF_FILE");
+              return !ended;
+            },
+            [](std::string_view) { return true; });
+        s.CurrentRecord += heard;
+        if (ended) break;
+        if (s.CurrentRecord >= end) break;
         const int32_t here = s.CurrentRecord + 1;
         s.ReadNextLine();
         const std::string& line = s.Interp.Layout.CurrentLine;

@@ -4,6 +4,9 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "document/Paging.h"
 #include "document/PagingWalk.h"
@@ -88,11 +91,51 @@ std::string_view Padless(std::string_view text) {
   return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
 }
 
-// Records `a`.. of `x` and `b`.. of `y`, `count` of each, alike.
+// Records `a`.. of `x` and `b`.. of `y`, `count` of each, alike. Where both
+// stores give them as lines of one record each, they are read in runs of
+// their text, a stretch of `x`'s held to be compared with `y`'s: taken one
+// at a time, each record is made anew from its line.
 bool SameRecords(const LineStore& x, int32_t a, const LineStore& y, int32_t b, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) {
-    const WorkRecord p = x.Record(a + i), q = y.Record(b + i);
-    if (p.Continue != q.Continue || Padless(p.registro) != Padless(q.registro)) return false;
+  // A stretch held stays small, however long the page.
+  constexpr int32_t kStretch = 256;
+  std::string held;
+  std::vector<size_t> ends;
+  auto anyRun = [](std::string_view) { return true; };
+  for (int32_t from = 0; from < count;) {
+    const int32_t n = std::min(kStretch, count - from);
+    held.clear();
+    ends.clear();
+    bool read = x.ForEachTextLine(
+        a + from, a + from + n - 1,
+        [&](std::string_view line) {
+          held += Padless(line);
+          ends.push_back(held.size());
+          return true;
+        },
+        anyRun);
+    if (read && ends.size() == static_cast<size_t>(n)) {
+      size_t k = 0;
+      bool same = true;
+      read = y.ForEachTextLine(
+          b + from, b + from + n - 1,
+          [&](std::string_view line) {
+            const size_t begin = k == 0 ? 0 : ends[k - 1];
+            same = Padless(line) == std::string_view(held).substr(begin, ends[k] - begin);
+            ++k;
+            return same;
+          },
+          anyRun);
+      if (read && !same) return false;
+      if (read && k == static_cast<size_t>(n)) {
+        from += n;
+        continue;
+      }
+    }
+    for (int32_t i = from; i < from + n; ++i) {
+      const WorkRecord p = x.Record(a + i), q = y.Record(b + i);
+      if (p.Continue != q.Continue || Padless(p.registro) != Padless(q.registro)) return false;
+    }
+    from += n;
   }
   return true;
 }

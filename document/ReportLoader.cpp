@@ -290,7 +290,9 @@ ActivationOutcome ReportLoader::LoadCurrentReportFile() {
   std::string userPath;
   if (!c.webOrigin && c.file != kNoReport) {
     c.file = userPath = FindFileAnyCase(c.file);
-    if (IsPackFile(c.file) != kIsPackFile) {
+    if (!KeepsFileRead) {
+      // Nothing is saved over it: its bytes go unhashed.
+    } else if (IsPackFile(c.file) != kIsPackFile) {
       userRead.emplace(c.file);
     } else if (std::optional<FileIdentity> identity = IdentityOfFile(c.file)) {
       c.userFile = FileRead{c.file, *identity};

@@ -183,6 +183,8 @@ class ReportLoader {
     FileIdentity Identity;
   };
   std::optional<FileRead> LoadedFile;
+  // Whether a load keeps LoadedFile: a load aside, never saved over, does not.
+  bool KeepsFileRead = true;
   // The file a save to `path` must find there: the one read, when `path`
   // names it (under that name or, as a link does, under another).
   std::optional<FileIdentity> FileReadAt(const std::string& path) const;

@@ -281,15 +281,21 @@ bool FileReplacement::Fail(int error) {
   return false;
 }
 
+void FileReplacement::HashBuffered() const {
+  written_.Add(std::string_view(buffer_).substr(hashed_));
+  hashed_ = buffer_.size();
+}
+
 bool FileReplacement::Flush() {
+  HashBuffered();
   if (!WriteAll(fd_, buffer_.data(), buffer_.size())) return Fail(errno);
   buffer_.clear();
+  hashed_ = 0;
   return true;
 }
 
 bool FileReplacement::Write(std::string_view bytes) {
   if (fd_ < 0 || failed_) return false;
-  written_.Add(bytes);
   buffer_.append(bytes);
   return buffer_.size() < kWriteChunk || Flush();
 }
@@ -509,6 +515,7 @@ void FileReplacement::Discard() {
     named_.clear();
   }
   buffer_.clear();
+  hashed_ = 0;
 }
 
 std::string FreeNameBeside(const std::string& path) {

@@ -61,7 +61,10 @@ class FileReplacement {
 
   bool Write(std::string_view bytes);
   // Of every byte written so far, while no write failed.
-  const ContentHash& Written() const { return written_; }
+  const ContentHash& Written() const {
+    HashBuffered();
+    return written_;
+  }
   // The line and CR LF.
   bool WriteLine(std::string_view line);
   // All of the file `source`, a block at a time: what another writer
@@ -100,6 +103,9 @@ class FileReplacement {
 
  private:
   bool Flush();
+  // The bytes are hashed as they leave the buffer, many lines at once: a
+  // line at a time, the hash's own keeping of a part block costs more.
+  void HashBuffered() const;
   bool Fail(int error);
   bool ReadBack();
   bool LinkIntoPlace();
@@ -121,7 +127,8 @@ class FileReplacement {
   bool prepared_ = false;
   bool goesWithProcess_ = false;
   bool exclusive_ = false;
-  ContentHash written_;
+  mutable ContentHash written_;
+  mutable size_t hashed_ = 0;  // bytes of buffer_ in written_
   ContentCheck check_;
   std::optional<FileIdentity> expected_;
   std::optional<FileIdentity> ready_;  // the content once prepared

@@ -3,9 +3,15 @@
 // report byte for byte as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "annot/AnnotFixture.h"
+#include "annot/MarkedReportGenerator.h"
 #include "annot/SavedCopyCheck.h"
+#include "document/LineStore.h"
 #include "document/PackFile.h"
+#include "document/Paging.h"
 #include "output/PackReport.h"
 
 using namespace kex;
@@ -270,5 +276,91 @@ TEST(SavedCopyCheck, TheCopyIsVouchedForOnlyWhereItsSaveWritesItAgain) {
     const std::optional<CopyDigest> again = AnnotatedCopyDigest(f.session, f.loader.CurrentReportFile, f.canvas.Table);
     ASSERT_TRUE(again.has_value());
     if (vouched) EXPECT_EQ(*again, written.digest);
+  }
+}
+
+namespace {
+
+// The store as a file of its records, opened in its place: read a record
+// at a time, none from its text.
+void AsStoreOfRecords(LineStore& store, const std::string& path) {
+  std::string bytes;
+  char record[kRecordLength];
+  for (int32_t r = 1; r <= store.RecordCount(); ++r) {
+    const WorkRecord rec = store.Record(r);
+    FormatWorkRecord(record, rec.registro, rec.HeaderStart, rec.FooterStart, rec.Continue);
+    bytes.append(record, kRecordLength);
+  }
+  WriteFile(path, bytes);
+  ASSERT_TRUE(store.Open(path));
+}
+
+// `text` with one letter of the printed text of its middle line changed.
+std::string OneByteOtherwise(std::string text) {
+  size_t at = 0;
+  for (size_t lines = std::count(text.begin(), text.end(), '\n') / 2; lines > 0; --lines) at = text.find('\n', at) + 1;
+  for (bool inBlock = false; at < text.size() && text[at] != '\r'; ++at) {
+    if (text[at] == '{' || text[at] == '}') inBlock = text[at] == '{';
+    else if (!inBlock && std::isalpha(static_cast<unsigned char>(text[at]))) {
+      text[at] = text[at] == 'q' ? 'x' : 'q';
+      break;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+// A store read from its text answers, in runs of it, what the same records
+// read one at a time answer: which records the pages read for marks, which
+// are lines of header and footer blocks, and which pages a copy may show otherwise, a copy as written or changed in
+// one letter of a line. Reports of every shape, and pages of more lines
+// than a run holds, where the letter changed is refused.
+TEST(SavedCopyCheck, RecordsReadInRunsOfTheTextAnswerAsReadOneAtATime) {
+  struct Report {
+    std::string name;
+    kextest::GeneratedReport g;
+    bool letterRefused = false;
+  };
+  std::vector<Report> reports;
+  kextest::GeneratedReport longPages;
+  longPages.text = "PAGELENGTH=400000\r\nPAGEWIDTH=9000\r\nMAXY=390000\r\nSPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n";
+  for (int i = 1; i <= 1200; ++i)
+    longPages.text += (i == 5 ? "{Check=500,900,2}" : "") + std::string("Row ") + std::to_string(i) + "{\\N}" +
+                      (i % 700 == 0 ? "{\\NP}" : "") + "\r\n";
+  reports.push_back({"pages of 700 lines", longPages, true});
+  for (uint32_t seed = 1; seed <= 44; ++seed)
+    reports.push_back({"seed " + std::to_string(seed), kextest::GenerateMarkedReport(seed)});
+  for (const Report& r : reports) {
+    const kextest::GeneratedReport& g = r.g;
+    SCOPED_TRACE(r.name + " (" + g.Label() + ")");
+    AnnotFixture f;
+    for (const auto& [file, bytes] : g.files) WriteFile(f.dir / file, bytes);
+    ASSERT_EQ(f.Load(g.text), ActivationOutcome::Loaded);
+    const AnnotatedCopyResult written = WriteAnnotatedCopy(f.session, f.loader.CurrentReportFile, f.canvas.Table);
+    ASSERT_TRUE(written.ok) << written.error;
+    const std::string copy = ReadFile(written.path);
+    for (const std::string& text : {copy, OneByteOtherwise(copy)}) {
+      SCOPED_TRACE(text == copy ? "the copy as written" : "a letter changed");
+      AnnotFixture read, other;
+      for (AnnotFixture* x : {&read, &other}) {
+        for (const auto& [file, bytes] : g.files) WriteFile(x->dir / file, bytes);
+        ASSERT_EQ(x->Load(x == &read ? g.text : text), ActivationOutcome::Loaded);
+      }
+      ASSERT_TRUE(read.session.Store.HoldsText());
+      if (r.letterRefused) {
+        WriteFile(read.dir / "copy.kex", text);
+        const ShownReport shown{read.session.Interp.Time->Now(), {}, WhatIsShown(read.session, read.canvas.Table).Marks};
+        EXPECT_EQ(CheckSavedCopy(read.loader, read.session, read.dir / "copy.kex", shown).Passed, text == copy);
+      }
+      const std::vector<bool> marksInRuns = RecordsReadForMarks(read.session);
+      const std::vector<bool> blocksInRuns = RecordsOfBlocks(read.session);
+      const std::vector<int32_t> otherwiseInRuns = PagesMadeOtherwise(read.session, other.session);
+      AsStoreOfRecords(read.session.Store, read.dir / "records");
+      AsStoreOfRecords(other.session.Store, other.dir / "records");
+      EXPECT_EQ(RecordsReadForMarks(read.session), marksInRuns);
+      EXPECT_EQ(RecordsOfBlocks(read.session), blocksInRuns);
+      EXPECT_EQ(PagesMadeOtherwise(read.session, other.session), otherwiseInRuns);
+    }
   }
 }

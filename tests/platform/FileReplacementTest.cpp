@@ -354,6 +354,41 @@ TEST(ContentHash, DoesNotDependOnThePiecesItIsGiven) {
   EXPECT_NE(empty.Value(), zero.Value());
 }
 
+// What a replacement has written is told at any point, its own buffer's
+// bytes too, and is what the file holds once placed: lines and whole files,
+// over many of the blocks it writes out at once.
+TEST(FileReplacement, TellsTheHashOfWhatItWroteAtAnyPoint) {
+  TempDir dir;
+  std::mt19937 random(5);
+  std::string part(70000, '\0');
+  for (char& b : part) b = static_cast<char>(random());
+  WriteFile(dir / "part", part);
+  FileReplacement out(dir / "r.kex");
+  std::string bytes;
+  for (int step = 0; step < 3000; ++step) {
+    if (step % 1000 == 500) {
+      ASSERT_TRUE(out.WriteContentOf(dir / "part"));
+      bytes += part;
+    } else {
+      const std::string line(random() % 120, static_cast<char>('a' + step % 26));
+      ASSERT_TRUE(out.WriteLine(line));
+      bytes += line + "\r\n";
+    }
+    if (random() % 50 == 0 || step % 1000 == 500) {
+      ContentHash so;
+      so.Add(bytes);
+      ASSERT_EQ(out.Written().Value(), so.Value()) << step;
+    }
+  }
+  ASSERT_TRUE(out.Commit()) << out.Error();
+  EXPECT_EQ(ReadFile(dir / "r.kex"), bytes);
+  ContentHash all;
+  all.Add(bytes);
+  EXPECT_EQ(out.Written().Value(), all.Value());
+  ASSERT_TRUE(out.Placed());
+  EXPECT_EQ(out.Placed()->Content, all.Value());
+}
+
 TEST(ScratchFile, IsPrivateToItsFolderAndGoesWithIt) {
   TempDir dir;
   ASSERT_TRUE(StartProcessFiles(dir.path()));
