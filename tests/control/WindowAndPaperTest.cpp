@@ -490,7 +490,7 @@ TEST(WindowAndPaper, TwoByteTextEndingInALeadByteMovesAtTheBlockAfterIt) {
                               f.dir / "data" + "' QT_QPA_PLATFORM=offscreen '" + std::string(KEX_PROGRAM_DIR) +
                               "/kex2pdf' '" + report + "' '" + pdf + "' 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(FirstDifference(window, PrintedRuns(pdf)), "");
+  EXPECT_EQ(FirstDifference(window, PrintedRuns(pdf), true), "");
 }
 
 }  // namespace
