@@ -351,7 +351,8 @@ std::vector<std::vector<Placed>> PaperWords(const std::string& pdf, size_t pages
 // pages when it says none; nothing when it tells of no such thing.
 std::set<int> GaveWay(const std::vector<std::string>& notes, const std::string& what, int pages) {
   std::set<int> on;
-  static const std::regex counted("on ([0-9]+) pages? from page ([0-9]+)"), one("on page ([0-9]+)"),
+  // Each run of pages the note tells: "3 pages from page 2", "page 7".
+  static const std::regex run("([0-9]+) pages? from page ([0-9]+)|page ([0-9]+)"),
       whom("so the ([A-Za-z ]+?) (was|were) left out");
   for (const std::string& note : notes) {
     std::smatch m;
@@ -359,13 +360,15 @@ std::set<int> GaveWay(const std::vector<std::string>& notes, const std::string& 
     // out", or the whole note where it says so otherwise.
     const std::string gave = std::regex_search(note, m, whom) ? m[1].str() : note;
     if (note.find("left out") == std::string::npos || gave.find(what) == std::string::npos) continue;
-    if (std::regex_search(note, m, counted)) {
-      for (int p = std::stoi(m[2]); p < std::stoi(m[2]) + std::stoi(m[1]); ++p) on.insert(p);
-    } else if (std::regex_search(note, m, one)) {
-      on.insert(std::stoi(m[1]));
-    } else {
-      for (int p = 1; p <= pages; ++p) on.insert(p);
+    bool told = false;
+    for (std::sregex_iterator it(note.begin(), note.end(), run), end; it != end; ++it, told = true) {
+      const std::smatch& r = *it;
+      if (r[3].matched) on.insert(std::stoi(r[3]));
+      else
+        for (int p = std::stoi(r[2]); p < std::stoi(r[2]) + std::stoi(r[1]); ++p) on.insert(p);
     }
+    if (!told)
+      for (int p = 1; p <= pages; ++p) on.insert(p);
   }
   return on;
 }
@@ -396,7 +399,7 @@ std::vector<std::string> NoteFaults(const std::string& side, const std::vector<s
                                     int pages, bool prints) {
   std::vector<std::string> faults;
   const std::string all = p.kexIni + p.text;
-  static const std::regex quoted("\"([^\"]+)\""), page("pages? ([0-9]+)"), counted("on ([0-9]+) pages from page ([0-9]+)"),
+  static const std::regex quoted("\"([^\"]+)\""), page("pages? ([0-9]+)"), counted("([0-9]+) pages from page ([0-9]+)"),
       refused("(PAGEWIDTH|PAGELENGTH)=([^:]*): [^\n]*cannot take");
   for (const std::string& note : notes) {
     std::smatch m;
@@ -406,8 +409,9 @@ std::vector<std::string> NoteFaults(const std::string& side, const std::vector<s
         faults.push_back(side + " quotes what the report does not hold: " + note);
     for (std::sregex_iterator it(note.begin(), note.end(), page), end; it != end; ++it)
       if (std::stoi((*it)[1]) > pages) faults.push_back(side + " names a page the window does not show: " + note);
-    if (std::regex_search(note, m, counted) && std::stoi(m[2]) + std::stoi(m[1]) - 1 > pages)
-      faults.push_back(side + " counts more pages than the window shows: " + note);
+    for (std::sregex_iterator it(note.begin(), note.end(), counted), end; it != end; ++it)
+      if (std::stoi((*it)[2]) + std::stoi((*it)[1]) - 1 > pages)
+        faults.push_back(side + " counts more pages than the window shows: " + note);
     if (std::regex_search(note, m, refused) && kex::IsPageSide(kextest::LeadingNumber(m[2])) &&
         m[2].str().find_first_not_of("0123456789") == std::string::npos)
       faults.push_back(side + " refuses a side a page may have: " + note);
