@@ -731,6 +731,38 @@ TEST(WordsPlacedCases, ALineRunningIntoTheFooterBeginsTheNextPage) {
   }
 }
 
+// A line taller than the room the header and footer leave, that would fit
+// the page without the footer, stands whole on a page whose footer gives
+// way, and is said so; as a page's first line and after another alike.
+TEST(WordsPlacedCases, ALineTheFooterLeavesNoRoomForStandsWholeWhereTheFooterGivesWay) {
+  const std::string page =
+      "PAPERSIZE=A6ROTATED\n[HEADER]\n{S=16;SPACING=4400}{1300}QH1{\\N}\n[FOOTER]\n{S=6;SPACING=0}{1300}QF2{\\N}\n"
+      "{S=11;SPACING=293}{800}QF3{\\N}\n{S=14;SPACING=370}{1900}QF4{\\N}\n[DATA]\n";
+  const std::string rows = "{S=7.25;SPACING=212}{1100}QD002{\\N}{S=11.75;SPACING=311}{300}QD002R{\\N}\n";
+  const struct {
+    std::string report;
+    size_t page;  // where the line stands, from 1
+  } cases[] = {
+      {page + rows + "{S=10;SPACING=250}{200}QD003{\\N}\n", 1},
+      {page + "{S=8;SPACING=200}{200}QD001{\\N}\n" + rows, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.report);
+    WordsFixture f;
+    int pages = 0;
+    const std::vector<std::string> found = f.Faults(FromText(c.report), pages);
+    std::string all;
+    for (const std::string& d : found) all += "\n  " + d;
+    EXPECT_TRUE(found.empty()) << all;
+    Window window(f, f.dir / "given.kex");
+    const std::vector<std::vector<Placed>> shown = WindowWords(window);
+    ASSERT_GE(shown.size(), c.page);
+    EXPECT_TRUE(std::any_of(shown[c.page - 1].begin(), shown[c.page - 1].end(),
+                            [&](const Placed& w) { return w.word == "QD002R"; }));
+    for (const std::string& said : window.snap.statuses) EXPECT_EQ(said.find("cut"), std::string::npos) << said;
+  }
+}
+
 // A line ending in a page break the report's end makes needless is quoted
 // as the report holds it, page break and all, wherever a note names it.
 TEST(WordsPlacedCases, NotesQuoteALineEndingInAPageBreakAsTheReportHoldsIt) {
