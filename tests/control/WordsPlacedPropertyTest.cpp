@@ -742,9 +742,14 @@ TEST(WordsPlacedCases, ALineTheFooterLeavesNoRoomForStandsWholeWhereTheFooterGiv
   const struct {
     std::string report;
     size_t page;  // where the line stands, from 1
+    std::string gaveWay;  // the pages the footer gave way on
   } cases[] = {
-      {page + rows + "{S=10;SPACING=250}{200}QD003{\\N}\n", 1},
-      {page + "{S=8;SPACING=200}{200}QD001{\\N}\n" + rows, 2},
+      {page + rows + "{S=10;SPACING=250}{200}QD003{\\N}\n", 1, "page 1"},
+      {page + "{S=8;SPACING=200}{200}QD001{\\N}\n" + rows, 2, "page 2"},
+      // And again two pages on, past a page whose footer stays.
+      {page + rows + "{S=8}{200}QD003{\\NP}\n{S=8}{200}QD004{\\NP}\n" +
+           "{S=7.25;SPACING=212}{1100}QD005{\\N}{S=11.75;SPACING=311}{300}QD005R{\\N}\n",
+       1, "page 1 and page 3"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.report);
@@ -755,11 +760,16 @@ TEST(WordsPlacedCases, ALineTheFooterLeavesNoRoomForStandsWholeWhereTheFooterGiv
     for (const std::string& d : found) all += "\n  " + d;
     EXPECT_TRUE(found.empty()) << all;
     Window window(f, f.dir / "given.kex");
-    const std::vector<std::vector<Placed>> shown = WindowWords(window);
-    ASSERT_GE(shown.size(), c.page);
-    EXPECT_TRUE(std::any_of(shown[c.page - 1].begin(), shown[c.page - 1].end(),
-                            [&](const Placed& w) { return w.word == "QD002R"; }));
+    EXPECT_TRUE(StandsOn(WindowWords(window), c.page, "QD002R"));
     for (const std::string& said : window.snap.statuses) EXPECT_EQ(said.find("cut"), std::string::npos) << said;
+    // The paper tells the cause as the window does, on the page it is.
+    for (const std::string program : kextest::kPrograms) {
+      const kextest::Printed printed = kextest::PrintWith(f, program, f.dir / "given.kex", f.dir / "given.pdf");
+      const std::string said = printed.run.err + printed.run.out;
+      EXPECT_NE(said.find("on " + c.gaveWay + ", so the footer was left out there."), std::string::npos)
+          << program << ": " << said;
+      EXPECT_EQ(said.find("cuts it"), std::string::npos) << program << ": " << said;
+    }
   }
 }
 
