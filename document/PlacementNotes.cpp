@@ -29,10 +29,23 @@ constexpr int kTextSideCut = 457;
 
 using Note = PageIndex::FitNote;
 
-// "page 3", or "4 pages from page 3".
-std::string PagesText(const std::vector<int32_t>& pages) {
-  if (pages.size() == 1) return "page " + std::to_string(pages.front());
-  return std::to_string(pages.size()) + " pages from page " + std::to_string(pages.front());
+// "page 3", "4 pages from page 3", "page 3 and 2 pages from page 6": each
+// run of pages following one another told apart, so no page between runs
+// is named.
+std::string PagesText(std::vector<int32_t> pages) {
+  std::sort(pages.begin(), pages.end());
+  pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+  std::vector<std::string> runs;
+  for (size_t i = 0; i < pages.size();) {
+    size_t end = i + 1;
+    while (end < pages.size() && pages[end] == pages[end - 1] + 1) ++end;
+    runs.push_back(end - i == 1 ? "page " + std::to_string(pages[i])
+                                : std::to_string(end - i) + " pages from page " + std::to_string(pages[i]));
+    i = end;
+  }
+  std::string text;
+  for (size_t i = 0; i < runs.size(); ++i) text += (i == 0 ? "" : i + 1 == runs.size() ? " and " : ", ") + runs[i];
+  return text;
 }
 
 // What of the header, footer and COMMON line `parts` names: "the header",

@@ -351,7 +351,8 @@ std::vector<std::vector<Placed>> PaperWords(const std::string& pdf, size_t pages
 // pages when it says none; nothing when it tells of no such thing.
 std::set<int> GaveWay(const std::vector<std::string>& notes, const std::string& what, int pages) {
   std::set<int> on;
-  static const std::regex counted("on ([0-9]+) pages? from page ([0-9]+)"), one("on page ([0-9]+)"),
+  // Each run of pages the note tells: "3 pages from page 2", "page 7".
+  static const std::regex run("([0-9]+) pages? from page ([0-9]+)|page ([0-9]+)"),
       whom("so the ([A-Za-z ]+?) (was|were) left out");
   for (const std::string& note : notes) {
     std::smatch m;
@@ -359,13 +360,15 @@ std::set<int> GaveWay(const std::vector<std::string>& notes, const std::string& 
     // out", or the whole note where it says so otherwise.
     const std::string gave = std::regex_search(note, m, whom) ? m[1].str() : note;
     if (note.find("left out") == std::string::npos || gave.find(what) == std::string::npos) continue;
-    if (std::regex_search(note, m, counted)) {
-      for (int p = std::stoi(m[2]); p < std::stoi(m[2]) + std::stoi(m[1]); ++p) on.insert(p);
-    } else if (std::regex_search(note, m, one)) {
-      on.insert(std::stoi(m[1]));
-    } else {
-      for (int p = 1; p <= pages; ++p) on.insert(p);
+    bool told = false;
+    for (std::sregex_iterator it(note.begin(), note.end(), run), end; it != end; ++it, told = true) {
+      const std::smatch& r = *it;
+      if (r[3].matched) on.insert(std::stoi(r[3]));
+      else
+        for (int p = std::stoi(r[2]); p < std::stoi(r[2]) + std::stoi(r[1]); ++p) on.insert(p);
     }
+    if (!told)
+      for (int p = 1; p <= pages; ++p) on.insert(p);
   }
   return on;
 }
@@ -396,7 +399,7 @@ std::vector<std::string> NoteFaults(const std::string& side, const std::vector<s
                                     int pages, bool prints) {
   std::vector<std::string> faults;
   const std::string all = p.kexIni + p.text;
-  static const std::regex quoted("\"([^\"]+)\""), page("pages? ([0-9]+)"), counted("on ([0-9]+) pages from page ([0-9]+)"),
+  static const std::regex quoted("\"([^\"]+)\""), page("pages? ([0-9]+)"), counted("([0-9]+) pages from page ([0-9]+)"),
       refused("(PAGEWIDTH|PAGELENGTH)=([^:]*): [^\n]*cannot take");
   for (const std::string& note : notes) {
     std::smatch m;
@@ -406,8 +409,9 @@ std::vector<std::string> NoteFaults(const std::string& side, const std::vector<s
         faults.push_back(side + " quotes what the report does not hold: " + note);
     for (std::sregex_iterator it(note.begin(), note.end(), page), end; it != end; ++it)
       if (std::stoi((*it)[1]) > pages) faults.push_back(side + " names a page the window does not show: " + note);
-    if (std::regex_search(note, m, counted) && std::stoi(m[2]) + std::stoi(m[1]) - 1 > pages)
-      faults.push_back(side + " counts more pages than the window shows: " + note);
+    for (std::sregex_iterator it(note.begin(), note.end(), counted), end; it != end; ++it)
+      if (std::stoi((*it)[2]) + std::stoi((*it)[1]) - 1 > pages)
+        faults.push_back(side + " counts more pages than the window shows: " + note);
     if (std::regex_search(note, m, refused) && kex::IsPageSide(kextest::LeadingNumber(m[2])) &&
         m[2].str().find_first_not_of("0123456789") == std::string::npos)
       faults.push_back(side + " refuses a side a page may have: " + note);
@@ -724,6 +728,48 @@ TEST(WordsPlacedCases, ALineRunningIntoTheFooterBeginsTheNextPage) {
     const std::vector<std::vector<Placed>> shown = f.ShownWords();
     EXPECT_EQ(shown.size(), 2u);
     EXPECT_TRUE(StandsOn(shown, 2, c.moved));
+  }
+}
+
+// A line taller than the room the header and footer leave, that would fit
+// the page without the footer, stands whole on a page whose footer gives
+// way, and is said so; as a page's first line and after another alike.
+TEST(WordsPlacedCases, ALineTheFooterLeavesNoRoomForStandsWholeWhereTheFooterGivesWay) {
+  const std::string page =
+      "PAPERSIZE=A6ROTATED\n[HEADER]\n{S=16;SPACING=4400}{1300}QH1{\\N}\n[FOOTER]\n{S=6;SPACING=0}{1300}QF2{\\N}\n"
+      "{S=11;SPACING=293}{800}QF3{\\N}\n{S=14;SPACING=370}{1900}QF4{\\N}\n[DATA]\n";
+  const std::string rows = "{S=7.25;SPACING=212}{1100}QD002{\\N}{S=11.75;SPACING=311}{300}QD002R{\\N}\n";
+  const struct {
+    std::string report;
+    size_t page;  // where the line stands, from 1
+    std::string gaveWay;  // the pages the footer gave way on
+  } cases[] = {
+      {page + rows + "{S=10;SPACING=250}{200}QD003{\\N}\n", 1, "page 1"},
+      {page + "{S=8;SPACING=200}{200}QD001{\\N}\n" + rows, 2, "page 2"},
+      // And again two pages on, past a page whose footer stays.
+      {page + rows + "{S=8}{200}QD003{\\NP}\n{S=8}{200}QD004{\\NP}\n" +
+           "{S=7.25;SPACING=212}{1100}QD005{\\N}{S=11.75;SPACING=311}{300}QD005R{\\N}\n",
+       1, "page 1 and page 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.report);
+    WordsFixture f;
+    int pages = 0;
+    const std::vector<std::string> found = f.Faults(FromText(c.report), pages);
+    std::string all;
+    for (const std::string& d : found) all += "\n  " + d;
+    EXPECT_TRUE(found.empty()) << all;
+    Window window(f, f.dir / "given.kex");
+    EXPECT_TRUE(StandsOn(WindowWords(window), c.page, "QD002R"));
+    for (const std::string& said : window.snap.statuses) EXPECT_EQ(said.find("cut"), std::string::npos) << said;
+    // The paper tells the cause as the window does, on the page it is.
+    for (const std::string program : kextest::kPrograms) {
+      const kextest::Printed printed = kextest::PrintWith(f, program, f.dir / "given.kex", f.dir / "given.pdf");
+      const std::string said = printed.run.err + printed.run.out;
+      EXPECT_NE(said.find("on " + c.gaveWay + ", so the footer was left out there."), std::string::npos)
+          << program << ": " << said;
+      EXPECT_EQ(said.find("cuts it"), std::string::npos) << program << ": " << said;
+    }
   }
 }
 
