@@ -448,7 +448,7 @@ void PageFit::Scan(int32_t page, int32_t end) {
   }
 }
 
-int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full, const LinesLow& low, bool* footerGivesWay) {
+int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full, const LinesLow& low) {
   const LayoutState& l = s_.Interp.Layout;
   const bool footer = l.FooterTop >= 1;
   double foot = l.PageFoot;
@@ -484,20 +484,7 @@ int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full, const Line
     if (!first) first = line.top;
     // On a page of its own it would begin where the first line does.
     const double room = FootAboveFooter(foot, footerLine, *first + line.left - line.top) - *first;
-    Placement placed = Place(line, FootAboveFooter(foot, footerLine, line.left), room, before);
-    // The footer alone leaves it too little room: it stands whole on a page
-    // whose footer gives way.
-    if (placed.what == Placement::Cut && footerLine && footerGivesWay &&
-        line.reach - line.top <= foot - (before ? *first : line.top)) {
-      if (before) placed.what = Placement::Moves;
-      else {
-        *footerGivesWay = true;
-        carriedPage_ = page;
-        carried_ = drawnFrom_;
-        scan_.SetSize(sizeBefore);
-        return end;
-      }
-    }
+    const Placement placed = Place(line, FootAboveFooter(foot, footerLine, line.left), room, before);
     if (placed.what == Placement::Moves) {
       // The line begins the next page: the page is read again up to it.
       carriedPage_ = page;
@@ -785,15 +772,7 @@ void LeaveOutBlocks(ReportSession& s, int32_t page, PageBegin& begun, PageBlocks
   const char parts = static_cast<char>((h > 0 && blocks.header == 0 ? PageIndex::kHeaderLeftOut : 0) |
                                        (f > 0 && blocks.footer == 0 ? PageIndex::kFooterLeftOut : 0) |
                                        (c && !blocks.common ? PageIndex::kCommonLeftOut : 0));
-  if (parts != 0) NoteLeftOut(s.Pages, page, parts);
-}
-
-void NoteLeftOut(PageIndex& index, int32_t page, char parts) {
-  auto told = std::find_if(index.FitNotes.begin(), index.FitNotes.end(), [&](const PageIndex::FitNote& note) {
-    return note.Page == page && note.What == PageIndex::FitNote::LeftOut;
-  });
-  if (told != index.FitNotes.end()) told->Parts |= parts;
-  else index.FitNotes.push_back({page, PageIndex::FitNote::LeftOut, {}, parts});
+  if (parts != 0) s.Pages.FitNotes.push_back({page, PageIndex::FitNote::LeftOut, {}, parts});
 }
 
 void ReadMarksOfBlock(ReportSession& s, int32_t marker, bool header) {

@@ -226,10 +226,7 @@ class PageFit {
   // so that its lines stand whole: `end`, or the record before the first
   // line that must begin the next page. Lines the edge cuts where they stand
   // are noted in the page index. `low`: how low the page's own lines stand.
-  // With `footerGivesWay`, a first line only the footer leaves too little
-  // room for sets it and is not noted: the page is laid out again without
-  // the footer, and a later line so begins the next page.
-  int32_t LastRecordKept(int32_t page, int32_t end, bool full, const LinesLow& low, bool* footerGivesWay);
+  int32_t LastRecordKept(int32_t page, int32_t end, bool full, const LinesLow& low);
 
   // Page `page`, about to be laid out with `blocks` measured from its
   // beginning, before its first line: how they stand (Place). Where its
@@ -334,9 +331,6 @@ class PageBegin {
 // left out leaves room, the page keeps them all.
 void LeaveOutBlocks(ReportSession& s, int32_t page, PageBegin& begun, PageBlocks& blocks,
                     const std::function<void()>& measure);
-// Page `page` leaves out `parts` too (PageIndex::kHeaderLeftOut ...): one
-// note tells all it leaves out.
-void NoteLeftOut(PageIndex& index, int32_t page, char parts);
 
 // The marks saved in the header or footer block at `marker`, read for the
 // page being laid out as measuring the block there reads them, the layout

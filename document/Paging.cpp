@@ -447,41 +447,20 @@ void PaginateReport(ReportSession& s) {
                                      std::pair{blocks.common, &placed.commonCut}})
       for (const std::string& line : *cut)
         if (shown) index.NoteFitLine(page, PageIndex::FitNote::LineCut, line, 0, s.Store, 0);
-    bool fullAtStart = false, footerSeen = false;
-    uint64_t choices = 0;
+    const bool fullAtStart = PageFull(l);
+    Entry(index.PageMarkSpacing, page) = l.LineSpacing;
+    Entry(index.PageOpensInBlock, page) = OpenBlockLeft(l);
+    bool footerSeen = false;
+    l.CharsetsChosen.set(static_cast<size_t>(l.MeasureCharset));
+    uint64_t choices = l.CharsetChoices;
     LinesLow low;
-    auto walkLines = [&] {
-      fullAtStart = PageFull(l);
-      Entry(index.PageMarkSpacing, page) = l.LineSpacing;
-      Entry(index.PageOpensInBlock, page) = OpenBlockLeft(l);
-      footerSeen = false;
-      l.CharsetsChosen.set(static_cast<size_t>(l.MeasureCharset));
-      choices = l.CharsetChoices;
-      low = {};
-      WalkPageLines(s, start, 0, Pass::Measure, &footerSeen, &low);
-      Entry(index.PageEndRecord, page) = s.CurrentRecord;
-    };
-    walkLines();
-    bool footerGivesWay = false;
-    // A footer cut where it stands is told already: it stays.
-    int32_t last = fit.LastRecordKept(page, s.CurrentRecord, fullAtStart, low,
-                                      placed.footerCut.empty() ? &footerGivesWay : nullptr);
-    if (footerGivesWay) {
-      // The footer leaves the page's first line no room, as a footer that
-      // leaves none for any line: it gives way, and is said.
-      begun.Back();
-      footer = 0;
-      index.FooterPlaces.erase(page);
-      measureBlocks();
-      noteBlocks();
-      NoteLeftOut(index, page, PageIndex::kFooterLeftOut);
-      walkLines();
-      last = fit.LastRecordKept(page, s.CurrentRecord, fullAtStart, low, nullptr);
-    }
+    WalkPageLines(s, start, 0, Pass::Measure, &footerSeen, &low);
+    Entry(index.PageEndRecord, page) = s.CurrentRecord;
     // A line that would reach past the page's edge begins the next page:
     // the page is laid out again up to the line before it.
     // The marks saved right before that line go with it.
-    if (const int32_t kept = BeforeMarkLines(s, start, last); kept != s.CurrentRecord) {
+    if (const int32_t kept = BeforeMarkLines(s, start, fit.LastRecordKept(page, s.CurrentRecord, fullAtStart, low));
+        kept != s.CurrentRecord) {
       begun.Back();
       measureBlocks();
       l.CharsetsChosen.set(static_cast<size_t>(l.MeasureCharset));

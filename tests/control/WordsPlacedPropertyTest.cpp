@@ -731,48 +731,6 @@ TEST(WordsPlacedCases, ALineRunningIntoTheFooterBeginsTheNextPage) {
   }
 }
 
-// A line taller than the room the header and footer leave, that would fit
-// the page without the footer, stands whole on a page whose footer gives
-// way, and is said so; as a page's first line and after another alike.
-TEST(WordsPlacedCases, ALineTheFooterLeavesNoRoomForStandsWholeWhereTheFooterGivesWay) {
-  const std::string page =
-      "PAPERSIZE=A6ROTATED\n[HEADER]\n{S=16;SPACING=4400}{1300}QH1{\\N}\n[FOOTER]\n{S=6;SPACING=0}{1300}QF2{\\N}\n"
-      "{S=11;SPACING=293}{800}QF3{\\N}\n{S=14;SPACING=370}{1900}QF4{\\N}\n[DATA]\n";
-  const std::string rows = "{S=7.25;SPACING=212}{1100}QD002{\\N}{S=11.75;SPACING=311}{300}QD002R{\\N}\n";
-  const struct {
-    std::string report;
-    size_t page;  // where the line stands, from 1
-    std::string gaveWay;  // the pages the footer gave way on
-  } cases[] = {
-      {page + rows + "{S=10;SPACING=250}{200}QD003{\\N}\n", 1, "page 1"},
-      {page + "{S=8;SPACING=200}{200}QD001{\\N}\n" + rows, 2, "page 2"},
-      // And again two pages on, past a page whose footer stays.
-      {page + rows + "{S=8}{200}QD003{\\NP}\n{S=8}{200}QD004{\\NP}\n" +
-           "{S=7.25;SPACING=212}{1100}QD005{\\N}{S=11.75;SPACING=311}{300}QD005R{\\N}\n",
-       1, "page 1 and page 3"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.report);
-    WordsFixture f;
-    int pages = 0;
-    const std::vector<std::string> found = f.Faults(FromText(c.report), pages);
-    std::string all;
-    for (const std::string& d : found) all += "\n  " + d;
-    EXPECT_TRUE(found.empty()) << all;
-    Window window(f, f.dir / "given.kex");
-    EXPECT_TRUE(StandsOn(WindowWords(window), c.page, "QD002R"));
-    for (const std::string& said : window.snap.statuses) EXPECT_EQ(said.find("cut"), std::string::npos) << said;
-    // The paper tells the cause as the window does, on the page it is.
-    for (const std::string program : kextest::kPrograms) {
-      const kextest::Printed printed = kextest::PrintWith(f, program, f.dir / "given.kex", f.dir / "given.pdf");
-      const std::string said = printed.run.err + printed.run.out;
-      EXPECT_NE(said.find("on " + c.gaveWay + ", so the footer was left out there."), std::string::npos)
-          << program << ": " << said;
-      EXPECT_EQ(said.find("cuts it"), std::string::npos) << program << ": " << said;
-    }
-  }
-}
-
 // A line ending in a page break the report's end makes needless is quoted
 // as the report holds it, page break and all, wherever a note names it.
 TEST(WordsPlacedCases, NotesQuoteALineEndingInAPageBreakAsTheReportHoldsIt) {
