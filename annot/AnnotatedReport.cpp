@@ -53,7 +53,10 @@ std::string Components(const std::string& colourText) {
          std::to_string((c >> 16) & 0xFF);
 }
 
-// A font name that keeps its fields and its block whole.
+bool IsMarkerLine(std::string_view line) { return SectionMarkerOf(line) != SectionMarker::None; }
+
+}  // namespace
+
 std::string SafeFontName(std::string_view name, char close) {
   std::string out;
   for (char c : name.substr(0, kMaxWrittenFontName)) {
@@ -62,10 +65,6 @@ std::string SafeFontName(std::string_view name, char close) {
   }
   return out;
 }
-
-bool IsMarkerLine(std::string_view line) { return SectionMarkerOf(line) != SectionMarker::None; }
-
-}  // namespace
 
 std::optional<NoteBytes> NoteTextBytes(std::u32string_view typed, int32_t charset, char open, char close) {
   // The sets tried after the note's own: Western, then the other alphabets,

@@ -20,6 +20,10 @@ class ReportSession;
 // Font names are written at most this long.
 constexpr size_t kMaxWrittenFontName = 200;
 
+// A note's font name as written: at most that long, without the letters
+// that would end its field, its command or its block (`close`).
+std::string SafeFontName(std::string_view name, char close);
+
 // The command lines of one mark, joined by CR LF, without a line end after
 // the last; "" for a free slot or an unknown kind. A marker's band top is
 // its Y less half of `lineSpacing`. A note names the character set of its

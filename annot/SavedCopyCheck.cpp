@@ -34,15 +34,29 @@ std::string TypedText(const AnnotationEntry& e) {
   return EncodeUtf8(DecodeCodePage(e.Text, CodePageOfCharset(e.Charset)));
 }
 
-std::vector<ShownMark> MarksOf(const AnnotationTable& table) {
+// The marks of `table` as the user sees them, font names as a save with
+// the close delimiter `close` writes them.
+std::vector<ShownMark> MarksOf(const AnnotationTable& table, char close) {
   std::vector<ShownMark> marks;
   for (int32_t i = 1; i <= table.LastSlot(); ++i) {
     const AnnotationEntry& e = table.Slot(i);
     if (!e.InUse()) continue;
     ShownMark m{e.Kind, e.Page, e.X, e.Y, {}};
-    if (e.Kind == kCheckKind) m.Text = std::to_string(CheckPictureNumber(e.Text));
-    else if (e.Kind == kMarkerKind) m.Text = std::to_string(PaletteNumberOf(ColourFromText(e.BackColour)));
-    else m.Text = TypedText(e);
+    if (e.Kind == kCheckKind) {
+      m.Text = std::to_string(CheckPictureNumber(e.Text));
+    } else if (e.Kind == kMarkerKind) {
+      m.Text = std::to_string(PaletteNumberOf(ColourFromText(e.BackColour)));
+    } else {
+      m.Text = TypedText(e);
+      if (e.Kind == kYellowNoteKind) m.Width = e.Width;
+      m.Height = e.Height;
+      m.Back = ColourFromText(e.BackColour);
+      m.Fore = ColourFromText(e.ForeColour);
+      m.FontName = SafeFontName(e.FontName, close);
+      m.FontSize = e.FontSize;
+      m.Bold = e.Bold;
+      m.Italic = e.Italic;
+    }
     marks.push_back(std::move(m));
   }
   std::sort(marks.begin(), marks.end());
@@ -224,6 +238,12 @@ CopyCheck Compare(WindowPages& shownPages, const ShownReport& shown, ReportSessi
                   Quoted(is.Text) + " in place of " + Quoted(was.Text) + ".";
         return d;
       }
+      if (is.Page == was.Page && is.Text == was.Text && is.X == was.X && is.Y == was.Y) {
+        d.Cause = it + (is.Width != was.Width || is.Height != was.Height ? " would come back in another size."
+                        : is.Back != was.Back || is.Fore != was.Fore   ? " would come back in other colours."
+                                                                       : " would come back in another font.");
+        return d;
+      }
       if (is.Page == was.Page && is.Text == was.Text) {
         d.Cause = it + " would stand elsewhere on the page.";
         return d;
@@ -260,7 +280,7 @@ std::string ReportOrNamed(const std::string& report) { return report.empty() ? "
 
 ShownReport WhatIsShown(ReportSession& session, const AnnotationTable& table) {
   const LocalDateTime at = session.Interp.Time->Now();
-  return {at, PageTextDigests(session, at), MarksOf(table)};
+  return {at, PageTextDigests(session, at), MarksOf(table, session.Interp.Layout.CloseDelimiter)};
 }
 
 namespace {
@@ -308,7 +328,7 @@ ReadBack ReadCopyBack(const ReportLoader& loader, WindowPages& pages, const std:
     load.Discard();
     return back;
   }
-  ReadReport read{aside.PageCount(), {}, MarksOf(marks.Table)};
+  ReadReport read{aside.PageCount(), {}, MarksOf(marks.Table, session.Interp.Layout.CloseDelimiter)};
   {
     // Only the pages not drawn from the same as the window's are drawn on
     // both sides; the first page always is, and all of them when the
@@ -502,7 +522,8 @@ AnnotatedCopyResult WriteCheckedAnnotatedCopy(const ReportLoader& loader, Report
                                               const std::string& reportName) {
   const std::string report = ReportOrNamed(reportName);
   // The window's pages are drawn as the copies read back need them.
-  const ShownReport shown{session.Interp.Time->Now(), {}, MarksOf(table)};
+  const char close = session.Interp.Layout.CloseDelimiter;
+  const ShownReport shown{session.Interp.Time->Now(), {}, MarksOf(table, close)};
   WindowPages pages(session, shown.At, shown.Pages);
   Attempt attempt = WriteFixedCopy(loader, pages, currentReportFile, table, shown, report);
   if (attempt.written.ok || !attempt.written.refused) return attempt.written;
@@ -519,12 +540,12 @@ AnnotatedCopyResult WriteCheckedAnnotatedCopy(const ReportLoader& loader, Report
     for (int32_t slot : slots) {
       AnnotationTable one;
       one.Slot(one.NewSlot()) = kept.Slot(slot);
-      leftOut.push_back(MarksOf(one).front());
+      leftOut.push_back(MarksOf(one, close).front());
       kept.Free(slot);
     }
     // A copy without a mark of the window's keeps nothing worth a file.
     if (kept.UsedCount() == 0) break;
-    keptShown.Marks = MarksOf(kept);
+    keptShown.Marks = MarksOf(kept, close);
     attempt = WriteFixedCopy(loader, pages, currentReportFile, kept, keptShown, report);
     if (attempt.written.cancelled) return attempt.written;
     if (attempt.written.ok) {

@@ -17,12 +17,19 @@ class ReportLoader;
 class ReportSession;
 
 // A mark as the user sees it: kind, page, place and text (a check mark's
-// text is the number of its picture; a marker's the number of its colour).
+// text is the number of its picture; a marker's the number of its colour);
+// a note's also its box, colours and font, as far as a save can write them
+// (a text note's box is as wide as its text).
 struct ShownMark {
   std::string Kind;
   int32_t Page = 0;
   int32_t X = 0, Y = 0;
   std::string Text;
+  int32_t Width = 0, Height = 0;
+  int32_t Back = 0, Fore = 0;
+  std::string FontName;
+  int32_t FontSize = 0;
+  bool Bold = false, Italic = false;
   auto operator<=>(const ShownMark&) const = default;
 };
 

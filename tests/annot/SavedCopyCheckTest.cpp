@@ -80,6 +80,68 @@ TEST(SavedCopyCheck, TellsTheFirstDifferenceOfPagesLinesAndMarks) {
   EXPECT_EQ(kextest::FolderNames(f.dir / "work"), workFiles);
 }
 
+// What the user sees of a note is also its box, its colours and its font:
+// a copy that brings a note back otherwise is refused and names it. What
+// the format cannot carry is no difference: a text note's box, as wide as
+// its text, and the letters of a font name that would end its field.
+TEST(SavedCopyCheck, ANoteComesBackInItsSizeColoursAndFont) {
+  auto report = [](const std::string& yellowColours, const std::string& yellowNote, const std::string& textNote) {
+    return "PAGELENGTH=3400\r\nPAGEWIDTH=12000\r\nMAXY=2400\r\nSPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n"
+           "{YNoteColor=" + yellowColours + "}\r\n{YnoteText=Hello}\r\n{YNote=" + yellowNote +
+           "}\r\n{TnoteText=Hi}\r\n{TNote=" + textNote + "}\r\nRow 1{\\N}\r\nRow 2{\\N}\r\n";
+  };
+  const std::string colours = "0,0,0,255,255,128", yellow = "500,600,2400,900,Arial,8,0,0",
+                    text = "3000,900,Tahoma,8,0,0";
+  AnnotFixture f;
+  ASSERT_EQ(f.Load(report(colours, yellow, text)), ActivationOutcome::Loaded);
+  ASSERT_EQ(f.Used().size(), 2u);
+  const ShownReport shown = WhatIsShown(f.session, f.canvas.Table);
+  const std::string with = "With its marks written in, ";
+  const struct {
+    const char* name;
+    std::string copy;
+    std::string cause;  // "" passes
+  } cases[] = {
+      {"the report itself", report(colours, yellow, text), ""},
+      {"the yellow note wider", report(colours, "500,600,2500,900,Arial,8,0,0", text),
+       with + "the yellow note \"Hello\" on page 1 of the report would come back in another size."},
+      {"the yellow note lower", report(colours, "500,600,2400,1000,Arial,8,0,0", text),
+       with + "the yellow note \"Hello\" on page 1 of the report would come back in another size."},
+      {"the yellow note's background", report("0,0,0,10,200,30", yellow, text),
+       with + "the yellow note \"Hello\" on page 1 of the report would come back in other colours."},
+      {"the yellow note's letters' colour", report("0,0,255,255,255,128", yellow, text),
+       with + "the yellow note \"Hello\" on page 1 of the report would come back in other colours."},
+      {"the text note's font", report(colours, yellow, "3000,900,Arial,8,0,0"),
+       with + "the text note \"Hi\" on page 1 of the report would come back in another font."},
+      {"the text note's size of letters", report(colours, yellow, "3000,900,Tahoma,14,0,0"),
+       with + "the text note \"Hi\" on page 1 of the report would come back in another font."},
+      {"the yellow note bold", report(colours, "500,600,2400,900,Arial,8,1,0", text),
+       with + "the yellow note \"Hello\" on page 1 of the report would come back in another font."},
+      {"the text note italic", report(colours, yellow, "3000,900,Tahoma,8,0,1"),
+       with + "the text note \"Hi\" on page 1 of the report would come back in another font."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(f.dir / "copy.kex", c.copy);
+    const CopyCheck check = CheckSavedCopy(f.loader, f.session, f.dir / "copy.kex", shown);
+    EXPECT_EQ(check.Passed, c.cause.empty());
+    EXPECT_EQ(check.Cause, c.cause);
+  }
+  // The window's text note as wide as its text, and fonts named with
+  // letters no field can hold: the copy written without them shows the same.
+  for (int32_t i = 1; i <= f.canvas.Table.LastSlot(); ++i) {
+    AnnotationEntry& e = f.canvas.Table.Slot(i);
+    if (e.Kind == kTextNoteKind) {
+      e.Width = 777;
+      e.FontName = "Ta,ho;ma}";
+    }
+    if (e.Kind == kYellowNoteKind) e.FontName = "Ar;ia,l";
+  }
+  WriteFile(f.dir / "copy.kex", report(colours, yellow, text));
+  const CopyCheck tolerated = CheckSavedCopy(f.loader, f.session, f.dir / "copy.kex", WhatIsShown(f.session, f.canvas.Table));
+  EXPECT_TRUE(tolerated.Passed) << tolerated.Cause;
+}
+
 // The check draws only the pages a copy may show otherwise than the window:
 // a copy broken anywhere, on a page far from every mark, in a block every
 // page shows or in the settings, is refused as one drawn in full would be,

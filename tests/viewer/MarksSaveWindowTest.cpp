@@ -14,6 +14,7 @@
 #include <set>
 
 #include "CanvasWindowFixture.h"
+#include "annot/MarkAsSeen.h"
 #include "annot/SavedCopyCheck.h"
 #include "net/LoopbackServer.h"
 #include "support/UsersFile.h"
@@ -531,7 +532,8 @@ TEST_F(CanvasWindow, TheSaveBarsArePaintedOnceForEachHundredthTheyShow) {
 // taller than the page, and each page after begins inside it and shows
 // its two notes. Whatever the user changes, of those notes or elsewhere,
 // and takes back with Undo, the report saves as it was read; brought back
-// with Redo, the change saves as it did when made.
+// with Redo, the change saves as it did when made. A change the save
+// keeps reopens as made; one it cannot keep is refused, naming the note.
 TEST_F(CanvasWindow, AChangeUndoneOrRedoneSavesBesideTheNotesOfAFooterPagesBeginInside) {
   std::string text = "MAXY=2000\r\nSPACING=400\r\n[HEADER]\r\n{B=Y;\r\n[DATA]\r\n";
   for (int i = 1; i <= 7; ++i) text += "Row " + std::to_string(i) + "{\\N}\r\n";
@@ -607,6 +609,7 @@ TEST_F(CanvasWindow, AChangeUndoneOrRedoneSavesBesideTheNotesOfAFooterPagesBegin
     bool ended = false;
     std::vector<std::string> said;
     std::vector<AnnotationEntry> marks;
+    std::vector<AnnotationEntry> changed;  // before the save
   };
   enum class Then { Kept, Undone, Redone };
   auto save = [&](const auto& c, Then then) {
@@ -630,6 +633,7 @@ TEST_F(CanvasWindow, AChangeUndoneOrRedoneSavesBesideTheNotesOfAFooterPagesBegin
       EXPECT_EQ(Used(), changed);
     }
     Saved s;
+    s.changed = Used();
     boxes.shown.clear();
     boxes.answers = {BoxAnswer::Ok};  // on without the marks, where they cannot be kept
     s.ended = w.ExitViewer();
@@ -647,6 +651,13 @@ TEST_F(CanvasWindow, AChangeUndoneOrRedoneSavesBesideTheNotesOfAFooterPagesBegin
     EXPECT_EQ(undone.said, std::vector<std::string>{});
     EXPECT_EQ(undone.marks, read);
     const Saved kept = save(c, Then::Kept).second;
+    auto seen = [](std::vector<AnnotationEntry> marks) {
+      for (AnnotationEntry& e : marks) e = kextest::AsSeen(e, '}');
+      std::sort(marks.begin(), marks.end(), kextest::MarkBefore);
+      return marks;
+    };
+    if (kept.said.empty()) EXPECT_EQ(seen(kept.marks), seen(kept.changed));
+    else EXPECT_TRUE(kept.said.front().find(" note") < kept.said.front().find(" on page 2 ")) << kept.said.front();
     const Saved redone = save(c, Then::Redone).second;
     EXPECT_EQ(redone.ended, kept.ended);
     EXPECT_EQ(redone.said, kept.said);
