@@ -25,6 +25,24 @@ const std::string kReport =
     "PAGELENGTH=3400\r\nPAGEWIDTH=12000\r\nMAXY=2400\r\nSPACING=240\r\n[HEADER]\r\nHead{\\N}\r\n[DATA]\r\n"
     "{Check=500,900,2}Row 1{\\N}\r\nRow 2{\\N}\r\n{Marker=100,300,2000,3}Row 3{\\N}\r\n";
 
+// A copy of the report and the cause its check gives ("" passes).
+struct CopyCase {
+  const char* name;
+  std::string copy;
+  std::string cause;
+};
+
+// Each copy checked against `shown`, what the fixture's window shows.
+template <size_t N>
+void ExpectChecks(AnnotFixture& f, const ShownReport& shown, const CopyCase (&cases)[N]) {
+  for (const CopyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(f.dir / "copy.kex", c.copy);
+    const CopyCheck check = CheckSavedCopy(f.loader, f.session, f.dir / "copy.kex", shown);
+    EXPECT_EQ(check.Cause, c.cause);
+    EXPECT_EQ(check.Passed, c.cause.empty());
+  }
+}
 }  // namespace
 
 TEST(SavedCopyCheck, TellsTheFirstDifferenceOfPagesLinesAndMarks) {
@@ -38,11 +56,7 @@ TEST(SavedCopyCheck, TellsTheFirstDifferenceOfPagesLinesAndMarks) {
   const std::string page = f.session.Interp.Pages.PageLabels[1];
   const std::set<std::string> workFiles = kextest::FolderNames(f.dir / "work");
 
-  const struct {
-    const char* name;
-    std::string copy;
-    std::string cause;  // "" passes
-  } cases[] = {
+  const CopyCase cases[] = {
       {"the report itself", kReport, ""},
       {"marks moved to lines of their own", kReport.substr(0, kReport.find("{Check")) +
                                                 "{Check=500,900,2}\r\n{Marker=100,300,2000,3}\r\nRow 1{\\N}\r\nRow 2{\\N}\r\nRow 3{\\N}\r\n",
@@ -61,13 +75,7 @@ TEST(SavedCopyCheck, TellsTheFirstDifferenceOfPagesLinesAndMarks) {
       {"a mark lost", kReport.substr(0, kReport.find("{Check")) + kReport.substr(kReport.find("Row 1")),
        "With its marks written in, the check mark on page 1 of the report would be lost."},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    WriteFile(f.dir / "copy.kex", c.copy);
-    const CopyCheck check = CheckSavedCopy(f.loader, f.session, f.dir / "copy.kex", shown);
-    EXPECT_EQ(check.Passed, c.cause.empty());
-    EXPECT_EQ(check.Cause, c.cause);
-  }
+  ExpectChecks(f, shown, cases);
   WriteFile(f.dir / "copy.kex", "nothing");
   const CopyCheck unreadable = CheckSavedCopy(f.loader, f.session, f.dir / "copy.kex", shown);
   EXPECT_FALSE(unreadable.Passed);
@@ -97,11 +105,7 @@ TEST(SavedCopyCheck, ANoteComesBackInItsSizeColoursAndFont) {
   ASSERT_EQ(f.Used().size(), 2u);
   const ShownReport shown = WhatIsShown(f.session, f.canvas.Table);
   const std::string with = "With its marks written in, ";
-  const struct {
-    const char* name;
-    std::string copy;
-    std::string cause;  // "" passes
-  } cases[] = {
+  const CopyCase cases[] = {
       {"the report itself", report(colours, yellow, text), ""},
       {"the yellow note wider", report(colours, "500,600,2500,900,Arial,8,0,0", text),
        with + "the yellow note \"Hello\" on page 1 of the report would come back in another size."},
@@ -120,13 +124,7 @@ TEST(SavedCopyCheck, ANoteComesBackInItsSizeColoursAndFont) {
       {"the text note italic", report(colours, yellow, "3000,900,Tahoma,8,0,1"),
        with + "the text note \"Hi\" on page 1 of the report would come back in another font."},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    WriteFile(f.dir / "copy.kex", c.copy);
-    const CopyCheck check = CheckSavedCopy(f.loader, f.session, f.dir / "copy.kex", shown);
-    EXPECT_EQ(check.Passed, c.cause.empty());
-    EXPECT_EQ(check.Cause, c.cause);
-  }
+  ExpectChecks(f, shown, cases);
   // The window's text note as wide as its text, and fonts named with
   // letters no field can hold: the copy written without them shows the same.
   for (int32_t i = 1; i <= f.canvas.Table.LastSlot(); ++i) {
@@ -168,11 +166,7 @@ TEST(SavedCopyCheck, ACopyBrokenAnywhereIsRefused) {
     return at == std::string::npos ? text : text.replace(at, was.size(), is);
   };
   const std::string with = "With its marks written in, ";
-  const struct {
-    const char* name;
-    std::string copy;
-    std::string cause;  // "" passes
-  } cases[] = {
+  const CopyCase cases[] = {
       {"the copy as written", copy, ""},
       {"a line of a page without marks", replaced("Page 4 row 2", "Page 4 row two"),
        with + "page 4 of the report would show \"Page 4 row two\" where it now shows \"Page 4 row 2\"."},
@@ -192,13 +186,8 @@ TEST(SavedCopyCheck, ACopyBrokenAnywhereIsRefused) {
   for (const bool drawnBefore : {true, false}) {
     ShownReport shown = WhatIsShown(f.session, t);
     if (!drawnBefore) shown.Pages.clear();
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (drawnBefore ? ", pages drawn before" : ", pages drawn as needed"));
-      WriteFile(f.dir / "copy.kex", c.copy);
-      const CopyCheck check = CheckSavedCopy(f.loader, f.session, f.dir / "copy.kex", shown);
-      EXPECT_EQ(check.Cause, c.cause);
-      EXPECT_EQ(check.Passed, c.cause.empty());
-    }
+    SCOPED_TRACE(drawnBefore ? "pages drawn before" : "pages drawn as needed");
+    ExpectChecks(f, shown, cases);
   }
 }
 
