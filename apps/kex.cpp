@@ -13,6 +13,7 @@
 #include "common/StartupOptions.h"
 #include "platform/Clock.h"
 #include "platform/FileWrites.h"
+#include "platform/ProcessThreads.h"
 #include "platform/qt/RegionalClock.h"
 #include "platform/qt/Encoding.h"
 #include "platform/qt/QtDesktop.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kex: %s: unknown option\n%s", unknown.c_str(), Usage().c_str());
     return 2;
   }
+  const kex::QtPoolThreadsLeave poolThreadsLeave;  // outlives the application
   QApplication app(argc, argv);
   // The desktop matches the window to kex.desktop and shows its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("kex"));

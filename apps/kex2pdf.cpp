@@ -18,6 +18,7 @@
 #include "control/ControlProcess.h"
 #include "control/Kex.h"
 #include "platform/FileWrites.h"
+#include "platform/ProcessThreads.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   kexapp::KeepPageBuffers();
+  const kex::QtPoolThreadsLeave poolThreadsLeave;  // outlives the application
   QGuiApplication app(argc, argv);
   kex::FixedPrinterDirectory noPrinters;
   // No box can be shown here: what a box would tell becomes a note on

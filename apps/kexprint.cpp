@@ -15,6 +15,7 @@
 #include "control/Kex.h"
 #include "control/PrintDriver.h"
 #include "platform/FileWrites.h"
+#include "platform/ProcessThreads.h"
 
 namespace {
 constexpr const char* kUsage = "usage: kexprint \"#EXPERTMODE|report|printer|pages|copies|...\"\n";
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   kexapp::KeepPageBuffers();
+  const kex::QtPoolThreadsLeave poolThreadsLeave;  // outlives the application
   QGuiApplication app(argc, argv);
   // No box can be shown here: what a box would tell becomes a note on
   // standard error, and only a question ends the call.

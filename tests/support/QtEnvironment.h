@@ -2,27 +2,17 @@
 // Test programs that draw text or pictures need a Qt application (fonts, image
 // plug-ins); the offscreen platform needs no display. Register it once per
 // program: KEX_QT_TEST_ENVIRONMENT(QGuiApplication) at namespace scope.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
+
+#include "platform/ProcessThreads.h"
 
 namespace kextest {
 
-// The threads of this process, as the kernel counts them.
-inline int ThreadCount() {
-  int count = 0;
-  if (DIR* d = ::opendir("/proc/self/task")) {
-    while (dirent* e = ::readdir(d)) count += e->d_name[0] != '.';
-    ::closedir(d);
-  }
-  return count;
-}
-
 // The application object goes, and then the threads Qt started for it
-// (the pool that converts and scales large pictures) are waited for until
+// (the pool that fills, converts and scales large pictures) are waited for until
 // they have left the process, down to the `threads` that ran before it:
 // the pool only waits for its threads to say they are done, and the leak
 // check at exit takes what a thread still ending holds for lost. Twenty
@@ -30,9 +20,7 @@ inline int ThreadCount() {
 template <class App>
 void DeleteApplication(App* app, int threads) {
   delete app;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (ThreadCount() > threads && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  kex::WaitForThreadCount(threads, {}, std::chrono::seconds(20));
 }
 
 template <class App>
@@ -41,7 +29,7 @@ class QtEnvironment : public ::testing::Environment {
   void SetUp() override {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (!platform || !*platform) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    threads_ = ThreadCount();
+    threads_ = kex::ThreadCount();
     app_ = new App(argc_, argv_);
   }
   void TearDown() override { DeleteApplication(app_, threads_); }

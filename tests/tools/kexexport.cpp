@@ -15,6 +15,7 @@
 
 #include "common/Folders.h"
 #include "output/Exports.h"
+#include "platform/ProcessThreads.h"
 #include "tools/SnapSession.h"
 
 namespace {
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
   }
   // No window is shown: work without a display unless told otherwise.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  const kex::QtPoolThreadsLeave poolThreadsLeave;  // outlives the application
   QGuiApplication app(argc, argv);
   kextest::SnapSession snap(kex::ProgramFolderOfExecutable());
   if (snap.Load(report) != kex::ActivationOutcome::Loaded) {

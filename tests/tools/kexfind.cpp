@@ -11,6 +11,7 @@
 
 #include "common/Folders.h"
 #include "document/Find.h"
+#include "platform/ProcessThreads.h"
 #include "tools/SnapSession.h"
 
 namespace {
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  const kex::QtPoolThreadsLeave poolThreadsLeave;  // outlives the application
   QGuiApplication app(argc, argv);
   kextest::SnapSession snap(kex::ProgramFolderOfExecutable());
   if (snap.Load(argv[1]) != kex::ActivationOutcome::Loaded) {

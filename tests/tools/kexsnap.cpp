@@ -18,6 +18,7 @@
 #include "common/Folders.h"
 #include "common/Numbers.h"
 #include "common/ViewerSettings.h"
+#include "platform/ProcessThreads.h"
 #include "tools/PagePng.h"
 #include "tools/SnapSession.h"
 
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
   const char* report = argv[layout ? 2 : 1];
   // No window is shown: draw without a display unless told otherwise.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  const kex::QtPoolThreadsLeave poolThreadsLeave;  // outlives the application
   QGuiApplication app(argc, argv);
   kextest::SnapSession snap(kex::ProgramFolderOfExecutable());
   if (!qEnvironmentVariableIsEmpty("PROGRAMDATA")) kex::ReadViewerSettings(kex::DataFolder(), snap.settings);

@@ -11,7 +11,7 @@ class GuiEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    threads_ = kextest::ThreadCount();
+    threads_ = kex::ThreadCount();
     app_ = new QApplication(argc_, argv_);
   }
   void TearDown() override { kextest::DeleteApplication(app_, threads_); }
