@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "common/Instances.h"
+#include "common/ListingLines.h"
 #include "common/Numbers.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
@@ -117,7 +118,11 @@ void ControlProcess::Tell(const std::string& text, const std::string& title, Box
 
 void ControlProcess::Note(const std::string& text) {
   std::string note = OneLine(text);
-  if (NoteLine) note = NoteReport + ": line \"" + TrimBlanks(*NoteLine) + "\": " + note;
+  if (NoteLine) {
+    // A line is only ever named while a job reads its report.
+    const LayoutState& l = Job().Interp.Layout;
+    note = NoteReport + ": line \"" + TrimBlanks(QuotedLine(*NoteLine, l.OpenDelimiter, l.CloseDelimiter)) + "\": " + note;
+  }
   for (const std::string& kept : Notes)
     if (kept == note) return;
   if (Notes.size() < kMaxNotes) Notes.push_back(std::move(note));

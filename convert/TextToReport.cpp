@@ -64,7 +64,7 @@ void ReplaceAll(std::string& text, std::string_view find, std::string_view repla
 // One line of text as a report line starting at `start`. A form feed in it
 // ends the page: the page break stands on a line of its own and the text
 // after it starts the next page at `start` again.
-std::string TextLine(std::string text, const std::string& start) {
+std::string TextLine(std::string text, std::string_view start) {
   // Stray delimiter bytes in printer output would open command blocks.
   for (char& c : text)
     if (c == kTextOpenDelimiter || c == kTextCloseDelimiter) c = ' ';
@@ -73,7 +73,7 @@ std::string TextLine(std::string text, const std::string& start) {
     ReplaceAll(text, "}}", kClose);
   }
   ReplaceAll(text, "\f", "\r\n" + Command("\\NP") + "\r\n" + Command(start));
-  return Command(start) + text + Command("\\N");
+  return Command(start) + text + Command(kListingLineEnd);
 }
 
 // A settings line a listing passes through: KEY=value, the key a word of
@@ -317,7 +317,7 @@ bool WriteTextReport(const std::string& input, const std::string& output,
     }
     out.Line(line);
   };
-  const std::string start = style.Margins ? "$A" : "50";
+  const std::string_view start = style.Margins ? kListingMarginStart : kListingPlainStart;
   std::string line;
   while (reader.Next(line)) {
     if (style.PassThrough && !line.empty() && line[0] == '>') {

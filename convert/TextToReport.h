@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "common/ListingLines.h"
+
 namespace kex {
 
 class MessageBoxes;
@@ -16,9 +18,6 @@ struct ConversionContext;
 struct LanguageTable;
 struct TextInputProfile;
 
-// The report's command delimiters, so that braces in the text stay text.
-constexpr char kTextOpenDelimiter = '\x01';
-constexpr char kTextCloseDelimiter = '\x02';
 // Millimetres to twips: 56.7 twips a millimetre, kept as tenths so whole
 // millimetres convert exactly.
 constexpr double kTenthTwipsPerMillimetre = 567;

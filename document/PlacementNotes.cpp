@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/LanguageTable.h"
+#include "common/ListingLines.h"
 #include "document/PageFit.h"
 #include "document/ReportSession.h"
 
@@ -69,8 +70,9 @@ std::string PageFitText(const ReportSession& s, int32_t page) {
   for (const Note& note : s.Pages.FitNotes) {
     if (note.Page != page) continue;
     if (note.What == Note::LineCut || note.What == Note::SideCut) {
+      const LayoutState& l = s.Interp.Layout;
       text += " " + language(note.What == Note::LineCut ? kTextLineCut : kTextSideCut) + " \"" +
-              FitNoteLine(note, s.Store) + "\"";
+              QuotedLine(FitNoteLine(note, s.Store), l.OpenDelimiter, l.CloseDelimiter) + "\"";
       continue;
     }
     const char blocks = note.Parts & (PageIndex::kHeaderLeftOut | PageIndex::kFooterLeftOut);

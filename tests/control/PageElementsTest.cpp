@@ -261,6 +261,40 @@ TEST(PageElements, WhatALineDrawsPastThePagesSideIsNamed) {
   }
 }
 
+// A listing's line cut by the page is quoted as the listing holds it, by
+// the window and by every program alike: the report written from it keeps
+// its text between command signs of its own that no note may show.
+TEST(PageElements, ALineOfAListingIsQuotedAsTheListingHoldsIt) {
+  ControlFixture f;
+  struct Case {
+    const char* ini;
+    const char* line;
+    const char* said;  // what the programs say of it, after the quote
+  } cases[] = {
+      {"TXT_FONTSIZE=40\n", "WIDE1   listed {braces} line", "the line reaches past the page's right side on page 1"},
+      // Commands the listing gives in its own signs.
+      {"TXT_FONTSIZE=40\n", "{{B=Y}}WIDE2{{B=N}} listed line }} of text", "the line reaches past the page's right side"},
+      {"TXT_FONTSIZE=300\nTXT_LENGTH=3000\n", "TALL3 listed", "the line reaches past the foot of page 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    f.Write("data/Kex/KEX.INI", c.ini);
+    const std::string listing = f.Write("cut.txt", std::string(c.line) + "\nAFTER\n");
+    Window window(f, listing);
+    ASSERT_TRUE(window.loaded);
+    window.Page(1);
+    const std::string status = kex::paging::PageFitText(window.snap.session, 1);
+    EXPECT_TRUE(status.ends_with(" \"" + std::string(c.line) + "\"")) << status;
+    for (const std::string program : kextest::kPrograms) {
+      SCOPED_TRACE(program);
+      const kextest::Printed p = kextest::PrintWith(f, program, listing, f.dir / "cut.pdf");
+      ASSERT_TRUE(p.ok) << p.run.err << p.run.out;
+      const std::string said = p.run.err + p.run.out;
+      EXPECT_NE(said.find("cut.txt: line \"" + std::string(c.line) + "\": " + c.said), std::string::npos) << said;
+    }
+  }
+}
+
 // A report of many lines past the page's sides names the first few, each
 // once, and counts the rest in one note: what is said stays short however
 // many lines run wide, and the window still names the line of the page shown.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "common/ViewerSettings.h"
 #include "convert/ConvertFixture.h"
 #include "convert/TextToReport.h"
@@ -98,6 +100,46 @@ TEST(TextToReport, LinesBecomeCommandsOrText) {
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.report, Head() + Header() + c.written + "\r\n");
   }
+}
+
+// What a note quotes of each line written from a listing's line: the
+// listing's text as it holds it, the commands it gives in "{{" and "}}"
+// with it; a line under braces stays as the report holds it.
+TEST(TextToReport, WrittenLinesAreQuotedAsTheListingHoldsThem) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> quoted;  // of each report line written
+  } cases[] = {
+      {"  QD001   listed {x} line  ", {"  QD001   listed {x} line  "}},
+      {"{{B=Y}}bold{{B=N}} and }} text", {"{{B=Y}}bold{{B=N}} and }} text"}},
+      {"just }} here", {"just }} here"}},
+      {"{{S=12}}", {"{{S=12}}"}},
+      {"$A lead", {"$A lead"}},
+      {"a\fb", {"a", "{{\\NP}}", "b"}},
+  };
+  auto quotedLines = [](const std::string& report) {
+    std::vector<std::string> quoted;
+    const size_t data = report.find("[DATA]\r\n");
+    std::istringstream lines(report.substr(data + 8));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.ends_with('\r')) line.pop_back();
+      quoted.push_back(QuotedLine(line, kTextOpenDelimiter, kTextCloseDelimiter));
+    }
+    return quoted;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    ConvertFixture f;
+    Converted r = Convert(f, c.line + "\r\n");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(quotedLines(r.report), c.quoted);
+    // The control's converter without margins starts its lines elsewhere.
+    std::string input = f.Write("plain.txt", c.line + "\r\n"), error;
+    ASSERT_TRUE(TxtToKex(input, f.dir / "t.kex", "", "1", "16840", "11900", "Courier New", "10", f.ctx, error));
+    EXPECT_EQ(quotedLines(f.Read("t.kex")), c.quoted);
+  }
+  EXPECT_EQ(QuotedLine("{100}QD001{\\N}", '{', '}'), "{100}QD001{\\N}");
+  EXPECT_EQ(QuotedLine(O + "$A" + C + "x" + O + "\\N" + C, '{', '}'), O + "$A" + C + "x" + O + "\\N" + C);
 }
 
 TEST(TextToReport, ProfileSettings) {
