@@ -121,7 +121,8 @@ void ControlProcess::Note(const std::string& text) {
   if (NoteLine) {
     // A line is only ever named while a job reads its report.
     const LayoutState& l = Job().Interp.Layout;
-    note = NoteReport + ": line \"" + TrimBlanks(QuotedLine(*NoteLine, l.OpenDelimiter, l.CloseDelimiter)) + "\": " + note;
+    const std::string line = TrimBlanks(QuotedLine(*NoteLine, l.OpenDelimiter, l.CloseDelimiter));
+    note = NoteReport + ": line \"" + line + "\": " + note;
   }
   for (const std::string& kept : Notes)
     if (kept == note) return;
