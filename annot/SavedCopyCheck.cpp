@@ -46,6 +46,7 @@ std::vector<ShownMark> MarksOf(const AnnotationTable& table, char close) {
       m.Text = std::to_string(CheckPictureNumber(e.Text));
     } else if (e.Kind == kMarkerKind) {
       m.Text = std::to_string(PaletteNumberOf(ColourFromText(e.BackColour)));
+      m.Width = e.Width;
     } else {
       m.Text = TypedText(e);
       if (e.Kind == kYellowNoteKind) m.Width = e.Width;

@@ -18,8 +18,8 @@ class ReportSession;
 
 // A mark as the user sees it: kind, page, place and text (a check mark's
 // text is the number of its picture; a marker's the number of its colour);
-// a note's also its box, colours and font, as far as a save can write them
-// (a text note's box is as wide as its text).
+// a marker's also its width, and a note's its box, colours and font, as far
+// as a save can write them (a text note's box is as wide as its text).
 struct ShownMark {
   std::string Kind;
   int32_t Page = 0;

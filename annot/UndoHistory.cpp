@@ -73,7 +73,7 @@ bool WriteNewFile(int fd, const std::string& path, const std::string& bytes, std
   const bool ok = written && closed;
   if (!ok) {
     if (error) *error = path + ": " + std::strerror(cause);
-    ::unlink(path.c_str());
+    RemoveProcessFile(path);
   }
   return ok;
 }
@@ -163,7 +163,7 @@ void LoadSnapshotText(const std::string& text, AnnotationTable& table) {
 
 void UndoHistory::BeginLoad(const std::string& workFolder, int hour, int minute, int second) {
   // The steps of the report shown before are of no more use.
-  for (const auto& [step, path] : files_) ::unlink(path.c_str());
+  for (const auto& [step, path] : files_) RemoveProcessFile(path);
   files_.clear();
   readAt_.clear();
   folder_ = workFolder;

@@ -149,7 +149,7 @@ PrintJob& ControlProcess::Job() {
 namespace {
 
 void RemoveMade(PrintRequest& r) {
-  for (const std::string& file : r.MadeFiles) ::unlink(file.c_str());
+  for (const std::string& file : r.MadeFiles) RemoveProcessFile(file);
   for (const std::string& folder : r.MadeFolders) RemoveTree(folder);
   r.MadeFiles.clear();
   r.MadeFolders.clear();

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "common/Instances.h"
+#include "platform/ProcessFiles.h"
 
 namespace kex {
 namespace {
@@ -38,7 +39,7 @@ void ReleaseWorkFile(const std::string& path) {
   auto it = u.readers.find(path);
   if (it == u.readers.end() || --it->second > 0) return;
   u.readers.erase(it);
-  if (u.discarded.erase(path) > 0) ::unlink(path.c_str());
+  if (u.discarded.erase(path) > 0) RemoveProcessFile(path);
   if (!u.readers.empty()) return;
   for (const std::string& folder : u.folders) RemoveTree(folder);
   u.folders.clear();
@@ -49,7 +50,7 @@ void DiscardWorkFile(const std::string& path) {
   Uses& u = State();
   std::lock_guard guard(u.lock);
   if (u.readers.contains(path)) u.discarded.insert(path);
-  else ::unlink(path.c_str());
+  else RemoveProcessFile(path);
 }
 
 void DiscardWorkFolder(const std::string& folder) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <mutex>
 #include <set>
 
 #include "common/Fields.h"
@@ -255,12 +256,15 @@ PackResult PackReport(const std::string& source, const std::string& destination,
   int64_t size = 0;
   // A Cancel is taken at every step of the pack: nothing of its own is left.
   auto stoppedNow = [&] { return o.Progress && o.Progress->Stopped(); };
-  auto cancelled = [&] {
-    ::unlink(result.RewrittenReport.c_str());
+  // A pack that ends early takes its rewritten report with it.
+  auto ended = [&](PackStatus status, const std::string& error) {
+    RemoveProcessFile(result.RewrittenReport);
     result.RewrittenReport.clear();
-    result.status = PackStatus::Cancelled;
+    result.status = status;
+    result.error = error;
     return result;
   };
+  auto cancelled = [&] { return ended(PackStatus::Cancelled, {}); };
   {
     FileReplacement rewritten(result.RewrittenReport);
     std::string line;
@@ -309,18 +313,9 @@ PackResult PackReport(const std::string& source, const std::string& destination,
         break;
       }
     }
-    if (in.Failed()) {
-      ::unlink(result.RewrittenReport.c_str());
-      result.status = PackStatus::CannotReadSource;
-      result.error = source;
-      return result;
-    }
-    if (!rewritten.Commit()) {
-      ::unlink(result.RewrittenReport.c_str());
-      result.status = PackStatus::CannotCreate;
-      result.error = rewritten.Error().empty() ? o.WorkFolder : rewritten.Error();
-      return result;
-    }
+    if (in.Failed()) return ended(PackStatus::CannotReadSource, source);
+    if (!rewritten.Commit())
+      return ended(PackStatus::CannotCreate, rewritten.Error().empty() ? o.WorkFolder : rewritten.Error());
   }
 
   // The resource table: one entry per flattened name, letter case aside.
@@ -459,6 +454,15 @@ std::string PackFailureCause(OutputContext& ctx, const PackResult& result) {
   return result.error.empty() ? PackFailure(ctx, result).text : result.error;
 }
 
+void KeepOnlyLastRewrittenReport(const PackResult& result) {
+  static std::mutex lock;
+  static std::string kept;
+  if (result.RewrittenReport.empty()) return;
+  std::lock_guard guard(lock);
+  if (!kept.empty() && kept != result.RewrittenReport) RemoveProcessFile(kept);
+  kept = result.RewrittenReport;
+}
+
 OutputStatus PackShownReport(OutputContext& ctx, const std::string& destination, PackResult* out) {
   if (!ctx.ReportLoaded()) return OutputStatus::NothingLoaded;
   PackResult local;
@@ -480,6 +484,7 @@ OutputStatus PackShownReport(OutputContext& ctx, const std::string& destination,
   // the marks' own save into the report goes its own way.
   options.Sources = ctx.Sources();
   result = PackReport(copy, destination, ctx.Loader.ResourceFolder(), options);
+  KeepOnlyLastRewrittenReport(result);
   if (result.status != PackStatus::Packed) {
     ShowPackFailure(ctx, result);
     return OutputStatus::Failed;

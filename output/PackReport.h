@@ -93,6 +93,11 @@ PackResult PackReport(const std::string& source, const std::string& destination,
 // The pack options for the shown report.
 PackOptions ShownReportPackOptions(OutputContext& ctx);
 
+// Every pack leaves its rewritten report in the work folder; of the
+// window's packs, only the last one's stays, so a viewer that saves often
+// keeps one. Told of each of the window's packs as it ends.
+void KeepOnlyLastRewrittenReport(const PackResult& result);
+
 // The shown report with its marks, packed into `destination`; the failures
 // are said in message boxes. The marks still count as changed: only the
 // caller knows whether the pack was their save.

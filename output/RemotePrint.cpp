@@ -315,6 +315,7 @@ std::optional<LocalDateTime> QueueOneJob(RemoteJobSource& src, const std::string
   if (!taken) return failed(RemoteQueueResult::CannotWrite);
   // In the queue now: their former names may be another program's by the end.
   std::erase_if(result.ReportsMade, [&](const std::string& made) { return made == pack || made == job; });
+  for (const std::string& moved : {pack, job}) ForgetProcessFiles(moved);
   return taken;
 }
 
@@ -366,7 +367,7 @@ RemoteQueueResult QueueJobs(RemoteJobSource& src, const Folders& dirs, const Rem
 RemoteQueueResult QueueRemotePrint(RemoteJobSource& src, const Folders& dirs, const RemotePrinter& printer,
                                    const RemotePrintRequest& request, const LocalDateTime& now) {
   RemoteQueueResult result = QueueJobs(src, dirs, printer, request, now);
-  for (const std::string& file : result.ReportsMade) ::unlink(file.c_str());
+  for (const std::string& file : result.ReportsMade) RemoveProcessFile(file);
   result.ReportsMade.clear();
   return result;
 }

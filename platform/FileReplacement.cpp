@@ -337,6 +337,7 @@ bool FileReplacement::WriteContentOf(const std::string& source) {
 bool FileReplacement::LinkIntoPlace() {
   if (!unnamed_) {
     if (::rename(named_.c_str(), target_.c_str()) != 0) return Fail(errno);
+    ForgetProcessFiles(named_);
     named_.clear();
     return true;
   }
@@ -378,6 +379,7 @@ bool FileReplacement::LinkIntoPlace() {
       }
       const int saved = errno;
       ::unlink(name.c_str());
+      ForgetProcessFileToCome(name, before);
       if (saved == EXDEV && fallsBack) break;
       return Fail(saved);
     }
@@ -511,7 +513,7 @@ void FileReplacement::Discard() {
     fd_ = -1;
   }
   if (!named_.empty()) {
-    ::unlink(named_.c_str());
+    RemoveProcessFile(named_);
     named_.clear();
   }
   buffer_.clear();

@@ -116,6 +116,7 @@ class CanvasGlue::MarksPacker : public ReportPacker {
     options.Progress = Progress;
     if (namedByUser_ || copyNamed_) options.Sources = out.Sources();
     const PackResult result = kex::PackReport(source, destination, loader->ResourceFolder(), options);
+    KeepOnlyLastRewrittenReport(result);
     Cancelled = result.status == PackStatus::Cancelled;
     if (result.status != PackStatus::Packed) {
       Failure = PackFailureCause(out, result);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ProcessFiles.h"
 #include "platform/net/CurlLibrary.h"
 #include "platform/net/SafeFiles.h"
 
@@ -383,8 +384,9 @@ DownloadResult Downloader::Download(const std::string& url, const std::string& t
     r = Outcome(DownloadStatus::CannotWrite, url, "cannot write " + target + ": " + SystemErrorText(errno));
   if (r.ok()) {
     r.bytes = t.written;
+    ForgetProcessFiles(tempPath);
   } else {
-    ::unlink(tempPath.c_str());
+    RemoveProcessFile(tempPath);
   }
   return r;
 }

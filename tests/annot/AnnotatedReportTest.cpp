@@ -398,7 +398,9 @@ TEST(AnnotatedReport, AFailedWriteKeepsTheCopyAndTheMarks) {
   EXPECT_EQ(f.view.Count("Status:<241>"), 1u);
 
   // The settings copy gone: nothing is written, the user is told, the marks stay.
-  t.Slot(t.NewSlot()) = Entry(kMarkerKind, 2, 1, 2);
+  AnnotationEntry marker = Entry(kMarkerKind, 2, 1, 2);
+  marker.Width = 500;  // a stroke's: one of no width reads back as the default width
+  t.Slot(t.NewSlot()) = marker;
   const std::string settings = kextest::ReadFile(file + "$");
   ::unlink((file + "$").c_str());
   EXPECT_FALSE(f.canvas.WriteAnnotatedReport(file, "", "", false, nullptr));

@@ -74,6 +74,8 @@ TEST(SavedCopyCheck, TellsTheFirstDifferenceOfPagesLinesAndMarks) {
       {"a mark twice", kReport + "{Check=500,900,2}\r\n", "With its marks written in, a check mark would appear on page 1 of the report, which has none now."},
       {"a mark lost", kReport.substr(0, kReport.find("{Check")) + kReport.substr(kReport.find("Row 1")),
        "With its marks written in, the check mark on page 1 of the report would be lost."},
+      {"a marker narrower", kReport.substr(0, kReport.find("{Marker")) + "{Marker=100,300,1500,3}Row 3{\\N}\r\n",
+       "With its marks written in, the marker on page 1 of the report would come back in another size."},
   };
   ExpectChecks(f, shown, cases);
   WriteFile(f.dir / "copy.kex", "nothing");

@@ -9,6 +9,7 @@
 #include "annot/UndoHistory.h"
 #include "document/PackContainer.h"
 #include "document/PackFile.h"
+#include "support/ListedFiles.h"
 
 using namespace kex;
 using kextest::AnnotFixture;
@@ -200,6 +201,9 @@ TEST(UndoHistory, AReloadDeletesTheWorkFilesOfTheReportItReplaces) {
       ASSERT_TRUE(WriteAnnotatedCopy(f.session, f.loader.CurrentReportFile, f.canvas.Table).ok);
       ASSERT_EQ(f.LoadFile(report), ActivationOutcome::Loaded) << reload;
       EXPECT_EQ(now(), shown()) << reload;
+      // Nor are their names kept listed: a viewer that opens report after
+      // report keeps no entry for each.
+      EXPECT_EQ(kextest::ListedButGone(), std::set<std::string>{}) << reload;
     }
     // A refused report leaves nothing of its own.
     const std::set<std::string> kept = shown();

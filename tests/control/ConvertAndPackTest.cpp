@@ -9,6 +9,7 @@
 #include "control/PrintFixture.h"
 #include "document/PackContainer.h"
 #include "document/PackFile.h"
+#include "support/ListedFiles.h"
 
 namespace {
 
@@ -109,6 +110,9 @@ TEST(SaveAsPack, PacksTheReportWithItsPicturesAndIncludes) {
       "TITLE=x", "[HEADER]", "[DATA]", "{PIC=$" + flat + ",0,0}", "included line",
       "{100}" + f.process->Language(98) + "{\\n}", "{PIC=$LOGO.BMP}Text PIC=x"};
   EXPECT_EQ(Lines(packed), expected);
+  // A host that packs for as long as it runs keeps no name listed for the
+  // work files each call made and removed.
+  EXPECT_EQ(kextest::ListedButGone(), std::set<std::string>{});
 }
 
 // A pack opens elsewhere as its report printed here: its text is read

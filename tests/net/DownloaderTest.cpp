@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "net/LoopbackServer.h"
+#include "platform/ProcessFiles.h"
 #include "platform/net/Downloader.h"
+#include "support/ListedFiles.h"
 #include "support/TestSupport.h"
 
 using namespace kex;
@@ -66,6 +68,23 @@ TEST_F(DownloaderTest, FetchesOverHttpAndFtpReplacingTheTarget) {
   EXPECT_EQ(ReadFile(out), "");
   EXPECT_EQ(Names(target.path()), std::vector<std::string>{"copy.kex"});
   EXPECT_FALSE(downloader.Busy());
+}
+
+// A viewer that downloads for as long as it runs keeps no name listed for
+// each download's temporary file, whether the download took the target's
+// place or failed.
+TEST_F(DownloaderTest, KeepsNoNameListedForItsTemporaryFiles) {
+  TempDir work;
+  ASSERT_TRUE(StartProcessFiles(work.path()));
+  Downloader downloader;
+  const std::string out = target / "copy.kex";
+  for (const std::string& url : {Http().url("/report.kex"), Http().url("/status/404"), Ftp().url("/report.kex"),
+                                 Ftp().url("/missing.kex")}) {
+    downloader.Download(url, out);
+    EXPECT_EQ(kextest::ListedButGone(), std::set<std::string>{}) << url;
+  }
+  EXPECT_EQ(Names(target.path()), std::vector<std::string>{"copy.kex"});
+  EndProcessFiles();
 }
 
 TEST_F(DownloaderTest, FollowsARedirectToAnotherServer) {

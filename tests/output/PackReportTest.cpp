@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <set>
-#include <sstream>
 
 #include <QBuffer>
 #include <QImage>
@@ -15,9 +14,11 @@
 #include "output/OutputFixture.h"
 #include "output/PackReport.h"
 #include "platform/ProcessFiles.h"
+#include "support/ListedFiles.h"
 
 using namespace kex;
 using kextest::OutputFixture;
+using kextest::ListedButGone;
 using kextest::ReadFile;
 using kextest::WriteFile;
 
@@ -54,19 +55,6 @@ const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x
                        "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
                        43);
 const std::string kWave("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00", 24);
-
-// The names the process's list holds in memory for files that are gone.
-std::set<std::string> ListedButGone() {
-  std::set<std::string> gone;
-  std::istringstream list(ReadFile(ProcessLockFile()));
-  for (std::string line; std::getline(list, line);) {
-    const size_t at = line.find(" /");
-    if (at == std::string::npos) continue;
-    const std::string path = line.substr(at + 1);
-    if (ProcessFileListed(path) && !kextest::Exists(path)) gone.insert(path);
-  }
-  return gone;
-}
 
 std::string Flat(std::string path) {
   for (char& c : path)
@@ -313,6 +301,40 @@ TEST(PackReport, TheTemporaryFilesOfSavesAndOpeningsAreNotKeptListed) {
     goneAfterEach.push_back(ListedButGone().size());
   }
   EXPECT_EQ(goneAfterEach, (std::vector<size_t>{0, 0, 0}));
+  // A pack the user stops at its first step.
+  struct StopAtOnce : ProgressSink {
+    void Start(const std::string&, int64_t) override {}
+    void Advance(int64_t) override {}
+    void Finish() override {}
+    bool Stopped() override { return true; }
+  } stop;
+  o.Progress = &stop;
+  const PackResult stopped = PackReport(source, f.dir / "stopped.kex", f.dir.path(), o);
+  EXPECT_EQ(stopped.status, PackStatus::Cancelled);
+  EXPECT_EQ(stopped.RewrittenReport, "");
   const std::set<std::string> gone = ListedButGone();
   for (const std::string& path : gone) ADD_FAILURE() << "still listed: " << path;
+}
+
+// Every pack leaves its rewritten report in the work folder, but the
+// window's saves, exports and mails keep the last one only: a viewer that
+// saves every few seconds for a day keeps one, not one for each save.
+TEST(PackReport, TheWindowKeepsOnlyItsLastRewrittenReport) {
+  OutputFixture f;
+  ASSERT_TRUE(f.Load("r.kex", "[HEADER]\r\n[DATA]\r\nLine\r\n")) << f.LastBox();
+  auto rewritten = [&] {
+    std::set<std::string> names;
+    for (const std::string& name : kextest::FolderNames(f.folders.WorkFolder))
+      if (name.starts_with("KEXTMP")) names.insert(f.folders.WorkFolder + "/" + name);
+    return names;
+  };
+  // Two in the same second as well: the second takes a name of its own.
+  for (const int second : {3, 4, 4, 5}) {
+    SCOPED_TRACE(second);
+    f.clock.now.second = second;
+    PackResult r;
+    ASSERT_EQ(PackShownReport(f.ctx, f.dir / "out.kex", &r), OutputStatus::Done);
+    EXPECT_EQ(rewritten(), std::set<std::string>{r.RewrittenReport});
+    EXPECT_EQ(ListedButGone(), std::set<std::string>{});
+  }
 }

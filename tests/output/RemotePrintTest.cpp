@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <set>
 #include <thread>
 
 #include "document/PackContainer.h"
@@ -12,6 +13,7 @@
 #include "output/PrintQueueSender.h"
 #include "output/RemotePrint.h"
 #include "output/SmtpSink.h"
+#include "support/ListedFiles.h"
 #include "support/RemoteJobTable.h"
 
 using namespace kex;
@@ -143,6 +145,8 @@ TEST(RemotePrintJob, WholeReportWithThePrintersLine) {
   ASSERT_EQ(QueueRemotePrintJob(f.ctx, f.Office(), {}, &jobs), OutputStatus::Done);
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].Stamp, "20260305090504");
+  // Nor is any name of the jobs' work files kept listed once they are gone.
+  EXPECT_EQ(kextest::ListedButGone(), std::set<std::string>{});
 }
 
 TEST(RemotePrintJob, PagesAndSections) {

@@ -3,8 +3,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <climits>
+#include <linux/audit.h>
+#include <linux/filter.h>
 #include <linux/fs.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <stddef.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +24,7 @@
 #include <string>
 
 #include "platform/ProcessFiles.h"
+#include "support/ListedFiles.h"
 #include "support/TestSupport.h"
 #include "support/UsersFile.h"
 
@@ -32,6 +39,37 @@ mode_t CurrentUmask() {
   const mode_t mask = ::umask(022);
   ::umask(mask);
   return mask;
+}
+
+// From now on this process opens no unnamed file, as on a file system that
+// has none (EOPNOTSUPP); for a child of the test alone, as it lasts. False
+// where it cannot be arranged.
+bool RefuseUnnamedFiles() {
+#if defined(__x86_64__)
+  constexpr unsigned kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+  constexpr unsigned kArch = AUDIT_ARCH_AARCH64;
+#else
+  return false;
+#endif
+  constexpr unsigned kUnnamed = O_TMPFILE & ~O_DIRECTORY;
+  struct sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 3),
+      // The flags' low word, where a little-endian machine keeps it.
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[2])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kUnnamed, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog program {
+    static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter
+  };
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
 }
 
 }  // namespace
@@ -387,6 +425,62 @@ TEST(FileReplacement, TellsTheHashOfWhatItWroteAtAnyPoint) {
   EXPECT_EQ(out.Written().Value(), all.Value());
   ASSERT_TRUE(out.Placed());
   EXPECT_EQ(out.Placed()->Content, all.Value());
+}
+
+// A process that goes on for long keeps no name listed for each
+// replacement: not the hidden name that stands in where the file system
+// has no unnamed files, nor the momentary one an existing file's new
+// content takes, whether the content takes the file's place, is dropped,
+// or finds a folder there in the end.
+TEST(FileReplacement, KeepsNoNameListedForTheFilesItMakesOnTheWay) {
+  enum class End { Committed, Discarded, FolderInItsPlace };
+  const struct {
+    const char* name;
+    bool unnamedFiles;
+    End end;
+  } cases[] = {
+      {"committed", true, End::Committed},
+      {"a folder in its place", true, End::FolderInItsPlace},
+      {"committed without unnamed files", false, End::Committed},
+      {"discarded without unnamed files", false, End::Discarded},
+      {"a folder in its place without unnamed files", false, End::FolderInItsPlace},
+  };
+  constexpr int kCannotRefuse = 2;
+  bool everyCaseRan = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir, work;
+    const std::string file = dir / "r.kex";
+    WriteFile(file, "the old report");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (!c.unnamedFiles && !RefuseUnnamedFiles()) ::_exit(kCannotRefuse);
+      if (!StartProcessFiles(work.path())) ::_exit(10);
+      FileReplacement out(file);
+      if (!out.IsOpen() || out.Unnamed() != c.unnamedFiles || !out.Write("new")) ::_exit(11);
+      if (c.end == End::Committed && !out.Commit()) ::_exit(12);
+      if (c.end == End::Discarded) out.Discard();
+      if (c.end == End::FolderInItsPlace) {
+        if (!out.Prepare() || ::unlink(file.c_str()) != 0 || ::mkdir(file.c_str(), 0700) != 0) ::_exit(13);
+        if (out.Place()) ::_exit(14);
+      }
+      const bool kept = !kextest::ListedButGone().empty();
+      EndProcessFiles();
+      ::_exit(kept ? 20 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kCannotRefuse) {
+      everyCaseRan = false;
+      continue;
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "20: a name is still listed";
+    EXPECT_EQ(kextest::FolderNames(dir.path()), std::set<std::string>{"r.kex"});
+    if (c.end == End::Committed) EXPECT_EQ(ReadFile(file), "new");
+  }
+  if (!everyCaseRan) GTEST_SKIP() << "unnamed files cannot be refused here: the cases without them did not run";
 }
 
 TEST(ScratchFile, IsPrivateToItsFolderAndGoesWithIt) {

@@ -83,6 +83,12 @@ TEST_F(CanvasWindow, MarksAreSavedOnThePagesTheWindowShowsThemOn) {
     const ShownReport read = WhatIsShown(*engine->Session(), again.Canvas()->Table);
     EXPECT_EQ(read.Pages, shown.Pages);
     EXPECT_EQ(read.Marks, shown.Marks);
+    // Each save's pack leaves its rewritten report; saves one after another
+    // keep the last at most (the first exit empties the work folder).
+    std::set<std::string> rewritten;
+    for (const std::string& name : kextest::FolderNames(ctx.folders.WorkFolder))
+      if (name.starts_with("KEXTMP")) rewritten.insert(name);
+    EXPECT_LE(rewritten.size(), 1u);
   }
 }
 
