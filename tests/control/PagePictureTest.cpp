@@ -879,9 +879,10 @@ std::string RunAlone(const InkRows& some, const InkRows& other) {
   return "";
 }
 
-// Pens of a window dot or less, and the rules under and through words:
-// paper draws them dot for dot as the window shows them, a dot long where
-// the window shows a dot, ending where the window's end, as dark.
+// Pens of a window dot or less, the rules under and through words, and
+// bars thinner than a dot: paper draws them dot for dot as the window
+// shows them, a dot long where the window shows a dot, ending where the
+// window's end, as dark.
 TEST(PagePictures, ThinStrokesPrintDotForDotAsTheWindowShowsThem) {
   const std::pair<const char*, bool> cases[] = {
       // Dotted, with the page's own pen, a one-dot pen and half a dot.
@@ -889,6 +890,11 @@ TEST(PagePictures, ThinStrokesPrintDotForDotAsTheWindowShowsThem) {
       // The ends of one-dot pens, across and down.
       {"{W=1}{LINE=300,3000}{\\N}\n{\\N}\n{W=1}{XYLINE=3200,600,3200,1000}{\\N}\n{\\N}\n{\\N}\n"
        "{W=1}{BOX=300,,2700,150}{\\N}\n",
+       true},
+      // Symbols of modules finer than a dot, upright and turned down the
+      // page: each bar a dot at the least, where the window puts it.
+      {"{S=9}{100}L001{BARWIDTH=4;BARHEIGHT=500}{B128B}{1500}Kex12{NOBAR}{\\N}\n{\\N}\n"
+       "{S=9}{100}L002{BARWIDTH=6;BARHEIGHT=500}{VERTBAR;BEAN128N}{1500}Kex1{NOBAR}{\\N}\n",
        true},
       // Rules under and through words too small to read, and a large one.
       {"{S=1.25}{U=Y;ST=Y}{300}tiny words{\\N}\n{S=1.75}{U=Y}{300}tiny words{\\N}\n"
@@ -1004,7 +1010,12 @@ class PagePictures : public testing::TestWithParam<unsigned> {};
 // 300 seeds in 10 shards; make test runs the first ten of each block.
 // make fuzz sweeps them all; known to part there by a few dots on paper
 // alone: 1.75-point text at a 75 % print zoom (28), a marker band over a
-// filled box beside a wide pen's line (27).
+// filled box beside a wide pen's line (27). And every time: a symbol
+// turned down the page, its modules finer than a dot, under a print
+// margin a fraction of a dot off the window's dots (162). Both sides
+// round the same bars alike, each bar a dot at the least; the fraction
+// shuts other spaces on paper, and the comparison forgives a shut space
+// across more readily than down.
 constexpr kextest::SeedPlan kPageSeeds{10, 30, 10};
 
 // Every generated report or listing: each route prints the window's pages
