@@ -826,10 +826,17 @@ TEST(PagePictures, MarksAndLinesStandOnPaperWhereTheWindowShowsThem) {
       // names.
       "PAPERSIZE=A6\nDES=150\n[HEADER]\n[DATA]\n{S=9}{100}L001{4500}at the right{\\N}\n",
       "PAPERSIZE=A6\nDES=50\n[HEADER]\n[DATA]\n{S=9}{100}L001{BOX=100,,5500,300}{\\N}\n",
+      // A picture laid on another's foot, their edge on a window dot: the
+      // upper one's frame shows above it as in the window.
+      "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=9}{100}L001{PIC=white.png,3100,1000,1700,200}{PIC=pic.bmp,2300,1200,3000,200}"
+      "{\\N}\n",
   };
   // The print program's typed zoom scales pens with the page, shrunk far
-  // below a printer dot a quarter or grown.
-  const std::pair<const char*, const char*> zoomed[] = {{"19", cases[2]}, {"250", cases[2]}};
+  // below a printer dot a quarter or grown, and places an edge on the dot
+  // the window places it at any scale.
+  const char* const meeting = cases[std::size(cases) - 1];
+  const std::pair<const char*, const char*> zoomed[] = {
+      {"19", cases[2]}, {"250", cases[2]}, {"23", meeting}, {"45", meeting}, {"110", meeting}};
   PictureFixture f;
   auto check = [&](const char* text, const char* zoom, const std::string& route) {
     Generated g;

@@ -74,8 +74,11 @@ inline RenderedPdf RenderPdf(const std::string& pdf, double dpi, int width, int 
   for (std::sregex_iterator it(info.begin(), info.end(), size), end; it != end; ++it)
     paper.points.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
   const std::string prefix = pdf + ".page";
+  // Every digit: a page read a part in ten million small moves an edge that
+  // lies on a window dot onto the dot before, and the reader lays a
+  // picture over every dot its edge touches.
   char resolution[32];
-  std::snprintf(resolution, sizeof resolution, "%.4f", dpi);
+  std::snprintf(resolution, sizeof resolution, "%.17g", dpi);
   RunCommand(std::string("pdftoppm -r ") + resolution + " -x 0 -y 0 -W " + std::to_string(width) + " -H " +
              std::to_string(height) + " '" + pdf + "' '" + prefix + "' 2>/dev/null");
   const QFileInfo at(QString::fromStdString(prefix));
