@@ -154,6 +154,10 @@ TEST(Programs, ExitWordsInTheFirstReportEndTheViewer) {
   }
 }
 
+// The display of a test of its own. It is not made again when its last
+// client leaves: a viewer started just then could not reach it.
+const char* const kDisplayServer = "-screen 0 1024x768x24 -noreset";
+
 // The viewer started from a shell whose file-size limit the report's work
 // copy does not fit in stays up and says why in its box, as on a full
 // disk, rather than end by the limit's signal; an ending signal still ends
@@ -172,7 +176,7 @@ TEST(Programs, TheViewerUnderAFileSizeLimitSaysWhyAndStaysUp) {
       "wait $viewer\n"
       "echo \"ended $?\"\n";
   const ProgramRun run =
-      f.Run("/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1024x768x24", "/bin/sh", "-c", script,
+      f.Run("/usr/bin/xvfb-run", {"-a", "-s", kDisplayServer, "/bin/sh", "-c", script,
                                   std::string(KEX_PROGRAM_DIR) + "/kex", report},
             {{"QT_QPA_PLATFORM", std::nullopt}, {"ASAN_OPTIONS", "detect_leaks=0"}});
   EXPECT_EQ(run.out, "box\nended 143\n") << run.err;
@@ -200,7 +204,7 @@ TEST(Programs, TheViewerTakesANameWithDotsAsAFile) {
   env["QT_QPA_PLATFORM"] = std::nullopt;
   env["ASAN_OPTIONS"] = "detect_leaks=0";
   const ProgramRun run =
-      f.Run("/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1024x768x24", "/bin/sh", "-c", script,
+      f.Run("/usr/bin/xvfb-run", {"-a", "-s", kDisplayServer, "/bin/sh", "-c", script,
                                   std::string(KEX_PROGRAM_DIR) + "/kex", "backup.old/r.kex", "sales.q1.kex",
                                   "conf.d/x.kex"},
             env);
