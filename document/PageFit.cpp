@@ -494,8 +494,11 @@ int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full, const Line
       return line.first - 1;
     }
     if (placed.what == Placement::Cut) {
+      // Whole above the page's edge, only the footer stands in its way.
+      const auto what =
+          footerLine && !(line.reach > foot) ? PageIndex::FitNote::OverFooter : PageIndex::FitNote::LineCut;
       int32_t r = line.first;
-      s_.Pages.NoteFitLine(page, PageIndex::FitNote::LineCut, s_.Store.ReadLine(r), 0, s_.Store, line.first);
+      s_.Pages.NoteFitLine(page, what, s_.Store.ReadLine(r), 0, s_.Store, line.first);
     }
     before = before || line.drew;
   }

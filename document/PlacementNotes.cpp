@@ -27,6 +27,7 @@ constexpr int kTextHeaderLeftOut = 422;
 constexpr int kTextBlocksLeftOut = 423;
 constexpr int kTextCommonLeftOut = 455;
 constexpr int kTextSideCut = 457;
+constexpr int kTextOverFooter = 458;
 
 using Note = PageIndex::FitNote;
 
@@ -69,10 +70,13 @@ std::string PageFitText(const ReportSession& s, int32_t page) {
   std::string text;
   for (const Note& note : s.Pages.FitNotes) {
     if (note.Page != page) continue;
-    if (note.What == Note::LineCut || note.What == Note::SideCut) {
+    if (note.What == Note::LineCut || note.What == Note::SideCut || note.What == Note::OverFooter) {
+      const int said = note.What == Note::LineCut   ? kTextLineCut
+                       : note.What == Note::SideCut ? kTextSideCut
+                                                    : kTextOverFooter;
       const LayoutState& l = s.Interp.Layout;
-      text += " " + language(note.What == Note::LineCut ? kTextLineCut : kTextSideCut) + " \"" +
-              QuotedLine(FitNoteLine(note, s.Store), l.OpenDelimiter, l.CloseDelimiter) + "\"";
+      text += " " + language(said) + " \"" + QuotedLine(FitNoteLine(note, s.Store), l.OpenDelimiter, l.CloseDelimiter) +
+              "\"";
       continue;
     }
     const char blocks = note.Parts & (PageIndex::kHeaderLeftOut | PageIndex::kFooterLeftOut);
@@ -138,6 +142,11 @@ std::vector<FitNoteSaid> FitNotesSaid(const std::vector<Note>& notes) {
                                   " and is taller than the room a page has for it, so the page's edge cuts it."});
       continue;
     }
+    if (c.what == Note::OverFooter) {
+      said.push_back({c.line, "the line is taller than the room above the footer on " + PagesText(c.pages) +
+                                  ", so it is drawn over the footer there."});
+      continue;
+    }
     std::vector<const char*> edges;
     for (const auto& [edge, name] : {std::pair{Note::kRightEdge, "right"}, std::pair{Note::kBottomEdge, "bottom"},
                                      std::pair{Note::kLeftEdge, "left"}, std::pair{Note::kTopEdge, "top"}})
@@ -162,6 +171,9 @@ std::vector<FitNoteSaid> FitNotesSaid(const std::vector<Note>& notes) {
       said.push_back({{}, more + (lines == 1 ? "reaches" : "reach") + " past the foot of " + pages + " and " +
                               (lines == 1 ? "is" : "are") + " taller than the room a page has, so the page's edge cuts " +
                               them});
+    else if (what == Note::OverFooter)
+      said.push_back({{}, more + (lines == 1 ? "is" : "are") + " taller than the room above the footer on " + pages +
+                              ", so " + (lines == 1 ? "it is" : "they are") + " drawn over the footer there."});
     else if (what == Note::SideCut)
       said.push_back({{}, more + (lines == 1 ? "reaches" : "reach") + " past the page's sides on " + pages +
                               ", so the page cuts " + them});

@@ -134,13 +134,15 @@ struct PageIndex {
   // footer or COMMON line that left no room for a line, left out there.
   // Printing adds what the paper's edges cut of a page the window shows
   // whole (PaperCut), told alike. Drawing a page adds what it draws past
-  // the page's left or right side (SideCut).
+  // the page's left or right side (SideCut). A line the page holds whole
+  // that needs more room than the footer leaves it is drawn over the
+  // footer (OverFooter).
   struct FitNote {
-    enum Kind { LineCut, LeftOut, PaperCut, SideCut };
+    enum Kind { LineCut, LeftOut, PaperCut, SideCut, OverFooter };
     static constexpr char kRightEdge = 1, kBottomEdge = 2, kLeftEdge = 4, kTopEdge = 8;
     int32_t Page = 0;
     Kind What = LineCut;
-    // LineCut, PaperCut, SideCut: the line, as the report holds it; empty
+    // LineCut, PaperCut, SideCut, OverFooter: the line, as the report holds it; empty
     // past the lines of its kind the programs name (NoteFitLine), where
     // Record (not 0) says where it is read again.
     std::string Line;

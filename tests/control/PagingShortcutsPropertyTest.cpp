@@ -359,7 +359,8 @@ TEST(PagingShortcutsCases, AFooterIsLiftedForTheStateItsPageBeginsIn) {
 
 // A footer block met among a page's lines draws nothing there, left out or
 // not: a size it sets is no size for the lines after it, which go on in
-// the size before it, and the edge that cuts one of them says so.
+// the size before it, and the one that so needs more room than the footer
+// leaves it is said to be drawn over the footer.
 TEST(PagingShortcutsCases, AFooterBlockAmongTheLinesSetsNoSizeForThem) {
   kextest::TempDir dir;
   const std::string report = dir / "r.kex";
@@ -371,7 +372,7 @@ TEST(PagingShortcutsCases, AFooterBlockAmongTheLinesSetsNoSizeForThem) {
   const Laid plain = LayOut(dir.path(), report, true, {3}, true);
   ASSERT_TRUE(fast.error.empty()) << fast.error;
   ASSERT_TRUE(plain.error.empty()) << plain.error;
-  ASSERT_NE(plain.said.find("Row 3{\\N}\": the line reaches past the foot of page 3"), std::string::npos) << plain.said;
+  ASSERT_NE(plain.said.find("Row 3{\\N}\": the line is taller than the room above the footer on page 3"), std::string::npos) << plain.said;
   EXPECT_EQ(FirstParting(fast.layout, plain.layout), "");
   EXPECT_EQ(fast.said, plain.said);
   EXPECT_TRUE(fast.pictures.at(3) == plain.pictures.at(3)) << "page 3 drawn otherwise";

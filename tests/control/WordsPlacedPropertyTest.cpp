@@ -381,6 +381,14 @@ bool Names(const std::vector<std::string>& notes, const std::string& word) {
   return false;
 }
 
+// Whether a note names `word` as drawn over the footer: a line the page
+// holds whole that needs more room than the footer leaves it.
+bool DrawnOverFooter(const std::vector<std::string>& notes, const std::string& word) {
+  return std::any_of(notes.begin(), notes.end(), [&](const std::string& note) {
+    return note.find("over the footer") != std::string::npos && Names({note}, word);
+  });
+}
+
 // The lines the notes count without naming them ("... and 12 more lines").
 size_t Counted(const std::vector<std::string>& notes) {
   static const std::regex more("\\.\\.\\. and ([0-9]+) more lines? ");
@@ -531,6 +539,10 @@ std::vector<std::string> WordFaults(const Side& side, const Planned& p, bool win
         const Placed &a = on[i], &b = on[j];
         if (!p.words.count(a.word) || !p.words.count(b.word) || p.loose.count(a.word) || p.loose.count(b.word) ||
             p.lineOf.at(a.word) == p.lineOf.at(b.word))
+          continue;
+        // A line said to be drawn over the footer may stand over its words.
+        if ((a.word[1] == 'F' && DrawnOverFooter(side.notes, b.word)) ||
+            (b.word[1] == 'F' && DrawnOverFooter(side.notes, a.word)))
           continue;
         const double across = std::min(a.right, b.right) - std::max(a.left, b.left),
                      down = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
@@ -728,6 +740,49 @@ TEST(WordsPlacedCases, ALineRunningIntoTheFooterBeginsTheNextPage) {
     const std::vector<std::vector<Placed>> shown = f.ShownWords();
     EXPECT_EQ(shown.size(), 2u);
     EXPECT_TRUE(StandsOn(shown, 2, c.moved));
+  }
+}
+
+// A line the page holds whole that needs more room than the header and
+// footer leave it is drawn over the footer, and the window and the paper
+// say so on the page it stands on, not that the page's edge cuts it: as a
+// page's first line, and after another, which it follows to the next page.
+// One reaching past the page's edge is still cut by it.
+TEST(WordsPlacedCases, ALineTallerThanTheRoomAboveTheFooterIsSaidDrawnOverIt) {
+  const std::string page =
+      "PAPERSIZE=A6ROTATED\n[HEADER]\n{S=16;SPACING=4400}{1300}QH1{\\N}\n[FOOTER]\n{S=6;SPACING=0}{1300}QF2{\\N}\n"
+      "{S=11;SPACING=293}{800}QF3{\\N}\n{S=14;SPACING=370}{1900}QF4{\\N}\n[DATA]\n";
+  const std::string rows = "{S=7.25;SPACING=212}{1100}QD002{\\N}{S=11.75;SPACING=311}{300}QD002R{\\N}";
+  const std::string over = ": the line is taller than the room above the footer on page ";
+  const struct {
+    std::string report;
+    int page;          // where the note stands
+    std::string said;  // what the programs say of the line
+  } cases[] = {
+      {page + rows + "\n{S=10;SPACING=250}{200}QD003{\\N}\n", 1,
+       "\"" + rows + "\"" + over + "1, so it is drawn over the footer there."},
+      {page + "{S=8;SPACING=200}{200}QD001{\\N}\n" + rows + "\n", 2,
+       "\"" + rows + "\"" + over + "2, so it is drawn over the footer there."},
+      {page + "{S=8}{4000}QD002{C=1;BOXF=4000,0,500,3000;C=0}{SPACING=3000;\\N}\n", 1,
+       "the line reaches past the foot of page 1 and is taller than the room a page has for it, so the page's edge "
+       "cuts it."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.report);
+    WordsFixture f;
+    EXPECT_EQ(f.FaultsOf(c.report), "");
+    const bool drawnOver = c.said.find("over the footer") != std::string::npos;
+    Window window(f, f.dir / "given.kex");
+    ASSERT_FALSE(window.Page(c.page).isNull());
+    const std::string shown = window.snap.statuses.empty() ? "" : window.snap.statuses.back();
+    EXPECT_EQ(shown.find("drawn over the footer") != std::string::npos, drawnOver) << shown;
+    EXPECT_EQ(shown.find("cut by its edge") != std::string::npos, !drawnOver) << shown;
+    for (const std::string program : kextest::kPrograms) {
+      const kextest::Printed printed = kextest::PrintWith(f, program, f.dir / "given.kex", f.dir / "given.pdf");
+      const std::string said = printed.run.err + printed.run.out;
+      EXPECT_NE(said.find(c.said), std::string::npos) << program << ": " << said;
+      if (drawnOver) EXPECT_EQ(said.find("cuts it"), std::string::npos) << program << ": " << said;
+    }
   }
 }
 
