@@ -370,6 +370,26 @@ TEST(PagingShortcutsCases, AFooterIsLiftedForTheStateItsPageBeginsIn) {
   }
 }
 
+// A footer whose ink lies wholly under the data area stands below it, yet
+// the page's line still ends above the footer's first line: a line taller
+// than that room is cut, and named so, however the page was laid out.
+TEST(PagingShortcutsCases, ALineOverAFooterStandingBelowTheDataAreaIsCut) {
+  kextest::TempDir dir;
+  const std::string report = dir / "r.kex";
+  kextest::WriteFile(report,
+                     "MAXY=600\r\nSPACING=646\r\n[HEADER]\r\n[FOOTER]\r\n{S=8}{100}@@page{\\N}\r\n"
+                     "{S=6}{100}Foot{\\N}\r\n[DATA]\r\n{100}Row{\\N}\r\n");
+  const Laid fast = LayOut(dir.path(), report, false, {1}, true);
+  const Laid plain = LayOut(dir.path(), report, true, {1}, true);
+  ASSERT_TRUE(fast.error.empty()) << fast.error;
+  ASSERT_TRUE(plain.error.empty()) << plain.error;
+  ASSERT_NE(plain.layout.find("footer-place"), std::string::npos) << plain.layout;
+  ASSERT_NE(plain.layout.find("note page 1 kind 0 parts 0 line '{100}Row{\\N}'"), std::string::npos) << plain.layout;
+  EXPECT_EQ(FirstParting(fast.layout, plain.layout), "");
+  EXPECT_EQ(fast.said, plain.said);
+  EXPECT_TRUE(fast.pictures.at(1) == plain.pictures.at(1)) << "page 1 drawn otherwise";
+}
+
 // A header whose first word hides the rest from paper leaves kex2pdf
 // nothing to print on either route, pages taken from alike ones or not:
 // both refuse it alike and write nothing.
