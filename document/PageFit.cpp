@@ -450,7 +450,11 @@ void PageFit::Scan(int32_t page, int32_t end) {
 
 int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full, const LinesLow& low) {
   const LayoutState& l = s_.Interp.Layout;
-  const bool footer = l.FooterTop >= 1;
+  // A footer placed below the data area sets no top, yet the page's lines
+  // still end above its first line.
+  const auto place = s_.Pages.FooterPlaces.find(page);
+  const bool footer = l.FooterTop >= 1 || (place != s_.Pages.FooterPlaces.end() && place->second.Below &&
+                                            place->second.Footer == ShownFooter(s_.Pages, page));
   double foot = l.PageFoot;
   const double sizeBefore = scan_.Size();
   Scan(page, end);

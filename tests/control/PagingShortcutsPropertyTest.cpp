@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -211,7 +212,10 @@ struct Laid {
   std::vector<std::string> printed;  // the text of each printed page
   std::string words;                 // each printed word with its box
   std::string said;                  // what kex2pdf told of the pages
+  std::string refused;               // why kex2pdf printed nothing, its folder left out
 };
+
+const char* const kDrewNothing = "no line of the report draws anything on the pages asked for";
 
 // The report laid out with the shortcuts or without, the pages drawn and printed.
 Laid LayOut(const std::string& dir, const std::string& report, bool plain, const std::vector<int>& pages, bool print) {
@@ -232,6 +236,14 @@ Laid LayOut(const std::string& dir, const std::string& report, bool plain, const
   for (int p : pages) laid.pictures[p] = kextest::ReadFile(out + "/page-" + std::to_string(p) + ".png");
   if (print) {
     const kextest::ProgramRun pdf = kextest::RunProgram("kex2pdf", {report, out + "/r.pdf"}, env, dir, 1800);
+    // A report whose pages all hide their text from paper is refused: the
+    // other route must refuse it alike.
+    if (pdf.exitCode == 1 && pdf.err.find(kDrewNothing) != std::string::npos) {
+      laid.refused = pdf.err;
+      for (size_t at; (at = laid.refused.find(out)) != std::string::npos;) laid.refused.replace(at, out.size(), "OUT");
+      if (std::ifstream(out + "/r.pdf")) laid.error = "kex2pdf refused, yet wrote " + out + "/r.pdf";
+      return laid;
+    }
     if (pdf.exitCode != 0) {
       laid.error = "kex2pdf: " + pdf.err;
       return laid;
@@ -293,6 +305,7 @@ TEST_P(PagingShortcuts, LayTheReportOutAsThePlainWalkDoes) {
       EXPECT_FALSE(fast.pictures.at(p).empty()) << "page " << p;
       EXPECT_TRUE(fast.pictures.at(p) == plain.pictures.at(p)) << "page " << p << " of " << count << " drawn otherwise";
     }
+    EXPECT_EQ(fast.refused, plain.refused);
     ASSERT_EQ(fast.printed.size(), plain.printed.size());
     for (size_t p = 0; p < fast.printed.size(); ++p)
       EXPECT_EQ(fast.printed[p], plain.printed[p]) << "printed page " << p + 1;
@@ -355,6 +368,46 @@ TEST(PagingShortcutsCases, AFooterIsLiftedForTheStateItsPageBeginsIn) {
     // A lift too small to move a printed line of text still moves its words.
     EXPECT_EQ(fast.words, plain.words);
   }
+}
+
+// A footer whose ink lies wholly under the data area stands below it, yet
+// the page's line still ends above the footer's first line: a line taller
+// than that room is cut, and named so, however the page was laid out.
+TEST(PagingShortcutsCases, ALineOverAFooterStandingBelowTheDataAreaIsCut) {
+  kextest::TempDir dir;
+  const std::string report = dir / "r.kex";
+  kextest::WriteFile(report,
+                     "MAXY=600\r\nSPACING=646\r\n[HEADER]\r\n[FOOTER]\r\n{S=8}{100}@@page{\\N}\r\n"
+                     "{S=6}{100}Foot{\\N}\r\n[DATA]\r\n{100}Row{\\N}\r\n");
+  const Laid fast = LayOut(dir.path(), report, false, {1}, true);
+  const Laid plain = LayOut(dir.path(), report, true, {1}, true);
+  ASSERT_TRUE(fast.error.empty()) << fast.error;
+  ASSERT_TRUE(plain.error.empty()) << plain.error;
+  ASSERT_NE(plain.layout.find("footer-place"), std::string::npos) << plain.layout;
+  ASSERT_NE(plain.layout.find("note page 1 kind 0 parts 0 line '{100}Row{\\N}'"), std::string::npos) << plain.layout;
+  EXPECT_EQ(FirstParting(fast.layout, plain.layout), "");
+  EXPECT_EQ(fast.said, plain.said);
+  EXPECT_TRUE(fast.pictures.at(1) == plain.pictures.at(1)) << "page 1 drawn otherwise";
+}
+
+// A header whose first word hides the rest from paper leaves kex2pdf
+// nothing to print on either route, pages taken from alike ones or not:
+// both refuse it alike and write nothing.
+TEST(PagingShortcutsCases, AReportHiddenFromPaperIsRefusedAlike) {
+  kextest::TempDir dir;
+  const std::string report = dir / "r.kex";
+  std::string pages;
+  for (int p = 1; p <= 4; ++p)
+    pages += "{CS=238}{100}Row{\\N}\r\n{F=arial;S=8;CS=238;NOPRINT;NOBAR}{100}col{\\N}\r\n{\\NP}\r\n";
+  kextest::WriteFile(report, "[HEADER]\r\n{NOPRINT}{100}Row 1{\\N}\r\n[DATA]\r\n" + pages);
+  const Laid fast = LayOut(dir.path(), report, false, {1, 4}, true);
+  const Laid plain = LayOut(dir.path(), report, true, {1, 4}, true);
+  ASSERT_TRUE(fast.error.empty()) << fast.error;
+  ASSERT_TRUE(plain.error.empty()) << plain.error;
+  EXPECT_NE(plain.refused.find(report + ": " + kDrewNothing), std::string::npos) << plain.refused;
+  EXPECT_EQ(fast.refused, plain.refused);
+  EXPECT_EQ(FirstParting(fast.layout, plain.layout), "");
+  for (int p : {1, 4}) EXPECT_TRUE(fast.pictures.at(p) == plain.pictures.at(p)) << "page " << p << " drawn otherwise";
 }
 
 // A footer block met among a page's lines draws nothing there, left out or
