@@ -372,8 +372,9 @@ TEST(PagingShortcutsCases, AFooterIsLiftedForTheStateItsPageBeginsIn) {
 
 // A footer whose ink lies wholly under the data area stands below it, yet
 // the page's line still ends above the footer's first line: a line taller
-// than that room is cut, and named so, however the page was laid out.
-TEST(PagingShortcutsCases, ALineOverAFooterStandingBelowTheDataAreaIsCut) {
+// than that room is drawn over the footer, and named so, however the page
+// was laid out.
+TEST(PagingShortcutsCases, ALineOverAFooterStandingBelowTheDataAreaIsNamed) {
   kextest::TempDir dir;
   const std::string report = dir / "r.kex";
   kextest::WriteFile(report,
@@ -384,7 +385,7 @@ TEST(PagingShortcutsCases, ALineOverAFooterStandingBelowTheDataAreaIsCut) {
   ASSERT_TRUE(fast.error.empty()) << fast.error;
   ASSERT_TRUE(plain.error.empty()) << plain.error;
   ASSERT_NE(plain.layout.find("footer-place"), std::string::npos) << plain.layout;
-  ASSERT_NE(plain.layout.find("note page 1 kind 0 parts 0 line '{100}Row{\\N}'"), std::string::npos) << plain.layout;
+  ASSERT_NE(plain.layout.find("note page 1 kind 4 parts 0 line '{100}Row{\\N}'"), std::string::npos) << plain.layout;
   EXPECT_EQ(FirstParting(fast.layout, plain.layout), "");
   EXPECT_EQ(fast.said, plain.said);
   EXPECT_TRUE(fast.pictures.at(1) == plain.pictures.at(1)) << "page 1 drawn otherwise";
