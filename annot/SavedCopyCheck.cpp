@@ -41,7 +41,7 @@ std::vector<ShownMark> MarksOf(const AnnotationTable& table, char close) {
   for (int32_t i = 1; i <= table.LastSlot(); ++i) {
     const AnnotationEntry& e = table.Slot(i);
     if (!e.InUse()) continue;
-    ShownMark m{e.Kind, e.Page, e.X, e.Y, {}};
+    ShownMark m{.Kind = e.Kind, .Page = e.Page, .X = e.X, .Y = e.Y};
     if (e.Kind == kCheckKind) {
       m.Text = std::to_string(CheckPictureNumber(e.Text));
     } else if (e.Kind == kMarkerKind) {

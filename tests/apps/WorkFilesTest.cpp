@@ -97,7 +97,8 @@ struct WorkFixture {
   // when none could be held.
   pid_t StartHeld(const std::string& program, const std::vector<std::string>& args,
                   const std::function<bool(const std::string&)>& mark) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    // A job whose point lasts a moment is missed often on a loaded machine.
+    for (int attempt = 0; attempt < 25; ++attempt) {
       std::set<std::filesystem::path> beside;
       for (const auto& e : std::filesystem::directory_iterator(dir.path())) beside.insert(e.path());
       const Files before = Now();
@@ -308,7 +309,7 @@ TEST(WorkFiles, AQueuedJobRemovesNoFileAnotherProgramMadeUnderItsFormerNames) {
       stamp = path.substr(path.rfind('/') + 1, path.size() - path.rfind('/') - 1 - 9);
       return true;
     }));
-    ASSERT_GT(job.pid, 0);
+    ASSERT_GT(job.pid, 0) << kextest::ReadFile(f.dir / (c.program + ".err"));
     const std::vector<std::string> others{temp + stamp + ".Printjob", temp + stamp + ".data.kex"};
     for (const std::string& other : others) {
       ASSERT_FALSE(kextest::Exists(other)) << other;

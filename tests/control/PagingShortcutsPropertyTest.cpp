@@ -316,6 +316,18 @@ TEST_P(PagingShortcuts, LayTheReportOutAsThePlainWalkDoes) {
 
 INSTANTIATE_TEST_SUITE_P(Shards, PagingShortcuts, testing::Range(0u, kShortcutSeeds.shards));
 
+namespace {
+
+// The shortcuts' route and the plain walk laid the pages out alike, said
+// alike what they could not show, and drew `pages` alike.
+void ExpectLaidAlike(const Laid& fast, const Laid& plain, const std::vector<int>& pages) {
+  EXPECT_EQ(FirstParting(fast.layout, plain.layout), "");
+  EXPECT_EQ(fast.said, plain.said);
+  for (int p : pages) EXPECT_TRUE(fast.pictures.at(p) == plain.pictures.at(p)) << "page " << p << " drawn otherwise";
+}
+
+}  // namespace
+
 // A block left open over a line's end runs on into the next line up to its
 // close: a size there is no size, and the pages go on in the size before
 // it, so the footer that reaches past the foot is lifted.
@@ -330,8 +342,7 @@ TEST(PagingShortcutsCases, ABlockLeftOpenOverALinesEndSetsNoSizeTheBoundMayRead)
   const Laid plain = LayOut(dir.path(), report, true, {1, 2}, true);
   ASSERT_TRUE(fast.error.empty()) << fast.error;
   ASSERT_TRUE(plain.error.empty()) << plain.error;
-  EXPECT_EQ(FirstParting(fast.layout, plain.layout), "");
-  for (int p : {1, 2}) EXPECT_TRUE(fast.pictures.at(p) == plain.pictures.at(p)) << "page " << p << " drawn otherwise";
+  ExpectLaidAlike(fast, plain, {1, 2});
 }
 
 // Blocks drawn to be placed stand as the state their page begins in draws
@@ -360,8 +371,7 @@ TEST(PagingShortcutsCases, AFooterIsLiftedForTheStateItsPageBeginsIn) {
     ASSERT_TRUE(fast.error.empty()) << fast.error;
     ASSERT_TRUE(plain.error.empty()) << plain.error;
     ASSERT_EQ(LinesOf(plain.layout).size(), 4u) << plain.layout;
-    EXPECT_EQ(FirstParting(fast.layout, plain.layout), "");
-    for (int p : {2, 3}) EXPECT_TRUE(fast.pictures.at(p) == plain.pictures.at(p)) << "page " << p << " drawn otherwise";
+    ExpectLaidAlike(fast, plain, {2, 3});
     ASSERT_EQ(fast.printed.size(), plain.printed.size());
     for (size_t p = 0; p < fast.printed.size(); ++p)
       EXPECT_EQ(fast.printed[p], plain.printed[p]) << "printed page " << p + 1;
@@ -386,9 +396,7 @@ TEST(PagingShortcutsCases, ALineOverAFooterStandingBelowTheDataAreaIsNamed) {
   ASSERT_TRUE(plain.error.empty()) << plain.error;
   ASSERT_NE(plain.layout.find("footer-place"), std::string::npos) << plain.layout;
   ASSERT_NE(plain.layout.find("note page 1 kind 4 parts 0 line '{100}Row{\\N}'"), std::string::npos) << plain.layout;
-  EXPECT_EQ(FirstParting(fast.layout, plain.layout), "");
-  EXPECT_EQ(fast.said, plain.said);
-  EXPECT_TRUE(fast.pictures.at(1) == plain.pictures.at(1)) << "page 1 drawn otherwise";
+  ExpectLaidAlike(fast, plain, {1});
 }
 
 // A header whose first word hides the rest from paper leaves kex2pdf
@@ -407,8 +415,7 @@ TEST(PagingShortcutsCases, AReportHiddenFromPaperIsRefusedAlike) {
   ASSERT_TRUE(plain.error.empty()) << plain.error;
   EXPECT_NE(plain.refused.find(report + ": " + kDrewNothing), std::string::npos) << plain.refused;
   EXPECT_EQ(fast.refused, plain.refused);
-  EXPECT_EQ(FirstParting(fast.layout, plain.layout), "");
-  for (int p : {1, 4}) EXPECT_TRUE(fast.pictures.at(p) == plain.pictures.at(p)) << "page " << p << " drawn otherwise";
+  ExpectLaidAlike(fast, plain, {1, 4});
 }
 
 // A footer block met among a page's lines draws nothing there, left out or
@@ -427,9 +434,7 @@ TEST(PagingShortcutsCases, AFooterBlockAmongTheLinesSetsNoSizeForThem) {
   ASSERT_TRUE(fast.error.empty()) << fast.error;
   ASSERT_TRUE(plain.error.empty()) << plain.error;
   ASSERT_NE(plain.said.find("Row 3{\\N}\": the line is taller than the room above the footer on page 3"), std::string::npos) << plain.said;
-  EXPECT_EQ(FirstParting(fast.layout, plain.layout), "");
-  EXPECT_EQ(fast.said, plain.said);
-  EXPECT_TRUE(fast.pictures.at(3) == plain.pictures.at(3)) << "page 3 drawn otherwise";
+  ExpectLaidAlike(fast, plain, {3});
 }
 
 // A footer line of two-byte text ending in a lead byte moves at the block
@@ -449,8 +454,7 @@ TEST(PagingShortcutsCases, AFooterInATwoByteSetStandsWhereItIsMeasured) {
   ASSERT_TRUE(plain.error.empty()) << plain.error;
   EXPECT_EQ(plain.layout.find("footer-place"), std::string::npos) << plain.layout;
   EXPECT_EQ(plain.said.find("past the foot"), std::string::npos) << plain.said;
-  EXPECT_EQ(FirstParting(fast.layout, plain.layout), "");
-  EXPECT_TRUE(fast.pictures.at(2) == plain.pictures.at(2)) << "page 2 drawn otherwise";
+  ExpectLaidAlike(fast, plain, {2});
   EXPECT_EQ(fast.words, plain.words);
 }
 
