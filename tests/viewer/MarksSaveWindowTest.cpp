@@ -331,8 +331,10 @@ TEST_F(CanvasWindow, AReportThatForbidsSavingAsksBeforeItsMarksGo) {
       kextest::WriteFile(report, forbids);
       kextest::WriteFile(other, TwoPageReport());
       const std::set<std::string> files = kextest::FolderNames(dir.path());
-      ctx.options.AutoSave = autoSave;
+      // As the start-up switch sets it; every load applies it.
+      ctx.options.AutoSaveOff = autoSave ? 0 : 1;
       rpg_01& w = Open();
+      ASSERT_EQ(ctx.options.AutoSave, autoSave);
       w.show();
       MakeOneOfEach();
       ASSERT_TRUE(w.AnnotationsChanged());
