@@ -73,7 +73,7 @@ bool PageCanvas::OfferCopy(const std::string& intro, AnnotatedCopyResult written
   const LanguageTable& l = *session_.Interp.Language;
   MessageBoxes& boxes = *session_.Interp.Boxes;
   std::string text = intro + "\r\r";
-  if (!written.error.empty()) text += written.error + "\r\r";
+  if (!written.error.empty()) text += CauseAfterFileLeftSaid(written.error) + "\r\r";
   // A copy that passed its check is kept whole.
   if (written.ok) written.keepable = true;
   if (!written.keepable) {

@@ -699,9 +699,12 @@ bool FindInReport(ReportSession& s, FindMode mode, int32_t returnPage, BusyPoint
   }
   const bool found = ctx.Search.SearchHits > 0;
   if (!found) {
+    // The status names the page the window shows while the box is up, not
+    // the last one the walk read.
+    pages.CurrentPage = returnPage;
+    s.Ui->SetPageStatus(s.PageStatusText());
     const LanguageTable& l = *ctx.Language;
     ctx.Boxes->Show(l(280), l(140), BoxIcon::Exclamation, BoxButtons::Ok);
-    pages.CurrentPage = returnPage;
   }
   // The page found reads as its walk read it, in the character set carried
   // into it, so that what was found there is highlighted; the page shown

@@ -147,6 +147,11 @@ void ReportLoader::Refuse(int message, const std::string& detail) {
 
 std::string ReportLoader::ShownName() const { return RedactAddress(ReportAddress); }
 
+void ReportLoader::ShowAddressBeingRead() {
+  ui_.SetAddressText(ReportAddress);
+  ui_.SetCaption(ShownName());
+}
+
 void ReportLoader::RefuseConversion(int message, const std::string& error) {
   if (error.empty()) SetBusyPointer(0, busy_);
   else Refuse(message, error);
@@ -217,6 +222,7 @@ ActivationOutcome ReportLoader::Form_activate() {
     PackFolder = shownPackFolder_;
     CurrentTemplateFile = shownTemplate_;
     ui_.SetAddressText(ReportAddress);
+    ui_.SetCaption(ReportShown ? Report.ReportTitle : (*s_.Interp.Language)(140));
   }
   return outcome;
 }
@@ -384,9 +390,11 @@ bool ReportLoader::ResolveAddress(Candidate& c) {
     }
     std::string given = ReportAddress;
     if (ClassifyAddress(given) == kLocalAddress) ReportAddress = AbsolutePathOfAddress(ReportAddress);
+    ShowAddressBeingRead();
     return true;
   }
   ReportAddress = address;
+  ShowAddressBeingRead();
   c.webOrigin = true;
   CacheFetch fetch;
   ui_.SetStatusText(DownloadStatusText(address));

@@ -248,6 +248,9 @@ class ReportLoader {
   void ShowNoReport(bool withMessage, const std::string& cause = "");
   // How a refusal names the report: the address it was opened by.
   std::string ShownName() const;
+  // The address bar and the caption name the report being read, however
+  // long the read or its download takes; a refused one gives them back.
+  void ShowAddressBeingRead();
   std::string WorkName(const std::string& extension);
   // Hour, Minute and Second, or the time of day when they are not fixed.
   void WorkTime(int& hour, int& minute, int& second) const;

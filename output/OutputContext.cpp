@@ -76,13 +76,15 @@ bool CanWriteFile(const std::string& path, std::string& error, const SourceFiles
 }
 
 ExportLayoutGuard::ExportLayoutGuard(InterpreterContext& ctx)
-    : ctx_(ctx), saved_(ctx.Layout), foreColor_(ctx.Page->ForeColor) {
+    : ctx_(ctx), saved_(ctx.Layout), foreColor_(ctx.Page->ForeColor), currentPage_(ctx.Pages.CurrentPage) {
   ctx_.Layout.CommandBlockText.clear();
+  ctx_.Pages.CurrentPage = 1;
 }
 
 ExportLayoutGuard::~ExportLayoutGuard() {
   ctx_.Layout = saved_;
   ctx_.Page->ForeColor = foreColor_;
+  ctx_.Pages.CurrentPage = currentPage_;
 }
 
 ProgressScope::ProgressScope(OutputUi& ui, const std::string& caption, int64_t maximum)

@@ -177,10 +177,12 @@ bool ConfirmReplace(OutputContext& ctx, const std::string& path, int titleEntry 
 // `error` tells why.
 bool CanWriteFile(const std::string& path, std::string& error, const SourceFiles* sources = nullptr);
 
-// Restores the interpreter's layout and the page picture's colour when an
-// export pass is done, so an export never leaves a pending link, a moved
-// position or an open block behind for the screen. The pass starts with no
-// block open.
+// Restores the interpreter's layout, the page picture's colour and the page
+// shown when an export pass is done, so an export never leaves a pending
+// link, a moved position or an open block behind for the screen. The pass
+// starts with no block open, and on the report's first page: its page words
+// and codes read as there, whatever page the window shows, so one report
+// gives one file.
 class ExportLayoutGuard {
  public:
   explicit ExportLayoutGuard(InterpreterContext& ctx);
@@ -192,6 +194,7 @@ class ExportLayoutGuard {
   InterpreterContext& ctx_;
   LayoutState saved_;
   int32_t foreColor_;
+  int32_t currentPage_;
 };
 
 // Shows the progress bar for a pass over the report and hides it at the end.

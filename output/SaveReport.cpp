@@ -53,7 +53,8 @@ SaveOffer OfferToSave(const std::string& address, const std::string& extension, 
       if (::getcwd(cwd, sizeof cwd)) offer.Folder = cwd;
     }
   }
-  if (offer.Folder.empty()) offer.Folder = otherFolder;
+  // A folder that takes no new file would only refuse the name offered there.
+  if (offer.Folder.empty() || ::access(offer.Folder.c_str(), W_OK | X_OK) != 0) offer.Folder = otherFolder;
   if (offer.Folder.size() > 1 && offer.Folder.back() == '/') offer.Folder.pop_back();
   return offer;
 }

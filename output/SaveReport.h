@@ -21,8 +21,8 @@ std::string ProposedSaveName(const std::string& address, const std::string& exte
 
 // Where a save dialog for the report at `address` opens and the name it
 // offers: the report's base name under `extension` in the report's own
-// folder; for a web report (or an address naming no file) in `otherFolder`,
-// the user's documents or home.
+// folder; for a web report (or an address naming no file), or a folder that
+// takes no new file, in `otherFolder`, the user's documents or home.
 struct SaveOffer {
   std::string Folder;
   std::string FileName;

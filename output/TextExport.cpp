@@ -42,6 +42,7 @@ OutputStatus ExportToText(OutputContext& ctx, OutputState& state, const std::str
   const std::string keptStatus = ctx.Ui.StatusText();
   ProgressScope progress(ctx.Ui, ctx.Text(outtext::kExporting), CountFileLines(ctx.Loader.CurrentReportFile));
   InterpreterContext& ic = ctx.Session.Interp;
+  ExportLayoutGuard guard(ic);
   int charset = 0;
   auto write = [&](const std::string& line) {
     // Markers, section headings and bracketed titles show no text: an empty line.

@@ -210,8 +210,9 @@ std::string Refusal(const std::string& path, std::string& target, struct stat& s
       std::string same = sources->Refusal(path, st.st_dev, st.st_ino);
       if (!same.empty()) return same;
     }
-    if (!UserMayWrite(target, st)) return target + ": the file is read-only; it was left as it is";
-    if (LockedAgainstChange(target)) return target + ": the file is locked against changes; it was left as it is";
+    if (!UserMayWrite(target, st)) return target + ": the file is read-only" + std::string(kLeftAsItIs);
+    if (LockedAgainstChange(target))
+      return target + ": the file is locked against changes" + std::string(kLeftAsItIs);
   } else if (statError != ENOENT) {
     return CannotWrite(target, statError);
   }
@@ -389,7 +390,7 @@ bool FileReplacement::LinkIntoPlace() {
 
 bool FileReplacement::Prepare() {
   if (fd_ < 0) {
-    if (error_.empty()) error_ = target_ + ": nothing was written; it was left as it is";
+    if (error_.empty()) error_ = target_ + ": nothing was written" + std::string(kLeftAsItIs);
     return false;
   }
   bool ok = !failed_ && Flush();
@@ -424,7 +425,7 @@ bool FileReplacement::Prepare() {
     const std::optional<FileIdentity> now = IdentityOfFile(target_, &why);
     const std::string what = now ? IdentityDifference(*expected_, *now) : "it is gone or cannot be read";
     if (!what.empty()) {
-      error_ = target_ + ": " + what + " since it was opened; it was left as it is";
+      error_ = target_ + ": " + what + " since it was opened" + std::string(kLeftAsItIs);
       ok = Fail(0);
     }
   }
@@ -470,7 +471,7 @@ bool FileReplacement::ReadBack() {
   if (read.Value() != written_.Value()) why = "read back, the file does not hold what was written";
   else if (check_) why = check_(fd, size);
   if (why.empty()) return true;
-  error_ = target_ + ": " + why + "; it was left as it is";
+  error_ = target_ + ": " + why + std::string(kLeftAsItIs);
   return Fail(0);
 }
 
@@ -518,6 +519,22 @@ void FileReplacement::Discard() {
   }
   buffer_.clear();
   hashed_ = 0;
+}
+
+std::string CauseAfterFileLeftSaid(std::string_view cause) {
+  constexpr std::string_view kParagraph = "\r\r";
+  std::string out;
+  for (size_t from = 0; from <= cause.size();) {
+    size_t end = cause.find(kParagraph, from);
+    if (end == std::string_view::npos) end = cause.size();
+    std::string part(cause.substr(from, end - from));
+    if (part.ends_with(kLeftAsItIs)) part.resize(part.size() - kLeftAsItIs.size());
+    if (!part.empty() && std::string_view(".!?:").find(part.back()) == std::string_view::npos) part += '.';
+    if (!out.empty()) out += kParagraph;
+    out += part;
+    from = end + kParagraph.size();
+  }
+  return out;
 }
 
 std::string FreeNameBeside(const std::string& path) {

@@ -30,6 +30,14 @@ void SetReplacementStandInFolder(const std::string& folder);
 // `sources`, a file among them is refused as well.
 std::string ReplaceRefusal(const std::string& path, const SourceFiles* sources = nullptr);
 
+// The closing words of a refusal that leaves the user's file untouched.
+constexpr std::string_view kLeftAsItIs = "; it was left as it is";
+
+// A cause told in a box whose own words already say the file was left as it
+// was: each paragraph (parts joined by two CRs) without the closing words
+// above, and ended as a sentence.
+std::string CauseAfterFileLeftSaid(std::string_view cause);
+
 // A name beside `path` for a copy of it with its marks that names no file
 // yet: "NAME with marks.EXT", then "NAME with marks 2.EXT" and on.
 std::string FreeNameBeside(const std::string& path);

@@ -46,8 +46,10 @@ TEST(Reload, ChangedMarksAreSavedOrAskedAbout) {
       {0, "Y", true, {BoxAnswer::No}, {"ClearAnnotations", "ReloadReport"}},
       {0, "Y", true, {BoxAnswer::Cancel}, {}},
       {0, "Y", false, {BoxAnswer::Yes}, {write}},
-      // A report that may not be saved loses its changes without a question.
-      {1, "N", true, {}, {"ClearAnnotations", "ReloadReport"}},
+      // A report that may not be saved writes nothing; its changes go only
+      // when the user lets them, autosave or not.
+      {1, "N", true, {BoxAnswer::Ok}, {"ClearAnnotations", "ReloadReport"}},
+      {0, "N", true, {BoxAnswer::Cancel}, {}},
   };
   for (const Case& c : cases) {
     ReloadFixture f;
@@ -59,9 +61,10 @@ TEST(Reload, ChangedMarksAreSavedOrAskedAbout) {
     EXPECT_EQ(f.Run("KEXCMDREFRESH"), c.expected) << c.autoSave << c.saveAllowed << c.writeSucceeds;
     ASSERT_EQ(f.boxes.shown.size(), c.answers.size());
     if (!c.answers.empty()) {
-      EXPECT_EQ(f.boxes.shown[0].text, "<386>");
+      const bool forbidden = c.saveAllowed != "Y";
+      EXPECT_EQ(f.boxes.shown[0].text, forbidden ? "<449>" : "<386>");
       EXPECT_EQ(f.boxes.shown[0].title, "<0>");
-      EXPECT_EQ(f.boxes.shown[0].buttons, kex::BoxButtons::YesNoCancel);
+      EXPECT_EQ(f.boxes.shown[0].buttons, forbidden ? kex::BoxButtons::OkCancel : kex::BoxButtons::YesNoCancel);
     }
   }
 }

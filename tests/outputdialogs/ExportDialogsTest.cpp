@@ -16,6 +16,7 @@
 #include "outputdialogs/DialogTestSupport.h"
 #include "platform/qt/Encoding.h"
 #include "platform/qt/QtDesktop.h"
+#include "support/UsersFile.h"
 
 using namespace kex;
 using kextest::OnNextModal;
@@ -110,12 +111,27 @@ TEST(ExportDialogs, SaveDialogsOfTheThreeCommandsOfferTheReportsNameInItsFolder)
   EXPECT_EQ(f.ui.StatusText(), "<441> " + f.dir / "bare.csv");
 
   // A report made from a text listing offers the text kinds alone.
-  f.loader.ReportAddress = "/reports/LISTING.Prn";
+  f.loader.ReportAddress = f.dir / "LISTING.Prn";
   SaveDialogRequest listing = ExportDialogRequest(f.ctx, false);
   EXPECT_EQ(NameFiltersFromPairs(listing.Filter), (QStringList{"Delimited text (*.csv)", "Plain text (*.txt)"}));
-  EXPECT_EQ(listing.Folder, "/reports");
+  EXPECT_EQ(listing.Folder, f.dir.path());
   EXPECT_EQ(listing.FileName, "LISTING.csv");
   EXPECT_EQ(ExportDialogRequest(f.ctx, false, ExportKind::Csv).FilterIndex, 1);
+
+  // A folder that takes no new file, or is not there, would only refuse the
+  // name: the dialog opens in the user's documents (or home).
+  f.loader.ReportAddress = "/reports/LISTING.Prn";
+  EXPECT_EQ(ExportDialogRequest(f.ctx, false).Folder, DocumentsFolder());
+  const std::string shelf = f.dir / "shelf";
+  ::mkdir(shelf.c_str(), 0755);
+  f.loader.ReportAddress = shelf + "/sales.kex";
+  ::chmod(shelf.c_str(), 0555);
+  // Bits alone do not stop a process run as root.
+  const bool locked = kextest::SetFileAttribute(shelf, FS_IMMUTABLE_FL, true);
+  if (locked || ::geteuid() != 0) EXPECT_EQ(PdfDialogRequest(f.ctx).Folder, DocumentsFolder());
+  kextest::SetFileAttribute(shelf, FS_IMMUTABLE_FL, false);
+  ::chmod(shelf.c_str(), 0755);
+  EXPECT_EQ(PdfDialogRequest(f.ctx).Folder, shelf);
 
   // A report from the web: its name, in the user's documents (or home).
   f.loader.ReportAddress = "http://example.com/sales/q1.final.kex?x=1";

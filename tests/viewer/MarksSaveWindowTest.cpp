@@ -6,6 +6,8 @@
 #include <linux/fs.h>
 
 #include <QColorDialog>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QFontDialog>
 #include <QProgressBar>
 #include <QPushButton>
@@ -35,8 +37,8 @@ TEST_F(CanvasWindow, AReportTheSaveCannotReplaceOffersTheCopyBesideOrGoesOnWitho
     const char* name;
     bool immutable;
     const char* cause;
-  } files[] = {{"read-only", false, ": the file is read-only; it was left as it is"},
-               {"locked against changes", true, ": the file is locked against changes; it was left as it is"}};
+  } files[] = {{"read-only", false, ": the file is read-only."},
+               {"locked against changes", true, ": the file is locked against changes."}};
   for (const auto& f : files) {
     for (BoxAnswer answer : {BoxAnswer::Cancel, BoxAnswer::Yes, BoxAnswer::No}) {
       SCOPED_TRACE(f.name + std::string(" ") + std::to_string(static_cast<int>(answer)));
@@ -71,6 +73,43 @@ TEST_F(CanvasWindow, AReportTheSaveCannotReplaceOffersTheCopyBesideOrGoesOnWitho
       kextest::SetFileAttribute(report, FS_IMMUTABLE_FL, false);
     }
   }
+}
+
+// A report in a folder that takes no new file: the copy Yes keeps is asked
+// for in a save dialog that opens where one can be written, the user's own
+// folder, and the name it offers there is written as it stands.
+TEST_F(CanvasWindow, TheCopyOfAReportInAFolderThatTakesNoFileIsOfferedWhereOneCanBeWritten) {
+  const std::string folder = dir / "shelf", home = dir / "home";
+  ::mkdir(folder.c_str(), 0755);
+  ::mkdir(home.c_str(), 0755);
+  report = folder + "/marks.kex";
+  kextest::WriteFile(report, TwoPageReport());
+  const QByteArray keptHome = qgetenv("HOME");
+  qputenv("HOME", QByteArray::fromStdString(home));
+  rpg_01& w = Open();
+  Tool(kCheckButton);
+  Click({200, 100});
+  // Bits alone do not stop a process run as root.
+  ::chmod(folder.c_str(), 0555);
+  const bool locked = kextest::SetFileAttribute(folder, FS_IMMUTABLE_FL, true);
+  std::string opened, offered;
+  OnNextModal<QFileDialog>([&](QFileDialog* d) {
+    opened = PathFromQt(d->directory().absolutePath());
+    offered = d->selectedFiles().isEmpty() ? std::string() : PathFromQt(d->selectedFiles().front());
+    static_cast<QDialog*>(d)->accept();
+  });
+  boxes.answers = {BoxAnswer::Yes, BoxAnswer::Ok};
+  const bool ended = w.ExitViewer();
+  kextest::SetFileAttribute(folder, FS_IMMUTABLE_FL, false);
+  ::chmod(folder.c_str(), 0755);
+  qputenv("HOME", keptHome);
+  if (!locked && ::geteuid() == 0) GTEST_SKIP() << "folders cannot be made immutable here";
+  EXPECT_EQ(opened, home);
+  EXPECT_EQ(offered, home + "/marks.kex");
+  EXPECT_TRUE(ended) << ::testing::PrintToString(BoxTexts());
+  EXPECT_EQ(IsPackFile(home + "/marks.kex"), kIsPackFile);
+  EXPECT_EQ(kextest::ReadFile(report), TwoPageReport());
+  EXPECT_EQ(kextest::FolderNames(folder), std::set<std::string>{"marks.kex"});
 }
 
 // The window's exit save reads its copy back before it replaces the report.
@@ -252,6 +291,80 @@ TEST_F(CanvasWindow, ARefusedSaveSaysWhyInPlainWordsAndGoesOnWithoutTheMarksWhen
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, told);
   EXPECT_EQ(kextest::ReadFile(report), unseen);
+}
+
+// A report that forbids saving takes no marks, and the user hears so before
+// they go: every way out of the report asks in one box, autosave or not;
+// Cancel goes back to the report and its marks, OK goes on without them.
+// Nothing is ever written: the report's folder stays as it was.
+TEST_F(CanvasWindow, AReportThatForbidsSavingAsksBeforeItsMarksGo) {
+  const std::string forbids = "SAVE_ALLOWED=N\r\n" + TwoPageReport();
+  const std::string other = dir / "other.kex";
+  kextest::WriteFile(other, TwoPageReport());
+  ctx.files.settings.EscExits = "Y";
+  constexpr int kReloadButton = 27, kExitButton = 37;
+  const struct Way {
+    const char* name;
+    std::function<void(rpg_01&)> leave;
+    bool ends;  // the viewer, else the report shown
+  } ways[] = {
+      {"Ctrl+Q", [](rpg_01& w) { QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier); }, true},
+      {"the window's close", [](rpg_01& w) { w.close(); }, true},
+      {"the Exit menu", [](rpg_01& w) { w.MenuEntry("menu_exit")->trigger(); }, true},
+      {"the exit button", [](rpg_01& w) { w.Toolbar1Button(kExitButton).Action->trigger(); }, true},
+      {"Escape", [](rpg_01& w) { w.HandlePageKey(Qt::Key_Escape, "\x1b"); }, true},
+      {"the report's exit command",
+       [](rpg_01& w) { w.RunViewerCommand("KEXCMDEXITVIEWER", CommandOrigin::Automatic); }, true},
+      {"a reload", [](rpg_01& w) { w.Toolbar1Button(kReloadButton).Action->trigger(); }, false},
+      {"another report typed into the address bar",
+       [other](rpg_01& w) {
+         w.comboaddress->setEditText(PathToQt(other));
+         emit w.comboaddress->lineEdit()->returnPressed();
+       },
+       false},
+  };
+  for (const Way& way : ways) {
+    for (int autoSave : {1, 0}) {
+      SCOPED_TRACE(std::string(way.name) + (autoSave ? ", autosave" : ""));
+      window.reset();
+      engine.reset();
+      kextest::WriteFile(report, forbids);
+      kextest::WriteFile(other, TwoPageReport());
+      const std::set<std::string> files = kextest::FolderNames(dir.path());
+      // As the start-up switch sets it; every load applies it.
+      ctx.options.AutoSaveOff = autoSave ? 0 : 1;
+      rpg_01& w = Open();
+      ASSERT_EQ(ctx.options.AutoSave, autoSave);
+      w.show();
+      MakeOneOfEach();
+      ASSERT_TRUE(w.AnnotationsChanged());
+      const std::vector<AnnotationEntry> made = Used();
+      for (BoxAnswer answer : {BoxAnswer::Cancel, BoxAnswer::Ok}) {
+        boxes.shown.clear();
+        boxes.answers = {answer};
+        way.leave(w);
+        ASSERT_EQ(boxes.shown.size(), 1u) << (boxes.shown.empty() ? "no box" : BoxTexts()[1]);
+        EXPECT_EQ(boxes.shown[0].text, ctx.language(449));
+        EXPECT_EQ(boxes.shown[0].buttons, BoxButtons::OkCancel);
+        EXPECT_EQ(boxes.shown[0].defaultAnswer, BoxAnswer::Cancel);
+        EXPECT_EQ(kextest::ReadFile(report), forbids);
+        EXPECT_EQ(kextest::FolderNames(dir.path()), files);
+        if (answer == BoxAnswer::Cancel) {
+          EXPECT_FALSE(w.ProgramEnding());
+          EXPECT_TRUE(w.isVisible());
+          EXPECT_EQ(w.ReportAddress(), report);
+          EXPECT_TRUE(w.AnnotationsChanged());
+          EXPECT_EQ(Used().size(), made.size());
+        } else {
+          EXPECT_EQ(w.ProgramEnding(), way.ends);
+          if (!way.ends) {
+            EXPECT_FALSE(w.AnnotationsChanged());
+            EXPECT_EQ(Used().size(), 0u);
+          }
+        }
+      }
+    }
+  }
 }
 
 // A save refused for the marks, of a report another program has written

@@ -19,6 +19,7 @@
 #include "output/dialogs/XLSFormat.h"
 #include "viewer/WindowBars.h"
 #include "OutputWiringFixture.h"
+#include "support/ProgramRun.h"
 #include "support/RemoteJobTable.h"
 
 using namespace kex;
@@ -296,5 +297,73 @@ TEST_F(OutputWiring, EveryLongOutputShowsHowFarItIsWhileItWorks) {
     if (!c.saidOnTheWay.empty()) EXPECT_TRUE(log.Said(c.saidOnTheWay)) << c.saidOnTheWay;
     EXPECT_FALSE(w.Progressbar1->isVisible());
     if (c.target != report) EXPECT_EQ(ToCp1252(w.StatusText()), ctx.language(441) + " " + c.target);
+  }
+}
+
+// One report gives one export wherever the window stands: from any page,
+// at any zoom, each writer writes the same file, and the same as kexexport,
+// whose window never left page 1. The page words and codes of every row,
+// the header's and the footer's among them, read as on the report's first
+// page. A workbook is compared by its sheet and its texts (the library
+// dates the file), a PDF by the text of its pages.
+TEST_F(OutputWiring, AnExportIsTheSameFileFromWhateverPageTheWindowShows) {
+  std::string text = "REPORT_TITLE=Pages\r\nPAGELENGTH=3000\r\nPAGEWIDTH=12000\r\nMAXY=1500\r\nSPACING=240\r\n"
+                     "PAGAUX=10\r\n[HEADER]\r\n{1}{B=Y}Pages @@pag of @@ofpag{B=N;\\N}\r\n"
+                     "[FOOTER]\r\n{1}Page @@pag of @@ofpag{4000}{PAG}{OFPAG}{PAGAUX}{\\N}\r\n[DATA]\r\n";
+  for (int row = 1; row <= 30; ++row)
+    text += "{1}Row " + std::to_string(row) + " on @@pag{3000}" + std::to_string(row) + ".50{\\N}\r\n";
+  kextest::WriteFile(report, text);
+  rpg_01& w = Window();
+  w.LoadReport(report);
+  const int32_t pages = engine->PageCount();
+  ASSERT_GE(pages, 5);
+  const struct Kind {
+    const char* extension;
+    int filter;
+  } kinds[] = {{"csv", 3}, {"txt", 4}, {"xls", 1}, {"xlsx", 2}, {"pdf", 0}};
+  // What a file holds, as far as it is the report's.
+  auto content = [](const std::string& file) {
+    if (file.ends_with(".xlsx"))
+      return kextest::RunCommand("unzip -p '" + file + "' xl/worksheets/sheet1.xml xl/sharedStrings.xml");
+    if (file.ends_with(".pdf")) return kextest::RunCommand("pdftotext -layout '" + file + "' - 2>/dev/null");
+    return kextest::ReadFile(file);
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.extension);
+    const std::string theirs = dir / (std::string("kexexport.") + k.extension);
+    const kextest::ProgramRun run = kextest::RunProgram("kexexport", {report, theirs}, {}, dir.path(), kextest::kHangSeconds);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string expected = content(theirs);
+    ASSERT_FALSE(expected.empty());
+    if (std::string_view(k.extension) == "txt")
+      EXPECT_NE(expected.find("Page 1 of " + std::to_string(pages)), std::string::npos) << expected;
+    // Standing on the first page, the last one, one between, zoomed in.
+    const struct Stand {
+      int32_t page;
+      double zoom;
+    } stands[] = {{1, 1}, {pages, 1}, {2, 2}, {pages - 1, 0.5}};
+    for (const Stand& s : stands) {
+      SCOPED_TRACE("page " + std::to_string(s.page) + " at " + std::to_string(s.zoom));
+      w.RunViewerCommand("ZULCMDZOOM=" + std::to_string(static_cast<int>(s.zoom * 100)));
+      w.GoToPageNumber(s.page);
+      ASSERT_EQ(engine->CurrentPage(), s.page);
+      const std::string ours = dir / ("window." + std::string(k.extension));
+      boxes.shown.clear();
+      boxes.answers = {BoxAnswer::Yes};  // the file of the stand before is replaced
+      AnswerSaveDialog(ours, std::max(k.filter, 1));
+      if (k.filter == 0) {
+        w.Toolbar1Button(kextest::kPdfButton).Action->trigger();
+      } else {
+        if (std::string_view(k.extension).starts_with("xls"))
+          OnNextModal<XLSFormat>([](XLSFormat* d) {
+            d->Check2->setChecked(false);  // no spreadsheet program opened afterwards
+            d->Command1->click();
+          });
+        w.MenuEntry("menu_export")->trigger();
+      }
+      EXPECT_EQ(content(ours), expected);
+      // The window still shows the page it stood on.
+      EXPECT_EQ(engine->CurrentPage(), s.page);
+    }
   }
 }

@@ -218,6 +218,48 @@ TEST_F(WiredWindow, ABoxALoadRaisesShowsOverTheFirstPage) {
   EXPECT_EQ(ToCp1252(w.comboaddress->currentText()), report);
 }
 
+// A report being read names itself from the start of the read, however
+// long it takes: the address bar shows its address and the title its name,
+// not an empty bar under the program's name or the report shown before. A
+// report refused gives both back to the one still shown.
+TEST_F(WiredWindow, AReportBeingReadNamesItselfInTheAddressBarAndTheTitle) {
+  const std::string longReport = dir / "long.kex", refused = dir / "one line.kex";
+  std::string text = "REPORT_TITLE=Long one\r\n[HEADER]\r\n[DATA]\r\n";
+  for (int i = 1; i <= 40000; ++i) text += "{S=9}{100}Line " + std::to_string(i) + "{\\N}\r\n";
+  kextest::WriteFile(longReport, text);
+  kextest::WriteFile(refused, "[DATA]\r\n");
+  rpg_01& w = Window();
+  w.show();
+  struct Seen {
+    std::string address, title;
+  };
+  std::vector<Seen> seen;
+  QObject::connect(w.Progressbar1, &QProgressBar::valueChanged, [&] {
+    seen.push_back({ToCp1252(w.comboaddress->currentText()), ToCp1252(w.windowTitle())});
+  });
+  // The first read after the start, then each after another report.
+  const struct {
+    std::string file, title;
+  } loads[] = {{longReport, "Long one"}, {report, "Five pages"}, {longReport, "Long one"}};
+  for (const auto& load : loads) {
+    SCOPED_TRACE(load.file);
+    seen.clear();
+    w.LoadReport(load.file);
+    ASSERT_FALSE(seen.empty());
+    for (const Seen& s : seen) {
+      EXPECT_EQ(s.address, load.file);
+      // Its name until its settings are read, then its own title.
+      EXPECT_TRUE(s.title == load.file || s.title == load.title) << s.title;
+    }
+    EXPECT_EQ(seen.front().title, load.file);
+  }
+  boxes.shown.clear();
+  w.LoadReport(refused);
+  EXPECT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(ToCp1252(w.comboaddress->currentText()), longReport);
+  EXPECT_EQ(ToCp1252(w.windowTitle()), "Long one");
+}
+
 // The status of a page whose edge cuts a line taller than any page's room
 // names the line (a line that tall is wider than the page too, and that is
 // named as well); where a header leaves no room for a line, it says the
@@ -509,6 +551,34 @@ TEST_F(WiredWindow, FindAndFindAgain) {
   EXPECT_EQ(boxes.shown[0].title, Lang(140));
   EXPECT_EQ(Page(), 4);  // the page shown comes back, drawn
   EXPECT_EQ(Status(), PageStatus(4));
+}
+
+// While the box says the text was not found, the status names the page the
+// window shows, not the last one the walk read.
+TEST_F(WiredWindow, TheStatusNamesThePageShownWhileFindSaysNothingWasFound) {
+  rpg_01& w = Open();
+  std::string said;
+  boxes.whileShown = [&] { said = Status(); };
+  const struct {
+    int32_t page;
+    std::function<void()> find;
+  } cases[] = {
+      {1, [&] { w.RunViewerCommand("KEXCMDFIND=haystack"); }},
+      {3, [&] { w.RunViewerCommand("KEXCMDFIND=\"haystack\",0,1"); }},
+      {2, [&] { w.MenuEntry("menu_findagain")->trigger(); }},
+      {4, [&] { w.Toolbar1Button(11).Action->trigger(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    w.GoToPageNumber(c.page);
+    boxes.shown.clear();
+    said.clear();
+    c.find();
+    ASSERT_EQ(BoxTexts(), std::vector<std::string>{Lang(280)});
+    EXPECT_EQ(said, PageStatus(c.page));
+    EXPECT_EQ(Page(), c.page);
+    EXPECT_EQ(Status(), PageStatus(c.page));
+  }
 }
 
 // What find lands on is shown as it was found: a hit low on its page is

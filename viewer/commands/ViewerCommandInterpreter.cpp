@@ -75,7 +75,13 @@ void WaitSeconds(double count, Clock& clock, EventPump& events, const std::funct
 
 bool SettleChangedAnnotations(ViewerCommandTarget& target, const StartupOptions& options,
                               MessageBoxes& boxes, const LanguageTable& l) {
-  if (target.SaveAllowed() != "Y") return true;
+  if (target.SaveAllowed() != "Y") {
+    // Nothing is written into such a report; its marks go only when the
+    // user says they may.
+    return !target.AnnotationsChanged() ||
+           boxes.Show(l(commandtext::kMarksNotKeptQuestion), l(commandtext::kMessageTitle), BoxIcon::Exclamation,
+                      BoxButtons::OkCancel, BoxAnswer::Cancel) == BoxAnswer::Ok;
+  }
   const std::string address = target.ReportAddress();
   auto write = [&] { return target.WriteAnnotatedReport(address, FolderPart(address), true); };
   // A write that returns has settled the marks: saved, or given up by the

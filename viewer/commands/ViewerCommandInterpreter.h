@@ -64,8 +64,9 @@ void WaitSeconds(double count, Clock& clock, EventPump& events,
 
 // Before a reload, an open or an exit: changed marks are written into the
 // report without asking under AutoSave, else the user is asked (Yes, No,
-// Cancel). False when the user cancelled or writing failed: the caller then
-// stops and the marks stay.
+// Cancel). A report that forbids saving takes none: the user is told the
+// marks go (OK, Cancel). False when the user cancelled or writing failed:
+// the caller then stops and the marks stay.
 bool SettleChangedAnnotations(ViewerCommandTarget& target, const StartupOptions& options,
                               MessageBoxes& boxes, const LanguageTable& language);
 
