@@ -475,6 +475,7 @@ void PageView::ShowPageStatus() {
   // What the page's edge cuts, or what was left out to make room for its lines.
   if (const ReportSession* session = engine.Session()) status += paging::PageFitText(*session, engine.CurrentPage());
   bars_.StatusPanel1->setText(FromCp1252(status));
+  if (OnPageShown) OnPageShown();
 }
 
 void PageView::KeepPageSurface(std::unique_ptr<QtSurface> surface) {

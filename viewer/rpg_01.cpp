@@ -141,6 +141,7 @@ void rpg_01::WireParts() {
   view_->OnPagePlaced = [this] { notes_->Place(); };
   view_->OnPanned = [this] { notes_->HideResizeGrips(); };
   view_->OnSurfaceKept = [this] { glue_->PageSurfaceKept(); };
+  view_->OnPageShown = [this] { emit PageShown(); };
   turns_->OnExit = [this] { return Form_Terminate(); };
   loading_->OnApplyViewerOptions = [this] { ApplyViewerOptions(); };
   loading_->OnEnableReportButtons = [this] { EnableReportButtons(); };
@@ -471,6 +472,7 @@ void rpg_01::LoadReport(const std::string& file) {
   runningQueued_ = true;
   commands_.RunQueued();
   runningQueued_ = false;
+  emit PageShown();
 }
 
 // --- toolbar clicks -------------------------------------------------------------

@@ -81,15 +81,6 @@ DownloadBox* ShownDownloadBox() {
   return nullptr;
 }
 
-// Boxes that let a test look at the window while one is up.
-struct WatchedBoxes : ScriptedMessageBoxes {
-  std::function<void()> whileShown;
-  BoxAnswer Show(const std::string& text, const std::string& title, BoxIcon icon, BoxButtons buttons) override {
-    if (whileShown) whileShown();
-    return ScriptedMessageBoxes::Show(text, title, icon, buttons);
-  }
-};
-
 struct WiredWindow : ::testing::Test {
   WiredWindow() {
     kextest::PrepareContext(ctx, dir);
@@ -149,7 +140,7 @@ struct WiredWindow : ::testing::Test {
   kextest::TempDir dir;
   std::string report;
   ViewerContext ctx;
-  WatchedBoxes boxes;
+  kextest::WatchedBoxes boxes;
   RecordingBusyPointer busy;
   SystemClock clock;
   std::unique_ptr<DocumentEngine> engine;
