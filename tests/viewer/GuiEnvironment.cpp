@@ -1,6 +1,7 @@
 // Widgets need an application object; the offscreen platform needs no display.
-// Its screens are those a user's desktop has (a wide one first, then a small
-// one), and every main window made is watched as a whole (WindowInvariants).
+// Its screens are those a user's desktop has, a wide one and a small one
+// (Qt makes the small one the primary), and every main window made is
+// watched as a whole (WindowInvariants).
 #include <gtest/gtest.h>
 
 #include <QApplication>

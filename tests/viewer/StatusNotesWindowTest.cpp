@@ -68,7 +68,7 @@ std::vector<Case> Cases() {
 }
 
 struct StatusNotesWindow : ::testing::Test {
-  // The window as a user's maximised one on the wide screen.
+  // The window as a user's maximised one on the primary screen, the small one.
   rpg_01& Open(const std::string& file) {
     rpg_01& w = parts.MakeWindow();
     w.winId();
