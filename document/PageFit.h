@@ -337,9 +337,16 @@ void LeaveOutBlocks(ReportSession& s, int32_t page, PageBegin& begun, PageBlocks
 // left as it was: the page leaves the block out.
 void ReadMarksOfBlock(ReportSession& s, int32_t marker, bool header);
 
-// The status of page `page` in the window: what its page status says, and
-// what the page's edge cut or what was left out to leave room for its lines.
+// What page `page`'s edges cut or what was left out to leave room for its
+// lines, as the window says it: where the page's notes stand in the
+// session's notes, in order; what one note says (the line it names quoted
+// as the report holds it); all the page's notes one after another, each
+// after a blank; and the page status's part, the first note alone, so that
+// the status stays one line however many and long the notes are.
+std::vector<size_t> PageFitNotes(const ReportSession& s, int32_t page);
+std::string FitNoteText(const ReportSession& s, const PageIndex::FitNote& note);
 std::string PageFitText(const ReportSession& s, int32_t page);
+std::string PageFitStatus(const ReportSession& s, int32_t page);
 
 // What the programs say of the notes pagination (and printing) left, in
 // order: a note of a line (Line, as the report holds it, which the note

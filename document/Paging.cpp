@@ -624,7 +624,7 @@ void DrawCurrentPage(ReportSession& s, int redraw) {
   SourceRecording drawn(s.Drawn);
   s.Interp.Search.FirstHighlight.reset();
   PaintPage(s, redraw == 0);
-  s.Ui->SetPageStatus(s.PageStatusText() + PageFitText(s, s.Interp.Pages.CurrentPage));
+  s.Ui->SetPageStatus(s.PageStatusText() + PageFitStatus(s, s.Interp.Pages.CurrentPage));
   FinishPageDisplay(s, redraw == 1 ? 1 : 0);
 }
 

@@ -65,27 +65,43 @@ std::string PartsText(char parts) {
 
 }  // namespace
 
-std::string PageFitText(const ReportSession& s, int32_t page) {
+std::vector<size_t> PageFitNotes(const ReportSession& s, int32_t page) {
+  std::vector<size_t> notes;
+  for (size_t i = 0; i < s.Pages.FitNotes.size(); ++i)
+    if (s.Pages.FitNotes[i].Page == page) notes.push_back(i);
+  return notes;
+}
+
+std::string FitNoteText(const ReportSession& s, const Note& note) {
   const LanguageTable& language = *s.Interp.Language;
-  std::string text;
-  for (const Note& note : s.Pages.FitNotes) {
-    if (note.Page != page) continue;
-    if (note.What == Note::LineCut || note.What == Note::SideCut || note.What == Note::OverFooter) {
-      const int said = note.What == Note::LineCut   ? kTextLineCut
-                       : note.What == Note::SideCut ? kTextSideCut
-                                                    : kTextOverFooter;
-      const LayoutState& l = s.Interp.Layout;
-      text += " " + language(said) + " \"" + QuotedLine(FitNoteLine(note, s.Store), l.OpenDelimiter, l.CloseDelimiter) +
-              "\"";
-      continue;
-    }
-    const char blocks = note.Parts & (PageIndex::kHeaderLeftOut | PageIndex::kFooterLeftOut);
-    if (blocks == (PageIndex::kHeaderLeftOut | PageIndex::kFooterLeftOut)) text += " " + language(kTextBlocksLeftOut);
-    else if (blocks == PageIndex::kHeaderLeftOut) text += " " + language(kTextHeaderLeftOut);
-    else if (blocks == PageIndex::kFooterLeftOut) text += " " + language(kTextFooterLeftOut);
-    if (note.Parts & PageIndex::kCommonLeftOut) text += " " + language(kTextCommonLeftOut);
+  if (note.What == Note::LineCut || note.What == Note::SideCut || note.What == Note::OverFooter) {
+    const int said = note.What == Note::LineCut   ? kTextLineCut
+                     : note.What == Note::SideCut ? kTextSideCut
+                                                  : kTextOverFooter;
+    const LayoutState& l = s.Interp.Layout;
+    return language(said) + " \"" + QuotedLine(FitNoteLine(note, s.Store), l.OpenDelimiter, l.CloseDelimiter) + "\"";
   }
+  std::string text;
+  const char blocks = note.Parts & (PageIndex::kHeaderLeftOut | PageIndex::kFooterLeftOut);
+  if (blocks == (PageIndex::kHeaderLeftOut | PageIndex::kFooterLeftOut)) text = language(kTextBlocksLeftOut);
+  else if (blocks == PageIndex::kHeaderLeftOut) text = language(kTextHeaderLeftOut);
+  else if (blocks == PageIndex::kFooterLeftOut) text = language(kTextFooterLeftOut);
+  if (note.Parts & PageIndex::kCommonLeftOut) text += (text.empty() ? "" : " ") + language(kTextCommonLeftOut);
   return text;
+}
+
+std::string PageFitText(const ReportSession& s, int32_t page) {
+  std::string text;
+  for (size_t at : PageFitNotes(s, page))
+    if (std::string said = FitNoteText(s, s.Pages.FitNotes[at]); !said.empty()) text += " " + said;
+  return text;
+}
+
+std::string PageFitStatus(const ReportSession& s, int32_t page) {
+  for (const Note& note : s.Pages.FitNotes)
+    if (note.Page == page)
+      if (std::string said = FitNoteText(s, note); !said.empty()) return " " + said;
+  return {};
 }
 
 std::vector<FitNoteSaid> FitNotesSaid(const std::vector<Note>& notes) {

@@ -472,9 +472,16 @@ void PageView::DrawCurrentPage() {
 void PageView::ShowPageStatus() {
   ReportEngine& engine = services_.engine;
   std::string status = PageStatusText(services_.ctx.language, engine.CurrentPage(), engine.PageCount());
-  // What the page's edge cuts, or what was left out to make room for its lines.
-  if (const ReportSession* session = engine.Session()) status += paging::PageFitText(*session, engine.CurrentPage());
+  // What the page's edge cuts, or what was left out to make room for its
+  // lines: the first in the status, all of them in the list the bar opens.
+  size_t notes = 0;
+  if (const ReportSession* session = engine.Session()) {
+    status += paging::PageFitStatus(*session, engine.CurrentPage());
+    notes = paging::PageFitNotes(*session, engine.CurrentPage()).size();
+  }
   bars_.StatusPanel1->setText(FromCp1252(status));
+  bars_.ShowPageNotesCount(notes);
+  if (OnPageShown) OnPageShown();
 }
 
 void PageView::KeepPageSurface(std::unique_ptr<QtSurface> surface) {

@@ -49,6 +49,8 @@ class PageView : public QObject {
   std::function<void()> OnPanned;
   // A new page surface is kept, before it is shown.
   std::function<void()> OnSurfaceKept;
+  // A page and its status are shown.
+  std::function<void()> OnPageShown;
 
   // Layout.
   WindowFacts Facts() const;

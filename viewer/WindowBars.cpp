@@ -21,6 +21,7 @@
 #include "viewer/ApplicationIcon.h"
 #include "viewer/CanvasWidgets.h"
 #include "viewer/PagePicture.h"
+#include "viewer/StatusNotes.h"
 #include "viewer/ToolbarLayout.h"
 #include "viewer/ViewerContext.h"
 #include "viewer/ViewerOptionEffects.h"
@@ -40,6 +41,10 @@ constexpr double kTextxyWidthTwips = 1200;
 constexpr int kBarComboMinPx = 120;
 // The progress bar of the status bar, unless its caption needs more.
 constexpr int kProgressBarWidth = 200;
+// The button of the list of the page's notes.
+constexpr int kPageNotesText = 459;
+// The status panel's share of the status bar against the second panel's one.
+constexpr int kStatusPanel1Stretch = 4;
 
 // The freeze buttons: columns, rows, both, on the main and the annotation toolbar.
 constexpr int kFreezeColumns1 = 13, kFreezeRows1 = 14, kFreezeBoth1 = 15;
@@ -282,16 +287,27 @@ void WindowBars::BuildBars() {
   StatusBar1->setObjectName("StatusBar1");
   StatusBar1->setFixedHeight(kStatusBarPx);
   StatusBar1->setSizeGripEnabled(false);
-  StatusPanel1 = new QLabel(StatusBar1);
+  // The status may quote a report's line or name a long path: it shows what fits.
+  StatusPanel1 = new StatusLine(StatusBar1);
   StatusPanel1->setObjectName("StatusPanel1");
-  StatusPanel2 = new QLabel(StatusBar1);
+  StatusPanel2 = new StatusLine(StatusBar1);
   StatusPanel2->setObjectName("StatusPanel2");
   Progressbar1 = new QProgressBar(StatusBar1);
   Progressbar1->setObjectName("Progressbar1");
   Progressbar1->setMaximumWidth(kProgressBarWidth);
   Progressbar1->hide();
-  StatusBar1->addWidget(StatusPanel1, 1);
-  StatusBar1->addWidget(StatusPanel2, 2);
+  PageNotes = new QToolButton(StatusBar1);
+  PageNotes->setObjectName("PageNotes");
+  PageNotes->setAutoRaise(true);
+  PageNotes->setFocusPolicy(Qt::NoFocus);
+  PageNotes->hide();
+  connect(PageNotes, &QToolButton::clicked, this, [this] {
+    if (OnPageNotesAsked) OnPageNotesAsked();
+  });
+  // Neither panel asks for room: the first, the status, has the most of the bar.
+  StatusBar1->addWidget(StatusPanel1, kStatusPanel1Stretch);
+  StatusBar1->addWidget(StatusPanel2, 1);
+  StatusBar1->addPermanentWidget(PageNotes);
   StatusBar1->addPermanentWidget(Progressbar1);
   window.setStatusBar(StatusBar1);
 }
@@ -545,6 +561,11 @@ void WindowBars::SetPageStatus(const std::string& text) {
     StatusPanel1->repaint();
     statusShown_.restart();
   }
+}
+
+void WindowBars::ShowPageNotesCount(size_t count) {
+  PageNotes->setVisible(count > 0);
+  if (count > 0) PageNotes->setText(Text(services_.ctx, kPageNotesText) + " (" + QString::number(count) + ")");
 }
 
 // --- progress ------------------------------------------------------------------------

@@ -25,6 +25,7 @@ class QMenu;
 class QProgressBar;
 class QStatusBar;
 class QToolBar;
+class QToolButton;
 
 namespace kex {
 
@@ -70,6 +71,7 @@ class WindowBars : public QObject, public ProgressSink {
   std::function<void()> OnSectionChosen;
   std::function<void(int index)> OnTemplateChosen;
   std::function<void()> OnLogoClicked;
+  std::function<void()> OnPageNotesAsked;  // the status bar's list of the page's notes
 
   // Toolbar positions from 1; a position outside the toolbar gives an empty slot.
   const ToolbarSlot& Toolbar1Button(int position) const;
@@ -113,6 +115,8 @@ class WindowBars : public QObject, public ProgressSink {
   // status, painted now and then while pagination does not yield.
   void SetStatus(const std::string& text);
   void SetPageStatus(const std::string& text);
+  // The button of the list of the page's notes: how many the page shown has (0 hides it).
+  void ShowPageNotesCount(size_t count);
 
   // The progress bar beside the status, for work that does not yield (a
   // load, an export, a save): it shows the caption (its percentage when
@@ -132,6 +136,7 @@ class WindowBars : public QObject, public ProgressSink {
   QStatusBar* StatusBar1 = nullptr;
   QLabel* StatusPanel1 = nullptr;
   QLabel* StatusPanel2 = nullptr;
+  QToolButton* PageNotes = nullptr;  // opens the list of the page's notes
   QProgressBar* Progressbar1 = nullptr;
   QComboBox* CSize = nullptr;
   QLabel* reportlabel = nullptr;

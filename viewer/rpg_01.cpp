@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "common/Settings.h"
 #include "common/TextFile.h"
@@ -19,6 +20,7 @@
 #include "platform/qt/Encoding.h"
 #include "viewer/OutputActions.h"
 #include "viewer/PagePicture.h"
+#include "viewer/StatusNotes.h"
 #include "viewer/ReportEngine.h"
 #include "viewer/HelpAndExit.h"
 #include "viewer/ViewerContext.h"
@@ -137,10 +139,18 @@ void rpg_01::WireParts() {
   b.OnLogoClicked = [this] {
     if (!ctx_.files.LogoCommand.empty()) RunViewerCommand(ctx_.files.LogoCommand);
   };
+  b.OnPageNotesAsked = [this] {
+    PageNotesList list(this, [this]() -> const ReportSession* { return engine_.Session(); }, engine_.CurrentPage(),
+                       bars_->PageNotes->text());
+    // Another page or report shown under the list ends it.
+    connect(this, &rpg_01::PageShown, &list, &QDialog::reject);
+    list.exec();
+  };
   view_->OnPageMoved = [this](const PageMove& moved) { emit PageMoved(moved.Dx, moved.Dy); };
   view_->OnPagePlaced = [this] { notes_->Place(); };
   view_->OnPanned = [this] { notes_->HideResizeGrips(); };
   view_->OnSurfaceKept = [this] { glue_->PageSurfaceKept(); };
+  view_->OnPageShown = [this] { emit PageShown(); };
   turns_->OnExit = [this] { return Form_Terminate(); };
   loading_->OnApplyViewerOptions = [this] { ApplyViewerOptions(); };
   loading_->OnEnableReportButtons = [this] { EnableReportButtons(); };
@@ -453,6 +463,7 @@ void rpg_01::LoadReport(const std::string& file) {
     glue_->ResetForNoReport();
     view_->HidePage();
     view_->ShowStartPanel();
+    bars_->ShowPageNotesCount(0);
     setWindowTitle(Text(ctx_, kReportTitle));
     EnableReportButtons();
   } else {
@@ -471,6 +482,7 @@ void rpg_01::LoadReport(const std::string& file) {
   runningQueued_ = true;
   commands_.RunQueued();
   runningQueued_ = false;
+  emit PageShown();
 }
 
 // --- toolbar clicks -------------------------------------------------------------

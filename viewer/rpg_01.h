@@ -264,6 +264,9 @@ class rpg_01 : public QMainWindow, public OptionWindow, public ViewerCommandTarg
  signals:
   // The page picture moved by this many twips: yellow notes follow it.
   void PageMoved(double dxTwips, double dyTwips);
+  // A load ended, or a page and its status were shown (a turn, a find, a
+  // zoom): what watches the window looks at it then.
+  void PageShown();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -39,7 +39,7 @@ TEST(BarcodeSaidWindow, ARunItsKindCannotCarryIsSaidNotLeftBlank) {
   ViewerContext ctx;
   kextest::PrepareContext(ctx, dir);
   ctx.files.settings.MaxYDefault = "500";
-  ScriptedMessageBoxes boxes;
+  kextest::WatchedBoxes boxes;
   RecordingBusyPointer busy;
   SystemClock clock;
   DocumentEngine engine(ctx, boxes, busy, clock);

@@ -186,7 +186,7 @@ struct CanvasWindow : ::testing::Test {
   kextest::TempDir dir;
   std::string report;
   ViewerContext ctx;
-  ScriptedMessageBoxes boxes;
+  kextest::WatchedBoxes boxes;
   // Boxes of the window's own in place of `boxes`, when set.
   MessageBoxes* answering = nullptr;
   RecordingBusyPointer busy;

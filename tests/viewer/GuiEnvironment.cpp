@@ -1,18 +1,26 @@
 // Widgets need an application object; the offscreen platform needs no display.
+// Its screens are those a user's desktop has, a wide one and a small one
+// (Qt makes the small one the primary), and every main window made is
+// watched as a whole (WindowInvariants).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <cstdlib>
+#include <string>
 
+#include "WindowInvariants.h"
 #include "support/QtEnvironment.h"
 
 namespace {
 class GuiEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (!platform || std::string(platform) == "offscreen")
+      ::setenv("QT_QPA_PLATFORM", "offscreen:configfile=" KEX_TEST_DATA "/screens/offscreen.json", 1);
     threads_ = kex::ThreadCount();
     app_ = new QApplication(argc_, argv_);
+    kextest::WatchMainWindows(*app_);
   }
   void TearDown() override { kextest::DeleteApplication(app_, threads_); }
 

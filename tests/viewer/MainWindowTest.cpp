@@ -62,7 +62,7 @@ struct WindowFixture : ::testing::Test {
   std::string report;
   ViewerContext ctx;
   BlankReportEngine engine;
-  ScriptedMessageBoxes boxes;
+  kextest::WatchedBoxes boxes;
   RecordingBusyPointer busy;
   std::unique_ptr<rpg_01> window;
 };
@@ -280,7 +280,7 @@ TEST(PageTurnPicture, EachTurnShowsTheNewPageAloneWithTheBarsOnTop) {
   const std::string report = dir / "report.kex";
   kextest::WriteFile(report, "[HEADER]\r\n[DATA]\r\nline\r\n");
   StripedEngine engine(6);
-  ScriptedMessageBoxes boxes;
+  kextest::WatchedBoxes boxes;
   RecordingBusyPointer busy;
   rpg_01 w(ctx, engine, boxes, busy);
   w.resize(1000, 700);

@@ -71,6 +71,7 @@ class ChoosingBoxes : public MessageBoxes {
   }
   BoxAnswer Show(const std::string& text, const std::string& title, BoxIcon icon, BoxButtons buttons,
                  BoxAnswer defaultAnswer) override {
+    kextest::CheckMainWindows("while the box \"" + text.substr(0, 80) + "\" is up");
     shown.push_back({text, title, icon, buttons, defaultAnswer});
     return Choose(buttons);
   }

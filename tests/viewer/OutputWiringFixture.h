@@ -111,7 +111,7 @@ struct OutputWiring : ::testing::Test {
   TempDir programs;
   std::string report;
   kex::ViewerContext ctx;
-  kex::ScriptedMessageBoxes boxes;
+  kextest::WatchedBoxes boxes;
   kex::RecordingBusyPointer busy;
   kex::SystemClock clock;
   kex::FixedPrinterCatalog printers{{"Office Laser", "Label printer"}, "Label printer"};

@@ -322,7 +322,7 @@ struct FirstPage {
 TEST_F(CanvasWindow, TheFirstPageShowsItsNotesWhateverTheLoadMeets) {
   using Disturb = std::function<void(rpg_01&)>;
   const Disturb disturbances[] = {
-      [](rpg_01& w) { w.resize(1600, 1000); },
+      [](rpg_01& w) { w.resize(1500, 950); },  // as large as the screen lets it be
       [](rpg_01& w) { w.resize(700, 500); },
       [](rpg_01& w) { w.showMaximized(); },
       [](rpg_01& w) { w.showNormal(); },

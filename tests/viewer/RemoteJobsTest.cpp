@@ -189,7 +189,7 @@ struct RemoteJobs : ::testing::Test {
   kextest::TempDir dir;
   std::string report;
   ViewerContext ctx;
-  ScriptedMessageBoxes boxes;
+  kextest::WatchedBoxes boxes;
   RecordingBusyPointer busy;
   SystemClock clock;
   FixedPrinterCatalog printers{{"Office Laser"}, "Office Laser"};

@@ -13,6 +13,7 @@
 #include "viewer/ViewerContext.h"
 #include "viewer/rpg_01.h"
 #include "support/TestSupport.h"
+#include "WindowInvariants.h"
 
 using namespace kex;
 
@@ -36,7 +37,7 @@ struct StartupFixture : ::testing::Test {
   kextest::TempDir dir;
   kextest::EnvGuard programData, temp;
   FixedClock clock;
-  ScriptedMessageBoxes boxes;
+  kextest::WatchedBoxes boxes;
   RecordingBusyPointer busy;
   ViewerContext ctx;
 };

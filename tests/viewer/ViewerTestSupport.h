@@ -12,6 +12,7 @@
 #include "viewer/DocumentEngine.h"
 #include "viewer/ViewerContext.h"
 #include "viewer/rpg_01.h"
+#include "WindowInvariants.h"
 
 namespace kextest {
 
@@ -45,7 +46,7 @@ struct MainWindowParts {
 
   TempDir dir;
   kex::ViewerContext ctx;
-  kex::ScriptedMessageBoxes boxes;
+  kextest::WatchedBoxes boxes;
   kex::RecordingBusyPointer busy;
   kex::SystemClock clock;
   std::unique_ptr<kex::DocumentEngine> engine;

@@ -126,7 +126,7 @@ struct WindowPlacement : ::testing::Test {
 
   kextest::TempDir dir;
   ViewerContext ctx;
-  ScriptedMessageBoxes boxes;
+  kextest::WatchedBoxes boxes;
   RecordingBusyPointer busy;
   SystemClock clock;
   std::unique_ptr<DocumentEngine> engine;

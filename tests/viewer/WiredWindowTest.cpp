@@ -27,6 +27,7 @@
 #include <QToolTip>
 #include <QHelpEvent>
 #include <QToolBar>
+#include <QToolButton>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -38,6 +39,8 @@
 #include "commands/CommandFixture.h"
 #include "common/LanguageTable.h"
 #include "common/TextFile.h"
+#include "document/PageFit.h"
+#include "document/ReportSession.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "platform/MessageBoxes.h"
@@ -80,15 +83,6 @@ DownloadBox* ShownDownloadBox() {
     if (auto* box = qobject_cast<DownloadBox*>(top); box && box->isVisible()) return box;
   return nullptr;
 }
-
-// Boxes that let a test look at the window while one is up.
-struct WatchedBoxes : ScriptedMessageBoxes {
-  std::function<void()> whileShown;
-  BoxAnswer Show(const std::string& text, const std::string& title, BoxIcon icon, BoxButtons buttons) override {
-    if (whileShown) whileShown();
-    return ScriptedMessageBoxes::Show(text, title, icon, buttons);
-  }
-};
 
 struct WiredWindow : ::testing::Test {
   WiredWindow() {
@@ -149,7 +143,7 @@ struct WiredWindow : ::testing::Test {
   kextest::TempDir dir;
   std::string report;
   ViewerContext ctx;
-  WatchedBoxes boxes;
+  kextest::WatchedBoxes boxes;
   RecordingBusyPointer busy;
   SystemClock clock;
   std::unique_ptr<DocumentEngine> engine;
@@ -268,21 +262,30 @@ TEST_F(WiredWindow, ThePageStatusSaysWhatThePageCouldNotHoldWhole) {
   const std::string small = "PAGELENGTH=2500\r\nPAGEWIDTH=8000\r\nSPACING=1200\r\n";
   const struct {
     std::string report;
-    std::string said;  // after the page number and count
+    std::string count;               // after the page number
+    std::vector<std::string> notes;  // the page's notes: the first in the status, all in the list
   } cases[] = {
-      {"PAPERSIZE=A6\r\n[HEADER]\r\n[DATA]\r\nFirst{\\N}\r\n{S=400}{100}HUGE{\\N}\r\n",
-       " 1 " + Lang(420) + " \"{S=400}{100}HUGE{\\N}\" " + Lang(457) + " \"{S=400}{100}HUGE{\\N}\""},
-      {"PAPERSIZE=A6\r\n[HEADER]\r\n{S=400}{100}HEADHUGE{\\N}\r\n[DATA]\r\n{S=8}First{\\N}\r\n",
-       " 1 " + Lang(420) + " \"{S=400}{100}HEADHUGE{\\N}\" " + Lang(457) + " \"{S=400}{100}HEADHUGE{\\N}\""},
-      {small + "[HEADER]\r\nH1{\\N}\r\nH2{\\N}\r\n[DATA]\r\nD1{\\N}\r\nD2{\\N}\r\nD3{\\N}\r\n", " 2 " + Lang(422)},
-      {small + "[HEADER]\r\n[FOOTER]\r\n{SPACING=3000}F1{\\N}\r\n[DATA]\r\nD1{\\N}\r\n", " 1 " + Lang(421)},
-      {small + "COMMON={SPACING=3000}C1{\\N}\r\n[HEADER]\r\n[DATA]\r\nD1{\\N}\r\n", " 1 " + Lang(455)},
-      {FivePageReport(), " 5"},
+      {"PAPERSIZE=A6\r\n[HEADER]\r\n[DATA]\r\nFirst{\\N}\r\n{S=400}{100}HUGE{\\N}\r\n", " 1",
+       {Lang(420) + " \"{S=400}{100}HUGE{\\N}\"", Lang(457) + " \"{S=400}{100}HUGE{\\N}\""}},
+      {"PAPERSIZE=A6\r\n[HEADER]\r\n{S=400}{100}HEADHUGE{\\N}\r\n[DATA]\r\n{S=8}First{\\N}\r\n", " 1",
+       {Lang(420) + " \"{S=400}{100}HEADHUGE{\\N}\"", Lang(457) + " \"{S=400}{100}HEADHUGE{\\N}\""}},
+      {small + "[HEADER]\r\nH1{\\N}\r\nH2{\\N}\r\n[DATA]\r\nD1{\\N}\r\nD2{\\N}\r\nD3{\\N}\r\n", " 2", {Lang(422)}},
+      {small + "[HEADER]\r\n[FOOTER]\r\n{SPACING=3000}F1{\\N}\r\n[DATA]\r\nD1{\\N}\r\n", " 1", {Lang(421)}},
+      {small + "COMMON={SPACING=3000}C1{\\N}\r\n[HEADER]\r\n[DATA]\r\nD1{\\N}\r\n", " 1", {Lang(455)}},
+      {FivePageReport(), " 5", {}},
   };
   for (const auto& c : cases) {
     kextest::WriteFile(report, c.report);
-    Open();
-    EXPECT_EQ(Status(), Lang(151) + " 1 " + Lang(152) + c.said) << c.report;
+    rpg_01& w = Open();
+    const std::string page = Lang(151) + " 1 " + Lang(152) + c.count;
+    EXPECT_EQ(Status(), c.notes.empty() ? page : page + " " + c.notes.front()) << c.report;
+    std::string all;
+    for (const std::string& note : c.notes) all += " " + note;
+    EXPECT_EQ(paging::PageFitText(*engine->Session(), 1), all) << c.report;
+    const QToolButton* list = w.findChild<QToolButton*>("PageNotes");
+    EXPECT_EQ(!list->isHidden(), !c.notes.empty()) << c.report;
+    if (!c.notes.empty())
+      EXPECT_EQ(ToCp1252(list->text()), Lang(459) + " (" + std::to_string(c.notes.size()) + ")") << c.report;
   }
 }
 
