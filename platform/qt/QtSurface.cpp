@@ -4,6 +4,7 @@
 #include <QGlyphRun>
 #include <QImageReader>
 #include <QPagedPaintDevice>
+#include <QPainterPath>
 #include <QStringList>
 #include <sys/stat.h>
 
@@ -389,19 +390,26 @@ void QtSurface::UseFont() {
   }
 }
 
-void QtSurface::UsePen(int32_t color, DrawStyle style) {
-  PenKey key{ToQRgb(color), std::clamp(DrawWidth, 1, kMaxDrawWidth), style};
-  if (pen_ && *pen_ == key) return;
+double QtSurface::PenPixels() const {
   // Paper counts pens in quarters of a screen dot at 100 per cent, as the
   // print commands do: a line on paper is as wide as the window shows it at
   // any zoom. Only the whole pen keeps one printer dot at the least; a
   // floor on each quarter would widen pens on coarse or shrunk paper.
-  const double width = paged_ ? std::max(1.0, key.width * kTwipsPerPrinterDot * pxPerTwipX_) : key.width;
+  const int width = std::clamp(DrawWidth, 1, kMaxDrawWidth);
+  return paged_ ? std::max(1.0, width * kTwipsPerPrinterDot * pxPerTwipX_) : width;
+}
+
+double QtSurface::WindowDotPixels() const { return paged_ ? kTwipsPerScreenDot * pxPerTwipX_ : 1; }
+
+void QtSurface::UsePen(int32_t color, DrawStyle style) {
+  PenKey key{ToQRgb(color), std::clamp(DrawWidth, 1, kMaxDrawWidth), style};
+  if (pen_ && *pen_ == key) return;
+  const double width = PenPixels();
   QPen pen(QColor::fromRgb(key.color), width, ToQtStyle(style));
   // A pen of the window's dot or less ends at its end point; wider pens get
   // round ends like the classic geometric pens. Dots and dashes are counted
   // in the window's dots at the least, which a thinner paper pen keeps.
-  const double windowDot = paged_ ? kTwipsPerScreenDot * pxPerTwipX_ : 1;
+  const double windowDot = WindowDotPixels();
   pen.setCapStyle(width <= windowDot * 1.001 ? Qt::FlatCap : Qt::RoundCap);
   if (style != DrawStyle::Solid && style != DrawStyle::Transparent && width < windowDot) {
     QList<qreal> pattern = pen.dashPattern();
@@ -646,12 +654,11 @@ void QtSurface::Circle(double x, double y, double radius, std::optional<int32_t>
       std::abs(centre.y()) > kMaxDeviceCoordinate || !Draw(kShapeCost))
     return;
   const int32_t c = color.value_or(ForeColor);
-  UsePen(c, Style);
   if (!startAngle && !endAngle) {
-    UseBrush(FillSolid, FillColor);
-    Painter().drawEllipse(centre, rx, ry);
+    DrawRing(centre, rx, ry, c);
     return;
   }
+  UsePen(c, Style);
   // Arcs: radians counter-clockwise from three o'clock; a negative angle also
   // draws the radius to that end, and with both negative the pie is closed.
   const double twoPi = 2 * std::numbers::pi;
@@ -675,6 +682,33 @@ void QtSurface::Circle(double x, double y, double radius, std::optional<int32_t>
   };
   if (pieStart) spoke(s);
   if (pieEnd) spoke(e);
+}
+
+// A circle's pen is centred on its radius: the window and paper draw the
+// area between the pen's two edges alike, where each renderer's own
+// stroke of a circle about as wide as its pen parts (a ring of dots, a
+// diamond, an octagon). A pen as wide as the circle or wider gives a disc.
+void QtSurface::DrawRing(QPointF centre, double rx, double ry, int32_t colour) {
+  const double pen = PenPixels(), half = pen / 2;
+  const bool disc = rx <= half || ry <= half;
+  // A pen of a dot or less strokes a ring the renderers draw alike, which
+  // a band a dot wide filled dot by dot would break.
+  if ((Style != DrawStyle::Solid || pen <= WindowDotPixels() * 1.001) && !disc) {
+    UsePen(colour, Style);
+    UseBrush(FillSolid, FillColor);
+    Painter().drawEllipse(centre, rx, ry);
+    return;
+  }
+  QPainterPath ring;
+  ring.setFillRule(Qt::OddEvenFill);
+  ring.addEllipse(centre, rx + half, ry + half);
+  if (!disc) ring.addEllipse(centre, rx - half, ry - half);
+  if (FillSolid && !disc) {
+    QPainterPath inside;
+    inside.addEllipse(centre, rx - half, ry - half);
+    Painter().fillPath(inside, ToQColor(FillColor));
+  }
+  Painter().fillPath(ring, ToQColor(colour));
 }
 
 const QImage* QtSurface::LoadPicture(const std::string& file) {
