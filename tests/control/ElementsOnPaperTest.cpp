@@ -169,4 +169,63 @@ TEST(ElementsOnPaper, AYellowNotePrintsEveryLineItsBoxHolds) {
   }
 }
 
+// A barcode turned to an angle no symbol is drawn at, of every kind, is
+// left out and said, naming the run; one turned to grow upward from a
+// page's first line reaches past the page's top and is said cut. The
+// window's status says it of the page shown, every program of the pages it
+// prints. Upright, turned down, or growing up into room the page has,
+// nothing is said.
+TEST(ElementsOnPaper, ABarcodeNoPageShowsWholeIsSaid) {
+  ControlFixture f;
+  const std::string above = kextest::Lines("{S=8}{100}ABOVE%02d{\\N}\n", 12);
+  struct Case {
+    std::string lines;  // the report's lines
+    std::string line;   // the line named
+    const char* run;    // the run named, nullptr: nothing is said
+    int angle;
+    bool top;  // cut by the page's top, not left out
+  } cases[] = {
+      {"", "{S=30;6000;BARHEIGHT=1500;ANG=45;B128B}ROT{NOBAR;ANG=0;\\N}", "B128B \"ROT\"", 45, false},
+      {"", "{BARHEIGHT=500;ANG=300;BAR}{100}K39{NOBAR;ANG=0}{\\N}", "B39 \"K39\"", 300, false},
+      {"", "{BARHEIGHT=500;ANG=135;BEAN128}{100}Kex1{NOBAR;ANG=0}{\\N}", "BEAN128 \"Kex1\"", 135, false},
+      // A module barcode turns the run that ends where its block does.
+      {above, "{BARHEIGHT=500;100;ANG=1;EAN13}4006381333931{NOBAR;ANG=0}{\\N}", "EAN13 \"4006381333931\"", 1, false},
+      {"", "{BARHEIGHT=500;ANG=90;B128B}{2000}Kex12{NOBAR;ANG=0}{\\N}", "B128B \"Kex12\"", 90, true},
+      {"", "{BARHEIGHT=500;2000;VERT;B2OF5INT}1234{NOBAR;ANG=0}{\\N}", "B2OF5INT \"1234\"", 90, true},
+      {above, "{BARHEIGHT=500;ANG=90;B128B}{2000}Kex12{NOBAR;ANG=0}{\\N}", nullptr, 90, false},
+      {"", "{BARHEIGHT=500;ANG=180;B128B}{2000}Kex12{NOBAR;ANG=0}{\\N}", nullptr, 180, false},
+      {"", "{BARHEIGHT=500;ANG=360;B128B}{2000}Kex12{NOBAR;ANG=0}{\\N}", nullptr, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string report =
+        f.Write("turned.kex", "PAPERSIZE=A6\n[HEADER]\n[DATA]\n" + c.lines + c.line + "\n{S=8}{100}AFTER{\\N}\n");
+    Window window(f, report);
+    ASSERT_TRUE(window.loaded);
+    window.Page(1);
+    const std::string status = kex::paging::PageFitText(window.snap.session, 1);
+    const std::string run = c.run ? c.run : "";
+    const std::string shown =
+        c.top ? " " + f.process->Language(444) + " " + run
+              : " " + f.process->Language(443) + " " + run + " at " + std::to_string(c.angle) + " degrees";
+    EXPECT_EQ(status, c.run ? shown : "");
+    ASSERT_FALSE(window.snap.statuses.empty());
+    EXPECT_TRUE(window.snap.statuses.back().ends_with(status)) << window.snap.statuses.back();
+    const std::string note =
+        "turned.kex: line \"" + c.line + "\": the barcode " + run +
+        (c.top ? " turned 90 degrees grows up past the page's top on page 1, so the page cuts it."
+               : " is turned " + std::to_string(c.angle) +
+                     " degrees, and barcodes are drawn only upright or turned 90 or 180 degrees, so it was left out "
+                     "on page 1.");
+    for (const std::string program : kextest::kPrograms) {
+      SCOPED_TRACE(program);
+      const kextest::Printed p = kextest::PrintWith(f, program, report, f.dir / "turned.pdf");
+      ASSERT_TRUE(p.ok) << p.run.err << p.run.out;
+      const std::string said = p.run.err + p.run.out;
+      if (c.run) EXPECT_NE(said.find(note), std::string::npos) << said;
+      else EXPECT_EQ(said.find("the barcode"), std::string::npos) << said;
+    }
+  }
+}
+
 }  // namespace
