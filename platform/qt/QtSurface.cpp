@@ -401,6 +401,8 @@ double QtSurface::PenPixels() const {
 
 double QtSurface::WindowDotPixels() const { return paged_ ? kTwipsPerScreenDot * pxPerTwipX_ : 1; }
 
+bool QtSurface::WidePen() const { return PenPixels() > WindowDotPixels() * 1.001; }
+
 void QtSurface::UsePen(int32_t color, DrawStyle style) {
   PenKey key{ToQRgb(color), std::clamp(DrawWidth, 1, kMaxDrawWidth), style};
   if (pen_ && *pen_ == key) return;
@@ -410,7 +412,7 @@ void QtSurface::UsePen(int32_t color, DrawStyle style) {
   // round ends like the classic geometric pens. Dots and dashes are counted
   // in the window's dots at the least, which a thinner paper pen keeps.
   const double windowDot = WindowDotPixels();
-  pen.setCapStyle(width <= windowDot * 1.001 ? Qt::FlatCap : Qt::RoundCap);
+  pen.setCapStyle(WidePen() ? Qt::RoundCap : Qt::FlatCap);
   if (style != DrawStyle::Solid && style != DrawStyle::Transparent && width < windowDot) {
     QList<qreal> pattern = pen.dashPattern();
     for (qreal& length : pattern) length *= windowDot / width;
@@ -548,9 +550,37 @@ void QtSurface::Line(double x1, double y1, double x2, double y2, std::optional<i
 void QtSurface::Box(double x1, double y1, double x2, double y2, std::optional<int32_t> color) {
   const double l = Px(x1), t = Py(y1), r = Px(x2), b = Py(y2);
   if (Finite({l, t, r, b}) && Draw(kShapeCost)) {
-    UsePen(color.value_or(ForeColor), Style);
-    UseBrush(FillSolid, FillColor);
-    Painter().drawRect(ClippedRect(l, t, r, b));
+    const int32_t c = color.value_or(ForeColor);
+    const QRectF box = ClippedRect(l, t, r, b);
+    if (!WidePen()) {
+      UsePen(c, Style);
+      UseBrush(FillSolid, FillColor);
+      Painter().drawRect(box);
+    } else if (Style == DrawStyle::Solid) {
+      // The pen's band along the sides, square at the corners, drawn as an
+      // area: the renderers join the sides of a box lower or narrower than
+      // its pen each their own way.
+      const double half = PenPixels() / 2;
+      if (FillSolid) Painter().fillRect(box, ToQColor(FillColor));
+      QPainterPath frame;
+      frame.setFillRule(Qt::OddEvenFill);
+      frame.addRect(box.adjusted(-half, -half, half, half));
+      const QRectF inner = box.adjusted(half, half, -half, -half);
+      if (inner.width() > 0 && inner.height() > 0) frame.addRect(inner);
+      Painter().fillPath(frame, ToQColor(c));
+    } else {
+      // Dotted: each side a line of its own, its dots counted from its
+      // corner, where the renderers part over a box's closed outline.
+      if (FillSolid) Painter().fillRect(box, ToQColor(FillColor));
+      UsePen(c, Style);
+      const QPointF corners[] = {box.topLeft(), box.topRight(), box.bottomRight(), box.bottomLeft()};
+      if (box.width() == 0 && box.height() == 0) Painter().drawPoint(box.topLeft());
+      for (size_t i = 0; i < std::size(corners); ++i) {
+        const QPointF& from = corners[i];
+        const QPointF& to = corners[(i + 1) % std::size(corners)];
+        if (from != to) Painter().drawLine(from, to);
+      }
+    }
   }
   CurrentX = x2;
   CurrentY = y2;
@@ -563,12 +593,19 @@ void QtSurface::FilledBox(double x1, double y1, double x2, double y2,
     // Outline and fill in one colour, the outline drawn with the pen width in
     // force: both corners belong to the box.
     const int32_t c = color.value_or(ForeColor);
-    UsePen(c, DrawStyle::Solid);
-    UseBrush(true, c);
-    // A box of no size is one point, which a rectangle of no size would not paint.
     const QRectF box = ClippedRect(l, t, r, b);
-    if (box.width() == 0 && box.height() == 0) Painter().drawPoint(box.topLeft());
-    else Painter().drawRect(box);
+    if (WidePen()) {
+      // The box grown by half the pen all round, drawn as an area, square
+      // at its corners however thin the box.
+      const double half = PenPixels() / 2;
+      Painter().fillRect(box.adjusted(-half, -half, half, half), ToQColor(c));
+    } else {
+      UsePen(c, DrawStyle::Solid);
+      UseBrush(true, c);
+      // A box of no size is one point, which a rectangle of no size would not paint.
+      if (box.width() == 0 && box.height() == 0) Painter().drawPoint(box.topLeft());
+      else Painter().drawRect(box);
+    }
   }
   CurrentX = x2;
   CurrentY = y2;
@@ -693,7 +730,7 @@ void QtSurface::DrawRing(QPointF centre, double rx, double ry, int32_t colour) {
   const bool disc = rx <= half || ry <= half;
   // A pen of a dot or less strokes a ring the renderers draw alike, which
   // a band a dot wide filled dot by dot would break.
-  if ((Style != DrawStyle::Solid || pen <= WindowDotPixels() * 1.001) && !disc) {
+  if ((Style != DrawStyle::Solid || !WidePen()) && !disc) {
     UsePen(colour, Style);
     UseBrush(FillSolid, FillColor);
     Painter().drawEllipse(centre, rx, ry);

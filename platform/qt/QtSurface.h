@@ -204,6 +204,8 @@ class QtSurface : public Surface {
   // cent.
   double PenPixels() const;
   double WindowDotPixels() const;
+  // Wider than the window's dot: drawn with round ends, or as areas.
+  bool WidePen() const;
   // A full circle or ellipse in `colour` with the pen in force, its semi-axes
   // in device pixels.
   void DrawRing(QPointF centre, double rx, double ry, int32_t colour);

@@ -123,6 +123,10 @@ std::string Name(const std::string& prefix, int n) {
   return buffer;
 }
 
+// Every word that makes text runs barcodes.
+const char* const kBarcodeWords[] = {"BAR",  "B39",   "B32",  "B128B",    "BEAN128",  "BEAN128N", "B128C",
+                                     "EAN13", "BEAN13", "EAN8", "BEAN8", "B2OF5BAR", "B2OF5INT", "B2OF5IND"};
+
 // Text a barcode of `kind` is given: what the kind encodes, now and then
 // what it cannot.
 std::string BarcodeText(Draw& d, const std::string& kind) {
@@ -315,8 +319,6 @@ Generated Report(unsigned seed) {
   auto y = [&] { return At(d, page.length); };
   auto onLine = [&] { return d.Pick(0, std::max(page.width / 200, 1)) * 100; };  // a place on the page
   static const char* faces[] = {"Arial", "Times New Roman", "Courier New", "Tahoma", "Verdana", "No Such Face"};
-  static const char* kinds[] = {"BAR", "B39", "B32", "B128B", "BEAN128", "BEAN128N", "B128C", "EAN13", "BEAN13",
-                                "EAN8", "BEAN8", "B2OF5BAR", "B2OF5INT", "B2OF5IND"};
   Draw more{{std::mt19937(seed ^ 0x5bd1e995u)}};
   for (int n = 1; n <= lines; ++n) {
     const std::string name = Name("L", n);
@@ -383,7 +385,7 @@ Generated Report(unsigned seed) {
       }
       case 12:
       case 13: {
-        const std::string kind = kinds[d.Pick(0, std::size(kinds) - 1)];
+        const std::string kind = kBarcodeWords[d.Pick(0, std::size(kBarcodeWords) - 1)];
         r << "{100}" << name;
         if (d.OneIn(3)) r << "{BARWIDTH=" << d.OneOf({"1", "2", "3", "4", "15", "25", "40", "0.5", "1.5", "0"}) << "}";
         if (d.OneIn(3)) r << "{BARHEIGHT=" << d.Pick(1, 12) * 100 << "}";
@@ -551,8 +553,6 @@ Generated Elements(unsigned seed) {
     for (int n = d.Pick(1, 3); n > 0; --n) r << BlockLine(d, page);
   }
   r << "[DATA]\n";
-  static const char* kinds[] = {"BAR", "B39", "B32", "B128B", "BEAN128", "BEAN128N", "B128C", "EAN13", "BEAN13",
-                                "EAN8", "BEAN8", "B2OF5BAR", "B2OF5INT", "B2OF5IND"};
   const auto x = [&] { return std::to_string(At(d, page.width)); };
   const auto y = [&] { return std::to_string(At(d, page.length)); };
   const auto maybe = [&](const std::string& value) { return d.OneIn(3) ? std::string() : value; };
@@ -589,7 +589,7 @@ Generated Elements(unsigned seed) {
         break;
       case 5:
       case 6: {
-        const std::string kind = kinds[d.Pick(0, std::size(kinds) - 1)];
+        const std::string kind = kBarcodeWords[d.Pick(0, std::size(kBarcodeWords) - 1)];
         // At the line's start, beside its words, or at an edge of the page.
         int at = 0;
         switch (d.Pick(0, 3)) {
@@ -617,12 +617,15 @@ Generated Elements(unsigned seed) {
               << "}{W=1}";
             break;
           case 1:
-            r << "{C=" << d.Colour() << "}{BOXF=" << x() << "," << y() << "," << d.Pick(1, 40) * 100 << ","
-              << d.Pick(1, 20) * 100 << "}{C=0}";
+            r << "{C=" << d.Colour() << ";W=" << Pen(d) << "}{BOXF=" << x() << "," << y() << ","
+              << d.OneOf({d.Pick(0, 40) * 100, d.Pick(0, 30)}) << "," << d.OneOf({d.Pick(0, 20) * 100, d.Pick(0, 30)})
+              << "}{C=0;W=1}";
             break;
+          // Enlarged no further than about three times: the window smooths a
+          // picture enlarged more, the PDF reader draws it in blocks.
           case 2:
             r << "{PIC=" << d.OneOf({"pic.bmp", "pic.png", "white.png"}) << "," << x() << "," << y() << ","
-              << d.Pick(1, 30) * 100 << "," << d.Pick(1, 30) * 100 << "}";
+              << d.Pick(1, 30) * 100 << "," << d.Pick(1, 15) * 100 << "}";
             break;
           case 3:
             r << "{GRAPH_TYPE=" << d.OneOf({"bar", "line", "pie"}) << ";GRAPH_SERIE_1_VALUES=3|1|4;GRAPH_WIDTH="
@@ -843,10 +846,14 @@ std::vector<std::string> Partings(WindowPictures& shown, const PaperRule& rule, 
     }
     // Two renderers part by a few dots where letters crowd or touch a
     // line; what lies on the wrong side parts by a patch's worth.
+    // A sliver of the page on the sheet, no wider than the dots along its
+    // edges, holds nothing to count (an inverted frame would count them).
+    const bool counted = !inner.isEmpty();
     const QImage compared = OwedBesidePictureEdges(owed, printed, drawn.pictures, {atX, atY});
-    const kextest::InkParting ink = kextest::InkPartings(kextest::InkOf(compared), kextest::InkOf(printed), inner, 5);
+    const kextest::InkParting ink =
+        counted ? kextest::InkPartings(kextest::InkOf(compared), kextest::InkOf(printed), inner, 5) : kextest::InkParting{};
     const kextest::InkParting colour =
-        ink.patches ? kextest::InkParting{} : kextest::ColourPartings(compared, printed, inner, 12);
+        ink.patches || !counted ? kextest::InkParting{} : kextest::ColourPartings(compared, printed, inner, 12);
     if (!keep.empty() && (ink.patches || colour.patches)) {
       // For people: the two side by side, the patches that differ framed.
       QImage both(owed.width() * 2 + 8, owed.height(), QImage::Format_RGB32);
@@ -1008,6 +1015,11 @@ TEST(PagePictures, MarksAndLinesStandOnPaperWhereTheWindowShowsThem) {
       // Circles about as wide as their pens, or narrower: discs alike.
       "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{C=255,0,0;W=19;CIRCLE=800,600,9}{W=19;CIRCLE=2000,600,40}"
       "{W=8;CIRCLE=4400,600,9}{W=12;CIRC=2000,1500,4}{W=1;C=0}{S=9}{100}L001{\\N}\n",
+      // Boxes lower, narrower or smaller than their wide pens, solid and
+      // dotted, outlined and filled: the pen's band, square at the corners.
+      "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=9}{100}L001{\\N}\n{W=10}{BOX=3000,600,2700,0}{W=6}{BOX=3000,1000,29,0,1}"
+      "{W=40}{BOX=1000,1500,29,12,1}{W=40}{BOX=3000,1500,29,12}{W=20}{BOX=1000,2500,0,0}{W=20}{BOX=3000,2500,0,600}"
+      "{W=12}{BOXF=4500,2500,0,300}{BOXF=4500,1500,0,0}{W=1}{S=9}{100}L002{\\N}\n",
       // A line of no length with a wide pen is a dot.
       "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=9}{W=6}{LINE=3000,3000}{W=1}{100}L001{\\N}\n",
       // What a box or a picture hides in the window it hides on paper, with
