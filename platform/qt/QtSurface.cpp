@@ -531,7 +531,17 @@ void QtSurface::DrawLaidOut(MeasuredText& text, QPointF origin, double scale) {
     text.drawn = ScaledGlyphRuns(*text.layout, scale, kTwipsPerGlyphStep * pxPerTwipX_, scaledFonts_);
     text.drawnScale = scale;
   }
-  for (const QGlyphRun& run : text.drawn) Painter().drawGlyphRun(origin, run);
+  // The window stands each glyph on its nearest whole dot down the page,
+  // a mark below its letter too; paper stands it on the same dot, an
+  // eighth of a dot in, where a reader that cuts to whole dots and one
+  // that rounds find it alike.
+  const double dot = WindowDotPixels();
+  for (QGlyphRun run : text.drawn) {
+    QList<QPointF> positions = run.positions();
+    for (QPointF& at : positions) at.setY((std::round((origin.y() + at.y()) / dot) + 0.125) * dot - origin.y());
+    run.setPositions(positions);
+    Painter().drawGlyphRun(origin, run);
+  }
 }
 
 void QtSurface::Line(double x1, double y1, double x2, double y2, std::optional<int32_t> color) {
