@@ -12,7 +12,6 @@ namespace {
 
 constexpr double kNoteTextTop = 160;      // printed note text starts this far below the box's top
 constexpr double kNoteTextIndent = 10;
-constexpr double kNoteTextBottomRoom = 200;
 constexpr const char* kBreakToken = ".\\N.";
 
 // Keeps what drawing changes on the surface and puts it back.
@@ -73,12 +72,14 @@ void PaintYellowNote(Surface& s, const NoteLayout& n, double zoom) {
   s.Font = n.Font;
   s.ForeColor = n.ForeColour;
   s.CurrentY = n.Top + zoom * kNoteTextTop;
+  // Every line the note's box holds whole, as the window's note shows
+  // them; the lines below it the window shows only when scrolled to.
   for (const std::string& line : WrapNoteText(s, n.Text, n.Width)) {
-    if (!(n.Top + n.Height - s.TextHeight("a") - zoom * kNoteTextBottomRoom > s.CurrentY)) break;
+    const double y = s.CurrentY, height = s.TextHeight(line);
+    if (y + height > n.Top + n.Height) break;
     s.CurrentX = n.Left + zoom * kNoteTextIndent;
-    const double y = s.CurrentY;
     s.Print(line);
-    s.CurrentY = y + s.TextHeight(line);
+    s.CurrentY = y + height;
   }
 }
 

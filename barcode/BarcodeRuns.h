@@ -24,6 +24,10 @@ bool BarcodeCarries(int16_t mode, std::string_view text);
 // run cannot be carried at all.
 std::optional<char> BarcodeRightCheckDigit(int16_t mode, std::string_view text);
 
+// Whether symbols are drawn turned `angle` degrees: upright, or turned 90
+// (growing up the page) or 180 (down it); at any other angle none is.
+inline bool BarcodeDrawnAt(int32_t angle) { return angle == 0 || angle == 90 || angle == 180; }
+
 // The report word that selects `mode` ("B39", "B128B", "EAN13", ...); empty
 // for plain text.
 std::string_view BarcodeModeWord(int16_t mode);

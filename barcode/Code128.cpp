@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "barcode/BarcodeRuns.h"
 #include "common/Numbers.h"
 #include "platform/Surface.h"
 
@@ -286,7 +287,7 @@ int64_t DrawBar(Surface& surface, int64_t x, int64_t y, int64_t barHeight, int64
 
 int64_t DrawWidthPattern(Surface& surface, std::string_view widths, int64_t x, int64_t y,
                          int64_t barHeight, int64_t moduleWidth, int angle) {
-  if (angle != 0 && angle != 90 && angle != 180) return 0;
+  if (!BarcodeDrawnAt(angle)) return 0;
   const int64_t direction = angle == 90 ? -1 : 1;
   int64_t p = angle == 0 ? x : y;
   for (size_t i = 1; i <= widths.size(); ++i) {

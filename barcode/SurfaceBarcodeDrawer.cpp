@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "barcode/BarcodeRuns.h"
 #include "barcode/Code128.h"
 #include "barcode/Code39.h"
 #include "barcode/ModuleEncoder.h"
@@ -44,8 +45,6 @@ double ModuleWidth(const BarcodeFields& fields, double zoom) {
   if (!std::isfinite(w) || w <= 0 || w > kMaxBarcodeModuleTwips) return 0;
   return w;
 }
-
-bool IsDrawnAngle(int32_t angle) { return angle == 0 || angle == 90 || angle == 180; }
 
 void DrawCode128Run(Surface& surface, BarcodeFields& fields, double zoom, std::string_view text,
                     bool automatic) {
@@ -102,7 +101,7 @@ void SurfaceBarcodeDrawer::DrawRunAsModuleBarcode(Surface& surface, BarcodeField
   const double x0 = surface.CurrentX;
   const double y0 = surface.CurrentY;
   const double w = ModuleWidth(fields, zoom);
-  if (!text.empty() && IsDrawnAngle(angle) && w > 0 && Drawable(x0) && Drawable(y0)) {
+  if (!text.empty() && BarcodeDrawnAt(angle) && w > 0 && Drawable(x0) && Drawable(y0)) {
     const double h = fields.BarHeight != 0 ? zoom * fields.BarHeight : surface.TextHeight(text);
     std::string modules = EncodeBarcodeModules(ModuleSymbologyName(fields.BarcodeMode), text);
     // An error marker is no symbol: drawing its characters would make bars.
@@ -124,14 +123,14 @@ void SurfaceBarcodeDrawer::DrawRunAsCode39(Surface& surface, BarcodeFields& fiel
   const double top = surface.CurrentY;
   const double h = fields.BarHeight != 0 ? zoom * fields.BarHeight : surface.TextHeight("A");
   fields.BarHeight = 0;
-  if (!IsDrawnAngle(angle) || s <= 0 || !Drawable(x0) || !Drawable(top) || !Drawable(h)) return;
+  if (!BarcodeDrawnAt(angle) || s <= 0 || !Drawable(x0) || !Drawable(top) || !Drawable(h)) return;
   // A character without a pattern would encode other data: no symbol at all.
   PlotCode39(surface, symbol, x0, top, s, h, angle);
 }
 
 void PlotModules(Surface& surface, std::string_view modules, double x0, double y0, double step,
                  double length, int32_t angle) {
-  if (!IsDrawnAngle(angle)) return;
+  if (!BarcodeDrawnAt(angle)) return;
   // Every character but "1" is a light module.
   for (size_t i = 0; i < modules.size();) {
     const bool dark = modules[i] == '1';
@@ -155,7 +154,7 @@ bool PlotCode39(Surface& surface, std::string_view symbol, double x0, double y0,
     return false;
   for (char c : symbol.substr(1, symbol.size() - 2))
     if (!Code39CarriesCharacter(static_cast<unsigned char>(c))) return false;
-  if (!IsDrawnAngle(angle)) return true;
+  if (!BarcodeDrawnAt(angle)) return true;
   const double direction = angle == 90 ? -1 : 1;
   double p = angle == 0 ? x0 : y0;
   auto bar = [&](double width) {

@@ -82,10 +82,11 @@ void PrintPage(PrintJob& job, PaperSurface& paper, int32_t page) {
 
 void TellPaperCuts(ControlProcess& p, PrintJob& job) {
   using Note = PageIndex::FitNote;
-  // What the pages drew past their sides, found as they were drawn.
+  // What the pages drew past their sides and the barcodes they cut, found
+  // as they were drawn.
   std::vector<Note> notes;
   std::copy_if(job.Pages.FitNotes.begin(), job.Pages.FitNotes.end(), std::back_inserter(notes),
-               [](const Note& note) { return note.What == Note::SideCut; });
+               [](const Note& note) { return note.What == Note::SideCut || note.What == Note::BarcodeCut; });
   for (const PrintJob::CutLine& cut : job.PaperCuts) {
     char edges = 0;
     for (const auto& [paper, note] : {std::pair{kPaperRight, Note::kRightEdge}, std::pair{kPaperBottom, Note::kBottomEdge},

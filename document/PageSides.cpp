@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "barcode/BarcodeRuns.h"
 #include "common/TextFile.h"
 #include "document/ReportSession.h"
 
@@ -38,6 +39,10 @@ void SideWatch::Drawn(double x1, double, double x2, double) {
     return;
   }
   crossed_.push_back({std::move(line), edges, record_});
+}
+
+void SideWatch::BarcodeCut(const BarcodeRunCut& run) {
+  if (layout_.PassActive) barcodes_.push_back({run, TrimBlanks(layout_.CurrentLine), record_});
 }
 
 void SideWatch::Cls() {
@@ -87,6 +92,20 @@ void NoteSidesCrossed(PageIndex& index, const LineStore& store, int32_t page, st
     }
     index.SideNotesAt.emplace(k, index.FitNotes.size());
     index.NoteFitLine(page, Note::SideCut, std::move(c.Line), c.Edges, store, c.Record);
+  }
+}
+
+void NoteBarcodesCut(PageIndex& index, const LineStore& store, int32_t page, std::vector<SideWatch::Barcode> barcodes) {
+  using Note = PageIndex::FitNote;
+  for (SideWatch::Barcode& b : barcodes) {
+    Note note{page, Note::BarcodeCut, LineAsHeld(index, store, b.Record, std::move(b.Line)),
+              b.Cut.PastTop ? Note::kTopEdge : char{0}};
+    note.LineKey = FitLineKey(note.Line);
+    note.Run = std::string(BarcodeModeWord(b.Cut.Mode)) + " \"" + b.Cut.Run + "\"";
+    note.Angle = b.Cut.Angle;
+    // A page drawn again cuts its runs again: each is noted once.
+    if (std::find(index.FitNotes.rbegin(), index.FitNotes.rend(), note) == index.FitNotes.rend())
+      index.FitNotes.push_back(std::move(note));
   }
 }
 

@@ -601,8 +601,8 @@ void PaintPage(ReportSession& s, bool clear) {
   if (s.Annotations) ctx.MarkerBands = s.Annotations->PageMarkerBands(PageEndSpacing(s, ctx.Pages.CurrentPage));
   LayMarkerBands(ctx, page);
   {
-    // The page is drawn through a watch of its sides, which holds ctx.Page
-    // only while the page's lines run.
+    // The page is drawn through a watch of its sides and of the runs it
+    // cuts, which holds ctx.Page only while the page's lines run.
     SideWatch watch(page, l, s.CurrentRecord);
     struct Watched {
       InterpreterContext& ctx;
@@ -611,11 +611,14 @@ void PaintPage(ReportSession& s, bool clear) {
       ~Watched() {
         watch.Finish();
         ctx.Page = &page;
+        ctx.Runs = nullptr;
       }
     } watched{ctx, page, watch};
     ctx.Page = &watch;
+    ctx.Runs = &watch;
     WalkPage(s, Pass::Draw, watch);
     NoteSidesCrossed(s.Pages, s.Store, ctx.Pages.CurrentPage, watch.TakeCrossed());
+    NoteBarcodesCut(s.Pages, s.Store, ctx.Pages.CurrentPage, watch.TakeBarcodes());
   }
   if (s.Annotations) s.Annotations->DrawPageAnnotations();
 }

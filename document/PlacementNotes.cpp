@@ -28,6 +28,8 @@ constexpr int kTextBlocksLeftOut = 423;
 constexpr int kTextCommonLeftOut = 455;
 constexpr int kTextSideCut = 457;
 constexpr int kTextOverFooter = 458;
+constexpr int kTextBarcodeTurnedOut = 443;
+constexpr int kTextBarcodePastTop = 444;
 
 using Note = PageIndex::FitNote;
 
@@ -74,6 +76,11 @@ std::vector<size_t> PageFitNotes(const ReportSession& s, int32_t page) {
 
 std::string FitNoteText(const ReportSession& s, const Note& note) {
   const LanguageTable& language = *s.Interp.Language;
+  if (note.What == Note::BarcodeCut) {
+    std::string text = language(note.Parts ? kTextBarcodePastTop : kTextBarcodeTurnedOut) + " " + note.Run;
+    if (!note.Parts) text += " at " + std::to_string(note.Angle) + " degrees";
+    return text;
+  }
   if (note.What == Note::LineCut || note.What == Note::SideCut || note.What == Note::OverFooter) {
     const int said = note.What == Note::LineCut   ? kTextLineCut
                      : note.What == Note::SideCut ? kTextSideCut
@@ -123,9 +130,20 @@ std::vector<FitNoteSaid> FitNotesSaid(const std::vector<Note>& notes) {
   std::map<Note::Kind, size_t> linesOfKind;
   std::map<Note::Kind, Rest> rest;
   std::map<char, std::vector<int32_t>> leftOut;
+  // Each barcode run cut once, with the pages it is cut on.
+  std::vector<std::pair<const Note*, std::vector<int32_t>>> barcodes;
   for (const Note& note : notes) {
     if (note.What == Note::LeftOut) {
       leftOut[note.Parts].push_back(note.Page);
+      continue;
+    }
+    if (note.What == Note::BarcodeCut) {
+      auto same = std::find_if(barcodes.begin(), barcodes.end(), [&](const auto& b) {
+        const Note& n = *b.first;
+        return n.Line == note.Line && n.Run == note.Run && n.Angle == note.Angle && n.Parts == note.Parts;
+      });
+      if (same == barcodes.end()) same = barcodes.insert(barcodes.end(), {&note, {}});
+      same->second.push_back(note.Page);
       continue;
     }
     const char edges = note.What == Note::PaperCut || note.What == Note::SideCut ? note.Parts : 0;
@@ -177,6 +195,17 @@ std::vector<FitNoteSaid> FitNotesSaid(const std::vector<Note>& notes) {
     }
     said.push_back({c.line, "the line runs off the paper past its " + named + (edges.size() == 1 ? " edge" : " edges") +
                                 " on " + PagesText(c.pages) + ", so the paper cuts it."});
+  }
+  for (const auto& [note, pages] : barcodes) {
+    if (note->Parts)
+      said.push_back({note->Line, "the barcode " + note->Run + " turned " + std::to_string(note->Angle) +
+                                      " degrees grows up past the page's top on " + PagesText(pages) +
+                                      ", so the page cuts it."});
+    else
+      said.push_back({note->Line, "the barcode " + note->Run + " is turned " + std::to_string(note->Angle) +
+                                      " degrees, and barcodes are drawn only upright or turned 90 or 180 degrees, so it "
+                                      "was left out on " +
+                                      PagesText(pages) + "."});
   }
   for (const auto& [what, r] : rest) {
     const size_t lines = r.lines.size();

@@ -138,17 +138,21 @@ struct PageIndex {
   // that needs more room than the footer leaves it is drawn over the
   // footer (OverFooter).
   struct FitNote {
-    enum Kind { LineCut, LeftOut, PaperCut, SideCut, OverFooter };
+    enum Kind { LineCut, LeftOut, PaperCut, SideCut, OverFooter, BarcodeCut };
     static constexpr char kRightEdge = 1, kBottomEdge = 2, kLeftEdge = 4, kTopEdge = 8;
     int32_t Page = 0;
     Kind What = LineCut;
-    // LineCut, PaperCut, SideCut, OverFooter: the line, as the report holds it; empty
+    // LineCut, PaperCut, SideCut, OverFooter, BarcodeCut: the line, as the report holds it; empty
     // past the lines of its kind the programs name (NoteFitLine), where
     // Record (not 0) says where it is read again.
     std::string Line;
     char Parts = 0;  // LeftOut: what was left out, as PageLeavesOut has it; PaperCut, SideCut: the edges
     int32_t Record = 0;
     uint64_t LineKey = 0;  // FitLineKey of the line
+    // BarcodeCut: the run with its barcode word ("B128B \"Kex\""), its angle;
+    // Parts kTopEdge when the page's top cuts it, else it was left out.
+    std::string Run;
+    int32_t Angle = 0;
     bool operator==(const FitNote&) const = default;
   };
   std::vector<FitNote> FitNotes;

@@ -308,17 +308,19 @@ void ApplyKeywordCommand(InterpreterContext& ctx, std::string_view command, Draw
       break;
 
     case DrawKeyword::PenWidth: {
-      // Widths go in quarters of a dot: one that comes to none, or to a pen
-      // wider than any page takes, is left out. Paper draws the quarters
-      // (its dots are fine), the window whole dots of its zoom.
+      // A pen is a dot at the least: a width below one, none or no number
+      // draws with one. Paper draws quarters of a dot (its dots are fine),
+      // the window whole dots of its zoom; a pen wider than any page takes
+      // is left out.
       const double width = NumberFromText(value);
-      const int64_t quarters = RoundHalfEven(width * 4);
-      if (quarters < 1 || quarters > kMaxPenWidth) {
+      const int64_t quarters = RoundHalfEven(width >= 1 ? width * 4 : 4);
+      if (quarters > kMaxPenWidth) {
         ShowCommandWarning(ctx, command);
       } else if (ctx.Paper) {
         page.DrawWidth = static_cast<int>(quarters);
       } else {
-        const double dots = std::clamp(width * l.ZoomFactor, 1.0, static_cast<double>(kMaxPenWidth));
+        const double zoomed = width * l.ZoomFactor;
+        const double dots = zoomed >= 1 ? std::min(zoomed, static_cast<double>(kMaxPenWidth)) : 1.0;
         page.DrawWidth = static_cast<int>(RoundHalfEven(dots));
       }
       break;

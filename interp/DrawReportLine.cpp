@@ -1,11 +1,13 @@
 #include "interp/DrawReportLine.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "barcode/BarcodeDrawer.h"
+#include "barcode/BarcodeRuns.h"
 #include "interp/CommandBlock.h"
 #include "interp/DrawCommand.h"
 #include "interp/LineScanner.h"
@@ -15,11 +17,39 @@
 #include "interp/ReportLineKind.h"
 #include "interp/RunFilters.h"
 #include "interp/ShownText.h"
+#include "platform/RelaySurface.h"
 #include "platform/Surface.h"
 
 namespace kex {
 
 namespace {
+
+// A dot of the page at 100 per cent: a symbol may reach this far past the
+// page's top uncut.
+constexpr double kPageEdgeSlack = 15;
+
+// The page as a symbol is drawn on it, every call handed on with the
+// drawing state, keeping the highest point the symbol reaches.
+class SymbolReach final : public RelaySurface {
+ public:
+  explicit SymbolReach(Surface& page) : page_(page) { static_cast<Surface&>(*this) = static_cast<const Surface&>(page); }
+  // The page takes the state the drawing left.
+  ~SymbolReach() override { static_cast<Surface&>(page_) = static_cast<const Surface&>(*this); }
+  SymbolReach(const SymbolReach&) = delete;
+  SymbolReach& operator=(const SymbolReach&) = delete;
+
+  double Top() const { return top_; }
+  double ScaleWidth() const override { return page_.ScaleWidth(); }
+  double ScaleHeight() const override { return page_.ScaleHeight(); }
+  void Cls() override {}
+
+ private:
+  Surface& Target() override { return page_; }
+  void Drawn(double, double y1, double, double y2) override { top_ = std::min({top_, y1, y2}); }
+
+  Surface& page_;
+  double top_ = std::numeric_limits<double>::infinity();
+};
 
 class LinePass {
  public:
@@ -160,25 +190,49 @@ class LinePass {
   // A barcode starts at CurrentX whatever the alignment, and leaves CurrentX
   // where it was.
   void DrawBarcodeRun(const std::string& text) {
-    BarcodeFields& fields = layout_.Barcode;
+    const BarcodeFields& fields = layout_.Barcode;
     // A text the drawers draw nothing of, or a symbol no scanner reads, is
     // said, not left to be found.
     ReportBarcodeFault(ctx_, text);
+    page_.CurrentX = layout_.CurrentX;
+    BarcodeRunCut cut{fields.BarcodeMode, text, fields.TextAngle};
+    if (!ctx_.Runs || text.empty() || !BarcodeCarries(cut.Mode, text)) {
+      DrawSymbol(page_, text);
+      return;
+    }
+    // A symbol no drawer turns, or one growing up off the page, is said
+    // where the page is seen.
+    if (!BarcodeDrawnAt(cut.Angle)) {
+      DrawSymbol(page_, text);
+      ctx_.Runs->BarcodeCut(cut);
+      return;
+    }
+    double top = 0;
+    {
+      SymbolReach reach(page_);
+      DrawSymbol(reach, text);
+      top = reach.Top() - page_.ScaleTop;
+    }
+    cut.PastTop = top < -kPageEdgeSlack * layout_.ZoomFactor;
+    if (cut.PastTop) ctx_.Runs->BarcodeCut(cut);
+  }
+
+  void DrawSymbol(Surface& surface, const std::string& text) {
+    BarcodeFields& fields = layout_.Barcode;
     BarcodeDrawer& drawer = *ctx_.Barcodes;
     const double zoom = layout_.ZoomFactor;
-    page_.CurrentX = layout_.CurrentX;
     switch (fields.BarcodeMode) {
       case kBarcodeCode39:
-        drawer.DrawRunAsCode39(page_, fields, zoom, text);
+        drawer.DrawRunAsCode39(surface, fields, zoom, text);
         break;
       case kBarcodeEan128:
       // No symbology of its own: drawn as the automatic Code 128 rather
       // than dropped.
       case kBarcodeEan128N:
-        drawer.DrawRunAsEan128(page_, fields, zoom, text);
+        drawer.DrawRunAsEan128(surface, fields, zoom, text);
         break;
       case kBarcodeCode128B:
-        drawer.DrawRunAsCode128B(page_, fields, zoom, text);
+        drawer.DrawRunAsCode128B(surface, fields, zoom, text);
         break;
       case kBarcodeEan13:
       case kBarcodeEan8:
@@ -187,7 +241,7 @@ class LinePass {
       case kBarcode25Industrial:
       case kBarcodeCode32:
       case kBarcodeCode128C:
-        drawer.DrawRunAsModuleBarcode(page_, fields, zoom, text);
+        drawer.DrawRunAsModuleBarcode(surface, fields, zoom, text);
         break;
       default:
         break;  // no drawer for this mode: the run is dropped

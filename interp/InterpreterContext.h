@@ -160,6 +160,23 @@ struct MarkerBand {
   int32_t Colour = 0;
 };
 
+// A barcode run a page draws otherwise than its line asks: turned to an
+// angle no symbol is drawn at, so left out, or drawn growing up past the
+// page's top, which cuts it.
+struct BarcodeRunCut {
+  int16_t Mode = 0;
+  std::string Run;  // as the drawers take it
+  int32_t Angle = 0;
+  bool PastTop = false;  // false: left out for its angle
+};
+
+// Whoever watches a page drawn to be seen learns of the runs it cuts.
+class RunWatch {
+ public:
+  virtual ~RunWatch() = default;
+  virtual void BarcodeCut(const BarcodeRunCut& run) = 0;
+};
+
 // What drawing a page onto paper does otherwise than the window, as the
 // print commands have it; the window has none. The page is drawn alike:
 // these are the printer's pens, its way of finding pictures and running
@@ -292,6 +309,9 @@ struct InterpreterContext {
   std::vector<MarkerBand> MarkerBands;
   // Drawing onto paper: printing's own rules; null in the window.
   PaperRules* Paper = nullptr;
+  // The watch of a page drawn to be seen, in the window or on paper; null
+  // while a page is only measured or read.
+  RunWatch* Runs = nullptr;
 
   // State owned by the document layer, read here.
   PageNumbering Pages;

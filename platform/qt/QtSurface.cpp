@@ -4,6 +4,7 @@
 #include <QGlyphRun>
 #include <QImageReader>
 #include <QPagedPaintDevice>
+#include <QPainterPath>
 #include <QStringList>
 #include <sys/stat.h>
 
@@ -389,20 +390,29 @@ void QtSurface::UseFont() {
   }
 }
 
-void QtSurface::UsePen(int32_t color, DrawStyle style) {
-  PenKey key{ToQRgb(color), std::clamp(DrawWidth, 1, kMaxDrawWidth), style};
-  if (pen_ && *pen_ == key) return;
+double QtSurface::PenPixels() const {
   // Paper counts pens in quarters of a screen dot at 100 per cent, as the
   // print commands do: a line on paper is as wide as the window shows it at
   // any zoom. Only the whole pen keeps one printer dot at the least; a
   // floor on each quarter would widen pens on coarse or shrunk paper.
-  const double width = paged_ ? std::max(1.0, key.width * kTwipsPerPrinterDot * pxPerTwipX_) : key.width;
+  const int width = std::clamp(DrawWidth, 1, kMaxDrawWidth);
+  return paged_ ? std::max(1.0, width * kTwipsPerPrinterDot * pxPerTwipX_) : width;
+}
+
+double QtSurface::WindowDotPixels() const { return paged_ ? kTwipsPerScreenDot * pxPerTwipX_ : 1; }
+
+bool QtSurface::WidePen() const { return PenPixels() > WindowDotPixels() * 1.001; }
+
+void QtSurface::UsePen(int32_t color, DrawStyle style) {
+  PenKey key{ToQRgb(color), std::clamp(DrawWidth, 1, kMaxDrawWidth), style};
+  if (pen_ && *pen_ == key) return;
+  const double width = PenPixels();
   QPen pen(QColor::fromRgb(key.color), width, ToQtStyle(style));
   // A pen of the window's dot or less ends at its end point; wider pens get
   // round ends like the classic geometric pens. Dots and dashes are counted
   // in the window's dots at the least, which a thinner paper pen keeps.
-  const double windowDot = paged_ ? kTwipsPerScreenDot * pxPerTwipX_ : 1;
-  pen.setCapStyle(width <= windowDot * 1.001 ? Qt::FlatCap : Qt::RoundCap);
+  const double windowDot = WindowDotPixels();
+  pen.setCapStyle(WidePen() ? Qt::RoundCap : Qt::FlatCap);
   if (style != DrawStyle::Solid && style != DrawStyle::Transparent && width < windowDot) {
     QList<qreal> pattern = pen.dashPattern();
     for (qreal& length : pattern) length *= windowDot / width;
@@ -521,7 +531,17 @@ void QtSurface::DrawLaidOut(MeasuredText& text, QPointF origin, double scale) {
     text.drawn = ScaledGlyphRuns(*text.layout, scale, kTwipsPerGlyphStep * pxPerTwipX_, scaledFonts_);
     text.drawnScale = scale;
   }
-  for (const QGlyphRun& run : text.drawn) Painter().drawGlyphRun(origin, run);
+  // The window stands each glyph on its nearest whole dot down the page,
+  // a mark below its letter too; paper stands it on the same dot, an
+  // eighth of a dot in, where a reader that cuts to whole dots and one
+  // that rounds find it alike.
+  const double dot = WindowDotPixels();
+  for (QGlyphRun run : text.drawn) {
+    QList<QPointF> positions = run.positions();
+    for (QPointF& at : positions) at.setY((std::round((origin.y() + at.y()) / dot) + 0.125) * dot - origin.y());
+    run.setPositions(positions);
+    Painter().drawGlyphRun(origin, run);
+  }
 }
 
 void QtSurface::Line(double x1, double y1, double x2, double y2, std::optional<int32_t> color) {
@@ -540,9 +560,37 @@ void QtSurface::Line(double x1, double y1, double x2, double y2, std::optional<i
 void QtSurface::Box(double x1, double y1, double x2, double y2, std::optional<int32_t> color) {
   const double l = Px(x1), t = Py(y1), r = Px(x2), b = Py(y2);
   if (Finite({l, t, r, b}) && Draw(kShapeCost)) {
-    UsePen(color.value_or(ForeColor), Style);
-    UseBrush(FillSolid, FillColor);
-    Painter().drawRect(ClippedRect(l, t, r, b));
+    const int32_t c = color.value_or(ForeColor);
+    const QRectF box = ClippedRect(l, t, r, b);
+    if (!WidePen()) {
+      UsePen(c, Style);
+      UseBrush(FillSolid, FillColor);
+      Painter().drawRect(box);
+    } else if (Style == DrawStyle::Solid) {
+      // The pen's band along the sides, square at the corners, drawn as an
+      // area: the renderers join the sides of a box lower or narrower than
+      // its pen each their own way.
+      const double half = PenPixels() / 2;
+      if (FillSolid) Painter().fillRect(box, ToQColor(FillColor));
+      QPainterPath frame;
+      frame.setFillRule(Qt::OddEvenFill);
+      frame.addRect(box.adjusted(-half, -half, half, half));
+      const QRectF inner = box.adjusted(half, half, -half, -half);
+      if (inner.width() > 0 && inner.height() > 0) frame.addRect(inner);
+      Painter().fillPath(frame, ToQColor(c));
+    } else {
+      // Dotted: each side a line of its own, its dots counted from its
+      // corner, where the renderers part over a box's closed outline.
+      if (FillSolid) Painter().fillRect(box, ToQColor(FillColor));
+      UsePen(c, Style);
+      const QPointF corners[] = {box.topLeft(), box.topRight(), box.bottomRight(), box.bottomLeft()};
+      if (box.width() == 0 && box.height() == 0) Painter().drawPoint(box.topLeft());
+      for (size_t i = 0; i < std::size(corners); ++i) {
+        const QPointF& from = corners[i];
+        const QPointF& to = corners[(i + 1) % std::size(corners)];
+        if (from != to) Painter().drawLine(from, to);
+      }
+    }
   }
   CurrentX = x2;
   CurrentY = y2;
@@ -555,12 +603,19 @@ void QtSurface::FilledBox(double x1, double y1, double x2, double y2,
     // Outline and fill in one colour, the outline drawn with the pen width in
     // force: both corners belong to the box.
     const int32_t c = color.value_or(ForeColor);
-    UsePen(c, DrawStyle::Solid);
-    UseBrush(true, c);
-    // A box of no size is one point, which a rectangle of no size would not paint.
     const QRectF box = ClippedRect(l, t, r, b);
-    if (box.width() == 0 && box.height() == 0) Painter().drawPoint(box.topLeft());
-    else Painter().drawRect(box);
+    if (WidePen()) {
+      // The box grown by half the pen all round, drawn as an area, square
+      // at its corners however thin the box.
+      const double half = PenPixels() / 2;
+      Painter().fillRect(box.adjusted(-half, -half, half, half), ToQColor(c));
+    } else {
+      UsePen(c, DrawStyle::Solid);
+      UseBrush(true, c);
+      // A box of no size is one point, which a rectangle of no size would not paint.
+      if (box.width() == 0 && box.height() == 0) Painter().drawPoint(box.topLeft());
+      else Painter().drawRect(box);
+    }
   }
   CurrentX = x2;
   CurrentY = y2;
@@ -646,12 +701,11 @@ void QtSurface::Circle(double x, double y, double radius, std::optional<int32_t>
       std::abs(centre.y()) > kMaxDeviceCoordinate || !Draw(kShapeCost))
     return;
   const int32_t c = color.value_or(ForeColor);
-  UsePen(c, Style);
   if (!startAngle && !endAngle) {
-    UseBrush(FillSolid, FillColor);
-    Painter().drawEllipse(centre, rx, ry);
+    DrawRing(centre, rx, ry, c);
     return;
   }
+  UsePen(c, Style);
   // Arcs: radians counter-clockwise from three o'clock; a negative angle also
   // draws the radius to that end, and with both negative the pie is closed.
   const double twoPi = 2 * std::numbers::pi;
@@ -675,6 +729,33 @@ void QtSurface::Circle(double x, double y, double radius, std::optional<int32_t>
   };
   if (pieStart) spoke(s);
   if (pieEnd) spoke(e);
+}
+
+// A circle's pen is centred on its radius: the window and paper draw the
+// area between the pen's two edges alike, where each renderer's own
+// stroke of a circle about as wide as its pen parts (a ring of dots, a
+// diamond, an octagon). A pen as wide as the circle or wider gives a disc.
+void QtSurface::DrawRing(QPointF centre, double rx, double ry, int32_t colour) {
+  const double pen = PenPixels(), half = pen / 2;
+  const bool disc = rx <= half || ry <= half;
+  // A pen of a dot or less strokes a ring the renderers draw alike, which
+  // a band a dot wide filled dot by dot would break.
+  if ((Style != DrawStyle::Solid || !WidePen()) && !disc) {
+    UsePen(colour, Style);
+    UseBrush(FillSolid, FillColor);
+    Painter().drawEllipse(centre, rx, ry);
+    return;
+  }
+  QPainterPath ring;
+  ring.setFillRule(Qt::OddEvenFill);
+  ring.addEllipse(centre, rx + half, ry + half);
+  if (!disc) ring.addEllipse(centre, rx - half, ry - half);
+  if (FillSolid && !disc) {
+    QPainterPath inside;
+    inside.addEllipse(centre, rx - half, ry - half);
+    Painter().fillPath(inside, ToQColor(FillColor));
+  }
+  Painter().fillPath(ring, ToQColor(colour));
 }
 
 const QImage* QtSurface::LoadPicture(const std::string& file) {

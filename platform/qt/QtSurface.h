@@ -200,6 +200,15 @@ class QtSurface : public Surface {
   double SnapY(double py) const;
   void UsePen(int32_t color, DrawStyle style);
   void UseBrush(bool solid, int32_t color);
+  // The pen's width in device pixels, and one dot of the window at 100 per
+  // cent.
+  double PenPixels() const;
+  double WindowDotPixels() const;
+  // Wider than the window's dot: drawn with round ends, or as areas.
+  bool WidePen() const;
+  // A full circle or ellipse in `colour` with the pen in force, its semi-axes
+  // in device pixels.
+  void DrawRing(QPointF centre, double rx, double ry, int32_t colour);
   void UseFont();
   double Px(double twips) const { return twips * pxPerTwipX_; }
   bool originValid_ = false;

@@ -123,6 +123,10 @@ std::string Name(const std::string& prefix, int n) {
   return buffer;
 }
 
+// Every word that makes text runs barcodes.
+const char* const kBarcodeWords[] = {"BAR",  "B39",   "B32",  "B128B",    "BEAN128",  "BEAN128N", "B128C",
+                                     "EAN13", "BEAN13", "EAN8", "BEAN8", "B2OF5BAR", "B2OF5INT", "B2OF5IND"};
+
 // Text a barcode of `kind` is given: what the kind encodes, now and then
 // what it cannot.
 std::string BarcodeText(Draw& d, const std::string& kind) {
@@ -233,15 +237,10 @@ std::string Mark(Draw& d, const Sides& page, int n) {
   return m.str();
 }
 
-// A report of `seed`: settings from their whole ranges, headers, footers
-// and a common line, then named lines among which every drawing command,
-// every barcode kind, charts, marks, page breaks, hidden regions and text
-// of every code page fall, and things drawn over one another.
-Generated Report(unsigned seed) {
-  Draw d{{std::mt19937(seed)}};
-  Generated g;
-  g.file = "page" + std::to_string(seed) + ".kex";
-  Sides page;
+// The settings block of a report: paper, margins and print-only margins,
+// print zoom, width scale, data area, spacing, bar width and COMMON line,
+// each from its whole range.
+std::string Settings(Draw& d, Sides& page) {
   std::ostringstream r;
   r << Paper(d, page);
   auto margin = [&](int side) -> std::string {
@@ -275,6 +274,32 @@ Generated Report(unsigned seed) {
     r << "COMMON=" << d.OneOf({"{S=9}{100}COMMON LINE{\\N}", "{B=Y}{200}Common heading{B=N}{5000}PAG{\\N}",
                                "{BOX=100,,4000,300}{200}Boxed common{\\N}", "{C=0,0,160}{S=14}{100}COMMON{C=0}{\\N}"})
       << "\n";
+  return r.str();
+}
+
+// The print program as the viewer starts it: its zoom field the report's
+// own (left empty) or what the user typed; now and then some pages, or the
+// pages without their marks.
+PrintChoices Choices(Draw& d) {
+  PrintChoices c;
+  c.zoom = d.OneIn(3) ? std::to_string(d.Pick(10, 200)) : "";
+  if (d.OneIn(4)) c.pages = d.OneOf({"2", "2-3", "1,3", "3-9"});
+  if (d.OneIn(5)) c.even = false;
+  if (d.OneIn(5)) c.marks = false;
+  return c;
+}
+
+// A report of `seed`: settings from their whole ranges, headers, footers
+// and a common line, then named lines among which every drawing command,
+// every barcode kind, charts, marks, page breaks, hidden regions and text
+// of every code page fall, and things drawn over one another.
+Generated Report(unsigned seed) {
+  Draw d{{std::mt19937(seed)}};
+  Generated g;
+  g.file = "page" + std::to_string(seed) + ".kex";
+  Sides page;
+  std::ostringstream r;
+  r << Settings(d, page);
   r << "[HEADER]\n";
   for (int n = d.Pick(0, 3); n > 0; --n)
     r << d.OneOf({"{S=" + d.Size() + ";B=Y}{100}Head of the report{\\N}", std::string("{LINE=100,4000}{\\N}"),
@@ -294,8 +319,6 @@ Generated Report(unsigned seed) {
   auto y = [&] { return At(d, page.length); };
   auto onLine = [&] { return d.Pick(0, std::max(page.width / 200, 1)) * 100; };  // a place on the page
   static const char* faces[] = {"Arial", "Times New Roman", "Courier New", "Tahoma", "Verdana", "No Such Face"};
-  static const char* kinds[] = {"BAR", "B39", "B32", "B128B", "BEAN128", "BEAN128N", "B128C", "EAN13", "BEAN13",
-                                "EAN8", "BEAN8", "B2OF5BAR", "B2OF5INT", "B2OF5IND"};
   Draw more{{std::mt19937(seed ^ 0x5bd1e995u)}};
   for (int n = 1; n <= lines; ++n) {
     const std::string name = Name("L", n);
@@ -362,7 +385,7 @@ Generated Report(unsigned seed) {
       }
       case 12:
       case 13: {
-        const std::string kind = kinds[d.Pick(0, std::size(kinds) - 1)];
+        const std::string kind = kBarcodeWords[d.Pick(0, std::size(kBarcodeWords) - 1)];
         r << "{100}" << name;
         if (d.OneIn(3)) r << "{BARWIDTH=" << d.OneOf({"1", "2", "3", "4", "15", "25", "40", "0.5", "1.5", "0"}) << "}";
         if (d.OneIn(3)) r << "{BARHEIGHT=" << d.Pick(1, 12) * 100 << "}";
@@ -410,13 +433,216 @@ Generated Report(unsigned seed) {
     }
   }
   g.text = r.str();
-  // The print program as the viewer starts it: its zoom field the report's
-  // own (left empty) or what the user typed; now and then some pages, or
-  // the pages without their marks.
-  g.choices.zoom = d.OneIn(3) ? std::to_string(d.Pick(10, 200)) : "";
-  if (d.OneIn(4)) g.choices.pages = d.OneOf({"2", "2-3", "1,3", "3-9"});
-  if (d.OneIn(5)) g.choices.even = false;
-  if (d.OneIn(5)) g.choices.marks = false;
+  g.choices = Choices(d);
+  return g;
+}
+
+// A pen's width over the whole range W takes: mostly a few dots, now and
+// then none, less than none, no number, a fraction of a dot, many dots up
+// to the widest, or wider than any page takes.
+std::string Pen(Draw& d) {
+  switch (d.Pick(0, 11)) {
+    case 0: return d.OneOf({"0", "-3", "abc", "", "-0.5", "1e-9"});
+    case 1: return d.OneOf({"0.1", "0.4", "0.5", "0.75", "1.5", "2.5", "3.49"});
+    case 2: return std::to_string(d.Pick(11, 60));
+    case 3: return std::to_string(d.OneIn(3) ? 250 : d.Pick(61, 250));
+    case 4: return d.OneOf({"251", "1e9", "250.2"});
+    default: return std::to_string(d.Pick(1, 10));
+  }
+}
+
+// A circle's radius or diameter in twips over its whole range: left out
+// (the default), finer than a dot, about a pen's width, up to large, or
+// less than none.
+std::string Radius(Draw& d) {
+  switch (d.Pick(0, 7)) {
+    case 0: return d.OneOf({"", "0", "abc", "-50"});
+    case 1: return std::to_string(d.Pick(1, 20));
+    case 2: return std::to_string(d.Pick(21, 300));
+    case 3: return std::to_string(d.Pick(301, 4000));
+    default: return std::to_string(d.Pick(1, 20) * 50);
+  }
+}
+
+// A yellow note of every size and line count: from a sliver to most of a
+// page, holding nothing, one word, many lines, lines broken by hand or
+// words wider than the note, in every size of its font.
+std::string YellowNote(Draw& d, const Sides& page, int n) {
+  std::ostringstream m;
+  m << "{YNoteColor=" << d.OneOf({"0,0,0,255,255,128", "0,0,160,255,220,220", "0,0,0,255,255,255", ""}) << "}\n";
+  for (int piece = d.OneIn(3) ? d.Pick(4, 12) : d.Pick(0, 3); piece > 0; --piece)
+    m << "{YnoteText="
+      << d.OneOf({"note", "a longer note that wraps in its box", "", "Total: 12,345.67", "second line",
+                  "Anextraordinarilylongwordwithoutanyblanks", "a b c d e f g h i j k l m n o p", "  blanks  "})
+      << " " << n << "}\n";
+  const int width = d.OneIn(6) ? d.Pick(1, 30) * 10 : d.Pick(3, 60) * 100;
+  int height = 0;
+  switch (d.Pick(0, 4)) {
+    case 0: height = d.Pick(1, 30) * 10; break;
+    case 1: height = d.Pick(30, 90) * 100; break;
+    default: height = d.Pick(3, 25) * 100; break;
+  }
+  m << "{YNote=" << At(d, page.width) << "," << At(d, page.length) << "," << width << "," << height << ","
+    << d.OneOf({"Arial", "Tahoma", "Times New Roman", "\"Courier New\"", ""}) << ","
+    << d.OneOf({"0", "4", "6", "8", "9", "12", "20", "36"}) << "," << d.OneOf({"0", "1"}) << "," << d.OneOf({"0", "1"})
+    << "}\n";
+  return m.str();
+}
+
+// A line of a header or footer holding an element: a frame, a filled box,
+// a rule across or down, a picture, a circle, a barcode or words, placed at
+// the pen or by their own place on the page.
+std::string BlockLine(Draw& d, const Sides& page) {
+  const auto y = [&] { return d.OneIn(2) ? std::string() : std::to_string(At(d, page.length)); };
+  std::ostringstream r;
+  switch (d.Pick(0, 8)) {
+    case 0:
+      r << "{W=" << Pen(d) << "}{BOX=" << At(d, page.width) << "," << y() << "," << d.Pick(1, 60) * 100 << ","
+        << d.Pick(1, 90) * 100 << (d.OneIn(4) ? ",1" : "") << "}{W=1}{200}Framed words{\\N}";
+      break;
+    case 1:
+      r << "{C=" << d.OneOf({"14", "7", "200,230,255"}) << "}{BOXF=" << At(d, page.width) << "," << y() << ","
+        << d.Pick(1, 60) * 100 << "," << d.Pick(1, 10) * 100 << "}{C=0}{300}On a band{\\N}";
+      break;
+    case 2: {
+      const int x = At(d, page.width);
+      r << "{W=" << Pen(d) << "}{XYLINE=" << x << "," << y() << "," << x << "," << At(d, page.length)
+        << (d.OneIn(4) ? ",1" : "") << "}{W=1}{200}Ruled down{\\N}";
+      break;
+    }
+    case 3:
+      r << "{W=" << Pen(d) << "}{LINE=" << At(d, page.width) << "," << At(d, page.width) << "}{W=1}{\\N}";
+      break;
+    case 4:
+      r << "{PIC=" << d.OneOf({"pic.png", "pic.bmp", "white.png"}) << "," << At(d, page.width) << "," << y() << ","
+        << d.Pick(1, 30) * 100 << "," << d.Pick(1, 15) * 100 << "}{100}Pictured{\\N}";
+      break;
+    case 5:
+      r << "{W=" << Pen(d) << ";CIRCLE=" << At(d, page.width) << "," << y() << "," << Radius(d) << ";W=1}{100}Ringed{\\N}";
+      break;
+    case 6:
+      r << "{BARHEIGHT=" << d.Pick(1, 8) * 100 << "}{" << d.OneOf({"ANG=90;", "ANG=180;", ""})
+        << d.OneOf({"B128B", "EAN8", "BAR"}) << "}{" << d.Pick(1, std::max(page.width / 100 - 10, 2)) * 100 << "}"
+        << d.OneOf({"1234567", "KEX1"}) << "{NOBAR;ANG=0}{\\N}";
+      break;
+    default:
+      r << "{S=" << d.Size() << "}{200}Page {PAG} words{\\N}";
+      break;
+  }
+  return r.str() + "\n";
+}
+
+// A report of `seed` made of what the first generator draws from a narrow
+// range or not at all: circles of every radius with every pen, pens from
+// none to the widest on every shape, yellow notes of every size and line
+// count, barcodes of every kind at every angle and at every edge, headers
+// and footers holding elements, and elements placed by their own place
+// anywhere on, beside or off the page; among plain words, with settings
+// and print choices from their whole ranges.
+Generated Elements(unsigned seed) {
+  Draw d{{std::mt19937(seed * 2654435761u + 0x2545f491u)}};
+  Generated g;
+  g.file = "elements" + std::to_string(seed) + ".kex";
+  Sides page;
+  std::ostringstream r;
+  r << Settings(d, page);
+  r << "[HEADER]\n";
+  for (int n = d.Pick(0, 3); n > 0; --n) r << BlockLine(d, page);
+  if (d.OneIn(2)) {
+    r << "[FOOTER]\n";
+    for (int n = d.Pick(1, 3); n > 0; --n) r << BlockLine(d, page);
+  }
+  r << "[DATA]\n";
+  const auto x = [&] { return std::to_string(At(d, page.width)); };
+  const auto y = [&] { return std::to_string(At(d, page.length)); };
+  const auto maybe = [&](const std::string& value) { return d.OneIn(3) ? std::string() : value; };
+  for (int n = 1, lines = d.Pick(4, 30); n <= lines; ++n) {
+    const std::string name = Name("E", n);
+    r << "{S=" << d.Size() << "}";
+    switch (d.Pick(0, 11)) {
+      case 0:
+      case 1:
+        r << "{C=" << d.Colour() << ";W=" << Pen(d) << "}";
+        if (d.OneIn(2)) r << "{CIRCLE=" << maybe(x()) << "," << maybe(y()) << "," << Radius(d) << "}";
+        else r << "{CIRC=" << maybe(x()) << "," << maybe(y()) << "," << Radius(d) << "}";
+        r << "{C=0;W=1}{" << d.Pick(0, std::max(page.width / 200, 1)) * 100 << "}" << name << "{\\N}\n";
+        break;
+      case 2:
+        r << "{W=" << Pen(d) << "}";
+        switch (d.Pick(0, 3)) {
+          case 0: r << "{LINE=" << x() << "," << x() << (d.OneIn(3) ? ",1" : "") << "}"; break;
+          case 1:
+            r << "{XYLINE=" << x() << "," << maybe(y()) << "," << x() << "," << maybe(y()) << (d.OneIn(4) ? ",1" : "")
+              << "}";
+            break;
+          case 2: r << "{ANYLINE=" << x() << ",," << d.Pick(-30, 30) * 100 << "," << d.Pick(-5, 5) * 100 << "}"; break;
+          default:
+            r << "{BOX=" << x() << "," << maybe(y()) << "," << d.OneOf({d.Pick(0, 40) * 100, d.Pick(1, 30)}) << ","
+              << d.OneOf({d.Pick(0, 10) * 100, d.Pick(1, 30)}) << (d.OneIn(3) ? ",1" : "") << "}";
+            break;
+        }
+        r << "{W=1}{100}" << name << "{\\N}\n";
+        break;
+      case 3:
+      case 4:
+        r << "\n" << YellowNote(d, page, n) << "{100}" << name << " noted{\\N}\n";
+        break;
+      case 5:
+      case 6: {
+        const std::string kind = kBarcodeWords[d.Pick(0, std::size(kBarcodeWords) - 1)];
+        // At the line's start, beside its words, or at an edge of the page.
+        int at = 0;
+        switch (d.Pick(0, 3)) {
+          case 0: at = d.Pick(0, 5) * 100; break;
+          case 1: at = page.width - d.Pick(0, 30) * 100; break;
+          default: at = d.Pick(10, std::max(page.width / 100 - 10, 11)) * 100; break;
+        }
+        const bool first = d.OneIn(2);
+        if (!first) r << "{100}" << name;
+        if (d.OneIn(3)) r << "{BARWIDTH=" << d.OneOf({"1", "2", "3", "4", "15", "25", "40", "0.5", "1.5", "0"}) << "}";
+        if (d.OneIn(2)) r << "{BARHEIGHT=" << d.Pick(1, 40) * 100 << "}";
+        r << "{" << d.OneOf({std::string("VERT"), std::string("VERTBAR"), std::string("ANG=90"), std::string("ANG=180"),
+                             std::string("ANG=0"), "ANG=" + std::to_string(d.Pick(1, 359)), std::string("ANG=-90"),
+                             std::string("ANG=400")})
+          << ";" << kind << "}{" << at << "}" << BarcodeText(d, kind) << "{NOBAR;ANG=0}";
+        if (first) r << "{100}" << name;
+        r << "{\\N}\n";
+        break;
+      }
+      case 7:
+        // Placed by its own place on the page, whatever the line's.
+        switch (d.Pick(0, 4)) {
+          case 0:
+            r << "{W=" << Pen(d) << "}{BOX=" << x() << "," << y() << "," << d.Pick(1, 40) * 100 << "," << d.Pick(1, 20) * 100
+              << "}{W=1}";
+            break;
+          case 1:
+            r << "{C=" << d.Colour() << ";W=" << Pen(d) << "}{BOXF=" << x() << "," << y() << ","
+              << d.OneOf({d.Pick(0, 40) * 100, d.Pick(0, 30)}) << "," << d.OneOf({d.Pick(0, 20) * 100, d.Pick(0, 30)})
+              << "}{C=0;W=1}";
+            break;
+          // Enlarged no further than about three times: the window smooths a
+          // picture enlarged more, the PDF reader draws it in blocks.
+          case 2:
+            r << "{PIC=" << d.OneOf({"pic.bmp", "pic.png", "white.png"}) << "," << x() << "," << y() << ","
+              << d.Pick(1, 30) * 100 << "," << d.Pick(1, 15) * 100 << "}";
+            break;
+          case 3:
+            r << "{GRAPH_TYPE=" << d.OneOf({"bar", "line", "pie"}) << ";GRAPH_SERIE_1_VALUES=3|1|4;GRAPH_WIDTH="
+              << d.Pick(10, 40) * 100 << ";GRAPH_HEIGHT=" << d.Pick(8, 30) * 100 << ";BUILDGRAPH=" << x() << "," << y()
+              << "}";
+            break;
+          default: r << "{W=" << Pen(d) << ";XYLINE=" << x() << "," << y() << "," << x() << "," << y() << ";W=1}"; break;
+        }
+        r << "{100}" << name << " placed{\\N}\n";
+        break;
+      case 8: r << "{100}" << name << "{\\NP}\n"; break;
+      case 9: r << "\n" << Mark(d, page, n) << "{100}" << name << " marked{\\N}\n"; break;
+      default: r << "{" << d.Pick(0, std::max(page.width / 200, 1)) * 100 << "}" << name << " plain words{\\N}\n"; break;
+    }
+  }
+  g.text = r.str();
+  g.choices = Choices(d);
   return g;
 }
 
@@ -620,10 +846,14 @@ std::vector<std::string> Partings(WindowPictures& shown, const PaperRule& rule, 
     }
     // Two renderers part by a few dots where letters crowd or touch a
     // line; what lies on the wrong side parts by a patch's worth.
+    // A sliver of the page on the sheet, no wider than the dots along its
+    // edges, holds nothing to count (an inverted frame would count them).
+    const bool counted = !inner.isEmpty();
     const QImage compared = OwedBesidePictureEdges(owed, printed, drawn.pictures, {atX, atY});
-    const kextest::InkParting ink = kextest::InkPartings(kextest::InkOf(compared), kextest::InkOf(printed), inner, 5);
+    const kextest::InkParting ink =
+        counted ? kextest::InkPartings(kextest::InkOf(compared), kextest::InkOf(printed), inner, 5) : kextest::InkParting{};
     const kextest::InkParting colour =
-        ink.patches ? kextest::InkParting{} : kextest::ColourPartings(compared, printed, inner, 12);
+        ink.patches || !counted ? kextest::InkParting{} : kextest::ColourPartings(compared, printed, inner, 12);
     if (!keep.empty() && (ink.patches || colour.patches)) {
       // For people: the two side by side, the patches that differ framed.
       QImage both(owed.width() * 2 + 8, owed.height(), QImage::Format_RGB32);
@@ -782,6 +1012,14 @@ TEST(PagePictures, MarksAndLinesStandOnPaperWhereTheWindowShowsThem) {
       "PAPERSIZE=A6\nDES=150\n$A=1000\n[HEADER]\n[DATA]\n{Marker=2500,100,900,3}\n{S=9}{2500}L001 marked{\\N}\n"
       "{S=9}{Check=3000,300,1}{100}L002{\\N}\n{TNoteColor=0,0,0,224,224,224}\n{TnoteText=short}\n"
       "{TNote=3000,500,Arial,9,0,0}\n{S=9}{100}L003{\\N}\n",
+      // Circles about as wide as their pens, or narrower: discs alike.
+      "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{C=255,0,0;W=19;CIRCLE=800,600,9}{W=19;CIRCLE=2000,600,40}"
+      "{W=8;CIRCLE=4400,600,9}{W=12;CIRC=2000,1500,4}{W=1;C=0}{S=9}{100}L001{\\N}\n",
+      // Boxes lower, narrower or smaller than their wide pens, solid and
+      // dotted, outlined and filled: the pen's band, square at the corners.
+      "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=9}{100}L001{\\N}\n{W=10}{BOX=3000,600,2700,0}{W=6}{BOX=3000,1000,29,0,1}"
+      "{W=40}{BOX=1000,1500,29,12,1}{W=40}{BOX=3000,1500,29,12}{W=20}{BOX=1000,2500,0,0}{W=20}{BOX=3000,2500,0,600}"
+      "{W=12}{BOXF=4500,2500,0,300}{BOXF=4500,1500,0,0}{W=1}{S=9}{100}L002{\\N}\n",
       // A line of no length with a wide pen is a dot.
       "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=9}{W=6}{LINE=3000,3000}{W=1}{100}L001{\\N}\n",
       // What a box or a picture hides in the window it hides on paper, with
@@ -1025,24 +1263,26 @@ class PagePictures : public testing::TestWithParam<unsigned> {};
 // across more readily than down.
 constexpr kextest::SeedPlan kPageSeeds{10, 30, 10};
 
-// Every generated report or listing: each route prints the window's pages
-// as the paper's rules move and scale them, or the window and the route
-// refuse it alike, the route saying why.
-TEST_P(PagePictures, ThePaperShowsTheWindowsPages) {
+// The generated reports of `shard` made by `make`: each route prints the
+// window's pages as the paper's rules move and scale them, or the window
+// and the route refuse it alike, the route saying why.
+void ExpectPaperShowsTheWindow(unsigned shard, const char* variable, const kextest::SeedPlan& plan,
+                               Generated (*make)(unsigned)) {
   PictureFixture f;
-  // For people: KEX_PAGE_SEEDS=FIRST[,COUNT] runs those seeds alone, in the
-  // first shard; KEX_KEEP_PAGES=FOLDER keeps the pictures compared there.
+  // For people: the variable (KEX_PAGE_SEEDS=FIRST[,COUNT]) runs those
+  // seeds alone, in the first shard; KEX_KEEP_PAGES=FOLDER keeps the
+  // pictures compared there.
   const char* keep = std::getenv("KEX_KEEP_PAGES");
-  std::vector<unsigned> seeds = kextest::ShardSeedsOr("KEX_PAGE_SEEDS", kPageSeeds, GetParam());
+  std::vector<unsigned> seeds = kextest::ShardSeedsOr(variable, plan, shard);
   // KEX_PAGE_REPORT=FILE runs that report alone, the print program's zoom
   // field left empty or, with KEX_PAGE_ZOOM, as typed there.
   const char* report = std::getenv("KEX_PAGE_REPORT");
-  if (report) seeds = {GetParam() == 0 ? 0u : 1u};
-  if (seeds.empty()) GTEST_SKIP() << "generated pages run in make fuzz (KEX_SWEEP) or with KEX_PAGE_SEEDS";
+  if (report) seeds = {shard == 0 ? 0u : 1u};
+  if (seeds.empty()) GTEST_SKIP() << "generated pages run in make fuzz (KEX_SWEEP) or with " << variable;
   int alike = 0, pages = 0;
   for (unsigned seed : seeds) {
     if (report && seed != 0) GTEST_SKIP();
-    Generated g = report ? Generated{"given.kex", kextest::ReadFile(report), "", {}} : Generate(seed);
+    Generated g = report ? Generated{"given.kex", kextest::ReadFile(report), "", {}} : make(seed);
     if (report) g.choices.zoom = std::getenv("KEX_PAGE_ZOOM") ? std::getenv("KEX_PAGE_ZOOM") : "";
     const std::vector<std::string> found =
         f.Disagreements(g, pages, keep ? std::string(keep) + "/" + std::to_string(seed) : "");
@@ -1064,6 +1304,25 @@ TEST_P(PagePictures, ThePaperShowsTheWindowsPages) {
               seeds.size(), pages);
 }
 
+// Every generated report or listing.
+TEST_P(PagePictures, ThePaperShowsTheWindowsPages) {
+  ExpectPaperShowsTheWindow(GetParam(), "KEX_PAGE_SEEDS", kPageSeeds, Generate);
+}
+
 INSTANTIATE_TEST_SUITE_P(Shards, PagePictures, testing::Range(0u, kPageSeeds.shards));
+
+class ElementPictures : public testing::TestWithParam<unsigned> {};
+
+// 300 seeds in 10 shards; make test runs the first three of each block,
+// make fuzz sweeps them all.
+constexpr kextest::SeedPlan kElementSeeds{10, 30, 3};
+
+// Every generated report of elements over their whole ranges
+// (KEX_ELEMENT_SEEDS runs some alone).
+TEST_P(ElementPictures, ThePaperShowsTheWindowsElements) {
+  ExpectPaperShowsTheWindow(GetParam(), "KEX_ELEMENT_SEEDS", kElementSeeds, Elements);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, ElementPictures, testing::Range(0u, kElementSeeds.shards));
 
 }  // namespace

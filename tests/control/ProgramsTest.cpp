@@ -195,7 +195,7 @@ TEST(Kex2Pdf, APageThatDrawsWithoutEndGoesOnAsAPicture) {
 // old value, and say which line of which report held it.
 TEST(NoDisplay, AValueThePageCannotTakeIsNotedAndTheRestPrints) {
   ControlFixture f;
-  for (const char* command : {"C=16", "W=0.1", "S=0", "CS=999", "F=", "C=-1,0,0", "BOXF=1e40,0,10,10"}) {
+  for (const char* command : {"C=16", "W=251", "S=0", "CS=999", "F=", "C=-1,0,0", "BOXF=1e40,0,10,10"}) {
     const std::string line = "{" + std::string(command) + "}Kept{\\N}";
     const std::string report = f.Write("bad.kex", "[HEADER]\n[DATA]\nBefore Kept{\\N}\n" + line + "\nAfter{\\N}\n");
     const std::string note =

@@ -85,11 +85,10 @@ TEST(TextFormatCommands, ValueErrorsSilencedStillSetTheFallback) {
   EXPECT_TRUE(f.boxes.shown.empty());
 }
 
-TEST(TextFormatCommands, FontSizeCharsetAndPen) {
+TEST(TextFormatCommands, FontSizeAndCharset) {
   auto font = [](std::string name) { return [name](InterpFixture& f) { EXPECT_EQ(f.surface.Font.name, name); }; };
   auto size = [](double s) { return [s](InterpFixture& f) { EXPECT_DOUBLE_EQ(f.surface.Font.size, s); }; };
   auto charset = [](int c) { return [c](InterpFixture& f) { EXPECT_EQ(f.surface.Font.charset, c); }; };
-  auto pen = [](int w) { return [w](InterpFixture& f) { EXPECT_EQ(f.surface.DrawWidth, w); }; };
   RunCases({
       {"F=Courier New", font("Courier New")},
       {"f=times", font("times")},
@@ -102,18 +101,31 @@ TEST(TextFormatCommands, FontSizeCharsetAndPen) {
       {"CS=161", charset(161)},
       {"CHARSET=2.5", charset(2)},
       {"CS=300", charset(0), "CS=300: <207>"},
-      // Whole dots of the zoom, from widths counted in quarters of a dot:
-      // one that comes to no quarter, or to a pen wider than any page
-      // takes, is left out, the pen as it was.
-      {"W=0.2", pen(1)},
-      {"W=3", pen(2), "", 0.75},
-      {"W=2.5", pen(2)},
-      {"W=250", pen(750), "", 3},
-      {"W=0", pen(1), "W=0: <207>"},
-      {"W=0.1", pen(1), "W=0.1: <207>"},
-      {"W=251", pen(1), "W=251: <207>"},
-      {"W=abc", pen(1), "W=abc: <207>"},
   });
+}
+
+// Pens go in whole dots of the zoom, a dot at the least: a width that
+// comes to less, none or no number draws with one dot, without a word;
+// only a pen wider than any page takes is left out, the pen as it was.
+TEST(TextFormatCommands, APenIsADotAtTheLeast) {
+  auto pen = [](int w) { return [w](InterpFixture& f) { EXPECT_EQ(f.surface.DrawWidth, w); }; };
+  RunCases(
+      {
+          {"W=3", pen(2), "", 0.75},
+          {"W=2.5", pen(2)},
+          {"W=250", pen(750), "", 3},
+          {"W=0.4", pen(1)},
+          {"W=0", pen(1)},
+          {"W=0.1", pen(1)},
+          {"W=-3", pen(1)},
+          {"W=abc", pen(1)},
+          {"W=", pen(1)},
+          {"W=0.5", pen(1), "", 2},
+          {"W=1.5", pen(1), "", 0.5},
+          {"W=251", pen(8), "W=251: <207>"},
+          {"W=1e400", pen(8), "W=1e400: <207>"},
+      },
+      [](InterpFixture& f) { f.surface.DrawWidth = 8; });
 }
 
 TEST(TextFormatCommands, RefusedValuesAreWarnedAboutEvenWhenErrorsAreSilenced) {

@@ -563,6 +563,52 @@ TEST(QtSurface, ATextPrintedAgainDrawsAsItDoesAlone) {
   EXPECT_EQ(together.convertToFormat(QImage::Format_RGB32), alone);
 }
 
+// Each letter stands on a whole dot of the window's, at whatever fraction
+// of a dot its line begins; paper stands it on the same dot, marks placed
+// below their letters too (a Hebrew point after a blank), so a box laid
+// over a line's foot covers on paper what it covers in the window.
+TEST(QtSurface, PaperStandsLettersOnTheWindowsDots) {
+  const char* const text = "Mx \xC1\xE2\xE3 H";
+  constexpr double kBand = 900;
+  auto print = [&](QtSurface& s) {
+    s.Font.name = "Tahoma";
+    s.Font.size = 22;
+    s.Font.charset = 177;
+    for (int row = 0; row < 15; ++row) {
+      s.CurrentX = 300;
+      s.CurrentY = kBand * row + row;  // each a twip further into its dot
+      s.Print(text);
+    }
+  };
+  // Rows of each band that hold ink.
+  auto rows = [&](const QImage& page) {
+    std::vector<std::vector<int>> bands(15);
+    for (int y = 0; y < std::min(page.height(), static_cast<int>(15 * kBand / 15)); ++y)
+      if (InkInRect(page, QRect(0, y, 400, 1))) bands[static_cast<size_t>(y * 15 / kBand)].push_back(y);
+    return bands;
+  };
+  QtSurface window(6000, 15 * kBand, 96);
+  print(window);
+  kextest::TempDir dir;
+  const std::string file = dir / "dots.pdf";
+  {
+    QPdfWriter writer(QString::fromStdString(file));
+    writer.setResolution(600);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QtSurface s(&writer);
+    print(s);
+    s.EndDoc();
+  }
+  const QImage paper = kextest::PdfFirstPage(file, 96);
+  ASSERT_FALSE(paper.isNull()) << "pdftoppm draws no page";
+  const auto shown = rows(window.Image()), printed = rows(paper);
+  for (size_t band = 0; band < shown.size(); ++band) {
+    ASSERT_FALSE(shown[band].empty()) << band;
+    EXPECT_EQ(printed[band], shown[band]) << "a line begun " << band << " twips into a dot";
+  }
+}
+
 TEST(QtSurface, TurnedTextRunsUpwards) {
   QtSurface s(3000, 3000, 96);
   s.Font.size = 14;

@@ -15,14 +15,15 @@ using kextest::PaperFixture;
 namespace {
 
 // Pens are counted in quarters of a dot, as the window counts whole dots of
-// its zoom; a width that comes to no quarter, or to a pen wider than any
-// page takes, is left out and said.
+// its zoom, a whole dot at the least: a width below one, none or no number
+// draws with one, as in the window; a pen wider than any page takes is
+// left out and said.
 TEST(PaperRules, PensGoInQuartersOfADot) {
   struct Case {
     const char* command;
     int width;  // 0: refused, the pen as it was
-  } cases[] = {{"W=1", 4}, {"W=0.5", 2}, {"W=2.6", 10}, {"W=0.2", 1}, {"W=250", 1000},
-               {"W=0", 0}, {"W=0.1", 0}, {"W=251", 0},  {"W=abc", 0}};
+  } cases[] = {{"W=1", 4},  {"W=2.6", 10}, {"W=250", 1000}, {"W=1.1", 4}, {"W=0.5", 4}, {"W=0.2", 4}, {"W=0", 4},
+               {"W=0.1", 4}, {"W=-3", 4},  {"W=abc", 4},    {"W=", 4},    {"W=251", 0}, {"W=1e400", 0}};
   for (const Case& c : cases) {
     PaperFixture f;
     f.paper.DrawWidth = 3;
