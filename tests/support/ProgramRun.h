@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -26,6 +28,7 @@ struct ProgramRun {
   int exitCode = -1;  // -1 when killed by a signal or the time limit
   std::string out;
   std::string err;
+  int64_t readBytes = -1;  // what it read from files, as the system counts it, when it ended of itself
 };
 
 // Starts `program`, a name in the program folder or a full path, in
@@ -80,7 +83,16 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
   if (pid < 0) return run;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
+  while (true) {
+    // Ended but not yet reaped, its count of bytes read is still there.
+    siginfo_t ended{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid) {
+      std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+      for (std::string word; io >> word;)
+        if (word == "rchar:" && io >> run.readBytes) break;
+      ::waitpid(pid, &status, 0);
+      break;
+    }
     if (std::chrono::steady_clock::now() > deadline) {
       run.timedOut = true;
       ::kill(-pid, SIGKILL);
