@@ -54,9 +54,6 @@ SettingsFile::SettingsFile(const std::string& path) : path_(path) {
     if (auto keyed = KeyedLine(line))
       entries_.emplace_back(Upper(std::string(keyed->first.substr(0, keyed->second))),
                             ValueAfter(keyed->first, keyed->second));
-    // A line longer than any settings line is no settings block: the file
-    // is not read on past it.
-    if (reader.TooLong()) break;
   }
   readable_ = !reader.Failed();
 }

@@ -282,7 +282,7 @@ TEST(ReportLoader, RefusedReportsKeepWhatWasShown) {
   f.Report("locked.kex", kSimple);
   ::chmod((f.dir / "locked.kex").c_str(), 0);
   // Sparse, larger than any include may be: refused for what it holds
-  // (its first bytes), not for its size.
+  // (its first line, NUL bytes past the limit), not for its size.
   ASSERT_EQ(::truncate(f.Report("huge.kex", "").c_str(), kMaxInputFileBytes + 1), 0);
   struct Case {
     const char* name;
@@ -300,7 +300,7 @@ TEST(ReportLoader, RefusedReportsKeepWhatWasShown) {
       {"gone/missing.kex", std::nullopt, "<138>\r\r@: No such file or directory"},
       {"folder.kex", std::nullopt, "<138>\r\r@: is a folder, not a file"},
       {"locked.kex", std::nullopt, "<138>\r\r@: Permission denied"},
-      {"huge.kex", std::nullopt, "<138>\r\r@: holds a single line"},
+      {"huge.kex", std::nullopt, "<145>\r\r@: line 1."},
   };
   ASSERT_EQ(f.Load(f.Report("good.kex", kSimple)), ActivationOutcome::Loaded);
   for (const auto& c : cases) {

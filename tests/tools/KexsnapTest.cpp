@@ -501,7 +501,6 @@ TEST(Kexsnap, TheWindowAndThePaperNameALineTooLongInTheUsersFile) {
 // of some gigabytes, each a report, a listing and a data file.
 TEST(Kexsnap, EveryRouteRefusesAHugeReportAtItsFirstLinePastTheLimit) {
   kextest::TempDir dir;
-  for (const char* folder : {"temp", "data"}) ::mkdir((dir / folder).c_str(), 0700);
   constexpr int64_t kHuge = int64_t(3) << 30;
   // The data files of a merge are read whole under the input cap: theirs
   // stays under it.
@@ -517,13 +516,7 @@ TEST(Kexsnap, EveryRouteRefusesAHugeReportAtItsFirstLinePastTheLimit) {
       {"long.prn", "a listing\r\nsecond line\r\n", kHuge, dir / "long.prn"},
       {"nul.kdn", "TEMPLATE=t.kex\r\n", kUnderTheCap, dir / "nul.kdn: a line is longer than"},
   };
-  // The library's host keeps what the font library leaves at its end.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::map<std::string, std::optional<std::string>> env = {
-      {"TEMP", dir / "temp"},
-      {"PROGRAMDATA", dir / "data"},
-      {"HOME", dir.path()},
-      {"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0"}};
+  const std::map<std::string, std::optional<std::string>> env = kextest::OwnFolders(dir.path());
   for (const File& f : files) kextest::WriteSparseFile(dir / f.name, f.head, f.bytes, "\r\nlast line\r\n");
   const struct Route {
     const char* name;
