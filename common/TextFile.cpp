@@ -96,7 +96,7 @@ std::string LineReader::Head(size_t n) const {
 
 bool LineReader::Rewind() {
   if (fd_ < 0 || failed_) return false;
-  tooLong_ = false;
+  tooLong_ = passing_ = false;
   raw_ = {};
   // The buffer holds the file from its first byte: a small file is read once.
   if (fromStart_ >= 0 && fromStart_ == read_) {
@@ -127,7 +127,7 @@ bool LineReader::NextRead(std::string_view& line) {
   line = {};
   raw_ = {};
   tooLong_ = false;
-  if (fd_ < 0 || failed_) return false;
+  if (fd_ < 0 || failed_ || (passing_ && !PassLongLine())) return false;
   size_t from = pos_;  // no line end among the bytes before
   while (true) {
     const char* base = buf_.get();
@@ -170,6 +170,12 @@ bool LineReader::SkipLongLine(std::string_view& line) {
   line = long_;
   // Past the limit the rest of the line is passed over, not kept.
   pos_ += maxLine_ + 1;
+  passing_ = true;
+  return true;
+}
+
+bool LineReader::PassLongLine() {
+  passing_ = false;
   while (true) {
     const char* base = buf_.get();
     const char* end = FindEitherByte(base + pos_, base + len_, '\r', '\n');

@@ -132,8 +132,10 @@ constexpr size_t kLineReaderBlock = size_t(64) << 10;
 // Reads a regular file (never a FIFO or device, see OpenInputFile) up to
 // the input size cap. A line is kept only up to `maxLine` + 1 bytes, so the
 // memory a line takes is bounded whatever the file holds, and a line over
-// the limit still shows as one. The file is read `block` bytes at a time (a
-// small file at once); a line longer than that is read in more.
+// the limit still shows as one; the rest of it is passed over only when
+// the line after it is asked for, so a caller that stops at such a line
+// reads no further. The file is read `block` bytes at a time (a small
+// file at once); a line longer than that is read in more.
 class LineReader {
  public:
   // A file larger than `maxBytes` is refused, also one that grows past it
@@ -151,7 +153,7 @@ class LineReader {
   bool Next(std::string_view& line) {
     tooLong_ = false;
     // Mostly the line and its end are among the bytes held.
-    if (fd_ >= 0 && !failed_) {
+    if (fd_ >= 0 && !failed_ && !passing_) {
       const char* const start = buf_.get() + pos_;
       const char* const stop = buf_.get() + len_;
       const char* const end = FindEitherByte(start, stop, '\r', '\n');
@@ -169,7 +171,7 @@ class LineReader {
   // The bytes held after the last line given, good until the next call
   // to Next: the caller may take lines from them itself (Skip).
   std::string_view Held() const {
-    return fd_ >= 0 && !failed_ ? std::string_view(buf_.get() + pos_, len_ - pos_) : std::string_view();
+    return fd_ >= 0 && !failed_ && !passing_ ? std::string_view(buf_.get() + pos_, len_ - pos_) : std::string_view();
   }
   // The first `n` bytes of Held were read as lines by the caller.
   void Skip(size_t n) {
@@ -205,14 +207,18 @@ class LineReader {
   // on a read error. At the end of the file nothing more comes (eof_).
   bool ReadOn();
   // The line at pos_, with no end among the bytes held and longer than the
-  // limit: its beginning is kept, the rest passed over.
+  // limit: its beginning is kept, the rest left to PassLongLine.
   bool SkipLongLine(std::string_view& line);
+  // Passes over the rest of the line over the limit given last, up to and
+  // with its end; false on a read error.
+  bool PassLongLine();
   int fd_ = -1;
   std::unique_ptr<char[]> buf_;
   size_t cap_ = 0, pos_ = 0, len_ = 0;
   size_t maxLine_;
   int64_t maxBytes_;
   bool eof_ = false, failed_ = false, tooLong_ = false;
+  bool passing_ = false;  // the rest of a line over the limit lies ahead
   long long size_ = -1;
   long long read_ = 0;
   // Bytes the buffer holds from the file's start, -1 once it holds a later part.

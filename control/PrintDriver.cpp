@@ -567,6 +567,11 @@ ReportCopyRules ControlCopyRules(ControlProcess& p, const IncludeNames& names, c
   return rules;
 }
 
+std::string LongLineRefusal(ControlProcess& p, const ReportWorkCopy& copy, const std::string& shown, bool derived) {
+  p.Tell(p.Language(kTextLineTooLong), p.Language(kTextLineTooLongTitle), BoxIcon::Critical);
+  return LongLinePlace(copy, shown, derived) + ": " + p.Language(kTextLineTooLong);
+}
+
 void NoteUnreadIncludes(ControlProcess& p, const std::string& report, const ReportWorkCopy& copy) {
   for (const std::string& fault : copy.unreadIncludes) p.Note(report + ": an include cannot be read: " + fault);
 }
@@ -667,7 +672,9 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   if (WriteReportCopy(local, rules, copy, error) != ReportCopyFailure::None) return fail(error);
   job.ExpandedReport = copy.expanded;
   p.Request.MadeFiles.push_back(job.ExpandedReport);
-  // What the window refuses to show is not printed either.
+  // What the window refuses to show is not printed either: a line too
+  // long, where the copy stopped reading, first.
+  if (copy.longLine > 0) return fail(LongLineRefusal(p, copy, p.NoteReport, p.Request.Derived));
   if (const int entry = NotAReportEntry(copy)) return fail(Named(p, p.Language(entry)));
   NoteUnreadIncludes(p, p.NoteReport, copy);
   // The report through its character table, as the window reads it.
@@ -683,10 +690,6 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   if (job.Report.PaperByDefault) job.Report.PaperToPrinter = p.PrintSettings.DefaultPaperSize;
   if (Setting(settings, "ZEBRA") == "Y") job.Report.PaperToPrinter.clear();
   for (const std::string& included : copy.included) p.Request.Sources.Add(included);
-  if (copy.longLine > 0) {
-    p.Tell(p.Language(kTextLineTooLong), p.Language(kTextLineTooLongTitle), BoxIcon::Critical);
-    return fail(LongLinePlace(copy, p.NoteReport, p.Request.Derived) + ": " + p.Language(kTextLineTooLong));
-  }
 
   LoadVariables(job);
   job.Report.ReportTitle = Setting(job.ExpandedReport, "REPORT_TITLE");

@@ -47,6 +47,12 @@ struct IncludeNames {
 // from `workBase`, with the control's names and error line.
 ReportCopyRules ControlCopyRules(ControlProcess& process, const IncludeNames& names, const std::string& workBase);
 
+// Why a copy holding a line too long is refused, told in a box where one
+// can be shown: the line and the file it stands in (`shown` for the
+// report, with no line number when it was `derived` from another file).
+std::string LongLineRefusal(ControlProcess& process, const ReportWorkCopy& copy, const std::string& shown,
+                            bool derived);
+
 // Notes, for the host, each include of `report` that gave the error line
 // in its place.
 void NoteUnreadIncludes(ControlProcess& process, const std::string& report, const ReportWorkCopy& copy);

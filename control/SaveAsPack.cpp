@@ -143,6 +143,8 @@ void Kex::PackNow(Variant& NameOfPackedFile) {
   ReportCopyRules rules = ControlCopyRules(p, names, (report == local ? converted : report) + ".2");
   rules.NestedIncludesAsText = true;
   if (WriteReportCopy(report, rules, copy, error) != ReportCopyFailure::None) return Fail(error);
+  // A report no reader opens is not packed, nor its lines past the copy's end.
+  if (copy.longLine > 0) return Fail(LongLineRefusal(p, copy, input, report != local));
   for (const std::string& included : copy.included) sources.Add(included);
   NoteUnreadIncludes(p, input, copy);
   // The pack holds the text as read through the report's table, as the

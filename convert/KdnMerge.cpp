@@ -132,6 +132,10 @@ bool MergeVariablesIntoTemplate(const std::string& dataFile, const std::string& 
   std::string reference, raw;
   bool named = false;
   while (data.Next(raw)) {
+    if (data.TooLong()) {
+      error = LongMergeLine(dataFile, "line");
+      return false;
+    }
     std::string line = TrimBlanks(raw);
     size_t eq = line.find('=');
     std::string key = line.substr(0, eq);
@@ -176,7 +180,13 @@ bool MergeVariablesIntoTemplate(const std::string& dataFile, const std::string& 
   const std::string printer = ctx.Host == ConversionHost::Viewer ? ctx.State.KdnPrinter : std::string();
   PrinterLineSink out(file, printer);
   std::string line;
-  while (in.Next(line)) out.Line(FillPlaceholders(std::move(line), values));
+  while (in.Next(line)) {
+    if (in.TooLong()) {
+      error = LongMergeLine(source, "line");
+      return false;
+    }
+    out.Line(FillPlaceholders(std::move(line), values));
+  }
   if (in.Failed()) {
     error = source + ": read error.";
     return false;

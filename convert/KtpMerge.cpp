@@ -82,6 +82,10 @@ bool ReadKtpTemplate(const std::string& path, const KtpRules& rules, ConversionC
   auto wide = std::make_unique<WideSplitSlots>();
   std::string marker, raw;
   while (reader.Next(raw)) {
+    if (reader.TooLong()) {
+      error = LongMergeLine(path, "line");
+      return false;
+    }
     if (t.Count() == rules.maxLines) {
       FormatBox(ctx, path + ": the template has more than " + std::to_string(rules.maxLines) + " lines.");
       return false;
@@ -322,7 +326,7 @@ bool OpenMergeFiles(const LineReader& data, const std::string& records, const At
 }
 
 bool LongRecord(const std::string& records, std::string& error) {
-  error = records + ": a record is longer than " + std::to_string(kMaxTextLineBytes) + " characters.";
+  error = LongMergeLine(records, "record");
   return false;
 }
 
@@ -559,6 +563,10 @@ bool MergeRecordsIntoTemplateV1(const std::string& dataFile, const std::string& 
   bool written = MergeV1(dataFile, outputFile, templatePath, ctx, error);
   if (written) templateUsed = templatePath;
   return written;
+}
+
+std::string LongMergeLine(const std::string& file, const char* what) {
+  return file + ": a " + what + " is longer than " + std::to_string(kMaxTextLineBytes) + " characters.";
 }
 
 }  // namespace kex

@@ -51,4 +51,9 @@ std::string ResolveTemplateName(const std::string& name, const MergeRequest& req
                                 ConversionContext& ctx, const char* notFoundTitle,
                                 std::string* webAddress = nullptr);
 
+// Why a merge stops at a `what` ("record", "line") of `file` longer than a
+// line is read: cut, it would lose what it holds without a word, and
+// nothing after it is read.
+std::string LongMergeLine(const std::string& file, const char* what);
+
 }  // namespace kex

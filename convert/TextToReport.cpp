@@ -76,6 +76,18 @@ std::string TextLine(std::string text, std::string_view start) {
   return Command(start) + text + Command(kListingLineEnd);
 }
 
+// The longest of the lines `text` makes: a form feed in a listing's line
+// puts the text after it on lines of its own.
+size_t LongestLine(std::string_view text) {
+  size_t longest = 0;
+  for (size_t from = 0;;) {
+    const size_t end = text.find("\r\n", from);
+    longest = std::max(longest, (end == std::string_view::npos ? text.size() : end) - from);
+    if (end == std::string_view::npos) return longest;
+    from = end + 2;
+  }
+}
+
 // A settings line a listing passes through: KEY=value, the key a word of
 // letters, digits and "_", "$", "#", "-" or ".".
 bool IsSettingsLine(std::string_view line) {
@@ -179,9 +191,24 @@ bool WriteTextReport(const std::string& input, const std::string& output,
     error = reader.Error().empty() ? input + ": cannot be read." : reader.Error();
     return false;
   }
+  const std::string_view start = style.Margins ? kListingMarginStart : kListingPlainStart;
+  // The report line (or lines) an input line makes: a ">" line as it
+  // stands past its ">", a dot command, or text.
+  auto convert = [&](const std::string& line) {
+    if (style.PassThrough && !line.empty() && line[0] == '>') return line.substr(1);
+    if (const char* command = DotCommand(Upper(TrimBlanks(line)))) return Command(command);
+    return TextLine(line, start);
+  };
+  // A line no report holds: the report made of the listing is refused at
+  // it, and the lines after it are not read. Told without converting the
+  // many lines too short to make one.
+  const size_t made = Command(start).size() + Command(kListingLineEnd).size();
+  auto tooLong = [&](const std::string& line) {
+    return line.size() + made > kMaxReportLineLength && LongestLine(convert(line)) > kMaxReportLineLength;
+  };
   if (style.PassThrough) {
     std::string line;
-    while (!ownMarkers && reader.Next(line)) {
+    while (!ownMarkers && reader.Next(line) && !tooLong(line)) {
       if (line.empty() || line[0] != '>') continue;
       passThrough = true;
       std::string rest = line.substr(1);
@@ -304,43 +331,49 @@ bool WriteTextReport(const std::string& input, const std::string& output,
   // the settings block, so its settings come before the converter's and win.
   std::vector<std::string> leading;
   bool headWritten = !ownHeader;
+  auto writeHead = [&] {
+    for (const auto& l : leading) out.Line(l);
+    for (const auto& l : head) out.Line(l);
+    leading.clear();
+    headWritten = true;
+  };
   auto emit = [&](std::string line, bool marker) {
     if (!headWritten) {
       if (!marker) {
         leading.push_back(std::move(line));
         return;
       }
-      for (const auto& l : leading) out.Line(l);
-      for (const auto& l : head) out.Line(l);
-      leading.clear();
-      headWritten = true;
+      writeHead();
     }
     out.Line(line);
   };
-  const std::string_view start = style.Margins ? kListingMarginStart : kListingPlainStart;
   std::string line;
-  while (reader.Next(line)) {
+  int64_t at = 0;  // of the line read
+  bool ended = false;
+  while (!ended && reader.Next(line)) {
+    ++at;
+    if (tooLong(line)) {
+      if (!style.KeepsLongLine) {
+        error = input + ": line " + std::to_string(at) + " is longer than a report line may be (" +
+                std::to_string(kMaxReportLineLength) + " characters); nothing was written.";
+        return false;
+      }
+      ended = true;
+    }
     if (style.PassThrough && !line.empty() && line[0] == '>') {
       std::string rest = line.substr(1);
-      if (!ownHeader && IsSettingsLine(rest)) continue;  // in the settings block already
+      if (!ownHeader && IsSettingsLine(rest) && !ended) continue;  // in the settings block already
       bool marker = IsSectionMarker(Upper(TrimBlanks(rest)));
-      emit(std::move(rest), marker);
+      emit(std::move(rest), marker || ended);
       continue;
     }
-    if (const char* command = DotCommand(Upper(TrimBlanks(line)))) {
-      emit(Command(command), false);
-      continue;
-    }
-    emit(TextLine(std::move(line), start), false);
+    emit(convert(line), ended);
   }
   if (reader.Failed()) {
     error = input + ": read error.";
     return false;
   }
-  if (!headWritten) {
-    for (const auto& l : leading) out.Line(l);
-    for (const auto& l : head) out.Line(l);
-  }
+  if (!headWritten) writeHead();
   return out.Commit(error);
 }
 
@@ -465,7 +498,7 @@ bool TxtToKex(std::string& input, const std::string& output, const std::string& 
   TextInputProfile p;
   p.FontName = fontName;
   TextReportSettings s = SettingsFrom(title, landscape ? 2 : 1, n, p);
-  TextReportStyle style{false, false, false, false, false};
+  TextReportStyle style{false, false, false, false, false, false};
   return WriteTextReport(input, output, s, style, ctx.Boxes, ctx.Language, error);
 }
 

@@ -49,6 +49,10 @@ struct TextReportStyle {
   bool FullHeader = true;   // colour, bold, underline and italic in the header
   bool PassThrough = true;  // ">" lines copied as report lines
   bool FitLines = true;     // "DES=" and "DES2="
+  // A listing line making a report line longer than a report holds ends
+  // the report there, for the reader of it to refuse; else nothing is
+  // written and the conversion fails.
+  bool KeepsLongLine = true;
 };
 
 struct TextReportSettings {
@@ -81,7 +85,8 @@ int64_t MillimetresToTwips(int32_t millimetres);
 // leaves less than that below the top margin, or is narrower than a line,
 // as none given; the box tells which value, and the listing is written. An empty input shows the empty-input box and leaves
 // the settings written so far; that is still a written report. False with
-// `error` set when the input cannot be read or the output not written.
+// `error` set when the input cannot be read or the output not written. No
+// line after one making a report line too long is read (KeepsLongLine).
 bool WriteTextReport(const std::string& input, const std::string& output,
                      const TextReportSettings& settings, const TextReportStyle& style,
                      MessageBoxes& boxes, const LanguageTable& language, std::string& error);

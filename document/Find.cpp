@@ -4,10 +4,15 @@
 #include <array>
 #include <bitset>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "common/LanguageTable.h"
 #include "common/Paths.h"
@@ -137,74 +142,225 @@ EqualsEffect EffectOfCommand(std::string_view command, int& charset) {
   return EqualsEffect::None;
 }
 
-// The character set a line holding bytes beyond ASCII leaves, read from
-// `charset` a character at a time, when a find walk may pass it
-// unmeasured; nothing when it may not. It may when its blocks choose a
-// character set only in a block that begins the line, hold no mask or case
-// filter and none is left open, it prints no page or date word, and the
-// find text `needle` (characters as SearchCharacters gives them) is
-// neither written in it nor in the text of its runs joined, blanks aside on
-// both sides: what the line shows is runs of that text, joined or apart.
-std::optional<int> WideLinePasses(std::string_view line, int charset, char open, char close, std::u32string_view needle,
-                                  bool anyCase) {
-  std::u32string sought;
-  for (char32_t c : needle)
-    if (c != U' ') sought += c;
-  if (sought.empty() || line.find("@@") != std::string_view::npos) return std::nullopt;
-  // What the line writes and what its runs show: no more characters than
-  // the line has bytes.
-  std::u32string written(line.size(), U' '), runs(line.size(), U' ');
-  size_t writtenEnd = 0, runsEnd = 0;
-  size_t commandFrom = 0;  // where the command being read begins
-  int commands = 0;        // of the block being read
-  bool inBlock = false, first = true;
-  int codePage = CodePageOfCharset(charset), chosen = charset;
-  for (size_t i = 0; i < line.size();) {
-    // No code page begins a character of two bytes below 0x80.
-    const size_t length = static_cast<unsigned char>(line[i]) < 0x80
-                              ? 1
-                              : std::max<size_t>(LineCharacterLength(line, i, codePage, open, close), 1);
-    const std::string_view character = line.substr(i, length);
-    i += length;
-    const char ch = character[0];
-    const bool delimiter = length == 1 && (inBlock ? ch == close || ch == ';' : ch == open);
-    if (delimiter && inBlock) {
-      // A command ends: what it does to the lines after it. One past
-      // those a block holds is read otherwise.
-      if (++commands > kMaxBlockCommands) return std::nullopt;
-      switch (EffectOfCommand(TrimmedView(line.substr(commandFrom, i - 1 - commandFrom)), chosen)) {
-        case EqualsEffect::None: break;
-        case EqualsEffect::Charset:
-          if (first) break;
-          return std::nullopt;
-        case EqualsEffect::Stop: return std::nullopt;
-      }
-      commandFrom = i;
-      if (ch == close) {
-        inBlock = false;
-        first = false;
-        codePage = CodePageOfCharset(chosen);
-      }
-    } else if (delimiter) {
-      inBlock = true;
-      commands = 0;
-      commandFrom = i;
-    } else if (!inBlock && ch != ' ') {
-      first = false;
-    }
-    if (length == 1 && ch == ' ') continue;
-    char32_t c = length == 1 && static_cast<unsigned char>(ch) < 0x80 ? static_cast<unsigned char>(ch)
-                                                                        : DecodeCharacter(character, codePage);
-    if (anyCase) c = c < 0x80 ? (c >= U'a' && c <= U'z' ? c - 32 : c) : CapitalOf(c);
-    written[writtenEnd++] = c;
-    if (!inBlock && !delimiter) runs[runsEnd++] = c;
-  }
-  written.resize(writtenEnd);
-  runs.resize(runsEnd);
-  if (inBlock || written.find(sought) != std::u32string::npos || runs.find(sought) != std::u32string::npos)
-    return std::nullopt;
-  return chosen;
+// Whether `text` holds a byte beyond ASCII: sixteen looked at at once.
+bool BeyondAscii(std::string_view text) {
+  const auto* const t = reinterpret_cast<const unsigned char*>(text.data());
+  size_t i = 0;
+#ifdef __SSE2__
+  for (; i + 16 <= text.size(); i += 16)
+    if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i)))) return true;
+#endif
+  for (; i < text.size(); ++i)
+    if (t[i] >= 0x80) return true;
+  return false;
 }
+
+// A character as the find compares it: its capital unless the case must match.
+char32_t FindLetter(char32_t c, bool anyCase) {
+  return !anyCase ? c : c < 0x80 ? (c >= U'a' && c <= U'z' ? c - 32 : c) : CapitalOf(c);
+}
+
+// Whether the find text may stand in a line holding bytes beyond ASCII
+// under a two-byte set: in what it writes or in the text of its runs
+// joined, blanks aside on both sides, read a character at a time as the
+// find reads them. The line's commands were told byte by byte as it was
+// scanned (a delimiter, ";" and "=" are never part of a two-byte
+// character): a character set it chooses stands in the block that begins
+// it, and what that block holds after the choice reads in the set chosen.
+// A page or date word may show what the line does not write.
+//
+// Most lines are told by their bytes beyond ASCII alone: when no character
+// they may begin reads as a letter of the text, the text can only stand
+// in ASCII, where the scan of the lines as Western text looks for it; and
+// when the line's bytes write not every letter of the text, it is not
+// there. What the characters of a lead byte read as is learnt the first
+// time a line holds it: reports repeat their characters.
+class WideLines {
+ public:
+  WideLines(std::u32string_view needle, bool anyCase) : anyCase_(anyCase) {
+    for (char32_t c : needle) {
+      if (c == U' ') continue;
+      sought_ += c;
+      if (std::find(letters_.begin(), letters_.end(), c) == letters_.end() && letters_.size() < kLettersTold)
+        letters_.push_back(c);
+    }
+    all_ = (uint64_t{1} << letters_.size()) - 1;
+  }
+
+  // `before`: the code page the line begins in; `after`: the one its
+  // first block leaves.
+  bool MayHold(std::string_view line, int before, int after, char open, char close) {
+    if (sought_.empty() || line.find("@@") != std::string_view::npos) return true;
+    Page& a = PageOf(before);
+    Page& b = PageOf(after);
+    // The block that chooses the set the line goes on in begins it.
+    const size_t split = &a == &b ? line.size() : std::min(line.find(close), line.size());
+    uint64_t beyond = Beyond(line, split, a, b);
+    if (beyond & kUnlearnt) {
+      for (size_t i = 0; i < line.size(); ++i) Learn(i < split ? a : b, static_cast<unsigned char>(line[i]));
+      beyond = Beyond(line, split, a, b);
+    }
+    beyond = beyond >> 32 & all_;
+    if (beyond == 0) return false;
+    uint64_t ascii = 0;
+    for (const char c : line)
+      if (static_cast<unsigned char>(c) < 0x80) ascii |= a.told[static_cast<unsigned char>(c)];
+    if ((beyond | ascii) != all_) return false;
+    return Read(line, a, b, open, close);
+  }
+
+ private:
+  // Letters of the text told apart by the bytes, each a bit: those ASCII
+  // writes in the low half of a told word, those a character beyond ASCII
+  // reads as in the high half.
+  static constexpr size_t kLettersTold = 31;
+  static constexpr uint64_t kUnlearnt = uint64_t{1} << 63;
+  static constexpr char32_t kUnread = 0xFFFFFFFF;
+
+  // One code page: the letter of each character, looked up once a walk,
+  // and by each byte which letters of the text a character beginning with
+  // it reads as.
+  struct Page {
+    int codePage = 0;
+    std::array<char32_t, 256> one{};  // a character of one byte
+    std::vector<char32_t> pairs;      // of two, by lead and second byte; empty for one-byte code pages
+    std::array<uint64_t, 256> told{};
+  };
+
+  // What the bytes beyond ASCII of `line` tell, those before `split` in
+  // the code page of `a`, the others in that of `b`: sixteen bytes looked
+  // at at once, most of them ASCII.
+  static uint64_t Beyond(std::string_view line, size_t split, const Page& a, const Page& b) {
+    const auto* const t = reinterpret_cast<const unsigned char*>(line.data());
+    const size_t n = line.size();
+    uint64_t told = 0;
+    size_t i = 0;
+#ifdef __SSE2__
+    for (; i + 16 <= n; i += 16) {
+      for (auto high = static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i))));
+           high; high &= high - 1) {
+        const size_t k = i + static_cast<size_t>(__builtin_ctz(high));
+        told |= (k < split ? a : b).told[t[k]];
+      }
+    }
+#endif
+    for (; i < n; ++i)
+      if (t[i] >= 0x80) told |= (i < split ? a : b).told[t[i]];
+    return told;
+  }
+
+  // The letters of the text `c` is.
+  uint64_t Bits(char32_t c) const {
+    uint64_t bits = 0;
+    for (size_t k = 0; k < letters_.size(); ++k)
+      if (letters_[k] == c) bits |= uint64_t{1} << k;
+    return bits;
+  }
+
+  char32_t Pair(Page& p, unsigned char lead, unsigned char second) const {
+    char32_t& c = p.pairs[size_t{lead} << 8 | second];
+    if (c == kUnread) {
+      const char bytes[2] = {static_cast<char>(lead), static_cast<char>(second)};
+      c = FindLetter(DecodeCharacter(std::string_view(bytes, 2), p.codePage), anyCase_);
+    }
+    return c;
+  }
+
+  // What the characters beginning with the byte `b` read as.
+  void Learn(Page& p, unsigned char b) const {
+    if (!(p.told[b] & kUnlearnt)) return;
+    uint64_t bits = Bits(p.one[b]);
+    if (!p.pairs.empty()) {
+      char bytes[2] = {static_cast<char>(b), 0};
+      for (unsigned second = 0; second < 0x100; ++second) {
+        bytes[1] = static_cast<char>(second);
+        if (CharacterLength(std::string_view(bytes, 2), 0, p.codePage) == 2)
+          bits |= Bits(Pair(p, b, static_cast<unsigned char>(second)));
+      }
+    }
+    p.told[b] = bits << 32;
+  }
+
+  Page& PageOf(int codePage) {
+    // Lines choose their sets in turns: the two asked for last are at hand.
+    if (last_[0] && last_[0]->codePage == codePage) return *last_[0];
+    std::swap(last_[0], last_[1]);
+    if (last_[0] && last_[0]->codePage == codePage) return *last_[0];
+    for (Page& p : pages_)
+      if (p.codePage == codePage) return *(last_[0] = &p);
+    Page& p = pages_.emplace_back();
+    p.codePage = codePage;
+    for (unsigned b = 0; b < 256; ++b) {
+      const char byte = static_cast<char>(b);
+      p.one[b] = FindLetter(b < 0x80 ? b : DecodeCharacter(std::string_view(&byte, 1), codePage), anyCase_);
+      // ASCII reads as it stands in every code page a report chooses.
+      p.told[b] = b < 0x80 ? Bits(p.one[b]) : kUnlearnt;
+    }
+    if (IsDoubleByteCodePage(codePage)) p.pairs.assign(size_t{1} << 16, kUnread);
+    return *(last_[0] = &p);
+  }
+
+  // The line read a character at a time.
+  bool Read(std::string_view line, Page& before, Page& after, char open, char close) {
+    written_.resize(line.size());
+    runs_.resize(line.size());
+    size_t w = 0, r = 0;
+    Page* page = &before;
+    bool inBlock = false, switched = &before == &after;
+    int commands = 0;  // of the block being read
+    const char* const t = line.data();
+    const size_t n = line.size();
+    for (size_t i = 0; i < n;) {
+      const auto b = static_cast<unsigned char>(t[i]);
+      if (b >= 0x80) {
+        // No code page begins a character of two bytes below 0x80.
+        char32_t c;
+        if (page->pairs.empty() || LineCharacterLength(line, i, page->codePage, open, close) < 2) {
+          c = page->one[b];
+          ++i;
+        } else {
+          c = Pair(*page, b, static_cast<unsigned char>(t[i + 1]));
+          i += 2;
+        }
+        written_[w++] = c;
+        if (!inBlock) runs_[r++] = c;
+        continue;
+      }
+      ++i;
+      const char ch = static_cast<char>(b);
+      bool delimiter = false;
+      if (inBlock && (ch == close || ch == ';')) {
+        // One command past those a block holds is read otherwise.
+        if (++commands > kMaxBlockCommands) return true;
+        delimiter = true;
+        if (ch == close) {
+          inBlock = false;
+          if (!switched) page = &after;
+          switched = true;
+        }
+      } else if (!inBlock && ch == open) {
+        inBlock = delimiter = true;
+        commands = 0;
+      }
+      if (ch == ' ') continue;
+      const char32_t c = page->one[b];
+      written_[w++] = c;
+      if (!inBlock && !delimiter) runs_[r++] = c;
+    }
+    if (inBlock) return true;
+    const std::u32string_view sought(sought_);
+    return std::u32string_view(written_.data(), w).find(sought) != std::u32string_view::npos ||
+           std::u32string_view(runs_.data(), r).find(sought) != std::u32string_view::npos;
+  }
+
+  bool anyCase_;
+  std::u32string sought_;
+  std::vector<char32_t> letters_;  // those of sought_ the bytes tell, the first kLettersTold apart
+  uint64_t all_ = 0;                // every one of them
+  std::u32string written_, runs_;
+  std::deque<Page> pages_;  // entries stay where they are as more come
+  std::array<Page*, 2> last_{};
+};
 
 // CommandOfEquals and EffectOfCommand, the effect of the last few commands
 // kept: reports repeat their commands. A character set chosen after text of
@@ -410,6 +566,11 @@ class PassablePages {
   static bool IsAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   }
+  WideLines& Wide() {
+    if (!wide_) wide_.emplace(s_.Interp.Search.SearchCharacters(), s_.Interp.Search.MatchCase != 1);
+    return *wide_;
+  }
+
   // A line a walk over two-byte text may pass: ASCII alone.
   bool PassesAsTwoByte(std::string_view line) const { return !twoByte_ || IsAscii(line); }
 
@@ -499,13 +660,13 @@ class PassablePages {
         [&](const char* b, const char* e) {
           const std::string_view text(b, static_cast<size_t>(e - b));
           if (!ShapePassesSoon(text, open_, close_)) return false;
-          // Text beyond ASCII with a two-byte set: read a character at a time.
-          if (!IsAscii(text) && (IsDoubleByteCodePage(CodePageOfCharset(charset)) ||
-                                 IsDoubleByteCodePage(CodePageOfCharset(choosing ? chosen : charset)))) {
-            const std::optional<int> left = WideLinePasses(text, charset, open_, close_, s_.Interp.Search.SearchCharacters(),
-                                                           s_.Interp.Search.MatchCase != 1);
-            if (!left || *left != (choosing ? chosen : charset) || !Covers(CodePageOfCharset(*left))) return false;
-          }
+          // Text beyond ASCII with a two-byte set: read a character at a
+          // time. A heading passes whatever it holds.
+          const int left = choosing ? chosen : charset;
+          const int before = CodePageOfCharset(charset), after = CodePageOfCharset(left);
+          if ((IsDoubleByteCodePage(before) || IsDoubleByteCodePage(after)) && BeyondAscii(text) &&
+              !HeadingAt(b, e) && (!Covers(after) || Wide().MayHold(text, before, after, open_, close_)))
+            return false;
           if (choosing && chosen != charset) {
             charset = chosen;
             changes_.emplace_back(first + records, charset);
@@ -620,6 +781,7 @@ class PassablePages {
   // The character set each line of the last scan chose, by record.
   std::vector<std::pair<int32_t, int>> changes_;
   EqualsReader equals_{'{', '}'};
+  std::optional<WideLines> wide_;
   bool commonChecked_ = false, commonPasses_ = false;
   std::map<std::pair<int32_t, int32_t>, bool> blocks_;  // by header and footer record
 };

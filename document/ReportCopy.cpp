@@ -162,7 +162,8 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
   };
   // `raw`: the line as the report holds it, when it stays held until the
   // report is read on; else empty.
-  // A line too long is named by the file it stands in and its line there.
+  // A line too long is named by the file it stands in and its line there;
+  // it refuses the report, so nothing after it is read.
   int64_t ownLine = 0;  // of the report itself
   auto tooLongAt = [&](bool tooLong, int64_t at, const std::string& file) {
     if (!tooLong || c.longLine != 0) return;
@@ -203,7 +204,8 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
   const char up0 = up(open[0]), up1 = 'C';
   auto plainRun = [&] {
     size_t ahead = c.plan.PlainLinesAhead();
-    if (settingsBlock || tooLarge || ahead == 0 || c.firstLines.size() < static_cast<size_t>(kSettingsWindowLines))
+    if (settingsBlock || tooLarge || c.longLine != 0 || ahead == 0 ||
+        c.firstLines.size() < static_cast<size_t>(kSettingsWindowLines))
       return;
     size_t n = 0;        // lines taken since the plan last counted
     size_t counted = 0;  // lines of the run the plan has counted
@@ -259,7 +261,7 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
     tell();
   };
   std::string_view line, included;
-  while (plainRun(), !tooLarge && report.Next(line)) {
+  while (plainRun(), !tooLarge && c.longLine == 0 && report.Next(line)) {
     if (++sinceTold % 4096 == 0) tell();
     ++ownLine;
     if (!IsIncludeLine(line, open[0])) {
@@ -283,7 +285,7 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
     // The included lines are copied: their reader goes before the copy is written.
     if (inc.IsOpen()) c.included.push_back(path);
     std::string inert;
-    for (int64_t at = 1; text && !tooLarge && inc.Next(included); ++at) {
+    for (int64_t at = 1; text && !tooLarge && c.longLine == 0 && inc.Next(included); ++at) {
       tooLongAt(inc.TooLong(), at, path);
       if (rules.NestedIncludesAsText && IsIncludeLine(included, open[0])) {
         inert = AsIncludedText(included, open[0]);

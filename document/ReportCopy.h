@@ -48,7 +48,8 @@ struct ReportWorkCopy {
   std::vector<std::string> firstLines;  // of the copy
   int64_t lines = 0;
   // The first line over 1000 characters: its number in the file that holds
-  // it, and that file when it is an included one ("" for the report).
+  // it, and that file when it is an included one ("" for the report). The
+  // copy ends with it: it refuses the report whatever comes after.
   int64_t longLine = 0;
   std::string longLineFile;
   bool hasHeader = false, hasData = false;

@@ -314,6 +314,13 @@ ActivationOutcome ReportLoader::LoadCurrentReportFile() {
   if (!FileTests(c)) return ActivationOutcome::Refused;
   SetBusyPointer(1, busy_);
   if (!ExpandIncludes(c)) return ActivationOutcome::Refused;
+  // A line too long refuses the report where the copy stopped at it,
+  // before anything else reads the file on.
+  if (c.longLine > 0) {
+    DiscardReportCopies(c.expanded);
+    Refuse(145, LongLinePlace(c, ShownName(), c.derived) + ".");
+    return ActivationOutcome::Refused;
+  }
   if (userRead) {
     // Read some other way than whole by a line reader: taken now.
     std::optional<FileIdentity> identity = userRead->Identity();
@@ -543,11 +550,9 @@ bool ReportLoader::FileTests(Candidate& c) {
 }
 
 bool ReportLoader::CheckStructure(Candidate& c) {
-  int message = NotAReportEntry(c);
-  if (message == 0 && c.longLine > 0) message = 145;
+  const int message = NotAReportEntry(c);
   if (message == 0) return true;
-  if (message != 145) return Refuse(message, ShownName()), false;
-  Refuse(message, LongLinePlace(c, ShownName(), c.derived) + ".");
+  Refuse(message, ShownName());
   return false;
 }
 

@@ -21,9 +21,10 @@ std::vector<std::string> SettingsWindow(const std::string& path) {
   std::vector<std::string> lines;
   LineReader reader(path, kMaxReportLineLength, kLineReaderBlock, kAnySize);
   std::string line;
+  // A line too long refuses the report: none after it is read.
   while (lines.size() < static_cast<size_t>(kSettingsWindowLines) && reader.Next(line)) {
     lines.push_back(line);
-    if (SectionMarkerOf(line) == SectionMarker::Header) break;
+    if (SectionMarkerOf(line) == SectionMarker::Header || reader.TooLong()) break;
   }
   return lines;
 }

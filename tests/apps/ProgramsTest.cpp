@@ -319,7 +319,8 @@ TEST(Programs, ErrorsNameTheFileAndTheCause) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
   // Larger than any input but a report may be, and holding no block on
-  // disk: refused for what it holds.
+  // disk: refused for its first line, NUL bytes past the limit, with no
+  // more of it read.
   ASSERT_EQ(::truncate(f.Write("huge.kex", "").c_str(), off_t(700) << 20), 0);
   f.Write("x", "[HEADER]\r\n[DATA]\r\nText{\\N}\r\n");
   f.Write("noext", "[HEADER]\r\n[DATA]\r\nText{\\N}\r\n");
@@ -340,7 +341,7 @@ TEST(Programs, ErrorsNameTheFileAndTheCause) {
       {"kex2pdf", {fifo, f.dir / "o.pdf"}, "kex2pdf: " + fifo + ": is not a regular file\n"},
       {"kex2pdf", {zero, f.dir / "o.pdf"}, "kex2pdf: " + zero + ": is not a regular file\n"},
       {"kex2pdf", {"/dev/zero", f.dir / "o.pdf"}, "kex2pdf: /dev/zero: is not a regular file\n"},
-      {"kex2pdf", {huge, f.dir / "o.pdf"}, "kex2pdf: " + huge + ": This is not a report: it has neither a [HEADER] nor a [DATA] line.\n"},
+      {"kex2pdf", {huge, f.dir / "o.pdf"}, "kex2pdf: " + huge + ": line 1: A line of the report is longer than 1000 characters.\n"},
       {"kexprint", {"#EXPERTMODE|" + fifo + "|||1|0|1|1||100||1"}, "kexprint: " + fifo + ": is not a regular file\n"},
       // A name from the report's own folder, even one found inside the message's words.
       {"kex2pdf", {"x", "o.pdf"}, "kex2pdf: " + f.dir / "x: not a report"},

@@ -127,6 +127,29 @@ TEST(LineReader, AHugeLineTakesNoMoreMemoryThanItsLimit) {
   EXPECT_LT(peak.GrowthBytes(), int64_t(8) << 20);
 }
 
+// A caller that stops at a line over the limit (a report refused for it)
+// has read little more than the line's beginning, however long it goes on
+// and however the reader was asked for it: nothing further until the next
+// line is asked for.
+TEST(LineReader, TheRestOfALineOverTheLimitIsReadOnlyForTheLineAfterIt) {
+  TempDir dir;
+  kextest::WriteSparseFile(dir / "sparse.txt", "first\r\n", int64_t(4) << 30, "\r\nlast\r\n");
+  for (size_t block : {kLineReaderBlock, size_t(1) << 20}) {
+    SCOPED_TRACE(block);
+    const int64_t before = kextest::BytesReadSoFar();
+    LineReader reader(dir / "sparse.txt", kMaxReportLineLength, block, kAnySize);
+    std::string_view line;
+    ASSERT_TRUE(reader.Next(line));
+    EXPECT_EQ(line, "first");
+    ASSERT_TRUE(reader.Next(line));
+    EXPECT_TRUE(reader.TooLong());
+    EXPECT_EQ(line, std::string(kMaxReportLineLength + 1, '\0'));
+    // Nothing of it is held for a caller taking lines itself.
+    EXPECT_TRUE(reader.Held().empty());
+    EXPECT_LT(kextest::BytesReadSoFar() - before, int64_t(4) << 20);
+  }
+}
+
 TEST(TextLines, EveryLineEndEndsALine) {
   const struct {
     const char* text;

@@ -59,6 +59,13 @@ TEST(TxtToKex, AnInputThatCannotBeReadFailsTheCall) {
   f.kex->TxtToKex(in, out, table, orientation, length, width, font, size);
   EXPECT_EQ(f.ResponseCode(), kex::kResponseFailed);
   EXPECT_FALSE(f.kex->LastError().empty());
+  // Nor is a report written that no reader would open.
+  in = f.Write("long.txt", "one\n" + std::string(1000, 'x') + "\n");
+  f.kex->TxtToKex(in, out, table, orientation, length, width, font, size);
+  EXPECT_EQ(f.ResponseCode(), kex::kResponseFailed);
+  EXPECT_NE(f.kex->LastError().find("long.txt: line 2 is longer than a report line"), std::string::npos)
+      << f.kex->LastError();
+  EXPECT_FALSE(kextest::Exists(out.Text()));
 }
 
 // The pack's container entries, read after putting "PK" back and checking
@@ -190,6 +197,14 @@ TEST(SaveAsPack, Refusals) {
   EXPECT_EQ(f.boxes.shown[0].text, f.process->Language(290) + " " + f.dir /
                                        "no/such/folder/out.kex: cannot be written (No such file or directory)");
   EXPECT_EQ(f.boxes.shown[0].title, "Error");
+
+  // A report no reader opens is not packed, cut or whole.
+  kextest::WriteFile(f.dir / "long.kex", "[HEADER]\r\n[DATA]\r\n" + std::string(1001, 'x') + "\r\nafter\r\n");
+  f.kex->KexFileName = f.dir / "long.kex";
+  f.kex->SaveAsPack(target);
+  EXPECT_EQ(f.ResponseCode(), kex::kResponseFailed);
+  EXPECT_EQ(f.kex->LastError(), f.dir / "long.kex: line 3: " + f.process->Language(145));
+  EXPECT_FALSE(kextest::Exists(target.Text()));
 }
 
 }  // namespace

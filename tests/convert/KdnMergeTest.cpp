@@ -104,6 +104,7 @@ TEST(KdnMerge, TemplatesAndTheirFaults) {
   ConvertFixture f;
   std::string old = f.Write("out.kex", "old");
   f.Write("inv.kex", kInvoice);
+  f.Write("long.kex", "[HEADER]\r\n[DATA]\r\n@A " + std::string(kMaxTextLineBytes, 'l') + "\r\n");
   struct Case {
     const char* what;
     std::string data;
@@ -113,6 +114,9 @@ TEST(KdnMerge, TemplatesAndTheirFaults) {
       {"no TEMPLATE line", "@A=1\r\nDOIT\r\n", "", true},
       {"DOIT before TEMPLATE", "DOIT\r\nTEMPLATE=inv.kex\r\n", "", true},
       {"template not found", "TEMPLATE=missing.kex\r\n", std::string(kKdnNotFoundTitle) + "|<4>: missing.kex", false},
+      // A line longer than a line is read is not cut: its value would be lost.
+      {"a data line too long", "TEMPLATE=inv.kex\r\n@A=" + std::string(kMaxTextLineBytes, 'a') + "\r\nDOIT\r\n", "", true},
+      {"a template line too long", "TEMPLATE=long.kex\r\n@A=1\r\n", "", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

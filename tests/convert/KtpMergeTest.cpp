@@ -210,6 +210,11 @@ TEST(KtpMerge, ARecordTooLongToKeepIsRefusedNotCut) {
   EXPECT_FALSE(m.ok);
   EXPECT_NE(m.error.find("d.ktp: a record is longer than"), std::string::npos) << m.error;
   EXPECT_EQ(m.output, "(none)");
+  // A template's line too: nothing after it is read.
+  m = MergeWith(f, "[S:@V,@W]\r\n@W " + std::string(kMaxTextLineBytes, 't') + "\r\n", "|S|short|kept|\r\n");
+  EXPECT_FALSE(m.ok);
+  EXPECT_NE(m.error.find(": a line is longer than"), std::string::npos) << m.error;
+  EXPECT_EQ(m.output, "(none)");
 }
 
 TEST(KtpMerge, SeveralTemplatesGoOnTheTemplateBar) {

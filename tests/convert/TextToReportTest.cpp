@@ -284,12 +284,26 @@ TEST(TextToReport, BadInputNeverBreaksTheConversion) {
   ConvertFixture f;
   std::string binary;
   for (int i = 0; i < 256; ++i) binary.push_back(static_cast<char>(i));
-  Converted r = Convert(f, binary + "\r\n" + std::string(10 << 20, 'x') + "\r\n");
+  Converted r = Convert(f, binary + "\r\n" + std::string(10 << 20, 'x') + "\r\nafter\r\n");
   ASSERT_TRUE(r.ok) << r.error;
   // The long line is not held whole: cut, it stays over the report line
-  // limit, so loading refuses it.
+  // limit, so loading refuses it; nothing after it is read.
   EXPECT_GT(r.report.size(), kMaxTextLineBytes);
   EXPECT_LT(r.report.size(), kMaxTextLineBytes + 4096);
+  EXPECT_EQ(r.report.find("after"), std::string::npos);
+  // A line over the limit only once a report writes it ends the report
+  // there; one a form feed cuts into short lines does not.
+  const std::string edge(kMaxReportLineLength - 8, 'e');
+  r = Convert(f, ".np\r\n" + edge + "\r\n" + edge + "e\r\n" + edge + "\f" + edge + "\r\nafter\r\n");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_NE(r.report.find(Text(edge)), std::string::npos);
+  EXPECT_NE(r.report.find(Text(edge + "e")), std::string::npos);
+  EXPECT_EQ(r.report.find("after"), std::string::npos);
+  r = Convert(f, edge + "\f" + edge + "\r\n>" + std::string(kMaxReportLineLength + 1, 'p') + "\r\nafter\r\n");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_NE(r.report.find(Text(edge) + "\r\n"), std::string::npos);
+  EXPECT_NE(r.report.find(std::string(kMaxReportLineLength + 1, 'p')), std::string::npos);
+  EXPECT_EQ(r.report.find("after"), std::string::npos);
   std::string error;
   EXPECT_FALSE(ConvertTextToReport(f.dir / "none.txt", f.dir / "o.kex", Profile(), f.ctx, error));
   EXPECT_EQ(error, f.dir / "none.txt: No such file or directory");
@@ -314,6 +328,14 @@ TEST(TextToReport, TheControlsConverters) {
   std::string head = Head();
   head.erase(head.find("DES=100"));
   EXPECT_EQ(f.Read("p.kex"), head + Header() + Lines({Text("line")}));
+  // TxtToKex writes no report a reader refuses: a listing line longer than
+  // a report line fails the call, naming it, and the target stays as it was.
+  kextest::WriteFile(f.dir / "t.kex", "kept");
+  kextest::WriteFile(input, "line\r\n" + std::string(kMaxReportLineLength, 'x') + "\r\nafter\r\n");
+  EXPECT_FALSE(TxtToKex(input, f.dir / "t.kex", "", "2", "16840", "11900", "Courier New", "10", f.ctx, error));
+  EXPECT_EQ(error, input + ": line 2 is longer than a report line may be (1000 characters); nothing was written.");
+  EXPECT_EQ(f.Read("t.kex"), "kept");
+  kextest::WriteFile(input, "line\r\n");
   // TxtToKex hands back the converted copy.
   f.Write("own.cnv", "108=76\r\n");
   ASSERT_TRUE(TxtToKex(input, f.dir / "t.kex", f.dir / "own.cnv", "LANDSCAPE ", "1", "1", "A", "8", f.ctx, error));

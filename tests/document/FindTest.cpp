@@ -427,6 +427,15 @@ TEST(Find, PassesLongStretchesAsMeasuringEveryPage) {
       {"two-byte text in turns, its letters", wide({{1703, "{CS=128}x\x83\x41{\\N}"}}), "Xア", FindMode::Normal, 1},
       {"two-byte text in turns, across a style", wide({{1703, "{CS=128}\x83\x41{B=1}\x83\x41{\\N}"}}), "アア",
        FindMode::Normal, 1},
+      // What its bytes beyond ASCII may read as tells most lines: ASCII
+      // among them, a letter in its other case, a letter a Western one is.
+      {"two-byte text in turns, ASCII among its letters", wide({{1703, "{CS=128}\x83\x41 Nee dle \x83{\\N}"}}), "needle",
+       FindMode::Normal, 1},
+      {"two-byte text in turns, a letter in its other case", wide({{1703, "{CS=128}x\x83\xBF{\\N}"}}), "XΑ",
+       FindMode::Normal, 1},
+      {"two-byte text in turns, a Western letter", wide({{1703, "{CS=134}x\xA8\xA6y{\\N}"}}), "xéy", FindMode::Normal, 1},
+      {"two-byte text in turns, a Western letter joined across a block",
+       wide({{1703, "{CS=134}x\xA8\xA6{B=1}y\xA4{\\N}"}}), "xÉy", FindMode::Normal, 1},
       {"two-byte text in turns, a set chosen after it", wide({{1300, "{CS=128}\x83\x41{CS=204}\xC0{\\N}"}}), "вЖ",
        FindMode::Normal, 1},
       {"two-byte text in turns, a block left open after a lead byte", wide({{1300, "{CS=136}x\xA4{CS=204;"}, {1301, "}y{\\N}"},

@@ -282,7 +282,7 @@ TEST(ReportLoader, RefusedReportsKeepWhatWasShown) {
   f.Report("locked.kex", kSimple);
   ::chmod((f.dir / "locked.kex").c_str(), 0);
   // Sparse, larger than any include may be: refused for what it holds
-  // (its first bytes), not for its size.
+  // (its first line, NUL bytes past the limit), not for its size.
   ASSERT_EQ(::truncate(f.Report("huge.kex", "").c_str(), kMaxInputFileBytes + 1), 0);
   struct Case {
     const char* name;
@@ -300,7 +300,7 @@ TEST(ReportLoader, RefusedReportsKeepWhatWasShown) {
       {"gone/missing.kex", std::nullopt, "<138>\r\r@: No such file or directory"},
       {"folder.kex", std::nullopt, "<138>\r\r@: is a folder, not a file"},
       {"locked.kex", std::nullopt, "<138>\r\r@: Permission denied"},
-      {"huge.kex", std::nullopt, "<138>\r\r@: holds a single line"},
+      {"huge.kex", std::nullopt, "<145>\r\r@: line 1."},
   };
   ASSERT_EQ(f.Load(f.Report("good.kex", kSimple)), ActivationOutcome::Loaded);
   for (const auto& c : cases) {
@@ -1234,6 +1234,11 @@ TEST(ReportLoader, TheWorkCopyAndTheRecordsOfEveryKindOfReport) {
        "<145>\r\r@: line 4."},
       {"an empty report", "", "", "", "<136>\r\r@: is empty"},
       {"one line", "[HEADER][DATA] one line", "", "", "<138>\r\r@: holds a single line"},
+      // Nothing after a line too long is read: whatever follows it, it is
+      // what refuses the report.
+      {"one line over 1000 characters", d1000 + "x", "", "", "<145>\r\r@: line 1."},
+      {"a line over 1000 characters, no marker after it", "TITLE=x\r\n" + d1000 + "x\r\nL2\r\n", "", "",
+       "<145>\r\r@: line 2."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1256,6 +1261,41 @@ TEST(ReportLoader, TheWorkCopyAndTheRecordsOfEveryKindOfReport) {
     EXPECT_EQ(kextest::ReadFile(f.loader.CurrentReportFile), c.copy);
     EXPECT_EQ(DescribeRecords(f.session.Store), c.records);
     ExpectRecordsOfTheCopy(f);
+  }
+}
+
+// A report of any size is refused at its first line past the limit, or
+// at the first bytes of it that are no line a report may hold (a run of
+// NUL bytes), having read little more than that line: a sparse file of
+// gigabytes takes no longer than a small one. Its line, or the included
+// file's, is named.
+TEST(ReportLoader, RefusesAtTheFirstLinePastTheLimitHavingReadNoFurther) {
+  constexpr int64_t kHuge = int64_t(3) << 30;
+  struct Case {
+    const char* name;
+    std::string head;  // NUL bytes after it, to kHuge in all
+    std::string refusal;
+  } cases[] = {
+      {"a line of NUL bytes after the markers", "[HEADER]\r\n[DATA]\r\nline{\\N}\r\n", "<145>\r\r@: line 4."},
+      {"NUL bytes from the first on", "", "<145>\r\r@: line 1."},
+      {"in the settings block", "TITLE=x\r\n", "<145>\r\r@: line 2."},
+      {"an included line past the limit", "[HEADER]\r\n[DATA]\r\n{COPY=long.txt}\r\n", "<145>\r\r@long.txt: line 2."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoaderFixture f;
+    // A real file, not a sparse one: an included file of NUL bytes is no text.
+    kextest::WriteLongLine(f.dir / "long.txt", "ok\r\n", int64_t(8) << 20, 'z', "\r\nafter\r\n");
+    kextest::WriteSparseFile(f.dir / "r.kex", c.head, kHuge, "\r\n[HEADER]\r\n[DATA]\r\nlast{\\N}\r\n");
+    const std::set<std::string> work = kextest::FolderNames(f.folders.WorkFolder);
+    const int64_t before = kextest::BytesReadSoFar();
+    EXPECT_EQ(f.Load(f.dir / "r.kex"), ActivationOutcome::Refused);
+    EXPECT_LT(kextest::BytesReadSoFar() - before, int64_t(4) << 20);
+    std::string refusal = c.refusal;
+    const size_t at = refusal.find('@');
+    refusal.replace(at, 1, refusal[at + 1] != ':' ? f.dir.path() + "/" : f.dir / "r.kex");
+    EXPECT_EQ(f.LastBox(), refusal);
+    EXPECT_EQ(kextest::FolderNames(f.folders.WorkFolder), work);
   }
 }
 

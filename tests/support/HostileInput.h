@@ -42,6 +42,25 @@ class Watchdog {
 
 inline bool MakeFifo(const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
 
+// `head`, then NUL bytes on to `bytes` in all, then `tail`: a file of any
+// size that takes no room on the disk (a sparse file).
+inline void WriteSparseFile(const std::string& path, const std::string& head, int64_t bytes,
+                            const std::string& tail = "") {
+  std::ofstream(path, std::ios::binary) << head;
+  if (::truncate(path.c_str(), bytes) != 0) return;
+  std::ofstream(path, std::ios::binary | std::ios::in | std::ios::ate) << tail;
+}
+
+// The bytes this process has read from files so far, as the system counts them.
+inline int64_t BytesReadSoFar() {
+  std::ifstream in("/proc/self/io");
+  std::string word;
+  int64_t bytes = -1;
+  while (in >> word)
+    if (word == "rchar:" && in >> bytes) break;
+  return bytes;
+}
+
 // `head`, then `bytes` copies of `fill` without a line end, then `tail`;
 // written in blocks, never held whole.
 inline void WriteLongLine(const std::string& path, const std::string& head, int64_t bytes, char fill,

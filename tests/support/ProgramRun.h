@@ -2,12 +2,16 @@
 // Runs one of our programs as a user would, with its own environment and a
 // time limit: what it wrote to standard output and error, and how it ended.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstdint>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -26,6 +30,7 @@ struct ProgramRun {
   int exitCode = -1;  // -1 when killed by a signal or the time limit
   std::string out;
   std::string err;
+  int64_t readBytes = -1;  // what it read from files, as the system counts it, when it ended of itself
 };
 
 // Starts `program`, a name in the program folder or a full path, in
@@ -69,6 +74,19 @@ inline pid_t SpawnProgram(const std::string& program, const std::vector<std::str
   return spawned == 0 ? pid : -1;
 }
 
+// The environment of a program run as a user's of its own in `folder`: its
+// work folder ("temp"), data folder ("data") and home there, made. The
+// library's host keeps what the font library leaves at its end, which the
+// leak check would take for ours.
+inline std::map<std::string, std::optional<std::string>> OwnFolders(const std::string& folder) {
+  for (const char* made : {"/temp", "/data"}) ::mkdir((folder + made).c_str(), 0700);
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return {{"TEMP", folder + "/temp"},
+          {"PROGRAMDATA", folder + "/data"},
+          {"HOME", folder},
+          {"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0"}};
+}
+
 // `program` run to its end in `folder`, which also takes its output for a
 // moment, as SpawnProgram starts it, under a time limit.
 inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
@@ -80,7 +98,16 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
   if (pid < 0) return run;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
+  while (true) {
+    // Ended but not yet reaped, its count of bytes read is still there.
+    siginfo_t ended{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid) {
+      std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+      for (std::string word; io >> word;)
+        if (word == "rchar:" && io >> run.readBytes) break;
+      ::waitpid(pid, &status, 0);
+      break;
+    }
     if (std::chrono::steady_clock::now() > deadline) {
       run.timedOut = true;
       ::kill(-pid, SIGKILL);

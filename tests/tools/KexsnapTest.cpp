@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "document/PackContainer.h"
 #include "output/PackReport.h"
 #include "support/GoldenImage.h"
+#include "support/HostileInput.h"
 #include "support/ProgramRun.h"
 #include "support/ShownTextCases.h"
 #include "support/QtEnvironment.h"
@@ -489,6 +491,63 @@ TEST(Kexsnap, TheWindowAndThePaperNameALineTooLongInTheUsersFile) {
       EXPECT_EQ(said.find(dir / "temp"), std::string::npos) << said;
       EXPECT_EQ(said.find("/Temp/"), std::string::npos) << said;
       EXPECT_EQ(said.find("$$$"), std::string::npos) << said;
+    }
+  }
+}
+
+// A report of gigabytes is refused at its first line past the limit, or
+// at the first bytes no line of its kind may hold (a run of NUL bytes), by
+// every program and the library, having read little of it: sparse files
+// of some gigabytes, each a report, a listing and a data file.
+TEST(Kexsnap, EveryRouteRefusesAHugeReportAtItsFirstLinePastTheLimit) {
+  kextest::TempDir dir;
+  constexpr int64_t kHuge = int64_t(3) << 30;
+  // The data files of a merge are read whole under the input cap: theirs
+  // stays under it.
+  constexpr int64_t kUnderTheCap = int64_t(400) << 20;
+  const std::string longLine = "A line of the report is longer than 1000 characters";
+  struct File {
+    std::string name, head;
+    int64_t bytes;
+    std::string refusal;
+  } const files[] = {
+      {"long.kex", "[HEADER]\r\n[DATA]\r\nline{\\N}\r\n", kHuge, dir / "long.kex: line 4"},
+      {"nul.kex", "", kHuge, dir / "nul.kex: line 1"},
+      {"long.prn", "a listing\r\nsecond line\r\n", kHuge, dir / "long.prn"},
+      {"nul.kdn", "TEMPLATE=t.kex\r\n", kUnderTheCap, dir / "nul.kdn: a line is longer than"},
+  };
+  const std::map<std::string, std::optional<std::string>> env = kextest::OwnFolders(dir.path());
+  for (const File& f : files) kextest::WriteSparseFile(dir / f.name, f.head, f.bytes, "\r\nlast line\r\n");
+  const struct Route {
+    const char* name;
+    std::function<std::vector<std::string>(const std::string&)> args;
+    const char* program;
+  } routes[] = {
+      {"kexsnap", [&](const std::string& r) { return std::vector<std::string>{r, "1", "1", dir / "p.png"}; }, "kexsnap"},
+      {"kex2pdf", [&](const std::string& r) { return std::vector<std::string>{r, dir / "p.pdf"}; }, "kex2pdf"},
+      {"kexprint",
+       [&](const std::string& r) { return std::vector<std::string>{"#EXPERTMODE|" + r + "|||1|0|1|1||100||1|0|" + dir / "q.pdf"}; },
+       "kexprint"},
+      {"PrintReport", [&](const std::string& r) { return std::vector<std::string>{r, dir / "h.pdf"}; }, "kexhost"},
+      {"SaveAsPack", [&](const std::string& r) { return std::vector<std::string>{"--pack", r, dir / "packed"}; }, "kexhost"},
+      {"TxtToKex", [&](const std::string& r) { return std::vector<std::string>{"--txt", r, dir / "t.kex"}; }, "kexhost"},
+  };
+  for (const File& f : files) {
+    for (const Route& r : routes) {
+      if (std::string(r.name) == "TxtToKex" && f.name != "long.prn") continue;
+      SCOPED_TRACE(f.name + " through " + r.name);
+      const kextest::ProgramRun run = kextest::RunProgram(r.program, r.args(dir / f.name), env, dir.path(), kextest::kHangSeconds);
+      const std::string said = run.out + run.err;
+      // The library answers in its Response and LastError, the programs end 1.
+      EXPECT_EQ(run.exitCode, std::string(r.program) == "kexhost" ? 0 : 1) << said;
+      EXPECT_NE(said.find(f.refusal), std::string::npos) << said;
+      if (f.name.ends_with(".kex") || (f.name.ends_with(".prn") && std::string(r.name) != "TxtToKex"))
+        EXPECT_NE(said.find(longLine), std::string::npos) << said;
+      if (std::string(r.program) == "kexhost") EXPECT_NE(said.find("response: 8|"), std::string::npos) << said;
+      EXPECT_GE(run.readBytes, 0);
+      EXPECT_LT(run.readBytes, int64_t(256) << 20);
+      for (const char* made : {"p.png", "p.pdf", "q.pdf", "h.pdf", "packed", "packed.Kex", "t.kex"})
+        EXPECT_FALSE(kextest::Exists(dir / made)) << made;
     }
   }
 }
