@@ -88,8 +88,8 @@ void Kex::TxtToKex(Variant& FILE_TXT, Variant& FILE_KEX, Variant& KexConversion,
     if (!written) return Fail(error);
     // The box of a listing without lines, naming it.
     if (!empty.empty()) lastError_ = empty;
-  } catch (const std::exception& e) {
-    FailWith(e, "TxtToKex");
+  } catch (...) {
+    FailWithCurrent("TxtToKex");
   }
 }
 

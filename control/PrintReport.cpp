@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include "common/Fields.h"
 #include "common/Numbers.h"
@@ -47,7 +48,8 @@ namespace {
 class RestoreFileName {
  public:
   explicit RestoreFileName(Variant& name) : name_(name), entry_(name) {}
-  ~RestoreFileName() { name_ = entry_; }
+  // Moved back: nothing to allocate, whatever memory is left.
+  ~RestoreFileName() { name_ = std::move(entry_); }
 
  private:
   Variant& name_;
@@ -293,10 +295,10 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
         Fail(p.Job().Error);
         break;
     }
-  } catch (const std::exception& e) {
+  } catch (...) {
     // Nothing of a job a failure cut short goes to the printer.
     p.Printer.KillDoc();
-    FailWith(e, "PrintReport");
+    FailWithCurrent("PrintReport");
   }
 }
 

@@ -43,8 +43,8 @@ void Kex::SaveAsPack(Variant& NameOfPackedFile) {
   BeginCall();
   try {
     PackNow(NameOfPackedFile);
-  } catch (const std::exception& e) {
-    FailWith(e, "SaveAsPack");
+  } catch (...) {
+    FailWithCurrent("SaveAsPack");
   }
 }
 

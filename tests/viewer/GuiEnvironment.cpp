@@ -1,10 +1,11 @@
-// Widgets need an application object; the offscreen platform needs no display.
+// Widgets need an application object, the viewer's own, which every window
+// event passes through; the offscreen platform needs no display.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <cstdlib>
 
 #include "support/QtEnvironment.h"
+#include "viewer/ViewerApplication.h"
 
 namespace {
 class GuiEnvironment : public ::testing::Environment {
@@ -12,7 +13,7 @@ class GuiEnvironment : public ::testing::Environment {
   void SetUp() override {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     threads_ = kex::ThreadCount();
-    app_ = new QApplication(argc_, argv_);
+    app_ = new kex::ViewerApplication(argc_, argv_);
   }
   void TearDown() override { kextest::DeleteApplication(app_, threads_); }
 
@@ -20,7 +21,7 @@ class GuiEnvironment : public ::testing::Environment {
   int argc_ = 1;
   char name_[16] = "viewer_tests";
   char* argv_[2] = {name_, nullptr};
-  QApplication* app_ = nullptr;
+  kex::ViewerApplication* app_ = nullptr;
   int threads_ = 1;
 };
 [[maybe_unused]] auto* const gGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
