@@ -35,7 +35,7 @@ bool ConvertControlCopy(ControlProcess& p, ReportWorkCopy& copy, const std::stri
       copy,
       [&](const std::string& name, std::string& why) {
         std::string table = ControlConversionTable(p, name, FolderPart(local), why), address = name;
-        notFetched = table.empty() && ClassifyAddress(address, AddressRule::InReport) == kWebAddress;
+        notFetched = table.empty() && ClassifyNameInReport(address) == kWebAddress;
         if (tableUsed) *tableUsed = table;
         return table;
       },

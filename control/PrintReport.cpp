@@ -146,7 +146,7 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
     // A file:// or ~ address, or a relative path, is the absolute path it
     // names from here on.
     const std::string written = name;
-    if (std::string given = name; ClassifyAddress(given, AddressRule::Control) == kLocalAddress) {
+    if (std::string given = name; ClassifyAddress(given) == kLocalAddress) {
       std::string refused;
       name = AbsolutePathOfAddress(name, &refused);
       if (!refused.empty()) {
@@ -169,7 +169,7 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
     r.PictureBaseFolder = pictureFolder.empty() ? FolderPart(name) : pictureFolder;
 
     std::string address = name;
-    if (ClassifyAddress(address, AddressRule::Control) == kWebAddress) {
+    if (ClassifyAddress(address) == kWebAddress) {
       // The report itself is fetched anew on every call.
       CacheFetch got;
       if (!FetchIntoCache(p.Net, WorkSubfolder(p.Dirs, "Cache"), address, true, got))

@@ -112,7 +112,7 @@ TEST(KdnMerge, TemplatesAndTheirFaults) {
   } cases[] = {
       {"no TEMPLATE line", "@A=1\r\nDOIT\r\n", "", true},
       {"DOIT before TEMPLATE", "DOIT\r\nTEMPLATE=inv.kex\r\n", "", true},
-      {"template not found", "TEMPLATE=missing.kex\r\n", std::string(kKdnNotFoundTitle) + "|<4>: missing.kex", false},
+      {"template not found", "TEMPLATE=missing.kex\r\n", std::string(kKdnNotFoundTitle) + "|<4>: missing.kex: No such file or directory", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
