@@ -10,13 +10,17 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/LoopbackServer.h"
@@ -114,6 +118,8 @@ struct Case {
   bool here = false;      // names a file that is there
   std::string said;       // what the route said: boxes, standard error, the library's answer
   std::string requested;  // what the proxy was asked while the route read it
+  std::string ended;      // how a program ended otherwise than by itself
+  bool words = true;      // what it says is checked
 };
 
 std::string Replaced(std::string text, const std::string& what, const std::string& with) {
@@ -124,12 +130,13 @@ std::string Replaced(std::string text, const std::string& what, const std::strin
 
 // A loopback proxy of its own for each program running side by side, so
 // what each was asked belongs to one case.
-struct Slot {
-  explicit Slot(const std::string& log) : log(log), proxy(log) {}
+struct Lane {
+  explicit Lane(const std::string& log) : log(log), proxy(log) {}
   std::string log;
   kextest::LoopbackProxy proxy;
   size_t running = SIZE_MAX;
   pid_t pid = -1;
+  std::chrono::steady_clock::time_point started;
   std::string out, err;
 };
 
@@ -146,9 +153,12 @@ struct NameRoutes : kextest::MainWindowParts {
     ::mkdir((ctx.folders.WorkFolder + "/Cache").c_str(), 0700);
   }
 
-  Env ProgramEnv(const Slot& slot) const {
-    Env env = slot.proxy.Environment();
-    env["TEMP"] = dir / "temp";
+  // A work folder of its own for each run: nothing an earlier run fetched
+  // stands for a fetch.
+  Env ProgramEnv(const Lane& lane) {
+    Env env = lane.proxy.Environment();
+    env["TEMP"] = dir / ("temp/" + std::to_string(++runs));
+    ::mkdir(env["TEMP"]->c_str(), 0700);
     env["PROGRAMDATA"] = dir / "data";
     env["QT_QPA_PLATFORM"] = "offscreen";
     const char* asan = std::getenv("ASAN_OPTIONS");
@@ -198,51 +208,71 @@ struct NameRoutes : kextest::MainWindowParts {
   // the window here meanwhile with this process's.
   void RunAll() {
     constexpr int kSideBySide = 4;
-    std::vector<std::unique_ptr<Slot>> lanes;
+    std::vector<std::unique_ptr<Lane>> lanes;
     for (int i = 0; i < kSideBySide; ++i)
-      lanes.push_back(std::make_unique<Slot>(dir / ("proxy" + std::to_string(i) + ".log")));
-    for (const auto& slot : lanes) ASSERT_GT(slot->proxy.port(), 0);
+      lanes.push_back(std::make_unique<Lane>(dir / ("proxy" + std::to_string(i) + ".log")));
+    for (const auto& lane : lanes) ASSERT_GT(lane->proxy.port(), 0);
     size_t next = 0;
     auto nextProgramCase = [&] {
       while (next < cases.size() && cases[next].route == Route::Window) ++next;
       return next < cases.size() ? next++ : SIZE_MAX;
     };
-    auto finish = [&](Slot& slot, bool wait) {
-      if (slot.running == SIZE_MAX) return true;
+    // Whether the lane is free, its last case taken in; one that hangs is ended.
+    auto finish = [&](Lane& lane) {
+      if (lane.running == SIZE_MAX) return true;
+      Case& c = cases[lane.running];
       int status = 0;
-      if (::waitpid(slot.pid, &status, wait ? 0 : WNOHANG) != slot.pid) return false;
-      Case& c = cases[slot.running];
-      c.said = kextest::ReadFile(slot.out) + kextest::ReadFile(slot.err);
-      c.requested = kextest::ReadFile(slot.log);
-      ::unlink(slot.log.c_str());
-      slot.running = SIZE_MAX;
+      if (::waitpid(lane.pid, &status, WNOHANG) != lane.pid) {
+        if (std::chrono::steady_clock::now() - lane.started < std::chrono::seconds(kextest::kHangSeconds)) return false;
+        ::kill(-lane.pid, SIGKILL);
+        ::waitpid(lane.pid, &status, 0);
+        c.ended = "hung";
+      } else if (WIFSIGNALED(status)) {
+        c.ended = "killed by signal " + std::to_string(WTERMSIG(status));
+      }
+      c.said = kextest::ReadFile(lane.out) + kextest::ReadFile(lane.err);
+      c.requested = kextest::ReadFile(lane.log);
+      ::unlink(lane.log.c_str());
+      lane.running = SIZE_MAX;
       return true;
     };
-    auto feed = [&](bool wait) {
-      for (const auto& slot : lanes) {
-        if (!finish(*slot, wait)) continue;
+    auto feed = [&] {
+      for (const auto& lane : lanes) {
+        if (!finish(*lane)) continue;
         const size_t i = nextProgramCase();
         if (i == SIZE_MAX) continue;
         const auto [program, args] = Program(cases[i]);
-        slot->out = slot->log + ".out";
-        slot->err = slot->log + ".err";
-        slot->pid = kextest::SpawnProgram(program, args, ProgramEnv(*slot), dir.path(), slot->out, slot->err);
-        slot->running = slot->pid > 0 ? i : SIZE_MAX;
+        lane->out = lane->log + ".out";
+        lane->err = lane->log + ".err";
+        lane->pid = kextest::SpawnProgram(program, args, ProgramEnv(*lane), dir.path(), lane->out, lane->err);
+        lane->started = std::chrono::steady_clock::now();
+        lane->running = lane->pid > 0 ? i : SIZE_MAX;
       }
     };
-    feed(false);
+    feed();
     kex::rpg_01& w = MakeWindow();
+    // The report shown before each: one that names nothing, as a report that
+    // cannot be opened leaves the window showing it, pictures fetched again.
+    const std::string plain = Written(dir / "out/plain.kex", "[HEADER]\r\n[DATA]\r\nPlain{\\N}\r\n");
     for (Case& c : cases) {
       if (c.route != Route::Window) continue;
+      w.LoadReport(plain);
       boxes.shown.clear();
       ::unlink((dir / "proxy.log").c_str());
+      std::filesystem::remove_all(ctx.folders.WorkFolder + "/Cache");
+      ::mkdir((ctx.folders.WorkFolder + "/Cache").c_str(), 0700);
       w.LoadReport(Opened(c));
       for (const auto& b : boxes.shown) c.said += b.text + "\n";
       c.requested = proxy.Requests();
-      feed(false);
+      feed();
     }
-    while (next < cases.size() || std::any_of(lanes.begin(), lanes.end(), [](auto& s) { return s->running != SIZE_MAX; }))
-      feed(true);
+    auto busy = [&] {
+      return std::any_of(lanes.begin(), lanes.end(), [](const auto& lane) { return lane->running != SIZE_MAX; });
+    };
+    while (next < cases.size() || busy()) {
+      feed();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
 
   // Every case's requests and words as the rule says; with `leaves`, each
@@ -252,10 +282,11 @@ struct NameRoutes : kextest::MainWindowParts {
     for (const Case& c : cases) {
       for (const auto& [kind, written] : c.names) {
         SCOPED_TRACE(std::string(RouteName(c.route)) + ", " + KindName(kind) + " \"" + written + "\"");
+        EXPECT_EQ(c.ended, "") << c.said;
         const std::string name = kex::TrimBlanks(written);
         EXPECT_EQ(c.requested.empty(), !c.web) << c.requested << c.said;
         if (c.web && leaves) EXPECT_NE(c.requested.find(name.substr(name.rfind('/')) + "\n"), std::string::npos) << c.requested;
-        if (c.web || c.here) continue;
+        if (c.web || c.here || !c.words) continue;
         // Refused the web, or missing here: said with the name as written,
         // where the route says such things. The window leaves out an
         // include or a picture it cannot read without a word, and so does
@@ -293,7 +324,7 @@ TEST(NameRoutes, EveryKindOfNameMeetsOneRuleOnEveryRoute) {
   for (const Form& form : kForms) {
     // Given as the report's name, a host's may leave out its scheme; the
     // other kinds are written in a report or a data file.
-    Case c{Route::Window, {}, form.scheme, form.hostLike, form.here, {}, {}};
+    Case c{Route::Window, {}, form.scheme, form.hostLike, form.here, {}, {}, {}, true};
     const size_t first = t.cases.size();
     t.AddCases(c, [&](Kind kind) {
       const std::string leaf = "n" + std::to_string(++n) + Extension(kind);
@@ -305,4 +336,35 @@ TEST(NameRoutes, EveryKindOfNameMeetsOneRuleOnEveryRoute) {
   }
   t.RunAll();
   t.Check(true);
+}
+
+// Generated names of every form (schemes in any letter case, a user and a
+// password, ports, IPv6 addresses, percent escapes, backslashes, dots, "~",
+// file://) among folders and files with dots, dashes, digits and links,
+// through every route: only what the rule makes the web's is asked of it,
+// and no program ends otherwise than by itself. Whether a name is the
+// web's is read from the README's rule by the generator, not from the code.
+// KEX_ADDRESS_SEEDS=FIRST[,COUNT] runs other seeds.
+TEST(NameRoutes, GeneratedNamesMeetTheRuleOnEveryRoute) {
+  const auto [first, count, chosen] = kextest::SeedsOf("KEX_ADDRESS_SEEDS", 1, 1);
+  NameRoutes t;
+  ASSERT_GT(t.proxy.port(), 0);
+  kextest::MakeNameWorld(t.dir.path());
+  for (uint32_t seed = first; seed < first + count; ++seed) {
+    std::mt19937 rng(seed);
+    for (int n = 0; n < 8; ++n) {
+      const kextest::GeneratedName g = kextest::GenerateName(rng);
+      Case c{Route::Window, {}, g.reportWeb, false, false, {}, {}, {}, false};
+      const size_t from = t.cases.size();
+      t.AddCases(c, [&](Kind) { return g.text; });
+      for (size_t i = from; i < t.cases.size(); ++i) {
+        if (t.cases[i].names[0].first != Kind::Report) continue;
+        // The window reads a name without a dot as a report's, ".kex" after it.
+        const bool dotless = g.text.find('.') == std::string::npos;
+        t.cases[i].web = t.cases[i].route == Route::Window && dotless ? kextest::TypedWeb(g.text + ".kex") : g.typedWeb;
+      }
+    }
+  }
+  t.RunAll();
+  t.Check(false);
 }
