@@ -1,5 +1,4 @@
 // The report viewer.
-#include <QApplication>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -8,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "apps/ProgramFailure.h"
 #include "common/Folders.h"
 #include "common/ProgramOptions.h"
 #include "common/StartupOptions.h"
+#include "interp/ReportErrors.h"
 #include "platform/Clock.h"
 #include "platform/FileWrites.h"
 #include "platform/ProcessThreads.h"
@@ -21,6 +22,7 @@
 #include "viewer/ApplicationIcon.h"
 #include "viewer/DocumentEngine.h"
 #include "viewer/Startup.h"
+#include "viewer/ViewerApplication.h"
 #include "viewer/ViewerContext.h"
 #include "viewer/rpg_01.h"
 
@@ -55,9 +57,8 @@ void ArrangeSnapshot(kex::rpg_01& window) {
     window.close();
   });
 }
-}  // namespace
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   // Ours alone, the process holds no write to the file-size limit's
   // signal: a write past a user's ulimit fails and is said.
   kex::IgnoreFileSizeSignal();
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const kex::QtPoolThreadsLeave poolThreadsLeave;  // outlives the application
-  QApplication app(argc, argv);
+  kex::ViewerApplication app(argc, argv);
   // The desktop matches the window to kex.desktop and shows its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("kex"));
   QApplication::setWindowIcon(kex::ApplicationIcon(kex::ProgramFolderOfExecutable()));
@@ -91,9 +92,17 @@ int main(int argc, char** argv) {
   // Every way out ends every event loop, also a dialog's or a wait's.
   window.EndProgram = [] { QCoreApplication::exit(0); };
   boxes.SetParent(&window);
+  app.OnFailure = [&boxes](const std::string& said) {
+    boxes.Show(said, kex::kProgramTitle, kex::BoxIcon::Exclamation, kex::BoxButtons::Ok);
+  };
   kex::FinishStartup(context, window, busy);
   window.ShowInState(context.options.MainWindowState);
-  window.LoadReport(context.CurrentReportFile);
+  // As if the window had been asked for it: a failure leaves it up, empty.
+  try {
+    window.LoadReport(context.CurrentReportFile);
+  } catch (...) {
+    app.TellCurrentFailure();
+  }
   // An exit word of the first report has ended the viewer already: there is
   // no event loop yet to leave.
   if (window.ProgramEnding()) return 0;
@@ -102,4 +111,10 @@ int main(int argc, char** argv) {
   int rc = app.exec();
   kex::RunExitRoutine(context, boxes);
   return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return kexapp::RunGuarded("kex", [&] { return Run(argc, argv); });
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "apps/PageBuffers.h"
+#include "apps/ProgramFailure.h"
 #include "apps/PrintOutcome.h"
 #include "common/PagesBegun.h"
 #include "common/ProgramOptions.h"
@@ -67,9 +68,7 @@ bool ReadArguments(int argc, char** argv, std::string& source, std::string& targ
   return !source.empty() && !target.empty() ? true : Usage();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   // Ours alone, the process holds no write to the file-size limit's
   // signal: a write past a user's ulimit fails and is said.
   kex::IgnoreFileSizeSignal();
@@ -118,4 +117,10 @@ int main(int argc, char** argv) {
   }
   kexapp::WriteLines("kex2pdf", kexapp::PrintFailure(control, source));
   return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return kexapp::RunGuarded("kex2pdf", [&] { return Run(argc, argv); });
 }

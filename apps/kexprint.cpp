@@ -7,6 +7,7 @@
 #include <string>
 
 #include "apps/PageBuffers.h"
+#include "apps/ProgramFailure.h"
 #include "apps/PrintOutcome.h"
 #include "common/Fields.h"
 #include "common/PagesBegun.h"
@@ -25,9 +26,7 @@ constexpr const char* kHelp =
     "  -h, --help    show this text and end\n"
     "  --version     show the version and end\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   // Ours alone, the process holds no write to the file-size limit's
   // signal: a write past a user's ulimit fails and is said.
   kex::IgnoreFileSizeSignal();
@@ -82,4 +81,10 @@ int main(int argc, char** argv) {
                                                                   ? kex::NthField(argv[1], 2, "|")
                                                                   : process.ShownReportName));
   return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return kexapp::RunGuarded("kexprint", [&] { return Run(argc, argv); });
 }

@@ -153,14 +153,15 @@ bool LocalByItsForm(const std::string& a) {
 
 }  // namespace
 
-int ClassifyAddress(std::string& address, AddressRule rule) {
-  address = TrimBlanks(address);
+int ClassifyNameInReport(std::string& name) {
+  name = TrimBlanks(name);
+  return !LocalByItsForm(name) && HasWebScheme(name) ? kWebAddress : kLocalAddress;
+}
+
+int ClassifyAddress(std::string& address) {
+  if (ClassifyNameInReport(address) == kWebAddress) return kWebAddress;
   const std::string& a = address;
-  if (LocalByItsForm(a)) return kLocalAddress;
-  if (HasWebScheme(a)) return kWebAddress;
-  // Nothing written in a report is fetched on a guess.
-  if (rule == AddressRule::InReport) return kLocalAddress;
-  if (a.empty() || NamesSomething(a)) return kLocalAddress;
+  if (a.empty() || LocalByItsForm(a) || NamesSomething(a)) return kLocalAddress;
   // What comes before the first "/" is the host, so the viewer's rule (the
   // first blank-separated word) and the control's (the whole address)
   // agree: a blank before it is in no host.
@@ -299,7 +300,7 @@ int FileExists(const std::string& path) { return ExistingFileAnyCase(path).empty
 
 std::optional<std::string> ReportLocalFile(std::string_view name, const std::string& reportFolder) {
   std::string address = TrimBlanks(std::string(name));
-  if (std::string web = address; ClassifyAddress(web, AddressRule::InReport) == kWebAddress) return std::nullopt;
+  if (std::string web = address; ClassifyNameInReport(web) == kWebAddress) return std::nullopt;
   const std::string local = LocalPathOfAddress(address);
   std::string beside;
   if (ClassifyPath(local) == kRelativePath) {
@@ -310,6 +311,10 @@ std::optional<std::string> ReportLocalFile(std::string_view name, const std::str
     }
   }
   return beside.empty() ? FindFileAnyCase(local) : MissingFileNamed(local, beside);
+}
+
+bool IsBareFileName(std::string_view name) {
+  return !name.empty() && name.find_first_of("/\\:") == std::string_view::npos && name != "." && name != "..";
 }
 
 std::string DataFolderTable(const std::string& dataFolder, std::string_view name) {

@@ -19,29 +19,25 @@ constexpr int kAbsolutePath = 2;
 // one, else "\"), or the empty text when it holds neither.
 std::string FolderPart(std::string_view text);
 
-// Whose name an address is. A name the user types (the command line, the
-// address bar) or a host hands over may leave out its scheme: the viewer
-// searches only the first blank-separated word for "/", the control the
-// whole address; with the host taken before the first "/" and never
-// holding a blank, both come to the same answer. A name written inside a
-// report or a file of ours (an include, a table, a picture, a template) is
-// the web's only with a scheme: folders and files with dots are ordinary.
-enum class AddressRule {
-  Viewer,
-  Control,
-  InReport,
-};
+// Whose name an address given by a person or a host is (the command line,
+// the address bar, a name handed to the library): 1 for a local path, 2
+// for a web address. Trims `address`. On Linux a text beginning "/", "./",
+// "../", "~" or "file://", or holding "\", is local; one beginning
+// http://, https:// or ftp:// is a web address. Of the others a text
+// naming something that exists is local, and a web address besides is one
+// whose first word (before its first "/") no file's could be: a host that
+// begins "www.", localhost, an IPv4 or [IPv6] address, or any host with a
+// port, naming nothing here; it gets "http://" in front. A bare file name
+// never is one, however many dots it holds. The viewer's rule (the first
+// blank-separated word) and the control's (the whole address) come to the
+// same answer: a host before the first "/" holds no blank.
+int ClassifyAddress(std::string& address);
 
-// 1 for a local path, 2 for a web address. Trims `address`. On Linux a text
-// beginning "/", "./", "../", "~" or "file://", or holding "\", is local;
-// one beginning http://, https:// or ftp:// is a web address. By the
-// InReport rule every other text is local. By the others a text naming
-// something that exists is local, and a web address besides is one whose
-// first word (before its first "/") no file's could be: a host that begins
-// "www.", localhost, an IPv4 or [IPv6] address, or any host with a port,
-// naming nothing here; it gets "http://" in front. A bare file name never
-// is one, however many dots it holds.
-int ClassifyAddress(std::string& address, AddressRule rule = AddressRule::Viewer);
+// Whose name a name written inside a report or a data file is (an include,
+// a character table, a picture, a template): as ClassifyAddress, but only
+// a scheme makes it the web's. Folders and files with dots are ordinary,
+// and nothing written in a report is fetched on a guess. Trims `name`.
+int ClassifyNameInReport(std::string& name);
 
 // What is said of a missing file `name` names, written without a scheme:
 // `said` (its cause), and when the name reads as a host's ("conf.d/x.kex",
@@ -91,9 +87,13 @@ std::string ExistingFileAnyCase(const std::string& path);
 // current folder, else from the report's own folder `reportFolder`, so a
 // program started from anywhere finds what lies beside the report; any
 // other local name as written, found in any letter case. nullopt for a web
-// address (one with a scheme: AddressRule::InReport), which the caller
+// address (one with a scheme: ClassifyNameInReport), which the caller
 // fetches.
 std::optional<std::string> ReportLocalFile(std::string_view name, const std::string& reportFolder);
+
+// A name of a file alone, with no folder, drive or scheme: a character
+// table so named is the data folder's when the report's folder lacks it.
+bool IsBareFileName(std::string_view name);
 
 // The conversion table a bare `name` names in the data folder: the name
 // followed by ".cnv", found in any letter case. A name ending in ".cnv"

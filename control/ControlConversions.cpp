@@ -35,7 +35,7 @@ bool ConvertControlCopy(ControlProcess& p, ReportWorkCopy& copy, const std::stri
       copy,
       [&](const std::string& name, std::string& why) {
         std::string table = ControlConversionTable(p, name, FolderPart(local), why), address = name;
-        notFetched = table.empty() && ClassifyAddress(address, AddressRule::InReport) == kWebAddress;
+        notFetched = table.empty() && ClassifyNameInReport(address) == kWebAddress;
         if (tableUsed) *tableUsed = table;
         return table;
       },
@@ -88,8 +88,8 @@ void Kex::TxtToKex(Variant& FILE_TXT, Variant& FILE_KEX, Variant& KexConversion,
     if (!written) return Fail(error);
     // The box of a listing without lines, naming it.
     if (!empty.empty()) lastError_ = empty;
-  } catch (const std::exception& e) {
-    FailWith(e, "TxtToKex");
+  } catch (...) {
+    FailWithCurrent("TxtToKex");
   }
 }
 

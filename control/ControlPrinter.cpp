@@ -207,11 +207,20 @@ bool ControlPrinter::CommitPdf() {
   return pdfError_.empty();
 }
 
-void ControlPrinter::KillDoc() {
+void ControlPrinter::KillDoc() noexcept {
   if (surface_) {
-    KeepState();
+    // The state goes on to the next job when there is memory to keep it.
+    try {
+      KeepState();
+    } catch (...) {
+    }
     pendingNewPage_ = false;
-    if (auto* printer = dynamic_cast<QPrinter*>(job_.get()); printer && surface_->Painting()) printer->abort();
+    if (auto* printer = dynamic_cast<QPrinter*>(job_.get()); printer && surface_->Painting()) {
+      try {
+        printer->abort();
+      } catch (...) {
+      }
+    }
     surface_->KillDoc();
     surface_.reset();
     job_.reset();

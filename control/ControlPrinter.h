@@ -152,8 +152,9 @@ class ControlPrinter {
   // Ends the job: its pages go to the spooler. With a PDF target the file
   // stays open and the next job goes on in it, until CommitPdf.
   void EndDoc();
-  // Throws the running job away, and the PDF file not yet committed.
-  void KillDoc();
+  // Throws the running job away, and the PDF file not yet committed; never
+  // throws itself, as it ends jobs that failed (memory short among them).
+  void KillDoc() noexcept;
 
   // A surface over the current printer for measuring text, drawing nothing;
   // null when no printer is installed.

@@ -159,7 +159,13 @@ void RemoveMade(PrintRequest& r) {
 
 CallWorkFiles::CallWorkFiles(PrintRequest& request) : request_(request) { RemoveMade(request_); }
 
-CallWorkFiles::~CallWorkFiles() { RemoveMade(request_); }
+CallWorkFiles::~CallWorkFiles() {
+  // A call cut short by memory running out still goes without throwing.
+  try {
+    RemoveMade(request_);
+  } catch (...) {
+  }
+}
 
 std::string ControlProgramFolder() {
   Dl_info info{};

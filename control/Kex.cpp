@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <new>
 #include <vector>
 
 #include "common/Numbers.h"
@@ -22,6 +24,8 @@ namespace kex {
 namespace {
 
 constexpr const char* kViewerProgram = "kex";
+constexpr const char* kMemoryShort =
+    "memory ran short; the call was given up, and every file it was writing was left as it was.";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -151,12 +155,14 @@ Kex::Kex(ControlProcess& process) : process_(process) { Initialize(); }
 
 Kex::~Kex() = default;
 
-void Kex::Initialize() {
+void Kex::Initialize() try {
   // A write past the host's file-size limit fails as a write; the host's
   // own handling of the signal stays as it is.
   FileSizeSignalHeld held;
   const std::string error = InitializeControlProcess(process_);
   if (!error.empty()) Fail(error);
+} catch (...) {
+  FailWithCurrent("Kex");
 }
 
 void Kex::BeginCall() {
@@ -169,10 +175,26 @@ void Kex::Fail(const std::string& why) {
   lastError_ = why;
 }
 
-void Kex::FailWith(const std::exception& failure, const char* call) {
-  // A box that could not be shown carries the message the user would have read.
-  if (dynamic_cast<const BoxNotShown*>(&failure)) Fail(failure.what());
-  else Fail(std::string(call) + ": " + failure.what());
+void Kex::FailWithCurrent(const char* call) noexcept {
+  Response = kResponseFailed;
+  try {
+    try {
+      throw;
+    } catch (const BoxNotShown& box) {
+      // It carries the message the user would have read.
+      lastError_ = box.what();
+    } catch (const std::bad_alloc&) {
+      lastError_ = std::string(call) + ": " + kMemoryShort;
+    } catch (const std::exception& failure) {
+      lastError_ = std::string(call) + ": " + failure.what();
+    } catch (...) {
+      lastError_ = std::string(call) + ": it failed for a cause it could not name; the call was given up.";
+    }
+  } catch (...) {
+    // No memory even for the words: the room the text had is enough for these.
+    lastError_.clear();
+    lastError_.append(kMemoryShort, std::min(std::strlen(kMemoryShort), lastError_.capacity()));
+  }
 }
 
 Kex::CallNotes::CallNotes(Kex& kex) : kex_(kex) {
@@ -186,19 +208,23 @@ Kex::CallNotes::CallNotes(Kex& kex) : kex_(kex) {
 Kex::CallNotes::~CallNotes() {
   ControlProcess& p = kex_.process_;
   std::string& said = kex_.lastError_;
-  for (const std::string& note : p.Notes) {
-    // A box the call ended on says what its error says already, or that
-    // and no more.
-    if (said.find(note) != std::string::npos || (!said.empty() && note.find(said) != std::string::npos)) continue;
-    if (!said.empty()) said += '\n';
-    said += note;
+  // Without the memory for them, the notes that do not fit are left out.
+  try {
+    for (const std::string& note : p.Notes) {
+      // A box the call ended on says what its error says already, or that
+      // and no more.
+      if (said.find(note) != std::string::npos || (!said.empty() && note.find(said) != std::string::npos)) continue;
+      if (!said.empty()) said += '\n';
+      said += note;
+    }
+    if (p.NotesLeftOut > 0) said += "\n... and " + std::to_string(p.NotesLeftOut) + " more notes.";
+  } catch (...) {
   }
-  if (p.NotesLeftOut > 0) said += "\n... and " + std::to_string(p.NotesLeftOut) + " more notes.";
   p.Notes.clear();
   p.NotesLeftOut = 0;
 }
 
-void Kex::ViewKexReport() {
+void Kex::ViewKexReport() try {
   BeginCall();
   std::string options;
   if (!ViewerArguments.empty()) {
@@ -221,11 +247,15 @@ void Kex::ViewKexReport() {
   if (!report.empty()) args.push_back(report);
   if (!options.empty()) args.push_back(options);
   StartProgram(FindFileAnyCase(process_.Dirs.ProgramFolder + "/" + kViewerProgram), args);
+} catch (...) {
+  FailWithCurrent("ViewKexReport");
 }
 
-void Kex::KillReport() {
+void Kex::KillReport() try {
   BeginCall();
   if (!DeleteMatchingFiles(KexFileName.Text(), lastError_)) Response = kResponseDeleteFailed;
+} catch (...) {
+  FailWithCurrent("KillReport");
 }
 
 }  // namespace kex

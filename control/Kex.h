@@ -139,8 +139,10 @@ class Kex {
   // Every call answers for itself: done and nothing to say, until it says otherwise.
   void BeginCall();
   void Fail(const std::string& why);
-  // Ends a call that a failure left: its text becomes the call's error.
-  void FailWith(const std::exception& failure, const char* call);
+  // Ends the call `call` on the failure being handled (called in a catch
+  // block): its text becomes the call's error; memory running short says
+  // so. Never throws, whatever memory is left.
+  void FailWithCurrent(const char* call) noexcept;
   void PackNow(Variant& NameOfPackedFile);
 
   // The notes of one call: none of an earlier call; at its end they join

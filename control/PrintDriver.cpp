@@ -51,10 +51,6 @@ std::string Setting(const SettingsFile& file, const char* key) { return file.Val
 
 char DelimiterOf(const std::string& value, char fallback) { return value.empty() ? fallback : value[0]; }
 
-bool IsPlainName(const std::string& name) {
-  return !name.empty() && name.find_first_of("/\\:") == std::string::npos && name != "." && name != "..";
-}
-
 // A message about the report being printed names it, as the host gave it.
 std::string Named(const ControlProcess& p, const std::string& text) { return p.NoteReport + ": " + text; }
 
@@ -117,7 +113,7 @@ std::string ControlConversionTable(ControlProcess& p, const std::string& name, c
   const std::optional<std::string> local =
       p.Request.Confined ? std::nullopt : ReportLocalFile(name, reportFolder);
   if (local && FileExists(*local) == 1) return *local;
-  if (!local && ClassifyAddress(address, AddressRule::InReport) == kWebAddress) {
+  if (!local && ClassifyNameInReport(address) == kWebAddress) {
     // A table of its own for each call, gone with the call.
     const std::string table = CreateTimedWorkFile(p.Dirs.WorkFolder, "ccf", ".cnv", p.Time.Now());
     if (table.empty()) {
@@ -132,7 +128,7 @@ std::string ControlConversionTable(ControlProcess& p, const std::string& name, c
     }
     return table;
   }
-  if (IsPlainName(name)) return DataFolderTable(p.Dirs.DataFolder, name);
+  if (IsBareFileName(name)) return DataFolderTable(p.Dirs.DataFolder, name);
   if (!p.Request.Confined) return local ? *local : ToLocalSeparators(name);  // not there: the note names it
   return p.Dirs.DataFolder + "/.cnv";  // no table: the copy stays as it is
 }
@@ -558,10 +554,10 @@ ReportCopyRules ControlCopyRules(ControlProcess& p, const IncludeNames& names, c
       if (const std::optional<std::string> local = ReportLocalFile(name, names.ReportFolder)) return *local;
       return fetch(address);
     }
-    if (ClassifyAddress(address, AddressRule::InReport) == kWebAddress) return fetch(address);
+    if (ClassifyNameInReport(address) == kWebAddress) return fetch(address);
     if (!names.WebBase.empty() && ClassifyPath(name) == kRelativePath && name.find("..") == std::string::npos)
       return fetch(names.WebBase + ToLocalSeparators(name));
-    if (!IsPlainName(name)) return {};
+    if (!IsBareFileName(name)) return {};
     return FindFileAnyCase(names.ReportFolder + name);
   };
   return rules;
@@ -578,7 +574,7 @@ void NoteUnreadIncludes(ControlProcess& p, const std::string& report, const Repo
 
 std::string PrintedReportBaseFolder(ControlProcess& p) {
   std::string address = p.Request.CurrentReportFile;
-  if (ClassifyAddress(address, AddressRule::Control) == kWebAddress) return WorkSubfolder(p.Dirs, "Cache");
+  if (ClassifyAddress(address) == kWebAddress) return WorkSubfolder(p.Dirs, "Cache");
   return ReportBaseFolder(ToLocalSeparators(p.Request.CurrentReportFile));
 }
 
@@ -638,7 +634,7 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
 
   // Named as the host named it, not by the copy taken out of a pack or the web.
   p.NoteReport = p.Request.ReportAddress.empty() ? report : p.Request.ReportAddress;
-  if (std::string shown = p.NoteReport; ClassifyAddress(shown, AddressRule::Control) == kWebAddress)
+  if (std::string shown = p.NoteReport; ClassifyAddress(shown) == kWebAddress)
     p.NoteReport = RedactAddress(shown);
   if (!p.ShownReportName.empty()) p.NoteReport = p.ShownReportName;
 
@@ -663,7 +659,7 @@ PrintStatus PrintReportFile(ControlProcess& p, const std::string& report) {
   names.CacheFolder = WorkSubfolder(p.Dirs, "Cache");
   names.Confined = p.Request.Confined;
   std::string address = p.Request.ReportAddress;
-  if (ClassifyAddress(address, AddressRule::Control) == kWebAddress) names.WebBase = FolderPart(address);
+  if (ClassifyAddress(address) == kWebAddress) names.WebBase = FolderPart(address);
   const LocalDateTime now = p.Time.Now();
   ReportWorkCopy copy;
   const ReportCopyRules rules = ControlCopyRules(

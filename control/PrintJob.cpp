@@ -97,6 +97,8 @@ std::string ControlPaperHost::FetchPicture(const std::string& address) {
   return {};
 }
 
+void ControlPaperHost::NotePicture(const std::string& said) { process_.Note(said); }
+
 std::string ControlPaperHost::ChartPictureFile(int32_t, int32_t, double, double) {
   // A picture of its own for every chart, gone once it is on the page.
   std::string file;

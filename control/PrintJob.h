@@ -122,6 +122,7 @@ class ControlPaperHost : public PaperHost {
   explicit ControlPaperHost(ControlProcess& process) : process_(process) {}
   void LaunchExecTarget(const std::string& target) override;
   std::string FetchPicture(const std::string& address) override;
+  void NotePicture(const std::string& said) override;
   std::string ChartPictureFile(int32_t index, int32_t page, double x, double y) override;
   // Targets the report asked for and were not started (programs not allowed).
   std::vector<std::string> Refused;

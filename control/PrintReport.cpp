@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include "common/Fields.h"
 #include "common/Numbers.h"
@@ -47,7 +48,8 @@ namespace {
 class RestoreFileName {
  public:
   explicit RestoreFileName(Variant& name) : name_(name), entry_(name) {}
-  ~RestoreFileName() { name_ = entry_; }
+  // Moved back: nothing to allocate, whatever memory is left.
+  ~RestoreFileName() { name_ = std::move(entry_); }
 
  private:
   Variant& name_;
@@ -144,7 +146,7 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
     // A file:// or ~ address, or a relative path, is the absolute path it
     // names from here on.
     const std::string written = name;
-    if (std::string given = name; ClassifyAddress(given, AddressRule::Control) == kLocalAddress) {
+    if (std::string given = name; ClassifyAddress(given) == kLocalAddress) {
       std::string refused;
       name = AbsolutePathOfAddress(name, &refused);
       if (!refused.empty()) {
@@ -167,7 +169,7 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
     r.PictureBaseFolder = pictureFolder.empty() ? FolderPart(name) : pictureFolder;
 
     std::string address = name;
-    if (ClassifyAddress(address, AddressRule::Control) == kWebAddress) {
+    if (ClassifyAddress(address) == kWebAddress) {
       // The report itself is fetched anew on every call.
       CacheFetch got;
       if (!FetchIntoCache(p.Net, WorkSubfolder(p.Dirs, "Cache"), address, true, got))
@@ -293,10 +295,10 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
         Fail(p.Job().Error);
         break;
     }
-  } catch (const std::exception& e) {
+  } catch (...) {
     // Nothing of a job a failure cut short goes to the printer.
     p.Printer.KillDoc();
-    FailWith(e, "PrintReport");
+    FailWithCurrent("PrintReport");
   }
 }
 

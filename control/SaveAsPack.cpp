@@ -43,8 +43,8 @@ void Kex::SaveAsPack(Variant& NameOfPackedFile) {
   BeginCall();
   try {
     PackNow(NameOfPackedFile);
-  } catch (const std::exception& e) {
-    FailWith(e, "SaveAsPack");
+  } catch (...) {
+    FailWithCurrent("SaveAsPack");
   }
 }
 
@@ -55,7 +55,7 @@ void Kex::PackNow(Variant& NameOfPackedFile) {
   p.Dirs.WorkFolder = ControlWorkFolder();
   std::string input = KexFileName.Text();
   // A file:// or ~ address, or a relative path, is the absolute path it names.
-  if (std::string given = input; ClassifyAddress(given, AddressRule::Control) == kLocalAddress) {
+  if (std::string given = input; ClassifyAddress(given) == kLocalAddress) {
     std::string refused;
     input = AbsolutePathOfAddress(input, &refused);
     if (!refused.empty()) return Fail(refused);

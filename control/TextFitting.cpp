@@ -63,7 +63,7 @@ std::string GapText(double gap) { return NumberWithDigits(gap, kGapDigits); }
 
 }  // namespace
 
-Variant Kex::TextWidth(Variant& InputStr, Variant& FontName, Variant& FontSize, Variant& FontBold) {
+Variant Kex::TextWidth(Variant& InputStr, Variant& FontName, Variant& FontSize, Variant& FontBold) try {
   BeginCall();
   double size = 0, bold = 0;
   if (!FontSize.ToNumber(size) || !FontBold.ToNumber(bold)) {
@@ -73,9 +73,12 @@ Variant Kex::TextWidth(Variant& InputStr, Variant& FontName, Variant& FontSize, 
   Surface& s = MeasuringSurface(process_);
   SetFont(s, FontName.Text(), size, bold == 1);
   return Single(s.TextWidth(InputStr.Text()));
+} catch (...) {
+  FailWithCurrent("TextWidth");
+  return {};
 }
 
-Variant Kex::TextHeight(Variant& InputStr, Variant& FontName, Variant& FontSize, Variant& FontBold) {
+Variant Kex::TextHeight(Variant& InputStr, Variant& FontName, Variant& FontSize, Variant& FontBold) try {
   BeginCall();
   double size = 0, bold = 0;
   if (!FontSize.ToNumber(size) || !FontBold.ToNumber(bold)) {
@@ -85,10 +88,13 @@ Variant Kex::TextHeight(Variant& InputStr, Variant& FontName, Variant& FontSize,
   Surface& s = MeasuringSurface(process_);
   SetFont(s, FontName.Text(), size, bold == 1);
   return Single(s.TextHeight(InputStr.Text()));
+} catch (...) {
+  FailWithCurrent("TextHeight");
+  return {};
 }
 
 Variant Kex::WordWrap(Variant& InputStr, Variant& MaxLength, Variant& FontName, Variant& FontSize,
-                      Variant& FontBold, Variant& LineNumber) {
+                      Variant& FontBold, Variant& LineNumber) try {
   BeginCall();
   double maxLength = 0, size = 0, bold = 0, lineNumber = 0;
   if (!MaxLength.ToNumber(maxLength) || !FontSize.ToNumber(size) || !FontBold.ToNumber(bold) ||
@@ -153,10 +159,13 @@ Variant Kex::WordWrap(Variant& InputStr, Variant& MaxLength, Variant& FontName, 
   // A line the table cannot have is simply empty.
   if (n < 1 || n > kMaxWrappedLines) return std::string();
   return lines[static_cast<size_t>(n)];
+} catch (...) {
+  FailWithCurrent("WordWrap");
+  return {};
 }
 
 Variant Kex::Stretch(Variant& InputStr, Variant& MaxLength, Variant& FontName, Variant& FontSize,
-                     Variant& FontBold, Variant& OpenSign, Variant& CloseSign) {
+                     Variant& FontBold, Variant& OpenSign, Variant& CloseSign) try {
   BeginCall();
   if (OpenSign.Text().empty()) OpenSign = "{";
   if (CloseSign.Text().empty()) CloseSign = "}";
@@ -203,9 +212,12 @@ Variant Kex::Stretch(Variant& InputStr, Variant& MaxLength, Variant& FontName, V
   }
   InputStr = text;
   return text;
+} catch (...) {
+  FailWithCurrent("Stretch");
+  return {};
 }
 
-Variant Kex::ForceToFit(Variant& InputStr, Variant& MaxLength, Variant& FontName, Variant& FontBold) {
+Variant Kex::ForceToFit(Variant& InputStr, Variant& MaxLength, Variant& FontName, Variant& FontBold) try {
   BeginCall();
   double maxLength = 0, boldValue = 0;
   if (!MaxLength.ToNumber(maxLength) || !FontBold.ToNumber(boldValue)) {
@@ -240,6 +252,9 @@ Variant Kex::ForceToFit(Variant& InputStr, Variant& MaxLength, Variant& FontName
     Response = kResponseSizeLimit;
   }
   return result;
+} catch (...) {
+  FailWithCurrent("ForceToFit");
+  return {};
 }
 
 }  // namespace kex

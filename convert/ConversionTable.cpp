@@ -349,18 +349,18 @@ bool ConvertIntoWorkCopyBy(const std::string& source, const std::string& extensi
 }
 
 std::string ShownTableName(std::string reference) {
-  if (ClassifyAddress(reference, AddressRule::InReport) == kLocalAddress) return {};
+  if (ClassifyNameInReport(reference) == kLocalAddress) return {};
   return RedactAddress(reference);
 }
 
 std::string ResolveConversionTable(std::string reference, const Folders& folders,
                                    Downloader& downloader, std::string* why) {
-  if (ClassifyAddress(reference, AddressRule::InReport) == kLocalAddress) {
+  if (ClassifyNameInReport(reference) == kLocalAddress) {
     std::string local = ToLocalSeparators(reference);
     if (std::string found = ExistingFileAnyCase(local); !found.empty()) return found;
     // A path is the table it names, there or not: the load says why it
     // cannot be read. Only a bare name is a table of the data folder.
-    if (local.find('/') != std::string::npos) return local;
+    if (!IsBareFileName(local)) return local;
     return DataFolderTable(folders.DataFolder, local);
   }
   CacheFetch fetch;

@@ -17,6 +17,7 @@
 #include "convert/WorkFiles.h"
 #include "document/DownloadCache.h"
 #include "platform/FileLookup.h"
+#include "platform/InputFile.h"
 #include "platform/MessageBoxes.h"
 #include "platform/SourceFiles.h"
 #include "platform/net/Downloader.h"
@@ -475,7 +476,7 @@ std::string ResolveTemplateName(const std::string& name, const MergeRequest& req
     if (ClassifyPath(name) == kRelativePath) found = ExistingFileAnyCase(folder + ToLocalSeparators(name));
     address = name;
   }
-  const bool web = webData || (found.empty() && ClassifyAddress(address, AddressRule::InReport) == kWebAddress);
+  const bool web = webData || (found.empty() && ClassifyNameInReport(address) == kWebAddress);
   if (web) {
     CacheFetch fetch;
     FetchIntoCache(ctx.Net, WorkSubfolder(ctx.Dirs, "Cache"), address, request.Refresh, fetch);
@@ -487,7 +488,13 @@ std::string ResolveTemplateName(const std::string& name, const MergeRequest& req
   if (webAddress) *webAddress = web ? address : std::string();
   if (!found.empty()) return found;
   if (!web && bare && !(found = ExistingFileAnyCase(folder + name)).empty()) return found;
-  std::string shown = web ? RedactAddress(address) : name;
+  // A file of this computer is named with the cause, and a missing one
+  // shaped like a host's address with how to have it fetched.
+  std::string shown = RedactAddress(address);
+  if (!web) {
+    const std::string why = InputFileRefusal(ToLocalSeparators(TrimBlanks(name)));
+    shown = why.empty() ? name : SaidMissing(why, name);
+  }
   ctx.Boxes.Show(EntryWithName(ctx.Language(kTextTemplateNotFound), shown), notFoundTitle, BoxIcon::Critical,
                  BoxButtons::Ok);
   return {};

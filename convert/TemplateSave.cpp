@@ -60,7 +60,7 @@ TemplateSaveOutcome SaveTemplateAs(const std::string& currentTemplateFile, const
   }
   std::string templateFile = currentTemplateFile;
   if (templateFile.empty()) return fail("The report was not made from a template.");
-  if (ClassifyAddress(templateFile, AddressRule::InReport) != kLocalAddress) return fail(templateFile + ": a template on the web.");
+  if (ClassifyNameInReport(templateFile) != kLocalAddress) return fail(templateFile + ": a template on the web.");
   std::vector<std::string> lines;
   if (!RegenerateTemplate(ToLocalSeparators(templateFile), variables, errors, lines))
     return fail(templateFile + ": the template cannot be read or is empty.");

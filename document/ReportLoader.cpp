@@ -234,13 +234,13 @@ SourceFiles ReportLoader::ReportSources(bool withTemplate) const {
   std::string address = ReportAddress;
   if (ClassifyAddress(address) == kLocalAddress) sources.Add(LocalPathOfAddress(ReportAddress));
   std::string templateAddress = CurrentTemplateFile;
-  if (withTemplate && ClassifyAddress(templateAddress, AddressRule::InReport) == kLocalAddress)
+  if (withTemplate && ClassifyNameInReport(templateAddress) == kLocalAddress)
     sources.Add(LocalPathOfAddress(CurrentTemplateFile));
   for (const std::string& included : includedFiles_) sources.Add(included);
   // And whatever else it read: tables, pictures drawn, files packed.
   sources.AddAll(read_);
   sources.AddAll(s_.Drawn);
-  if (!withTemplate && ClassifyAddress(templateAddress, AddressRule::InReport) == kLocalAddress)
+  if (!withTemplate && ClassifyNameInReport(templateAddress) == kLocalAddress)
     sources.Remove(LocalPathOfAddress(CurrentTemplateFile));
   return sources;
 }
@@ -559,8 +559,11 @@ bool ReportLoader::CheckStructure(Candidate& c) {
 void ReportLoader::ApplyConversionLine(Candidate& c) {
   auto tableOf = [&](const std::string& given, std::string& error) -> std::string {
     std::string value = given;
+    // Not beside the report, only a bare name is a table of the data folder;
+    // any other is the file it names, whose load says why it cannot be read.
     if (const std::optional<std::string> local = ReportLocalFile(value, FolderPart(c.file)))
-      return FileExists(*local) == 1 ? *local : DataFolderTable(folders_.DataFolder, value);
+      return FileExists(*local) == 1 || !IsBareFileName(TrimBlanks(value)) ? *local
+                                                                             : DataFolderTable(folders_.DataFolder, value);
     CacheFetch fetch;
     if (FetchIntoCache(downloader_, WorkSubfolder(folders_, "Cache"), value, true, fetch)) return fetch.path;
     error = RedactAddress(value);
@@ -786,7 +789,7 @@ bool ReportLoader::ExpandIncludes(Candidate& c) {
     const std::optional<std::string> local = c.webOrigin ? std::nullopt : ReportLocalFile(name, reportFolder);
     if (local) {
       path = *local;
-    } else if (ClassifyAddress(address, AddressRule::InReport) == kWebAddress) {
+    } else if (ClassifyNameInReport(address) == kWebAddress) {
       CacheFetch fetch;
       if (FetchIntoCache(downloader_, WorkSubfolder(folders_, "Cache"), address, true, fetch)) path = fetch.path;
     } else if (c.webOrigin) {

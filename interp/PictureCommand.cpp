@@ -58,7 +58,7 @@ std::string LocatePicture(InterpreterContext& ctx, const ReportOrigin& origin, s
       if (FileExists(path) == 1) return FindFileAnyCase(path);
     }
   }
-  if (ClassifyAddress(file, AddressRule::InReport) == kWebAddress) return ctx.Host->FetchPicture(file);
+  if (ClassifyNameInReport(file) == kWebAddress) return ctx.Host->FetchPicture(file);
   return file;
 }
 

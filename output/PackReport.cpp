@@ -63,7 +63,7 @@ ResourcePlace ResolveReference(const std::string& written, const std::string& ba
   }
   if (!o.LastFolder.empty() && FileExists(JoinPath(o.LastFolder, local)) == 1) return {o.LastFolder, local};
   std::string address = text;
-  if (ClassifyAddress(address, AddressRule::InReport) == kWebAddress && !text.starts_with("$")) return fromCache(address);
+  if (ClassifyNameInReport(address) == kWebAddress && !text.starts_with("$")) return fromCache(address);
   // A name an unpacked report carries lies in the work folder.
   if (text.starts_with("$")) return {o.WorkFolder, local};
   if (IsWebFolder(base)) return {};

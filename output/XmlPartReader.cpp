@@ -131,15 +131,19 @@ bool XmlPartReader::Markup(std::string_view m) {
 namespace {
 
 // Where the markup beginning at text[0] ("<") ends, its ">" included; npos
-// when the text ends first. A tag's ">" stands outside quotes; a comment
-// or a section runs to its own end.
+// when the text ends first. A tag's ">" stands outside quotes; a comment,
+// a section or an instruction runs to its own end, quotes or not.
 size_t MarkupEnd(std::string_view text) {
-  for (std::string_view opening : {std::string_view("<!--"), std::string_view("<![CDATA[")}) {
-    if (text.size() < opening.size() && opening.starts_with(text)) return std::string_view::npos;
-    if (!text.starts_with(opening)) continue;
-    const std::string_view closing = opening[2] == '-' ? "-->" : "]]>";
-    const size_t at = text.find(closing, opening.size() - (opening[2] == '-' ? 2 : 0));
-    return at == std::string_view::npos ? at : at + closing.size();
+  struct Bounds {
+    std::string_view opening, closing;
+    size_t from;  // where its closing may begin: "<!-->" closes no comment, "<?>" no instruction
+  };
+  static constexpr Bounds kRunsToItsEnd[] = {{"<!--", "-->", 2}, {"<![CDATA[", "]]>", 9}, {"<?", "?>", 2}};
+  for (const Bounds& b : kRunsToItsEnd) {
+    if (text.size() < b.opening.size() && b.opening.starts_with(text)) return std::string_view::npos;
+    if (!text.starts_with(b.opening)) continue;
+    const size_t at = text.find(b.closing, b.from);
+    return at == std::string_view::npos ? at : at + b.closing.size();
   }
   char quote = 0;
   for (size_t i = 1; i < text.size(); ++i) {

@@ -139,7 +139,8 @@ class PdfFile {
       }
       const std::optional<int64_t> first = NumberAt(text, i);
       const std::optional<int64_t> count = NumberAt(text, i);
-      if (!first || !count || *first + *count > size_) return "its table of objects is damaged";
+      // Each bound apart: their sum may pass what a number holds.
+      if (!first || !count || *first > size_ || *count > size_ - *first) return "its table of objects is damaged";
       if (offsets_.size() < static_cast<size_t>(*first + *count)) offsets_.resize(static_cast<size_t>(*first + *count), -1);
       for (int64_t n = *first; n < *first + *count; ++n) {
         const std::optional<int64_t> offset = NumberAt(text, i);

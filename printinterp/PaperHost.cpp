@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 
 #include "common/Paths.h"
 #include "common/TextFile.h"
@@ -25,13 +27,20 @@ std::optional<std::string> PaperHost::PictureFile(const std::string& file) {
       }
     }
   }
+  // Written in a report, a name is the web's only with a scheme.
   std::string address = name;
-  if (ClassifyAddress(address, AddressRule::Control) == kWebAddress) {
+  if (ClassifyNameInReport(address) == kWebAddress) {
     std::string copy = FetchPicture(address);
     if (copy.empty()) return std::nullopt;
     return copy;
   }
-  return FindFileAnyCase(ToLocalSeparators(name));
+  std::string found = FindFileAnyCase(ToLocalSeparators(name));
+  // A missing one shaped like a host's address says how to have it fetched.
+  if (FileExists(found) == 0) {
+    const std::string missing = address + ": " + std::strerror(ENOENT);
+    if (std::string said = SaidMissing(missing, address); said != missing) NotePicture(said);
+  }
+  return found;
 }
 
 void PaperHost::RunViewerCommand(const std::string& target) {

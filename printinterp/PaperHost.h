@@ -25,8 +25,12 @@ class PaperHost : public InterpreterHost, public PaperRules {
 
   // PaperRules: a name without a folder is looked for in the current folder,
   // the program folder and the picture folder, in that order; a web address
-  // gives its local copy (FetchPicture, "" when there is none).
+  // (written with its scheme) gives its local copy (FetchPicture, "" when
+  // there is none). A missing name shaped like a host's address is said
+  // (NotePicture), with how to have it fetched.
   std::optional<std::string> PictureFile(const std::string& name) override;
+  // What is said of a picture left out; the default says nothing.
+  virtual void NotePicture(const std::string& said) {}
 
   // InterpreterHost: paper lists no sections and runs no viewer command;
   // the EXEC targets of a page run once it is drawn. Charts have no

@@ -5,12 +5,16 @@
 #include <QImageReader>
 #include <QPagedPaintDevice>
 #include <QPainterPath>
+#include <QPaintEngine>
+#include <QPdfWriter>
 #include <QStringList>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <numbers>
 
 #include "platform/SourceFiles.h"
@@ -226,7 +230,57 @@ void QtSurface::SetOutputScale(double x, double y) {
 
 QtSurface::~QtSurface() {
   picture_.reset();
-  if (painter_.isActive()) painter_.end();
+  EndThrowingAway();
+}
+
+namespace {
+
+// How many painters are on `device`, which only an engine's own end lowers.
+ushort& PaintersOn(QPaintDevice& device) {
+  struct Counted : QPaintDevice {
+    static ushort QPaintDevice::*Member() { return &Counted::painters; }
+  };
+  return device.*Counted::Member();
+}
+
+// The address room a paged device's engine takes to write a page out or
+// finish its document: it compresses a page in chunks of 16 MiB and embeds
+// the fonts drawn, and some of its allocations are never checked. Without
+// that room the job fails as memory running short, before the engine
+// begins.
+constexpr size_t kRoomToWritePages = size_t{48} << 20;
+
+void CheckRoomToWritePages() {
+  void* room = ::mmap(nullptr, kRoomToWritePages, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                      -1, 0);
+  if (room == MAP_FAILED) throw std::bad_alloc();
+  ::munmap(room, kRoomToWritePages);
+}
+
+}  // namespace
+
+void QtSurface::EndThrowingAway() noexcept {
+  if (!painter_.isActive()) return;
+  // A PDF document thrown away is never finished: its file goes anyway,
+  // and its engine, short of memory, throws or worse while it writes the
+  // rest. Others end as usual, while that succeeds.
+  if (!dynamic_cast<QPdfWriter*>(device_)) {
+    try {
+      painter_.end();
+      return;
+    } catch (...) {
+    }
+  }
+  // The engine is told it has ended, so neither this painter nor its own
+  // end ask it to finish, and the device learns that nothing paints on it
+  // any more.
+  try {
+    QPaintDevice* device = painter_.device();
+    if (QPaintEngine* engine = painter_.paintEngine()) engine->setActive(false);
+    painter_.end();
+    if (device) PaintersOn(*device) = 0;
+  } catch (...) {
+  }
 }
 
 bool QtSurface::Active() {
@@ -239,7 +293,10 @@ bool QtSurface::Active() {
       ended_ = true;
       return false;
     }
-    for (; blankPagesBefore_ > 0; --blankPagesBefore_) static_cast<QPagedPaintDevice*>(device_)->newPage();
+    for (; blankPagesBefore_ > 0; --blankPagesBefore_) {
+      CheckRoomToWritePages();
+      static_cast<QPagedPaintDevice*>(device_)->newPage();
+    }
     ResetPainterState();
   }
   if (!originValid_ || originX_ != ScaleLeft || originY_ != ScaleTop) {
@@ -300,9 +357,12 @@ void QtSurface::StartPicture() {
     sy *= shrink;
   }
   auto picture = std::make_unique<PagePicture>();
+  // In the one format with transparency a PDF engine takes as it is: any
+  // other it converts on threads of Qt's pool, and waits for ever where
+  // the memory for a thread cannot be had.
   if (sx > 0 && sy > 0 && std::isfinite(sx) && std::isfinite(sy))
     picture->image = QImage(static_cast<int>(std::ceil(device_->width() * sx)),
-                            static_cast<int>(std::ceil(device_->height() * sy)), QImage::Format_ARGB32_Premultiplied);
+                            static_cast<int>(std::ceil(device_->height() * sy)), QImage::Format_ARGB32);
   if (!picture->image.isNull()) picture->image.fill(Qt::transparent);
   if (picture->image.isNull() || !picture->painter.begin(&picture->image)) {
     // Without the memory for it the page goes on as it was drawn, asking
@@ -323,7 +383,13 @@ void QtSurface::LayPicture() {
   painter_.resetTransform();
   // Text in it stays sharp: no lossy picture format.
   painter_.setRenderHint(QPainter::LosslessImageRendering, true);
-  painter_.drawImage(QRectF(0, 0, device_->width(), device_->height()), picture_->image);
+  try {
+    painter_.drawImage(QRectF(0, 0, device_->width(), device_->height()), picture_->image);
+  } catch (...) {
+    // The job ends (memory short): the painter ends as it began.
+    painter_.restore();
+    throw;
+  }
   painter_.restore();
   picture_.reset();
   ResetPainterState();
@@ -843,6 +909,7 @@ void QtSurface::NewPage() {
   if (!paged_) return;
   if (painter_.isActive()) {
     LayPicture();
+    CheckRoomToWritePages();
     static_cast<QPagedPaintDevice*>(device_)->newPage();
     ResetPainterState();
   } else if (!ended_) {
@@ -856,14 +923,17 @@ void QtSurface::NewPage() {
 void QtSurface::EndDoc() {
   if (!paged_) return;
   if (painter_.isActive()) LayPicture();
-  if (painter_.isActive()) painter_.end();
+  if (painter_.isActive()) {
+    CheckRoomToWritePages();
+    painter_.end();
+  }
   ended_ = true;
 }
 
-void QtSurface::KillDoc() {
+void QtSurface::KillDoc() noexcept {
   if (!paged_) return;
   picture_.reset();
-  if (painter_.isActive()) painter_.end();
+  EndThrowingAway();
   ended_ = true;
 }
 

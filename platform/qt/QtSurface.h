@@ -116,11 +116,16 @@ class QtSurface : public Surface {
   void NewPage() override;
   void EndDoc() override;
   // Ends painting; the device's own job (a printer's spooling) is the
-  // owner's to abort first, while Painting() still tells it began.
-  void KillDoc() override;
+  // owner's to abort first, while Painting() still tells it began. Never
+  // throws: what the device made of the job is thrown away, also when the
+  // device fails to finish it (a PDF writer short of memory).
+  void KillDoc() noexcept override;
   bool Painting() const { return painter_.isActive(); }
 
  private:
+  // Ends the painter on a document thrown away, whatever ending it throws.
+  void EndThrowingAway() noexcept;
+
   struct PenKey {
     QRgb color = 0;
     int width = 0;

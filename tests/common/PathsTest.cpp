@@ -86,10 +86,8 @@ TEST(ClassifyAddress, Table) {
     std::string a = c.in;
     EXPECT_EQ(ClassifyAddress(a), c.kind) << c.in;
     EXPECT_EQ(a, c.out) << c.in;
-    std::string control = c.in;
-    EXPECT_EQ(ClassifyAddress(control, AddressRule::Control), c.kind) << c.in;
     std::string written = c.in;
-    EXPECT_EQ(ClassifyAddress(written, AddressRule::InReport), c.inReport) << c.in;
+    EXPECT_EQ(ClassifyNameInReport(written), c.inReport) << c.in;
     EXPECT_EQ(written, kex::TrimBlanks(c.in)) << c.in;
   }
 }
@@ -210,16 +208,15 @@ TEST(AbsolutePathOfAddress, RelativePathsAndFileAddresses) {
   }
 }
 
-// The viewer and the control agree: a name with a blank before its first
-// "/" names no host, whichever word a rule looks at.
-TEST(ClassifyAddress, ControlRuleSearchesTheWholeAddress) {
+// A name with a blank before its first "/" names no host, whichever word
+// of it the viewer's or the control's reading looks at.
+TEST(ClassifyAddress, ABlankBeforeTheFirstSlashNamesNoHost) {
   for (const char* name : {"a.kex x/y", "a.b.kex x/y", "a.b.c d.kex", "www.example.com /E"}) {
-    std::string viewer = name, control = name;
-    EXPECT_EQ(ClassifyAddress(viewer, AddressRule::Viewer), 1) << name;
-    EXPECT_EQ(ClassifyAddress(control, AddressRule::Control), 1) << name;
+    std::string given = name;
+    EXPECT_EQ(ClassifyAddress(given), 1) << name;
   }
   std::string https = "https://h/a.kex";
-  EXPECT_EQ(ClassifyAddress(https, AddressRule::Control), 2);
+  EXPECT_EQ(ClassifyAddress(https), 2);
   EXPECT_EQ(https, "https://h/a.kex");
 }
 

@@ -113,7 +113,7 @@ TEST(KdnMerge, TemplatesAndTheirFaults) {
   } cases[] = {
       {"no TEMPLATE line", "@A=1\r\nDOIT\r\n", "", true},
       {"DOIT before TEMPLATE", "DOIT\r\nTEMPLATE=inv.kex\r\n", "", true},
-      {"template not found", "TEMPLATE=missing.kex\r\n", std::string(kKdnNotFoundTitle) + "|<4>: missing.kex", false},
+      {"template not found", "TEMPLATE=missing.kex\r\n", std::string(kKdnNotFoundTitle) + "|<4>: missing.kex: No such file or directory", false},
       // A line longer than a line is read is not cut: its value would be lost.
       {"a data line too long", "TEMPLATE=inv.kex\r\n@A=" + std::string(kMaxTextLineBytes, 'a') + "\r\nDOIT\r\n", "", true},
       {"a template line too long", "TEMPLATE=long.kex\r\n@A=1\r\n", "", true},

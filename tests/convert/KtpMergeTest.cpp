@@ -143,7 +143,7 @@ TEST(KtpMerge, FindingTheTemplate) {
     std::string box;    // the box shown, "" for none
     bool errorText;     // the caller gets a text to show
   } cases[] = {
-      {"template not found", "TEMPLATE=missing.ktt\r\n|S|1|\r\n", kKtpNotFoundTitle + std::string("|<4>: missing.ktt"),
+      {"template not found", "TEMPLATE=missing.ktt\r\n|S|1|\r\n", kKtpNotFoundTitle + std::string("|<4>: missing.ktt: No such file or directory"),
        false},
       {"no TEMPLATE line", "|S|1|\r\n", "", true},
       {"a TEMPLATE line after blanks is no template name", "  TEMPLATE=t.ktt\r\n|S|1|\r\n", "", true},
@@ -250,7 +250,7 @@ TEST(KtpMerge, SeveralTemplatesGoOnTheTemplateBar) {
   EXPECT_EQ(m.output, Lines({"two x", ""}));
   EXPECT_EQ(f.ui.shown.back().ShownText, f.dir / "t2.ktt");
   EXPECT_EQ(f.ui.shown.back().TemplatePaths.size(), 1u);
-  EXPECT_EQ(f.Boxes(), std::vector<std::string>{kKtpNotFoundTitle + std::string("|<4>: gone.ktt")});
+  EXPECT_EQ(f.Boxes(), std::vector<std::string>{kKtpNotFoundTitle + std::string("|<4>: gone.ktt: No such file or directory")});
   m = Merge(f, "TEMPLATE=t3.ktt\r\n\r\nTEMPLATE=t1.ktt\r\n|S|x|\r\n");
   EXPECT_EQ(f.ui.shown.back().Titles, std::vector<std::string>{"Third"});
   // When the first cannot be found nothing is merged.

@@ -195,7 +195,7 @@ TEST(LoaderEndToEnd, ASectionDataFileLoadsThroughItsTemplate) {
 
   // A missing template is told once, and the report shown stays.
   ASSERT_EQ(f.Load(f.Write("other.ktp", "TEMPLATE=gone.ktt\r\n|ROW|x|1|\r\n")), ActivationOutcome::Refused);
-  EXPECT_EQ(f.Boxes(), std::vector<std::string>{std::string(kKtpNotFoundTitle) + "|<4>: gone.ktt"});
+  EXPECT_EQ(f.Boxes(), std::vector<std::string>{std::string(kKtpNotFoundTitle) + "|<4>: gone.ktt: No such file or directory"});
   EXPECT_EQ(f.loader.CurrentTemplateFile, f.dir / "sales.ktt");
   EXPECT_TRUE(f.session.Store.IsOpen());
 }

@@ -51,6 +51,10 @@ TEST(XmlPartReader, TellsAWholePartFromOneCutOrBroken) {
       {"a tag without a name", "<a>< c/></a>", "is not well-formed at line 1: a tag without a name", 0, 0},
       {"a declaration", "<!DOCTYPE a><a/>", "is not well-formed at line 1: a declaration", 0, 0},
       {"< in a value", "<a b=\"<\"/>", "is not well-formed at line 1: an attribute value holds", 0, 0},
+      // An instruction runs to its "?>": a quote or a ">" inside it quotes and ends nothing.
+      {"a quote in an instruction", "<?pi don't?>\n<a><c/></a>", "", 0, 1},
+      {"a > in an instruction", "<a><?pi a>b=\"?><c/></a>", "", 0, 1},
+      {"an instruction not closed", "<a><?pi x=\"?\"></a>", "ends before it is whole", 0, 0},
   };
   for (const Case& c : cases) {
     // Every cut of the blocks: a markup, a quote or a reference across two.

@@ -94,6 +94,10 @@ TEST(PdfReadBack, APdfCutShortOrWithAnObjectOutOfPlaceIsNotWhole) {
   ASSERT_NE(table, std::string::npos);
   std::string pages = whole;
   pages.replace(pages.find("/Count 2"), 8, "/Count 3");
+  // A subsection's first entry and count, each as large as a number gets.
+  std::string huge = whole;
+  const size_t counted = table + 6, countEnd = huge.find('\n', counted);
+  huge.replace(counted, countEnd - counted, "9223372036854775807 9223372036854775807");
   const struct {
     const char* what;
     std::string bytes;
@@ -105,6 +109,7 @@ TEST(PdfReadBack, APdfCutShortOrWithAnObjectOutOfPlaceIsNotWhole) {
       {"a line more before its objects", whole.substr(0, 9) + "%%\n" + whole.substr(9), "not where"},
       {"a page tree counting a page it lacks", pages, "its page tree counts 3 pages and holds 2"},
       {"no PDF at all", "precious", "it ends before the document does"},
+      {"a subsection past every number", huge, "its table of objects is damaged"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

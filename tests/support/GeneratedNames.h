@@ -147,11 +147,13 @@ inline GeneratedName GenerateName(std::mt19937& rng) {
   auto chance = [&rng](int percent) { return std::uniform_int_distribution<int>(1, 100)(rng) <= percent; };
   static const char* const prefixes[] = {"./", "../", "~/", "~nosuchuser/", "file://", "file:", "file:///tmp/",
                                          "/",  "C:\\", ".\\", "\\\\server\\share\\", "http://", "HTTPS://", "ftp://",
-                                         "viewkexreport:", "gopher://", "mailto:"};
+                                         "viewkexreport:", "gopher://", "mailto:", "hTtP://", "fTp://",
+                                         "http://user:pass@", "Https://u%40x:p@", "user:pass@", "http:/", "http:\\\\"};
   static const char* const hosts[] = {"www.example.org", "WWW.Example.NET", "example.com", "localhost",
                                       "LocalHost:8080", "127.0.0.1", "10.0.0.1:21", "[::1]:8080", "a-b.c.example",
                                       "xn--mrz-5qa.de", "reports.example.com:8443", "01.2.3.4", "www.q1",
-                                      "my.daily.report.kex"};
+                                      "my.daily.report.kex", "[2001:db8::1]:8443", "[::ffff:127.0.0.1]",
+                                      "LOCALHOST:21", "www.example.com.", "0.0.0.0:0", "www.example.com:65536"};
   static const char* const fileWords[] = {"conf.d",      "sales.q1.kex", "backup.old", "my.table.cnv", "v1.2",
                                           "1.2.3",       "256.1.1.1",    "2024.01.31", "a.b-",         "Q3-2024",
                                           "under_score.com", "-a.com",   "a..b",       "a.com:99999",  "a.com:",
@@ -159,7 +161,8 @@ inline GeneratedName GenerateName(std::mt19937& rng) {
                                           "%41.com",     "user@example.com", "Report-2024.KEX", "x.y.z.kex",
                                           "\u5831\u544A.example", "www.b\u00FCcher.de"};
   static const char* const leaves[] = {"r.kex", "x.kex", "nothere.kex", "a.b.c.kex", "r", "R.KEX", "r.txt",
-                                       "r.kdn", "t.cnv", "\u00E9t\u00E9.q1.kex", ""};
+                                       "r.kdn", "t.cnv", "\u00E9t\u00E9.q1.kex", "", "a%20b.kex", "%2e%2e%2fx.kex",
+                                       "..%2fx.kex", "x.kex?y=1", "x.kex#top", "~x.kex", "."};
   static const std::string alphabet = "abcxyzXYZ0129-._:%@ ";
   std::string first;
   switch (std::uniform_int_distribution<int>(0, 5)(rng)) {
