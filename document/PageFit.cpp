@@ -16,6 +16,7 @@
 #include "document/PlainPaging.h"
 #include "document/ReportSession.h"
 #include "interp/CommandBlock.h"
+#include "interp/CommandTally.h"
 #include "interp/DrawCommand.h"
 #include "interp/DrawReportLine.h"
 #include "interp/ReportLineKind.h"
@@ -470,6 +471,37 @@ int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full, const Line
   if (!full && footer && !bound.unbounded && low.top + kCellsOfSize * bound.size <= foot &&
       low.top + kCellsOfSize * bound.size <= FootAboveFooter(foot, FirstFooterLine(page), low.left))
     return end;
+  // Else only the lines whose cells may end below the foot the footer's
+  // first line leaves any line need a look: the lines before the first
+  // of them are carried, not drawn. Where each of those stands whole, the
+  // page keeps all its lines and nothing is said; else the page is drawn
+  // whole below.
+  if (!full && !bound.unbounded && !low.footer && PagingShortcuts()) {
+    const std::optional<FooterLine> footerLine = footer ? FirstFooterLine(page) : std::nullopt;
+    const double strict = footerLine ? std::min(foot, footerLine->inkTop) : foot;
+    const double cell = kCellsOfSize * bound.size;
+    const auto risky = std::find_if(low.lines.begin(), low.lines.end(),
+                                    [&](const LinesLow::Begun& line) { return !(line.top + cell <= strict); });
+    if (risky == low.lines.end()) return end;
+    if (risky != low.lines.begin()) {
+      LineBegun from{risky->record, risky->top, risky->spacing};
+      if (from.first > 1 && s_.Store.Record(from.first - 1).Continue) --from.first;
+      const PageStartState& start = CarriedTo(page);
+      std::vector<LineReach> lines;
+      ReachSurface surface(s_.LineMeasure ? s_.LineMeasure : s_.Interp.Page);
+      ReachPrinter printer(s_, surface, lines);
+      PageStartState left = carrier_->DrawTail(page, start, from, surface, printer);
+      if (std::all_of(lines.begin(), lines.end(), [&](const LineReach& line) {
+            return line.part != PagePart::Lines || !line.drew || !(line.reach > FootAboveFooter(foot, footerLine, line.left));
+          })) {
+        drawnFrom_ = start;
+        carried_ = std::move(left);
+        carriedPage_ = page + 1;
+        drawnEnd_ = end;
+        return end;
+      }
+    }
+  }
 
   // The page drawn aside from the state the pages before it leave.
   drawnFrom_ = CarriedTo(page);
@@ -530,6 +562,37 @@ const PageStartState& PageFit::CarriedTo(int32_t page) {
   return carried_;
 }
 
+const std::string& PageFit::HeaderAsFooterMeets(int32_t header, const PageStartState& start) {
+  HeaderMet& met = headerMet_;
+  if (met.header != header) {
+    met.header = header;
+    met.blocks.clear();
+    met.lines.clear();
+    const LayoutState& l = s_.Interp.Layout;
+    const char open = l.OpenDelimiter, close = l.CloseDelimiter;
+    CommandTally tally(open, close);
+    if (header > 0) {
+      for (const std::string& line : blocks_.Of(header, true)) {
+        tally.Line(line);
+        met.lines += line;
+        met.lines += '\n';
+        // Each block from an open to the close after it, as the draw
+        // pass reads them; text between blocks sets nothing then.
+        for (size_t at = line.find(open); at != std::string::npos; at = line.find(open, at + 1)) {
+          const size_t end = line.find(close, at + 1);
+          if (end == std::string::npos) break;
+          met.blocks.append(line, at, end + 1 - at);
+          at = end;
+        }
+        met.blocks += '\n';
+      }
+    }
+    met.regular = !tally.Irregular() && open != close;
+  }
+  const bool waits = start.LinkPending != 0 || start.Barcode.TextAngle != 0;
+  return met.regular && !waits ? met.blocks : met.lines;
+}
+
 std::optional<FooterLine> PageFit::FirstFooterLine(int32_t page) {
   const InterpreterContext& ctx = s_.Interp;
   const PageIndex& index = s_.Pages;
@@ -541,8 +604,8 @@ std::optional<FooterLine> PageFit::FirstFooterLine(int32_t page) {
           ? std::string_view(numbering.PageLabels[static_cast<size_t>(page)])
           : std::string_view();
   const auto blank = [](std::string_view t) { return t.find_first_not_of(' ') == std::string_view::npos; };
-  FooterMiddleKey key{ShownFooter(index, page), ShowsCommon(index, page), std::nullopt, std::nullopt, blank(label),
-                      !numbering.PrintedPageCount() && blank(numbering.PageCountText())};
+  FooterMiddleKey key{blocks_.Same(ShownFooter(index, page), false), ShowsCommon(index, page), std::nullopt,
+                      std::nullopt, blank(label), !numbering.PrintedPageCount() && blank(numbering.PageCountText())};
   if (page >= 1 && page <= index.PagesStarted && static_cast<size_t>(page) < index.PageMeasureStart.size()) {
     const PageIndex::MeasureStart& m = index.PageMeasureStart[static_cast<size_t>(page)];
     key.measured = std::make_pair(m.spacing, m.charset);
@@ -551,40 +614,47 @@ std::optional<FooterLine> PageFit::FirstFooterLine(int32_t page) {
     key.place = std::make_tuple(it->second.Footer, it->second.Lift, it->second.Below);
   // Carried first: the pages before may read blocks of their own.
   const PageStartState& start = CarriedTo(page);
-  // A header block of each page's own draws as another of the same lines.
-  const int32_t header = ShownHeader(index, page);
-  static const std::vector<std::string> kNoLines;
-  const std::vector<std::string>& headerLines = header > 0 ? blocks_.Of(header, true) : kNoLines;
-  // The line and the place it stands at are the page's, not its blocks'.
+  const std::string& header = HeaderAsFooterMeets(ShownHeader(index, page), start);
+  // The line and the place it stands at are the page's, not its blocks';
+  // the character sets the measure pass chose so far are its own count,
+  // which no drawing reads.
   const auto alikeLayout = [&](const LayoutState& kept) {
     LayoutState& l = s_.Interp.Layout;
     std::string line;
     line.swap(l.CurrentLine);
     const double x = std::exchange(l.CurrentX, 0.0), y = std::exchange(l.CurrentY, 0.0);
+    const uint64_t choices = std::exchange(l.CharsetChoices, 0);
+    const std::bitset<256> chosen = std::exchange(l.CharsetsChosen, {});
     const bool alike = l == kept;
     line.swap(l.CurrentLine);
     l.CurrentX = x;
     l.CurrentY = y;
+    l.CharsetChoices = choices;
+    l.CharsetsChosen = chosen;
     return alike;
   };
-  if (PagingShortcuts() && middleLook_ && middleLook_->key == key && middleLook_->header == headerLines &&
-      middleLook_->commonLine == ctx.CommonLine && middleLook_->start == start && alikeLayout(middleLook_->layout))
-    return footerLine_;
+  if (PagingShortcuts())
+    for (const FooterMiddleLook& look : middleLooks_)
+      if (look.key == key && look.header == header && look.commonLine == ctx.CommonLine && look.start == start &&
+          alikeLayout(look.layout))
+        return look.line;
   std::vector<LineReach> lines;
   ReachSurface surface(s_.LineMeasure ? s_.LineMeasure : s_.Interp.Page);
   ReachPrinter printer(s_, surface, lines, false);
   DrawPageAside(s_, page, start, surface, printer);
-  footerLine_ = FirstFooterLineOf(lines);
-  if (!middleLook_) middleLook_.emplace();
-  FooterMiddleLook& look = *middleLook_;
+  if (middleLooks_.size() < kMiddleLooks) middleLooks_.emplace_back();
+  FooterMiddleLook& look = middleLooks_[nextLook_++ % middleLooks_.size()];
   look.key = key;
-  look.header = headerLines;
+  look.header = header;
   look.commonLine = ctx.CommonLine;
   look.start = start;
   look.layout = ctx.Layout;
   look.layout.CurrentLine.clear();
   look.layout.CurrentX = look.layout.CurrentY = 0;
-  return footerLine_;
+  look.layout.CharsetChoices = 0;
+  look.layout.CharsetsChosen.reset();
+  look.line = FirstFooterLineOf(lines);
+  return look.line;
 }
 
 BlocksPlaced PageFit::PlaceBlocks(int32_t page, const PageBlocks& blocks, bool full) {
