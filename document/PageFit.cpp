@@ -125,10 +125,6 @@ std::string_view CommandAt(std::string_view text, size_t begin, char close) {
   return text.substr(begin, end - begin);
 }
 
-bool IsMove(std::string_view command) {
-  const std::string_view c = TrimmedView(command);
-  return EqualsUpper(c, "\\N") || EqualsUpper(c, "\\NP") || EqualsUpper(c, "\\P");
-}
 
 
 // The length of the line from byte `at` of `text` ending at `end`, its
@@ -185,28 +181,6 @@ bool EndsInBlock(std::string_view line, char open, char close) {
 
 }  // namespace
 
-bool ReachScan::DrawsNothingAfter(std::string_view line, size_t at, char open, char close) {
-  bool inBlock = true;
-  for (size_t i = at; i < line.size() && !IsLineEnd(line[i]); ++i) {
-    const char c = line[i];
-    if (c == ' ') continue;
-    if (!inBlock) {
-      if (c != open) return false;  // text below the line's top
-      inBlock = true;
-      continue;
-    }
-    if (c == close) {
-      inBlock = false;
-      continue;
-    }
-    if (c == ';') continue;
-    // A command of a block: a move, a spacing or a size alone.
-    const std::string_view command = CommandAt(line, i, close);
-    if (!IsMove(command) && !StartsWithUpper(command, "SPACING=") && !StartsWithUpper(command, "S=")) return false;
-    i += command.size() - 1;
-  }
-  return true;
-}
 
 
 size_t ReachScan::Read(std::string_view text, char open, char close, bool counts, int32_t most, int32_t& lines) {
@@ -265,11 +239,8 @@ size_t ReachScan::Read(std::string_view text, char open, char close, bool counts
         if (EqualsUpper(key, "S")) {
           const std::string_view value = CommandAt(text, at + 1, close);
           sizeSet(NumberFromText(value.substr(0, value.find('='))));
-        } else if (counts) {
-          static constexpr std::string_view kTall[] = {"PIC",    "BOX",    "BOXF", "CIRCLE",     "CIRC", "ANYLINE",
-                                                       "XYLINE", "XY",     "BUILDGRAPH", "BARHEIGHT", "ANG"};
-          for (const std::string_view tall : kTall)
-            if (EqualsUpper(key, tall)) bound_.unbounded = true;
+        } else if (counts && MayReachBelowItsLine(key)) {
+          bound_.unbounded = true;
         }
         return true;
       }
@@ -282,7 +253,7 @@ size_t ReachScan::Read(std::string_view text, char open, char close, bool counts
         // A move to another line, and whatever is drawn after it on its line.
         if (CommandBegin(text, at, open, close) != at) return true;
         const std::string_view command = CommandAt(text, at, close);
-        if (IsMove(command) && !DrawsNothingAfter(text, at + command.size(), open, close)) bound_.unbounded = true;
+        if (IsLineMove(command) && !DrawsNothingAfterMove(text, at + command.size(), open, close)) bound_.unbounded = true;
         return true;
       }
       default:
@@ -357,8 +328,9 @@ double FootAboveFooter(double foot, const std::optional<FooterLine>& footer, dou
 }
 
 PageFit::PageFit(ReportSession& s)
-    : s_(s), scan_(ReportStart(s.Interp).FontSize), carried_(ReportStart(s.Interp)),
-      blocks_(s), carrier_(std::make_unique<PagesCarried>(s, &blocks_)) {}
+    : s_(s), scan_(ReportStart(s.Interp).FontSize), startSize_(ReportStart(s.Interp).FontSize),
+      planned_(s.Store.PlannedMostSize(s.Interp.Layout.OpenDelimiter, s.Interp.Layout.CloseDelimiter)),
+      carried_(ReportStart(s.Interp)), blocks_(s), carrier_(std::make_unique<PagesCarried>(s, &blocks_)) {}
 
 PageFit::~PageFit() = default;
 
@@ -449,6 +421,63 @@ void PageFit::Scan(int32_t page, int32_t end) {
   }
 }
 
+bool PageFit::CellsStand(int32_t page, bool full, bool footer, const LinesLow& low, const ReachBound& bound) {
+  const LayoutState& l = s_.Interp.Layout;
+  const double foot = l.PageFoot, cell = kCellsOfSize * bound.size;
+  if (full || bound.unbounded) return false;
+  // Once the page was not full before its first line, every line begins at
+  // most at the bottom of the data area: text there stands whole when its
+  // cell ends above the edge.
+  if (!footer && l.MaxY + cell <= foot) return true;
+  // Under a footer, text whose cell ends above the foot the footer's first
+  // line leaves the lowest line stands whole: the blocks alone are drawn to
+  // find it.
+  if (footer && low.top + cell <= foot && low.top + cell <= FootAboveFooter(foot, FirstFooterLine(page), low.left))
+    return true;
+  // So does each line whose cell ends above where the footer's first line
+  // begins to draw.
+  if (low.footer || !PagingShortcuts()) return false;
+  const std::optional<FooterLine> footerLine = footer ? FirstFooterLine(page) : std::nullopt;
+  const double strict = footerLine ? std::min(foot, footerLine->inkTop) : foot;
+  return std::all_of(low.lines.begin(), low.lines.end(),
+                     [&](const LinesLow::Begun& line) { return line.top + cell <= strict; });
+}
+
+void PageFit::ReadTo(int32_t page) {
+  for (; scanned_ < page; ++scanned_) Scan(scanned_ + 1, At(s_.Pages.PageEndRecord, scanned_ + 1));
+}
+
+std::optional<double> PageFit::ToldSize(int32_t page) {
+  if (!planned_ || !PagingShortcuts() || scan_.Lost()) return std::nullopt;
+  const PageIndex& index = s_.Pages;
+  const LayoutState& l = s_.Interp.Layout;
+  // What a block or the COMMON line sets carries into the lines after it.
+  auto read = [&](const std::vector<std::string>& lines) {
+    ReachScan look(0);
+    look.BeginLines();
+    for (const std::string& line : lines) look.Text(line, l.OpenDelimiter, l.CloseDelimiter, true);
+    blocksMost_ = std::max(blocksMost_, look.Bound().size);
+    blocksLost_ = blocksLost_ || look.Lost();
+  };
+  for (const bool header : {true, false}) {
+    const int32_t marker = blocks_.Same(At(header ? index.PageHeaderStart : index.PageFooterStart, page), header);
+    if (marker <= 0) continue;
+    std::vector<int32_t>& read_ = blocksRead_[header];
+    if (std::find(read_.begin(), read_.end(), marker) != read_.end()) continue;
+    // Past so many blocks of their own, pages forget the first.
+    if (read_.size() >= 64) read_.erase(read_.begin());
+    read_.push_back(marker);
+    read(blocks_.Of(marker, header));
+  }
+  if (commonRead_ != s_.Interp.CommonLine || !commonKnown_) {
+    commonRead_ = s_.Interp.CommonLine;
+    commonKnown_ = true;
+    read({commonRead_});
+  }
+  if (blocksLost_) return std::nullopt;
+  return std::max({startSize_, *planned_, blocksMost_});
+}
+
 int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full, const LinesLow& low) {
   const LayoutState& l = s_.Interp.Layout;
   // A footer placed below the data area sets no top, yet the page's lines
@@ -457,20 +486,18 @@ int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full, const Line
   const bool footer = l.FooterTop >= 1 || (place != s_.Pages.FooterPlaces.end() && place->second.Below &&
                                             place->second.Footer == ShownFooter(s_.Pages, page));
   double foot = l.PageFoot;
+  // Where the report's largest size tells the page's lines stand whole,
+  // they are not read for their own.
+  if (const std::optional<double> told = ToldSize(page)) {
+    if (!(l.PageFoot > 0) || CellsStand(page, full, footer, low, {*told, false})) return end;
+  }
+  ReadTo(page - 1);
   const double sizeBefore = scan_.Size();
   Scan(page, end);
+  scanned_ = page;
   if (!(l.PageFoot > 0)) return end;
   const ReachBound bound = PagingShortcuts() ? scan_.Bound() : ReachBound{0, true};
-  // Once the page was not full before its first line, every line begins at
-  // most at the bottom of the data area: text there stands whole when its
-  // cell ends above the edge.
-  if (!full && !footer && !bound.unbounded && l.MaxY + kCellsOfSize * bound.size <= foot) return end;
-  // Under a footer, text whose cell ends above the foot the footer's first
-  // line leaves the lowest line stands whole: the blocks alone are drawn to
-  // find it.
-  if (!full && footer && !bound.unbounded && low.top + kCellsOfSize * bound.size <= foot &&
-      low.top + kCellsOfSize * bound.size <= FootAboveFooter(foot, FirstFooterLine(page), low.left))
-    return end;
+  if (CellsStand(page, full, footer, low, bound)) return end;
   // Else only the lines whose cells may end below the foot the footer's
   // first line leaves any line need a look: the lines before the first
   // of them are carried, not drawn. Where each of those stands whole, the
@@ -482,8 +509,7 @@ int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full, const Line
     const double cell = kCellsOfSize * bound.size;
     const auto risky = std::find_if(low.lines.begin(), low.lines.end(),
                                     [&](const LinesLow::Begun& line) { return !(line.top + cell <= strict); });
-    if (risky == low.lines.end()) return end;
-    if (risky != low.lines.begin()) {
+    if (risky != low.lines.begin() && risky != low.lines.end()) {
       LineBegun from{risky->record, risky->top, risky->spacing};
       if (from.first > 1 && s_.Store.Record(from.first - 1).Continue) --from.first;
       const PageStartState& start = CarriedTo(page);
@@ -663,8 +689,12 @@ BlocksPlaced PageFit::PlaceBlocks(int32_t page, const PageBlocks& blocks, bool f
   const double foot = l.PageFoot;
   const bool common = blocks.common && !ctx.CommonLine.empty();
   if (!(foot > 0) || (blocks.header <= 0 && blocks.footer <= 0 && !common)) return {};
+  // The size pages begin in, or where the pages before were not read for
+  // it, the largest any may: a block drawn is drawn in the page's own.
+  const std::optional<double> told = scanned_ == page - 1 ? std::nullopt : ToldSize(page);
+  if (!told) ReadTo(page - 1);
   const BlocksKey key{blocks.header,       blocks.footer,       common,
-                      scan_.Size(),        blocks.headerHeight, blocks.footerHeight,
+                      told ? *told : scan_.Size(), blocks.headerHeight, blocks.footerHeight,
                       blocks.commonHeight, full};
   if (!PagingShortcuts() || scan_.Lost()) placed_.clear();
   auto it = placed_.find(key);

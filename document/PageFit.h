@@ -72,9 +72,6 @@ class ReachScan {
   void SetSize(double size) { size_ = size; }
 
  private:
-  // Whether the rest of a line from `at`, just after a move to another
-  // line, draws nothing there.
-  static bool DrawsNothingAfter(std::string_view line, size_t at, char open, char close);
   double size_;
   ReachBound bound_;
   bool lost_ = false;
@@ -258,9 +255,31 @@ class PageFit {
   // Reads the font sizes of page `page`'s header, footer and COMMON line
   // and its own lines up to record `end` into the scan.
   void Scan(int32_t page, int32_t end);
+  // The pages after the last read up to page `page`, as laid out, read so.
+  void ReadTo(int32_t page);
+  // The largest size page `page`'s lines may be drawn in, told without
+  // reading the pages: the report's start, the largest its data lines set
+  // (planned_), and what the header and footer blocks met and the COMMON
+  // line set; none where the pages must be read (a block left open).
+  std::optional<double> ToldSize(int32_t page);
+  // Whether every line of page `page` stands whole by their `bound`, the
+  // page's blocks placed and `low` its lines: the bound's cells end above
+  // the foot, or above the footer's first line.
+  bool CellsStand(int32_t page, bool full, bool footer, const LinesLow& low, const ReachBound& bound);
 
   ReportSession& s_;
   ReachScan scan_;
+  int32_t scanned_ = 0;  // the last page read into scan_
+  double startSize_;
+  // The largest size the report's data lines set, where none may draw
+  // below its cell (LineStore::PlannedMostSize).
+  std::optional<double> planned_;
+  // What the blocks and COMMON lines met set, and which blocks were read.
+  double blocksMost_ = 0;
+  bool blocksLost_ = false;
+  std::array<std::vector<int32_t>, 2> blocksRead_;  // by kind, the footer's first
+  std::string commonRead_;
+  bool commonKnown_ = false;
   // The state page carriedPage_ begins with, drawn so far (pages are drawn
   // aside only once one needs a look).
   int32_t carriedPage_ = 1;
