@@ -22,8 +22,9 @@ struct ReportShape {
   int64_t lines = 0;        // data lines; with `bytes`, the least
   int64_t bytes = 0;        // when set, lines go on until the report holds this many bytes
   int pageLines = 60;       // a page break ends every this many lines; 0: none
+  int pageLinesMost = 0;    // when above pageLines, each page draws its lines from pageLines..this
   int sectionEvery = 0;     // a section heading before every this many lines
-  bool headerEveryPage = false;  // each page names a header block of its own
+  int headerEveryPage = 0;  // each page names a header block of its own (2: a footer block too)
   std::vector<int> charsets;     // each line chooses one of these in turns
   bool wideText = false;    // under a two-byte set, text in its two-byte characters
   int blocks = 6;           // command blocks a line, 2..14 (6: the ledger's)
@@ -33,13 +34,18 @@ struct ReportShape {
   int includes = 0;         // lines spread over this many included files
   bool spacingEveryPage = false;  // each page begins with a spacing line of its own
   bool onePage = false;     // no line ends its line: every line on page 1
+  bool headerText = false; // each page's own header block holds text of its own
+  bool charsetInLine = false;  // each column of a line chooses the next of the charsets
+  int footer = 1;           // the footer block: 0 none, 1 one line, 2 two lines mixing sizes and faces
+  int header = 1;           // the header block: 0 none, 1 one line, 2 two lines mixing sizes and faces
 };
 
 // The largest line a report may hold.
 constexpr int kLineLimit = 1000;
 
 // "sections=50,headers=1,charsets=128/134,wide=1,blocks=12,fonts=12,
-// length=1000,listing=1,includes=50,spacing=1,onepage=1,pagelines=60";
+// length=1000,listing=1,includes=50,spacing=1,onepage=1,pagelines=60,
+// footer=2,header=2,headertext=1,midline=1";
 // "drawn=SEED" draws every value from its whole range. False, said in
 // `error`, for a word it does not know.
 inline bool ParseShape(const std::string& text, ReportShape& shape, std::string& error);
@@ -49,12 +55,16 @@ inline bool ParseShape(const std::string& text, ReportShape& shape, std::string&
 inline std::string ShapeWords(const ReportShape& shape) {
   std::string charsets;
   for (int c : shape.charsets) charsets += (charsets.empty() ? "" : "/") + std::to_string(c);
-  std::string words = "pagelines=" + std::to_string(shape.pageLines) + ",sections=" + std::to_string(shape.sectionEvery) +
+  std::string words = "pagelines=" + std::to_string(shape.pageLines) +
+                      (shape.pageLinesMost > shape.pageLines ? "/" + std::to_string(shape.pageLinesMost) : "") +
+                      ",sections=" + std::to_string(shape.sectionEvery) +
                       ",headers=" + std::to_string(shape.headerEveryPage) + ",blocks=" + std::to_string(shape.blocks) +
                       ",fonts=" + std::to_string(shape.fonts) + ",length=" + std::to_string(shape.length) +
                       ",listing=" + std::to_string(shape.listing) + ",includes=" + std::to_string(shape.includes) +
                       ",spacing=" + std::to_string(shape.spacingEveryPage) + ",onepage=" + std::to_string(shape.onePage) +
-                      ",wide=" + std::to_string(shape.wideText);
+                      ",wide=" + std::to_string(shape.wideText) + ",footer=" + std::to_string(shape.footer) +
+                      ",header=" + std::to_string(shape.header) + ",headertext=" + std::to_string(shape.headerText) +
+                      ",midline=" + std::to_string(shape.charsetInLine);
   if (!charsets.empty()) words += ",charsets=" + charsets;
   return words;
 }
@@ -122,8 +132,9 @@ inline bool ParseShape(const std::string& text, ReportShape& shape, std::string&
       auto draw = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
       static const int sets[] = {0, 0, 161, 238, 204, 162, 177, 178, 128, 129, 134, 136};
       shape.pageLines = draw(0, 3) == 0 ? 0 : draw(10, 120);
+      shape.pageLinesMost = shape.pageLines > 0 && draw(0, 1) == 0 ? shape.pageLines + draw(1, 60) : 0;
       shape.sectionEvery = draw(0, 2) == 0 ? 0 : draw(1, 200);
-      shape.headerEveryPage = draw(0, 2) == 0;
+      shape.headerEveryPage = draw(0, 2) == 0 ? draw(1, 2) : 0;
       shape.charsets.clear();
       for (int c = draw(0, 3); c > 0; --c) shape.charsets.push_back(sets[draw(0, 11)]);
       shape.wideText = draw(0, 1) == 1;
@@ -132,8 +143,12 @@ inline bool ParseShape(const std::string& text, ReportShape& shape, std::string&
       shape.length = draw(0, 3) == 0 ? 0 : draw(40, kLineLimit);
       shape.listing = draw(0, 7) == 0;
       shape.spacingEveryPage = draw(0, 3) == 0;
+      shape.footer = draw(0, 2);
+      shape.header = draw(0, 2);
+      shape.headerText = draw(0, 1) == 1;
+      shape.charsetInLine = draw(0, 1) == 1;
     } else if (key == "sections") shape.sectionEvery = static_cast<int>(n);
-    else if (key == "headers") shape.headerEveryPage = n != 0;
+    else if (key == "headers") shape.headerEveryPage = std::clamp(static_cast<int>(n), 0, 2);
     else if (key == "charsets") {
       shape.charsets.clear();
       std::stringstream sets(value);
@@ -146,7 +161,15 @@ inline bool ParseShape(const std::string& text, ReportShape& shape, std::string&
     else if (key == "includes") shape.includes = std::max(0, static_cast<int>(n));
     else if (key == "spacing") shape.spacingEveryPage = n != 0;
     else if (key == "onepage") shape.onePage = n != 0;
-    else if (key == "pagelines") shape.pageLines = std::max(0, static_cast<int>(n));
+    else if (key == "pagelines") {
+      shape.pageLines = std::max(0, static_cast<int>(n));
+      const size_t most = value.find('/');
+      shape.pageLinesMost = most == std::string::npos ? 0 : std::max(0, std::stoi(value.substr(most + 1)));
+    }
+    else if (key == "headertext") shape.headerText = n != 0;
+    else if (key == "midline") shape.charsetInLine = n != 0;
+    else if (key == "footer") shape.footer = std::clamp(static_cast<int>(n), 0, 2);
+    else if (key == "header") shape.header = std::clamp(static_cast<int>(n), 0, 2);
     else {
       error = "unknown shape word: " + item;
       return false;
@@ -163,11 +186,23 @@ inline GeneratedFacts GenerateShape(const std::string& path, const ReportShape& 
   std::ofstream main(path, std::ios::binary);
   std::vector<char> buffer(1 << 20);
   main.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-  const std::string header =
-      "{S=10;B=1}{100}Region{3000}Product{7000}Units{9000}Revenue{\\N}\r\n";
+  // Blocks of two lines mix sizes, faces and styles within a line, the
+  // page's number and count among them.
+  static const std::string headers[] = {
+      "", "{S=10;B=1}{100}Region{3000}Product{7000}Units{9000}Revenue{\\N}\r\n",
+      "{F=Georgia;S=16;B=1}{100}Sales{F=Arial;S=8;B=0}{7000}as of the month's end{\\N}\r\n"
+      "{S=10;B=1}{100}Region{S=12;I=1}{3000}Product{S=7;I=0}{7000}Units{F=Courier New;S=11}{9000}Revenue{\\N}\r\n"};
+  static const std::string footers[] = {
+      "", "{S=8}{100}Page @@pag of @@ofpag{\\N}\r\n",
+      "{S=8}{100}Page {S=12;B=1}@@pag{S=8;B=0} of {F=Times New Roman;S=10}@@ofpag{\\N}\r\n"
+      "{F=Verdana;S=14;I=1}{100}Totals{F=Arial;S=6;I=0}{5000}carried forward{S=9;U=1}{9000}over{\\N}\r\n"};
+  const std::string& header = headers[std::clamp(shape.header, 0, 2)];
   if (!shape.listing) {
-    main << "REPORT_TITLE=Benchmark\r\nPAPERSIZE=A4\r\nSPACING=200\r\n[HEADER]\r\n" << header
-         << "[FOOTER]\r\n{S=8}{100}Page @@pag of @@ofpag{\\N}\r\n[DATA]\r\n";
+    main << "REPORT_TITLE=Benchmark\r\nPAPERSIZE=A4\r\nSPACING=200\r\n";
+    // A report begins its blocks with a header, of no lines at the least.
+    main << "[HEADER]\r\n" << header;
+    if (shape.footer > 0) main << "[FOOTER]\r\n" << footers[std::clamp(shape.footer, 0, 2)];
+    main << "[DATA]\r\n";
   }
   std::ofstream part;
   std::ostream* out = &main;
@@ -175,6 +210,9 @@ inline GeneratedFacts GenerateShape(const std::string& path, const ReportShape& 
   const int64_t perPart = shape.includes > 0 ? std::max<int64_t>(1, (shape.lines + shape.includes - 1) / shape.includes) : 0;
   int64_t written = 0;  // bytes of the lines
   int pageLine = 0;     // lines on the page so far
+  int pageLength = shape.pageLines;  // lines of the page being written
+  int64_t pagesBegun = 0;
+  std::mt19937 pageDraw(static_cast<unsigned>(shape.pageLines * 1000 + shape.pageLinesMost));
   std::string line;
   for (int64_t i = 1; shape.bytes > 0 ? written < shape.bytes || i <= shape.lines : i <= shape.lines; ++i) {
     if (perPart > 0 && (i - 1) % perPart == 0) {
@@ -186,17 +224,30 @@ inline GeneratedFacts GenerateShape(const std::string& path, const ReportShape& 
       main << "{COPY=" << parts << name << "}\r\n";
       out = &part;
     }
+    if (pageLine == 0) {
+      ++pagesBegun;
+      if (shape.pageLinesMost > shape.pageLines)
+        pageLength = std::uniform_int_distribution<int>(shape.pageLines, shape.pageLinesMost)(pageDraw);
+    }
     line.clear();
     const int charset = shape.charsets.empty() ? 0 : shape.charsets[static_cast<size_t>(i) % shape.charsets.size()];
     if (!shape.listing) {
       if (pageLine == 0) {
-        if (shape.headerEveryPage && i > 1) line += "[HEADER]\r\n" + header + "[DATA]\r\n";
-        if (shape.spacingEveryPage) line += i / std::max(shape.pageLines, 1) % 2 ? "{SPACING=200}\r\n" : "{SPACING=220}\r\n";
+        std::string own = header;
+        // The page's first product named, say.
+        if (const size_t at = own.find("Product"); shape.headerText && at != std::string::npos)
+          own.insert(at + 7, " " + std::to_string(i) + " on");
+        if (shape.headerEveryPage && i > 1)
+          line += "[HEADER]\r\n" + own +
+                  (shape.headerEveryPage == 2 && shape.footer > 0 ? "[FOOTER]\r\n" + footers[std::clamp(shape.footer, 0, 2)] : "") +
+                  "[DATA]\r\n";
+        if (shape.spacingEveryPage) line += pagesBegun % 2 == 0 ? "{SPACING=200}\r\n" : "{SPACING=220}\r\n";
       }
       if (shape.sectionEvery > 0 && (i - 1) % shape.sectionEvery == 0)
         line += ":Section " + std::to_string((i - 1) / shape.sectionEvery + 1) + "\r\n";
     }
     const size_t begins = line.size();
+    int tailSet = charset;  // the set the line ends in
     const std::string fields[] = {"Region " + std::to_string(i % 17), "Product " + std::to_string(i),
                                   std::to_string(i * 7 % 1000), std::to_string(i * 13 % 100000) + ".00"};
     if (shape.listing) {
@@ -211,29 +262,35 @@ inline GeneratedFacts GenerateShape(const std::string& path, const ReportShape& 
       auto font = [&](int k) { return "{" + detail::FontCommand(shape.fonts > 1 ? k % shape.fonts : 0) + "}"; };
       line += font(static_cast<int>(i % 1000003));
       for (int c = 0; c < 4; ++c) {
+        // Sets changing inside the line: each column in the next.
+        const int set = shape.charsetInLine && !shape.charsets.empty()
+                            ? shape.charsets[static_cast<size_t>(i + c) % shape.charsets.size()]
+                            : charset;
+        if (shape.charsetInLine && c > 0 && !shape.charsets.empty()) line += "{CS=" + std::to_string(set) + "}";
         if (c < styleBlocks) line += font(static_cast<int>(i % 1000003) + c + 1);
         if (c < shape.blocks - 2) line += columns[c];
         else if (c > 0) line += "   ";
         line += fields[c];
-        if (shape.wideText && detail::TwoByte(charset)) line += " " + detail::WideWord(charset);
+        tailSet = set;
+        if (shape.wideText && detail::TwoByte(set)) line += " " + detail::WideWord(set);
         if (c + 4 < styleBlocks) line += font(static_cast<int>(i % 1000003) + c + 5);
       }
     }
     // A header block ends the page before it: a page break there as well
     // would leave a page of nothing between them.
-    const bool breaks = shape.pageLines > 0 && pageLine + 1 == shape.pageLines && !shape.headerEveryPage;
+    const bool breaks = pageLength > 0 && pageLine + 1 == pageLength && !shape.headerEveryPage;
     const std::string end = shape.listing || shape.onePage ? "" : (breaks ? "{\\N}{\\NP}" : "{\\N}");
     const size_t used = line.size() - begins + end.size();
     if (shape.length > 0 && used < static_cast<size_t>(shape.length))
-      line += " " + detail::Filler(charset, shape.wideText, static_cast<size_t>(shape.length) - used - 1);
+      line += " " + detail::Filler(tailSet, shape.wideText, static_cast<size_t>(shape.length) - used - 1);
     line += end + "\r\n";
     *out << line;
     written += static_cast<int64_t>(line.size());
     facts.lines = i;
-    pageLine = shape.pageLines > 0 ? (pageLine + 1) % shape.pageLines : 1;
+    pageLine = pageLength > 0 ? (pageLine + 1) % pageLength : 1;
   }
   facts.bytes = written;
-  facts.pages = shape.onePage ? 1 : shape.pageLines > 0 ? (facts.lines + shape.pageLines - 1) / shape.pageLines : 0;
+  facts.pages = shape.onePage ? 1 : shape.pageLines > 0 ? pagesBegun : 0;
   return facts;
 }
 

@@ -4,8 +4,10 @@
 # timed against the release this tree is measured against (BENCH_BASELINE:
 # the programs folder of its build) and against the tools a reader would
 # pick instead, in the same run, runs in turns: one table of ratios (below
-# 1 = kex is cheaper). A shape and operation that costs more than 1.10x the
-# release is named again at the end.
+# 1 = kex is cheaper), by processor time and, where the machine's load
+# moves that, by instructions too. A shape and operation that costs more
+# than BENCH_LIMIT (1.05) times the release, by either, is named again at
+# the end.
 #
 # Operations: opening to page 1 (peers: one checksum of the file, md5sum;
 # enscript -p), the last page (against page 1: each page starts from what
@@ -25,9 +27,17 @@
 # BENCH_GB        sizes in GiB to open too, each a report of 1000-character
 #                 lines and a ledger of that size (e.g. "2"; none by default:
 #                 they take minutes and disk room, checked first)
+# BENCH_SPARSE    sizes in MiB of sparse reports to open (default 1024): a
+#                 report's start, then a hole of NUL bytes to that size,
+#                 and a hole alone; they take no disk room
 # BENCH_RUNS      runs of each in turns (default 3; 1 for slow operations at
 #                 a million lines and for GB sizes)
-# BENCH_COUNT     time (processor seconds) or instructions (bench/lib/measure.sh)
+# BENCH_COUNT     time (processor seconds), instructions, or both (the
+#                 default: time, and instructions for BENCH_INSTR_OPS;
+#                 bench/lib/measure.sh)
+# BENCH_INSTR_OPS the operations counted by instructions too when both
+#                 (default "open"; a million lines take a minute a run)
+# BENCH_LIMIT     the ratio to the release a row is named over (1.05)
 # BENCH_PEERS     0 leaves the peer tools out, as when counting instructions
 #                 against the release alone (gs counted takes longest)
 set -euo pipefail
@@ -59,6 +69,16 @@ declare -A shape_words=(
   [ledger]="ledger"                             # 6 blocks a line, a page break every 60 lines
   [sections]="sections=50"                      # a section heading every 50 lines
   [headers]="sections=60,headers=1"             # a heading and a header block on every page
+  # Header and footer of two lines mixing sizes, faces and styles, over
+  # lines of many fonts: pages filled by their lines, or broken every 60.
+  [footmix]="footer=2,header=2,blocks=12,fonts=64,pagelines=0"
+  [footbreaks]="footer=2,header=2,blocks=9,fonts=12"
+  # A header and footer block of their own on every page of 20 to 70
+  # lines, a heading every 45; then the header naming its page, over
+  # dense lines.
+  [pageblocks]="sections=45,headers=2,pagelines=20/70,header=2,footer=2"
+  [pageowns]="sections=33,headers=2,headertext=1,pagelines=20/70,blocks=9,fonts=12"
+  [midline]="charsets=0/128/161/134,midline=1,wide=1"  # one- and two-byte sets changing inside lines
   [charsets]="charsets=0/161"                   # Western and Greek chosen in turns
   [twobyte]="charsets=128/129/134/136"          # two-byte sets chosen in turns, ASCII text
   [twobytetext]="charsets=128/129/134/136,wide=1"  # and text in their characters
@@ -71,7 +91,7 @@ declare -A shape_words=(
   [spacing]="spacing=1"                         # a spacing line of its own on every page
   [onepage]="onepage=1"                         # no line ends: every line on page 1
 )
-shape_order="ledger sections headers charsets twobyte twobytetext commands fixedruns long limit listing includes spacing onepage"
+shape_order="ledger sections headers footmix footbreaks pageblocks pageowns midline charsets twobyte twobytetext commands fixedruns long limit listing includes spacing onepage"
 seed=${BENCH_SEED:-1}
 for ((d = 0; d < ${BENCH_DRAWN:-2}; d++)); do
   shape_words[drawn$((seed + d))]="drawn=$((seed + d))"
@@ -85,25 +105,43 @@ done
 rows=()
 slower=()
 drew=()
-# row SHAPE LINES OPERATION KEX RELEASE PEER-NAME PEER
+limit=${BENCH_LIMIT:-1.05}
+instr_ops=" ${BENCH_INSTR_OPS:-open} "
+# row SHAPE LINES OPERATION KEX RELEASE PEER-NAME PEER [KEX-INSTR RELEASE-INSTR]
 row() {
-  local xr xp
+  local xr xp xi
   xr=$(ratio "$4" "$5")
   xp=$(ratio "$4" "$7")
+  xi=$(ratio "${8:--}" "${9:--}")
   # Two times both within a few ticks of the clock have no ratio worth
   # printing: 0.002 s against 0.001 s is not twice the cost.
-  if [ "$count_kind" = time ]; then
+  if [ "$count_kind" != instructions ]; then
     less_than "$4" 0.010 && less_than "$5" 0.010 && xr=-
     less_than "$4" 0.010 && less_than "$7" 0.010 && xp=-
   fi
   # The load when the row was taken: processor time still grows with it.
-  rows+=("$(printf '%-12s %9s  %-22s %9s %9s %7s   %-16s %9s %8s %6s' "$1" "$2" "$3" "$4" "$5" "$xr" "$6" "$7" "$xp" "$(cut -d' ' -f1 /proc/loadavg)")")
+  rows+=("$(printf '%-12s %9s  %-22s %9s %9s %7s %8s %8s %7s   %-16s %9s %8s %6s' "$1" "$2" "$3" "$4" "$5" "$xr" \
+    "${8:--}" "${9:--}" "$xi" "$6" "$7" "$xp" "$(cut -d' ' -f1 /proc/loadavg)")")
   # Each row as it comes too: a long run shows how far it is, and one cut
   # short keeps what it measured.
   printf '%s\n' "${rows[-1]}" >&2
-  if [ "$xr" != - ] && less_than 1.10 "${xr%x}"; then slower+=("$1 at $2 lines: $3 $xr the release"); fi
+  if [ "$xr" != - ] && less_than "$limit" "${xr%x}"; then slower+=("$1 at $2 lines: $3 $xr the release ($unit)"); fi
+  if [ "$xi" != - ] && less_than "$limit" "${xi%x}"; then slower+=("$1 at $2 lines: $3 $xi the release (instructions)"); fi
 }
 unit=$([ "$count_kind" = instructions ] && echo "G instr" || echo "cpu s")
+# instr OPERATION FN...: with BENCH_COUNT=both, the instructions of one run
+# of each FN when OPERATION is one of BENCH_INSTR_OPS ("-" for each else).
+instr() {
+  local op=$1
+  shift
+  if [ "$count_kind" = both ] && [[ $instr_ops == *" $op "* ]]; then
+    COUNT=instructions interleave 1 "$@"
+  else
+    local fn
+    for fn in "$@"; do printf -- '- '; done
+    echo
+  fi
+}
 
 # The programs each operation runs, as functions (measure.sh): $report,
 # $text (the same lines in one file, for the peers), $needle, $absent and
@@ -186,10 +224,13 @@ measure_report() {
     return 0
   fi
 
+  local ki bi
   case $ops in *" open "*)
     read -r k b p e < <(interleave "$r" kex_open "$rel_open_fn" "$(peer md5)" "$(peer enscript_ps)")
+    # Reports of several GiB take too long counted.
+    read -r ki bi < <([ -n "$bytes" ] && echo - - || instr open kex_open "$rel_open_fn")
     first=$k
-    row "$shape" "$label" "open to page 1" "$k" "$b" "md5sum" "$p"
+    row "$shape" "$label" "open to page 1" "$k" "$b" "md5sum" "$p" "$ki" "$bi"
     row "$shape" "$label" "open to page 1" "$k" "-" "enscript -p" "$e"
   esac
   case $ops in *" far "*)
@@ -197,20 +238,23 @@ measure_report() {
     last=$({ "$bin/kexsnap" "$report" 999999999 1 "$work/p.png" 2>&1 || true; } | awk '/has [0-9]+ pages/ { for (i = 1; i < NF; i++) if ($i == "has") print $(i + 1) }')
     if [ -n "$last" ] && [ "$last" -gt 1 ]; then
       read -r k b p < <(interleave "$r" kex_far "$rel_far_fn" kex_open)
-      row "$shape" "$label" "last page ($last)" "$k" "$b" "page 1" "$p"
+      read -r ki bi < <([ -n "$bytes" ] && echo - - || instr far kex_far "$rel_far_fn")
+      row "$shape" "$label" "last page ($last)" "$k" "$b" "page 1" "$p" "$ki" "$bi"
     fi
   esac
   case $ops in *" find "*)
     read -r k b p < <(interleave "$r" kex_hit "$rel_hit_fn" "$(peer grep_hit)")
-    row "$shape" "$label" "find, hit near the end" "$k" "$b" "grep -n" "$p"
+    read -r ki bi < <([ -n "$bytes" ] && echo - - || instr find kex_hit "$rel_hit_fn")
+    row "$shape" "$label" "find, hit near the end" "$k" "$b" "grep -n" "$p" "$ki" "$bi"
     # Callgrind counts script alone, not the less it starts: less is
     # timed only.
-    if [ "$shape" = ledger ] && [ -z "$bytes" ] && [ "$count_kind" = time ] && [ "$(peer less_hit)" != none ]; then
+    if [ "$shape" = ledger ] && [ -z "$bytes" ] && [ "$count_kind" != instructions ] && [ "$(peer less_hit)" != none ]; then
       read -r e b < <(interleave "$r" less_hit no_less)
       row "$shape" "$label" "find, hit near the end" "$k" "-" "less +/" "$(awk -v a="$e" -v b="$b" 'BEGIN { d = a - b; printf "%.3f", (d > 0.001 ? d : 0.001) }')"
     fi
     read -r k b p < <(interleave "$r" kex_miss "$rel_miss_fn" "$(peer grep_miss)")
-    row "$shape" "$label" "find, absent" "$k" "$b" "grep -n -i" "$p"
+    read -r ki bi < <([ -n "$bytes" ] && echo - - || instr find kex_miss "$rel_miss_fn")
+    row "$shape" "$label" "find, absent" "$k" "$b" "grep -n -i" "$p" "$ki" "$bi"
   esac
   case $ops in *" walk "*)
     # The walk alone, against the load before it in the same runs; the
@@ -239,7 +283,8 @@ measure_report() {
   case $ops in *" pdf "*)
     if [ -n "$slowsize" ]; then
       read -r k b p < <(interleave "$slow" kex_pdf "$rel_pdf_fn" "$(peer enscript_pdf)")
-      row "$shape" "$label" "kex2pdf" "$k" "$b" "enscript|ps2pdf" "$p"
+      read -r ki bi < <(instr pdf kex_pdf "$rel_pdf_fn")
+      row "$shape" "$label" "kex2pdf" "$k" "$b" "enscript|ps2pdf" "$p" "$ki" "$bi"
       # The same pages weigh what the release made of them.
       if [ -f "$work/k.pdf" ] && [ -f "$work/b.pdf" ]; then
         row "$shape" "$label" "PDF bytes" "$(stat -c %s "$work/k.pdf")" "$(stat -c %s "$work/b.pdf")" "-" "-"
@@ -283,18 +328,19 @@ text=$report
 # Qt alone, started as every program of ours starts, is the floor.
 read -r k b p q < <(interleave 5 kex_open "$([ -n "$rel" ] && echo rel_open || echo none)" "$(peer md5)" \
   "$([ -x "$bin/qtstart" ] && echo qt_start || echo none)")
-row start-up 10 "open to page 1" "$k" "$b" "md5sum" "$p"
+read -r ki bi < <(instr open kex_open "$([ -n "$rel" ] && echo rel_open || echo none)")
+row start-up 10 "open to page 1" "$k" "$b" "md5sum" "$p" "$ki" "$bi"
 row start-up 10 "open to page 1" "$k" "-" "Qt start alone" "$q"
 row start-up 0 "Qt start alone" "$q" "-" "md5sum" "$p"
 read -r k b < <(interleave 5 kex_pdf "$([ -n "$rel" ] && [ -x "$rel/kex2pdf" ] && echo rel_pdf || echo none)")
 row start-up 10 "kex2pdf" "$k" "$b" "-" "-"
 
 # The window's own timings, from the benchmark programs (processor time).
-if [ "$count_kind" = time ] && [ -x "$bin/bench_PageTurn" ]; then
+if [ "$count_kind" != instructions ] && [ -x "$bin/bench_PageTurn" ]; then
   turn=$("$bin/bench_PageTurn" 2>/dev/null | awk '$1 == "slowest-turn-cpu-seconds" { print $2 }')
   row window 200000 "slowest of 60 turns" "${turn:--}" "-" "target" "0.020"
 fi
-if [ "$count_kind" = time ] && [ -x "$bin/bench_FarPage" ]; then
+if [ "$count_kind" != instructions ] && [ -x "$bin/bench_FarPage" ]; then
   read -r plast pfirst clast cfirst slast sfirst < <("$bin/bench_FarPage" 2>/dev/null | awk '$1 == "far-page-cpu-seconds" { print $2, $3, $4, $5, $6, $7 }')
   row window 1000000 "last page first" "${plast:--}" "-" "page 1" "${pfirst:--}"
   row "window, charsets" 1000000 "last page first" "${clast:--}" "-" "page 1" "${cfirst:--}"
@@ -321,15 +367,37 @@ for gib in ${BENCH_GB:-}; do
   ops=$saved
 done
 
+# Sparse reports: a report's start and then a hole of NUL bytes, and a
+# hole alone, of each size. A report is refused at its first line that
+# cannot be one; the peer reads the whole file once.
+refused_or_not() { "$@" || true; }
+kex_sparse() { refused_or_not $RUN "$bin/kexsnap" "$report" 1 1 "$work/p.png"; }
+rel_sparse() { refused_or_not $RUN "$rel/kexsnap" "$report" 1 1 "$work/b.png"; }
+for mib in ${BENCH_SPARSE-1024}; do
+  for kind in report hole; do
+    report="$work/sparse.kex"
+    text=$report
+    if [ $kind = report ]; then printf '[HEADER]\r\n[DATA]\r\nline{\\N}\r\n' >"$report"; else : >"$report"; fi
+    truncate -s "${mib}M" "$report"
+    # Timed whatever BENCH_COUNT says: the release reads the hole to its
+    # end, which counted would take minutes.
+    read -r k b p < <(COUNT=time interleave 1 kex_sparse "$([ -n "$rel" ] && echo rel_sparse || echo none)" "$(peer md5)")
+    row "sparse $kind" "${mib}MiB" "refused (cpu s)" "$k" "$b" "md5sum" "$p"
+    rm -f "$report"
+  done
+done
+
 echo "load average at the end: $(loadavg)"
-printf '%-12s %9s  %-22s %9s %9s %7s   %-16s %9s %8s %6s\n' shape lines operation "kex" release "x rel" peer "peer" "x peer" load
+echo "costs in $unit; then, where counted, in G instr of one run"
+printf '%-12s %9s  %-22s %9s %9s %7s %8s %8s %7s   %-16s %9s %8s %6s\n' shape lines operation "kex" release "x rel" \
+  "kex G" "rel G" "x rel" peer "peer" "x peer" load
 printf '%s\n' "${rows[@]}"
 [ ${#drew[@]} -eq 0 ] || printf 'drawn %s\n' "${drew[@]}"
 if [ -n "$rel" ]; then
   if [ ${#slower[@]} -gt 0 ]; then
-    echo "Over 1.10x the release:"
+    echo "Over ${limit}x the release:"
     printf '  %s\n' "${slower[@]}"
   else
-    echo "No shape over 1.10x the release."
+    echo "No shape over ${limit}x the release."
   fi
 fi

@@ -279,6 +279,11 @@ class LineStore {
   // commands (CommandTally::Irregular). The lines of header and footer
   // blocks are not told of.
   std::optional<uint32_t> PlannedFields(char open, char close) const;
+  // The largest font size the data lines of the text the store was written
+  // from set (0: none), where none of them may draw below the cell of its
+  // line's text nor leaves its effect to be told otherwise than by its own
+  // commands, and no line's text changed since; else nothing.
+  std::optional<double> PlannedMostSize(char open, char close) const;
 
   // Calls `take(rec)` for records first..last (up to RecordCount) in order,
   // each as Record gives it, until `take` answers false. The text is read in

@@ -16,6 +16,7 @@
 #include "document/PlainPaging.h"
 #include "document/ReportSession.h"
 #include "interp/CommandBlock.h"
+#include "interp/CommandTally.h"
 #include "interp/DrawCommand.h"
 #include "interp/DrawReportLine.h"
 #include "interp/ReportLineKind.h"
@@ -124,10 +125,6 @@ std::string_view CommandAt(std::string_view text, size_t begin, char close) {
   return text.substr(begin, end - begin);
 }
 
-bool IsMove(std::string_view command) {
-  const std::string_view c = TrimmedView(command);
-  return EqualsUpper(c, "\\N") || EqualsUpper(c, "\\NP") || EqualsUpper(c, "\\P");
-}
 
 
 // The length of the line from byte `at` of `text` ending at `end`, its
@@ -184,28 +181,6 @@ bool EndsInBlock(std::string_view line, char open, char close) {
 
 }  // namespace
 
-bool ReachScan::DrawsNothingAfter(std::string_view line, size_t at, char open, char close) {
-  bool inBlock = true;
-  for (size_t i = at; i < line.size() && !IsLineEnd(line[i]); ++i) {
-    const char c = line[i];
-    if (c == ' ') continue;
-    if (!inBlock) {
-      if (c != open) return false;  // text below the line's top
-      inBlock = true;
-      continue;
-    }
-    if (c == close) {
-      inBlock = false;
-      continue;
-    }
-    if (c == ';') continue;
-    // A command of a block: a move, a spacing or a size alone.
-    const std::string_view command = CommandAt(line, i, close);
-    if (!IsMove(command) && !StartsWithUpper(command, "SPACING=") && !StartsWithUpper(command, "S=")) return false;
-    i += command.size() - 1;
-  }
-  return true;
-}
 
 
 size_t ReachScan::Read(std::string_view text, char open, char close, bool counts, int32_t most, int32_t& lines) {
@@ -264,11 +239,8 @@ size_t ReachScan::Read(std::string_view text, char open, char close, bool counts
         if (EqualsUpper(key, "S")) {
           const std::string_view value = CommandAt(text, at + 1, close);
           sizeSet(NumberFromText(value.substr(0, value.find('='))));
-        } else if (counts) {
-          static constexpr std::string_view kTall[] = {"PIC",    "BOX",    "BOXF", "CIRCLE",     "CIRC", "ANYLINE",
-                                                       "XYLINE", "XY",     "BUILDGRAPH", "BARHEIGHT", "ANG"};
-          for (const std::string_view tall : kTall)
-            if (EqualsUpper(key, tall)) bound_.unbounded = true;
+        } else if (counts && MayReachBelowItsLine(key)) {
+          bound_.unbounded = true;
         }
         return true;
       }
@@ -281,7 +253,7 @@ size_t ReachScan::Read(std::string_view text, char open, char close, bool counts
         // A move to another line, and whatever is drawn after it on its line.
         if (CommandBegin(text, at, open, close) != at) return true;
         const std::string_view command = CommandAt(text, at, close);
-        if (IsMove(command) && !DrawsNothingAfter(text, at + command.size(), open, close)) bound_.unbounded = true;
+        if (IsLineMove(command) && !DrawsNothingAfterMove(text, at + command.size(), open, close)) bound_.unbounded = true;
         return true;
       }
       default:
@@ -356,8 +328,9 @@ double FootAboveFooter(double foot, const std::optional<FooterLine>& footer, dou
 }
 
 PageFit::PageFit(ReportSession& s)
-    : s_(s), scan_(ReportStart(s.Interp).FontSize), carried_(ReportStart(s.Interp)),
-      blocks_(s), carrier_(std::make_unique<PagesCarried>(s, &blocks_)) {}
+    : s_(s), scan_(ReportStart(s.Interp).FontSize), startSize_(ReportStart(s.Interp).FontSize),
+      planned_(s.Store.PlannedMostSize(s.Interp.Layout.OpenDelimiter, s.Interp.Layout.CloseDelimiter)),
+      carried_(ReportStart(s.Interp)), blocks_(s), carrier_(std::make_unique<PagesCarried>(s, &blocks_)) {}
 
 PageFit::~PageFit() = default;
 
@@ -448,6 +421,63 @@ void PageFit::Scan(int32_t page, int32_t end) {
   }
 }
 
+bool PageFit::CellsStand(int32_t page, bool full, bool footer, const LinesLow& low, const ReachBound& bound) {
+  const LayoutState& l = s_.Interp.Layout;
+  const double foot = l.PageFoot, cell = kCellsOfSize * bound.size;
+  if (full || bound.unbounded) return false;
+  // Once the page was not full before its first line, every line begins at
+  // most at the bottom of the data area: text there stands whole when its
+  // cell ends above the edge.
+  if (!footer && l.MaxY + cell <= foot) return true;
+  // Under a footer, text whose cell ends above the foot the footer's first
+  // line leaves the lowest line stands whole: the blocks alone are drawn to
+  // find it.
+  if (footer && low.top + cell <= foot && low.top + cell <= FootAboveFooter(foot, FirstFooterLine(page), low.left))
+    return true;
+  // So does each line whose cell ends above where the footer's first line
+  // begins to draw.
+  if (low.footer || !PagingShortcuts()) return false;
+  const std::optional<FooterLine> footerLine = footer ? FirstFooterLine(page) : std::nullopt;
+  const double strict = footerLine ? std::min(foot, footerLine->inkTop) : foot;
+  return std::all_of(low.lines.begin(), low.lines.end(),
+                     [&](const LinesLow::Begun& line) { return line.top + cell <= strict; });
+}
+
+void PageFit::ReadTo(int32_t page) {
+  for (; scanned_ < page; ++scanned_) Scan(scanned_ + 1, At(s_.Pages.PageEndRecord, scanned_ + 1));
+}
+
+std::optional<double> PageFit::ToldSize(int32_t page) {
+  if (!planned_ || !PagingShortcuts() || scan_.Lost()) return std::nullopt;
+  const PageIndex& index = s_.Pages;
+  const LayoutState& l = s_.Interp.Layout;
+  // What a block or the COMMON line sets carries into the lines after it.
+  auto read = [&](const std::vector<std::string>& lines) {
+    ReachScan look(0);
+    look.BeginLines();
+    for (const std::string& line : lines) look.Text(line, l.OpenDelimiter, l.CloseDelimiter, true);
+    blocksMost_ = std::max(blocksMost_, look.Bound().size);
+    blocksLost_ = blocksLost_ || look.Lost();
+  };
+  for (const bool header : {true, false}) {
+    const int32_t marker = blocks_.Same(At(header ? index.PageHeaderStart : index.PageFooterStart, page), header);
+    if (marker <= 0) continue;
+    std::vector<int32_t>& read_ = blocksRead_[header];
+    if (std::find(read_.begin(), read_.end(), marker) != read_.end()) continue;
+    // Past so many blocks of their own, pages forget the first.
+    if (read_.size() >= 64) read_.erase(read_.begin());
+    read_.push_back(marker);
+    read(blocks_.Of(marker, header));
+  }
+  if (commonRead_ != s_.Interp.CommonLine || !commonKnown_) {
+    commonRead_ = s_.Interp.CommonLine;
+    commonKnown_ = true;
+    read({commonRead_});
+  }
+  if (blocksLost_) return std::nullopt;
+  return std::max({startSize_, *planned_, blocksMost_});
+}
+
 int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full, const LinesLow& low) {
   const LayoutState& l = s_.Interp.Layout;
   // A footer placed below the data area sets no top, yet the page's lines
@@ -456,20 +486,48 @@ int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full, const Line
   const bool footer = l.FooterTop >= 1 || (place != s_.Pages.FooterPlaces.end() && place->second.Below &&
                                             place->second.Footer == ShownFooter(s_.Pages, page));
   double foot = l.PageFoot;
+  // Where the report's largest size tells the page's lines stand whole,
+  // they are not read for their own.
+  if (const std::optional<double> told = ToldSize(page)) {
+    if (!(l.PageFoot > 0) || CellsStand(page, full, footer, low, {*told, false})) return end;
+  }
+  ReadTo(page - 1);
   const double sizeBefore = scan_.Size();
   Scan(page, end);
+  scanned_ = page;
   if (!(l.PageFoot > 0)) return end;
   const ReachBound bound = PagingShortcuts() ? scan_.Bound() : ReachBound{0, true};
-  // Once the page was not full before its first line, every line begins at
-  // most at the bottom of the data area: text there stands whole when its
-  // cell ends above the edge.
-  if (!full && !footer && !bound.unbounded && l.MaxY + kCellsOfSize * bound.size <= foot) return end;
-  // Under a footer, text whose cell ends above the foot the footer's first
-  // line leaves the lowest line stands whole: the blocks alone are drawn to
-  // find it.
-  if (!full && footer && !bound.unbounded && low.top + kCellsOfSize * bound.size <= foot &&
-      low.top + kCellsOfSize * bound.size <= FootAboveFooter(foot, FirstFooterLine(page), low.left))
-    return end;
+  if (CellsStand(page, full, footer, low, bound)) return end;
+  // Else only the lines whose cells may end below the foot the footer's
+  // first line leaves any line need a look: the lines before the first
+  // of them are carried, not drawn. Where each of those stands whole, the
+  // page keeps all its lines and nothing is said; else the page is drawn
+  // whole below.
+  if (!full && !bound.unbounded && !low.footer && PagingShortcuts()) {
+    const std::optional<FooterLine> footerLine = footer ? FirstFooterLine(page) : std::nullopt;
+    const double strict = footerLine ? std::min(foot, footerLine->inkTop) : foot;
+    const double cell = kCellsOfSize * bound.size;
+    const auto risky = std::find_if(low.lines.begin(), low.lines.end(),
+                                    [&](const LinesLow::Begun& line) { return !(line.top + cell <= strict); });
+    if (risky != low.lines.begin() && risky != low.lines.end()) {
+      LineBegun from{risky->record, risky->top, risky->spacing};
+      if (from.first > 1 && s_.Store.Record(from.first - 1).Continue) --from.first;
+      const PageStartState& start = CarriedTo(page);
+      std::vector<LineReach> lines;
+      ReachSurface surface(s_.LineMeasure ? s_.LineMeasure : s_.Interp.Page);
+      ReachPrinter printer(s_, surface, lines);
+      PageStartState left = carrier_->DrawTail(page, start, from, surface, printer);
+      if (std::all_of(lines.begin(), lines.end(), [&](const LineReach& line) {
+            return line.part != PagePart::Lines || !line.drew || !(line.reach > FootAboveFooter(foot, footerLine, line.left));
+          })) {
+        drawnFrom_ = start;
+        carried_ = std::move(left);
+        carriedPage_ = page + 1;
+        drawnEnd_ = end;
+        return end;
+      }
+    }
+  }
 
   // The page drawn aside from the state the pages before it leave.
   drawnFrom_ = CarriedTo(page);
@@ -530,6 +588,37 @@ const PageStartState& PageFit::CarriedTo(int32_t page) {
   return carried_;
 }
 
+const std::string& PageFit::HeaderAsFooterMeets(int32_t header, const PageStartState& start) {
+  HeaderMet& met = headerMet_;
+  if (met.header != header) {
+    met.header = header;
+    met.blocks.clear();
+    met.lines.clear();
+    const LayoutState& l = s_.Interp.Layout;
+    const char open = l.OpenDelimiter, close = l.CloseDelimiter;
+    CommandTally tally(open, close);
+    if (header > 0) {
+      for (const std::string& line : blocks_.Of(header, true)) {
+        tally.Line(line);
+        met.lines += line;
+        met.lines += '\n';
+        // Each block from an open to the close after it, as the draw
+        // pass reads them; text between blocks sets nothing then.
+        for (size_t at = line.find(open); at != std::string::npos; at = line.find(open, at + 1)) {
+          const size_t end = line.find(close, at + 1);
+          if (end == std::string::npos) break;
+          met.blocks.append(line, at, end + 1 - at);
+          at = end;
+        }
+        met.blocks += '\n';
+      }
+    }
+    met.regular = !tally.Irregular() && open != close;
+  }
+  const bool waits = start.LinkPending != 0 || start.Barcode.TextAngle != 0;
+  return met.regular && !waits ? met.blocks : met.lines;
+}
+
 std::optional<FooterLine> PageFit::FirstFooterLine(int32_t page) {
   const InterpreterContext& ctx = s_.Interp;
   const PageIndex& index = s_.Pages;
@@ -541,8 +630,8 @@ std::optional<FooterLine> PageFit::FirstFooterLine(int32_t page) {
           ? std::string_view(numbering.PageLabels[static_cast<size_t>(page)])
           : std::string_view();
   const auto blank = [](std::string_view t) { return t.find_first_not_of(' ') == std::string_view::npos; };
-  FooterMiddleKey key{ShownFooter(index, page), ShowsCommon(index, page), std::nullopt, std::nullopt, blank(label),
-                      !numbering.PrintedPageCount() && blank(numbering.PageCountText())};
+  FooterMiddleKey key{blocks_.Same(ShownFooter(index, page), false), ShowsCommon(index, page), std::nullopt,
+                      std::nullopt, blank(label), !numbering.PrintedPageCount() && blank(numbering.PageCountText())};
   if (page >= 1 && page <= index.PagesStarted && static_cast<size_t>(page) < index.PageMeasureStart.size()) {
     const PageIndex::MeasureStart& m = index.PageMeasureStart[static_cast<size_t>(page)];
     key.measured = std::make_pair(m.spacing, m.charset);
@@ -551,40 +640,47 @@ std::optional<FooterLine> PageFit::FirstFooterLine(int32_t page) {
     key.place = std::make_tuple(it->second.Footer, it->second.Lift, it->second.Below);
   // Carried first: the pages before may read blocks of their own.
   const PageStartState& start = CarriedTo(page);
-  // A header block of each page's own draws as another of the same lines.
-  const int32_t header = ShownHeader(index, page);
-  static const std::vector<std::string> kNoLines;
-  const std::vector<std::string>& headerLines = header > 0 ? blocks_.Of(header, true) : kNoLines;
-  // The line and the place it stands at are the page's, not its blocks'.
+  const std::string& header = HeaderAsFooterMeets(ShownHeader(index, page), start);
+  // The line and the place it stands at are the page's, not its blocks';
+  // the character sets the measure pass chose so far are its own count,
+  // which no drawing reads.
   const auto alikeLayout = [&](const LayoutState& kept) {
     LayoutState& l = s_.Interp.Layout;
     std::string line;
     line.swap(l.CurrentLine);
     const double x = std::exchange(l.CurrentX, 0.0), y = std::exchange(l.CurrentY, 0.0);
+    const uint64_t choices = std::exchange(l.CharsetChoices, 0);
+    const std::bitset<256> chosen = std::exchange(l.CharsetsChosen, {});
     const bool alike = l == kept;
     line.swap(l.CurrentLine);
     l.CurrentX = x;
     l.CurrentY = y;
+    l.CharsetChoices = choices;
+    l.CharsetsChosen = chosen;
     return alike;
   };
-  if (PagingShortcuts() && middleLook_ && middleLook_->key == key && middleLook_->header == headerLines &&
-      middleLook_->commonLine == ctx.CommonLine && middleLook_->start == start && alikeLayout(middleLook_->layout))
-    return footerLine_;
+  if (PagingShortcuts())
+    for (const FooterMiddleLook& look : middleLooks_)
+      if (look.key == key && look.header == header && look.commonLine == ctx.CommonLine && look.start == start &&
+          alikeLayout(look.layout))
+        return look.line;
   std::vector<LineReach> lines;
   ReachSurface surface(s_.LineMeasure ? s_.LineMeasure : s_.Interp.Page);
   ReachPrinter printer(s_, surface, lines, false);
   DrawPageAside(s_, page, start, surface, printer);
-  footerLine_ = FirstFooterLineOf(lines);
-  if (!middleLook_) middleLook_.emplace();
-  FooterMiddleLook& look = *middleLook_;
+  if (middleLooks_.size() < kMiddleLooks) middleLooks_.emplace_back();
+  FooterMiddleLook& look = middleLooks_[nextLook_++ % middleLooks_.size()];
   look.key = key;
-  look.header = headerLines;
+  look.header = header;
   look.commonLine = ctx.CommonLine;
   look.start = start;
   look.layout = ctx.Layout;
   look.layout.CurrentLine.clear();
   look.layout.CurrentX = look.layout.CurrentY = 0;
-  return footerLine_;
+  look.layout.CharsetChoices = 0;
+  look.layout.CharsetsChosen.reset();
+  look.line = FirstFooterLineOf(lines);
+  return look.line;
 }
 
 BlocksPlaced PageFit::PlaceBlocks(int32_t page, const PageBlocks& blocks, bool full) {
@@ -593,8 +689,12 @@ BlocksPlaced PageFit::PlaceBlocks(int32_t page, const PageBlocks& blocks, bool f
   const double foot = l.PageFoot;
   const bool common = blocks.common && !ctx.CommonLine.empty();
   if (!(foot > 0) || (blocks.header <= 0 && blocks.footer <= 0 && !common)) return {};
+  // The size pages begin in, or where the pages before were not read for
+  // it, the largest any may: a block drawn is drawn in the page's own.
+  const std::optional<double> told = scanned_ == page - 1 ? std::nullopt : ToldSize(page);
+  if (!told) ReadTo(page - 1);
   const BlocksKey key{blocks.header,       blocks.footer,       common,
-                      scan_.Size(),        blocks.headerHeight, blocks.footerHeight,
+                      told ? *told : scan_.Size(), blocks.headerHeight, blocks.footerHeight,
                       blocks.commonHeight, full};
   if (!PagingShortcuts() || scan_.Lost()) placed_.clear();
   auto it = placed_.find(key);

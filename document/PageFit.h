@@ -72,9 +72,6 @@ class ReachScan {
   void SetSize(double size) { size_ = size; }
 
  private:
-  // Whether the rest of a line from `at`, just after a move to another
-  // line, draws nothing there.
-  static bool DrawsNothingAfter(std::string_view line, size_t at, char open, char close);
   double size_;
   ReachBound bound_;
   bool lost_ = false;
@@ -86,13 +83,27 @@ class ReachScan {
 inline double PlaceLeft(double top, double after) { return after < kPageFullY ? after : top; }
 
 // How low the lines of a page stand: the lowest place one begins at, and
-// the lowest one leaves the next to begin at (PlaceLeft).
+// the lowest one leaves the next to begin at (PlaceLeft); and where each
+// began, by its record (a line of two records at its second).
 struct LinesLow {
   double top = -std::numeric_limits<double>::infinity();
   double left = -std::numeric_limits<double>::infinity();
-  void Line(double begun, double after) {
+  struct Begun {
+    int32_t record;
+    double top, spacing;
+  };
+  std::vector<Begun> lines;
+  bool footer = false;  // a footer block began among them
+  // Another page's, the room for its lines kept.
+  void Clear() {
+    top = left = -std::numeric_limits<double>::infinity();
+    lines.clear();
+    footer = false;
+  }
+  void Line(int32_t record, double begun, double spacing, double after) {
     top = std::max(top, begun);
     left = std::max(left, PlaceLeft(begun, after));
+    lines.push_back({record, begun, spacing});
   }
 };
 
@@ -244,9 +255,31 @@ class PageFit {
   // Reads the font sizes of page `page`'s header, footer and COMMON line
   // and its own lines up to record `end` into the scan.
   void Scan(int32_t page, int32_t end);
+  // The pages after the last read up to page `page`, as laid out, read so.
+  void ReadTo(int32_t page);
+  // The largest size page `page`'s lines may be drawn in, told without
+  // reading the pages: the report's start, the largest its data lines set
+  // (planned_), and what the header and footer blocks met and the COMMON
+  // line set; none where the pages must be read (a block left open).
+  std::optional<double> ToldSize(int32_t page);
+  // Whether every line of page `page` stands whole by their `bound`, the
+  // page's blocks placed and `low` its lines: the bound's cells end above
+  // the foot, or above the footer's first line.
+  bool CellsStand(int32_t page, bool full, bool footer, const LinesLow& low, const ReachBound& bound);
 
   ReportSession& s_;
   ReachScan scan_;
+  int32_t scanned_ = 0;  // the last page read into scan_
+  double startSize_;
+  // The largest size the report's data lines set, where none may draw
+  // below its cell (LineStore::PlannedMostSize).
+  std::optional<double> planned_;
+  // What the blocks and COMMON lines met set, and which blocks were read.
+  double blocksMost_ = 0;
+  bool blocksLost_ = false;
+  std::array<std::vector<int32_t>, 2> blocksRead_;  // by kind, the footer's first
+  std::string commonRead_;
+  bool commonKnown_ = false;
   // The state page carriedPage_ begins with, drawn so far (pages are drawn
   // aside only once one needs a look).
   int32_t carriedPage_ = 1;
@@ -256,10 +289,13 @@ class PageFit {
   // Where the first line page `page`'s footer draws stands, its header,
   // footer and COMMON line drawn aside; none: it draws nothing.
   std::optional<FooterLine> FirstFooterLine(int32_t page);
-  // The last page's look at it, by all that decides it: pages alike draw
+  // The last pages' looks at it, by all that decides it: pages alike draw
   // their blocks alike. What is large is compared where it stands, and
   // copied only when it changed. The report's variables are left out: they
-  // are set before its pages are laid out, and no line sets them.
+  // are set before its pages are laid out, and no line sets them. The
+  // footer stands for the blocks of the same lines (KeptBlockLines::Same),
+  // the header by what the footer may be drawn otherwise by
+  // (HeaderAsFooterMeets).
   struct FooterMiddleKey {
     int32_t footer;
     bool common;
@@ -270,13 +306,28 @@ class PageFit {
   };
   struct FooterMiddleLook {
     FooterMiddleKey key;
-    std::vector<std::string> header;
+    std::string header;
     std::string commonLine;
     PageStartState start;
     LayoutState layout;
+    std::optional<FooterLine> line;
   };
-  std::optional<FooterMiddleLook> middleLook_;
-  std::optional<FooterLine> footerLine_;
+  // Pages turn through a few starts (a font the page before left) and
+  // blocks: a few looks are kept, the oldest going first.
+  static constexpr size_t kMiddleLooks = 32;
+  std::vector<FooterMiddleLook> middleLooks_;
+  size_t nextLook_ = 0;
+  // What of the header block at `header` the footer of a page begun from
+  // `start` is drawn after: where its lines leave what they leave by their
+  // command blocks alone (nothing in them waits for the runs after it, and
+  // the page begins with nothing waiting), those blocks; else its lines.
+  // The last header's is kept.
+  const std::string& HeaderAsFooterMeets(int32_t header, const PageStartState& start);
+  struct HeaderMet {
+    int32_t header = -1;
+    bool regular = false;
+    std::string blocks, lines;
+  } headerMet_;
   // The page drawn last: the state it began with and its last record.
   PageStartState drawnFrom_;
   int32_t drawnEnd_ = 0;

@@ -82,7 +82,7 @@ class AsideWalk {
   // Page `page` begins from `start`, to be walked by the caller.
   void Begin(int32_t page, const PageStartState& start) {
     ctx_.Pages.CurrentPage = page;
-    BeginPage(ctx_, start, nowhere_);
+    BeginPage(ctx_, start, *ctx_.Page);
   }
   // What the walk leaves for the next page.
   PageStartState Left() const { return TakePageStart(ctx_, *ctx_.Page); }
@@ -128,8 +128,10 @@ class AsideWalk {
 class PageCarry {
  public:
   // `blocks`: the blocks read by others on the same pages, else its own.
-  PageCarry(ReportSession& s, KeptBlockLines* blocks = nullptr)
-      : s_(s), carry_(s.Interp), own_(s), blocks_(blocks ? *blocks : own_) {}
+  // `styles`: the font styles are carried too, for a page drawn on from
+  // where the carry ends.
+  PageCarry(ReportSession& s, KeptBlockLines* blocks = nullptr, bool styles = false)
+      : s_(s), carry_(s.Interp, styles), own_(s), blocks_(blocks ? *blocks : own_) {}
 
   // Whether the header and footer blocks and the COMMON line read block by
   // block, nothing in them waiting for the runs after it: what a page
@@ -156,7 +158,9 @@ class PageCarry {
   // What stands for the block at `marker` in telling pages alike.
   int32_t Same(int32_t marker, bool header) { return blocks_.Same(marker, header); }
 
-  void Walk(int32_t page) {
+  // Page `page`'s header, footer and COMMON line and its own lines up to
+  // record `last` (0: all).
+  void Walk(int32_t page, int32_t last = 0) {
     InterpreterContext& ctx = s_.Interp;
     LayoutState& l = ctx.Layout;
     const PageIndex& index = s_.Pages;
@@ -173,7 +177,8 @@ class PageCarry {
       l.CurrentLine = ctx.CommonLine;
       carry_.Line(l.CurrentLine);
     }
-    WalkPageLines(s_, start, index.PageEndRecord[static_cast<size_t>(page)], Pass(&carry_));
+    if (last == 0 || last > start)
+      WalkPageLines(s_, start, last > 0 ? last : index.PageEndRecord[static_cast<size_t>(page)], Pass(&carry_));
     carry_.Settle();
   }
 
@@ -402,8 +407,11 @@ PageStartState DrawnPageEnd(ReportSession& s, int32_t page, const PageStartState
 }
 
 struct PagesCarried::Kept {
-  Kept(ReportSession& s, KeptBlockLines* blocks) : carry(s, blocks) {}
+  Kept(ReportSession& s, KeptBlockLines* blocks) : carry(s, blocks), styled(s, blocks, true) {}
   PageCarry carry;
+  // For pages drawn on from a line: the blocks it met stay known from page
+  // to page.
+  PageCarry styled;
   std::optional<AlikePages<PageStartState, PageStartState>> alike;
 };
 
@@ -431,6 +439,18 @@ PageStartState paging::DrawPageAside(ReportSession& s, int32_t page, const PageS
                                      PageLinePrinter& printer) {
   AsideWalk aside(s, &surface);
   return aside.Walk(page, MeasuredStart(s.Pages, page, start), &printer);
+}
+
+PageStartState PagesCarried::DrawTail(int32_t page, const PageStartState& start, const LineBegun& from,
+                                      Surface& surface, PageLinePrinter& printer) {
+  AsideWalk aside(s_, &surface);
+  aside.Begin(page, MeasuredStart(s_.Pages, page, start));
+  kept_->styled.Walk(page, from.first - 1);
+  LayoutState& l = s_.Interp.Layout;
+  l.CurrentY = from.top;
+  l.LineSpacing = from.spacing;
+  WalkPageLines(s_, from.first - 1, s_.Pages.PageEndRecord[static_cast<size_t>(page)], Pass(Pass::Print, &printer));
+  return aside.Left();
 }
 
 }  // namespace kex

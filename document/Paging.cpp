@@ -158,11 +158,12 @@ void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pas
     const std::string& line = current;
     if (Is(line, "[FOOTER]")) inFooter = true;
     if (inFooter && footerSeen) *footerSeen = true;
+    if (inFooter && low) low->footer = true;
     if (Is(line, "[DATA]")) inFooter = false;
     if (!inFooter) {
-      const double top = s.Interp.Layout.CurrentY;
+      const double top = s.Interp.Layout.CurrentY, spacing = s.Interp.Layout.LineSpacing;
       Run(s, pass, PagePart::Lines);
-      if (low) low->Line(top, s.Interp.Layout.CurrentY);
+      if (low) low->Line(s.CurrentRecord, top, spacing, s.Interp.Layout.CurrentY);
     }
     if (Is(line, "END_OF_FILE")) return true;
     if (endRecord > 0) return s.CurrentRecord >= endRecord;
@@ -203,9 +204,9 @@ void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pas
         for (int32_t i = 0; i < plain; ++i) {
           ++s.CurrentRecord;
           if (!inFooter) {
-            const double top = l.CurrentY;
+            const double top = l.CurrentY, spacing = l.LineSpacing;
             MoveToNextLine(l);
-            if (low) low->Line(top, l.CurrentY);
+            if (low) low->Line(s.CurrentRecord, top, spacing, l.CurrentY);
           }
           if (PageFull(l)) {
             s.ReadLineHere();
@@ -231,10 +232,10 @@ void WalkPageLines(ReportSession& s, int32_t startRecord, int32_t endRecord, Pas
             }
             // An ordinary line is measured where it stands and ends the
             // walk only by filling the page; CurrentLine then holds it.
-            const double top = s.Interp.Layout.CurrentY;
+            const double top = s.Interp.Layout.CurrentY, spacing = s.Interp.Layout.LineSpacing;
             if (pass == Pass::Measure && !inFooter && MeasureOrdinaryLine(s.Interp, line)) {
               const LayoutState& l = s.Interp.Layout;
-              if (low) low->Line(top, l.CurrentY);
+              if (low) low->Line(s.CurrentRecord, top, spacing, l.CurrentY);
               ended = endRecord > 0 ? s.CurrentRecord >= endRecord
                                     : PageFull(l) && !LaysNothingOut(line, l.OpenDelimiter, l.CloseDelimiter);
               if (ended) current.assign(line);
@@ -386,6 +387,7 @@ void PaginateReport(ReportSession& s) {
   if (s.Progress) s.Progress->Start({}, s.Store.RecordCount());
   PageTails tails(s);
   PageFit fit(s);
+  LinesLow low;  // of the page being laid out
   index.ClearFitNotes();
   while (true) {
     int32_t page = ++ctx.Pages.CurrentPage;
@@ -453,7 +455,7 @@ void PaginateReport(ReportSession& s) {
     bool footerSeen = false;
     l.CharsetsChosen.set(static_cast<size_t>(l.MeasureCharset));
     uint64_t choices = l.CharsetChoices;
-    LinesLow low;
+    low.Clear();
     WalkPageLines(s, start, 0, Pass::Measure, &footerSeen, &low);
     Entry(index.PageEndRecord, page) = s.CurrentRecord;
     // A line that would reach past the page's edge begins the next page:

@@ -185,6 +185,13 @@ T& Entry(std::vector<T>& v, int32_t p) {
 // What the report's first page begins with.
 PageStartState ReportStart(const InterpreterContext& ctx);
 
+// Where a line of a page's own begins as the measure walk laid it out: its
+// first record, its top and the line spacing in force there.
+struct LineBegun {
+  int32_t first = 0;
+  double top = 0, spacing = 0;
+};
+
 // Pages carried one after another as they are drawn, as pagination laid
 // them out: aside, nothing shown, run or read. The blocks read and the
 // footers measured on one page serve the next.
@@ -197,6 +204,16 @@ class PagesCarried {
   PagesCarried& operator=(const PagesCarried&) = delete;
   // What page `page`, begun from `start`, leaves for the next.
   PageStartState Carry(int32_t page, const PageStartState& start);
+  // Page `page` drawn aside from `start` on `surface` as DrawPageAside
+  // draws it, but with `printer` drawing only its own lines from the one
+  // at `from` on: what comes before that line (header, footer, COMMON
+  // line and lines) is carried without drawing, every state that outlasts
+  // a line included, and the line is drawn from where the measure walk
+  // began it. Page `page` is one pagination laid out up to its last
+  // record (PageEndRecord), no footer block among its lines. What it
+  // leaves for the next page.
+  PageStartState DrawTail(int32_t page, const PageStartState& start, const LineBegun& from, Surface& surface,
+                          PageLinePrinter& printer);
 
  private:
   ReportSession& s_;

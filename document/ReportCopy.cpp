@@ -199,12 +199,15 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
     if (rules.Progress) rules.Progress->Advance(static_cast<int64_t>(copied));
   };
   // Most lines are plain: ended by CR LF, no marker, no include, one record
-  // each, past the settings block. Runs of them are copied as they were read.
+  // each. Runs of them are copied as they were read.
   auto up = [](char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch; };
   const char up0 = up(open[0]), up1 = 'C';
   auto plainRun = [&] {
     size_t ahead = c.plan.PlainLinesAhead();
-    if (settingsBlock || tooLarge || c.longLine != 0 || ahead == 0 ||
+    // Before the first "[HEADER]" a line may still name the conversion: a
+    // run there takes no line that could (a report may hold no header).
+    const bool conversionLooked = settingsBlock && c.conversion.empty();
+    if ((conversionLooked && up(open[0]) == 'C') || tooLarge || c.longLine != 0 || ahead == 0 ||
         c.firstLines.size() < static_cast<size_t>(kSettingsWindowLines))
       return;
     size_t n = 0;        // lines taken since the plan last counted
@@ -239,6 +242,7 @@ ReportCopyFailure WriteReportCopy(const std::string& file, const ReportCopyRules
             return true;
           }
           if (n == ahead || *e != '\r' || l.size() > kRecordTextLength || MayBeMarker(l) ||
+              (conversionLooked && up(*b) == 'C') ||
               (up(*b) == up0 && l.size() >= 6 && up(b[1]) == up1 && IsIncludeLine(l, openByte)))
             return false;
           // A line a find walk may not pass is noted on the way line by line.

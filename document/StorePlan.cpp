@@ -139,7 +139,7 @@ void StorePlan::HoldLine(size_t at, std::string_view line) {
 }
 
 void StorePlan::NoteCommands(const CommandTally& tally, char open, char close) {
-  state_->commands = {true, open, close, tally.Fields(), tally.Irregular()};
+  state_->commands = {true, open, close, tally.Fields(), tally.Irregular(), tally.MostSize(), tally.Reaches()};
 }
 
 void StorePlan::Finish(size_t size) {

@@ -57,6 +57,8 @@ struct PlannedCommands {
   char open = 0, close = 0;
   uint32_t fields = 0;
   bool irregular = false;
+  double size = 0;        // the largest font size one sets (0: none)
+  bool reaches = false;   // one may draw below its line's cell (CommandTally::Reaches)
 };
 
 // The marks of a store's records as its lines go by, made as the writer

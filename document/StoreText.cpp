@@ -269,6 +269,14 @@ std::optional<uint32_t> LineStore::PlannedFields(char open, char close) const {
   return c.fields;
 }
 
+std::optional<double> LineStore::PlannedMostSize(char open, char close) const {
+  if (!held_) return std::nullopt;
+  const PlannedCommands& c = held_->commands;
+  if (!c.known || c.irregular || c.reaches || c.open != open || c.close != close || !held_->changes.text.empty())
+    return std::nullopt;
+  return c.size;
+}
+
 bool LineStore::WalkTextRuns(int32_t r, void* context, bool (*run)(void*, std::string_view)) const {
   if (!held_ || r < 1 || r > count_) return false;
   return held_->WalkRuns(r, context, run);

@@ -17,8 +17,27 @@ namespace {
 constexpr size_t kOneRecord = 500;
 }  // namespace
 
-LineCarry::LineCarry(InterpreterContext& ctx) : ctx_(ctx) {
+namespace {
+// The field a font style command sets, after the kCarried... fields; 0
+// for another command.
+uint32_t StyleFieldOf(std::string_view command) {
+  // Cut and looked up as the draw pass does.
+  const std::optional<DrawKeyword> keyword = PrepareDrawCommand(command).keyword;
+  if (!keyword) return 0;
+  switch (*keyword) {
+    case DrawKeyword::Bold: return 1u << kCarriedFieldCount;
+    case DrawKeyword::Italic: return 1u << (kCarriedFieldCount + 1);
+    case DrawKeyword::Underline: return 1u << (kCarriedFieldCount + 2);
+    case DrawKeyword::Strikethrough: return 1u << (kCarriedFieldCount + 3);
+    default: return 0;
+  }
+}
+}  // namespace
+
+LineCarry::LineCarry(InterpreterContext& ctx, bool styles) : ctx_(ctx), styles_(styles) {
   for (size_t c = 0; c < starts_.size(); ++c) starts_[c] = MayBeginLineStateCommand(static_cast<char>(c));
+  if (styles)
+    for (const char c : {'B', 'b', 'I', 'i', 'U', 'u', 'S', 's'}) starts_[static_cast<unsigned char>(c)] = true;
 }
 
 bool LineCarry::Quiet() const {
@@ -88,8 +107,9 @@ LineCarry::Block& LineCarry::Known(std::string_view block) {
   ForEachBlockCommand(block, l.OpenDelimiter, l.CloseDelimiter, [&](std::string_view command) {
     const LineStateChange change = LineStateChangeOf(command);
     if (change.kind == LineStateChange::Follower) b.follower = true;
-    if (change.fields == 0) return;
-    b.fields |= change.fields;
+    const uint32_t fields = change.fields | (styles_ && change.kind == LineStateChange::None ? StyleFieldOf(command) : 0);
+    if (fields == 0) return;
+    b.fields |= fields;
     b.commands.push_back(PrepareDrawCommand(command));
   });
   return b;

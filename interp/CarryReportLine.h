@@ -24,7 +24,10 @@ namespace kex {
 // keeps nothing, nothing shown or run.
 class LineCarry {
  public:
-  explicit LineCarry(InterpreterContext& ctx);
+  // `styles`: the font styles (bold, italic, underline, strikethrough) are
+  // carried too. They begin every page afresh, so only lines carried
+  // within a page, to be drawn on from, need them.
+  explicit LineCarry(InterpreterContext& ctx, bool styles = false);
   // `line`, trimmed as the page walks read lines, as DrawReportLine draws it.
   void Line(std::string_view line);
   // The first of the lines of `text` (each ended by CR LF), at most `most`,
@@ -71,7 +74,8 @@ class LineCarry {
   bool Waiting(const Block& b) const;
 
   InterpreterContext& ctx_;
-  std::array<bool, 256> starts_{};  // MayBeginLineStateCommand
+  const bool styles_;
+  std::array<bool, 256> starts_{};  // MayBeginLineStateCommand, and the styles' first letters
   // Reports turn through many fonts, sizes and styles, a block for each:
   // room for as many as a dense report's lines take turns with.
   std::array<Block, 128> known_;
@@ -80,7 +84,9 @@ class LineCarry {
   uint64_t clock_ = 0;
   uint64_t lines_ = 1;
   // By part of the state: the last block to set it, not yet carried out.
-  std::array<Block*, kCarriedFieldCount> setBy_{};
+  // The styles come after the kCarried... fields.
+  static constexpr int kStyleFields = 4;
+  std::array<Block*, kCarriedFieldCount + kStyleFields> setBy_{};
   std::vector<Block*> pending_;  // blocks of the line, to be noted
   std::vector<Block*> waiting_;  // Settle's
   size_t met_ = 0;               // blocks of the line looked up

@@ -3,9 +3,50 @@
 #include <array>
 #include <cstring>
 
+#include "common/Numbers.h"
 #include "interp/DrawCommand.h"
+#include "interp/ReportLineKind.h"
 
 namespace kex {
+
+bool MayReachBelowItsLine(std::string_view name) {
+  static constexpr std::string_view kTall[] = {"PIC",  "BOX",    "BOXF",       "CIRCLE",    "CIRC", "ANYLINE",
+                                               "XYLINE", "XY",   "BUILDGRAPH", "BARHEIGHT", "ANG"};
+  for (const std::string_view tall : kTall)
+    if (EqualsUpper(name, tall)) return true;
+  return StartsWithUpper(name, "VERT");
+}
+
+bool IsLineMove(std::string_view command) {
+  const std::string_view c = TrimmedView(command);
+  return EqualsUpper(c, "\\N") || EqualsUpper(c, "\\NP") || EqualsUpper(c, "\\P");
+}
+
+bool DrawsNothingAfterMove(std::string_view line, size_t at, char open, char close) {
+  auto lineEnd = [](char c) { return c == '\n' || c == '\r'; };
+  bool inBlock = true;
+  for (size_t i = at; i < line.size() && !lineEnd(line[i]); ++i) {
+    const char c = line[i];
+    if (c == ' ') continue;
+    if (!inBlock) {
+      if (c != open) return false;  // text below the line's top
+      inBlock = true;
+      continue;
+    }
+    if (c == close) {
+      inBlock = false;
+      continue;
+    }
+    if (c == ';') continue;
+    // A command of a block: a move, a spacing or a size alone.
+    size_t end = i;
+    while (end < line.size() && line[end] != ';' && line[end] != close && !lineEnd(line[end])) ++end;
+    const std::string_view command = line.substr(i, end - i);
+    if (!IsLineMove(command) && !StartsWithUpper(command, "SPACING=") && !StartsWithUpper(command, "S=")) return false;
+    i = end - 1;
+  }
+  return true;
+}
 
 namespace {
 bool Letter(char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; }
@@ -16,7 +57,7 @@ unsigned char Up(char c) { return static_cast<unsigned char>(Letter(c) ? c & ~0x
 // set, or kLookCloser where they differ or one of them is a Follower.
 // Commands begin with a letter: a row of 256 for each, a table every
 // program that reads a report makes at its start.
-constexpr uint32_t kLookCloser = 1u << 31, kTold = 1u << 30;
+constexpr uint32_t kLookCloser = 1u << 31, kTold = 1u << 30, kReaches = 1u << 29;
 using FirstBytes = std::array<uint32_t, 26 * 256>;
 unsigned FirstBytesAt(unsigned char first, unsigned char second) { return (first - 'A') << 8 | second; }
 const FirstBytes& ByFirstBytes() {
@@ -29,7 +70,10 @@ const FirstBytes& ByFirstBytes() {
     ForEachCommandWord([&](std::string_view word, const LineStateChange& change) {
       // Words begun otherwise are never a command's.
       if (word[0] < 'A' || word[0] > 'Z') return;
-      const uint32_t what = change.kind == LineStateChange::Follower ? kLookCloser : change.fields | kTold;
+      const std::string_view name = word.back() == '=' ? word.substr(0, word.size() - 1) : word;
+      const uint32_t what = change.kind == LineStateChange::Follower
+                                ? kLookCloser
+                                : change.fields | kTold | (MayReachBelowItsLine(name) ? kReaches : 0);
       const auto first = static_cast<unsigned char>(word[0]);
       if (word.size() > 1) return tell(FirstBytesAt(first, static_cast<unsigned char>(word[1])), what);
       // A word of one byte: followed by whatever ends a command.
@@ -48,14 +92,17 @@ CommandTally::Change CommandTally::ChangeOf(std::string_view word) {
   std::string command(word);
   if (!command.empty() && command.back() == '=') command += '1';
   const LineStateChange change = MostLineStateChangeOf(command);
-  return {change.fields, change.kind == LineStateChange::Follower};
+  const std::string_view name = !word.empty() && word.back() == '=' ? word.substr(0, word.size() - 1) : word;
+  return {change.fields, change.kind == LineStateChange::Follower, MayReachBelowItsLine(name)};
 }
 
 void CommandTally::Command(const char* command, const char* end) {
   // Mostly the first two bytes tell.
   const uint32_t first = ByFirstBytes()[FirstBytesAt(Up(command[0]), command + 1 < end ? Up(command[1]) : 0)];
   if (!(first & kLookCloser)) {
-    fields_ |= first & ~kTold;
+    fields_ |= first & ~(kTold | kReaches);
+    if (first & kReaches) reaches_ = true;
+    if (Up(command[0]) == 'S' && command + 1 < end && command[1] == '=') Size(command, end);
     return;
   }
   // Its key with its "=", or its word, upper-cased. Longer than any key or
@@ -100,6 +147,34 @@ void CommandTally::Command(const char* command, const char* end) {
   }
   fields_ |= change->fields;
   if (change->follower) irregular_ = true;
+  if (change->reaches) reaches_ = true;
+}
+
+void CommandTally::Size(const char* command, const char* end) {
+  // Mostly a few digits: "S=9".
+  double digits = 0;
+  const char* d = command + 2;
+  while (d < end && d < command + 7 && *d >= '0' && *d <= '9') digits = digits * 10 + (*d++ - '0');
+  if (d > command + 2 && d < end && (*d == close_ || *d == ';')) {
+    if (digits <= kMaxFontSize && digits > size_) size_ = digits;
+    return;
+  }
+  const char* e = command + 2;
+  while (e < end && *e != ';' && *e != close_ && *e != '\r' && *e != '\n') ++e;
+  const std::string_view value(command + 2, static_cast<size_t>(e - command - 2));
+  const double size = NumberFromText(value.substr(0, value.find('=')));
+  if (size > 0 && size <= kMaxFontSize && size > size_) size_ = size;
+}
+
+void CommandTally::Backslash(std::string_view line, size_t at) {
+  if (reaches_) return;
+  // Mostly a line's last block: "\N" and its end.
+  if (at + 2 < line.size() && (line[at + 1] | 0x20) == 'n' && line[at + 2] == close_ &&
+      (at + 3 == line.size() || line[at + 3] == '\r' || line[at + 3] == '\n'))
+    return;
+  size_t end = at;
+  while (end < line.size() && line[end] != ';' && line[end] != close_ && line[end] != '\r' && line[end] != '\n') ++end;
+  if (IsLineMove(line.substr(at, end - at)) && !DrawsNothingAfterMove(line, end, open_, close_)) reaches_ = true;
 }
 
 void CommandTally::Line(std::string_view line) {
@@ -120,6 +195,7 @@ void CommandTally::Line(std::string_view line) {
         return;
       }
       if (Letter(*c)) Command(c, end);
+      else if (*c == '\\') Backslash(line, static_cast<size_t>(c - line.data()));
       while (c < end && *c != ';' && *c != close_ && *c != open_) ++c;
       if (c == end || *c == open_) {
         irregular_ = true;

@@ -11,12 +11,30 @@
 
 namespace kex {
 
+// Whether a command of `name` (its key without "=", or its word, in either
+// case) may draw below the cell of its line's text: a picture, box, circle,
+// line, chart or place of its own, a bar height, an angle, an upright
+// barcode.
+bool MayReachBelowItsLine(std::string_view name);
+// Whether `command` moves to another line: "\N", "\NP" or "\P", in either
+// case, blanks around.
+bool IsLineMove(std::string_view command);
+// Whether the rest of `line` from byte `at`, right after a move to another
+// line, draws nothing: blocks of moves, spacings and sizes alone.
+bool DrawsNothingAfterMove(std::string_view line, size_t at, char open, char close);
+
 class CommandTally {
  public:
   CommandTally(char open, char close) : open_(open), close_(close) {}
 
   // kCarried... fields some command tallied may set.
   uint32_t Fields() const { return fields_; }
+  // The largest font size a command tallied sets (0: none sets one).
+  double MostSize() const { return size_; }
+  // Some command tallied may draw below the cell of its line's text
+  // (MayReachBelowItsLine), or moves to another line with something drawn
+  // after it on its line.
+  bool Reaches() const { return reaches_; }
   // Some command's effect is read by the runs after it (a Follower), or
   // the lines could not be read block by block (a command begun by a blank,
   // delimiters that do not take turns, a block running over a line's end):
@@ -30,6 +48,12 @@ class CommandTally {
   void Command(const char* command, const char* end);
   void Add(uint32_t fields) { fields_ |= fields; }
   void SetIrregular() { irregular_ = true; }
+  // The size command "S=" at `command`, its value ending before the ";",
+  // close or line end that ends it, or before `end`.
+  void Size(const char* command, const char* end);
+  // The command at byte `at` of `line` begins with "\": a move to another
+  // line with something drawn after it reaches below.
+  void Backslash(std::string_view line, size_t at);
 
  private:
   // What the command of one key or word may set, as LineStateChangeOf
@@ -37,6 +61,7 @@ class CommandTally {
   struct Change {
     uint32_t fields = 0;
     bool follower = false;
+    bool reaches = false;  // MayReachBelowItsLine
   };
   // `word` upper-cased, with its "=" when it has one.
   static Change ChangeOf(std::string_view word);
@@ -56,6 +81,8 @@ class CommandTally {
   char open_, close_;
   uint32_t fields_ = 0;
   bool irregular_ = false;
+  double size_ = 0;
+  bool reaches_ = false;
   std::array<Short, 8> short_;
   std::array<Long, 4> long_;
   size_t nextShort_ = 0, nextLong_ = 0;

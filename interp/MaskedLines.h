@@ -120,8 +120,9 @@ class MaskedText {
     uint64_t others;
     // For a CommandTally, under the mark "=": the sizes and fonts ("S=",
     // "F="), and the other commands begun by a letter or a blank; every
-    // byte of unread where others has them all.
-    uint64_t sizes, fonts, unread;
+    // byte of unread where others has them all; the commands begun by a
+    // "\".
+    uint64_t sizes, fonts, unread, backslashes;
   };
 
   bool Holds(std::string_view line, size_t& from) const {
@@ -141,6 +142,10 @@ class MaskedText {
       const uint64_t bytes = before / 64 > j ? ~uint64_t{0} : before / 64 < j ? 0 : (uint64_t{1} << (before % 64)) - 1;
       sizes |= c.sizes & bytes;
       fonts |= c.fonts & bytes;
+      for (uint64_t s = c.sizes & bytes; s != 0; s &= s - 1)
+        tally_->Size(text_.data() + 64 * j + __builtin_ctzll(s), stop);
+      for (uint64_t b = c.backslashes & bytes; b != 0; b &= b - 1)
+        tally_->Backslash(text_, 64 * j + static_cast<size_t>(__builtin_ctzll(b)));
       if ((c.unread & bytes) == 0) continue;
       if (c.unread == ~uint64_t{0}) {
         tally_->SetIrregular();
@@ -197,7 +202,7 @@ class MaskedText {
         ((b.lfs | b.crs) & inside) != 0) {
       // Read again from the next line's beginning, outside any block.
       s.open = s.cut = 0;
-      return {0, ~uint64_t{0}, 0, 0, ~uint64_t{0}};
+      return {0, ~uint64_t{0}, 0, 0, ~uint64_t{0}, 0};
     }
     s.open = inside >> 63;
     const uint64_t cuts = o | b.semicolons;
@@ -217,7 +222,7 @@ class MaskedText {
     const uint64_t others = commands & (b.blanks | letterAfter) & ~newLines;
     // Keys of one letter set nothing carried but the size and the font.
     const uint64_t unread = begun & (b.letters | b.blanks) & ~keyed;
-    return {newLines, others, sizes, fonts, unread};
+    return {newLines, others, sizes, fonts, unread, begun & b.backslashes};
   }
 
   std::string_view text_;

@@ -10,14 +10,16 @@
 # (valgrind's callgrind, in thousands of millions): the same on a quiet
 # machine and a busy one, so one run is enough; it takes some fifty times
 # as long, so keep the sizes small.
+# BENCH_COUNT=both (the default) takes processor time, and the caller
+# counts instructions too where it asks for them (COUNT=instructions).
 # Needs: $work (a scratch folder).
 
-count_kind=${BENCH_COUNT:-time}
+count_kind=${BENCH_COUNT:-both}
 case $count_kind in
-  time | instructions) ;;
-  *) echo "bench: BENCH_COUNT is time or instructions, not $count_kind" >&2; exit 1 ;;
+  time | instructions | both) ;;
+  *) echo "bench: BENCH_COUNT is time, instructions or both, not $count_kind" >&2; exit 1 ;;
 esac
-if [ "$count_kind" = instructions ]; then
+if [ "$count_kind" != time ]; then
   command -v valgrind >/dev/null || { echo "bench: valgrind is missing (make deps)" >&2; exit 1; }
 fi
 
@@ -27,16 +29,25 @@ mapfile -t processors < <(awk '/^Cpus_allowed_list/ { print $2 }' /proc/self/sta
 # less_than A B: A < B, as numbers.
 less_than() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 
+# The kind of cost taken now: COUNT when the caller sets it, else
+# BENCH_COUNT's, both's being time.
+kind_now() {
+  local kind=${COUNT:-$count_kind}
+  [ "$kind" = both ] && kind=time
+  echo "$kind"
+}
+
 # cost_on R FN: the cost of one run of the function FN on processor R.
 # FN runs each program it times as `$RUN program args...`: RUN is what
 # counts its instructions (in the function COST_TOGGLE names alone, when
 # set), or nothing. Its standard error is added to the
 # file COST_ERR names, when set. Fails when FN fails.
 cost_on() {
-  local r=$1 fn=$2
+  local r=$1 fn=$2 kind
+  kind=$(kind_now)
   (
     err=${COST_ERR:-/dev/null}
-    if [ "$count_kind" = instructions ]; then
+    if [ "$kind" = instructions ]; then
       # Every program of a pipeline counted, and the programs each starts:
       # ps2pdf is a script that runs gs, and kexexport runs kex2pdf with
       # its output read, so each process says its count in a file of its own.
@@ -64,7 +75,7 @@ cost_on() {
 interleave() {
   local runs=$1 fn r t
   shift
-  [ "$count_kind" = instructions ] && runs=1
+  [ "$(kind_now)" = instructions ] && runs=1
   local -A least=()
   for fn in "$@"; do
     least[$fn]=""

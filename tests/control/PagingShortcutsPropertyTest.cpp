@@ -437,6 +437,49 @@ TEST(PagingShortcutsCases, AFooterBlockAmongTheLinesSetsNoSizeForThem) {
   ExpectLaidAlike(fast, plain, {3});
 }
 
+// Lines far above the footer are carried, not drawn, up to the first that
+// may reach into it: that one and the lines after it are drawn in all that
+// the lines and blocks above leave in force (a size, a face, styles), and
+// stand, move to the next page or are said just as the plain walk draws
+// the whole page.
+TEST(PagingShortcutsCases, LinesNearTheFooterAreDrawnInWhatTheLinesAboveLeave) {
+  const std::string footer =
+      "[FOOTER]\r\n{S=8}{100}Page {S=12;B=1}@@pag{S=8;B=0} of @@ofpag{\\N}\r\n"
+      "{F=times new roman;S=14;I=1}{100}Totals{S=6}{5000}on{\\N}\r\n[DATA]\r\n";
+  auto rows = [](const std::string& first, int count) {
+    std::string r = first;
+    for (int i = 1; i <= count; ++i) r += "{100}Row " + std::to_string(i) + "{\\N}\r\n";
+    return r;
+  };
+  std::string sizes, styles;
+  for (int s : {24, 9, 30, 16, 40}) sizes += rows("{S=" + std::to_string(s) + "}{100}Sized{\\N}\r\n", 70);
+  for (int k = 0; k < 4; ++k)
+    styles += rows("{B=" + std::to_string(k % 2) + ";I=" + std::to_string(k / 2) + ";S=" + std::to_string(14 + 3 * k) +
+                       ";F=" + (k % 2 ? "courier" : "times new roman") + "}{100}Styled{\\N}\r\n",
+                   66);
+  const struct {
+    const char* name;
+    std::string report;
+  } cases[] = {
+      {"a size set high on the page", "SPACING=200\r\n[HEADER]\r\n{S=10}{100}Head{\\N}\r\n" + footer + sizes},
+      {"a face, size and styles", "SPACING=200\r\n[HEADER]\r\n{S=10}{100}Head{\\N}\r\n" + footer + styles},
+      {"the header's size", "SPACING=200\r\n[HEADER]\r\n{S=26;F=times new roman}{100}Head{\\N}\r\n" + footer +
+                                rows("", 300)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kextest::TempDir dir;
+    const std::string report = dir / "r.kex";
+    kextest::WriteFile(report, c.report);
+    const Laid fast = LayOut(dir.path(), report, false, {1, 2, 3}, true);
+    const Laid plain = LayOut(dir.path(), report, true, {1, 2, 3}, true);
+    ASSERT_TRUE(fast.error.empty()) << fast.error;
+    ASSERT_TRUE(plain.error.empty()) << plain.error;
+    ExpectLaidAlike(fast, plain, {1, 2, 3});
+    EXPECT_EQ(fast.words, plain.words);
+  }
+}
+
 // A footer line of two-byte text ending in a lead byte moves at the block
 // after it, measured at the page's start in one character set and drawn at
 // its end in another: the footer stands where its measure put it, nothing

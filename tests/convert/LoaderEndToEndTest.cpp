@@ -142,6 +142,24 @@ TEST(LoaderEndToEnd, RelativeIncludesAndTablesFromTheCurrentFolderThenBesideTheR
   }
 }
 
+// The settings block is read to its "[HEADER]" for the table however many
+// lines come first, plain report lines among them: a report may hold its
+// lines before its header.
+TEST(LoaderEndToEnd, AConversionTableNamedFarDownTheSettingsBlockIsApplied) {
+  EndToEnd f;
+  WriteFile(f.dir / "t.cnv", "98=66\r\n");  // b to B
+  std::string before;
+  for (int i = 0; i < 600; ++i)
+    before += i % 3 == 0 ? "{100}plain{\\N}\r\n" : i % 3 == 1 ? "{CS=161}{100}set{\\N}\r\n" : "{S=9}{100}sized{\\N}\r\n";
+  for (const char* named : {"CONVERSION=t.cnv", "conversion=t.cnv"}) {
+    SCOPED_TRACE(named);
+    const std::string report = f.Write("r.kex", before + named + "\r\n" + before + "[HEADER]\r\n[DATA]\r\nabc{\\N}\r\n");
+    ASSERT_EQ(f.Load(report), ActivationOutcome::Loaded) << testing::PrintToString(f.Boxes());
+    const std::string expanded = kextest::ReadFile(f.loader.CurrentReportFile);
+    EXPECT_NE(expanded.find("aBc{"), std::string::npos);
+  }
+}
+
 TEST(LoaderEndToEnd, ATextListingLoadsAndPaginates) {
   EndToEnd f;
   std::string listing;

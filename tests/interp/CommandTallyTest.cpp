@@ -6,6 +6,7 @@
 #include <string>
 
 #include "interp/DrawCommand.h"
+#include "interp/MaskedLines.h"
 
 namespace kex {
 namespace {
@@ -30,6 +31,55 @@ TEST(CommandTally, EveryCommandWordTellsWhatItMaySet) {
     }
   });
   EXPECT_GT(words, 100u);
+}
+
+// The largest font size data lines set, and whether one may draw below the
+// cell of its line's text, are told alike line by line and from the masks
+// of many lines at once, wherever the line stands among them.
+TEST(CommandTally, TellsTheLargestSizeAndWhatMayDrawBelowALine) {
+  const struct {
+    const char* what;
+    std::string line;
+    double size;
+    bool reaches;
+  } cases[] = {
+      {"sizes among other keys", "{S=9}{100}a{F=arial;S=14;B=1}b{s=12.5}{\\N}", 14, false},
+      {"a size of a fraction", "{S=9}{s=30.5}{100}a{\\N}", 30.5, false},
+      {"a size no font takes", "{S=99999}{S=20}{100}a{\\N}", 20, false},
+      {"a page break after the line's end", "{S=9}{100}a{\\N}{\\NP}", 9, false},
+      {"a spacing after the line's end", "{100}a{\\N}{SPACING=300;S=11}", 11, false},
+      {"a picture", "{PIC=p.bmp,0,0,100,100}{100}a{\\N}", 0, true},
+      {"a box", "{100}a{BOX=0,0,100,900}{\\N}", 0, true},
+      {"a filled box", "{100}a{boxf=0,0,100,900}{\\N}", 0, true},
+      {"a circle", "{CIRCLE=100,100,50}{\\N}", 0, true},
+      {"a line", "{ANYLINE=0,0,100,900}{\\N}", 0, true},
+      {"a place of its own", "{XY=100,900}a{\\N}", 0, true},
+      {"a chart", "{BUILDGRAPH=,0}{\\N}", 0, true},
+      {"text after a move", "{100}a{\\N}b{\\N}", 0, true},
+      {"a move up", "{100}a{\\P}b{\\N}", 0, true},
+      {"an upright barcode", "{VERT;EAN8}{100}1234567{NOBAR}{\\N}", 0, true},
+  };
+  const std::string filler = "{100}Row{\\N}\r\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CommandTally byLine('{', '}');
+    byLine.Line(c.line);
+    EXPECT_EQ(byLine.MostSize(), c.size);
+    EXPECT_EQ(byLine.Reaches(), c.reaches);
+    // Among plain lines, at each place in a block of 64 bytes.
+    for (size_t before = 0; before < 8; ++before) {
+      std::string text;
+      for (size_t k = 0; k < before; ++k) text += filler;
+      text += c.line + "\r\n";
+      while (text.size() < 512) text += filler;
+      CommandTally masked('{', '}');
+      TakeMaskedLfLines<'=', true>(
+          text, '{', '}', [](const char*, const char*, const MaskedText&) { return true; },
+          [](const char*) { return true; }, &masked);
+      EXPECT_EQ(masked.MostSize(), c.size) << before;
+      EXPECT_EQ(masked.Reaches(), c.reaches) << before;
+    }
+  }
 }
 
 }  // namespace
