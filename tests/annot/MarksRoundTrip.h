@@ -485,29 +485,6 @@ inline std::string LeftOutRightly(AnnotFixture& f, const std::vector<kex::Annota
   return "";
 }
 
-// `expected` with each mark that `after` holds within half a screen dot of
-// its place and size as `after` holds it.
-inline std::vector<kex::AnnotationEntry> WithinADot(std::vector<kex::AnnotationEntry> expected,
-                                                   const std::vector<kex::AnnotationEntry>& after) {
-  std::vector<bool> taken(after.size(), false);
-  for (kex::AnnotationEntry& e : expected) {
-    if (std::find(after.begin(), after.end(), e) != after.end()) continue;
-    for (size_t i = 0; i < after.size(); ++i) {
-      kex::AnnotationEntry near = after[i];
-      auto close = [](int32_t a, int32_t b) { return std::abs(a - b) <= kex::kTwipsWithinDot; };
-      if (taken[i] || !close(near.X, e.X) || !close(near.Y, e.Y) || !close(near.Width, e.Width) ||
-          !close(near.Height, e.Height))
-        continue;
-      near.X = e.X, near.Y = e.Y, near.Width = e.Width, near.Height = e.Height;
-      if (!(near == e)) continue;
-      e = after[i];
-      taken[i] = true;
-      break;
-    }
-  }
-  return SortedMarks(expected);
-}
-
 // "" when `text` (with `files` beside it, relative to the test folder) and
 // `marks` go round as they should, else what went wrong. A first save the
 // check refuses, the report left as it was and the copy offered beside it,
