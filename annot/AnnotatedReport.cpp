@@ -1,10 +1,13 @@
 #include "annot/AnnotatedReport.h"
 #include "annot/CarriedBlocks.h"
+#include "annot/MarkFields.h"
 #include "annot/NoteTextForm.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
@@ -34,23 +37,15 @@ namespace {
 
 constexpr const char* kCrLf = "\r\n";
 
-// Written numbers round halves away from zero.
-std::string Number(double v) {
-  if (!std::isfinite(v)) return "0";
-  return std::to_string(std::llround(std::clamp(v, -9.0e15, 9.0e15)));
-}
-
-// A position of 0 goes out signed: the reader takes a plain 0 for "where
-// the pass stands".
-std::string Position(double v) {
-  const std::string text = Number(v);
-  return text == "0" ? "+0" : text;
-}
-
-std::string Components(const std::string& colourText) {
-  const int32_t c = ColourFromText(colourText);
-  return std::to_string(c & 0xFF) + "," + std::to_string((c >> 8) & 0xFF) + "," +
-         std::to_string((c >> 16) & 0xFF);
+// The text colour and background of a note as six components, red, green
+// and blue of each.
+std::vector<int32_t> Components(const std::string& fore, const std::string& back) {
+  std::vector<int32_t> out;
+  for (const std::string* colour : {&fore, &back}) {
+    const int32_t c = ColourFromText(*colour);
+    out.insert(out.end(), {c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF});
+  }
+  return out;
 }
 
 bool IsMarkerLine(std::string_view line) { return SectionMarkerOf(line) != SectionMarker::None; }
@@ -70,6 +65,10 @@ std::optional<NoteBytes> NoteTextBytes(std::u32string_view typed, int32_t charse
   // The sets tried after the note's own: Western, then the other alphabets,
   // then the two-byte sets, which hold Greek and Cyrillic letters too.
   static constexpr int32_t kSets[] = {0, 238, 204, 161, 162, 186, 177, 178, 163, 222, 128, 134, 136, 129};
+  // Sets are tried first as their plain form keeps the letters and a
+  // field can name them under the delimiters; then as a field names them;
+  // then any that holds the letters (its notes cannot be saved here).
+  int strictness = 2;
   auto keepsCommandsWhole = [&](std::string_view bytes, int codePage) {
     for (size_t i = 0; i < bytes.size();) {
       const size_t length = std::max<size_t>(CharacterLength(bytes, i, codePage), 1);
@@ -83,58 +82,152 @@ std::optional<NoteBytes> NoteTextBytes(std::u32string_view typed, int32_t charse
     }
     return true;
   };
+  auto named = [&](int32_t set) {
+    return SpelledNumber(set, close, [set](const std::string& t) { return WholeFieldValue(TrimBlanks(t)) == set; })
+        .has_value();
+  };
   auto in = [&](int32_t set) -> std::optional<NoteBytes> {
     const int codePage = CodePageOfCharset(set);
     std::optional<std::string> bytes = EncodeCodePageExactly(typed, codePage);
     // A set may write a letter as bytes that read back as another ("\u00a3"
     // as the wide pound sign): only bytes that read back as typed do.
-    if (!bytes || !keepsCommandsWhole(*bytes, codePage) || DecodeCodePage(*bytes, codePage) != typed)
+    if (!bytes || DecodeCodePage(*bytes, codePage) != typed || (strictness >= 1 && !named(set)) ||
+        (strictness >= 2 && !keepsCommandsWhole(*bytes, codePage)))
       return std::nullopt;
     return NoteBytes{std::move(*bytes), set};
   };
-  if (std::optional<NoteBytes> own = in(charset)) return own;
-  for (int32_t set : kSets)
-    if (set != charset)
-      if (std::optional<NoteBytes> other = in(set)) return other;
+  for (; strictness >= 0; --strictness) {
+    if (std::optional<NoteBytes> own = in(charset)) return own;
+    for (int32_t set : kSets)
+      if (set != charset)
+        if (std::optional<NoteBytes> other = in(set)) return other;
+  }
   return std::nullopt;
 }
 
-std::string FormatAnnotationCommands(const AnnotationEntry& e, char open, char close, double lineSpacing,
-                                     int boxesCharset) {
+std::optional<std::string> AnnotationCommandsOf(const AnnotationEntry& e, char open, char close, double lineSpacing,
+                                                int boxesCharset, size_t longestPiece, AnnotationEntry* asRead) {
+  // One byte for both delimiters opens and closes an empty block at once:
+  // no block holds a command.
+  if (open == close) return std::nullopt;
+  AnnotationEntry read = e;
   std::string out;
-  auto command = [&](const std::string& text) {
+  bool spelled = true;
+  // Each part of a command as the reader takes it back; a part no spelling
+  // carries leaves the mark unwritten.
+  auto part = [&](const std::optional<std::string>& text) {
+    spelled = spelled && text.has_value();
+    return text.value_or(std::string());
+  };
+  auto command = [&](std::string_view word, const std::string& rest) {
+    const std::string text = part(SpelledWord(word, close)) + rest;
+    // Fields are parted by ",": a close delimiter there ends the block.
+    if (text.find_first_of(std::string{close, ';'}) != std::string::npos) part(std::nullopt);
     if (!out.empty()) out += kCrLf;
     out += open;
     out += text;
     out += close;
   };
-  auto flag = [](bool b) { return b ? std::string("1") : std::string("0"); };
+  auto number = [&](double value, const std::function<bool(const std::string&)>& readsAs) {
+    return part(SpelledNumber(value, close, readsAs));
+  };
+  // A place or a size in twips, `field` of the entry read back. A value no
+  // spelling carries goes as the nearest within half a screen dot that one
+  // does, `spelling(v)` spelling v.
+  auto twips = [&](int32_t& field, const std::function<std::optional<std::string>(int32_t)>& spelling) {
+    const int32_t v = field;
+    for (int32_t away = 0; away <= kTwipsWithinDot; ++away)
+      for (int32_t moved : {v - away, v + away})
+        if (std::optional<std::string> text = spelling(moved)) {
+          field = moved;
+          return *text;
+        }
+    return part(std::nullopt);
+  };
+  // A position a mark stands at; 0 goes out signed, as a plain 0 is "where
+  // the pass stands".
+  auto position = [&](int32_t& field) {
+    return twips(field, [&](int32_t v) {
+      return SpelledNumber(v, close,
+                           [v](const std::string& t) { return !MeansCurrentPosition(t) && WholeFieldValue(t) == v; });
+    });
+  };
+  // A size, a font size or a colour component, read as the nearest whole number.
+  auto whole = [&](int32_t v) {
+    return SpelledNumber(v, close, [v](const std::string& t) { return WholeValue(NumberFromText(t)) == v; });
+  };
+  auto size = [&](int32_t& field) { return twips(field, whole); };
+  auto amount = [&](int32_t v) { return part(whole(v)); };
+  // "0" or nothing is false, anything else true.
+  auto flag = [&](bool b) {
+    using Texts = std::initializer_list<const char*>;
+    for (const char* text : b ? Texts{"1", "-1", "2", "Y"} : Texts{"0", ""})
+      if (std::string_view(text).find(close) == std::string_view::npos) return std::string(text);
+    return part(std::nullopt);
+  };
+  // A digit 1 to 5; `otherwise` may go as an empty field.
+  auto digit = [&](int n, int otherwise) {
+    const std::string text = n >= 1 && n <= 5 ? std::to_string(n) : std::string();
+    if (text.find(close) == std::string::npos) return text;
+    return n == otherwise ? std::string() : part(std::nullopt);
+  };
+  auto colours = [&](const AnnotationEntry& note) {
+    std::string text;
+    for (int32_t c : Components(note.ForeColour, note.BackColour)) text += (text.empty() ? "" : ",") + amount(c);
+    return text;
+  };
   // Readers that know no such field take the fields before it as ever.
   const bool note = e.Kind == kYellowNoteKind || e.Kind == kTextNoteKind;
-  const NoteTextPieces text =
-      note ? NoteTextInPieces(e.Text, e.Kind == kYellowNoteKind, open, close, CodePageOfCharset(e.Charset))
-           : NoteTextPieces{};
-  std::string charset = e.Charset != 0 || boxesCharset != 0 || text.Escaped ? "," + std::to_string(e.Charset) : "";
-  if (text.Escaped) charset += std::string(",") + kEscapedNoteText;
-  if (e.Kind == kCheckKind) {
-    const int n = CheckPictureNumber(e.Text);
-    command("Check=" + Position(e.X) + "," + Position(e.Y) + "," + (n ? std::to_string(n) : std::string()));
-  } else if (e.Kind == kMarkerKind) {
-    command("Marker=" + Position(e.X) + "," + Position(e.Y - lineSpacing / 2) + "," + Number(e.Width) + "," +
-            std::to_string(PaletteNumberOf(ColourFromText(e.BackColour))));
-  } else if (e.Kind == kYellowNoteKind) {
-    command("YNoteColor=" + Components(e.ForeColour) + "," + Components(e.BackColour));
-    for (const std::string& piece : text.Pieces) command("YnoteText=" + piece);
-    command("YNote=" + Position(e.X) + "," + Position(e.Y) + "," + Number(e.Width) + "," + Number(e.Height) + "," +
-            SafeFontName(e.FontName, close) + "," + Number(e.FontSize) + "," + flag(e.Bold) + "," +
-            flag(e.Italic) + charset);
-  } else if (e.Kind == kTextNoteKind) {
-    command("TNoteColor=" + Components(e.ForeColour) + "," + Components(e.BackColour));
-    for (const std::string& piece : text.Pieces) command("TnoteText=" + piece);
-    command("TNote=" + Position(e.X) + "," + Position(e.Y) + "," + SafeFontName(e.FontName, close) + "," +
-            Number(e.FontSize) + "," + flag(e.Bold) + "," + flag(e.Italic) + charset);
+  const NoteTextPieces text = note ? NoteTextInPieces(e.Text, e.Kind == kYellowNoteKind, open, close,
+                                                      CodePageOfCharset(e.Charset), longestPiece)
+                                   : NoteTextPieces{};
+  std::string charset;
+  if (e.Charset != 0 || boxesCharset != 0 || text.Escaped) {
+    const int32_t set = e.Charset;
+    charset = "," + number(set, [set](const std::string& t) { return WholeFieldValue(TrimBlanks(t)) == set; });
   }
+  if (text.Escaped) charset += "," + text.Escape.Field();
+  // A note's left edge is read as a whole number, 0 as ever.
+  auto noteLeft = [&](int32_t& field) {
+    return twips(field, [&](int32_t v) {
+      return SpelledNumber(v, close, [v](const std::string& t) { return WholeFieldValue(t) == v; });
+    });
+  };
+  if (e.Kind == kCheckKind) {
+    const std::string x = position(read.X), y = position(read.Y);
+    command("Check=", x + "," + y + "," + digit(CheckPictureNumber(e.Text), 3));
+  } else if (e.Kind == kMarkerKind) {
+    const std::string x = position(read.X);
+    // The band's top, half the spacing in force above the marker's middle.
+    const std::string top = twips(read.Y, [&](int32_t y) {
+      return SpelledNumber(y - lineSpacing / 2, close, [y, lineSpacing](const std::string& t) {
+        return !MeansCurrentPosition(t) && WholeNumberFromText(t) &&
+               WholeValue(NumberFromText(t) + lineSpacing / 2) == y;
+      });
+    });
+    const std::string width = size(read.Width);
+    command("Marker=", x + "," + top + "," + width + "," + digit(PaletteNumberOf(ColourFromText(e.BackColour)), 1));
+  } else if (e.Kind == kYellowNoteKind) {
+    command("YNoteColor=", colours(e));
+    for (const std::string& piece : text.Pieces) command("YnoteText=", piece);
+    const std::string x = noteLeft(read.X), y = position(read.Y), width = size(read.Width), height = size(read.Height);
+    command("YNote=", x + "," + y + "," + width + "," + height + "," + SafeFontName(e.FontName, close) + "," +
+                          amount(e.FontSize) + "," + flag(e.Bold) + "," + flag(e.Italic) + charset);
+  } else if (e.Kind == kTextNoteKind) {
+    command("TNoteColor=", colours(e));
+    for (const std::string& piece : text.Pieces) command("TnoteText=", piece);
+    const std::string x = noteLeft(read.X), y = position(read.Y);
+    command("TNote=", x + "," + y + "," + SafeFontName(e.FontName, close) + "," + amount(e.FontSize) + "," +
+                          flag(e.Bold) + "," + flag(e.Italic) + charset);
+  }
+  if (!spelled) return std::nullopt;
+  if (asRead) *asRead = read;
   return out;
+}
+
+std::string FormatAnnotationCommands(const AnnotationEntry& e, char open, char close, double lineSpacing,
+                                     int boxesCharset) {
+  return AnnotationCommandsOf(e, open, close, lineSpacing, boxesCharset).value_or(std::string());
 }
 
 std::string StripAnnotationCommands(std::string_view line, char open, char close, bool* leftOpen) {
@@ -344,17 +437,52 @@ void WriteSettings(ReportSession& s, const std::vector<std::string>& settings, C
   }
 }
 
-// The command lines of `page`'s marks in `table`, joined by CR LF.
+// Where marks are written otherwise than the window shows them.
+struct MarksAsWritten {
+  std::set<int32_t> unwritten;                // slots
+  std::map<int32_t, AnnotationEntry> moved;  // by slot, as read back
+  // Of `slot`, formatted to `asRead`.
+  void Formatted(int32_t slot, const AnnotationEntry& shown, const std::optional<std::string>& commands,
+                 const AnnotationEntry& asRead) {
+    if (!commands) unwritten.insert(slot);
+    else if (asRead.X != shown.X || asRead.Y != shown.Y || asRead.Width != shown.Width || asRead.Height != shown.Height)
+      moved[slot] = asRead;
+  }
+};
+
+// The command lines of `page`'s marks in `table`, joined by CR LF; those
+// written otherwise are told to `written`.
 std::string MarksText(const AnnotationTable& table, int32_t page, char open, char close, double spacing,
-                      int boxesCharset) {
+                      int boxesCharset, MarksAsWritten* written = nullptr) {
   std::string text;
   for (int32_t i = 1; i <= table.LastSlot(); ++i) {
     const AnnotationEntry& e = table.Slot(i);
     if (!e.InUse() || e.Page != page) continue;
-    const std::string commands = FormatAnnotationCommands(e, open, close, spacing, boxesCharset);
-    if (!commands.empty()) text += (text.empty() ? "" : kCrLf) + commands;
+    AnnotationEntry asRead;
+    const std::optional<std::string> commands =
+        AnnotationCommandsOf(e, open, close, spacing, boxesCharset, kMaxNotePieceLength, &asRead);
+    if (written) written->Formatted(i, e, commands, asRead);
+    if (commands && !commands->empty()) text += (text.empty() ? "" : kCrLf) + *commands;
   }
   return text;
+}
+
+// Whether a line of nothing but marks would be read as something else
+// than a line of blocks under these delimiters: a section heading, a
+// bracketed line.
+bool MarkLinesReadAsOther(char open, char close) {
+  return ClassifyReportLine(std::string(1, open) + "Check=" + close) != ReportLineKind::Ordinary;
+}
+
+// Where marks go within the line of text `line` as a copy writes it, where
+// every line of marks would be misread: before its first block, or at its
+// end when it opens none. npos for a line that begins with a block, whose
+// commands would run before the marks, or that marks would make a line of
+// another kind.
+size_t InlineMarksPlace(std::string_view line, char open) {
+  if (line.empty() || line.front() == open || ClassifyReportLine(line) != ReportLineKind::Ordinary)
+    return std::string_view::npos;
+  return std::min(line.find(open), line.size());
 }
 
 // Whether a save keeps `line` as it stands whatever block the lines before
@@ -425,8 +553,83 @@ KeptLines FootersPagesBeginIn(ReportSession& s, const std::vector<bool>& blocks,
   return kept;
 }
 
+// The marks a line of text takes within it, and whose they are.
+struct InlineMarks {
+  std::string Text;
+  std::vector<int32_t> Slots;
+};
+
+// Places the marks of `page` within its lines `places`, in the order of
+// their slots, each line up to the line length: a mark whose commands do
+// not all fit in the lines left after those before it goes to `unwritten`
+// (a note's text read without its note would go to the next one).
+void PlanInlineMarks(ReportSession& s, const AnnotationTable& marks, int32_t page,
+                     const std::vector<MarkLinePlace>& places, int boxesCharset, std::map<int32_t, InlineMarks>& at,
+                     MarksAsWritten& written) {
+  const char open = s.Interp.Layout.OpenDelimiter, close = s.Interp.Layout.CloseDelimiter;
+  // Each line as the copy will hold it, near enough: its marks cleared.
+  struct Room {
+    int32_t record;
+    double spacing;
+    size_t left;
+  };
+  std::vector<Room> rooms;
+  const int32_t lastLine = s.Store.RecordCount() - 1;
+  for (const MarkLinePlace& p : places) {
+    if (p.Record > lastLine || s.Store.Record(p.Record - 1).Continue) continue;
+    int32_t r = p.Record;
+    std::string line;
+    s.Store.ReadLine(r, line);
+    line = TrimBlanks(WithoutEmptyBlocks(StripAnnotationCommands(line, open, close), open, close));
+    if (InlineMarksPlace(line, open) != std::string::npos && line.size() < kMaxReportLineLength)
+      rooms.push_back({p.Record, p.Spacing, kMaxReportLineLength - line.size()});
+  }
+  size_t first = 0;  // the line the marks before ended on
+  for (int32_t i = 1; i <= marks.LastSlot(); ++i) {
+    const AnnotationEntry& e = marks.Slot(i);
+    if (!e.InUse() || e.Page != page) continue;
+    std::vector<size_t> left;
+    for (const Room& r : rooms) left.push_back(r.left);
+    std::vector<std::pair<size_t, std::string>> taken;  // line, block
+    bool fits = true;
+    AnnotationEntry asRead;
+    std::optional<std::string> commands;
+    for (size_t line = first, block = 0;;) {
+      // A marker's band top depends on the spacing of the line it is in.
+      if (line < rooms.size())
+        commands = AnnotationCommandsOf(e, open, close, rooms[line].spacing, boxesCharset, kNotePieceLength, &asRead);
+      else
+        commands.reset();
+      if (!commands) {
+        fits = false;
+        break;
+      }
+      const std::vector<std::string> blocks = TextLines(*commands);
+      if (block >= blocks.size()) break;
+      if (blocks[block].size() > left[line]) {
+        ++line;
+        continue;
+      }
+      left[line] -= blocks[block].size();
+      taken.emplace_back(line, blocks[block++]);
+    }
+    written.Formatted(i, e, commands, asRead);
+    if (!fits) {
+      written.unwritten.insert(i);
+      continue;
+    }
+    for (const auto& [line, text] : taken) {
+      InlineMarks& marksIn = at[rooms[line].record];
+      marksIn.Text += text;
+      if (marksIn.Slots.empty() || marksIn.Slots.back() != i) marksIn.Slots.push_back(i);
+      rooms[line].left = left[line];
+      first = line;
+    }
+  }
+}
+
 bool WriteCopy(ReportSession& s, const std::string& currentReportFile, const AnnotationTable& table, CopyLines& out,
-               std::string& error, CopyForm* form = nullptr) {
+               std::string& error, CopyForm* form = nullptr, MarksAsWritten* marksWritten = nullptr) {
   const LayoutState& layout = s.Interp.Layout;
   const char open = layout.OpenDelimiter, close = layout.CloseDelimiter;
   const int boxesCharset = s.Interp.Language ? s.Interp.Language->ActiveCharset : 0;
@@ -469,16 +672,26 @@ bool WriteCopy(ReportSession& s, const std::string& currentReportFile, const Ann
 
   // One line cleared of its read marks, the carried block moved past it.
   auto clearLine = [&](std::string& line, int32_t record, bool& inBlock, bool& dropped, bool inFooter) {
-    // A line no page reads holds no mark read, and carries no block.
-    if (!readsMarks(record) || keptAsItStands(record)) return;
+    // A line no page reads holds no mark read, and carries no block; where
+    // one byte opens and closes every block, no line holds any.
+    if (!readsMarks(record) || keptAsItStands(record) || open == close) return;
     // The passes look into the blocks of ordinary lines only.
     const ReportLineKind kind = ClassifyReportLine(TrimmedView(line));
     if (kind == ReportLineKind::Ordinary) {
       const bool endsPage = pageLastRecords.count(record) != 0;
       line = TrimBlanks(WithoutReadMarks(line, open, close, endsPage, inBlock, dropped, inFooter));
       // What is left of a line of text stays one: not a marker, a section
-      // heading or a bracketed line.
-      if (!line.empty() && ClassifyReportLine(line) != ReportLineKind::Ordinary) line = std::string{open, close} + line;
+      // heading or a bracketed line. Where an empty block first leaves it
+      // bracketed still, the block its mark left open stays open for what
+      // closed it, holding a remark in the mark's place.
+      if (!line.empty() && ClassifyReportLine(line) != ReportLineKind::Ordinary) {
+        if (ClassifyReportLine(std::string{open, close} + line) == ReportLineKind::Ordinary) {
+          line = std::string{open, close} + line;
+        } else if (dropped) {
+          line += std::string(1, open) + "REM=";
+          dropped = false;
+        }
+      }
     } else if (kind == ReportLineKind::Bracketed) {
       // Its new line closes the block carried in, and goes with a mark
       // that block held.
@@ -543,8 +756,24 @@ bool WriteCopy(ReportSession& s, const std::string& currentReportFile, const Ann
   for (int32_t i = 1; i <= marks.LastSlot(); ++i)
     if (marks.Slot(i).InUse()) marked.insert(marks.Slot(i).Page);
   const int32_t lastLine = s.Store.RecordCount() - 1;
+  // Where a line of marks would be misread, each page's marks go within its
+  // lines of text, as many as a line holds, in order; what finds no room
+  // is not written.
+  const bool inlineMarks = MarkLinesReadAsOther(open, close);
+  std::map<int32_t, InlineMarks> inlineAt;  // by line record
+  MarksAsWritten written;
+  std::set<int32_t>& unwritten = written.unwritten;
+  if (inlineMarks) {
+    for (int32_t p : marked) {
+      if (p < 1 || p > pageCount) continue;
+      PlanInlineMarks(s, marks, p, InlineMarkPlacesOf(s, p, blocks), boxesCharset, inlineAt, written);
+      placed.insert(p);
+    }
+    for (int32_t i = 1; i <= marks.LastSlot(); ++i)
+      if (marks.Slot(i).InUse() && (marks.Slot(i).Page < 1 || marks.Slot(i).Page > pageCount)) unwritten.insert(i);
+  }
   for (int32_t p : marked) {
-    if (p < 1 || p > pageCount) continue;
+    if (inlineMarks || p < 1 || p > pageCount) continue;
     const MarkLinePlace place = MarkLinePlaceOf(s, p, blocks);
     // Before the store's own end: after the report's last line.
     const bool atEnd = place.Record > 0 && place.Record >= s.Store.RecordCount();
@@ -563,8 +792,9 @@ bool WriteCopy(ReportSession& s, const std::string& currentReportFile, const Ann
   // A marker's band top is its centre less half the spacing the reader will
   // add back where it meets the command, whatever the lines around set.
   auto marksOf = [&](int32_t page, double spacing) {
-    return MarksText(marks, page, open, close, spacing, boxesCharset);
+    return MarksText(marks, page, open, close, spacing, boxesCharset, &written);
   };
+
   // Lines other than a page's marks before its place make the copy one only
   // its save written again tells of.
   bool plain = open != close;
@@ -615,11 +845,29 @@ bool WriteCopy(ReportSession& s, const std::string& currentReportFile, const Ann
       return;
     }
     const int32_t at = freeData >= 0 ? freeData : freeLine >= 0 ? freeLine : first;
+    // A page of no line of data, whose lines are those of a footer taller
+    // than a page: a mark among them would be read on every page they serve.
+    if (at >= 0 && static_cast<size_t>(at) < blocks.size() && blocks[static_cast<size_t>(at)]) {
+      for (int32_t i = 1; i <= marks.LastSlot(); ++i)
+        if (marks.Slot(i).InUse() && marks.Slot(i).Page == p) unwritten.insert(i);
+      placed.insert(p);
+      return;
+    }
     if (freeLine < 0) closeBefore.insert(at);
     fallbackBefore[at].push_back(p);
     placed.insert(p);
   };
-  auto writeLine = [&](const BodyLine& b) {
+  auto writeLine = [&](BodyLine& b) {
+    if (auto marksIn = inlineAt.find(b.record); marksIn != inlineAt.end()) {
+      // Planned on the line as the report holds it; the line as cleared of
+      // its marks takes them as well, or they go unwritten.
+      const size_t at = InlineMarksPlace(b.text, open);
+      if (at != std::string::npos && b.text.size() + marksIn->second.Text.size() <= kMaxReportLineLength)
+        b.text.insert(at, marksIn->second.Text);
+      else
+        unwritten.insert(marksIn->second.Slots.begin(), marksIn->second.Slots.end());
+      plain = false;
+    }
     const bool closed = closeBefore.count(b.record) != 0;
     if (closed) out.Write(std::string{open, ';', close});
     plain = plain && !closed;
@@ -659,7 +907,7 @@ bool WriteCopy(ReportSession& s, const std::string& currentReportFile, const Ann
     std::vector<BodyLine> held;  // the lines of the page whose marks wait for a place
     auto release = [&] {
       placeOnPage(unplaced[nextUnplaced++], held);
-      for (const BodyLine& h : held) writeLine(h);
+      for (BodyLine& h : held) writeLine(h);
       held.clear();
     };
     // Up to the next line a page's data begins at, marks go before or a
@@ -674,7 +922,7 @@ bool WriteCopy(ReportSession& s, const std::string& currentReportFile, const Ann
     for (;;) {
       if (!inBlock && !dropped) {
         const int32_t r = body.NextRecord();
-        int32_t stop = std::min(nextFrom(pageOfFirstLine, r), nextFrom(pagesBefore, r));
+        int32_t stop = std::min({nextFrom(pageOfFirstLine, r), nextFrom(pagesBefore, r), nextFrom(inlineAt, r)});
         if (nextUnplaced < unplaced.size()) {
           const int32_t waits = unplaced[nextUnplaced];
           stop = std::min(stop, std::min(entry(index.PageStartIndex, waits), pageEnd(waits)) + 1);
@@ -733,16 +981,18 @@ bool WriteCopy(ReportSession& s, const std::string& currentReportFile, const Ann
     const AnnotationEntry& e = marks.Slot(i);
     if (e.InUse() && e.Page >= 1 && !placed.count(e.Page)) rest.insert(e.Page);
   }
+  if (inlineMarks) rest.clear();
   if (!rest.empty()) {
     // Marks in a header or footer block would be read on every page.
     if (lastMarker != SectionMarker::Data) out.Write("[DATA]");
     for (int32_t p : rest) writeMarks(p, index.EndSpacing);
   }
   if (form) {
-    form->Plain = plain;
+    form->Plain = plain && unwritten.empty() && written.moved.empty();
     form->Open = open;
     form->Close = close;
   }
+  if (marksWritten) *marksWritten = std::move(written);
   return true;
 }
 
@@ -756,7 +1006,10 @@ AnnotatedCopyResult WriteAnnotatedCopy(ReportSession& s, const std::string& curr
   result.path = currentReportFile + kAnnotatedCopySuffix;
   FileReplacement file(result.path);
   CopyLines out(&file);
-  if (!WriteCopy(s, currentReportFile, table, out, result.error, &result.form)) return result;
+  MarksAsWritten written;
+  if (!WriteCopy(s, currentReportFile, table, out, result.error, &result.form, &written)) return result;
+  result.unwritten.assign(written.unwritten.begin(), written.unwritten.end());
+  result.moved = std::move(written.moved);
   // A copy the walk was stopped in is cut short: it goes unwritten.
   if (WorkStopped(s)) {
     result.cancelled = true;

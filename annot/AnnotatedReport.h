@@ -25,12 +25,27 @@ constexpr size_t kMaxWrittenFontName = 200;
 std::string SafeFontName(std::string_view name, char close);
 
 // The command lines of one mark, joined by CR LF, without a line end after
-// the last; "" for a free slot or an unknown kind. A marker's band top is
+// the last; "" for a free slot, an unknown kind or a mark the delimiters
+// leave no spelling for (AnnotationCommandsOf). A marker's band top is
 // its Y less half of `lineSpacing`. A note names the character set of its
 // text after its font's fields unless both it and `boxesCharset` (the set
 // a note that names none is read in) are the Western set.
 std::string FormatAnnotationCommands(const AnnotationEntry& entry, char open, char close,
                                      double lineSpacing, int boxesCharset = 0);
+// A place or size no spelling carries goes this many twips away at most,
+// within half a screen dot.
+constexpr int32_t kTwipsWithinDot = 7;
+
+// The same, spelled so that no field holds a byte that would cut its block
+// under `close` (a case, a sign, tenths, hexadecimal, an escape of the
+// note's text); none when some field has no such spelling. A place or size
+// that has none goes as the nearest within kTwipsWithinDot that has one:
+// `asRead` (when given) receives the entry as the copy's reader takes it
+// back. A text note's plain pieces are at most `longestPiece` bytes.
+std::optional<std::string> AnnotationCommandsOf(const AnnotationEntry& entry, char open, char close,
+                                                double lineSpacing, int boxesCharset = 0,
+                                                size_t longestPiece = kMaxNotePieceLength,
+                                                AnnotationEntry* asRead = nullptr);
 
 // A note's text as typed (Unicode) in bytes of a character set a report
 // can name: `charset` when it holds every letter, else the first set that
@@ -79,10 +94,19 @@ struct AnnotatedCopyResult {
   // Refused: whether the copy at `path` may be kept beside the report. It
   // shows every page as the window does, and every mark but those
   // `leftOut` names ("the check mark on page 2"), which it has no place for.
+  // Passed (`ok`): the marks the report's delimiters leave no way to write,
+  // which the copy goes without.
   bool keepable = false;
   std::vector<std::string> leftOut;
   CopyDigest digest;  // of the copy written
   CopyForm form;      // of the copy written
+  // The slots of the marks the copy was written without: the report's
+  // delimiters leave no way to write them where they are read on their
+  // page.
+  std::vector<int32_t> unwritten;
+  // The marks whose place or size no spelling carries, written within
+  // half a screen dot of it: by slot, as the copy's reader takes them.
+  std::map<int32_t, AnnotationEntry> moved;
   // Stopped by the user: no copy was kept, and nothing was replaced.
   bool cancelled = false;
 };

@@ -7,6 +7,7 @@
 
 #include "annot/AnnotationDrawing.h"
 #include "annot/AnnotationTexts.h"
+#include "annot/MarkFields.h"
 #include "annot/NoteTextForm.h"
 #include "common/Fields.h"
 #include "common/LanguageTable.h"
@@ -28,18 +29,8 @@ constexpr const char* kDefaultNoteSize = "8";
 
 std::string Field(const std::string& value, int n) { return NthField(value, n, ","); }
 
-// A whole 32-bit number from a value: a text that is a number as a whole.
-std::optional<int32_t> Whole(double value) {
-  if (!std::isfinite(value)) return std::nullopt;
-  const int64_t v = RoundHalfEven(value);
-  if (v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min()) return std::nullopt;
-  return static_cast<int32_t>(v);
-}
-
-std::optional<int32_t> WholeText(const std::string& text) {
-  if (!WholeNumberFromText(text)) return std::nullopt;
-  return Whole(NumberFromText(text));
-}
+std::optional<int32_t> Whole(double value) { return WholeValue(value); }
+std::optional<int32_t> WholeText(const std::string& text) { return WholeFieldValue(text); }
 
 // The note colours of a colour text: components 1..3 the text, 4..6 the background.
 void NoteColours(const std::string& colours, AnnotationEntry& e) {
@@ -60,13 +51,6 @@ std::string WithoutQuotes(std::string s) {
 // The number of a field that is exactly one of "1".."5"; `otherwise` for any other text.
 int DigitOneToFive(const std::string& n, int otherwise) {
   return n.size() == 1 && n[0] >= '1' && n[0] <= '5' ? n[0] - '0' : otherwise;
-}
-
-// An empty field or a plain 0 stands for where the pass is; a signed zero,
-// as the writer puts a mark that stands at 0, is the position 0 itself.
-bool MeansCurrentPosition(const std::string& field) {
-  const std::string t = TrimBlanks(field);
-  return NumberFromText(t) == 0 && (t.empty() || (t[0] != '+' && t[0] != '-'));
 }
 
 int16_t Index16(int32_t n) { return static_cast<int16_t>(std::min<int32_t>(n, std::numeric_limits<int16_t>::max())); }
@@ -242,16 +226,16 @@ void AnnotationReader::Read(AnnotationTable& table, InterpreterContext& ctx, Ann
                   : ctx.Language                               ? ctx.Language->ActiveCharset
                                                                : 0;
       // The form of the text, after the character set.
-      const bool escaped = TrimBlanks(Field(value, fontField + 5)) == kEscapedNoteText;
+      const std::optional<NoteEscape> escape = NoteEscapeOfField(TrimBlanks(Field(value, fontField + 5)));
       if (yellow) {
-        e.Text = escaped ? UnescapedNoteText(YellowNoteTextBuffer, true) : YellowNoteTextBuffer;
+        e.Text = escape ? UnescapedNoteText(YellowNoteTextBuffer, true, *escape) : YellowNoteTextBuffer;
         YellowNoteTextBuffer.clear();
         YellowNoteTextBegun = false;
         // The frame that shows it: yellow notes of the page so far.
         e.ControlIndex = Index16(table.CountOnPage(page, kYellowNoteKind));
         NoteColours(YellowNoteColours, e);
       } else {
-        e.Text = escaped ? UnescapedNoteText(TextNoteTextBuffer, false) : TextNoteTextBuffer;
+        e.Text = escape ? UnescapedNoteText(TextNoteTextBuffer, false, *escape) : TextNoteTextBuffer;
         TextNoteTextBuffer.clear();
         // The box that shows it: marks of any kind on the page so far, while
         // that names one of the page's boxes; past them, the first box no

@@ -21,7 +21,10 @@ constexpr int kNoCopyKeeps = 416;
 
 // Quoted as the viewer has always shown it, not from the language file.
 constexpr const char* kTooManyYellowNotes = "Can't add a new note on this page. Too many notes!";
-// The language file has no entry left for it.
+// The language file has no entry left for these.
+constexpr const char* kMarksLeftOut =
+    "The report's command delimiters leave no way to write these marks where their pages would read them, so "
+    "they were not saved; every other mark was:";
 constexpr const char* kSaveCancelled =
     "The save was cancelled. The report is left as it was, and the marks stay in the window, still unsaved.";
 

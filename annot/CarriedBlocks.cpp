@@ -144,7 +144,8 @@ bool HoldsMarkWord(std::string_view line) {
 
 // `line` without its empty blocks: an open delimiter met outside a block
 // right before a close delimiter. Inside a block an open delimiter is a
-// character of a command, and goes nowhere.
+// character of a command, and goes nowhere. An empty block between two
+// runs of text stays: they would be drawn as one without it.
 std::string WithoutEmptyBlocks(std::string_view line, char open, char close) {
   // Without the two delimiters side by side no block is empty.
   const char empty[] = {open, close};
@@ -152,17 +153,26 @@ std::string WithoutEmptyBlocks(std::string_view line, char open, char close) {
   std::string out;
   out.reserve(line.size());
   size_t from = 0;  // what is kept and not yet taken, up to the next empty block
+  size_t blockEnd = std::string::npos;  // where the last block kept ends in `out`
   bool in = false;
   for (size_t i = FirstDelimiter(line, open, close); i != std::string_view::npos;
        i = FirstDelimiter(line, open, close, i)) {
     const char c = line[i];
     if (!in && c == open && i + 1 < line.size() && line[i + 1] == close) {
       out.append(line.substr(from, i - from));
+      if (!out.empty() && out.size() != blockEnd && i + 2 < line.size() && line[i + 2] != open) {
+        out.append(empty, 2);
+        blockEnd = out.size();
+      }
       from = i += 2;
       continue;
     }
-    if (!in && c == open) in = true;
-    else if (c == close) in = false;
+    if (!in && c == open) {
+      in = true;
+    } else if (c == close) {
+      if (in) blockEnd = out.size() + (i + 1 - from);
+      in = false;
+    }
     ++i;
   }
   out.append(line.substr(from));
@@ -209,6 +219,9 @@ std::string WithoutReadMarks(std::string_view line, char open, char close, bool 
     if (dropped && line[first] == open)
       head += OtherCommandsOfSplitBlock(line.substr(first + 1, end - first - 1), true, open, close);
     line.remove_prefix(end + 1);
+    // The runs of text on either side of the part that went stay two.
+    if (dropped && !head.empty() && head.back() != close && !line.empty() && line.front() != open)
+      head += std::string{open, close};
   }
   dropped = false;
   std::string_view unread;

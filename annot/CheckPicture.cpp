@@ -1,5 +1,6 @@
 #include "annot/CheckPicture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -113,6 +114,24 @@ std::pair<double, double> CheckPictureCache::SizeTwips(const std::string& path) 
   const BitmapPixels* px = Get(path);
   if (!px) return {kDefaultCheckTwips, kDefaultCheckTwips};
   return {px->width * kTwipsPerScreenPixel, px->height * kTwipsPerScreenPixel};
+}
+
+std::array<double, 4> CheckPictureCache::PaintedTwips(const std::string& path) {
+  const auto [width, height] = SizeTwips(path);
+  const BitmapPixels* px = Get(path);
+  if (!px) return {0, 0, width, height};
+  // As DrawCheckPicture paints: its first row and column and its
+  // background are left out.
+  int left = px->width, top = px->height, right = 0, bottom = 0;
+  for (int i = 1; i < px->width; ++i)
+    for (int j = 1; j < px->height; ++j)
+      if (px->At(i, j) != kCheckBackground) {
+        left = std::min(left, i), top = std::min(top, j);
+        right = std::max(right, i + 1), bottom = std::max(bottom, j + 1);
+      }
+  if (right == 0) return {0, 0, width, height};
+  const double t = kTwipsPerScreenPixel;
+  return {left * t, top * t, right * t, bottom * t};
 }
 
 void DrawCheckPicture(Surface& surface, CheckPictureCache& cache, const std::string& path, double x, double y,

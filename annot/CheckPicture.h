@@ -1,6 +1,7 @@
 #pragma once
 // Check marks are small bitmaps copied dot by dot onto the page, leaving out
 // their grey background and their first row and column.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -37,6 +38,10 @@ class CheckPictureCache {
   const BitmapPixels* Get(const std::string& path);
   // Size in twips as the page shows it; 240 x 240 when the file cannot be read.
   std::pair<double, double> SizeTwips(const std::string& path);
+  // Where the dots the page paints of it stand, in twips from its corner
+  // (left, top, right, bottom): the whole picture when the file cannot be
+  // read dot by dot.
+  std::array<double, 4> PaintedTwips(const std::string& path);
 
  private:
   std::map<std::string, std::optional<BitmapPixels>> cache_;

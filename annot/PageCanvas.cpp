@@ -267,16 +267,19 @@ void PageCanvas::ClickAt(int button, int shift, double x, double y) {
       // Notes are picked through their own controls; the band test would
       // pick them from places they do not cover.
       if (e.Kind == kYellowNoteKind || e.Kind == kTextNoteKind) continue;
+      // A marker is hit within its band, one line high about its middle; a
+      // check mark where its picture shows, which hangs below its place.
       const double left = e.X * z, right = (static_cast<double>(e.X) + e.Width) * z;
-      const double top = (e.Y - s / 2) * z;
-      if (x < left || x > right || y < top || y > top + s * z) continue;
+      const bool check = e.Kind == kCheckKind;
+      const double t = (check ? e.Y : e.Y - s / 2) * z, b = t + (check ? e.Height : s) * z;
+      if (check) {
+        const auto [l, top, r, bottom] = Pictures.PaintedTwips(e.Text);
+        if (x < left + l * z || x > left + r * z || y < t + top * z || y > t + bottom * z) continue;
+      } else if (x < left || x > right || y < t || y > b) {
+        continue;
+      }
       DotPlacement dots;
       dots.Size = kSelectionDotSize * z;
-      double t = top, b = top + s * z;
-      if (e.Kind == kCheckKind) {
-        t = e.Y * z;
-        b = t + e.Height * z;
-      }
       const double d = dots.Size;
       dots.Left = {left, left, right - d, right - d};
       dots.Top = {t, b - d, t, b - d};

@@ -325,6 +325,8 @@ class PageCanvas : public AnnotationHooks {
   // when the user kept the copy `written`.
   bool OfferCopy(const std::string& intro, AnnotatedCopyResult written, const std::string& destination,
                  const std::string& baseFolder, ReportPacker& packer, bool* givenUp);
+  // Names the marks a save that went through could not write, when any.
+  void TellLeftOut(const AnnotatedCopyResult& written);
   // The report as the user named it, for the texts of a refused save.
   std::string ReportName() const;
   void ClearSelection();

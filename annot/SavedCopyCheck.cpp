@@ -464,6 +464,18 @@ Attempt WriteFixedCopy(const ReportLoader& loader, WindowPages& pages, const std
   AnnotatedCopyResult& written = a.written;
   written = WriteAnnotatedCopy(session, currentReportFile, table);
   if (!written.ok) return a;
+  // The marks the copy has no way to hold are not looked for in it, and
+  // those it holds within a dot of their place are looked for there.
+  ShownReport asWritten;
+  const bool otherwise = !written.unwritten.empty() || !written.moved.empty();
+  if (otherwise) {
+    AnnotationTable rest = table;
+    for (int32_t slot : written.unwritten) rest.Free(slot);
+    for (const auto& [slot, entry] : written.moved) rest.Slot(slot) = entry;
+    asWritten = shown;
+    asWritten.Marks = MarksOf(rest, session.Interp.Layout.CloseDelimiter);
+  }
+  const ShownReport& expected = otherwise ? asWritten : shown;
   auto refuse = [&](const std::string& cause) {
     written.ok = false;
     written.refused = true;
@@ -477,7 +489,7 @@ Attempt WriteFixedCopy(const ReportLoader& loader, WindowPages& pages, const std
   CopyDigest digest = written.digest;
   CopyForm form = written.form;
   for (int round = 0;; ++round) {
-    const ReadBack back = ReadCopyBack(loader, pages, written.path, shown, digest, report, &form);
+    const ReadBack back = ReadCopyBack(loader, pages, written.path, expected, digest, report, &form);
     if (WorkStopped(session)) {
       // The copy this save made goes with it.
       ::unlink(written.path.c_str());
@@ -516,6 +528,24 @@ std::vector<int32_t> MarksToLeaveOut(const AnnotationTable& table, int32_t page)
 // pages the copy cannot keep gets no copy rather than a long wait.
 constexpr int kLeaveOutRounds = 8;
 constexpr size_t kNamedNoteLength = 40;
+
+// The marks left out of a copy, as a box names them, in the order of
+// their pages: "the check mark on page 2", a note by its first words.
+std::vector<std::string> LeftOutNames(std::vector<ShownMark> marks) {
+  std::sort(marks.begin(), marks.end(), [](const ShownMark& a, const ShownMark& b) {
+    return std::tie(a.Page, a.Y, a.X) < std::tie(b.Page, b.Y, b.X);
+  });
+  std::vector<std::string> names;
+  for (ShownMark m : marks) {
+    if (m.Text.size() > kNamedNoteLength) {
+      size_t cut = kNamedNoteLength;
+      while (cut > 0 && (static_cast<unsigned char>(m.Text[cut]) & 0xC0) == 0x80) --cut;
+      m.Text = m.Text.substr(0, cut) + "...";
+    }
+    names.push_back("the " + Named(m) + " on " + PageName(static_cast<size_t>(m.Page)));
+  }
+  return names;
+}
 }  // namespace
 
 AnnotatedCopyResult WriteCheckedAnnotatedCopy(const ReportLoader& loader, ReportSession& session,
@@ -527,41 +557,42 @@ AnnotatedCopyResult WriteCheckedAnnotatedCopy(const ReportLoader& loader, Report
   const ShownReport shown{session.Interp.Time->Now(), {}, MarksOf(table, close)};
   WindowPages pages(session, shown.At, shown.Pages);
   Attempt attempt = WriteFixedCopy(loader, pages, currentReportFile, table, shown, report);
-  if (attempt.written.ok || !attempt.written.refused) return attempt.written;
-  // The report cannot take its marks. A copy beside it may keep them all
-  // but those it has no place for: left out, named, and the rest checked
-  // as the save is.
-  AnnotatedCopyResult result = attempt.written;
+  // Marks the report's delimiters leave no way to write: the copy keeps
+  // all the others, and the save goes on, naming them.
   AnnotationTable kept = table;
-  ShownReport keptShown = shown;
   std::vector<ShownMark> leftOut;
-  for (int round = 0; round < kLeaveOutRounds; ++round) {
-    const std::vector<int32_t> slots = MarksToLeaveOut(kept, attempt.page);
-    if (slots.empty()) break;
+  auto leaveOut = [&](const std::vector<int32_t>& slots) {
     for (int32_t slot : slots) {
       AnnotationTable one;
       one.Slot(one.NewSlot()) = kept.Slot(slot);
       leftOut.push_back(MarksOf(one, close).front());
       kept.Free(slot);
     }
+  };
+  leaveOut(attempt.written.unwritten);
+  if (attempt.written.ok && !leftOut.empty()) {
+    attempt.written.leftOut = LeftOutNames(leftOut);
+    return attempt.written;
+  }
+  if (attempt.written.ok || !attempt.written.refused) return attempt.written;
+  // The report cannot take its marks. A copy beside it may keep them all
+  // but those it has no place for: left out, named, and the rest checked
+  // as the save is.
+  AnnotatedCopyResult result = attempt.written;
+  ShownReport keptShown = shown;
+  keptShown.Marks = MarksOf(kept, close);
+  for (int round = 0; round < kLeaveOutRounds; ++round) {
+    const std::vector<int32_t> slots = MarksToLeaveOut(kept, attempt.page);
+    if (slots.empty()) break;
+    leaveOut(slots);
     // A copy without a mark of the window's keeps nothing worth a file.
     if (kept.UsedCount() == 0) break;
     keptShown.Marks = MarksOf(kept, close);
     attempt = WriteFixedCopy(loader, pages, currentReportFile, kept, keptShown, report);
     if (attempt.written.cancelled) return attempt.written;
     if (attempt.written.ok) {
-      std::sort(leftOut.begin(), leftOut.end(), [](const ShownMark& a, const ShownMark& b) {
-        return std::tie(a.Page, a.Y, a.X) < std::tie(b.Page, b.Y, b.X);
-      });
-      for (ShownMark m : leftOut) {
-        // A note is named by its first words.
-        if (m.Text.size() > kNamedNoteLength) {
-          size_t cut = kNamedNoteLength;
-          while (cut > 0 && (static_cast<unsigned char>(m.Text[cut]) & 0xC0) == 0x80) --cut;
-          m.Text = m.Text.substr(0, cut) + "...";
-        }
-        result.leftOut.push_back("the " + Named(m) + " on " + PageName(static_cast<size_t>(m.Page)));
-      }
+      leaveOut(attempt.written.unwritten);
+      result.leftOut = LeftOutNames(leftOut);
       result.keepable = true;
       result.path = attempt.written.path;
       return result;

@@ -107,6 +107,14 @@ bool PageCanvas::OfferCopy(const std::string& intro, AnnotatedCopyResult written
   return true;
 }
 
+void PageCanvas::TellLeftOut(const AnnotatedCopyResult& written) {
+  if (written.leftOut.empty()) return;
+  std::string text = annottext::kMarksLeftOut;
+  for (size_t i = 0; i < written.leftOut.size(); ++i) text += (i == 0 ? " " : "; ") + written.leftOut[i];
+  session_.Interp.Boxes->Show(text + ".", (*session_.Interp.Language)(annottext::kErrorTitle), BoxIcon::Exclamation,
+                              BoxButtons::Ok);
+}
+
 bool PageCanvas::WriteAnnotatedReport(const std::string& currentReportFile, const std::string& destination,
                                       const std::string& baseFolder, bool pack, ReportPacker* packer,
                                       bool* givenUp) {
@@ -158,6 +166,7 @@ bool PageCanvas::WriteAnnotatedReport(const std::string& currentReportFile, cons
     progress.reset();
     if (ok) {
       Table.AnnotationsChanged = 0;
+      TellLeftOut(written);
       // The report shown is read from the file just written from now on; a
       // packer that cannot tell leaves the next save to find it changed.
       if (replaces && packer->Placed) session_.Loader->SavedOver(destination, *packer->Placed);
@@ -173,6 +182,7 @@ bool PageCanvas::WriteAnnotatedReport(const std::string& currentReportFile, cons
   if (!pack || !packer || (!written.ok && !written.refused)) {
     ok = written.ok && (!pack || packer != nullptr);
     if (!written.ok) Tell(written.refused ? annottext::kCopyRefused : annottext::kMarksNotWritten, written.error);
+    if (ok) TellLeftOut(written);
   } else if (!packer->Refusal.empty()) {
     ok = OfferCopy(packer->Refusal, written, destination, baseFolder, *packer, givenUp);
   } else {

@@ -1,6 +1,7 @@
 // Where a line of marks is read on its page, and which lines a page's walk
 // reads, found by walking the pages aside as pagination walked them.
 #include <algorithm>
+#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -117,14 +118,51 @@ std::vector<bool> RecordsOfBlocks(ReportSession& s) {
   return inBlock;
 }
 
+namespace {
+// Walks page `page`'s own lines as pagination measured them, telling `at`
+// of each before it is measured: its record, its text, and whether a line
+// of marks before it is read as it stands on the page (no block open, in
+// no header or footer block, no footer among the data, or the [HEADER] or
+// [FOOTER] line the page begins with). `at` returns false to stop.
+void WalkOwnLines(ReportSession& s, int32_t page, const std::vector<bool>& blocks,
+                  const std::function<bool(int32_t, const std::string&, bool)>& at) {
+  auto ofBlock = [&](int32_t r) {
+    return r >= 0 && static_cast<size_t>(r) < blocks.size() && blocks[static_cast<size_t>(r)];
+  };
+  InterpreterContext& ctx = s.Interp;
+  LayoutState& l = ctx.Layout;
+  const int32_t start = Entry(s.Pages.PageStartIndex, page);
+  const int32_t end = Entry(s.Pages.PageEndRecord, page);
+  MeasurePageStart(s, page);
+  bool inFooter = false;
+  s.CurrentRecord = start;
+  while (s.CurrentRecord < end) {
+    const int32_t here = s.CurrentRecord + 1;
+    s.ReadNextLine();
+    const std::string& line = l.CurrentLine;
+    if (Is(line, "END_OF_FILE")) return;
+    // Before the [HEADER] or [FOOTER] line a page begins with, it leaves
+    // the page that line's blocks; before another marker it would take
+    // the place of the marker's record.
+    const bool leads = here == start + 1 && (Is(line, "[HEADER]") || Is(line, "[FOOTER]"));
+    if (Is(line, "[FOOTER]")) inFooter = true;
+    // A line of its own is read as it stands only where no block is open.
+    const bool free =
+        (leads || (!inFooter && !IsMarkerExactly(line))) && l.CommandBlockText.empty() && !ofBlock(here);
+    if (!at(here, line, free)) return;
+    if (Is(line, "[DATA]")) inFooter = false;
+    if (!inFooter) MeasureReportLine(s.Interp);
+    if (Is(line, "[HEADER]")) break;
+  }
+}
+}  // namespace
+
 MarkLinePlace MarkLinePlaceOf(ReportSession& s, int32_t page, const std::vector<bool>& blocks) {
   MarkLinePlace place;
-  auto ofBlock = [&](int32_t r) { return r >= 0 && static_cast<size_t>(r) < blocks.size() && blocks[static_cast<size_t>(r)]; };
   Aside(s, [&] {
     InterpreterContext& ctx = s.Interp;
     LayoutState& l = ctx.Layout;
     const int32_t start = Entry(s.Pages.PageStartIndex, page);
-    const int32_t end = Entry(s.Pages.PageEndRecord, page);
     if (s.Store.Record(start + 1).HeaderStart == start + 1) {
       // A page of nothing but the [HEADER] line that ends it. A header
       // block running to the report's end serves this page alone: a line
@@ -137,30 +175,24 @@ MarkLinePlace MarkLinePlaceOf(ReportSession& s, int32_t page, const std::vector<
         return;
       }
     }
-    MeasurePageStart(s, page);
-    bool inFooter = false;
-    s.CurrentRecord = start;
-    while (s.CurrentRecord < end) {
-      const int32_t here = s.CurrentRecord + 1;
-      s.ReadNextLine();
-      const std::string& line = l.CurrentLine;
-      if (Is(line, "END_OF_FILE")) return;
-      // Before the [HEADER] or [FOOTER] line a page begins with, it leaves
-      // the page that line's blocks; before another marker it would take
-      // the place of the marker's record.
-      const bool leads = here == start + 1 && (Is(line, "[HEADER]") || Is(line, "[FOOTER]"));
-      if (Is(line, "[FOOTER]")) inFooter = true;
-      // A line of its own is read as it stands only where no block is open.
-      if ((leads || (!inFooter && !IsMarkerExactly(line))) && l.CommandBlockText.empty() && !ofBlock(here)) {
-        place = {here, l.LineSpacing};
-        return;
-      }
-      if (Is(line, "[DATA]")) inFooter = false;
-      if (!inFooter) MeasureReportLine(s.Interp);
-      if (Is(line, "[HEADER]")) break;
-    }
+    WalkOwnLines(s, page, blocks, [&](int32_t here, const std::string&, bool free) {
+      if (free) place = {here, l.LineSpacing};
+      return !free;
+    });
   });
   return place;
+}
+
+std::vector<MarkLinePlace> InlineMarkPlacesOf(ReportSession& s, int32_t page, const std::vector<bool>& blocks) {
+  std::vector<MarkLinePlace> places;
+  Aside(s, [&] {
+    WalkOwnLines(s, page, blocks, [&](int32_t here, const std::string& line, bool free) {
+      if (free && ClassifyReportLine(line) == ReportLineKind::Ordinary)
+        places.push_back({here, s.Interp.Layout.LineSpacing});
+      return true;
+    });
+  });
+  return places;
 }
 
 std::vector<bool> RecordsReadForMarks(ReportSession& s) {

@@ -135,6 +135,12 @@ struct MarkLinePlace {
   double Spacing = 0;
 };
 MarkLinePlace MarkLinePlaceOf(ReportSession& s, int32_t page, const std::vector<bool>& blocks);
+// Where marks may stand within lines to be read on page `page`, where a
+// line of nothing but marks would be read as something else: before each
+// line of text of the page's own the walk reads with no block open and
+// outside every header and footer block, in order, with `Spacing` in force
+// where it begins.
+std::vector<MarkLinePlace> InlineMarkPlacesOf(ReportSession& s, int32_t page, const std::vector<bool>& blocks);
 
 // Entry r: whether record r is a line of a header or footer block, after
 // its marker up to the line that ends it.

@@ -336,6 +336,8 @@ bool BlockHoldsSavedMark(std::string_view block, char openDelimiter, char closeD
 
 bool LaysNothingOut(std::string_view line, char openDelimiter, char closeDelimiter) {
   line = TrimmedView(line);
+  // A bracketed line is read as a new line, whatever its blocks hold.
+  if (ClassifyReportLine(line) == ReportLineKind::Bracketed) return false;
   for (size_t pos = 0; pos < line.size();) {
     if (line[pos] != openDelimiter) return false;
     const size_t end = line.find(closeDelimiter, pos + 1);

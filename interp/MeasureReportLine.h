@@ -69,7 +69,7 @@ std::optional<AnnotationCommandKind> AnnotationCommandOf(std::string_view comman
 bool BlockHoldsSavedMark(std::string_view block, char openDelimiter, char closeDelimiter);
 
 // Whether `line` lays nothing out on a page: blank, or blocks holding
-// nothing but saved marks. Such a line never ends a page, so where marks
+// nothing but saved marks, and no bracketed line. Such a line never ends a page, so where marks
 // are saved among a page's lines never moves a line to another page.
 bool LaysNothingOut(std::string_view line, char openDelimiter, char closeDelimiter);
 

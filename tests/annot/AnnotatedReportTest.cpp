@@ -35,8 +35,11 @@ TEST(FormatAnnotationCommands, WritesEachKindAsTheReaderTakesIt) {
   marker.BackColour = "65535";
   EXPECT_EQ(FormatAnnotationCommands(marker, '{', '}', 240), "{Marker=720,1440,3000,1}");
   marker.BackColour = "12345";  // not a palette colour
-  marker.Y = 1561;              // 1561 - 120.5 rounds away from zero
-  EXPECT_EQ(FormatAnnotationCommands(marker, '{', '}', 241), "{Marker=720,1441,3000,1}");
+  marker.Y = 1560;              // 1560 - 120.5 rounds away from zero, and back to 1560
+  EXPECT_EQ(FormatAnnotationCommands(marker, '{', '}', 241), "{Marker=720,1440,3000,1}");
+  // 1561 - 120.5: no whole number reads back as 1561, which tenths do.
+  marker.Y = 1561;
+  EXPECT_EQ(FormatAnnotationCommands(marker, '{', '}', 241), "{Marker=720,1440.5,3000,1}");
 
   AnnotationEntry check = Entry(kCheckKind, 1, 500, 900);
   check.Text = "/opt/kex/tildenat03.bmp";

@@ -32,14 +32,16 @@ class Builder {
     shared_ = has(ReportShape::MarkSharesBlock);
     split_ = has(ReportShape::SplitMark);
     conversion_ = has(ReportShape::Conversion);
-    if (Chance(8)) open_ = '<', close_ = '>';
+    Delimiters();
+    r.open = open_;
+    r.close = close_;
     const int eol = Pick(100);
     eol_ = eol < 75 ? "\r\n" : eol < 85 ? "\n" : eol < 95 ? "\r" : "";  // "": a different end on each line
 
-    spacing_ = std::vector<int>{200, 240, 300, 360}[Pick(4)];
-    // An odd spacing now and then, where a marker at an odd place has none
-    // the report holds; drawn apart, so that the other draws stay as they were.
-    if ((seed_ * 0x9E3779B9u) >> 29 == 0) ++spacing_;
+    // Even and odd spacings, where a marker's band top is a half twip.
+    const int spacings[] = {200, 240, 300, 360, 201, 241, 361, 959, 1479};
+    spacing_ = Chance(15) ? Between(100, 1500) : spacings[Pick(9)];
+    r.spacing = spacing_;
     headerLines_ = 1 + Pick(3);
     footerLines_ = Chance(55) || has(ReportShape::FooterTallerThanPage) ? 1 + Pick(2) : 0;
     rowsPerPage_ = 4 + Pick(6);
@@ -77,7 +79,7 @@ class Builder {
     if (dataThenFooter && Chance(40)) {
       // Again after a later header.
       Marker("[HEADER]");
-      Line("Next head" + NewLine());
+      Line(Plain("Next head") + NewLine());
       Marker("[DATA]");
       Marker("[FOOTER]");
       FooterLines(false);
@@ -86,17 +88,20 @@ class Builder {
     }
     if (has(ReportShape::MarkInLastHeader)) {
       Marker("[HEADER]");
-      Line("Last head" + NewLine());
+      Line(Plain("Last head") + NewLine());
       for (int i = Pick(2); i >= 0; --i) MarkHere();
-      if (Chance(30)) Line("After the mark" + NewLine());
+      if (Chance(30)) Line(Plain("After the mark") + NewLine());
     }
     if (has(ReportShape::TrailingNewPage)) {
       const int form = Pick(3);
-      Line(form == 0 ? Block("\\NP") : form == 1 ? "Last row" + Block("\\N") + Block("\\NP") : Block("\\N;\\NP"));
+      Line(form == 0   ? Block("\\NP")
+           : form == 1 ? Plain("Last row") + Block("\\N") + Block("\\NP")
+                       : Block("\\N;\\NP"));
       if (Chance(20)) Line("");
     }
 
     r.text = Text();
+    r.spacings = spacings_;
     if (conversion_) r.files.emplace_back("data/" + tableName_ + ".cnv", table_);
     return r;
   }
@@ -105,6 +110,8 @@ class Builder {
   std::mt19937 rng_;
   uint32_t seed_;
   char open_ = '{', close_ = '}';
+  std::string openSetting_, closeSetting_;
+  std::vector<double> spacings_;
   std::string eol_;
   bool shared_ = false, split_ = false, conversion_ = false, splitting_ = false;
   int spacing_ = 240, headerLines_ = 1, footerLines_ = 0, rowsPerPage_ = 6, maxY_ = 2000;
@@ -116,7 +123,60 @@ class Builder {
   int Between(int lo, int hi) { return lo + Pick(hi - lo + 1); }
   bool Chance(int percent) { return Pick(100) < percent; }
 
-  std::string Block(const std::string& commands) { return open_ + commands + close_; }
+  // Every pair the loader takes: any printable byte (of the code page too)
+  // either way, the same byte for both, the bytes 1 and 2 of converted
+  // listings, hexadecimal letters, digits, "%", ":", "[" and "]", "<" and
+  // ">"; now and then written doubled, of which the loader takes the first.
+  void Delimiters() {
+    auto printable = [&] {
+      const int n = Pick(94 + 95);
+      return static_cast<char>(n < 94 ? 0x21 + n : 0xA1 + (n - 94));
+    };
+    static constexpr std::string_view kHexAndSigns = "ABCDEFabcdef0123456789%:[<";
+    auto named = [&] { return kHexAndSigns[static_cast<size_t>(Pick(static_cast<int>(kHexAndSigns.size())))]; };
+    switch (Pick(14)) {
+      case 0: case 1: case 2: case 3: case 4: return;  // the default braces, no settings
+      case 5: open_ = '<', close_ = '>'; break;
+      case 6: open_ = '[', close_ = ']'; break;
+      case 7: open_ = ':', close_ = Chance(50) ? '}' : printable(); break;
+      case 8: open_ = '\x01', close_ = '\x02'; break;
+      case 9: open_ = Chance(50) ? '{' : printable(), close_ = named(); break;
+      case 10: open_ = named(), close_ = Chance(50) ? '}' : printable(); break;
+      case 11: open_ = close_ = printable(); break;
+      default: open_ = printable(), close_ = printable(); break;
+    }
+    openSetting_ = std::string(Chance(20) ? 2 : 1, open_);
+    closeSetting_ = std::string(Chance(20) ? 2 : 1, close_);
+  }
+  bool IsDelimiter(char c) const { return c == open_ || c == close_; }
+  // Text outside blocks as the generator means it: a letter that is a
+  // delimiter in its other case, any other such byte as a sign that is none.
+  std::string Plain(std::string text) const {
+    for (char& c : text) {
+      if (!IsDelimiter(c)) continue;
+      const char other = c >= 'a' && c <= 'z'   ? static_cast<char>(c - 32)
+                         : c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32)
+                                                : c;
+      if (!IsDelimiter(other)) c = other;
+      else
+        for (char sign : {'_', '~', '^', 'x'})
+          if (!IsDelimiter(sign)) {
+            c = sign;
+            break;
+          }
+    }
+    return text;
+  }
+  // A block's commands with the letters that close it in the other case;
+  // what else would close it stays, as a user might write it.
+  std::string Block(std::string commands) {
+    for (char& c : commands) {
+      if (c != close_) continue;
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    return open_ + commands + close_;
+  }
   std::string NewLine() { return Block("\\N"); }
   void Line(const std::string& text) { lines_.push_back(text); }
   void Marker(const std::string& marker) {
@@ -143,16 +203,16 @@ class Builder {
     if (Chance(70)) Line("REPORT_TITLE=Generated " + std::to_string(seed_));
     if (Chance(10)) Line("# made for the save round trip");
     if (Chance(10)) Line("");
-    if (open_ != '{') {
-      Line(std::string("OPEN=") + open_);
-      Line(std::string("CLOSE=") + close_);
+    if (!openSetting_.empty()) {
+      Line("OPEN=" + openSetting_);
+      Line("CLOSE=" + closeSetting_);
     }
     Line("PAGELENGTH=" + std::to_string(maxY_ + 600 + Pick(2000)));
     Line("PAGEWIDTH=" + std::to_string(Between(9000, 12000)));
     Line("MAXY=" + std::to_string(maxY_));
     Line("SPACING=" + std::to_string(spacing_));
     if (Chance(20)) Line("$A=" + std::to_string(Between(50, 500)));
-    if (Chance(10)) Line("COMMON=" + Block("S=7") + "Copy" + Block("\\N"));
+    if (Chance(10)) Line("COMMON=" + Block("S=7") + Plain("Copy") + Block("\\N"));
     if (conversion_) {
       // A name that the table itself changes, now and then.
       tableName_ = Chance(50) ? "accents" : "quick";
@@ -165,9 +225,9 @@ class Builder {
 
   std::string HeadText(int i) {
     switch (Pick(4)) {
-      case 0: return Block("B=Y") + "Head " + std::to_string(i) + Block("B=N;\\N");
-      case 1: return Block("100") + "No." + Block("1500") + "Name" + NewLine();
-      default: return "Head " + std::to_string(i) + NewLine();
+      case 0: return Block("B=Y") + Plain("Head " + std::to_string(i)) + Block("B=N;\\N");
+      case 1: return Block("100") + Plain("No.") + Block("1500") + Plain("Name") + NewLine();
+      default: return Plain("Head " + std::to_string(i)) + NewLine();
     }
   }
 
@@ -181,8 +241,9 @@ class Builder {
         static const char* const kOpeners[] = {"B=Y;", "I=1;", "S=12;", "SPACING=400;", "B=Y;SPACING=300;",
                                                "S=9;I=Y;", "SPACING=" };
         const std::string opener = kOpeners[Pick(7)];
-        Line((Chance(50) ? "Head " + std::to_string(i) : std::string()) + open_ + opener +
+        Line((Chance(50) ? Plain("Head " + std::to_string(i)) : std::string()) + open_ + opener +
              (opener == "SPACING=" ? std::to_string(spacing_ + 60) + ";" : ""));
+        for (double set : {400.0, 300.0, spacing_ + 60.0}) spacings_.push_back(set);
       } else {
         Line(HeadText(i));
       }
@@ -195,7 +256,7 @@ class Builder {
     const int markAt = tall ? Pick(n) : Chance(8) ? Pick(n) : -1;
     for (int i = 0; i < n; ++i) {
       if (i == markAt) MarkHere();
-      Line(Chance(20) ? "Page @@pag of @@ofpag" + NewLine() : "Foot " + std::to_string(i + 1) + NewLine());
+      Line(Plain(Chance(20) ? "Page @@pag of @@ofpag" : "Foot " + std::to_string(i + 1)) + NewLine());
     }
   }
   void Footer(bool tall) {
@@ -208,10 +269,12 @@ class Builder {
     const std::string n = std::to_string(row_);
     const std::string word = conversion_ && Chance(40) ? "Caf\x82 quota " : "Row ";
     switch (Pick(8)) {
-      case 0: return Block("100") + word + n + Block("1500") + std::to_string(row_ * 37 % 1000) + ".00" + NewLine();
-      case 1: return Block("B=Y") + word + n + Block("B=N;\\N");
-      case 2: return word + n + " ";  // the next line goes on where this one ends
-      default: return word + n + NewLine();
+      case 0:
+        return Block("100") + Plain(word + n) + Block("1500") + Plain(std::to_string(row_ * 37 % 1000) + ".00") +
+               NewLine();
+      case 1: return Block("B=Y") + Plain(word + n) + Block("B=N;\\N");
+      case 2: return Plain(word + n) + " ";  // the next line goes on where this one ends
+      default: return Plain(word + n) + NewLine();
     }
   }
 
@@ -303,7 +366,7 @@ class Builder {
       case 1: Line(Block("S=10;" + Joined(c) + ";B=N") + rowText); return;
       case 2: {
         // After the row's own new line, in its block.
-        const std::string row = rowText.empty() ? "Row" + NewLine() : rowText;
+        const std::string row = rowText.empty() ? Plain("Row") + NewLine() : rowText;
         const size_t at = row.rfind(close_);
         if (at != std::string::npos && row.size() > 1 && row[at - 1] == 'N')
           Line(row.substr(0, at) + ";" + Joined(c) + row.substr(at));
@@ -319,7 +382,7 @@ class Builder {
         return;
       }
       case 4: Line(Block(Joined(c) + ";\\N")); break;
-      default: Line(Block("C=255;" + Joined(c) + ";C=0") + "Red" + NewLine()); break;
+      default: Line(Block("C=255;" + Joined(c) + ";C=0") + Plain("Red") + NewLine()); break;
     }
     if (!rowText.empty()) Line(rowText);
   }
@@ -340,7 +403,7 @@ class Builder {
 
   void EndOfFileAndMore() {
     Line(EndOfFile());
-    Line("after" + NewLine());
+    Line(Plain("after") + NewLine());
     if (Chance(70)) MarkHere();
     for (int i = Pick(3); i > 0; --i) Row(true);
   }
@@ -357,7 +420,7 @@ class Builder {
       FooterLines(false);
     } else {
       Marker("[HEADER]");
-      for (int i = 1; i <= Between(1, 3); ++i) Line("Inner head " + std::to_string(i) + NewLine());
+      for (int i = 1; i <= Between(1, 3); ++i) Line(Plain("Inner head " + std::to_string(i)) + NewLine());
       if (Chance(50)) {
         Marker("[FOOTER]");
         FooterLines(false);

@@ -30,6 +30,9 @@ struct GeneratedReport {
   ReportShape shape = ReportShape::Ordinary;
   std::vector<ReportShape> mixed;  // further shapes in the report
   std::string text;                // the report
+  char open = '{', close = '}';    // its command delimiters, as the loader takes them
+  int spacing = 240;               // its SPACING
+  std::vector<double> spacings;    // the spacings its lines set, besides
   // Files beside it: paths relative to the test folder, and their bytes.
   std::vector<std::pair<std::string, std::string>> files;
   // "SplitMark+Conversion" and the like.

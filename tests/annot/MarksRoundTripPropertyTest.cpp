@@ -11,6 +11,7 @@
 
 #include "annot/MarkedReportGenerator.h"
 #include "annot/MarksRoundTrip.h"
+#include "platform/CodePage.h"
 #include "support/PropertySeeds.h"
 
 using kextest::GeneratedReport;
@@ -48,6 +49,8 @@ TEST_P(MarksRoundTrip, EveryGeneratedReportKeepsItsPagesAndMarks) {
   // Saves the check refused, the report kept and the copy offered beside it.
   std::map<std::string, std::vector<uint32_t>> refused;
   std::map<std::string, std::string> causes;
+  // Saves that went without marks the report cannot hold, by why not.
+  std::map<std::string, std::vector<uint32_t>> leftOut;
   std::vector<uint32_t> seeds;
   for (unsigned seed : kextest::ShardSeeds(kMarkSeeds, GetParam())) seeds.push_back(seed - 1);
   // KEX_MARKS_SEEDS=FIRST[,COUNT] runs those seeds in shard 0 alone, to look into one.
@@ -59,19 +62,31 @@ TEST_P(MarksRoundTrip, EveryGeneratedReportKeepsItsPagesAndMarks) {
   for (uint32_t seed : seeds) {
     const GeneratedReport g = kextest::GenerateMarkedReport(seed);
     ++reports[kextest::ReportShapeName(g.shape)];
-    const kextest::NewMark mark = kextest::NewMark::OfSeed(seed);
+    // The report's delimiters among the signs a note may be typed with.
+    std::u32string delimiters;
+    for (char d : {g.open, g.close})
+      if (d > 0x20 && d < 0x7F) delimiters += static_cast<char32_t>(d);
+    const std::vector<kextest::NewMark> marks = kextest::NewMark::OfSeed(seed, delimiters);
     std::string refusal;
-    const std::string fault = kextest::MarksRoundTrip(g.text, g.files, &mark, &refusal);
+    std::vector<std::string> whyLeftOut;
+    const std::string fault = kextest::MarksRoundTrip(g.text, g.files, marks, &refusal, &whyLeftOut, g.spacings);
+    for (const std::string& cause : whyLeftOut) {
+      std::vector<uint32_t>& of = leftOut[cause];
+      if (of.empty() || of.back() != seed) of.push_back(seed);
+    }
     if (!refusal.empty()) {
       // Refusals of one shape for unlike causes are listed apart, so a
       // refusal for another program's write hides no other.
-      const std::string key = g.Label() + " (" + RefusalKind(refusal) + ")";
+      const std::string key = g.Label() + " " + kextest::Visible(std::string{g.open, g.close}) + " (" +
+                              RefusalKind(refusal) + ")";
       if (refused[key].empty()) causes[key] = refusal;
       refused[key].push_back(seed);
     }
     if (fault.empty()) continue;
     std::vector<uint32_t>& failed = failures[g.Label()];
-    if (failed.empty()) ADD_FAILURE() << "seed " << seed << " (" << g.Label() << "): " << fault;
+    if (failed.empty())
+      ADD_FAILURE() << "seed " << seed << " (" << g.Label() << ", delimiters "
+                    << kextest::Visible(std::string{g.open, g.close}) << ", spacing " << g.spacing << "): " << fault;
     failed.push_back(seed);
   }
   for (const auto& [label, seeds] : failures) {
@@ -89,6 +104,12 @@ TEST_P(MarksRoundTrip, EveryGeneratedReportKeepsItsPagesAndMarks) {
     refusedOfLabel[key.substr(0, key.find(" ("))] += static_cast<int>(seeds.size());
   }
   for (const auto& [label, n] : refusedOfLabel) RecordProperty("refused " + label, n);
+  for (const auto& [cause, seeds] : leftOut) {
+    std::string list;
+    for (uint32_t seed : seeds) list += " " + std::to_string(seed);
+    std::printf("saved without marks it cannot hold: %s: %zu reports, seeds%s\n", cause.c_str(), seeds.size(),
+                list.c_str());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, MarksRoundTrip, testing::Range<uint32_t>(0, kMarkSeeds.shards));

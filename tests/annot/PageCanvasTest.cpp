@@ -38,11 +38,14 @@ TEST(PageCanvas, ClicksSelectMarksAndOpenTheirMenus) {
   EXPECT_EQ(f.view.dots.Left[3], 6000 - 150);
   EXPECT_EQ(f.view.dots.Top[3], 2 * 1120 - 150);
 
-  // The lower part of a check mark, more than half a line below its top, is no hit.
-  f.c.MouseUp(kLeftButton, 0, 2 * 5100, 2 * 550);
-  EXPECT_EQ(f.t.CurrentAnnotation, 0);
-  f.c.MouseUp(kLeftButton, 0, 2 * 5100, 2 * 450);
-  EXPECT_EQ(f.t.CurrentAnnotation, 2);
+  // A check mark is hit where its picture shows, its lower part too, and
+  // not above or below it.
+  const auto [left, top, right, bottom] = f.c.Pictures.PaintedTwips(f.Picture(1));
+  EXPECT_GT(bottom - top, 120);  // more than half a line
+  for (const auto& [y, hit] : {std::pair{top - 10, false}, {top, true}, {bottom - 10, true}, {bottom + 10, false}}) {
+    f.c.MouseUp(kLeftButton, 0, 2 * (5000 + (left + right) / 2), 2 * (400 + y));
+    EXPECT_EQ(f.t.CurrentAnnotation, hit ? 2 : 0) << y;
+  }
 
   // Hidden marks: nothing is selected, the right button opens the page menu.
   f.c.HideAllMarks();
@@ -121,6 +124,40 @@ TEST(PageCanvas, PlacesCheckMarksAndNotesWhereTheClickWas) {
   EXPECT_EQ(text.Height, 225);
   EXPECT_EQ(text.BackColour, "14737632");
   EXPECT_EQ(f.c.LastTextNoteIndex, 1);
+}
+
+// The eraser takes a check mark wherever its picture shows, the lower half
+// under the click that placed it too, and nothing beside it; at every zoom.
+TEST(PageCanvas, TheEraserTakesACheckMarkAnywhereItsPictureShows) {
+  for (double zoom : {1.0, 1.5, 3.0}) {
+    SCOPED_TRACE(zoom);
+    CanvasFixture f("", zoom);
+    const double x = 1500 * zoom, y = 3000 * zoom;
+    f.surface.Clear();
+    f.c.MouseUp(kLeftButton, kCtrlKey, x, y);
+    // The rows and columns the picture paints, as the page picture holds them.
+    double top = 1e9, bottom = -1e9, left = 1e9, right = -1e9;
+    for (const SurfaceCall& c : f.surface.CallsOf(SurfaceCallKind::FilledBox)) {
+      top = std::min(top, c.y1), bottom = std::max(bottom, c.y2);
+      left = std::min(left, c.x1), right = std::max(right, c.x2);
+    }
+    ASSERT_LT(top, y);                     // above the click
+    ASSERT_GT(bottom, y + 6 * 15 * zoom);  // and well below it
+    f.c.ChooseTool(kEraserTool, ToolSource::Toolbar);
+    const double middle = (left + right) / 2;
+    struct Case {
+      double x, y;
+      bool takes;
+    } cases[] = {{middle, top, true},          {middle, bottom, true},          {middle, (y + bottom) / 2, true},
+                 {left, y, true},              {right, y, true},                {middle, top - 20 * zoom, false},
+                 {middle, bottom + 20 * zoom, false}, {right + 20 * zoom, y, false}};
+    for (const Case& c : cases) {
+      if (f.Used().empty()) f.c.MouseUp(kLeftButton, kCtrlKey, x, y);  // a new mark where the last was
+      f.c.ChooseTool(kEraserTool, ToolSource::Toolbar);
+      f.c.MouseUp(kLeftButton, 0, c.x, c.y);
+      EXPECT_EQ(f.Used().empty(), c.takes) << c.x << "," << c.y;
+    }
+  }
 }
 
 TEST(PageCanvas, AMarkerStrokeBecomesOneMarker) {

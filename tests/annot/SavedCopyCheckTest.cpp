@@ -348,12 +348,16 @@ void AsStoreOfRecords(LineStore& store, const std::string& path) {
   ASSERT_TRUE(store.Open(path));
 }
 
-// `text` with one letter of the printed text of its middle line changed.
-std::string OneByteOtherwise(std::string text) {
+// `text` with one letter of the printed text of its middle line changed,
+// or of the first after it that is no section marker; `open` and `close`
+// its delimiters.
+std::string OneByteOtherwise(std::string text, char open = '{', char close = '}') {
   size_t at = 0;
   for (size_t lines = std::count(text.begin(), text.end(), '\n') / 2; lines > 0; --lines) at = text.find('\n', at) + 1;
+  auto lineAt = [&] { return std::string_view(text).substr(at, text.find_first_of("\r\n", at) - at); };
+  while (at < text.size() && SectionMarkerOf(lineAt()) != SectionMarker::None) at = text.find('\n', at) + 1;
   for (bool inBlock = false; at < text.size() && text[at] != '\r'; ++at) {
-    if (text[at] == '{' || text[at] == '}') inBlock = text[at] == '{';
+    if (text[at] == open || text[at] == close) inBlock = text[at] == open;
     else if (!inBlock && std::isalpha(static_cast<unsigned char>(text[at]))) {
       text[at] = text[at] == 'q' ? 'x' : 'q';
       break;
@@ -393,7 +397,7 @@ TEST(SavedCopyCheck, RecordsReadInRunsOfTheTextAnswerAsReadOneAtATime) {
     const AnnotatedCopyResult written = WriteAnnotatedCopy(f.session, f.loader.CurrentReportFile, f.canvas.Table);
     ASSERT_TRUE(written.ok) << written.error;
     const std::string copy = ReadFile(written.path);
-    for (const std::string& text : {copy, OneByteOtherwise(copy)}) {
+    for (const std::string& text : {copy, OneByteOtherwise(copy, g.open, g.close)}) {
       SCOPED_TRACE(text == copy ? "the copy as written" : "a letter changed");
       AnnotFixture read, other;
       for (AnnotFixture* x : {&read, &other}) {

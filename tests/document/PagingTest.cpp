@@ -251,6 +251,27 @@ TEST(Pagination, WhatEndsAPage) {
   }
 }
 
+// Where square brackets also open and close blocks, a line in them is read
+// as a new line whatever its blocks hold, saved marks too: it moves the
+// lines after it down and ends a page it fills, as any line does, drawn or
+// walked record by record.
+TEST(Pagination, ABracketedLineOfMarksIsANewLine) {
+  for (bool fromText : {true, false}) {
+    SCOPED_TRACE(fromText ? "from the text" : "record by record");
+    SessionFixture f;
+    f.holdText = fromText;
+    f.Open("OPEN=[\r\nCLOSE=]\r\n[HEADER]\r\n[DATA]\r\nL1[\\N]\r\nL2[\\N]\r\n[Check=1,2,3]\r\n"
+           "[YnoteText=a]\r\n[YNote=1,2,3,4,Arial,8,0,0]\r\nL3[\\N]\r\nL4[\\N]\r\n",
+           700);
+    f.session.Interp.Layout.OpenDelimiter = '[';
+    f.session.Interp.Layout.CloseDelimiter = ']';
+    PaginateReport(f.session);
+    ASSERT_EQ(f.session.PageCount(), 2);
+    EXPECT_EQ(BodyLinesOf(f.DrawPage(1)), (std::vector<std::string>{"L1", "L2"}));
+    EXPECT_EQ(BodyLinesOf(f.DrawPage(2)), (std::vector<std::string>{"L3", "L4"}));
+  }
+}
+
 TEST(Pagination, TrailingPageBreakAndEmptyLastPage) {
   SessionFixture f;
   f.Open("[HEADER]\r\nH{\\N}\r\n[DATA]\r\nL1{\\N}\r\nL2 {B=1;\\NP}\r\n\r\n");

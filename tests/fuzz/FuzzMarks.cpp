@@ -10,10 +10,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "annot/AnnotatedReport.h"
+#include "annot/AnnotationTexts.h"
+#include "annot/LeftOutMarks.h"
 #include "annot/MarkAsSeen.h"
 #include "annot/SavedCopyCheck.h"
 #include "common/TextFile.h"
@@ -72,6 +76,10 @@ struct Round {
   std::string report;       // the report it packed over the file
   std::vector<uint64_t> pages;                  // each page's text lines as shown, as a digest
   std::vector<kex::AnnotationEntry> marks;      // as shown, sorted
+  char close = '}';                             // the report's close delimiter
+  // The marks the save named as not kept, the report's delimiters leaving
+  // no way to write them where their pages read them: "check mark 2".
+  std::multiset<std::string> leftOut;
 };
 
 // Loads the report, makes a check mark where `markAt` says (none for 0),
@@ -94,8 +102,13 @@ Round LoadMarkAndSave(kexfuzz::FuzzWindow& w, uint64_t markAt) {
       if (w.canvas->Table.Slot(i).InUse())
         r.marks.push_back(kextest::AsSeen(w.canvas->Table.Slot(i), s.Interp.Layout.CloseDelimiter));
     std::sort(r.marks.begin(), r.marks.end(), kextest::MarkBefore);
+    r.close = s.Interp.Layout.CloseDelimiter;
+    const int64_t boxes = w.boxes.shown;
     r.saved = w.canvas->WriteAnnotatedReport(loader.CurrentReportFile, w.report, "", true, &packer);
     if (r.saved) r.report = SavedReport(w);
+    const std::string& told = w.boxes.last;
+    if (r.saved && w.boxes.shown > boxes && told.rfind(kex::annottext::kMarksLeftOut, 0) == 0)
+      r.leftOut = kextest::NamedAsLeftOut(told.substr(0, told.size() - 1) + ".\r\r", kex::annottext::kMarksLeftOut);
     s.Loader = nullptr;
   });
   return r;
@@ -127,7 +140,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Round second = LoadMarkAndSave(w, 0);
   if (!second.loaded) Fail("the saved report does not open again");
   if (second.pages != first.pages) Fail("the saved report shows other pages");
-  if (second.marks != first.marks) {
+  // The marks the save named go, and no other; under a digit for the
+  // close delimiter a place no field spells comes back within a dot.
+  const std::vector<kex::AnnotationEntry> kept =
+      first.close >= '0' && first.close <= '9' ? kextest::WithinADot(first.marks, second.marks) : first.marks;
+  std::vector<kex::AnnotationEntry> gone;
+  std::set_difference(kept.begin(), kept.end(), second.marks.begin(), second.marks.end(),
+                      std::back_inserter(gone), kextest::MarkBefore);
+  std::multiset<std::string> goneNamed;
+  for (const kex::AnnotationEntry& e : gone) goneNamed.insert(kextest::KindAndPage(e.Kind, e.Page));
+  if (second.marks.size() + gone.size() != first.marks.size() || goneNamed != first.leftOut) {
     std::string both;
     for (const auto* marks : {&first.marks, &second.marks}) {
       both += marks == &first.marks ? "--- shown\n" : "--- after the save\n";

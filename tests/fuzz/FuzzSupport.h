@@ -226,12 +226,13 @@ inline Scratch& TheScratch() {
 }
 
 // Answers No or Cancel where it can, so nothing an input asks for is agreed
-// to; keeps no record, so a long run does not grow.
+// to; keeps no record but the last text, so a long run does not grow.
 class RefusingBoxes : public kex::MessageBoxes {
  public:
-  kex::BoxAnswer Show(const std::string&, const std::string&, kex::BoxIcon,
+  kex::BoxAnswer Show(const std::string& text, const std::string&, kex::BoxIcon,
                       kex::BoxButtons buttons) override {
     ++shown;
+    last = text;
     switch (buttons) {
       case kex::BoxButtons::YesNo:
       case kex::BoxButtons::YesNoCancel: return kex::BoxAnswer::No;
@@ -242,6 +243,7 @@ class RefusingBoxes : public kex::MessageBoxes {
     return kex::BoxAnswer::Ok;
   }
   int64_t shown = 0;
+  std::string last;
 };
 
 // A surface that keeps no list of calls, since no target looks at one and

@@ -145,3 +145,45 @@ TEST_F(CanvasWindow, NotesKeepTheirBlanksSignsAndLinesThroughASave) {
   Open();
   EXPECT_EQ(letters(), typed);
 }
+
+// Reports whose delimiters make a line of marks read as something else (a
+// bracketed line, a section heading) or cut an escaped sign: a check mark,
+// a marker stroke and notes holding those signs, made with the window's
+// tools, are saved at exit with nothing asked and come back as shown.
+TEST_F(CanvasWindow, MarksAreSavedUnderTheReportsOwnDelimiters) {
+  const struct {
+    const char* open;
+    const char* close;
+  } pairs[] = {{"[", "]"}, {"[[", "]]"}, {"<", "B"}, {"<", "%"}, {":", "}"}};
+  for (const auto& p : pairs) {
+    SCOPED_TRACE(std::string(p.open) + " " + p.close);
+    window.reset();
+    engine.reset();
+    std::string text = std::string("OPEN=") + p.open + "\r\nCLOSE=" + p.close +
+                       "\r\nPAGELENGTH=6000\r\nPAGEWIDTH=9000\r\nMAXY=4800\r\nSPACING=240\r\n[HEADER]\r\n[DATA]\r\n";
+    for (int i = 1; i <= 30; ++i) text += "Line " + std::to_string(i) + p.open[0] + "\\N" + p.close[0] + "\r\n";
+    kextest::WriteFile(report, text);
+    rpg_01& w = Open();
+    Tool(kCheckButton);
+    Click({200, 100});
+    Tool(kMarkerButton);
+    Stroke({50, 300}, {150, 300});
+    Tool(kTextNoteButton);
+    Click({60, 250});
+    TypeInto(w.TextNote(1), "price;tax {a} 50% %3B");
+    Tool(kYellowNoteButton);
+    Click({300, 150});
+    TypeInto(w.commentbox(1)->textocommentbox, "[b] <c> :d: B%42b");
+    w.p1->setFocus();
+    QApplication::processEvents();
+    const ShownReport shown = WhatIsShown(*engine->Session(), w.Canvas()->Table);
+    ASSERT_EQ(shown.Marks.size(), 4u);
+    std::set<std::string> texts;
+    for (const ShownMark& m : shown.Marks) texts.insert(m.Text);
+    ASSERT_TRUE(texts.contains("price;tax {a} 50% %3B") && texts.contains("[b] <c> :d: B%42b"));
+    rpg_01& again = SavedAtExitAndOpenedAgain();
+    const ShownReport read = WhatIsShown(*engine->Session(), again.Canvas()->Table);
+    EXPECT_EQ(read.Pages, shown.Pages);
+    EXPECT_EQ(read.Marks, shown.Marks);
+  }
+}

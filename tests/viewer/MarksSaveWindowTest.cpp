@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <tuple>
 
 #include "CanvasWindowFixture.h"
 #include "annot/MarkAsSeen.h"
@@ -236,13 +237,41 @@ std::string OddSpacingReport() {
 }
 // Where a stroke across the page lands on an odd place at the window's zoom.
 constexpr int kOddStrokeY = 101;
+// The markers of `canvas` moved to a page its one-page report does not
+// have, where no save can write them to be read.
+void MoveMarkersOffTheReport(PageCanvas& canvas) {
+  for (int32_t i = 1; i <= canvas.Table.LastSlot(); ++i)
+    if (canvas.Table.Slot(i).Kind == kMarkerKind) canvas.Table.Slot(i).Page = 5;
+}
 
 }  // namespace
 
+// A marker stroked at an odd place under an odd spacing, its band's top on
+// a half twip, is saved at exit where it was drawn, and shows there when
+// the report is opened again.
+TEST_F(CanvasWindow, AMarkerStrokedAtAnOddPlaceIsSavedWhereItWasDrawn) {
+  kextest::WriteFile(report, OddSpacingReport());
+  rpg_01& w = Open();
+  Tool(kMarkerButton);
+  Stroke({50, kOddStrokeY}, {180, kOddStrokeY});
+  const std::vector<AnnotationEntry> drawn = Used();
+  ASSERT_EQ(drawn.size(), 1u);
+  boxes.shown.clear();
+  EXPECT_TRUE(w.ExitViewer());
+  EXPECT_TRUE(boxes.shown.empty());
+  window.reset();
+  engine.reset();
+  Open();
+  const std::vector<AnnotationEntry> back = Used();
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(std::tie(back[0].Kind, back[0].Page, back[0].X, back[0].Y, back[0].Width, back[0].BackColour),
+            std::tie(drawn[0].Kind, drawn[0].Page, drawn[0].X, drawn[0].Y, drawn[0].Width, drawn[0].BackColour));
+}
+
 // A save the report cannot hold says why in words about the pages and
 // what the user can do. With AutoSave on, and no copy that could keep the
-// only mark, OK goes on without it at exit, at reload and at a close of
-// the window; Cancel goes back.
+// only mark (one on a page the report does not have), OK goes on without
+// it at exit, at reload and at a close of the window; Cancel goes back.
 TEST_F(CanvasWindow, ARefusedSaveSaysWhyInPlainWordsAndGoesOnWithoutTheMarksWhenTold) {
   const std::string unseen = OddSpacingReport();
   kextest::WriteFile(report, unseen);
@@ -252,6 +281,7 @@ TEST_F(CanvasWindow, ARefusedSaveSaysWhyInPlainWordsAndGoesOnWithoutTheMarksWhen
     Tool(kMarkerButton);
     Stroke({50, kOddStrokeY}, {180, kOddStrokeY});
     ASSERT_TRUE(w.AnnotationsChanged());
+    MoveMarkersOffTheReport(Canvas());
     boxes.shown.clear();
   };
   mark();
@@ -259,8 +289,7 @@ TEST_F(CanvasWindow, ARefusedSaveSaysWhyInPlainWordsAndGoesOnWithoutTheMarksWhen
   EXPECT_FALSE(w.ExitViewer());
   ASSERT_EQ(boxes.shown.size(), 1u);
   const std::string told = boxes.shown[0].text;
-  EXPECT_NE(told.find("With its marks written in, the marker on page 1 of " + report +
-                      " would stand elsewhere on the page."),
+  EXPECT_NE(told.find("With its marks written in, the marker on page 5 of " + report + " would move to page 1."),
             std::string::npos)
       << told;
   EXPECT_EQ(told.find(" @"), std::string::npos) << told;
@@ -375,6 +404,7 @@ TEST_F(CanvasWindow, ARefusedSaveOfAReportWrittenSinceSaysFirstThatItChanged) {
   rpg_01& w = Open();
   Tool(kMarkerButton);
   Stroke({50, kOddStrokeY}, {180, kOddStrokeY});
+  MoveMarkersOffTheReport(Canvas());
   const std::string theirs = OddSpacingReport() + "Written again{\\N}\r\n";
   kextest::WriteFile(report, theirs);
   boxes.shown.clear();
@@ -385,7 +415,7 @@ TEST_F(CanvasWindow, ARefusedSaveOfAReportWrittenSinceSaysFirstThatItChanged) {
   ASSERT_EQ(boxes.shown.size(), 1u);
   const std::string& told = boxes.shown[0].text;
   const size_t changed = told.find(report + " was changed by another program after it was opened here");
-  const size_t marks = told.find("the marker on page 1 of " + report + " would stand elsewhere on the page.");
+  const size_t marks = told.find("the marker on page 5 of " + report + " would move to page 1.");
   ASSERT_NE(changed, std::string::npos) << told;
   ASSERT_NE(marks, std::string::npos) << told;
   EXPECT_LT(changed, marks) << told;

@@ -185,7 +185,7 @@ TEST_F(CanvasWindow, UndoAndRedoWalkTheStepsAndRedrawThePage) {
 
   // The Delete key takes the mark the hand selected; undo brings it back.
   Tool(5);
-  Click({210, 95});  // within half a line of the mark's top edge
+  Click({207, 102});  // on the tick the mark paints
   ASSERT_NE(w.dotmarker(1), nullptr);
   EXPECT_TRUE(w.dotmarker(1)->isVisible());
   QTest::keyClick(w.p1, Qt::Key_Delete);
@@ -659,7 +659,7 @@ TEST_F(CanvasWindow, QuickPrintPrintsTheMarksAsTheyStandNow) {
   rpg_01& w = Open();
   ASSERT_EQ(CountKind(kCheckKind), 1);
   Tool(5);
-  Click({210, 95});
+  Click({207, 102});
   QTest::keyClick(w.p1, Qt::Key_Delete);
   Tool(kCheckButton);
   Click({400, 100});
@@ -1044,7 +1044,7 @@ TEST_F(CanvasWindow, ARightClickOpensTheMarkMenuOverAMarkAndThePageMenuElsewhere
   });
   EXPECT_EQ(shown, w.contextmenu3);
   EXPECT_TRUE(w.MenuEntry("use_hand")->isChecked());
-  rightClick({210, 95}, [&] {
+  rightClick({207, 102}, [&] {
     shown = QApplication::activePopupWidget();
     w.MenuEntry("hidemarks")->trigger();
     if (shown) shown->close();
