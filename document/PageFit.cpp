@@ -39,9 +39,11 @@ class ReachSurface final : public RecordingSurface {
     constexpr double kInf = std::numeric_limits<double>::infinity();
     reach = ownReach = -kInf;
     top = ownTop = pastTop = kInf;
-    drew = ownDrew = false;
+    drew = ownDrew = overFooter = false;
     place_ = place;
   }
+  // The footer's first line draws from `top` down to the foot.
+  void FooterFrom(double top) { footerTop_ = top; }
   double reach = 0, top = 0;
   bool drew = false;
   // What it draws from its place down, leaving out what it places higher
@@ -50,6 +52,8 @@ class ReachSurface final : public RecordingSurface {
   bool ownDrew = false;
   // The highest that anything reaching past the foot begins.
   double pastTop = 0;
+  // Something it draws lies where the footer stands.
+  bool overFooter = false;
 
   void Print(std::string_view text) override {
     if (text.find_first_not_of(' ') != std::string_view::npos) Reach(CurrentY, CurrentY + TextHeight(text));
@@ -97,6 +101,7 @@ class ReachSurface final : public RecordingSurface {
       reach = std::max(reach, low);
       top = std::min(top, high);
       if (low > foot_) pastTop = std::min(pastTop, high);
+      if (low > footerTop_ && high < foot_) overFooter = true;
       if (!(high < place_)) {
         ownReach = std::max(ownReach, low);
         ownTop = std::min(ownTop, high);
@@ -108,6 +113,7 @@ class ReachSurface final : public RecordingSurface {
   Surface* measure_;
   double foot_;
   double place_ = 0;
+  double footerTop_ = std::numeric_limits<double>::infinity();
 };
 
 // A font's cell is no taller than this many times its size (twips a point
@@ -323,6 +329,16 @@ size_t ReachScan::Read(std::string_view text, char open, char close, bool counts
 
 namespace {
 
+// The footer's first line: the first to draw at its own place. A frame or
+// rule it places higher over the page takes no room from the lines, as
+// the header's does not.
+std::optional<FooterLine> FirstFooterLineOf(const std::vector<LineReach>& lines) {
+  for (const LineReach& line : lines)
+    if (line.part == PagePart::Footer && line.ownDrew)
+      return FooterLine{line.ownTop, (line.ownTop + line.ownReach) / 2};
+  return std::nullopt;
+}
+
 // Each line of the page drawn on the reach surface, with where it began
 // and how far it reached; with `ownLines` false, the header, footer and
 // COMMON line alone.
@@ -333,6 +349,11 @@ class ReachPrinter final : public PageLinePrinter {
 
   void Line(PagePart part) override {
     InterpreterContext& ctx = s_.Interp;
+    // The footer is drawn before the page's own lines.
+    if (part == PagePart::Lines && !footerTold_) {
+      if (const std::optional<FooterLine> footer = FirstFooterLineOf(lines_)) surface_.FooterFrom(footer->inkTop);
+      footerTold_ = true;
+    }
     LineReach line;
     line.part = part;
     line.top = ctx.Layout.CurrentY;
@@ -348,6 +369,7 @@ class ReachPrinter final : public PageLinePrinter {
     line.ownReach = surface_.ownReach;
     line.ownDrew = surface_.ownDrew;
     line.pastTop = surface_.pastTop;
+    line.overFooter = surface_.overFooter;
     if (part == PagePart::Lines) {
       // A line of two records is read at its second.
       line.first = s_.CurrentRecord;
@@ -362,20 +384,9 @@ class ReachPrinter final : public PageLinePrinter {
   ReachSurface& surface_;
   std::vector<LineReach>& lines_;
   bool ownLines_;
+  bool footerTold_ = false;
 };
 
-}  // namespace
-
-namespace {
-// The footer's first line: the first to draw at its own place. A frame or
-// rule it places higher over the page takes no room from the lines, as
-// the header's does not.
-std::optional<FooterLine> FirstFooterLineOf(const std::vector<LineReach>& lines) {
-  for (const LineReach& line : lines)
-    if (line.part == PagePart::Footer && line.ownDrew)
-      return FooterLine{line.ownTop, (line.ownTop + line.ownReach) / 2};
-  return std::nullopt;
-}
 }  // namespace
 
 double FootAboveFooter(double foot, const std::optional<FooterLine>& footer, double left) {
@@ -537,7 +548,7 @@ int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full, const Line
       // reaches into it from above the foot.
       const bool pastFoot = line.reach > foot;
       if (pastFoot) s_.Pages.NoteFitLine(page, CutAtFoot(line, foot), text, 0, s_.Store, line.first);
-      if (footerLine && (!pastFoot || (line.inkTop < foot && line.reach > footerLine->inkTop)))
+      if (footerLine && (!pastFoot || line.overFooter))
         s_.Pages.NoteFitLine(page, PageIndex::FitNote::OverFooter, text, 0, s_.Store, line.first);
     }
     before = before || line.drew;
@@ -719,8 +730,8 @@ BlocksPlaced PageFit::PlaceBlocks(int32_t page, const PageBlocks& blocks, bool f
 }
 
 PageIndex::FitNote::Kind CutAtFoot(const LineReach& element, double foot) {
-  return element.pastTop >= foot && element.pastTop >= element.after ? PageIndex::FitNote::PlacedLow
-                                                                     : PageIndex::FitNote::LineCut;
+  return element.pastTop >= foot && element.pastTop > element.after ? PageIndex::FitNote::PlacedLow
+                                                                    : PageIndex::FitNote::LineCut;
 }
 
 Placement Place(const LineReach& element, double foot, double room, bool before) {

@@ -117,6 +117,8 @@ struct LineReach {
   // and below where the line's own flow ends, the line draws there by a
   // place of its own, which no page's room makes whole.
   double pastTop = 0, after = 0;
+  // Something it draws lies between the footer's first line and the foot.
+  bool overFooter = false;
 };
 
 // What becomes of an element of a page (a line of any part, and the chart,

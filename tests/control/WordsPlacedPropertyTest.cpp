@@ -488,6 +488,7 @@ struct Side {
   std::vector<std::vector<Placed>> pages;
   std::vector<std::string> notes;
   double width = 0, length = 0;  // of each page, twips
+  double foot = 0;               // the window's: where its lines must end
 };
 
 // How one side breaks the rule: a word cut, lost or printed twice without a
@@ -604,7 +605,7 @@ std::vector<std::string> CauseFaults(const std::string& route, const std::vector
                (!top || shown(page, [](const Placed& w) { return w.reachTop < 0; }));
       };
     } else if (cause.find("the foot of ") != std::string::npos) {
-      truth = [&](int page) { return shown(page, [&](const Placed& w) { return w.reachBottom > window.length; }); };
+      truth = [&](int page) { return shown(page, [&](const Placed& w) { return w.reachBottom > window.foot; }); };
     } else if (cause.find("drawn over the footer") != std::string::npos) {
       truth = [&](int page) {
         const std::vector<Placed>& on = window.pages[static_cast<size_t>(page) - 1];
@@ -632,9 +633,19 @@ std::vector<std::string> CauseFaults(const std::string& route, const std::vector
     } else {
       continue;
     }
-    for (int page : PagesTold(cause))
-      if (!truth(page))
-        faults.push_back(route + " gives a cause the window's page " + std::to_string(page) + " does not show: " + note);
+    for (int page : PagesTold(cause)) {
+      if (truth(page)) continue;
+      // Where the window has the line, and the footer's words.
+      std::ostringstream where;
+      if (page >= 1 && static_cast<size_t>(page) <= window.pages.size())
+        for (const Placed& w : window.pages[static_cast<size_t>(page) - 1])
+          if (words.count(w.word) || w.word[1] == 'F')
+            where << " " << w.word << " [" << w.reachLeft << "," << w.reachTop << " " << w.reachRight << ","
+                  << w.reachBottom << "]";
+      faults.push_back(route + " gives a cause the window's page " + std::to_string(page) + " (" +
+                       std::to_string(window.width) + " x " + std::to_string(window.length) + ", foot " +
+                       std::to_string(window.foot) + ") does not show:" + where.str() + ": " + note);
+    }
   }
   return faults;
 }
@@ -696,8 +707,11 @@ struct WordsFixture : ControlFixture {
     shown.name = "window";
     if (window.loaded) {
       shown.pages = WindowWords(window);
-      shown.width = window.snap.session.Interp.Layout.PageWidth;
-      shown.length = window.snap.session.Interp.Layout.PageLength;
+      const kex::LayoutState& layout = window.snap.session.Interp.Layout;
+      shown.width = layout.PageWidth;
+      shown.length = layout.PageLength;
+      // The foot below where lines begin, from the page's corner.
+      shown.foot = layout.PageFoot - layout.TopMargin;
       pages += static_cast<int>(shown.pages.size());
     }
     shown.notes = window.snap.boxes.told;
