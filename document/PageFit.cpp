@@ -544,8 +544,8 @@ int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full, const Line
       int32_t r = line.first;
       const std::string text = s_.Store.ReadLine(r);
       // Whole above the page's edge, only the footer stands in its way;
-      // past the edge, it stands in the footer's way as well where it
-      // reaches into it from above the foot.
+      // past the edge, it is drawn over the footer as well where what it
+      // draws lies there.
       const bool pastFoot = line.reach > foot;
       if (pastFoot) s_.Pages.NoteFitLine(page, CutAtFoot(line, foot), text, 0, s_.Store, line.first);
       if (footerLine && (!pastFoot || line.overFooter))

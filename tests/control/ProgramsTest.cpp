@@ -566,6 +566,33 @@ TEST(KexPrint, AReportNamedAloneIsRefusedNamingThePrintString) {
   EXPECT_EQ(f.WorkFilesLeft(), "");
 }
 
+// A page list that prints nothing says why: the odd or even pages asked for
+// left out the pages listed, or the report has none of them. The file to
+// print into is not written.
+TEST(KexPrint, APageListPrintingNothingSaysWhy) {
+  ControlFixture f;
+  const std::string report = f.Write("three.kex", kextest::PagedReport(3));
+  const std::string pdf = f.dir / "out.pdf";
+  const struct {
+    const char *list, *even, *odd, *said;
+  } cases[] = {
+      {"2", "0", "1", "only odd pages were asked for, and the pages asked for (2) hold none"},
+      {"1,3", "1", "0", "only even pages were asked for, and the pages asked for (1,3) hold none"},
+      {"6-9", "0", "1", "no page of the report is among the pages asked for (6-9)"},
+      {"6-9", "1", "1", "no page of the report is among the pages asked for (6-9)"},
+      {"2", "0", "0", "neither odd nor even pages were asked for"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.list) + " even " + c.even + " odd " + c.odd);
+    const ProgramRun run = RunProgram(f, "kexprint", {"#EXPERTMODE|" + report + "||" + c.list + "|1|0|" + c.even +
+                                                          "|" + c.odd + "||100||0|0|" + pdf});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("kexprint: " + report + ": " + c.said + ": nothing was printed."), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(kextest::Exists(pdf));
+  }
+}
+
 // A file has no spooler jobs: copies into a PDF file all go into the one
 // file named, in the order a printer gets them, and no other file is
 // written, replaced or removed, whoever asked for the copies.
