@@ -135,6 +135,7 @@ std::vector<MarkerBand> PageMarkerBands(const AnnotationTable& table, int32_t pa
     band.Top = z * (e.Y - lineSpacing / 2);
     band.Bottom = z * (e.Y + lineSpacing / 2);
     band.Colour = ColourFromText(e.ForeColour);
+    band.Mark = i;
     if (std::isfinite(band.Left) && std::isfinite(band.Right) && std::isfinite(band.Top) && std::isfinite(band.Bottom))
       bands.push_back(band);
   }
@@ -149,9 +150,16 @@ PageAnnotationLayout DrawPageAnnotations(Surface& surface, const AnnotationTable
   surface.DrawWidth = 1;
   surface.Style = DrawStyle::Solid;
   const double z = p.Zoom;
+  int32_t unseen = 0;
+  int32_t& drawn = p.MarkDrawn ? *p.MarkDrawn : unseen;
+  struct Drawn {
+    int32_t& slot;
+    ~Drawn() { slot = 0; }
+  } done{drawn};
   for (int32_t i = 1; i <= table.LastSlot(); ++i) {
     const AnnotationEntry& e = table.Slot(i);
     if (!e.InUse() || e.Page != p.Page) continue;
+    drawn = i;
     if (e.Kind == kCheckKind) {
       DrawCheckPicture(surface, pictures, e.Text, e.X, e.Y, z, p.Dots);
     } else if (e.Kind == kYellowNoteKind || e.Kind == kTextNoteKind) {

@@ -56,6 +56,8 @@ struct AnnotationDrawParams {
   // window); otherwise only laid out for the window's note controls.
   bool PaintNotes = false;
   CheckDots Dots = CheckDots::Screen;
+  // Told the slot of each mark while it is drawn, 0 after; none: null.
+  int32_t* MarkDrawn = nullptr;
 };
 
 // The highlighter bands of page `page`, in surface units at `zoom`: each

@@ -19,6 +19,14 @@ int32_t PaletteColour(int n) {
   return n >= 1 && n <= 5 ? kMarkerPalette[static_cast<size_t>(n)] : kMarkerPalette[1];
 }
 
+std::string MarkName(std::string_view kind) {
+  if (kind == kMarkerKind) return "the marker";
+  if (kind == kCheckKind) return "the check mark";
+  if (kind == kYellowNoteKind) return "the yellow note";
+  if (kind == kTextNoteKind) return "the text note";
+  return "the mark";
+}
+
 std::string CheckPictureName(int n) { return "tildenat0" + std::to_string(n) + ".bmp"; }
 std::string MarkerCursorName(int n) { return "marker0" + std::to_string(n) + ".ico"; }
 std::string CheckCursorName(int n) { return "tilde0" + std::to_string(n) + ".ico"; }

@@ -71,6 +71,9 @@ int PaletteNumberOf(int32_t colour);
 // The colour of palette number n; number 1's for anything outside 1..5.
 int32_t PaletteColour(int n);
 
+// A mark of `kind` as a note names it: "the text note" and the like.
+std::string MarkName(std::string_view kind);
+
 // "tildenat0n.bmp" and the like, n 1..5.
 std::string CheckPictureName(int n);
 std::string MarkerCursorName(int n);

@@ -173,6 +173,8 @@ void PageCanvas::DrawPageAnnotations() {
   p.Page = CurrentPage();
   p.Zoom = Zoom();
   p.PaintNotes = PaintNotes;
+  // The page tells which mark it draws, as paper does.
+  p.MarkDrawn = &session_.Interp.Layout.MarkDrawn;
   view_.HideResizeGrips();
   view_.HideTextNoteHandles();
   // The selection stays what the user selected: the drawing walks the table

@@ -124,10 +124,19 @@ void ControlProcess::Note(const std::string& text) {
     const std::string line = TrimBlanks(QuotedLine(*NoteLine, l.OpenDelimiter, l.CloseDelimiter));
     note = NoteReport + ": line \"" + line + "\": " + note;
   }
-  for (const std::string& kept : Notes)
-    if (kept == note) return;
-  if (Notes.size() < kMaxNotes) Notes.push_back(std::move(note));
-  else ++NotesLeftOut;
+  if (noted_.count(note)) return;
+  if (Notes.size() >= kMaxNotes && !EveryNoteKept) {
+    ++NotesLeftOut;
+    return;
+  }
+  noted_.insert(note);
+  Notes.push_back(std::move(note));
+}
+
+void ControlProcess::ClearNotes() {
+  Notes.clear();
+  noted_.clear();
+  NotesLeftOut = 0;
 }
 
 ControlProcess& ControlProcess::Shared() {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "common/Folders.h"
@@ -139,10 +140,14 @@ struct ControlProcess {
 
   // What informing boxes said in the running call where none could be
   // shown: the call goes on, and its host reads them in LastError. A note
-  // made while a report line is read names the report and the line.
+  // made while a report line is read names the report and the line. Each
+  // note once; past kMaxNotes only counted, but while EveryNoteKept is set:
+  // the notes of what the pages cut name a line each, and every one is told.
   void Note(const std::string& text);
+  void ClearNotes();
   std::vector<std::string> Notes;
   int NotesLeftOut = 0;  // beyond kMaxNotes
+  bool EveryNoteKept = false;
   std::string NoteReport;
   const std::string* NoteLine = nullptr;
   // The report as the program that started this one shows it, when that
@@ -175,6 +180,7 @@ struct ControlProcess {
  private:
   std::unique_ptr<QtSurface> measuringBox_;
   std::unique_ptr<PrintJob> job_;
+  std::unordered_set<std::string> noted_;  // the notes kept
 };
 
 // The folder of the library's own file (the program folder of the control).

@@ -199,8 +199,7 @@ void Kex::FailWithCurrent(const char* call) noexcept {
 
 Kex::CallNotes::CallNotes(Kex& kex) : kex_(kex) {
   ControlProcess& p = kex_.process_;
-  p.Notes.clear();
-  p.NotesLeftOut = 0;
+  p.ClearNotes();
   if (!p.LanguageNote.empty()) p.Notes.push_back(std::move(p.LanguageNote));
   p.LanguageNote.clear();
 }
@@ -210,18 +209,18 @@ Kex::CallNotes::~CallNotes() {
   std::string& said = kex_.lastError_;
   // Without the memory for them, the notes that do not fit are left out.
   try {
+    const std::string error = said;
     for (const std::string& note : p.Notes) {
       // A box the call ended on says what its error says already, or that
       // and no more.
-      if (said.find(note) != std::string::npos || (!said.empty() && note.find(said) != std::string::npos)) continue;
+      if (error.find(note) != std::string::npos || (!error.empty() && note.find(error) != std::string::npos)) continue;
       if (!said.empty()) said += '\n';
       said += note;
     }
     if (p.NotesLeftOut > 0) said += "\n... and " + std::to_string(p.NotesLeftOut) + " more notes.";
   } catch (...) {
   }
-  p.Notes.clear();
-  p.NotesLeftOut = 0;
+  p.ClearNotes();
 }
 
 void Kex::ViewKexReport() try {

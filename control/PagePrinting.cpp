@@ -4,6 +4,7 @@
 #include <iterator>
 #include <utility>
 
+#include "common/TextFile.h"
 #include "control/ControlProcess.h"
 #include "control/PrintJob.h"
 #include "document/Paging.h"
@@ -62,21 +63,37 @@ void PrintPage(PrintJob& job, PaperSurface& paper, int32_t page) {
   RunQueuedViewerCommands(ctx);
   job.Process.Printer.NewPage();
   for (PaperCut& cut : paper.TakeCuts()) {
-    cut.Line = LineAsHeld(job.Pages, job.Store, cut.Record, std::move(cut.Line));
-    auto kept = std::find_if(job.PaperCuts.begin(), job.PaperCuts.end(),
-                             [&](const PrintJob::CutLine& c) { return c.Line == cut.Line; });
-    if (kept == job.PaperCuts.end()) {
-      if (job.PaperCuts.size() >= kMaxNotes) {
-        ++job.PaperCutsLeftOut;
-        continue;
-      }
-      job.PaperCuts.push_back({std::move(cut.Line), 0, {}});
-      kept = job.PaperCuts.end() - 1;
+    std::string element;
+    if (cut.Mark != 0) {
+      // A mark is named by the line of the report that holds it.
+      const AnnotationEntry& mark = job.Marks.Slot(cut.Mark);
+      element = MarkName(mark.Kind);
+      cut.Record = mark.ReadAt.record;
+      if (cut.Record > 1 && job.Store.Record(cut.Record - 1).Continue) --cut.Record;
+      int32_t r = cut.Record;
+      cut.Line = cut.Record > 0 ? TrimBlanks(job.Store.ReadLine(r)) : std::string();
     }
-    kept->Edges |= cut.Edges;
+    cut.Line = LineAsHeld(job.Pages, job.Store, cut.Record, std::move(cut.Line));
+    const uint64_t key = FitLineKey(cut.Line);
+    std::string at = element + '\n' + std::to_string(key);
+    auto kept = job.PaperCutAt.find(at);
+    if (kept == job.PaperCutAt.end()) {
+      PrintJob::CutLine c{{}, cut.Record, key, std::move(element), 0, {}};
+      // The first lines keep their text, as do lines not read back where
+      // they were met.
+      if (job.PaperCuts.size() < PageIndex::kFitLinesNamed || cut.Record == 0 ||
+          FitNoteLine(PageIndex::FitNote{.Record = cut.Record, .LineKey = key}, job.Store) != cut.Line) {
+        c.Line = std::move(cut.Line);
+        c.Record = 0;
+      }
+      kept = job.PaperCutAt.emplace(std::move(at), job.PaperCuts.size()).first;
+      job.PaperCuts.push_back(std::move(c));
+    }
+    PrintJob::CutLine& c = job.PaperCuts[kept->second];
+    c.Edges |= cut.Edges;
     // Pages come in order within a copy: a page printed again as a copy
     // is the same page.
-    if (kept->Pages.empty() || page > kept->Pages.back()) kept->Pages.push_back(page);
+    if (c.Pages.empty() || page > c.Pages.back()) c.Pages.push_back(page);
   }
 }
 
@@ -92,13 +109,10 @@ void TellPaperCuts(ControlProcess& p, PrintJob& job) {
     for (const auto& [paper, note] : {std::pair{kPaperRight, Note::kRightEdge}, std::pair{kPaperBottom, Note::kBottomEdge},
                                       std::pair{kPaperLeft, Note::kLeftEdge}, std::pair{kPaperTop, Note::kTopEdge}})
       if (cut.Edges & paper) edges |= note;
-    for (const int32_t page : cut.Pages) notes.push_back({page, Note::PaperCut, cut.Line, edges});
+    for (const int32_t page : cut.Pages)
+      notes.push_back({page, Note::PaperCut, cut.Line, edges, cut.Record, cut.Key, cut.Element});
   }
   TellFitNotes(p, notes);
-  if (job.PaperCutsLeftOut > 0)
-    p.Tell(p.NoteReport + ": the paper cuts off " + std::to_string(job.PaperCutsLeftOut) +
-               " more lines the window shows whole.",
-           kProgramTitle, BoxIcon::Exclamation);
 }
 
 }  // namespace kex

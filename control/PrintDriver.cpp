@@ -79,7 +79,7 @@ void ResetJob(ControlProcess& p, PrintJob& job) {
   job.ExpandedReport.clear();
   job.Error.clear();
   job.PaperCuts.clear();
-  job.PaperCutsLeftOut = 0;
+  job.PaperCutAt.clear();
   job.CurrentRecord = 0;
   job.Interp.Variables = ReportVariables();
   job.Interp.CommonLine.clear();
@@ -511,11 +511,18 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PaperSurface& paper) {
     return PrintStatus::NothingPrinted;
   }
   if (printed > 0) return PrintStatus::Printed;
+  const std::string asked = o.PrintAllPages == 1 ? std::string("all") : o.PageRange;
+  bool listed = false;  // a page of the report is among those asked for
+  for (int32_t page = 1; page <= job.PageCount() && !listed; ++page)
+    listed = o.PrintAllPages == 1 || IsPageInList(page, o.PageRange) == 1;
   if (o.EvenPages != 1 && o.OddPages != 1)
     job.Error = Named(p, "neither odd nor even pages were asked for: nothing was printed.");
+  else if (listed)
+    job.Error = Named(p, std::string("only ") + (o.OddPages == 1 ? "odd" : "even") +
+                             " pages were asked for, and the pages asked for (" + asked + ") hold none: nothing was "
+                             "printed.");
   else
-    job.Error = Named(p, "no page of the report is among the pages asked for (" +
-                             (o.PrintAllPages == 1 ? std::string("all") : o.PageRange) + "): nothing was printed.");
+    job.Error = Named(p, "no page of the report is among the pages asked for (" + asked + "): nothing was printed.");
   return PrintStatus::NothingPrinted;
 }
 
@@ -526,7 +533,13 @@ PrintStatus PrintPages(ControlProcess& p, PrintJob& job, PaperSurface& paper) {
 // room, which the page's edge cuts, and the pages whose header, footer or
 // COMMON line left no room for a line; and what the paper's edges cut.
 void TellFitNotes(ControlProcess& p, const std::vector<PageIndex::FitNote>& notes) {
-  for (const paging::FitNoteSaid& note : paging::FitNotesSaid(notes)) {
+  // Each names a line of its own: every one is told.
+  struct EveryNoteKept {
+    ControlProcess& p;
+    bool before = std::exchange(p.EveryNoteKept, true);
+    ~EveryNoteKept() { p.EveryNoteKept = before; }
+  } kept{p};
+  for (const paging::FitNoteSaid& note : paging::FitNotesSaid(notes, &p.Job().Store)) {
     if (note.Line.empty()) {
       TellOfTheJob(p, Named(p, note.Text));
       continue;

@@ -47,7 +47,7 @@ void PrintJob::ReadAnnotationCommand(AnnotationCommandKind kind, const std::stri
   const auto size = CheckPictures.SizeTwips(setup.CheckPictureFile);
   setup.CheckWidth = size.first;
   setup.CheckHeight = size.second;
-  MarkReader.Read(Marks, Interp, kind, command, setup);
+  MarkReader.Read(Marks, Interp, kind, command, setup, CurrentRecord);
 }
 
 ReportOrigin PrintJob::Origin() const {
@@ -68,6 +68,8 @@ void JobMarks::DrawPageAnnotations() {
   params.PaintNotes = true;
   // A printer's dots would leave a check mark too small to see.
   params.Dots = CheckDots::Printer;
+  // The paper names a mark its edge cuts.
+  params.MarkDrawn = &job_.Interp.Layout.MarkDrawn;
   kex::DrawPageAnnotations(*job_.Interp.Page, job_.Marks, params, job_.CheckPictures);
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "annot/AnnotationReader.h"
@@ -77,16 +78,19 @@ struct PrintJob : PrintJobParts, ReportSession {
   std::string ExpandedReport;  // the report with its includes, as printed
   std::string Error;           // why the last job failed
 
-  // Lines whose text the sheet cut where the window shows it, each once
-  // with the pages that cut it, told as the page's own notes are. Past
-  // kMaxNotes lines only counted.
+  // Lines, and marks, the sheet cut where the window shows them, each once
+  // with the pages that cut it, told as the page's own notes are. Past the
+  // first lines, one read again where it stands keeps no text.
   struct CutLine {
-    std::string Line;
+    std::string Line;  // as the report holds it; empty: read again at Record
+    int32_t Record = 0;
+    uint64_t Key = 0;     // FitLineKey of the line
+    std::string Element;  // the mark's name ("the text note"); empty: the line
     uint8_t Edges = 0;
     std::vector<int32_t> Pages;
   };
   std::vector<CutLine> PaperCuts;
-  int32_t PaperCutsLeftOut = 0;
+  std::unordered_map<std::string, size_t> PaperCutAt;  // by element and line key
 
   // Entry p of PageStartIndex; 0 outside the table.
   int32_t PageStart(int32_t p) const;

@@ -21,6 +21,7 @@
 #include "document/DownloadCache.h"
 #include "document/PackContainer.h"
 #include "document/PackFile.h"
+#include "output/PrintOptions.h"
 #include "platform/FileLookup.h"
 #include "platform/FileWrites.h"
 #include "platform/InputFile.h"
@@ -133,7 +134,7 @@ void Kex::PrintReport(int16_t& PromptForPrinter, int16_t& Refreshreport, int16_t
       e.ExpertPageRange = NthField(a, 4, "|");
       e.ExpertCopiesText = NthField(a, 5, "|");
       if (!TrimBlanks(e.ExpertCopiesText).empty())
-        e.ExpertCopies = LeadingNumberFromText(e.ExpertCopiesText).value_or(std::nan(""));
+        e.ExpertCopies = CopiesFromText(e.ExpertCopiesText).value_or(std::nan(""));
       e.ExpertCollate = NumberFromText(NthField(a, 6, "|"));
       e.ExpertEvenPages = NumberFromText(NthField(a, 7, "|"));
       e.ExpertOddPages = NumberFromText(NthField(a, 8, "|"));

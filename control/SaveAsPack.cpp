@@ -93,15 +93,23 @@ void Kex::PackNow(Variant& NameOfPackedFile) {
     Response = kResponseAlreadyPacked;
     return;
   }
+  std::string destination = target;
+  const bool named = !Upper(destination).ends_with(".KEX");
+  if (named) destination += ".Kex";
+  // A step on the way that fails is said of the pack, with its cause: a
+  // work file it names is gone when the call ends.
+  const auto failPack = [&](const std::string& why) {
+    Fail(why.find(destination) != std::string::npos ? why : destination + ": the pack cannot be made: " + why);
+  };
   std::string error;
   p.FolderError.clear();
-  if (!CreateWorkFolders(p.Dirs, FolderOwner::Control, &error)) return Fail(error);
+  if (!CreateWorkFolders(p.Dirs, FolderOwner::Control, &error)) return failPack(error);
 
   // Data files and listings become a report in the work folder first.
   ControlConversions conversions(p, input);
   ConversionContext& ctx = conversions.Context();
   const std::string callFolder = MakeCallFolder(p, error);
-  if (callFolder.empty()) return Fail(error);
+  if (callFolder.empty()) return failPack(error);
   const std::string converted = ConvertedReportPath(callFolder, input);
   std::string report = local;
   bool ok = true;
@@ -132,7 +140,7 @@ void Kex::PackNow(Variant& NameOfPackedFile) {
     default:
       break;
   }
-  if (!ok) return Fail(error.empty() ? input + ": cannot be turned into a report." : error);
+  if (!ok) return failPack(error.empty() ? input + ": cannot be turned into a report." : error);
   p.Request.CurrentReportFile = report;
   sources.Add(templateUsed);
 
@@ -142,7 +150,7 @@ void Kex::PackNow(Variant& NameOfPackedFile) {
   ReportWorkCopy copy;
   ReportCopyRules rules = ControlCopyRules(p, names, (report == local ? converted : report) + ".2");
   rules.NestedIncludesAsText = true;
-  if (WriteReportCopy(report, rules, copy, error) != ReportCopyFailure::None) return Fail(error);
+  if (WriteReportCopy(report, rules, copy, error) != ReportCopyFailure::None) return failPack(error);
   // A report no reader opens is not packed, nor its lines past the copy's end.
   if (copy.longLine > 0) return Fail(LongLineRefusal(p, copy, input, report != local));
   for (const std::string& included : copy.included) sources.Add(included);
@@ -152,15 +160,12 @@ void Kex::PackNow(Variant& NameOfPackedFile) {
   // pack is opened. The table is one of the pack's files too.
   p.NoteReport = input;
   std::string table;
-  if (!ConvertControlCopy(p, copy, local, error, &table)) return Fail(error);
+  if (!ConvertControlCopy(p, copy, local, error, &table)) return failPack(error);
   sources.Add(table);
   std::string packed = copy.expanded;
   if (report != local && ::rename(packed.c_str(), report.c_str()) == 0) packed = report;
   const char open = Delimiter(packed, "OPEN", '{'), close = Delimiter(packed, "CLOSE", '}');
 
-  std::string destination = target;
-  const bool named = !Upper(destination).ends_with(".KEX");
-  if (named) destination += ".Kex";
   PackOptions options;
   options.WorkFolder = p.Dirs.WorkFolder;
   options.CacheFolder = WorkSubfolder(p.Dirs, "Cache");

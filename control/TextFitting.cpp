@@ -10,6 +10,7 @@
 #include "common/TextFile.h"
 #include "control/ControlProcess.h"
 #include "control/Kex.h"
+#include "interp/DrawCommand.h"
 #include "platform/qt/QtSurface.h"
 
 namespace kex {
@@ -61,6 +62,16 @@ bool ReplaceFirst(std::string& text, const std::string& find, const std::string&
 
 std::string GapText(double gap) { return NumberWithDigits(gap, kGapDigits); }
 
+// Why the host's font size measures nothing a page would print, as the
+// page's S= takes sizes; empty when it does. Measured past the largest
+// size, every size reads as that one; a single-precision size past its
+// range, or below 0, as a sliver.
+std::string SizeRefusal(const char* method, const Variant& given, double size) {
+  if (IsFontSize(size) && IsFontSize(static_cast<float>(size))) return {};
+  return std::string(method) + ": the font size " + given.Text() + " is none a font takes: sizes above 0 up to " +
+         NumberToText(kMaxFontSize) + " points are.";
+}
+
 }  // namespace
 
 Variant Kex::TextWidth(Variant& InputStr, Variant& FontName, Variant& FontSize, Variant& FontBold) try {
@@ -68,6 +79,10 @@ Variant Kex::TextWidth(Variant& InputStr, Variant& FontName, Variant& FontSize, 
   double size = 0, bold = 0;
   if (!FontSize.ToNumber(size) || !FontBold.ToNumber(bold)) {
     Fail("TextWidth: the font size or bold value is no number.");
+    return {};
+  }
+  if (const std::string why = SizeRefusal("TextWidth", FontSize, size); !why.empty()) {
+    Fail(why);
     return {};
   }
   Surface& s = MeasuringSurface(process_);
@@ -85,6 +100,10 @@ Variant Kex::TextHeight(Variant& InputStr, Variant& FontName, Variant& FontSize,
     Fail("TextHeight: the font size or bold value is no number.");
     return {};
   }
+  if (const std::string why = SizeRefusal("TextHeight", FontSize, size); !why.empty()) {
+    Fail(why);
+    return {};
+  }
   Surface& s = MeasuringSurface(process_);
   SetFont(s, FontName.Text(), size, bold == 1);
   return Single(s.TextHeight(InputStr.Text()));
@@ -100,6 +119,10 @@ Variant Kex::WordWrap(Variant& InputStr, Variant& MaxLength, Variant& FontName, 
   if (!MaxLength.ToNumber(maxLength) || !FontSize.ToNumber(size) || !FontBold.ToNumber(bold) ||
       !LineNumber.ToNumber(lineNumber)) {
     Fail("WordWrap: a width, size, bold or line value is no number.");
+    return {};
+  }
+  if (const std::string why = SizeRefusal("WordWrap", FontSize, size); !why.empty()) {
+    Fail(why);
     return {};
   }
   Surface& box = process_.MeasuringBox();
@@ -172,6 +195,10 @@ Variant Kex::Stretch(Variant& InputStr, Variant& MaxLength, Variant& FontName, V
   double maxLength = 0, size = 0, bold = 0;
   if (!MaxLength.ToNumber(maxLength) || !FontSize.ToNumber(size) || !FontBold.ToNumber(bold)) {
     Fail("Stretch: a width, size or bold value is no number.");
+    return {};
+  }
+  if (const std::string why = SizeRefusal("Stretch", FontSize, size); !why.empty()) {
+    Fail(why);
     return {};
   }
   std::string text = TrimBlanks(InputStr.Text());

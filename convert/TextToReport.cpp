@@ -20,6 +20,7 @@
 #include "convert/ConversionTable.h"
 #include "convert/WorkFiles.h"
 #include "document/DownloadCache.h"
+#include "interp/DrawCommand.h"
 #include "interp/ReportErrors.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Surface.h"
@@ -108,23 +109,27 @@ struct PageTexts {
   std::string length, width, fontSize;
 };
 
-// The profile's page and font size; a value that is no positive number
-// takes A4 portrait or 10 points, so the report can still be laid out, and
-// one given so is told (`refused`, with its key's end and the value as
-// given).
+// The profile's page and font size; a value that is no positive number,
+// or a font size no page's font takes, takes A4 portrait or 10 points, so
+// the report can still be laid out, and one given so is told (`refused`,
+// with its key's end and the value as given): the report made of it holds
+// no value the user never wrote for the page to leave out.
 PageTexts ProfileNumbers(const std::string& length, const std::string& width, const std::string& size,
                          const std::function<void(const char* key, const std::string& value)>& refused) {
   double a4Width = 0, a4Length = 0;
   int32_t code = 0;
   SetPaperSize("A4", a4Width, a4Length, code);
-  auto positiveOr = [&](const char* key, const std::string& text, double fallback) {
-    const double value = NumberFromText(text);
-    if (value > 0 && std::isfinite(value)) return text;
+  auto takenOr = [&](const char* key, const std::string& text, bool taken, double fallback) {
+    if (taken) return text;
     if (!TrimBlanks(text).empty()) refused(key, text);
     return NumberToText(fallback);
   };
-  return {positiveOr("LENGTH", length, a4Length), positiveOr("WIDTH", width, a4Width),
-          positiveOr("FONTSIZE", size, kDefaultListingFontSize)};
+  auto positive = [](const std::string& text) {
+    const double value = NumberFromText(text);
+    return value > 0 && std::isfinite(value);
+  };
+  return {takenOr("LENGTH", length, positive(length), a4Length), takenOr("WIDTH", width, positive(width), a4Width),
+          takenOr("FONTSIZE", size, IsFontSize(NumberFromText(size)), kDefaultListingFontSize)};
 }
 
 TextReportSettings SettingsFrom(const std::string& title, int orientation, const PageTexts& n,
@@ -480,10 +485,11 @@ bool TxtToKex(std::string& input, const std::string& output, const std::string& 
                {"KexFontSize", fontSize, "points"}};
   for (const auto& size : sizes) {
     const std::optional<double> n = PlainNumberFromText(size.value);
+    const bool font = &size.value == &fontSize;
     // The font size is taken 50 times for the foot of the page.
-    if (n && *n > 0 && std::isfinite(*n * kBottomReservePerPoint)) continue;
+    if (n && *n > 0 && std::isfinite(*n * kBottomReservePerPoint) && (!font || IsFontSize(*n))) continue;
     error = std::string(size.argument) + " \"" + size.value + "\" is not a size: a number of " + size.unit +
-            " above 0 is needed; nothing was written.";
+            " above 0" + (font ? " up to " + NumberToText(kMaxFontSize) : std::string()) + " is needed; nothing was written.";
     return false;
   }
   const std::string title = TextReportTitle(input);

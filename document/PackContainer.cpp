@@ -136,8 +136,11 @@ int AddOpenFileToPackContainer(int sourceFd, const std::string& container, const
     ok = false;
   }
   if (!ok) {
-    // A half entry would make every later reader stumble: cut it off again.
+    // A half entry would make every later reader stumble: cut it off
+    // again. The caller reads the write's cause in errno.
+    const int cause = errno;
     (void)!::ftruncate(out.get(), before.st_size);
+    errno = cause;
     return kPackWriteFailed;
   }
   return ::close(out.release()) == 0 ? kAddedToPack : kPackWriteFailed;

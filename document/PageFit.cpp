@@ -32,15 +32,29 @@ namespace {
 // measured by `measure` as both the window and the paper lay pages out.
 class ReachSurface final : public RecordingSurface {
  public:
-  explicit ReachSurface(Surface* measure) : measure_(measure) { record = false; }
+  // `foot`: the page's edge below where lines begin.
+  ReachSurface(Surface* measure, double foot) : measure_(measure), foot_(foot) { record = false; }
 
-  void BeginLine() {
-    reach = -std::numeric_limits<double>::infinity();
-    top = std::numeric_limits<double>::infinity();
-    drew = false;
+  // A line begins at `place`.
+  void BeginLine(double place) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    reach = ownReach = -kInf;
+    top = ownTop = pastTop = kInf;
+    drew = ownDrew = overFooter = false;
+    place_ = place;
   }
+  // The footer's first line draws from `top` down to the foot.
+  void FooterFrom(double top) { footerTop_ = top; }
   double reach = 0, top = 0;
   bool drew = false;
+  // What it draws from its place down, leaving out what it places higher
+  // by a place of its own (a frame or rule over the page).
+  double ownReach = 0, ownTop = 0;
+  bool ownDrew = false;
+  // The highest that anything reaching past the foot begins.
+  double pastTop = 0;
+  // Something it draws lies where the footer stands.
+  bool overFooter = false;
 
   void Print(std::string_view text) override {
     if (text.find_first_not_of(' ') != std::string_view::npos) Reach(CurrentY, CurrentY + TextHeight(text));
@@ -84,12 +98,23 @@ class ReachSurface final : public RecordingSurface {
  private:
   void Reach(double y1, double y2) {
     if (std::isfinite(y1) && std::isfinite(y2)) {
-      reach = std::max({reach, y1, y2});
-      top = std::min({top, y1, y2});
+      const double high = std::min(y1, y2), low = std::max(y1, y2);
+      reach = std::max(reach, low);
+      top = std::min(top, high);
+      if (low > foot_) pastTop = std::min(pastTop, high);
+      if (low > footerTop_ && high < foot_) overFooter = true;
+      if (!(high < place_)) {
+        ownReach = std::max(ownReach, low);
+        ownTop = std::min(ownTop, high);
+        ownDrew = true;
+      }
     }
     drew = true;
   }
   Surface* measure_;
+  double foot_;
+  double place_ = 0;
+  double footerTop_ = std::numeric_limits<double>::infinity();
 };
 
 // A font's cell is no taller than this many times its size (twips a point
@@ -193,7 +218,7 @@ size_t ReachScan::Read(std::string_view text, char open, char close, bool counts
   }
   if (most > 0 && IsMarkerAt(text, 0)) return 0;
   auto sizeSet = [&](double size) {
-    if (!(size > 0 && size <= kMaxFontSize)) return;
+    if (!IsFontSize(size)) return;
     size_ = size;
     if (counts && size > bound_.size) bound_.size = size;
   };
@@ -276,6 +301,16 @@ size_t ReachScan::Read(std::string_view text, char open, char close, bool counts
 
 namespace {
 
+// The footer's first line: the first to draw at its own place. A frame or
+// rule it places higher over the page takes no room from the lines, as
+// the header's does not.
+std::optional<FooterLine> FirstFooterLineOf(const std::vector<LineReach>& lines) {
+  for (const LineReach& line : lines)
+    if (line.part == PagePart::Footer && line.ownDrew)
+      return FooterLine{line.ownTop, (line.ownTop + line.ownReach) / 2};
+  return std::nullopt;
+}
+
 // Each line of the page drawn on the reach surface, with where it began
 // and how far it reached; with `ownLines` false, the header, footer and
 // COMMON line alone.
@@ -286,16 +321,27 @@ class ReachPrinter final : public PageLinePrinter {
 
   void Line(PagePart part) override {
     InterpreterContext& ctx = s_.Interp;
+    // The footer is drawn before the page's own lines.
+    if (part == PagePart::Lines && !footerTold_) {
+      if (const std::optional<FooterLine> footer = FirstFooterLineOf(lines_)) surface_.FooterFrom(footer->inkTop);
+      footerTold_ = true;
+    }
     LineReach line;
     line.part = part;
     line.top = ctx.Layout.CurrentY;
     if (part != PagePart::Lines) line.line = ctx.Layout.CurrentLine;
-    surface_.BeginLine();
+    surface_.BeginLine(line.top);
     DrawReportLine(ctx);
     line.left = PlaceLeft(line.top, ctx.Layout.CurrentY);
+    line.after = ctx.Layout.CurrentY;
     line.reach = surface_.reach;
     line.inkTop = surface_.top;
     line.drew = surface_.drew;
+    line.ownTop = surface_.ownTop;
+    line.ownReach = surface_.ownReach;
+    line.ownDrew = surface_.ownDrew;
+    line.pastTop = surface_.pastTop;
+    line.overFooter = surface_.overFooter;
     if (part == PagePart::Lines) {
       // A line of two records is read at its second.
       line.first = s_.CurrentRecord;
@@ -310,16 +356,9 @@ class ReachPrinter final : public PageLinePrinter {
   ReachSurface& surface_;
   std::vector<LineReach>& lines_;
   bool ownLines_;
+  bool footerTold_ = false;
 };
 
-}  // namespace
-
-namespace {
-std::optional<FooterLine> FirstFooterLineOf(const std::vector<LineReach>& lines) {
-  for (const LineReach& line : lines)
-    if (line.part == PagePart::Footer && line.drew) return FooterLine{line.inkTop, (line.inkTop + line.reach) / 2};
-  return std::nullopt;
-}
 }  // namespace
 
 double FootAboveFooter(double foot, const std::optional<FooterLine>& footer, double left) {
@@ -532,7 +571,7 @@ int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full, const Line
   // The page drawn aside from the state the pages before it leave.
   drawnFrom_ = CarriedTo(page);
   std::vector<LineReach> lines;
-  ReachSurface surface(s_.LineMeasure ? s_.LineMeasure : s_.Interp.Page);
+  ReachSurface surface(s_.LineMeasure ? s_.LineMeasure : s_.Interp.Page, s_.Interp.Layout.PageFoot);
   ReachPrinter printer(s_, surface, lines);
   carried_ = DrawPageAside(s_, page, drawnFrom_, surface, printer);
   carriedPage_ = page + 1;
@@ -546,7 +585,11 @@ int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full, const Line
     if (!first) first = line.top;
     // On a page of its own it would begin where the first line does.
     const double room = FootAboveFooter(foot, footerLine, *first + line.left - line.top) - *first;
-    const Placement placed = Place(line, FootAboveFooter(foot, footerLine, line.left), room, before);
+    // What a line draws past the foot by a place of its own stands there on
+    // any page: the next would cut it alike.
+    const Placement placed = line.reach > foot && CutAtFoot(line, foot) == PageIndex::FitNote::PlacedLow
+                                 ? Placement{Placement::Cut}
+                                 : Place(line, FootAboveFooter(foot, footerLine, line.left), room, before);
     if (placed.what == Placement::Moves) {
       // The line begins the next page: the page is read again up to it.
       carriedPage_ = page;
@@ -556,11 +599,15 @@ int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full, const Line
       return line.first - 1;
     }
     if (placed.what == Placement::Cut) {
-      // Whole above the page's edge, only the footer stands in its way.
-      const auto what =
-          footerLine && !(line.reach > foot) ? PageIndex::FitNote::OverFooter : PageIndex::FitNote::LineCut;
       int32_t r = line.first;
-      s_.Pages.NoteFitLine(page, what, s_.Store.ReadLine(r), 0, s_.Store, line.first);
+      const std::string text = s_.Store.ReadLine(r);
+      // Whole above the page's edge, only the footer stands in its way;
+      // past the edge, it is drawn over the footer as well where what it
+      // draws lies there.
+      const bool pastFoot = line.reach > foot;
+      if (pastFoot) s_.Pages.NoteFitLine(page, CutAtFoot(line, foot), text, 0, s_.Store, line.first);
+      if (footerLine && (!pastFoot || line.overFooter))
+        s_.Pages.NoteFitLine(page, PageIndex::FitNote::OverFooter, text, 0, s_.Store, line.first);
     }
     before = before || line.drew;
   }
@@ -665,7 +712,7 @@ std::optional<FooterLine> PageFit::FirstFooterLine(int32_t page) {
           alikeLayout(look.layout))
         return look.line;
   std::vector<LineReach> lines;
-  ReachSurface surface(s_.LineMeasure ? s_.LineMeasure : s_.Interp.Page);
+  ReachSurface surface(s_.LineMeasure ? s_.LineMeasure : s_.Interp.Page, s_.Interp.Layout.PageFoot);
   ReachPrinter printer(s_, surface, lines, false);
   DrawPageAside(s_, page, start, surface, printer);
   if (middleLooks_.size() < kMiddleLooks) middleLooks_.emplace_back();
@@ -731,7 +778,7 @@ BlocksPlaced PageFit::PlaceBlocks(int32_t page, const PageBlocks& blocks, bool f
     if (full || bound.unbounded || l.MaxY + kCellsOfSize * bound.size > foot) {
       auto drawn = [&] {
         std::vector<LineReach> lines;
-        ReachSurface surface(s_.LineMeasure ? s_.LineMeasure : s_.Interp.Page);
+        ReachSurface surface(s_.LineMeasure ? s_.LineMeasure : s_.Interp.Page, s_.Interp.Layout.PageFoot);
         ReachPrinter printer(s_, surface, lines, false);
         DrawPageAside(s_, page, CarriedTo(page), surface, printer);
         return lines;
@@ -753,7 +800,7 @@ BlocksPlaced PageFit::PlaceBlocks(int32_t page, const PageBlocks& blocks, bool f
         const Placement p = Place(line, foot, 0, false);
         if (p.what == Placement::Lifted) lift = std::max(lift, p.lift);
         if (p.what == Placement::Cut)
-          (line.part == PagePart::Header ? placed.headerCut : placed.commonCut).push_back(line.line);
+          (line.part == PagePart::Header ? placed.headerCut : placed.commonCut).push_back({line.line, CutAtFoot(line, foot)});
       }
       if (lift > 0) {
         // What a footer draws at a place of the page's own (XY) stays
@@ -765,11 +812,12 @@ BlocksPlaced PageFit::PlaceBlocks(int32_t page, const PageBlocks& blocks, bool f
         for (size_t i = 0; i < lines.size() && lifted.size() == lines.size(); ++i) {
           if (lines[i].part != PagePart::Footer || Place(lifted[i], foot, 0, false).what != Placement::Lifted) continue;
           if (lifted[i].reach < lines[i].reach) continue;
-          placed.footerCut.push_back(lines[i].line);
+          placed.footerCut.push_back({lines[i].line, CutAtFoot(lines[i], foot)});
         }
         for (size_t i = 0; i < lines.size(); ++i) {
           const Placement p = Place(lines[i], foot, 0, false);
-          const bool cut = std::find(placed.footerCut.begin(), placed.footerCut.end(), lines[i].line) != placed.footerCut.end();
+          const bool cut = std::any_of(placed.footerCut.begin(), placed.footerCut.end(),
+                                       [&](const BlocksPlaced::CutLine& c) { return c.line == lines[i].line; });
           if (p.what == Placement::Lifted && !cut) placed.lift = std::max(placed.lift, p.lift);
         }
       }
@@ -779,6 +827,11 @@ BlocksPlaced PageFit::PlaceBlocks(int32_t page, const PageBlocks& blocks, bool f
   const BlocksPlaced& placed = it->second.placed;
   if (placed.lift > 0 || placed.footerBelow) s_.Pages.FooterPlaces[page] = {blocks.footer, placed.lift, placed.footerBelow};
   return placed;
+}
+
+PageIndex::FitNote::Kind CutAtFoot(const LineReach& element, double foot) {
+  return element.pastTop >= foot && element.pastTop > element.after ? PageIndex::FitNote::PlacedLow
+                                                                    : PageIndex::FitNote::LineCut;
 }
 
 Placement Place(const LineReach& element, double foot, double room, bool before) {

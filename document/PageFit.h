@@ -119,6 +119,17 @@ struct LineReach {
   double inkTop = 0;  // the highest it draws
   double left = 0;    // where it leaves the next line to begin (PlaceLeft)
   bool drew = false;
+  // What it draws from its place down, apart from what a place of its own
+  // sets higher (ownDrew false: nothing).
+  double ownTop = 0, ownReach = 0;
+  bool ownDrew = false;
+  // The highest that anything it draws past the page's foot begins, and
+  // where the walk stands after the line: what begins at or below the foot
+  // and below where the line's own flow ends, the line draws there by a
+  // place of its own, which no page's room makes whole.
+  double pastTop = 0, after = 0;
+  // Something it draws lies between the footer's first line and the foot.
+  bool overFooter = false;
 };
 
 // What becomes of an element of a page (a line of any part, and the chart,
@@ -137,6 +148,11 @@ struct Placement {
 // of the page's own may reach below its top on a page of its own; `before`:
 // a line before it stands on the page.
 Placement Place(const LineReach& element, double foot, double room, bool before);
+// Why the page's edge cuts an element reaching past `foot` where it
+// stands: it is taller than the room (LineCut), or it draws at a place of
+// its own below the foot, past its own flow (PlacedLow): rows the line
+// runs on to are its flow.
+PageIndex::FitNote::Kind CutAtFoot(const LineReach& element, double foot);
 
 // Where a footer's first line draws: from `inkTop`, its middle at `middle`.
 struct FooterLine {
@@ -165,7 +181,11 @@ struct PageBlocks {
 struct BlocksPlaced {
   double lift = 0;
   bool footerBelow = false;
-  std::vector<std::string> headerCut, footerCut, commonCut;
+  struct CutLine {
+    std::string line;
+    PageIndex::FitNote::Kind why;  // LineCut or PlacedLow
+  };
+  std::vector<CutLine> headerCut, footerCut, commonCut;
 };
 
 // What a page left for the next, kept apart from the spacing and character
@@ -403,13 +423,14 @@ std::string PageFitStatus(const ReportSession& s, int32_t page);
 // order: a note of a line (Line, as the report holds it, which the note
 // names) cut by the page's foot or the paper's edges, or of the pages a
 // header, footer or COMMON line was left out on. The pages of one line
-// cut, or of one thing left out, make one note. Past the first few lines
-// of a kind, one note counts the rest and their pages.
+// cut, or of one thing left out, make one note. Every line is named: a
+// note that keeps no text is read again from `store`; the lines neither
+// kept nor read are counted in one note, with their pages.
 struct FitNoteSaid {
   std::string Line;  // empty: the note names no line
   std::string Text;
 };
-std::vector<FitNoteSaid> FitNotesSaid(const std::vector<PageIndex::FitNote>& notes);
+std::vector<FitNoteSaid> FitNotesSaid(const std::vector<PageIndex::FitNote>& notes, const LineStore* store = nullptr);
 
 }  // namespace paging
 }  // namespace kex

@@ -24,14 +24,17 @@ SideWatch::SideWatch(Surface& page, const LayoutState& layout, const int32_t& re
 
 void SideWatch::Finish() { static_cast<Surface&>(page_) = static_cast<const Surface&>(*this); }
 
-void SideWatch::Drawn(double x1, double, double x2, double) {
+void SideWatch::Drawn(double x1, double y1, double x2, double y2) {
   // The report's own lines: marks and notes over the page are the user's.
   if (!layout_.PassActive) return;
   const double zoom = layout_.ZoomFactor;
   const double left = std::min(x1, x2) - ScaleLeft, right = std::max(x1, x2) - ScaleLeft;
+  const double top = std::min(y1, y2) - ScaleTop;
   char edges = 0;
   if (left < -kEdgeSlack * zoom) edges |= PageIndex::FitNote::kLeftEdge;
   if (right > (layout_.PageWidth + kEdgeSlack) * zoom) edges |= PageIndex::FitNote::kRightEdge;
+  // Above the top: no page holds it, whichever the line stands on.
+  if (top < -kEdgeSlack * zoom) edges |= PageIndex::FitNote::kTopEdge;
   if (edges == 0) return;
   std::string line = TrimBlanks(layout_.CurrentLine);
   if (!crossed_.empty() && crossed_.back().Line == line) {

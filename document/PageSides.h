@@ -1,8 +1,9 @@
 #pragma once
-// What a page draws past its left or right side: pagination never measures
-// widths, so the page finds it as it is drawn, on the window and on paper
-// alike, and notes the line that drew it; and the barcode runs it leaves
-// out or cuts, with their lines.
+// What a page draws past its left or right side, or above its top:
+// pagination never measures widths, nor places a line above the page, so
+// the page finds it as it is drawn, on the window and on paper alike, and
+// notes the line that drew it; and the barcode runs it leaves out or cuts,
+// with their lines.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@ class SideWatch final : public RelaySurface, public RunWatch {
  public:
   struct Crossed {
     std::string Line;  // as the report holds it
-    char Edges = 0;    // PageIndex::FitNote::kLeftEdge | kRightEdge
+    char Edges = 0;    // PageIndex::FitNote::kLeftEdge | kRightEdge | kTopEdge
     int32_t Record = 0;  // where the walk of the page's lines stood
   };
   struct Barcode {

@@ -269,6 +269,14 @@ bool RemovePageBreak(ReportSession& s, int32_t r) {
   return true;
 }
 
+namespace {
+// Whether the report holds nothing but blank lines from record r to its end.
+bool EndsAfterBlankLines(const ReportSession& s, int32_t r) {
+  while (r < s.Store.RecordCount() && TrimBlanks(s.Store.Record(r).registro).empty()) ++r;
+  return TrimBlanks(s.Store.Record(r).registro) == "END_OF_FILE";
+}
+}  // namespace
+
 PageStartState ReportStart(const InterpreterContext& ctx) {
   const LayoutState& l = ctx.Layout;
   PageStartState start;
@@ -372,7 +380,7 @@ void PaginateReport(ReportSession& s) {
   ctx.Pages.CurrentPage = 0;
   ctx.Pages.PageCount.reset();
   index.PageBreakRemoved = {};
-  bool limitReached = false;
+  bool limitReached = false, endsAtLimit = false;
   // The pages whose lines begin a footer block: their records name more
   // than one footer.
   std::vector<bool> footerInPage(static_cast<size_t>(maxPages) + 2, false);
@@ -436,7 +444,7 @@ void PaginateReport(ReportSession& s) {
     // drawing below the page's foot begins higher; what then leaves no
     // room for a line gives way; a header or COMMON line no page has room
     // for is cut where it stands, and said.
-    const BlocksPlaced placed = fit.PlaceBlocks(page, blocks, PageFull(l));
+    BlocksPlaced placed = fit.PlaceBlocks(page, blocks, PageFull(l));
     if (placed.lift > 0 || placed.footerBelow) {
       begun.Back();
       measureBlocks();
@@ -444,11 +452,19 @@ void PaginateReport(ReportSession& s) {
     if (PageFull(l)) {
       LeaveOutBlocks(s, page, begun, blocks, measureBlocks);
       noteBlocks();
+      // What stays stands otherwise without what gave way: a COMMON line
+      // below a header left out is cut no more.
+      if (Entry(index.PageLeavesOut, page) != 0) {
+        const BlocksPlaced kept = fit.PlaceBlocks(page, blocks, PageFull(l));
+        placed.headerCut = kept.headerCut;
+        placed.footerCut = kept.footerCut;
+        placed.commonCut = kept.commonCut;
+      }
     }
     for (const auto& [shown, cut] : {std::pair{header > 0, &placed.headerCut}, std::pair{footer > 0, &placed.footerCut},
                                      std::pair{blocks.common, &placed.commonCut}})
-      for (const std::string& line : *cut)
-        if (shown) index.NoteFitLine(page, PageIndex::FitNote::LineCut, line, 0, s.Store, 0);
+      for (const BlocksPlaced::CutLine& line : *cut)
+        if (shown) index.NoteFitLine(page, line.why, line.line, 0, s.Store, 0);
     const bool fullAtStart = PageFull(l);
     Entry(index.PageMarkSpacing, page) = l.LineSpacing;
     Entry(index.PageOpensInBlock, page) = OpenBlockLeft(l);
@@ -483,7 +499,10 @@ void PaginateReport(ReportSession& s) {
     }
     const bool atEnd = Is(l.CurrentLine, "END_OF_FILE");
     if (page + 1 > maxPages) {
-      limitReached = !atEnd;
+      // A report of as many pages as the limit allows may end in blank
+      // lines or a page break: no page is left out.
+      endsAtLimit = !atEnd && EndsAfterBlankLines(s, s.CurrentRecord + 1);
+      limitReached = !atEnd && !endsAtLimit;
       break;
     }
     Entry(index.PageStartIndex, page + 1) = s.CurrentRecord;
@@ -512,7 +531,7 @@ void PaginateReport(ReportSession& s) {
     std::string line = s.Store.ReadLine(at);
     if (line.empty()) continue;
     const std::string before = line;
-    if (count > 1 && !limitReached && RemovePageBreak(s, r)) {
+    if (count > 1 && !limitReached && !endsAtLimit && RemovePageBreak(s, r)) {
       --count;
       index.PageBreakRemoved = {r, before};
     }
@@ -521,11 +540,7 @@ void PaginateReport(ReportSession& s) {
   // A last page holding nothing but blank lines and the end of the report:
   // a report whose last page is exactly full would otherwise end on an
   // empty page.
-  if (count > 1) {
-    int32_t r = Entry(index.PageStartIndex, count) + 1;
-    while (r < s.Store.RecordCount() && TrimBlanks(s.Store.Record(r).registro).empty()) ++r;
-    if (TrimBlanks(s.Store.Record(r).registro) == "END_OF_FILE") --count;
-  }
+  if (count > 1 && EndsAfterBlankLines(s, Entry(index.PageStartIndex, count) + 1)) --count;
   ctx.Pages.PageCount = count;
   ctx.Pages.CurrentPage = count;
   // A page laid out and then dropped shows nothing: nothing is said of it.

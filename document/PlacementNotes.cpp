@@ -30,6 +30,7 @@ constexpr int kTextSideCut = 457;
 constexpr int kTextOverFooter = 458;
 constexpr int kTextBarcodeTurnedOut = 443;
 constexpr int kTextBarcodePastTop = 444;
+constexpr int kTextPlacedLow = 445;
 
 using Note = PageIndex::FitNote;
 
@@ -81,10 +82,12 @@ std::string FitNoteText(const ReportSession& s, const Note& note) {
     if (!note.Parts) text += " at " + std::to_string(note.Angle) + " degrees";
     return text;
   }
-  if (note.What == Note::LineCut || note.What == Note::SideCut || note.What == Note::OverFooter) {
-    const int said = note.What == Note::LineCut   ? kTextLineCut
-                     : note.What == Note::SideCut ? kTextSideCut
-                                                  : kTextOverFooter;
+  if (note.What == Note::LineCut || note.What == Note::SideCut || note.What == Note::OverFooter ||
+      note.What == Note::PlacedLow) {
+    const int said = note.What == Note::LineCut     ? kTextLineCut
+                     : note.What == Note::SideCut   ? kTextSideCut
+                     : note.What == Note::PlacedLow ? kTextPlacedLow
+                                                    : kTextOverFooter;
     const LayoutState& l = s.Interp.Layout;
     return language(said) + " \"" + QuotedLine(FitNoteLine(note, s.Store), l.OpenDelimiter, l.CloseDelimiter) + "\"";
   }
@@ -111,13 +114,14 @@ std::string PageFitStatus(const ReportSession& s, int32_t page) {
   return {};
 }
 
-std::vector<FitNoteSaid> FitNotesSaid(const std::vector<Note>& notes) {
+std::vector<FitNoteSaid> FitNotesSaid(const std::vector<Note>& notes, const LineStore* store) {
   // The pages of each line cut, and of each thing left out, in the order
-  // they were first met. Past the first few lines of a kind the rest are
-  // only counted, so that a report of many such lines is told in a few notes.
+  // they were first met. Every line is named, read again from the store
+  // where its note keeps no text; lines the store no longer holds are only
+  // counted.
   struct Cut {
     Note::Kind what;
-    std::string line;
+    std::string line, element;
     char edges;
     std::vector<int32_t> pages;
   };
@@ -127,7 +131,6 @@ std::vector<FitNoteSaid> FitNotesSaid(const std::vector<Note>& notes) {
   };
   std::vector<Cut> cut;
   std::unordered_map<std::string, size_t> cutAt;
-  std::map<Note::Kind, size_t> linesOfKind;
   std::map<Note::Kind, Rest> rest;
   std::map<char, std::vector<int32_t>> leftOut;
   // Each barcode run cut once, with the pages it is cut on.
@@ -146,55 +149,69 @@ std::vector<FitNoteSaid> FitNotesSaid(const std::vector<Note>& notes) {
       same->second.push_back(note.Page);
       continue;
     }
+    std::string line = note.Record == 0 ? note.Line : store ? FitNoteLine(note, *store) : std::string();
+    if (note.Record != 0 && line.empty()) {
+      Rest& r = rest[note.What];
+      r.lines.insert(note.LineKey);
+      r.pages.insert(note.Page);
+      continue;
+    }
     const char edges = note.What == Note::PaperCut || note.What == Note::SideCut ? note.Parts : 0;
     std::string key = {static_cast<char>(note.What), edges};
-    key += note.Line;
-    // A note past the lines the index names keeps no text to name.
-    const bool unnamed = note.Record != 0;
-    auto at = unnamed ? cutAt.end() : cutAt.find(key);
+    key += note.Element + '\n' + line;
+    auto at = cutAt.find(key);
     if (at == cutAt.end()) {
-      // A line told may be cut again on other edges: told again so.
-      const bool told = !unnamed && std::any_of(cut.begin(), cut.end(), [&](const Cut& c) {
-        return c.what == note.What && c.line == note.Line;
-      });
-      if (!told && (unnamed || linesOfKind[note.What] == PageIndex::kFitLinesNamed)) {
-        Rest& r = rest[note.What];
-        r.lines.insert(unnamed ? note.LineKey : FitLineKey(note.Line));
-        r.pages.insert(note.Page);
-        continue;
-      }
-      if (!told) ++linesOfKind[note.What];
       at = cutAt.emplace(std::move(key), cut.size()).first;
-      cut.push_back({note.What, note.Line, edges, {}});
+      cut.push_back({note.What, std::move(line), note.Element, edges, {}});
     }
     cut[at->second].pages.push_back(note.Page);
   }
-  std::vector<FitNoteSaid> said;
-  for (const Cut& c : cut) {
-    if (c.what == Note::LineCut) {
-      said.push_back({c.line, "the line reaches past the foot of " + PagesText(c.pages) +
-                                  " and is taller than the room a page has for it, so the page's edge cuts it."});
-      continue;
-    }
-    if (c.what == Note::OverFooter) {
-      said.push_back({c.line, "the line is taller than the room above the footer on " + PagesText(c.pages) +
-                                  ", so it is drawn over the footer there."});
-      continue;
-    }
-    std::vector<const char*> edges;
+  // "right", "right and left", "left side and top": the edges of a page or
+  // a sheet named.
+  auto edgesNamed = [](char edges, bool sheet) {
+    std::vector<std::string> named;
     for (const auto& [edge, name] : {std::pair{Note::kRightEdge, "right"}, std::pair{Note::kBottomEdge, "bottom"},
                                      std::pair{Note::kLeftEdge, "left"}, std::pair{Note::kTopEdge, "top"}})
-      if (c.edges & edge) edges.push_back(name);
-    std::string named;
-    for (size_t i = 0; i < edges.size(); ++i)
-      named += std::string(i == 0 ? "" : i + 1 == edges.size() ? " and " : ", ") + edges[i];
-    if (c.what == Note::SideCut) {
-      said.push_back({c.line, "the line reaches past the page's " + named + (edges.size() == 1 ? " side" : " sides") +
-                                  " on " + PagesText(c.pages) + ", so the page cuts it."});
-      continue;
+      if (edges & edge) named.push_back(name);
+    if (!sheet) {
+      // A page's sides, and its top.
+      const bool top = edges & Note::kTopEdge;
+      if (top) named.pop_back();
+      if (!named.empty()) named.back() += named.size() == 1 ? " side" : " sides";
+      if (top) named.push_back("top");
     }
-    said.push_back({c.line, "the line runs off the paper past its " + named + (edges.size() == 1 ? " edge" : " edges") +
-                                " on " + PagesText(c.pages) + ", so the paper cuts it."});
+    std::string text;
+    for (size_t i = 0; i < named.size(); ++i)
+      text += std::string(i == 0 ? "" : i + 1 == named.size() ? " and " : ", ") + named[i];
+    if (sheet) text += named.size() == 1 ? " edge" : " edges";
+    return text;
+  };
+  std::vector<FitNoteSaid> said;
+  for (const Cut& c : cut) {
+    const std::string what = c.element.empty() ? "the line" : c.element;
+    const std::string on = PagesText(c.pages);
+    switch (c.what) {
+      case Note::LineCut:
+        said.push_back({c.line, what + " reaches past the foot of " + on +
+                                    " and is taller than the room a page has for it, so the page's edge cuts it."});
+        break;
+      case Note::PlacedLow:
+        said.push_back({c.line, what + " draws at a place of its own below the foot of " + on +
+                                    ", so the page's edge cuts it."});
+        break;
+      case Note::OverFooter:
+        said.push_back({c.line, what + " is taller than the room above the footer on " + on +
+                                    ", so it is drawn over the footer there."});
+        break;
+      case Note::SideCut:
+        said.push_back({c.line, what + " reaches past the page's " + edgesNamed(c.edges, false) + " on " + on +
+                                    ", so the page cuts it."});
+        break;
+      default:
+        said.push_back({c.line, what + " runs off the paper past its " + edgesNamed(c.edges, true) + " on " + on +
+                                    ", so the paper cuts it."});
+        break;
+    }
   }
   for (const auto& [note, pages] : barcodes) {
     if (note->Parts)
@@ -216,11 +233,14 @@ std::vector<FitNoteSaid> FitNotesSaid(const std::vector<Note>& notes) {
       said.push_back({{}, more + (lines == 1 ? "reaches" : "reach") + " past the foot of " + pages + " and " +
                               (lines == 1 ? "is" : "are") + " taller than the room a page has, so the page's edge cuts " +
                               them});
+    else if (what == Note::PlacedLow)
+      said.push_back({{}, more + (lines == 1 ? "draws" : "draw") + " at places of " + (lines == 1 ? "its" : "their") +
+                              " own below the foot of " + pages + ", so the page's edge cuts " + them});
     else if (what == Note::OverFooter)
       said.push_back({{}, more + (lines == 1 ? "is" : "are") + " taller than the room above the footer on " + pages +
                               ", so " + (lines == 1 ? "it is" : "they are") + " drawn over the footer there."});
     else if (what == Note::SideCut)
-      said.push_back({{}, more + (lines == 1 ? "reaches" : "reach") + " past the page's sides on " + pages +
+      said.push_back({{}, more + (lines == 1 ? "reaches" : "reach") + " past the page's sides or top on " + pages +
                               ", so the page cuts " + them});
     else
       said.push_back({{}, more + (lines == 1 ? "runs" : "run") + " off the paper on " + pages +

@@ -130,21 +130,22 @@ struct PageIndex {
   // share one.
   std::vector<std::string> TailSetters;
   // Where pagination laid a page out otherwise than the report asks, and
-  // why: a line taller than the page's room, cut by its edge; a header,
-  // footer or COMMON line that left no room for a line, left out there.
-  // Printing adds what the paper's edges cut of a page the window shows
-  // whole (PaperCut), told alike. Drawing a page adds what it draws past
-  // the page's left or right side (SideCut). A line the page holds whole
-  // that needs more room than the footer leaves it is drawn over the
-  // footer (OverFooter).
+  // why: a line taller than the page's room, cut by its edge (LineCut); one
+  // drawing at a place of its own below the page's foot, cut there
+  // (PlacedLow); a header, footer or COMMON line that left no room for a
+  // line, left out there. Printing adds what the paper's edges cut of a
+  // page the window shows whole (PaperCut), told alike. Drawing a page adds
+  // what it draws past the page's left or right side or its top (SideCut).
+  // A line that needs more room than the footer leaves it is drawn over
+  // the footer (OverFooter).
   struct FitNote {
-    enum Kind { LineCut, LeftOut, PaperCut, SideCut, OverFooter, BarcodeCut };
+    enum Kind { LineCut, LeftOut, PaperCut, SideCut, OverFooter, BarcodeCut, PlacedLow };
     static constexpr char kRightEdge = 1, kBottomEdge = 2, kLeftEdge = 4, kTopEdge = 8;
     int32_t Page = 0;
     Kind What = LineCut;
-    // LineCut, PaperCut, SideCut, OverFooter, BarcodeCut: the line, as the report holds it; empty
-    // past the lines of its kind the programs name (NoteFitLine), where
-    // Record (not 0) says where it is read again.
+    // All but LeftOut: the line, as the report holds it; empty past the
+    // lines of its kind the notes keep (NoteFitLine), where Record (not 0)
+    // says where it is read again.
     std::string Line;
     char Parts = 0;  // LeftOut: what was left out, as PageLeavesOut has it; PaperCut, SideCut: the edges
     int32_t Record = 0;
@@ -153,11 +154,13 @@ struct PageIndex {
     // Parts kTopEdge when the page's top cuts it, else it was left out.
     std::string Run;
     int32_t Angle = 0;
+    // What of the line the note tells of ("the text note"); empty: the line.
+    std::string Element;
     bool operator==(const FitNote&) const = default;
   };
   std::vector<FitNote> FitNotes;
-  // The lines whose notes keep their text: the first of each kind, which
-  // the programs name; the others are only counted.
+  // The lines whose notes keep their text: the first of each kind; the
+  // others are read again from the store where they are told.
   static constexpr size_t kFitLinesNamed = 10;
   std::vector<std::pair<FitNote::Kind, uint64_t>> FitLinesNamed;
   // Where FitNotes may hold a page's SideCut note of a line, by a hash of

@@ -539,7 +539,7 @@ bool ApplyFontCommand(SurfaceFont& font, DrawKeyword keyword, const std::string&
     }
     case DrawKeyword::Size: {
       const double size = NumberFromText(value) * zoom;
-      if (!(size > 0 && size <= kMaxFontSize)) return false;
+      if (!IsFontSize(size)) return false;
       font.size = size;
       return true;
     }

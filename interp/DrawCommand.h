@@ -77,6 +77,8 @@ constexpr std::array<int32_t, 16> kColourIndexTable = {
 constexpr double kMaxFontSize = 2160;
 constexpr int kMaxCharset = 255;
 constexpr int kMaxPenWidth = 1000;
+// A font size (points) the page takes.
+constexpr bool IsFontSize(double size) { return size > 0 && size <= kMaxFontSize; }
 
 // The drawing X after \N and \P, in surface units whatever the zoom.
 constexpr double kLineStartX = 99;

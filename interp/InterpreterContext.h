@@ -158,6 +158,7 @@ struct ReportOrigin {
 struct MarkerBand {
   double Left = 0, Top = 0, Right = 0, Bottom = 0;
   int32_t Colour = 0;
+  int32_t Mark = 0;  // the slot of the mark it draws
 };
 
 // A barcode run a page draws otherwise than its line asks: turned to an

@@ -119,6 +119,9 @@ struct LayoutState {
   // nothing may start another pass meanwhile; commands that would (a viewer
   // command turning the page) must wait until the pass has returned.
   bool PassActive = false;
+  // The slot of the mark being drawn over the page (0: none is): marks are
+  // the user's, drawn outside the passes.
+  int32_t MarkDrawn = 0;
   bool operator==(const LayoutState&) const = default;
 };
 

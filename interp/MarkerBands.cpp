@@ -23,9 +23,13 @@ void Lay(const std::vector<MarkerBand>& bands, Surface& page, double left, doubl
 
 }  // namespace
 
-void LayMarkerBands(const InterpreterContext& ctx, Surface& page) {
+void LayMarkerBands(InterpreterContext& ctx, Surface& page) {
   for (const MarkerBand& band : ctx.MarkerBands) {
     const double x = page.CurrentX, y = page.CurrentY;
+    struct Drawing {
+      int32_t& mark;
+      ~Drawing() { mark = 0; }
+    } drawing{ctx.Layout.MarkDrawn = band.Mark};
     page.FilledBox(band.Left, band.Top, band.Right, band.Bottom, band.Colour);
     page.CurrentX = x;
     page.CurrentY = y;

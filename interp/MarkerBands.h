@@ -9,7 +9,7 @@ namespace kex {
 class Surface;
 
 // Lays every band of ctx.MarkerBands on `page`.
-void LayMarkerBands(const InterpreterContext& ctx, Surface& page);
+void LayMarkerBands(InterpreterContext& ctx, Surface& page);
 
 // Lays the parts of the bands that lie over the box between (x1, y1) and
 // (x2, y2), surface units, just drawn on ctx.Page.

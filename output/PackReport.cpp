@@ -213,6 +213,23 @@ bool LooksLikeSound(std::string_view bytes) {
          (static_cast<unsigned char>(bytes[1]) & 0xE0) == 0xE0;
 }
 
+namespace {
+// A work file of the pack `destination` could not be written: said of the
+// pack, with the cause (`cause`, or the text of errno), never as the work
+// file alone, which is gone when the pack ends.
+std::string WorkFilesFailed(const std::string& destination, const std::string& workFolder, std::string cause = {}) {
+  if (cause.empty()) cause = SystemErrorText(errno);
+  return destination + ": the pack cannot be made: its work files cannot be written in " + workFolder + " (" +
+         cause + ").";
+}
+// The cause a file's write failure gives in its parentheses, or all of it.
+std::string CauseOf(const std::string& failure) {
+  const size_t open = failure.rfind(" (");
+  if (open == std::string::npos || failure.back() != ')') return failure;
+  return failure.substr(open + 2, failure.size() - open - 3);
+}
+}  // namespace
+
 PackResult PackReport(const std::string& source, const std::string& destination,
                       const std::string& baseFolder, const PackOptions& o) {
   PackResult result;
@@ -249,7 +266,7 @@ PackResult PackReport(const std::string& source, const std::string& destination,
   result.RewrittenReport = CreateTimedWorkFile(o.WorkFolder, "KEXTMP", "", o.Now);
   if (result.RewrittenReport.empty()) {
     result.status = PackStatus::CannotCreate;
-    result.error = o.WorkFolder;
+    result.error = WorkFilesFailed(destination, o.WorkFolder);
     return result;
   }
   std::vector<PackReference> refs;
@@ -315,7 +332,7 @@ PackResult PackReport(const std::string& source, const std::string& destination,
     }
     if (in.Failed()) return ended(PackStatus::CannotReadSource, source);
     if (!rewritten.Commit())
-      return ended(PackStatus::CannotCreate, rewritten.Error().empty() ? o.WorkFolder : rewritten.Error());
+      return ended(PackStatus::CannotCreate, WorkFilesFailed(destination, o.WorkFolder, CauseOf(rewritten.Error())));
   }
 
   // The resource table: one entry per flattened name, letter case aside.
@@ -341,7 +358,7 @@ PackResult PackReport(const std::string& source, const std::string& destination,
   int fd = OpenTempBeside(JoinPath(o.WorkFolder, "pack.container"), container, 0600);
   if (fd < 0) {
     result.status = PackStatus::CannotCreate;
-    result.error = o.WorkFolder;
+    result.error = WorkFilesFailed(destination, o.WorkFolder);
     return result;
   }
   ::close(fd);
@@ -352,7 +369,7 @@ PackResult PackReport(const std::string& source, const std::string& destination,
 
   if (AddFileToPackContainer(result.RewrittenReport, container, "", o.ShiftKey) != kAddedToPack) {
     result.status = PackStatus::CannotCreate;
-    result.error = container;
+    result.error = WorkFilesFailed(destination, o.WorkFolder);
     return result;
   }
   for (const Entry& e : table) {
@@ -370,7 +387,7 @@ PackResult PackReport(const std::string& source, const std::string& destination,
       result.Missing.push_back(e.name);
     } else {
       result.status = PackStatus::CannotCreate;
-      result.error = container;
+      result.error = WorkFilesFailed(destination, o.WorkFolder);
       return result;
     }
   }

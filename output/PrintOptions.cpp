@@ -6,6 +6,12 @@
 
 namespace kex {
 
+std::optional<double> CopiesFromText(std::string_view text) {
+  const std::string count = TrimBlanks(text);
+  if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  return NumberFromText(count);
+}
+
 int IsPageInList(int32_t page, const std::string& list) {
   const int count = CountFields(list, ",");
   for (int n = 1; n <= count; ++n) {

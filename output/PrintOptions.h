@@ -2,13 +2,20 @@
 // What the print dialog asks for, shared by the dialog and the viewer
 // command that hands the print to the print program.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace kex {
 
 // The most copies one print makes, whoever asks: the print dialogs offer
 // as many and the print driver refuses more before a page is made.
 constexpr int32_t kMaxPrintCopies = 999;
+
+// The copies `text` asks for: a count in digits alone, blanks around it.
+// Anything else ("2.5", "1,5", "3x", "1e2") asks for no count, and none
+// is read out of it.
+std::optional<double> CopiesFromText(std::string_view text);
 
 // What the print dialog collects; kept from one print to the next, and
 // seeded from the report's settings at every load.

@@ -48,13 +48,19 @@ Surface& PaperSurface::Target() {
 }
 
 void PaperSurface::Drawn(double x1, double y1, double x2, double y2) {
-  // The report's own lines: marks and notes over the page are the user's.
-  if (!layout_.PassActive) return;
+  // The report's own lines, and the marks over the page.
+  const int32_t mark = layout_.MarkDrawn;
+  if (!layout_.PassActive && mark == 0) return;
   const uint8_t edges = transform_.Cuts(std::min(x1, x2) - ScaleLeft, std::min(y1, y2) - ScaleTop,
                                         std::max(x1, x2) - ScaleLeft, std::max(y1, y2) - ScaleTop);
   if (edges == 0) return;
+  if (!layout_.PassActive) {
+    if (!cuts_.empty() && cuts_.back().Mark == mark) cuts_.back().Edges |= edges;
+    else cuts_.push_back({{}, edges, 0, mark});
+    return;
+  }
   const std::string line = TrimBlanks(layout_.CurrentLine);
-  if (!cuts_.empty() && cuts_.back().Line == line) {
+  if (!cuts_.empty() && cuts_.back().Mark == 0 && cuts_.back().Line == line) {
     cuts_.back().Edges |= edges;
     return;
   }

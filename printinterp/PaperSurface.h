@@ -5,7 +5,8 @@
 // transform: the print-only margins move the page (PLM and PTM in place of
 // LM and TM), the printer's zoom scales it, and nothing beyond the window's
 // page reaches the sheet. What the window shows that the paper's edge then
-// cuts (text, pictures, boxes, barcodes, charts) is kept, to be said.
+// cuts (text, pictures, boxes, barcodes, charts, and the marks over the
+// page) is kept, to be said.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,11 +36,13 @@ struct PaperTransform {
   uint8_t Cuts(double left, double top, double right, double bottom) const;
 };
 
-// A line of the report whose drawing the sheet cuts where the window shows it.
+// A line of the report, or a mark over the page, whose drawing the sheet
+// cuts where the window shows it.
 struct PaperCut {
   std::string Line;  // as drawn
   uint8_t Edges = 0;
   int32_t Record = 0;  // where the walk of the page's lines stood
+  int32_t Mark = 0;    // the slot of the mark; 0: a line
 };
 
 class PaperSurface final : public RelaySurface {

@@ -300,9 +300,10 @@ void printersetup::imprimir_Click() {
   options_.EvenPages = pares->isChecked() ? 1 : 0;
   options_.OddPages = impares->isChecked() ? 1 : 0;
 
-  // The print program counts whole copies; a fraction is refused, not cut.
-  const double copies = NumberFromText(ToCp1252(Text1->text()));
-  if (copies < 1 || copies > kMaxPrintCopies || copies != std::floor(copies)) {
+  // The print program counts whole copies: a fraction, or a count with
+  // more after it, is refused, not cut.
+  const double copies = CopiesFromText(ToCp1252(Text1->text())).value_or(0);
+  if (copies < 1 || copies > kMaxPrintCopies) {
     ShowFieldError(Text1, printtext::kBadValue);
     return;
   }

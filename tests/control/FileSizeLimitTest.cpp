@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <set>
 
 #include "control/ControlFixture.h"
@@ -79,6 +80,33 @@ TEST(FileSizeLimit, EveryWriterFailsAsAWriteAndNoneEnds) {
     EXPECT_EQ(kextest::ReadFile(target), "precious");
     EXPECT_EQ(kextest::FolderNames(f.dir.path()), before);
   }
+  EXPECT_EQ(f.WorkFilesLeft(), "");
+}
+
+// A pack whose work files reach the limit as they are written, at each of
+// its steps (the expanded copy, the rewritten report, the container, the
+// pack), says so naming the pack and the cause: never a work file alone,
+// which is gone when the call ends.
+TEST(FileSizeLimit, APackItsWorkFilesCannotHoldNamesThePackAndTheCause) {
+  ControlFixture f;
+  std::string text = "[HEADER]\n[DATA]\n";
+  for (int line = 1; line <= 200; ++line) text += "{100}Line " + std::to_string(line) + " of the report{\\N}\n";
+  const std::string report = f.Write("r.kex", text);
+  const long size = static_cast<long>(text.size());
+  int refused = 0;
+  for (long limit = size - 600; limit <= size + 1200; limit += 100) {
+    SCOPED_TRACE(limit);
+    const kextest::ProgramRun run = f.RunHere(
+        "kexlimit", {std::to_string(limit), std::string(KEX_PROGRAM_DIR) + "/kexhost", "--pack", report, "t.kex"});
+    EXPECT_FALSE(run.timedOut);
+    if (run.out.find("response: 0|") != std::string::npos) continue;
+    ++refused;
+    EXPECT_NE(run.out.find("response: 8|" + f.dir / "t.kex: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("File too large"), std::string::npos) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(f.dir / "t.kex"));
+  }
+  // Every step was reached: the pack is some 1 KiB larger than the report.
+  EXPECT_GE(refused, 10);
   EXPECT_EQ(f.WorkFilesLeft(), "");
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cstdio>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -295,10 +296,10 @@ TEST(PageElements, ALineOfAListingIsQuotedAsTheListingHoldsIt) {
   }
 }
 
-// A report of many lines past the page's sides names the first few, each
-// once, and counts the rest in one note: what is said stays short however
-// many lines run wide, and the window still names the line of the page shown.
-TEST(PageElements, ManyLinesPastTheSidesAreCountedInOneNote) {
+// A report of many lines past the page's sides names every one, each once
+// and none only counted: the programs' notes are where a user finds the
+// line to mend; the window still names the line of the page shown.
+TEST(PageElements, ManyLinesPastTheSidesAreEachNamedOnce) {
   ControlFixture f;
   const int kLines = 14;
   const std::string report =
@@ -317,12 +318,13 @@ TEST(PageElements, ManyLinesPastTheSidesAreCountedInOneNote) {
     for (size_t at = said.find("so the page cuts it."); at != std::string::npos;
          at = said.find("so the page cuts it.", at + 1))
       ++named;
-    EXPECT_EQ(named, 10u) << said;
-    EXPECT_NE(said.find("WIDE10 words"), std::string::npos) << said;
-    EXPECT_EQ(said.find("WIDE11 words"), std::string::npos) << said;
-    static const std::regex rest("wide\\.kex: \\.\\.\\. and 4 more lines reach past the page's sides on [1-9][0-9]* pages?, "
-                                 "so the page cuts them\\.");
-    EXPECT_TRUE(std::regex_search(said, rest)) << said;
+    EXPECT_EQ(named, static_cast<size_t>(kLines)) << said;
+    for (int line = 1; line <= kLines; ++line) {
+      char word[16];
+      std::snprintf(word, sizeof word, "WIDE%02d words", line);
+      EXPECT_NE(said.find(word), std::string::npos) << word << "\n" << said;
+    }
+    EXPECT_EQ(said.find("more lines"), std::string::npos) << said;
   }
 }
 

@@ -89,9 +89,21 @@ std::string GeneratedReport(unsigned seed, const std::string& dir, std::string& 
       default: return "Row " + std::to_string(d.Pick(0, 99999));
     }
   };
+  // Now and then an element placed by its own place anywhere from above
+  // the page to past its foot: a frame, a rule, a box, a circle.
+  auto placed = [&]() -> std::string {
+    if (!d.OneIn(8)) return "";
+    const std::string y = std::to_string(d.Pick(-20, 200) * 100);
+    switch (d.Pick(0, 3)) {
+      case 0: return "{BOX=100," + y + "," + std::to_string(d.Pick(10, 60) * 100) + "," + std::to_string(d.Pick(1, 160) * 100) + "}";
+      case 1: return "{XYLINE=" + std::to_string(d.Pick(1, 60) * 100) + "," + y + ",3000," + std::to_string(d.Pick(-20, 200) * 100) + "}";
+      case 2: return "{C=3;BOXF=2000," + y + ",500," + std::to_string(d.Pick(1, 40) * 100) + ";C=0}";
+      default: return "{CIRCLE=3000," + y + "," + std::to_string(d.Pick(1, 40) * 50) + "}";
+    }
+  };
   auto block = [&](const char* name) {
     std::string b = std::string(name) + "\r\n";
-    for (int k = d.Pick(1, 3); k > 0; --k) b += font() + font() + "{100}" + text(0) + "{\\N}\r\n";
+    for (int k = d.Pick(1, 3); k > 0; --k) b += font() + font() + "{100}" + text(0) + placed() + "{\\N}\r\n";
     return b;
   };
   const bool header = d.OneIn(5) == false, footer = d.OneIn(2);
@@ -112,7 +124,7 @@ std::string GeneratedReport(unsigned seed, const std::string& dir, std::string& 
       std::string l;
       if (varied || d.OneIn(3)) l += font();
       if (d.OneIn(6)) l += "{CS=" + std::to_string(charset) + "}";
-      l += "{" + std::to_string(d.OneOf({100, 2000, 5000})) + "}" + text(charset);
+      l += "{" + std::to_string(d.OneOf({100, 2000, 5000})) + "}" + text(charset) + placed();
       if (d.OneIn(15)) l += "{POSTSHOW=KEXCMD" + std::to_string(d.Pick(1, 300)) + "}";
       if (k + 1 == pageLines && regular)
         l = "{F=" + std::string(d.OneOf({"courier", "arial"})) + ";S=" + std::to_string(d.OneOf({8, 12})) +

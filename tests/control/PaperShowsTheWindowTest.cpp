@@ -269,6 +269,64 @@ TEST(PaperShowsTheWindow, TextThePaperCutsOffIsSaid) {
   }
 }
 
+// A mark the window shows that a print-only margin moves off the paper, of
+// every kind and past every edge the margins can move it to, is said by
+// every program as the report's lines are, naming the mark and the line of
+// the report that holds it; the job counts as printed. A mark the paper
+// holds is not said.
+TEST(PaperShowsTheWindow, AMarkThePaperCutsOffIsSaid) {
+  ControlFixture f;
+  const struct {
+    const char* settings;
+    int x, y;           // of every mark in the report's place
+    int yellowX, yellowY;  // of the yellow note, from the page's corner
+    const char* edges;  // nullptr: nothing is said
+  } cases[] = {
+      {"PAPERSIZE=A5\nPLM=4500\n", 5500, 2000, 5500, 3500, "right edge"},
+      {"PAPERSIZE=A5\nPTM=9000\n", 1000, 4000, 1000, 5500, "bottom edge"},
+      {"PAPERSIZE=A5\nLM=3000\nPLM=0\n", -2500, 2000, 500, 3500, "left edge"},
+      {"PAPERSIZE=A5\nTM=4000\nPTM=0\n", 1000, -3500, 2000, 500, "top edge"},
+      {"PAPERSIZE=A5\nPLM=1000\n", 1000, 2000, 1000, 3500, nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::string x = std::to_string(c.x), at = x + "," + std::to_string(c.y);
+    const std::string y3 = std::to_string(c.y + 3000), y4 = std::to_string(c.y + 2500);
+    const struct {
+      std::string line;
+      const char* name;
+    } marks[] = {
+        {"{TnoteText=TEXTNOTE}{TNote=" + at + ",Tahoma,8,0,0}", "the text note"},
+        {"{YnoteText=YELLOWNOTE}{YNote=" + std::to_string(c.yellowX) + "," + std::to_string(c.yellowY) +
+             ",2600,700,Tahoma,8,0,0}",
+         "the yellow note"},
+        {"{Check=" + x + "," + y3 + ",1}", "the check mark"},
+        {"{Marker=" + x + "," + y4 + ",1500,2}", "the marker"},
+    };
+    std::string lines;
+    for (const auto& m : marks) lines += m.line + "\n";
+    const std::string report = f.Write("marks.kex", std::string(c.settings) + "[HEADER]\n[DATA]\n" + lines +
+                                                        "{100}WORDS{\\N}\n");
+    Window window(f, report);
+    ASSERT_TRUE(window.loaded);
+    EXPECT_EQ(window.snap.canvas->Table.UsedCount(), 4);
+    for (const std::string program : kPrograms) {
+      SCOPED_TRACE(program + ": " + c.settings);
+      const Printed p = PrintWith(f, program, report, f.dir / "marks.pdf");
+      ASSERT_TRUE(p.ok) << p.run.err << p.run.out;
+      const std::string said = p.run.err + p.run.out;
+      if (!c.edges) {
+        EXPECT_EQ(said.find("off the paper"), std::string::npos) << said;
+        continue;
+      }
+      for (const auto& m : marks)
+        EXPECT_NE(said.find(report + ": line \"" + m.line + "\": " + m.name + " runs off the paper past its " +
+                            c.edges + " on page 1, so the paper cuts it."),
+                  std::string::npos)
+            << said;
+    }
+  }
+}
+
 // The height of each page of a PDF as pdftoppm draws it at 96 dots an
 // inch, from one reading of the file.
 std::vector<int> PdfPageHeights(const std::string& pdf) {

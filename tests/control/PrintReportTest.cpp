@@ -153,10 +153,23 @@ TEST(PrintReport, ExpertModeStringNamesTheFileAndTheOptions) {
   EXPECT_EQ(e.ExpertPageRange, "");
   EXPECT_FALSE(kextest::Exists(f.pdf));
 
-  // Even pages only, two copies written as "2 copies".
-  f.kex->ViewerArguments = "#EXPERTMODE|" + report + "|Office Printer||2 copies|1|1|0||100||0";
+  // Even pages only, two copies written with blanks around the count.
+  f.kex->ViewerArguments = "#EXPERTMODE|" + report + "|Office Printer|| 2 |1|1|0||100||0";
   EXPECT_EQ(f.Print(""), kex::kResponseDone) << f.kex->LastError();
   EXPECT_EQ(PageMarkers(f.pdf), (Pages{"P2", "P4", "P2", "P4"}));
+
+  // Odd pages only of a list holding only an even page: the choice of
+  // odd pages left it out, and the call says so, not that the report
+  // lacks the page.
+  ::unlink(f.pdf.c_str());
+  f.kex->ViewerArguments = "#EXPERTMODE|" + report + "|Office Printer|2|1|0|0|1||100||0";
+  EXPECT_EQ(f.Print(""), kex::kResponseNothingPrinted);
+  EXPECT_EQ(f.kex->LastError(),
+            report + ": only odd pages were asked for, and the pages asked for (2) hold none: nothing was printed.");
+  f.kex->ViewerArguments = "#EXPERTMODE|" + report + "|Office Printer|6-9|1|0|1|1||100||0";
+  EXPECT_EQ(f.Print(""), kex::kResponseNothingPrinted);
+  EXPECT_EQ(f.kex->LastError(), report + ": no page of the report is among the pages asked for (6-9): nothing was printed.");
+  EXPECT_FALSE(kextest::Exists(f.pdf));
 
 }
 

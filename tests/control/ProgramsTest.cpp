@@ -256,11 +256,17 @@ TEST(NoDisplay, ANoteNamesOnlyTheValueTheUserWrote) {
       {"TXT_FONTSIZE=-3\n", nullptr, {"TXT_FONTSIZE=-3"}},
       {"TXT_FONTSIZE=0\n", nullptr, {"TXT_FONTSIZE=0"}},
       {"TXT_FONTSIZE=abc\n", nullptr, {"TXT_FONTSIZE=abc"}},
+      // Past the largest size a font takes, not the spacing or the size
+      // the converter would make of it.
+      {"TXT_FONTSIZE=1e400\n", nullptr, {"TXT_FONTSIZE=1e400"}},
+      {"LST_FONTSIZE=1e400\n", nullptr, {"LST_FONTSIZE=1e400"}},
+      {"TXT_FONTSIZE=3000\n", nullptr, {"TXT_FONTSIZE=3000"}},
   };
   for (const Case& c : cases) {
     kextest::WriteFile(f.dataFolder + "/KEX.INI", c.ini);
+    const bool lst = std::string(c.ini).rfind("LST_", 0) == 0;
     const std::string file = c.settings ? f.Write("r.kex", std::string(c.settings) + "[HEADER]\n[DATA]\nText{\\N}\n")
-                                        : f.Write("l.txt", "Text\n");
+                                        : f.Write(lst ? "l.lst" : "l.txt", "Text\n");
     for (const auto& [program, run] :
          {std::pair{"kex2pdf", RunProgram(f, "kex2pdf", {file, f.dir / "a.pdf"})},
           std::pair{"kexhost", RunWithoutDisplay(f, host, {file, f.dir / "b.pdf"})}}) {
@@ -560,6 +566,33 @@ TEST(KexPrint, AReportNamedAloneIsRefusedNamingThePrintString) {
   EXPECT_EQ(f.WorkFilesLeft(), "");
 }
 
+// A page list that prints nothing says why: the odd or even pages asked for
+// left out the pages listed, or the report has none of them. The file to
+// print into is not written.
+TEST(KexPrint, APageListPrintingNothingSaysWhy) {
+  ControlFixture f;
+  const std::string report = f.Write("three.kex", kextest::PagedReport(3));
+  const std::string pdf = f.dir / "out.pdf";
+  const struct {
+    const char *list, *even, *odd, *said;
+  } cases[] = {
+      {"2", "0", "1", "only odd pages were asked for, and the pages asked for (2) hold none"},
+      {"1,3", "1", "0", "only even pages were asked for, and the pages asked for (1,3) hold none"},
+      {"6-9", "0", "1", "no page of the report is among the pages asked for (6-9)"},
+      {"6-9", "1", "1", "no page of the report is among the pages asked for (6-9)"},
+      {"2", "0", "0", "neither odd nor even pages were asked for"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.list) + " even " + c.even + " odd " + c.odd);
+    const ProgramRun run = RunProgram(f, "kexprint", {"#EXPERTMODE|" + report + "||" + c.list + "|1|0|" + c.even +
+                                                          "|" + c.odd + "||100||0|0|" + pdf});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("kexprint: " + report + ": " + c.said + ": nothing was printed."), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(kextest::Exists(pdf));
+  }
+}
+
 // A file has no spooler jobs: copies into a PDF file all go into the one
 // file named, in the order a printer gets them, and no other file is
 // written, replaced or removed, whoever asked for the copies.
@@ -612,10 +645,11 @@ TEST(KexPrint, CopiesGoIntoTheOneFileNamed) {
 
 // A print asking for a count of copies a print does not make (1 to 999,
 // as the print dialog offers) is refused whole, alike on every route and
-// for every count: too many, none, fewer than none, a fraction under one
-// or no number at all. It says what was asked before a page is made or a
-// job queued: copies are made one by one, and a slip of the pen would run
-// for hours; a count that is none is no count of one.
+// for every count: too many, none, fewer than none, a fraction, a count
+// with more after it, or no number at all; no number is read out of what
+// is no count. It says what was asked before a page is made or a job
+// queued: copies are made one by one, and a slip of the pen would run for
+// hours; a count that is none is no count of one.
 TEST(KexPrint, CopiesAPrintDoesNotMakeAreRefusedAlikeBeforeAPageIsMade) {
   ControlFixture f;
   kextest::WriteFile(f.dataFolder + "/E-PRINTER.INI", kextest::RemoteJobPrinters());
@@ -630,7 +664,9 @@ TEST(KexPrint, CopiesAPrintDoesNotMakeAreRefusedAlikeBeforeAPageIsMade) {
   // The counts, as given and as said.
   const struct Count {
     std::string given, said;
-  } counts[] = {{"0", "0"}, {"-1", "-1"}, {"abc", "\"abc\""}, {"0.5", "0"}, {"1000", "1000"}, {"1e9", "1000000000"}};
+  } counts[] = {{"0", "0"},           {"-1", "\"-1\""},     {"abc", "\"abc\""}, {"0.5", "\"0.5\""},
+                {"1000", "1000"},     {"1e9", "\"1e9\""},     {"2.5", "\"2.5\""}, {"1,5", "\"1,5\""},
+                {"3x", "\"3x\""},     {"999x", "\"999x\""},   {"1e2", "\"1e2\""}};
   struct Case {
     std::string name, program;
     std::vector<std::string> args;
@@ -803,6 +839,44 @@ TEST(HostWithoutDisplay, EveryFailureNamesTheFileAndTheCause) {
     EXPECT_NE(run.out.find(c.said), std::string::npos) << c.name << ": " << run.out << run.err;
     EXPECT_FALSE(kextest::Exists(pdf)) << c.name;
     EXPECT_FALSE(kextest::Exists(f.dir / ".Kex")) << c.name;
+  }
+}
+
+// A report of exactly as many pages as the page limit allows prints them
+// all without a word, whatever it ends with (a page break, blank lines, a
+// page filled to its foot); one page more is refused, by every program.
+TEST(HostWithoutDisplay, AReportOfAsManyPagesAsTheLimitAllowsPrints) {
+  ControlFixture f;
+  kextest::WriteFile(f.dataFolder + "/maxpages.dat", "MAXPAGES=3\r\n");
+  // Three lines fill a page.
+  std::string full = "PAGELENGTH=1000\nPAGEWIDTH=4000\nSPACING=200\n[HEADER]\n[DATA]\n";
+  for (int line = 1; line <= 9; ++line) full += "L" + std::to_string(line) + "{\\N}\n";
+  const struct {
+    const char* name;
+    std::string text;
+    bool fits;
+  } cases[] = {
+      {"pages apart by page breaks", kextest::PagedReport(3), true},
+      {"a page break last", kextest::PagedReport(3) + "{\\NP}\n", true},
+      {"blank lines last", kextest::PagedReport(3) + "\n   \n\n", true},
+      {"a page break and blank lines last", kextest::PagedReport(3) + "{\\NP}\n\n \n", true},
+      {"pages filled to their foot", full, true},
+      {"one page more", kextest::PagedReport(4), false},
+      {"one line more", full + "L10{\\N}\n", false},
+      {"a page break and a line more", kextest::PagedReport(3) + "{\\NP}\n\nP4{\\N}\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string report = f.Write("three.kex", c.text);
+    const std::string limit = report + ": the report has more pages than the page limit (3) allows";
+    for (const std::string program : {"kex2pdf", "kexhost"}) {
+      const std::string pdf = f.dir / "three.pdf";
+      ::unlink(pdf.c_str());
+      const kextest::ProgramRun run = f.RunHere(program, {report, pdf});
+      const std::string said = run.out + run.err;
+      EXPECT_EQ(said.find(limit) == std::string::npos, c.fits) << program << ": " << said;
+      EXPECT_EQ(kextest::PdfPages(pdf), c.fits ? 3 : -1) << program << ": " << said;
+    }
   }
 }
 
@@ -1016,8 +1090,9 @@ TEST(HostWithoutDisplay, ALanguageFileCutShortIsSaid) {
 }
 
 // TxtToKex takes the page and the font size from the host as they are:
-// one that is no number above 0 ends the call naming it, and nothing is
-// written, the host's listing variable left as it was.
+// one that is no number above 0, or a font size no page's font takes,
+// ends the call naming it, and nothing is written, the host's listing
+// variable left as it was.
 TEST(HostWithoutDisplay, TxtToKexRefusesAPageOrFontSizeThatIsNoSize) {
   ControlFixture f;
   const std::string listing = f.Write("list.txt", "one\n");
@@ -1032,6 +1107,8 @@ TEST(HostWithoutDisplay, TxtToKexRefusesAPageOrFontSizeThatIsNoSize) {
       {"", "11900", "10", "KexPaperLength \"\" is not a size"},
       {"16840", "12x", "10", "KexPaperWidth \"12x\" is not a size"},
       {"16840", "11900", "1e999", "KexFontSize \"1e999\" is not a size"},
+      {"16840", "11900", "3000", "KexFontSize \"3000\" is not a size: a number of points above 0 up to 2160"},
+      {"16840", "11900", "1e300", "KexFontSize \"1e300\" is not a size: a number of points above 0 up to 2160"},
   };
   for (const Case& c : cases) {
     const kextest::ProgramRun run = f.RunHere("kexhost", {"--txt", listing, out, "upper", c.length, c.width, c.size});

@@ -57,6 +57,30 @@ TEST(TextFitting, WidthAndHeightMeasureInTheFontAndBoldOnlyForOne) {
   EXPECT_EQ(f.ResponseCode(), kex::kResponseFailed);
 }
 
+// A size no page's font takes is refused as one that is no number is, by
+// every method that takes a size: past the largest size each measured as
+// the largest, past single precision or below 0 as a sliver, with a
+// response of done. The largest size itself is measured.
+TEST(TextFitting, ASizeNoFontTakesIsRefused) {
+  Fit f;
+  EXPECT_GT(f.Width("Hello", 2160), 1.05 * f.Width("Hello", 2000));
+  EXPECT_EQ(f.ResponseCode(), kex::kResponseDone);
+  for (const double size : {3.5e38, 1e39, 1e300, 1e38, 2161.0, 2200.0, -1.0, -3.5e38, 0.0}) {
+    SCOPED_TRACE(size);
+    Variant text = "Hello world", font = "Arial", given = size, bold = 0, max = 5000, line = 0, open = "", close = "";
+    const auto refused = [&](const Variant& result, const char* method) {
+      EXPECT_TRUE(result.IsEmpty()) << method << " " << result.Text();
+      EXPECT_EQ(f.ResponseCode(), kex::kResponseFailed) << method;
+      EXPECT_NE(f.kex->LastError().find(std::string(method) + ": the font size " + given.Text()), std::string::npos)
+          << f.kex->LastError();
+    };
+    refused(f.kex->TextWidth(text, font, given, bold), "TextWidth");
+    refused(f.kex->TextHeight(text, font, given, bold), "TextHeight");
+    refused(f.kex->WordWrap(text, max, font, given, bold, line), "WordWrap");
+    refused(f.kex->Stretch(text, max, font, given, bold, open, close), "Stretch");
+  }
+}
+
 TEST(TextFitting, WordWrapGivesLinesAndTheirCount) {
   Fit f;
   const double oneWord = f.Width(" alpha") + 1;  // "alpha beta" does not fit

@@ -24,6 +24,7 @@
 #include "common/ViewerSettings.h"
 #include "control/PrintFixture.h"
 #include "document/Paging.h"
+#include "platform/qt/QtSurface.h"
 #include "tools/SnapSession.h"
 
 namespace kextest {
@@ -44,6 +45,52 @@ struct Window {
   QImage Page(int32_t page) { return snap.DrawPage(page, 1) ? snap.TakeImage() : QImage(); }
 
   bool loaded = false;
+};
+
+// A page picture of the window that tells the box each drawing call covers
+// (in its own units) as it draws, as the paper's surface sees them: blanks
+// of text draw nothing, a picture that cannot be painted neither.
+class DrawnPage : public kex::QtSurface {
+ public:
+  using kex::QtSurface::QtSurface;
+
+  void Print(std::string_view text) override {
+    if (text.find_first_not_of(' ') != std::string_view::npos)
+      Drawn(CurrentX, CurrentY, CurrentX + TextWidth(text), CurrentY + TextHeight(text));
+    kex::QtSurface::Print(text);
+  }
+  void Line(double x1, double y1, double x2, double y2, std::optional<int32_t> color) override {
+    Drawn(x1, y1, x2, y2);
+    kex::QtSurface::Line(x1, y1, x2, y2, color);
+  }
+  void Box(double x1, double y1, double x2, double y2, std::optional<int32_t> color) override {
+    Drawn(x1, y1, x2, y2);
+    kex::QtSurface::Box(x1, y1, x2, y2, color);
+  }
+  void FilledBox(double x1, double y1, double x2, double y2, std::optional<int32_t> color) override {
+    Drawn(x1, y1, x2, y2);
+    kex::QtSurface::FilledBox(x1, y1, x2, y2, color);
+  }
+  void Bar(double x1, double y1, double x2, double y2) override {
+    Drawn(x1, y1, x2, y2);
+    kex::QtSurface::Bar(x1, y1, x2, y2);
+  }
+  void Circle(double x, double y, double radius, std::optional<int32_t> color, double aspect,
+              std::optional<double> startAngle, std::optional<double> endAngle) override {
+    // A tall ellipse is narrower than its radius, a flat one lower.
+    const double r = std::abs(radius), a = std::abs(aspect);
+    const double wide = a > 1 ? r / a : r, tall = a > 1 ? r : r * a;
+    Drawn(x - wide, y - tall, x + wide, y + tall);
+    kex::QtSurface::Circle(x, y, radius, color, aspect, startAngle, endAngle);
+  }
+  bool PaintPicture(const std::string& file, double x, double y, double width, double height) override {
+    const bool painted = kex::QtSurface::PaintPicture(file, x, y, width, height);
+    if (painted) Drawn(x, y, x + width, y + height);
+    return painted;
+  }
+
+ protected:
+  virtual void Drawn(double x1, double y1, double x2, double y2) = 0;
 };
 
 // Page `page` of a PDF as pdftoppm draws it at 96 dots an inch, the

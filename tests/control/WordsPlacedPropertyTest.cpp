@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
@@ -57,8 +58,10 @@ std::string Points(double quarters) {
 // A report of `seed`: a page of any shape down to one line's room, margins
 // and print-only margins, a COMMON line, headers and footers of 0 to 5
 // lines at any size and any advance (0 included), then data lines of any
-// size and advance, rows, and pictures, boxes, barcodes and charts of any
-// height at the line or anywhere on the page.
+// size and advance, rows, and pictures, boxes, circles, lines, barcodes
+// and charts of any size at the line or placed anywhere by their own
+// place: above the page's top, past its sides and foot, in the header and
+// footer as in the data.
 Planned Plan(unsigned seed) {
   Draw d{std::mt19937(seed)};
   Planned p;
@@ -100,6 +103,38 @@ Planned Plan(unsigned seed) {
   if (d.OneIn(4)) r << "MAXY=" << d.OneOf({length - 500, length - d.Pick(0, 30) * 100, d.Pick(1, 200) * 100}) << "\n";
   if (d.OneIn(4)) r << "SPACING=" << d.OneOf({0, 120, 200, 300, 600, 2000}) << "\n";
   int n = 0;
+  // A place of an element's own on the page, or "0" (at its line): from
+  // half a page above the report's origin to past the foot.
+  auto placeY = [&](bool anywhere) {
+    if (!anywhere) return std::string("0");
+    const int y = d.Pick(-length / 200, length / 100 + 20) * 100;
+    return std::to_string(y == 0 ? 100 : y);
+  };
+  // An element of any size, its top at `y` (or at the line), across the
+  // page and now and then past its sides.
+  auto element = [&](const std::string& y) {
+    const int height = d.OneIn(5) ? d.Pick(10, 200) * 100 : d.Pick(1, 30) * 100;
+    const int x = d.OneIn(8) ? d.Pick(-10, width / 100 + 10) * 100 : d.Pick(1, std::max(width / 100 - 25, 1)) * 100;
+    std::ostringstream e;
+    switch (d.Pick(0, 6)) {
+      case 0: e << "{PIC=" << d.OneOf({"tall.png", "tall.bmp"}) << "," << x << "," << y << ",300," << height << "}"; break;
+      case 1: e << "{C=" << d.Pick(1, 14) << ";BOXF=" << x << "," << y << ",1500," << height << ";C=0}"; break;
+      case 2: e << "{BARHEIGHT=" << height << "}{EAN13}{" << std::max(x, 100) << "}4006381333931{NOBAR}"; break;
+      case 3:
+        e << "{GRAPH_TYPE=bar;GRAPH_SERIE_1_VALUES=1|2|3;GRAPH_WIDTH=2000;GRAPH_HEIGHT=" << height
+          << ";BUILDGRAPH=" << std::max(x, 100) << "," << y << "}";
+        break;
+      case 4: e << "{BOX=" << x << "," << y << "," << d.Pick(1, 40) * 100 << "," << height << "}"; break;
+      // A circle about its centre, of any radius: at the line, it rises
+      // above it by its radius.
+      case 5: e << "{CIRCLE=" << x << "," << (y == "0" ? "" : y) << "," << d.Pick(1, 40) * 50 << "}"; break;
+      default:
+        e << "{XYLINE=" << x << "," << (y == "0" ? "" : y) << "," << x + d.Pick(-20, 20) * 100 << ","
+          << (y == "0" ? std::to_string(height) : std::to_string(std::stoi(y) + height)) << "}";
+        break;
+    }
+    return e.str();
+  };
   // A line of `word` at any size and any advance, from x; `kind` tells
   // whom it serves.
   auto line = [&](const std::string& word, Serves serves) {
@@ -114,7 +149,11 @@ Planned Plan(unsigned seed) {
     }
     const int x = d.OneIn(20) ? d.OneOf({0, width - 300, width + 500}) : d.Pick(1, std::max(width / 400, 1)) * 100;
     std::ostringstream l;
-    l << "{S=" << Points(quarters) << ";SPACING=" << advance << "}{" << x << "}" << word << "{\\N}";
+    l << "{S=" << Points(quarters) << ";SPACING=" << advance << "}{" << x << "}" << word;
+    // A header's or footer's element placed anywhere by its own place.
+    const bool placed = serves == Serves::EveryPage && d.OneIn(6);
+    if (placed) l << element(placeY(true));
+    l << "{\\N}";
     p.words[word] = serves;
     p.lineOf[word] = l.str();
     if (advance < tall) p.loose.insert(word);
@@ -150,29 +189,14 @@ Planned Plan(unsigned seed) {
         p.lineOf[word] = p.lineOf[word + "R"] = rows + "{\\N}" + second;
         break;
       }
-      // An element of any height, at the line or anywhere on the page.
+      // An element of any size, at the line or anywhere on the page.
       case 1:
       case 2:
       case 3: {
-        const int height = d.OneIn(5) ? d.Pick(10, 200) * 100 : d.Pick(1, 30) * 100;
         const bool anywhere = d.OneIn(4);
-        // Across the page, now and then past its side.
-        const int x = d.OneIn(8) ? d.Pick(0, width / 100 + 10) * 100 : d.Pick(1, std::max(width / 100 - 25, 1)) * 100;
-        const std::string y = anywhere ? std::to_string(d.Pick(1, length / 100 + 20) * 100) : "0";
         std::ostringstream e;
-        e << "{S=8}{100}" << word;
-        switch (d.Pick(0, 3)) {
-          case 0: e << "{PIC=" << d.OneOf({"tall.png", "tall.bmp"}) << "," << x << "," << y << ",300," << height << "}"; break;
-          case 1: e << "{C=" << d.Pick(1, 14) << ";BOXF=" << x << "," << y << ",1500," << height << ";C=0}"; break;
-          case 2:
-            e << "{BARHEIGHT=" << height << "}{EAN13}{" << std::max(x, 100) << "}4006381333931{NOBAR}";
-            break;
-          default:
-            e << "{GRAPH_TYPE=bar;GRAPH_SERIE_1_VALUES=1|2|3;GRAPH_WIDTH=2000;GRAPH_HEIGHT=" << height
-              << ";BUILDGRAPH=" << std::max(x, 100) << "," << y << "}";
-            break;
-        }
-        const int advance = d.OneOf({200, height, height + 200});
+        e << "{S=8}{100}" << word << element(placeY(anywhere));
+        const int advance = d.OneOf({200, d.Pick(1, 30) * 100, d.Pick(10, 200) * 100});
         e << "{SPACING=" << advance << ";\\N}";
         r << e.str() << "\n";
         p.words[word] = Serves::OnePage;
@@ -201,15 +225,17 @@ Planned Plan(unsigned seed) {
 Planned PlanListing(unsigned seed) {
   Draw d{std::mt19937(seed)};
   Planned p;
-  p.file = "words" + std::to_string(seed) + ".txt";
+  const std::string kind = d.OneOf({"TXT", "LST"});
+  p.file = "words" + std::to_string(seed) + (kind == "TXT" ? ".txt" : ".lst");
   auto size = [&](int lo, int hi) {
-    return d.OneIn(3) ? std::string(d.OneOf({"abc", "0", "-5", "-3", "300"})) : std::to_string(d.Pick(lo, hi));
+    return d.OneIn(3) ? std::string(d.OneOf({"abc", "0", "-5", "-3", "300", "1e400", "3000", "2160", "1e38"}))
+                      : std::to_string(d.Pick(lo, hi));
   };
   std::ostringstream ini;
-  if (d.OneIn(2)) ini << "TXT_LENGTH=" << size(30, 120) << "00\n";
-  if (d.OneIn(2)) ini << "TXT_WIDTH=" << size(50, 120) << "00\n";
-  if (d.OneIn(2)) ini << "TXT_FONTSIZE=" << size(6, 16) << "\n";
-  p.kexIni = ini.str().empty() ? "TXT_FONTSIZE=10\n" : ini.str();
+  if (d.OneIn(2)) ini << kind << "_LENGTH=" << size(30, 120) << "00\n";
+  if (d.OneIn(2)) ini << kind << "_WIDTH=" << size(50, 120) << "00\n";
+  if (d.OneIn(2)) ini << kind << "_FONTSIZE=" << size(6, 16) << "\n";
+  p.kexIni = ini.str().empty() ? kind + "_FONTSIZE=10\n" : ini.str();
   std::ostringstream t;
   for (int i = 1, lines = d.Pick(5, 90); i <= lines; ++i) {
     char name[8];
@@ -254,48 +280,25 @@ struct Placed {
 
 // The window's page picture, noting each word it prints and what is drawn
 // after it, where on the page.
-class WordSurface : public kex::QtSurface {
+class WordSurface : public kextest::DrawnPage {
  public:
-  using kex::QtSurface::QtSurface;
+  using kextest::DrawnPage::DrawnPage;
   std::vector<Placed> placed;
 
   void Print(std::string_view text) override {
     static const std::regex word("Q[A-Z][0-9]+R?");
     const std::string run(text);
     std::smatch m;
-    if (std::regex_search(run, m, word)) {
-      const double x = CurrentX - ScaleLeft, y = CurrentY - ScaleTop;
-      const double w = TextWidth(text), h = TextHeight(text);
-      placed.push_back({m.str(), x, y, x + w, y + h, x, y, x + w, y + h});
-    } else {
-      Reach(CurrentX, CurrentY, CurrentX + TextWidth(text), CurrentY + TextHeight(text));
-    }
+    if (!std::regex_search(run, m, word)) return kextest::DrawnPage::Print(text);
+    const double x = CurrentX - ScaleLeft, y = CurrentY - ScaleTop;
+    const double w = TextWidth(text), h = TextHeight(text);
+    placed.push_back({m.str(), x, y, x + w, y + h, x, y, x + w, y + h});
     kex::QtSurface::Print(text);
-  }
-  void Line(double x1, double y1, double x2, double y2, std::optional<int32_t> color) override {
-    Reach(x1, y1, x2, y2);
-    kex::QtSurface::Line(x1, y1, x2, y2, color);
-  }
-  void Box(double x1, double y1, double x2, double y2, std::optional<int32_t> color) override {
-    Reach(x1, y1, x2, y2);
-    kex::QtSurface::Box(x1, y1, x2, y2, color);
-  }
-  void FilledBox(double x1, double y1, double x2, double y2, std::optional<int32_t> color) override {
-    Reach(x1, y1, x2, y2);
-    kex::QtSurface::FilledBox(x1, y1, x2, y2, color);
-  }
-  void Bar(double x1, double y1, double x2, double y2) override {
-    Reach(x1, y1, x2, y2);
-    kex::QtSurface::Bar(x1, y1, x2, y2);
-  }
-  bool PaintPicture(const std::string& file, double x, double y, double width, double height) override {
-    Reach(x, y, x + width, y + height);
-    return kex::QtSurface::PaintPicture(file, x, y, width, height);
   }
 
  private:
   // What is drawn belongs to the word printed last.
-  void Reach(double x1, double y1, double x2, double y2) {
+  void Drawn(double x1, double y1, double x2, double y2) override {
     if (placed.empty()) return;
     Placed& p = placed.back();
     p.reachLeft = std::min({p.reachLeft, x1 - ScaleLeft, x2 - ScaleLeft});
@@ -347,27 +350,33 @@ std::vector<std::vector<Placed>> PaperWords(const std::string& pdf, size_t pages
 
 // --- the notes ----------------------------------------------------------------
 
+// The pages a note tells: "page 3", "2 pages from page 5", each.
+std::vector<int> PagesTold(const std::string& text) {
+  static const std::regex run("([0-9]+) pages? from page ([0-9]+)|page ([0-9]+)");
+  std::vector<int> pages;
+  for (std::sregex_iterator it(text.begin(), text.end(), run), end; it != end; ++it) {
+    const std::smatch& r = *it;
+    if (r[3].matched) pages.push_back(std::stoi(r[3]));
+    else
+      for (int p = std::stoi(r[2]); p < std::stoi(r[2]) + std::stoi(r[1]); ++p) pages.push_back(p);
+  }
+  return pages;
+}
+
 // The pages a note says something serving every page gave way on; all
 // pages when it says none; nothing when it tells of no such thing.
 std::set<int> GaveWay(const std::vector<std::string>& notes, const std::string& what, int pages) {
   std::set<int> on;
-  // Each run of pages the note tells: "3 pages from page 2", "page 7".
-  static const std::regex run("([0-9]+) pages? from page ([0-9]+)|page ([0-9]+)"),
-      whom("so the ([A-Za-z ]+?) (was|were) left out");
+  static const std::regex whom("so the ([A-Za-z ]+?) (was|were) left out");
   for (const std::string& note : notes) {
     std::smatch m;
     // What the note says gave way: "so the header and footer were left
     // out", or the whole note where it says so otherwise.
     const std::string gave = std::regex_search(note, m, whom) ? m[1].str() : note;
     if (note.find("left out") == std::string::npos || gave.find(what) == std::string::npos) continue;
-    bool told = false;
-    for (std::sregex_iterator it(note.begin(), note.end(), run), end; it != end; ++it, told = true) {
-      const std::smatch& r = *it;
-      if (r[3].matched) on.insert(std::stoi(r[3]));
-      else
-        for (int p = std::stoi(r[2]); p < std::stoi(r[2]) + std::stoi(r[1]); ++p) on.insert(p);
-    }
-    if (!told)
+    const std::vector<int> told = PagesTold(note);
+    on.insert(told.begin(), told.end());
+    if (told.empty())
       for (int p = 1; p <= pages; ++p) on.insert(p);
   }
   return on;
@@ -423,9 +432,17 @@ std::vector<std::string> NoteFaults(const std::string& side, const std::vector<s
     if (std::regex_search(note, m, refused) && kex::IsPageSide(kextest::LeadingNumber(m[2])) &&
         m[2].str().find_first_not_of("0123456789") == std::string::npos)
       faults.push_back(side + " refuses a side a page may have: " + note);
+    // A value said to be left out is one the user wrote, as written: not
+    // one the converter or the page made of it.
+    static const std::regex leftOut("(^|[ \"])([A-Za-z_$][A-Za-z0-9_$]*=[^:\"]*): [^\"]*cannot take");
+    for (std::sregex_iterator it(note.begin(), note.end(), leftOut), end; it != end; ++it)
+      if (all.find((*it)[2].str()) == std::string::npos)
+        faults.push_back(side + " names a value the report does not hold: " + note);
   }
-  // A value that is no size is said, as one too large or too small is.
-  std::vector<std::string> keys = {"PAGEWIDTH", "PAGELENGTH", "TXT_LENGTH", "TXT_WIDTH", "TXT_FONTSIZE"};
+  // A value that is no size is said, as one too large or too small is, and
+  // a font size no page's font takes.
+  std::vector<std::string> keys = {"PAGEWIDTH", "PAGELENGTH", "TXT_LENGTH", "TXT_WIDTH", "TXT_FONTSIZE",
+                                   "LST_LENGTH", "LST_WIDTH", "LST_FONTSIZE"};
   if (prints) keys.insert(keys.end(), {"PLM", "PTM"});
   for (const std::string& key : keys) {
     std::istringstream lines(all);
@@ -434,7 +451,8 @@ std::vector<std::string> NoteFaults(const std::string& side, const std::vector<s
       const std::string value = line.substr(key.size() + 1);
       // A margin of 0 is one; a side or size of 0 is none.
       const bool number = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
-      const bool noSize = !value.empty() && (!number || ((key[0] != 'P' || key[1] == 'A') && kextest::LeadingNumber(value) <= 0));
+      const bool noSize = !value.empty() && (!number || ((key[0] != 'P' || key[1] == 'A') && kextest::LeadingNumber(value) <= 0) ||
+                                             (key.ends_with("FONTSIZE") && kextest::LeadingNumber(value) > 2160));
       bool said = false;
       for (const std::string& note : notes) said = said || note.find(line) != std::string::npos;
       if (noSize && !said) faults.push_back(side + " says nothing of " + line);
@@ -470,6 +488,7 @@ struct Side {
   std::vector<std::vector<Placed>> pages;
   std::vector<std::string> notes;
   double width = 0, length = 0;  // of each page, twips
+  double foot = 0;               // the window's: where its lines must end
 };
 
 // How one side breaks the rule: a word cut, lost or printed twice without a
@@ -554,6 +573,83 @@ std::vector<std::string> WordFaults(const Side& side, const Planned& p, bool win
   return faults;
 }
 
+// How a route's notes give a cause that is not true of what the window's
+// pages show of the line they name: a side, top, foot or paper's edge it
+// does not reach past, a footer whose words it does not reach into.
+std::vector<std::string> CauseFaults(const std::string& route, const std::vector<std::string>& notes,
+                                     const Side& window, const PaperRule& rule) {
+  std::vector<std::string> faults;
+  static const std::regex quoted("line \"([^\"]*)\": (.*)"), token("Q[A-Z][0-9]+R?");
+  for (const std::string& note : notes) {
+    std::smatch m;
+    if (!std::regex_search(note, m, quoted)) continue;
+    const std::string line = m[1], cause = m[2];
+    std::set<std::string> words;
+    for (std::sregex_iterator it(line.begin(), line.end(), token), end; it != end; ++it) words.insert(it->str());
+    if (words.empty()) continue;
+    // What the window shows of the line on a page, each word with what
+    // its line draws after it.
+    auto shown = [&](int page, const std::function<bool(const Placed&)>& holds) {
+      if (page < 1 || static_cast<size_t>(page) > window.pages.size()) return false;
+      const std::vector<Placed>& on = window.pages[static_cast<size_t>(page) - 1];
+      return std::any_of(on.begin(), on.end(), [&](const Placed& w) { return words.count(w.word) && holds(w); });
+    };
+    std::function<bool(int)> truth;
+    if (cause.find("reaches past the page's ") != std::string::npos) {
+      const std::string edges = cause.substr(0, cause.find(" on "));
+      truth = [&, edges](int page) {
+        const bool left = edges.find("left") != std::string::npos, right = edges.find("right") != std::string::npos,
+                   top = edges.find("top") != std::string::npos;
+        return (!left || shown(page, [](const Placed& w) { return w.reachLeft < 0; })) &&
+               (!right || shown(page, [&](const Placed& w) { return w.reachRight > window.width; })) &&
+               (!top || shown(page, [](const Placed& w) { return w.reachTop < 0; }));
+      };
+    } else if (cause.find("the foot of ") != std::string::npos) {
+      truth = [&](int page) { return shown(page, [&](const Placed& w) { return w.reachBottom > window.foot; }); };
+    } else if (cause.find("drawn over the footer") != std::string::npos) {
+      truth = [&](int page) {
+        const std::vector<Placed>& on = window.pages[static_cast<size_t>(page) - 1];
+        return shown(page, [&](const Placed& w) {
+          return std::any_of(on.begin(), on.end(), [&](const Placed& f) {
+            return f.word[1] == 'F' && !words.count(f.word) && std::min(w.reachBottom, f.reachBottom) > std::max(w.reachTop, f.reachTop);
+          });
+        });
+      };
+    } else if (cause.find("runs off the paper past its ") != std::string::npos) {
+      const std::string edges = cause.substr(0, cause.find(" on "));
+      truth = [&, edges](int page) {
+        return shown(page, [&](const Placed& w) {
+          // What the window shows of it, where the paper puts that.
+          const double left = (std::max(w.reachLeft, 0.0) + rule.shiftX) * rule.zoom,
+                       top = (std::max(w.reachTop, 0.0) + rule.shiftY) * rule.zoom,
+                       right = (std::min(w.reachRight, window.width) + rule.shiftX) * rule.zoom,
+                       bottom = (std::min(w.reachBottom, window.length) + rule.shiftY) * rule.zoom;
+          return (edges.find("left") == std::string::npos || left < 0) &&
+                 (edges.find("top") == std::string::npos || top < 0) &&
+                 (edges.find("right") == std::string::npos || right > rule.sheetWidth) &&
+                 (edges.find("bottom") == std::string::npos || bottom > rule.sheetLength);
+        });
+      };
+    } else {
+      continue;
+    }
+    for (int page : PagesTold(cause)) {
+      if (truth(page)) continue;
+      // Where the window has the line, and the footer's words.
+      std::ostringstream where;
+      if (page >= 1 && static_cast<size_t>(page) <= window.pages.size())
+        for (const Placed& w : window.pages[static_cast<size_t>(page) - 1])
+          if (words.count(w.word) || w.word[1] == 'F')
+            where << " " << w.word << " [" << w.reachLeft << "," << w.reachTop << " " << w.reachRight << ","
+                  << w.reachBottom << "]";
+      faults.push_back(route + " gives a cause the window's page " + std::to_string(page) + " (" +
+                       std::to_string(window.width) + " x " + std::to_string(window.length) + ", foot " +
+                       std::to_string(window.foot) + ") does not show:" + where.str() + ": " + note);
+    }
+  }
+  return faults;
+}
+
 // The paper's words against the window's: each word the window shows whole
 // stands whole on the same page of the paper, or the route names it.
 std::vector<std::string> SamePages(const Side& window, const Side& paper, const Planned& p, const PaperRule& rule) {
@@ -611,8 +707,11 @@ struct WordsFixture : ControlFixture {
     shown.name = "window";
     if (window.loaded) {
       shown.pages = WindowWords(window);
-      shown.width = window.snap.session.Interp.Layout.PageWidth;
-      shown.length = window.snap.session.Interp.Layout.PageLength;
+      const kex::LayoutState& layout = window.snap.session.Interp.Layout;
+      shown.width = layout.PageWidth;
+      shown.length = layout.PageLength;
+      // The foot below where lines begin, from the page's corner.
+      shown.foot = layout.PageFoot - layout.TopMargin;
       pages += static_cast<int>(shown.pages.size());
     }
     shown.notes = window.snap.boxes.told;
@@ -644,6 +743,7 @@ struct WordsFixture : ControlFixture {
       for (const std::string& f : WordFaults(paper, p, false)) found.push_back(f);
       for (const std::string& f : SamePages(shown, paper, p, rule)) found.push_back(f);
       for (const std::string& f : NoteFaults(route, paper.notes, p, window.Pages(), true)) found.push_back(f);
+      for (const std::string& f : CauseFaults(route, paper.notes, shown, rule)) found.push_back(f);
     }
     return found;
   }
@@ -747,41 +847,46 @@ TEST(WordsPlacedCases, ALineRunningIntoTheFooterBeginsTheNextPage) {
 // footer leave it is drawn over the footer, and the window and the paper
 // say so on the page it stands on, not that the page's edge cuts it: as a
 // page's first line, and after another, which it follows to the next page.
-// One reaching past the page's edge is still cut by it.
+// One reaching past the page's edge through the footer is cut by the edge
+// and drawn over the footer, and both are said.
 TEST(WordsPlacedCases, ALineTallerThanTheRoomAboveTheFooterIsSaidDrawnOverIt) {
   const std::string page =
       "PAPERSIZE=A6ROTATED\n[HEADER]\n{S=16;SPACING=4400}{1300}QH1{\\N}\n[FOOTER]\n{S=6;SPACING=0}{1300}QF2{\\N}\n"
       "{S=11;SPACING=293}{800}QF3{\\N}\n{S=14;SPACING=370}{1900}QF4{\\N}\n[DATA]\n";
   const std::string rows = "{S=7.25;SPACING=212}{1100}QD002{\\N}{S=11.75;SPACING=311}{300}QD002R{\\N}";
   const std::string over = ": the line is taller than the room above the footer on page ";
+  const std::string box = "{S=8}{4000}QD002{C=1;BOXF=4000,0,500,3000;C=0}{SPACING=3000;\\N}";
   const struct {
     std::string report;
-    int page;          // where the note stands
-    std::string said;  // what the programs say of the line
+    int page;                       // where the note stands
+    std::vector<std::string> said;  // what the programs say of the line
+    bool cut;                       // the page's edge cuts it too
   } cases[] = {
       {page + rows + "\n{S=10;SPACING=250}{200}QD003{\\N}\n", 1,
-       "\"" + rows + "\"" + over + "1, so it is drawn over the footer there."},
+       {"\"" + rows + "\"" + over + "1, so it is drawn over the footer there."}, false},
       {page + "{S=8;SPACING=200}{200}QD001{\\N}\n" + rows + "\n", 2,
-       "\"" + rows + "\"" + over + "2, so it is drawn over the footer there."},
-      {page + "{S=8}{4000}QD002{C=1;BOXF=4000,0,500,3000;C=0}{SPACING=3000;\\N}\n", 1,
-       "the line reaches past the foot of page 1 and is taller than the room a page has for it, so the page's edge "
-       "cuts it."},
+       {"\"" + rows + "\"" + over + "2, so it is drawn over the footer there."}, false},
+      // Past the edge through the footer's words: both.
+      {page + box + "\n", 1,
+       {"\"" + box + "\": the line reaches past the foot of page 1 and is taller than the room a page has for it, so the "
+        "page's edge cuts it.",
+        "\"" + box + "\"" + over + "1, so it is drawn over the footer there."},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.report);
     WordsFixture f;
     EXPECT_EQ(f.FaultsOf(c.report), "");
-    const bool drawnOver = c.said.find("over the footer") != std::string::npos;
     Window window(f, f.dir / "given.kex");
     ASSERT_FALSE(window.Page(c.page).isNull());
     const std::string shown = window.snap.statuses.empty() ? "" : window.snap.statuses.back();
-    EXPECT_EQ(shown.find("drawn over the footer") != std::string::npos, drawnOver) << shown;
-    EXPECT_EQ(shown.find("cut by its edge") != std::string::npos, !drawnOver) << shown;
+    EXPECT_NE(shown.find("drawn over the footer"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("cut by its edge") != std::string::npos, c.cut) << shown;
     for (const std::string program : kextest::kPrograms) {
       const kextest::Printed printed = kextest::PrintWith(f, program, f.dir / "given.kex", f.dir / "given.pdf");
       const std::string said = printed.run.err + printed.run.out;
-      EXPECT_NE(said.find(c.said), std::string::npos) << program << ": " << said;
-      if (drawnOver) EXPECT_EQ(said.find("cuts it"), std::string::npos) << program << ": " << said;
+      for (const std::string& note : c.said) EXPECT_NE(said.find(note), std::string::npos) << program << ": " << said;
+      EXPECT_EQ(said.find("cuts it") != std::string::npos, c.cut) << program << ": " << said;
     }
   }
 }
@@ -802,18 +907,38 @@ TEST(WordsPlacedCases, NotesQuoteALineEndingInAPageBreakAsTheReportHoldsIt) {
   }
 }
 
-// Twelve lines each taller than the page: the programs name the first ten
-// and count the rest, and the count answers for the two words cut unnamed.
-TEST(WordsPlacedCases, LinesCountedPastTheNamedStandForTheirWords) {
+// Twenty-five lines each taller than the page, and as many the paper cuts
+// at its side: the programs name every one, past the first ten of a kind
+// as well, and count none.
+TEST(WordsPlacedCases, EveryLineCutIsNamedPastTheFirstOfItsKind) {
   WordsFixture f;
-  std::string text = "PAGELENGTH=720\nPAGEWIDTH=4000\n[HEADER]\n[DATA]\n";
-  for (int i = 1; i <= 12; ++i) text += "{S=36;SPACING=838}{700}QD0" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "{\\N}\n";
+  std::string text = "PAGELENGTH=720\nPAGEWIDTH=6000\nPLM=2000\n[HEADER]\n[DATA]\n";
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 25; ++i) {
+    char word[8];
+    std::snprintf(word, sizeof word, "QD%03d", i);
+    lines.push_back("{S=36;SPACING=838}{" + std::to_string(i % 2 ? 700 : 2500) + "}" + word + "{\\N}");
+    text += lines.back() + "\n";
+  }
   int pages = 0;
   const std::vector<std::string> found = f.Faults(FromText(text), pages);
   std::string all;
   for (const std::string& d : found) all += "\n  " + d;
   EXPECT_TRUE(found.empty()) << all;
-  EXPECT_GT(pages, 0);
+  for (const std::string program : kextest::kPrograms) {
+    const kextest::Printed printed = kextest::PrintWith(f, program, f.dir / "given.kex", f.dir / "given.pdf");
+    const std::string said = printed.run.err + printed.run.out;
+    EXPECT_EQ(said.find("... and"), std::string::npos) << program << ": " << said;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::string line = "line \"" + lines[i] + "\": the line reaches past the foot of page " + std::to_string(i + 1);
+      EXPECT_NE(said.find(line), std::string::npos) << program << ": " << line;
+      // Those at 2500 the paper cuts at its side as well.
+      if (i % 2 == 1)
+        EXPECT_NE(said.find("line \"" + lines[i] + "\": the line runs off the paper past its right edge"),
+                  std::string::npos)
+            << program << ": " << lines[i];
+    }
+  }
 }
 
 // A count answers for as many lines as it says, no more: a word cut that

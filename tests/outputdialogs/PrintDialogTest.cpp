@@ -166,6 +166,9 @@ TEST(PrintDialog, CopiesAndZoomAreChecked) {
       {"1", "1001", false, 0, 0, "Text2"},     {"1", "x", false, 0, 0, "Text2"},
       {"999", "1000", true, 999, 1000, ""},    {"3", "999.5", true, 3, 1000, ""},
       {" 2 ", "150.5", true, 2, 150, ""},      {"1", "1", true, 1, 1, ""},
+      // A count with more after it is no count: none is read out of it.
+      {"1,5", "100", false, 0, 0, "Text1"},    {"3x", "100", false, 0, 0, "Text1"},
+      {"999x", "100", false, 0, 0, "Text1"},   {"1e2", "100", false, 0, 0, "Text1"},
   };
   for (const Case& c : cases) {
     PrintFixture f;
