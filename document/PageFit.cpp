@@ -553,7 +553,7 @@ int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full, const Line
       if (from.first > 1 && s_.Store.Record(from.first - 1).Continue) --from.first;
       const PageStartState& start = CarriedTo(page);
       std::vector<LineReach> lines;
-      ReachSurface surface(s_.LineMeasure ? s_.LineMeasure : s_.Interp.Page);
+      ReachSurface surface(s_.LineMeasure ? s_.LineMeasure : s_.Interp.Page, s_.Interp.Layout.PageFoot);
       ReachPrinter printer(s_, surface, lines);
       PageStartState left = carrier_->DrawTail(page, start, from, surface, printer);
       if (std::all_of(lines.begin(), lines.end(), [&](const LineReach& line) {
