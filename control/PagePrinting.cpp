@@ -110,7 +110,8 @@ void TellPaperCuts(ControlProcess& p, PrintJob& job) {
                                       std::pair{kPaperLeft, Note::kLeftEdge}, std::pair{kPaperTop, Note::kTopEdge}})
       if (cut.Edges & paper) edges |= note;
     for (const int32_t page : cut.Pages)
-      notes.push_back({page, Note::PaperCut, cut.Line, edges, cut.Record, cut.Key, cut.Element});
+      notes.push_back({.Page = page, .What = Note::PaperCut, .Line = cut.Line, .Parts = edges, .Record = cut.Record,
+                       .LineKey = cut.Key, .Element = cut.Element});
   }
   TellFitNotes(p, notes);
 }

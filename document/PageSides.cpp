@@ -34,7 +34,7 @@ void SideWatch::Drawn(double x1, double y1, double x2, double y2) {
   if (left < -kEdgeSlack * zoom) edges |= PageIndex::FitNote::kLeftEdge;
   if (right > (layout_.PageWidth + kEdgeSlack) * zoom) edges |= PageIndex::FitNote::kRightEdge;
   // Above the top: no page holds it, whichever the line stands on.
-  if (top < -kEdgeSlack * zoom) edges |= PageIndex::FitNote::kTopEdge;
+  if (top < -kEdgeSlack * zoom && !symbol_) edges |= PageIndex::FitNote::kTopEdge;
   if (edges == 0) return;
   std::string line = TrimBlanks(layout_.CurrentLine);
   if (!crossed_.empty() && crossed_.back().Line == line) {

@@ -36,6 +36,7 @@ class SideWatch final : public RelaySurface, public RunWatch {
   std::vector<Crossed> TakeCrossed() { return std::move(crossed_); }
   std::vector<Barcode> TakeBarcodes() { return std::move(barcodes_); }
   void BarcodeCut(const BarcodeRunCut& run) override;
+  void SymbolDrawing(bool drawing) override { symbol_ = drawing; }
 
   double ScaleWidth() const override { return page_.ScaleWidth(); }
   double ScaleHeight() const override { return page_.ScaleHeight(); }
@@ -52,6 +53,7 @@ class SideWatch final : public RelaySurface, public RunWatch {
   const int32_t& record_;
   std::vector<Crossed> crossed_;
   std::vector<Barcode> barcodes_;
+  bool symbol_ = false;
 };
 
 struct PageIndex;

@@ -210,7 +210,9 @@ class LinePass {
     double top = 0;
     {
       SymbolReach reach(page_);
+      ctx_.Runs->SymbolDrawing(true);
       DrawSymbol(reach, text);
+      ctx_.Runs->SymbolDrawing(false);
       top = reach.Top() - page_.ScaleTop;
     }
     cut.PastTop = top < -kPageEdgeSlack * layout_.ZoomFactor;

@@ -176,6 +176,9 @@ class RunWatch {
  public:
   virtual ~RunWatch() = default;
   virtual void BarcodeCut(const BarcodeRunCut& run) = 0;
+  // A symbol is being drawn: what of it the page's top cuts is told as
+  // its run's cut, not as its line's.
+  virtual void SymbolDrawing(bool drawing) = 0;
 };
 
 // What drawing a page onto paper does otherwise than the window, as the

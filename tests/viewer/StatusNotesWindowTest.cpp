@@ -1,6 +1,6 @@
 // What a page cuts, said in the real window: reports whose every line runs
 // past the page's side, listings wider than their page, a footer drawing a
-// frame past the foot. The window keeps the size it was given on every
+// frame past the side. The window keeps the size it was given on every
 // page; the status shows the page and its first note on one line; the list
 // the status bar opens holds every note of the page, each line whole.
 #include <gtest/gtest.h>
@@ -61,8 +61,9 @@ std::vector<Case> Cases() {
        head + "PAPERSIZE=A4\r\n[HEADER]\r\n[DATA]\r\n" +
            Lines(10000, "{S=10}{9000}side line number ", " runs past the right side{\\N}")},
       {"a listing wider than its page", "wide.prn", listing},
-      {"a footer drawing a frame past the foot", "frame.kex",
-       head + "PAPERSIZE=A6\r\n[HEADER]\r\n[FOOTER]\r\n{BOX=100,100,5700,8000}\r\n[DATA]\r\n" +
+      // A frame the page holds takes no room and is not said.
+      {"a footer drawing a frame past the side", "frame.kex",
+       head + "PAPERSIZE=A6\r\n[HEADER]\r\n[FOOTER]\r\n{BOX=100,100,9000,8000}\r\n[DATA]\r\n" +
            Lines(40, "{S=10}{100}line ", "{\\N}")},
   };
 }
