@@ -432,12 +432,12 @@ bool PageFit::CellsStand(int32_t page, bool full, bool footer, const LinesLow& l
   // Under a footer, text whose cell ends above the foot the footer's first
   // line leaves the lowest line stands whole: the blocks alone are drawn to
   // find it.
-  if (footer && low.top + cell <= foot && low.top + cell <= FootAboveFooter(foot, FirstFooterLine(page), low.left))
+  if (footer && low.top + cell <= foot && low.top + cell <= FootAboveFooter(foot, FooterLineOfPage(page), low.left))
     return true;
   // So does each line whose cell ends above where the footer's first line
   // begins to draw.
   if (low.footer || !PagingShortcuts()) return false;
-  const std::optional<FooterLine> footerLine = footer ? FirstFooterLine(page) : std::nullopt;
+  const std::optional<FooterLine> footerLine = footer ? FooterLineOfPage(page) : std::nullopt;
   const double strict = footerLine ? std::min(foot, footerLine->inkTop) : foot;
   return std::all_of(low.lines.begin(), low.lines.end(),
                      [&](const LinesLow::Begun& line) { return line.top + cell <= strict; });
@@ -486,6 +486,7 @@ int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full, const Line
   const bool footer = l.FooterTop >= 1 || (place != s_.Pages.FooterPlaces.end() && place->second.Below &&
                                             place->second.Footer == ShownFooter(s_.Pages, page));
   double foot = l.PageFoot;
+  pageFooter_.reset();
   // Where the report's largest size tells the page's lines stand whole,
   // they are not read for their own.
   if (const std::optional<double> told = ToldSize(page)) {
@@ -504,7 +505,7 @@ int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full, const Line
   // page keeps all its lines and nothing is said; else the page is drawn
   // whole below.
   if (!full && !bound.unbounded && !low.footer && PagingShortcuts()) {
-    const std::optional<FooterLine> footerLine = footer ? FirstFooterLine(page) : std::nullopt;
+    const std::optional<FooterLine> footerLine = footer ? FooterLineOfPage(page) : std::nullopt;
     const double strict = footerLine ? std::min(foot, footerLine->inkTop) : foot;
     const double cell = kCellsOfSize * bound.size;
     const auto risky = std::find_if(low.lines.begin(), low.lines.end(),
@@ -617,6 +618,11 @@ const std::string& PageFit::HeaderAsFooterMeets(int32_t header, const PageStartS
   }
   const bool waits = start.LinkPending != 0 || start.Barcode.TextAngle != 0;
   return met.regular && !waits ? met.blocks : met.lines;
+}
+
+const std::optional<FooterLine>& PageFit::FooterLineOfPage(int32_t page) {
+  if (!pageFooter_ || pageFooter_->first != page) pageFooter_.emplace(page, FirstFooterLine(page));
+  return pageFooter_->second;
 }
 
 std::optional<FooterLine> PageFit::FirstFooterLine(int32_t page) {

@@ -289,6 +289,10 @@ class PageFit {
   // Where the first line page `page`'s footer draws stands, its header,
   // footer and COMMON line drawn aside; none: it draws nothing.
   std::optional<FooterLine> FirstFooterLine(int32_t page);
+  // FirstFooterLine of the page being laid out, looked at once: its lines
+  // read meanwhile change none of what decides it.
+  const std::optional<FooterLine>& FooterLineOfPage(int32_t page);
+  std::optional<std::pair<int32_t, std::optional<FooterLine>>> pageFooter_;
   // The last pages' looks at it, by all that decides it: pages alike draw
   // their blocks alike. What is large is compared where it stands, and
   // copied only when it changed. The report's variables are left out: they
