@@ -71,15 +71,15 @@ TEST(LinesStandWhole, ALineReachingPastTheFootBeginsTheNextPage) {
 }
 
 // The size a page's last line leaves is the size the next page's lines
-// begin in, however early the page reached the report's largest size: here
-// page 1 begins in it and goes back at once, and its last line takes it up
-// again for page 2, whose last line then begins page 3.
+// begin in, however early the page reached the report's largest size: page
+// 2 begins in it and goes back at once, its last line, at the foot, takes
+// it up again for page 3, whose last line then begins page 4.
 TEST(LinesStandWhole, TheSizeAPageLeavesIsTheNextPagesAfterItsLargest) {
   ControlFixture f;
-  const std::string report =
-      f.Write("carry.kex", "PAPERSIZE=A6\n[HEADER]\n[DATA]\n{S=30}{100}WBIG{S=8}{\\N}\n" +
-                               Lines("{100}WLINE%02d{\\N}\n", 37) + "{100}WTURN{S=30}{\\N}\n" +
-                               Lines("{100}WNEXT%02d{\\N}\n", 39));
+  const std::string report = f.Write(
+      "carry.kex", "PAPERSIZE=A6\n[HEADER]\n[DATA]\n" + Lines("{100}WPAGE%02d{\\N}\n", 39) +
+                       "{100}WUP{S=30}{\\N}{\\NP}\n{100}WBIG{S=8}{\\N}\n" + Lines("{100}WLINE%02d{\\N}\n", 38) +
+                       "{100}WTURN{S=30}{\\N}{\\NP}\n" + Lines("{100}WNEXT%02d{\\N}\n", 40));
   Window window(f, report);
   ASSERT_TRUE(window.loaded);
   for (const std::string program : kextest::kPrograms) {
@@ -88,10 +88,10 @@ TEST(LinesStandWhole, TheSizeAPageLeavesIsTheNextPagesAfterItsLargest) {
     ASSERT_TRUE(p.ok) << p.run.err << p.run.out;
     EXPECT_EQ(p.run.err.find("cuts it"), std::string::npos) << p.run.err;
     const std::optional<PdfWord> turn = kextest::PrintedWord(f.dir / "carry.pdf", "WTURN");
-    const std::optional<PdfWord> last = kextest::PrintedWord(f.dir / "carry.pdf", "WNEXT39");
+    const std::optional<PdfWord> last = kextest::PrintedWord(f.dir / "carry.pdf", "WNEXT40");
     ASSERT_TRUE(turn.has_value() && last.has_value());
-    EXPECT_EQ(turn->page, 1);
-    EXPECT_EQ(last->page, 3);
+    EXPECT_EQ(turn->page, 2);
+    EXPECT_EQ(last->page, 4);
     ExpectWholeOnTheSamePages(window, f.dir / "carry.pdf", "W");
   }
 }
