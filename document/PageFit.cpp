@@ -170,29 +170,45 @@ bool IsMarkerAt(std::string_view text, size_t at) {
   return SectionMarkerOf(text.substr(at, LineLength(text, at, end))) != SectionMarker::None;
 }
 
-// Calls `take(at)` for each byte of `text` a command the scan looks at may
-// begin with ("=", "\", "V" in either case) and each line end, in order,
-// until it answers false; sixteen bytes are looked at together.
-template <class Take>
-void ForEachLookedAtByte(std::string_view text, Take&& take) {
+// Calls `take(at)` for each byte of `text` from `from` on a command the
+// scan looks at may begin with ("=", "\", "V" in either case) and each line
+// end, in order, until it answers false; sixteen bytes are looked at
+// together. With SizesOnly, the line ends and the "=" of keys ending in an
+// "S" alone: what sets a size.
+template <bool SizesOnly = false, class Take>
+void ForEachLookedAtByte(std::string_view text, size_t from, Take&& take) {
   const char* const p = text.data();
   const size_t n = text.size();
-  size_t i = 0;
+  size_t i = from;
+  const auto looked = [&](size_t at) {
+    const char c = p[at];
+    if constexpr (SizesOnly) return c == '\n' || (c == '=' && at > 0 && (p[at - 1] | 0x20) == 's');
+    else return c == '=' || c == '\\' || c == '\n' || c == 'V' || c == 'v';
+  };
+  if (SizesOnly && i == 0 && n > 0) {
+    if (looked(0) && !take(size_t{0})) return;
+    i = 1;
+  }
 #ifdef __SSE2__
   const __m128i eq = _mm_set1_epi8('='), backslash = _mm_set1_epi8('\\'), lf = _mm_set1_epi8('\n'),
-                v = _mm_set1_epi8('v'), lower = _mm_set1_epi8(0x20);
+                v = _mm_set1_epi8('v'), s = _mm_set1_epi8('s'), lower = _mm_set1_epi8(0x20);
   for (; i + 16 <= n; i += 16) {
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, eq), _mm_cmpeq_epi8(b, backslash)),
-                                     _mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(_mm_or_si128(b, lower), v)));
+    __m128i hit;
+    if constexpr (SizesOnly) {
+      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
+      hit = _mm_or_si128(_mm_cmpeq_epi8(b, lf),
+                         _mm_and_si128(_mm_cmpeq_epi8(b, eq), _mm_cmpeq_epi8(_mm_or_si128(before, lower), s)));
+    } else {
+      hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, eq), _mm_cmpeq_epi8(b, backslash)),
+                         _mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(_mm_or_si128(b, lower), v)));
+    }
     for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0; mask &= mask - 1)
       if (!take(i + static_cast<size_t>(__builtin_ctz(mask)))) return;
   }
 #endif
-  for (; i < n; ++i) {
-    const char c = p[i];
-    if ((c == '=' || c == '\\' || c == '\n' || c == 'V' || c == 'v') && !take(i)) return;
-  }
+  for (; i < n; ++i)
+    if (looked(i) && !take(i)) return;
 }
 
 // Whether a line ends inside a block: its last delimiter opens one.
@@ -208,7 +224,8 @@ bool EndsInBlock(std::string_view line, char open, char close) {
 
 
 
-size_t ReachScan::Read(std::string_view text, char open, char close, bool counts, int32_t most, int32_t& lines) {
+size_t ReachScan::Read(std::string_view text, char open, char close, bool counts, int32_t most, int32_t& lines,
+                       double mostSize) {
   lines = 0;
   // Delimiters that cannot be told from the bytes looked for.
   if (open == close || open == ' ' || close == ' ' || open == '=' || close == '=' || open == '\\' || close == '\\' ||
@@ -223,7 +240,8 @@ size_t ReachScan::Read(std::string_view text, char open, char close, bool counts
     if (counts && size > bound_.size) bound_.size = size;
   };
   size_t read = text.size(), lineStart = 0;
-  ForEachLookedAtByte(text, [&](size_t at) __attribute__((always_inline)) {
+  bool capped = false;
+  const auto look = [&](size_t at) __attribute__((always_inline)) {
     switch (text[at]) {
       case '\n':
         if (most > 0 && LineLength(text, lineStart, at) > kRecordTextLength) {
@@ -235,6 +253,10 @@ size_t ReachScan::Read(std::string_view text, char open, char close, bool counts
         lineStart = at + 1;
         if (lines == most || (most > 0 && IsMarkerAt(text, lineStart))) {
           read = lineStart;
+          return false;
+        }
+        if (counts && mostSize > 0 && !capped && bound_.size >= mostSize) {
+          capped = true;
           return false;
         }
         return true;
@@ -287,7 +309,10 @@ size_t ReachScan::Read(std::string_view text, char open, char close, bool counts
           bound_.unbounded = true;
         return true;
     }
-  });
+  };
+  ForEachLookedAtByte(text, 0, look);
+  // The bound at its most, the rest is read for the size it leaves alone.
+  if (capped) ForEachLookedAtByte<true>(text, lineStart, look);
   // The text's last line may end with it.
   if (read == text.size() && lineStart < text.size()) {
     if (most > 0 && LineLength(text, lineStart, text.size()) > kRecordTextLength) return lineStart;
@@ -427,7 +452,7 @@ int32_t At(const std::vector<int32_t>& v, int32_t p) {
 }
 }  // namespace
 
-void PageFit::Scan(int32_t page, int32_t end) {
+void PageFit::Scan(int32_t page, int32_t end, double mostSize) {
   const LayoutState& l = s_.Interp.Layout;
   const PageIndex& index = s_.Pages;
   const char open = l.OpenDelimiter, close = l.CloseDelimiter;
@@ -444,7 +469,7 @@ void PageFit::Scan(int32_t page, int32_t end) {
   if (r <= end && PagingShortcuts() && s_.Store.ReadsTextOf(r, end)) {
     s_.Store.ForEachTextRun(r, [&](std::string_view run) {
       int32_t lines = 0;
-      const size_t read = scan_.Read(run, open, close, true, end - r + 1, lines);
+      const size_t read = scan_.Read(run, open, close, true, end - r + 1, lines, mostSize);
       r += lines;
       return read == run.size() && r <= end;
     });
@@ -471,12 +496,12 @@ bool PageFit::CellsStand(int32_t page, bool full, bool footer, const LinesLow& l
   // Under a footer, text whose cell ends above the foot the footer's first
   // line leaves the lowest line stands whole: the blocks alone are drawn to
   // find it.
-  if (footer && low.top + cell <= foot && low.top + cell <= FootAboveFooter(foot, FirstFooterLine(page), low.left))
+  if (footer && low.top + cell <= foot && low.top + cell <= FootAboveFooter(foot, FooterLineOfPage(page), low.left))
     return true;
   // So does each line whose cell ends above where the footer's first line
   // begins to draw.
   if (low.footer || !PagingShortcuts()) return false;
-  const std::optional<FooterLine> footerLine = footer ? FirstFooterLine(page) : std::nullopt;
+  const std::optional<FooterLine> footerLine = footer ? FooterLineOfPage(page) : std::nullopt;
   const double strict = footerLine ? std::min(foot, footerLine->inkTop) : foot;
   return std::all_of(low.lines.begin(), low.lines.end(),
                      [&](const LinesLow::Begun& line) { return line.top + cell <= strict; });
@@ -525,14 +550,14 @@ int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full, const Line
   const bool footer = l.FooterTop >= 1 || (place != s_.Pages.FooterPlaces.end() && place->second.Below &&
                                             place->second.Footer == ShownFooter(s_.Pages, page));
   double foot = l.PageFoot;
+  pageFooter_.reset();
   // Where the report's largest size tells the page's lines stand whole,
   // they are not read for their own.
-  if (const std::optional<double> told = ToldSize(page)) {
-    if (!(l.PageFoot > 0) || CellsStand(page, full, footer, low, {*told, false})) return end;
-  }
+  const std::optional<double> told = ToldSize(page);
+  if (told && (!(l.PageFoot > 0) || CellsStand(page, full, footer, low, {*told, false}))) return end;
   ReadTo(page - 1);
   const double sizeBefore = scan_.Size();
-  Scan(page, end);
+  Scan(page, end, told && !scan_.Lost() ? *told : 0);
   scanned_ = page;
   if (!(l.PageFoot > 0)) return end;
   const ReachBound bound = PagingShortcuts() ? scan_.Bound() : ReachBound{0, true};
@@ -543,7 +568,7 @@ int32_t PageFit::LastRecordKept(int32_t page, int32_t end, bool full, const Line
   // page keeps all its lines and nothing is said; else the page is drawn
   // whole below.
   if (!full && !bound.unbounded && !low.footer && PagingShortcuts()) {
-    const std::optional<FooterLine> footerLine = footer ? FirstFooterLine(page) : std::nullopt;
+    const std::optional<FooterLine> footerLine = footer ? FooterLineOfPage(page) : std::nullopt;
     const double strict = footerLine ? std::min(foot, footerLine->inkTop) : foot;
     const double cell = kCellsOfSize * bound.size;
     const auto risky = std::find_if(low.lines.begin(), low.lines.end(),
@@ -664,6 +689,11 @@ const std::string& PageFit::HeaderAsFooterMeets(int32_t header, const PageStartS
   }
   const bool waits = start.LinkPending != 0 || start.Barcode.TextAngle != 0;
   return met.regular && !waits ? met.blocks : met.lines;
+}
+
+const std::optional<FooterLine>& PageFit::FooterLineOfPage(int32_t page) {
+  if (!pageFooter_ || pageFooter_->first != page) pageFooter_.emplace(page, FirstFooterLine(page));
+  return pageFooter_->second;
 }
 
 std::optional<FooterLine> PageFit::FirstFooterLine(int32_t page) {

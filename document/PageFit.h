@@ -54,8 +54,12 @@ class ReachScan {
   // each of one record: reading stops before a marker or a line longer than
   // a record. A page's header, footer and COMMON line are read only for the
   // size they leave, a page's own lines (`counts`) for their bound too. The
-  // bytes read; `lines` the lines they hold.
-  size_t Read(std::string_view text, char open, char close, bool counts, int32_t most, int32_t& lines);
+  // bytes read; `lines` the lines they hold. Once the bound's size reaches
+  // `mostSize` (0: none), the largest the lines may set, the lines after are
+  // read only for the size they leave: nothing else they hold may reach
+  // further.
+  size_t Read(std::string_view text, char open, char close, bool counts, int32_t most, int32_t& lines,
+              double mostSize = 0);
   // One line read so.
   void Text(std::string_view line, char open, char close, bool counts) {
     int32_t lines = 0;
@@ -274,7 +278,9 @@ class PageFit {
  private:
   // Reads the font sizes of page `page`'s header, footer and COMMON line
   // and its own lines up to record `end` into the scan.
-  void Scan(int32_t page, int32_t end);
+  // `mostSize` (0: none) is the largest size its lines may set, each of
+  // them bound by no more (ReachScan::Read).
+  void Scan(int32_t page, int32_t end, double mostSize = 0);
   // The pages after the last read up to page `page`, as laid out, read so.
   void ReadTo(int32_t page);
   // The largest size page `page`'s lines may be drawn in, told without
@@ -309,6 +315,10 @@ class PageFit {
   // Where the first line page `page`'s footer draws stands, its header,
   // footer and COMMON line drawn aside; none: it draws nothing.
   std::optional<FooterLine> FirstFooterLine(int32_t page);
+  // FirstFooterLine of the page being laid out, looked at once: its lines
+  // read meanwhile change none of what decides it.
+  const std::optional<FooterLine>& FooterLineOfPage(int32_t page);
+  std::optional<std::pair<int32_t, std::optional<FooterLine>>> pageFooter_;
   // The last pages' looks at it, by all that decides it: pages alike draw
   // their blocks alike. What is large is compared where it stands, and
   // copied only when it changed. The report's variables are left out: they

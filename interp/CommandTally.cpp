@@ -150,15 +150,7 @@ void CommandTally::Command(const char* command, const char* end) {
   if (change->reaches) reaches_ = true;
 }
 
-void CommandTally::Size(const char* command, const char* end) {
-  // Mostly a few digits: "S=9".
-  double digits = 0;
-  const char* d = command + 2;
-  while (d < end && d < command + 7 && *d >= '0' && *d <= '9') digits = digits * 10 + (*d++ - '0');
-  if (d > command + 2 && d < end && (*d == close_ || *d == ';')) {
-    if (digits <= kMaxFontSize && digits > size_) size_ = digits;
-    return;
-  }
+void CommandTally::SizeRead(const char* command, const char* end) {
   const char* e = command + 2;
   while (e < end && *e != ';' && *e != close_ && *e != '\r' && *e != '\n') ++e;
   const std::string_view value(command + 2, static_cast<size_t>(e - command - 2));

@@ -30,7 +30,7 @@ class CommandTally {
   // kCarried... fields some command tallied may set.
   uint32_t Fields() const { return fields_; }
   // The largest font size a command tallied sets (0: none sets one).
-  double MostSize() const { return size_; }
+  double MostSize() const { return size_ > smallSize_ ? size_ : smallSize_; }
   // Some command tallied may draw below the cell of its line's text
   // (MayReachBelowItsLine), or moves to another line with something drawn
   // after it on its line.
@@ -50,7 +50,19 @@ class CommandTally {
   void SetIrregular() { irregular_ = true; }
   // The size command "S=" at `command`, its value ending before the ";",
   // close or line end that ends it, or before `end`.
-  void Size(const char* command, const char* end);
+  void Size(const char* command, const char* end) {
+    // Mostly one or two digits, "S=9", told here: a line sets many.
+    const char* const d = command + 2;
+    if (end - d > 2 && Digit(d[0])) {
+      const bool two = Digit(d[1]);
+      if (const char after = d[two ? 2 : 1]; after == close_ || after == ';') {
+        const int size = two ? (d[0] - '0') * 10 + (d[1] - '0') : d[0] - '0';
+        if (size > smallSize_) smallSize_ = size;
+        return;
+      }
+    }
+    SizeRead(command, end);
+  }
   // The command at byte `at` of `line` begins with "\": a move to another
   // line with something drawn after it reaches below.
   void Backslash(std::string_view line, size_t at);
@@ -65,6 +77,9 @@ class CommandTally {
   };
   // `word` upper-cased, with its "=" when it has one.
   static Change ChangeOf(std::string_view word);
+  static bool Digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+  // Size, of any other value.
+  void SizeRead(const char* command, const char* end);
 
   // The keys and words met last, with what they may set: reports repeat a
   // few, most of them short. A short one is its bytes in a word, low first.
@@ -82,6 +97,7 @@ class CommandTally {
   uint32_t fields_ = 0;
   bool irregular_ = false;
   double size_ = 0;
+  int smallSize_ = 0;  // the largest of one or two digits
   bool reaches_ = false;
   std::array<Short, 8> short_;
   std::array<Long, 4> long_;

@@ -76,6 +76,32 @@ TEST(LinesStandWhole, ALineReachingPastTheFootBeginsTheNextPage) {
   }
 }
 
+// The size a page's last line leaves is the size the next page's lines
+// begin in, however early the page reached the report's largest size: page
+// 2 begins in it and goes back at once, its last line, at the foot, takes
+// it up again for page 3, whose last line then begins page 4.
+TEST(LinesStandWhole, TheSizeAPageLeavesIsTheNextPagesAfterItsLargest) {
+  ControlFixture f;
+  const std::string report = f.Write(
+      "carry.kex", "PAPERSIZE=A6\n[HEADER]\n[DATA]\n" + Lines("{100}WPAGE%02d{\\N}\n", 39) +
+                       "{100}WUP{S=30}{\\N}{\\NP}\n{100}WBIG{S=8}{\\N}\n" + Lines("{100}WLINE%02d{\\N}\n", 38) +
+                       "{100}WTURN{S=30}{\\N}{\\NP}\n" + Lines("{100}WNEXT%02d{\\N}\n", 40));
+  Window window(f, report);
+  ASSERT_TRUE(window.loaded);
+  for (const std::string program : kextest::kPrograms) {
+    SCOPED_TRACE(program);
+    const kextest::Printed p = kextest::PrintWith(f, program, report, f.dir / "carry.pdf");
+    ASSERT_TRUE(p.ok) << p.run.err << p.run.out;
+    EXPECT_EQ(p.run.err.find("cuts it"), std::string::npos) << p.run.err;
+    const std::optional<PdfWord> turn = kextest::PrintedWord(f.dir / "carry.pdf", "WTURN");
+    const std::optional<PdfWord> last = kextest::PrintedWord(f.dir / "carry.pdf", "WNEXT40");
+    ASSERT_TRUE(turn.has_value() && last.has_value());
+    EXPECT_EQ(turn->page, 2);
+    EXPECT_EQ(last->page, 4);
+    ExpectWholeOnTheSamePages(window, f.dir / "carry.pdf", "W");
+  }
+}
+
 // A line no page has room for stays where it stands, cut by the page's
 // edge, and every program and the library say so, naming the report and
 // the line and why: it is taller than a page's room, or it draws at a
