@@ -24,6 +24,7 @@
 #include "common/ViewerSettings.h"
 #include "control/PrintFixture.h"
 #include "document/Paging.h"
+#include "document/PageFit.h"
 #include "platform/qt/QtSurface.h"
 #include "tools/SnapSession.h"
 
@@ -42,6 +43,14 @@ struct Window {
     loaded = snap.Load(report) == kex::ActivationOutcome::Loaded;
   }
   int Pages() { return snap.session.PageCount(); }
+  // What the list the window's status bar opens holds for each page drawn:
+  // the status itself shows only the first note.
+  std::vector<std::string> NotesListed() {
+    std::vector<std::string> listed;
+    for (int32_t page = 1; page <= Pages(); ++page)
+      if (std::string notes = kex::paging::PageFitText(snap.session, page); !notes.empty()) listed.push_back(notes);
+    return listed;
+  }
   QImage Page(int32_t page) { return snap.DrawPage(page, 1) ? snap.TakeImage() : QImage(); }
 
   bool loaded = false;

@@ -716,6 +716,7 @@ struct WordsFixture : ControlFixture {
     }
     shown.notes = window.snap.boxes.told;
     shown.notes.insert(shown.notes.end(), window.snap.statuses.begin(), window.snap.statuses.end());
+    for (std::string& listed : window.NotesListed()) shown.notes.push_back(std::move(listed));
     if (window.loaded) {
       for (const std::string& f : WordFaults(shown, p, true)) found.push_back(f);
     }
@@ -879,7 +880,7 @@ TEST(WordsPlacedCases, ALineTallerThanTheRoomAboveTheFooterIsSaidDrawnOverIt) {
     EXPECT_EQ(f.FaultsOf(c.report), "");
     Window window(f, f.dir / "given.kex");
     ASSERT_FALSE(window.Page(c.page).isNull());
-    const std::string shown = window.snap.statuses.empty() ? "" : window.snap.statuses.back();
+    const std::string shown = kex::paging::PageFitText(window.snap.session, c.page);
     EXPECT_NE(shown.find("drawn over the footer"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("cut by its edge") != std::string::npos, c.cut) << shown;
     for (const std::string program : kextest::kPrograms) {
@@ -903,6 +904,7 @@ TEST(WordsPlacedCases, NotesQuoteALineEndingInAPageBreakAsTheReportHoldsIt) {
     Window window(f, f.dir / "given.kex");
     std::string said;
     for (const std::string& status : window.snap.statuses) said += status;
+    for (const std::string& listed : window.NotesListed()) said += listed;
     EXPECT_EQ(said.find("QD002{}"), std::string::npos) << said;
   }
 }
