@@ -962,7 +962,7 @@ void LeaveOutBlocks(ReportSession& s, int32_t page, PageBegin& begun, PageBlocks
   const char parts = static_cast<char>((h > 0 && blocks.header == 0 ? PageIndex::kHeaderLeftOut : 0) |
                                        (f > 0 && blocks.footer == 0 ? PageIndex::kFooterLeftOut : 0) |
                                        (c && !blocks.common ? PageIndex::kCommonLeftOut : 0));
-  if (parts != 0) s.Pages.FitNotes.push_back({page, PageIndex::FitNote::LeftOut, {}, parts});
+  if (parts != 0) s.Pages.FitNotes.push_back({.Page = page, .What = PageIndex::FitNote::LeftOut, .Parts = parts});
 }
 
 void ReadMarksOfBlock(ReportSession& s, int32_t marker, bool header) {

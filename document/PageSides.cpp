@@ -101,8 +101,8 @@ void NoteSidesCrossed(PageIndex& index, const LineStore& store, int32_t page, st
 void NoteBarcodesCut(PageIndex& index, const LineStore& store, int32_t page, std::vector<SideWatch::Barcode> barcodes) {
   using Note = PageIndex::FitNote;
   for (SideWatch::Barcode& b : barcodes) {
-    Note note{page, Note::BarcodeCut, LineAsHeld(index, store, b.Record, std::move(b.Line)),
-              b.Cut.PastTop ? Note::kTopEdge : char{0}};
+    Note note{.Page = page, .What = Note::BarcodeCut, .Line = LineAsHeld(index, store, b.Record, std::move(b.Line)),
+              .Parts = b.Cut.PastTop ? Note::kTopEdge : char{0}};
     note.LineKey = FitLineKey(note.Line);
     note.Run = std::string(BarcodeModeWord(b.Cut.Mode)) + " \"" + b.Cut.Run + "\"";
     note.Angle = b.Cut.Angle;

@@ -88,7 +88,7 @@ PageIndex::FitNote& PageIndex::NoteFitLine(int32_t page, FitNote::Kind what, std
     line.clear();
     line.shrink_to_fit();  // else every note keeps a line's worth of room
   }
-  return FitNotes.emplace_back(FitNote{page, what, std::move(line), parts, record, key});
+  return FitNotes.emplace_back(FitNote{.Page = page, .What = what, .Line = std::move(line), .Parts = parts, .Record = record, .LineKey = key});
 }
 
 void PageIndex::KeepFitNotesTo(int32_t pages) {

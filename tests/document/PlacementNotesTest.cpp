@@ -22,7 +22,7 @@ TEST(PlacementNotes, NameThePagesTheyStandForAndNoOthers) {
   };
   for (const auto& c : cases) {
     std::vector<Note> notes;
-    for (int32_t page : c.pages) notes.push_back({page, Note::LeftOut, {}, PageIndex::kFooterLeftOut});
+    for (int32_t page : c.pages) notes.push_back({.Page = page, .What = Note::LeftOut, .Parts = PageIndex::kFooterLeftOut});
     const std::vector<kex::paging::FitNoteSaid> said = kex::paging::FitNotesSaid(notes);
     ASSERT_EQ(said.size(), 1u);
     EXPECT_NE(said[0].Text.find(std::string(" on ") + c.said + ", so"), std::string::npos) << said[0].Text;
