@@ -1,6 +1,7 @@
 #include "platform/qt/QtSurface.h"
 #include "platform/qt/MeasuringSurface.h"
 
+#include <QFontDatabase>
 #include <QGlyphRun>
 #include <QImageReader>
 #include <QPagedPaintDevice>
@@ -12,8 +13,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <new>
 #include <numbers>
 
@@ -129,7 +132,29 @@ Qt::PenStyle ToQtStyle(DrawStyle style) {
   return Qt::SolidLine;
 }
 
+// Fontconfig reads its configuration and font lists in well under a MiB;
+// room many times that leaves nothing of it to chance.
+constexpr size_t kRoomToLoadFonts = size_t{16} << 20;
+
+// Throws std::bad_alloc unless `bytes` of address room are free now.
+void CheckAddressRoom(size_t bytes) {
+  void* room = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (room == MAP_FAILED) throw std::bad_alloc();
+  ::munmap(room, bytes);
+}
+
 }  // namespace
+
+void LoadFonts() {
+  static std::atomic<bool> loaded{false};
+  if (loaded.load(std::memory_order_acquire)) return;
+  static std::mutex loading;
+  const std::lock_guard<std::mutex> lock(loading);
+  if (loaded.load(std::memory_order_relaxed)) return;
+  CheckAddressRoom(kRoomToLoadFonts);
+  QFontDatabase::families();
+  loaded.store(true, std::memory_order_release);
+}
 
 QFont PageWidgetFont(const SurfaceFont& f) {
   const double pixels = DrawnSize(f.size) * 20 * kDefaultDpi / kTwipsPerInch;
@@ -250,12 +275,7 @@ ushort& PaintersOn(QPaintDevice& device) {
 // begins.
 constexpr size_t kRoomToWritePages = size_t{48} << 20;
 
-void CheckRoomToWritePages() {
-  void* room = ::mmap(nullptr, kRoomToWritePages, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                      -1, 0);
-  if (room == MAP_FAILED) throw std::bad_alloc();
-  ::munmap(room, kRoomToWritePages);
-}
+void CheckRoomToWritePages() { CheckAddressRoom(kRoomToWritePages); }
 
 }  // namespace
 
@@ -423,6 +443,7 @@ const QFontMetricsF& QtSurface::Metrics() {
     face_ = face.serial;
     return *metrics_;
   }
+  LoadFonts();
   QFont font;
   font.setFamily(FromCp1252(Font.name));
   font.setPixelSize(kShapingPixels);

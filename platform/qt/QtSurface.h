@@ -37,6 +37,14 @@ class QPaintDevice;
 
 namespace kex {
 
+// Fontconfig reads its configuration when fonts are first asked for, and
+// where memory runs short meanwhile it keeps the part it read: lookups in
+// that measure wrongly or crash. So fonts are first asked for here, once,
+// with room to spare; without it this throws std::bad_alloc and nothing is
+// read, so a later call may try again. Surfaces and charts come here
+// before they ask for a face.
+void LoadFonts();
+
 // A font for a widget laid over the screen page (96 logical pixels an
 // inch), in which text runs as long as the page runs it at `font.size`
 // points. A widget's font comes in whole pixel sizes only: its letters are
