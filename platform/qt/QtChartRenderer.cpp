@@ -370,7 +370,7 @@ QImage DrawChart(const ChartSpec& chart) {
 
 void PaintChart(QPainter& painter, const ChartSpec& chart, const QRectF& target) {
   if (!painter.isActive() || !(target.width() >= 1 && target.height() >= 1)) return;
-  LoadFonts();
+  CheckRoomToReadFonts();
   painter.save();
   painter.setClipRect(target, Qt::IntersectClip);
   ChartPainter(chart, painter, target).Draw();

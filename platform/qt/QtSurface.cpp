@@ -1,7 +1,6 @@
 #include "platform/qt/QtSurface.h"
 #include "platform/qt/MeasuringSurface.h"
 
-#include <QFontDatabase>
 #include <QGlyphRun>
 #include <QImageReader>
 #include <QPagedPaintDevice>
@@ -16,7 +15,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <mutex>
 #include <new>
 #include <numbers>
 
@@ -145,15 +143,12 @@ void CheckAddressRoom(size_t bytes) {
 
 }  // namespace
 
-void LoadFonts() {
-  static std::atomic<bool> loaded{false};
-  if (loaded.load(std::memory_order_acquire)) return;
-  static std::mutex loading;
-  const std::lock_guard<std::mutex> lock(loading);
-  if (loaded.load(std::memory_order_relaxed)) return;
-  CheckAddressRoom(kRoomToLoadFonts);
-  QFontDatabase::families();
-  loaded.store(true, std::memory_order_release);
+namespace {
+std::atomic<bool> fontsRead{false};
+}  // namespace
+
+void CheckRoomToReadFonts() {
+  if (!fontsRead.load(std::memory_order_acquire)) CheckAddressRoom(kRoomToLoadFonts);
 }
 
 QFont PageWidgetFont(const SurfaceFont& f) {
@@ -443,7 +438,7 @@ const QFontMetricsF& QtSurface::Metrics() {
     face_ = face.serial;
     return *metrics_;
   }
-  LoadFonts();
+  CheckRoomToReadFonts();
   QFont font;
   font.setFamily(FromCp1252(Font.name));
   font.setPixelSize(kShapingPixels);
@@ -459,6 +454,7 @@ const QFontMetricsF& QtSurface::Metrics() {
   if (faces_.size() >= kFacesKept) faces_.erase(faces_.begin());
   auto metrics = std::make_unique<QFontMetricsF>(font);
   const double height = metrics->height(), ascent = metrics->ascent();
+  fontsRead.store(true, std::memory_order_release);
   face_ = ++facesMade_;
   faces_.push_back({Font, font, std::move(metrics), height, ascent, face_});
   metrics_ = faces_.back().metrics.get();
