@@ -13,6 +13,7 @@
 
 #include "platform/qt/Encoding.h"
 #include "platform/qt/QtFiles.h"
+#include "platform/qt/QtSurface.h"
 
 namespace kex {
 
@@ -369,6 +370,7 @@ QImage DrawChart(const ChartSpec& chart) {
 
 void PaintChart(QPainter& painter, const ChartSpec& chart, const QRectF& target) {
   if (!painter.isActive() || !(target.width() >= 1 && target.height() >= 1)) return;
+  CheckRoomToReadFonts();
   painter.save();
   painter.setClipRect(target, Qt::IntersectClip);
   ChartPainter(chart, painter, target).Draw();

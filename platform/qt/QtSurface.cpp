@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -129,7 +130,26 @@ Qt::PenStyle ToQtStyle(DrawStyle style) {
   return Qt::SolidLine;
 }
 
+// Fontconfig reads its configuration and font lists in well under a MiB;
+// room many times that leaves nothing of it to chance.
+constexpr size_t kRoomToLoadFonts = size_t{16} << 20;
+
+// Throws std::bad_alloc unless `bytes` of address room are free now.
+void CheckAddressRoom(size_t bytes) {
+  void* room = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (room == MAP_FAILED) throw std::bad_alloc();
+  ::munmap(room, bytes);
+}
+
 }  // namespace
+
+namespace {
+std::atomic<bool> fontsRead{false};
+}  // namespace
+
+void CheckRoomToReadFonts() {
+  if (!fontsRead.load(std::memory_order_acquire)) CheckAddressRoom(kRoomToLoadFonts);
+}
 
 QFont PageWidgetFont(const SurfaceFont& f) {
   const double pixels = DrawnSize(f.size) * 20 * kDefaultDpi / kTwipsPerInch;
@@ -250,12 +270,7 @@ ushort& PaintersOn(QPaintDevice& device) {
 // begins.
 constexpr size_t kRoomToWritePages = size_t{48} << 20;
 
-void CheckRoomToWritePages() {
-  void* room = ::mmap(nullptr, kRoomToWritePages, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                      -1, 0);
-  if (room == MAP_FAILED) throw std::bad_alloc();
-  ::munmap(room, kRoomToWritePages);
-}
+void CheckRoomToWritePages() { CheckAddressRoom(kRoomToWritePages); }
 
 }  // namespace
 
@@ -423,6 +438,7 @@ const QFontMetricsF& QtSurface::Metrics() {
     face_ = face.serial;
     return *metrics_;
   }
+  CheckRoomToReadFonts();
   QFont font;
   font.setFamily(FromCp1252(Font.name));
   font.setPixelSize(kShapingPixels);
@@ -438,6 +454,7 @@ const QFontMetricsF& QtSurface::Metrics() {
   if (faces_.size() >= kFacesKept) faces_.erase(faces_.begin());
   auto metrics = std::make_unique<QFontMetricsF>(font);
   const double height = metrics->height(), ascent = metrics->ascent();
+  fontsRead.store(true, std::memory_order_release);
   face_ = ++facesMade_;
   faces_.push_back({Font, font, std::move(metrics), height, ascent, face_});
   metrics_ = faces_.back().metrics.get();

@@ -37,6 +37,14 @@ class QPaintDevice;
 
 namespace kex {
 
+// Fontconfig reads its configuration when a face is first looked up, and
+// where memory runs short meanwhile it keeps the part it read: lookups in
+// that measure wrongly or crash. So until a face was looked up, this throws
+// std::bad_alloc unless there is room to spare, and nothing is read; a
+// later call may try again. Surfaces and charts come here before they look
+// a face up.
+void CheckRoomToReadFonts();
+
 // A font for a widget laid over the screen page (96 logical pixels an
 // inch), in which text runs as long as the page runs it at `font.size`
 // points. A widget's font comes in whole pixel sizes only: its letters are

@@ -14,6 +14,8 @@
 
 #include <cstdlib>
 #include <set>
+#include <sstream>
+#include <vector>
 
 #include "control/ControlFixture.h"
 #include "support/ProgramRun.h"
@@ -75,15 +77,56 @@ void ExpectEndedByItself(const Route& r, const ProgramRun& run, const std::strin
   EXPECT_EQ(kextest::FolderNames(folder), before);
 }
 
+// What a host answered to each of its calls, in turn: the text method's
+// result ("" for none) and the Response line.
+struct HostAnswer {
+  std::string result;
+  std::string response;
+};
+
+std::vector<HostAnswer> HostAnswers(const std::string& out) {
+  std::vector<HostAnswer> answers;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("call: ")) answers.emplace_back();
+    else if (answers.empty()) continue;
+    else if (line.starts_with("result: ")) answers.back().result = line.substr(8);
+    else if (line.starts_with("response: ")) answers.back().response = line.substr(10);
+  }
+  return answers;
+}
+
+// Each measure after the print answers as with memory to spare, or says
+// that memory ran short; never a signal, never another width.
+void ExpectMeasuresServed(const ProgramRun& run, const std::vector<HostAnswer>& spare) {
+  const std::vector<HostAnswer> answers = HostAnswers(run.out);
+  ASSERT_EQ(answers.size(), spare.size() + 1) << run.out << run.err;
+  for (size_t i = 0; i < spare.size(); ++i) {
+    const HostAnswer& a = answers[i + 1];
+    if (a.response.starts_with("8|")) EXPECT_NE(a.response.find(kMemoryShort), std::string::npos) << run.out;
+    else EXPECT_EQ(a.result + " " + a.response, spare[i].result + " " + spare[i].response) << run.out;
+  }
+}
+
 }  // namespace
 
 TEST(MemoryLimit, ThePdfJobEndsAndTheProgramOrHostLivesOn) {
   ControlFixture f;
   const std::string report = f.Write("r.kex", "[HEADER]\r\n[DATA]\r\nHello{\\N}\r\n");
-  // The host's two calls on one instance: the print, then a measure.
+  // The host's calls on one instance: the print, then measures in faces
+  // not met before, each looked up anew.
+  const std::string measures =
+      "--width\tHello\tArial\t10\t0\n--width\tHello\tCourier New\t12\t1\n"
+      "--height\tHello\tTimes New Roman\t9\t0\n--wrap\tHello there, world\t900\tVerdana\t10\t1\t1\n";
   const std::string calls = f.dir / "calls.txt";
-  kextest::WriteFile(calls, report + "\tt.pdf\n--width\tHello\tArial\t10\t0\n");
+  kextest::WriteFile(calls, report + "\tt.pdf\n" + measures);
   const std::string program = KEX_PROGRAM_DIR;
+  // What they answer with memory to spare.
+  kextest::WriteFile(f.dir / "measures.txt", measures);
+  const ProgramRun spareRun = f.RunHere(program + "/kexhost", {"--one", f.dir / "measures.txt"});
+  const std::vector<HostAnswer> spare = HostAnswers(spareRun.out);
+  ASSERT_EQ(spare.size(), 4u) << spareRun.out << spareRun.err;
+  for (const HostAnswer& a : spare) ASSERT_EQ(a.response, "0|") << spareRun.out;
   const Route routes[] = {
       {"kex2pdf", program + "/kex2pdf", {report, "t.pdf"}, false},
       {"kexprint", program + "/kexprint", {"#EXPERTMODE|" + report + "|||1|0|1|1||100||1|0|" + f.dir / "t.pdf"}, false},
@@ -106,12 +149,10 @@ TEST(MemoryLimit, ThePdfJobEndsAndTheProgramOrHostLivesOn) {
     ExpectEndedByItself(r, run, target, before, f.dir.path(), said);
     EXPECT_EQ(run.err.find("QPaint"), std::string::npos) << run.err;
     if (r.host) {
-      // The same instance measures next.
-      EXPECT_EQ(CountOf(run.out, "response: "), 2u) << run.out;
+      // The same instance measures next, as with memory to spare.
       EXPECT_NE(run.out.find("response: 8|PrintReport: memory ran short"), std::string::npos) << run.out;
-      EXPECT_NE(run.out.find("result: "), std::string::npos) << run.out;
-      EXPECT_EQ(run.out.find("result: 0\n"), std::string::npos) << run.out;
-      EXPECT_TRUE(run.out.ends_with("response: 0|\n")) << run.out;
+      ExpectMeasuresServed(run, spare);
+      EXPECT_EQ(CountOf(run.out, "response: 0|"), spare.size()) << run.out;
     }
 #else
     // From where nothing can start up to where the job is done.
@@ -121,6 +162,7 @@ TEST(MemoryLimit, ThePdfJobEndsAndTheProgramOrHostLivesOn) {
       args.insert(args.end(), r.args.begin(), r.args.end());
       const ProgramRun run = f.RunHere("/bin/sh", args);
       ExpectEndedByItself(r, run, target, before, f.dir.path(), said);
+      if (r.host && run.exitCode == 0) ExpectMeasuresServed(run, spare);
       if (JobDone(r, run)) break;
       f.Write("t.pdf", "precious");
     }

@@ -13,6 +13,7 @@
 #include <vector>
 #include <sys/stat.h>
 
+#include "apps/ProgramFailure.h"
 #include "common/Folders.h"
 #include "output/Exports.h"
 #include "platform/ProcessThreads.h"
@@ -35,9 +36,7 @@ constexpr const char* kUsage =
     "--limit=BYTES: once the report is shown, no file may grow past BYTES, as\n"
     "on a disk that fills while the window shows the report.\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
     std::fputs(kUsage, stdout);
     return 0;
@@ -97,4 +96,12 @@ int main(int argc, char** argv) {
     failed += written ? 0 : 1;
   }
   return failed == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+// As the window ends the export, whatever it meets (memory running short
+// as the report loads, say): with the cause, never by a signal.
+int main(int argc, char** argv) {
+  return kexapp::RunGuarded("kexexport", [&] { return Run(argc, argv); });
 }
